@@ -1,0 +1,145 @@
+#include "core/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace korvanto::num {
+namespace {
+
+std::string toChars(double v, std::chars_format fmt, int precision) {
+  char buf[1100];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, fmt, precision);
+  return std::string(buf, res.ptr);
+}
+
+// Adds one unit in the last place of a plain decimal text ("12.99" -> "13.00").
+std::string bumpLastDigit(std::string s) {
+  int i = static_cast<int>(s.size()) - 1;
+  for (; i >= 0; --i) {
+    char& c = s[static_cast<std::size_t>(i)];
+    if (c == '.' || c == '-') continue;
+    if (c == '9') {
+      c = '0';
+      continue;
+    }
+    ++c;
+    return s;
+  }
+  const std::size_t at = (!s.empty() && s[0] == '-') ? 1 : 0;
+  s.insert(at, "1");
+  return s;
+}
+
+std::string_view trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+}  // namespace
+
+std::string fixed(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  // to_chars is exact but breaks exact ties to even; detect a tie and round away from zero.
+  std::string out = toChars(value, std::chars_format::fixed, decimals);
+  const std::string exact = toChars(value, std::chars_format::fixed, decimals + 60);
+  const std::size_t dot = exact.find('.');
+  const std::string tail = exact.substr(dot + 1 + static_cast<std::size_t>(decimals));
+  if (!tail.empty() && tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos) {
+    // The exact value lies halfway: take the truncated text and step away from zero.
+    std::string truncated = exact.substr(0, decimals > 0 ? dot + 1 + decimals : dot);
+    out = bumpLastDigit(truncated);
+  }
+  if (out.size() > 1 && out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos) {
+    out.erase(0, 1);  // no "-0.00"
+  }
+  return out;
+}
+
+std::string decimalComma(double value) {
+  std::string s = fixed(value, 2);
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+std::string money(double value) { return decimalComma(value) + " €"; }
+
+double round(double value, int decimals) {
+  double out = 0;
+  const std::string s = fixed(value, decimals);
+  std::from_chars(s.data(), s.data() + s.size(), out);
+  return out;
+}
+
+std::string shortest(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  // Digits and exponent of the shortest round-trip form.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string s(buf, res.ptr);
+  const bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  const std::size_t e = s.find('e');
+  std::string mantissa = s.substr(0, e);
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  std::string digits;
+  for (char c : mantissa)
+    if (c != '.') digits += c;
+  std::string out;
+  const int n = static_cast<int>(digits.size());
+  if (exponent >= 21 || exponent < -6) {
+    out = digits.substr(0, 1);
+    if (n > 1) out += "." + digits.substr(1);
+    out += "e";
+    out += exponent >= 0 ? "+" : "-";
+    out += std::to_string(std::abs(exponent));
+  } else if (exponent >= 0) {
+    if (n <= exponent + 1) {
+      out = digits + std::string(static_cast<std::size_t>(exponent + 1 - n), '0') + ".0";
+    } else {
+      out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+            digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+  } else {
+    out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  return negative ? "-" + out : out;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  std::string s(text);
+  std::size_t separators = 0;
+  for (char& c : s) {
+    if (c == ',') c = '.';
+    if (c == '.') ++separators;
+  }
+  if (separators > 1) return std::nullopt;
+  const char* b = s.data();
+  if (*b == '+') ++b;
+  double v = 0;
+  auto res = std::from_chars(b, s.data() + s.size(), v, std::chars_format::fixed);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  const char* b = text.data();
+  if (*b == '+') ++b;
+  long long v = 0;
+  auto res = std::from_chars(b, text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace korvanto::num

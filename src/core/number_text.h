@@ -1,0 +1,27 @@
+#pragma once
+// Numbers as text, independent of the C locale.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvanto::num {
+
+// Rounds half away from zero on the exact binary value (0.125 -> 0.13, 1.005 -> 1.00).
+std::string fixed(double value, int decimals = 2);
+// fixed(value, 2) with a decimal comma: 1234.5 -> "1234,50".
+std::string decimalComma(double value);
+// decimalComma followed by " €".
+std::string money(double value);
+// Shortest text that reads back to the same double, always with a fraction or
+// exponent: 5 -> "5.0", 0.1 -> "0.1", 1e21 -> "1e+21", 1e-7 -> "1e-7".
+std::string shortest(double value);
+// Rounds to the given decimals half away from zero, as fixed() does.
+double round(double value, int decimals = 2);
+
+// Reads a decimal written with "." or "," (one separator, no grouping); blanks
+// around are ignored. Nothing for anything else.
+std::optional<double> parseDecimal(std::string_view text);
+// Reads a whole number; nothing for anything else.
+std::optional<long long> parseInteger(std::string_view text);
+
+}  // namespace korvanto::num

@@ -1,0 +1,21 @@
+// Shared main of the test executables: a QApplication (offscreen) so that widgets and
+// queued deliveries work, and private data, documents and Downloads folders.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "support/test_env.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("TZ", "Europe/Berlin", 0);
+  korvanto::test::TempDir home;
+  setenv("KORVANTO_DATA_DIR", home.file("data").c_str(), 1);
+  setenv("KORVANTO_DOCUMENTS_DIR", home.file("documents").c_str(), 1);
+  setenv("KORVANTO_DOWNLOADS_DIR", home.file("downloads").c_str(), 1);
+  setenv("KORVANTO_CONFIG", home.file("korvanto.ini").c_str(), 1);
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
