@@ -38,3 +38,11 @@ function(korvanto_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;KORVANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 900)
 endfunction()
+
+# korvanto_package(<family> [DEPS <targets...>]) in src/packages/<family>_repository:
+# the library korvanto_<family>, also linked by korvanto_packages.
+function(korvanto_package family)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  korvanto_library(korvanto_${family} DEPS korvanto_core ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KORVANTO_PACKAGES korvanto_${family})
+endfunction()
