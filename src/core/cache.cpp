@@ -1,0 +1,67 @@
+#include "core/cache.h"
+
+#include "core/logger.h"
+#include "core/preferences.h"
+
+namespace korvanto {
+
+CacheWrap::CacheWrap(CacheDuration duration, std::any v)
+    : value(std::move(v)), expiry(DateTime::now().addMinutes(minutesOf(duration))) {}
+
+bool CacheWrap::isExpired() const { return DateTime::now().isAfter(expiry); }
+
+bool CacheWrap::expiresWithin(std::int64_t seconds) const {
+  return DateTime::now().addSeconds(seconds).isAfter(expiry);
+}
+
+bool Cache::contains(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return values_.count(key) > 0;
+}
+
+void Cache::set(const std::string& key, std::any value) {
+  std::lock_guard lock(mutex_);
+  values_[key] = std::move(value);
+}
+
+void Cache::remove(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  values_.erase(key);
+}
+
+Cache& cache() {
+  static Cache instance;
+  return instance;
+}
+
+void clearCacheAtSignIn() {
+  for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "createdCustomer",
+                          "createdDevice", "status"})
+    cache().remove(key);
+}
+
+void loadCache() {
+  // Read everything first so a mistyped preference changes nothing.
+  const long long keypad = prefs::getInt("korvantoSignature").value_or(1);
+  const bool light = prefs::getBool("korvantoLight").value_or(true);
+  const bool workerStats = prefs::getBool("korvantoShowUserStat").value_or(true);
+  const bool revenue = prefs::getBool("korvantoShowIncomeStat").value_or(true);
+  const std::string lastVersion = prefs::getString("lastVersionNumber").value_or("");
+  cache().set("keypadNumber", keypad);
+  cache().set("darkMode", !light);
+  cache().set("showWorkerStatistics", workerStats);
+  cache().set("showPredictedRevenue", revenue);
+  cache().set("lastVersionNumber", lastVersion);
+}
+
+void saveCache() {
+  prefs::setInt("korvantoSignature", cache().get<long long>("keypadNumber").value_or(1));
+  prefs::setBool("korvantoLight", !cache().get<bool>("darkMode").value_or(false));
+  prefs::setBool("korvantoShowUserStat", cache().get<bool>("showWorkerStatistics").value_or(true));
+  prefs::setBool("korvantoShowIncomeStat",
+                 cache().get<bool>("showPredictedRevenue").value_or(true));
+  prefs::setString("lastVersionNumber", cache().get<std::string>("lastVersionNumber").value_or(""));
+  logger().i("Lokale Einstellungen gespeichert");
+}
+
+}  // namespace korvanto

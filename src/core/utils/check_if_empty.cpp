@@ -1,0 +1,27 @@
+#include "core/utils/check_if_empty.h"
+
+namespace korvanto {
+namespace {
+
+bool isSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+std::optional<std::string> checkIfEmpty(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string& s = *text;
+  std::size_t begin = 0;
+  std::size_t end = s.size();
+  while (begin < end && isSpace(static_cast<unsigned char>(s[begin]))) ++begin;
+  while (end > begin && isSpace(static_cast<unsigned char>(s[end - 1]))) --end;
+  std::string out;
+  out.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i)
+    if (s[i] != '\n') out.push_back(s[i]);
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace korvanto
