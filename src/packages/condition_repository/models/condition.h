@@ -1,0 +1,17 @@
+#pragma once
+// A device condition as the screens use it.
+#include <string>
+
+#include "packages/condition_repository/entities/condition_entity.h"
+
+namespace korvanto {
+
+struct Condition : ConditionFields {
+  static Condition fromEntity(const ConditionEntity& e) { return Condition{static_cast<const ConditionFields&>(e)}; }
+  ConditionEntity toEntity() const { return ConditionEntity{static_cast<const ConditionFields&>(*this)}; }
+  std::string toString() const { return name; }
+
+  bool operator==(const Condition&) const = default;
+};
+
+}  // namespace korvanto

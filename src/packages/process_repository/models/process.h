@@ -1,0 +1,17 @@
+#pragma once
+// A job handling kind as the screens use it.
+#include <string>
+
+#include "packages/process_repository/entities/process_entity.h"
+
+namespace korvanto {
+
+struct Process : ProcessFields {
+  static Process fromEntity(const ProcessEntity& e) { return Process{static_cast<const ProcessFields&>(e)}; }
+  ProcessEntity toEntity() const { return ProcessEntity{static_cast<const ProcessFields&>(*this)}; }
+  std::string toString() const { return name; }
+
+  bool operator==(const Process&) const = default;
+};
+
+}  // namespace korvanto

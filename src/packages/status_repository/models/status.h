@@ -1,0 +1,17 @@
+#pragma once
+// A job status as the screens use it.
+#include <string>
+
+#include "packages/status_repository/entities/status_entity.h"
+
+namespace korvanto {
+
+struct Status : StatusFields {
+  static Status fromEntity(const StatusEntity& e) { return Status{static_cast<const StatusFields&>(e)}; }
+  StatusEntity toEntity() const { return StatusEntity{static_cast<const StatusFields&>(*this)}; }
+  std::string toString() const { return name; }
+
+  bool operator==(const Status&) const = default;
+};
+
+}  // namespace korvanto
