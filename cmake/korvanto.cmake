@@ -1,6 +1,7 @@
 # Shared target settings: warnings, include root.
 function(korvanto_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Designated initializers leave fields out on purpose (copyWith changes).
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(KORVANTO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
