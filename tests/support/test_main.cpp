@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "support/test_env.h"
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
   setenv("KORVANTO_DOCUMENTS_DIR", home.file("documents").c_str(), 1);
   setenv("KORVANTO_DOWNLOADS_DIR", home.file("downloads").c_str(), 1);
   setenv("KORVANTO_CONFIG", home.file("korvanto.ini").c_str(), 1);
+  const std::string runtime = home.file("runtime");
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,0 +1,18 @@
+#include <QApplication>
+#include <QLocale>
+
+#include "app/main_window.h"
+#include "core/logger.h"
+#include "core/version.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Korvanto");
+  QApplication::setApplicationVersion(korvanto::kAppVersion);
+  QApplication::setStyle("Fusion");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  korvanto::logger().i(std::string("Korvanto ") + korvanto::kAppVersion + " gestartet");
+  korvanto::MainWindow window;
+  window.show();
+  return QApplication::exec();
+}
