@@ -1,0 +1,40 @@
+#pragma once
+// Small reading helpers shared by the stock and invoice records.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/number_text.h"
+
+namespace korvanto::json {
+
+// The text form of a stored list element: texts as they are, numbers and flags as
+// their written form.
+inline std::string elementText(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_float()) return num::shortest(v.get<double>());
+  return v.dump();
+}
+
+// A list whose elements are taken as texts; nothing when missing or null.
+inline std::optional<std::vector<std::string>> optTextList(const Json& map, const char* key) {
+  auto it = requireObject(map).find(key);
+  if (it == map.end() || it->is_null()) return std::nullopt;
+  if (!it->is_array()) throw TypeError(std::string("Feld \"") + key + "\": Liste erwartet");
+  std::vector<std::string> out;
+  for (const auto& e : *it) out.push_back(elementText(e));
+  return out;
+}
+
+// A list of nested records, each stored as its JSON text (a map is taken too).
+template <class T, class Read>
+std::vector<T> nestedList(const Json& list, const char* key, Read read) {
+  if (!list.is_array()) throw TypeError(std::string("Feld \"") + key + "\": Liste erwartet");
+  std::vector<T> out;
+  out.reserve(list.size());
+  for (const auto& e : list) out.push_back(read(decodeTextOrMap(e)));
+  return out;
+}
+
+}  // namespace korvanto::json
