@@ -1,0 +1,15 @@
+#pragma once
+// Text for the standard PDF fonts: one byte per character in the Windows
+// ("WinAnsi") encoding.
+#include <string>
+#include <string_view>
+
+namespace korvanto::pdf {
+
+// UTF-8 text as WinAnsi bytes. Windows-1252 characters keep their code ("€" is
+// 0x80, "–" 0x96, "„" 0x84); any other character becomes its closest unaccented
+// form ("ş" -> "s", "ł" -> "l"), else "?". Line breaks and other control
+// characters become blanks; invalid UTF-8 becomes "?". Never fails.
+std::string toWinAnsi(std::string_view utf8);
+
+}  // namespace korvanto::pdf

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "platform/documents/pdf_tools.h"
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/rasterizer.h"
+#include "platform/pdf/win_ansi.h"
+
+namespace korvanto::pdf {
+namespace {
+
+using test::pdfLines;
+using test::pdfText;
+
+std::string onePage(const NodePtr& content, PageFormat format = PageFormat::a4(),
+                    const PageDecoration& decoration = {}) {
+  PdfDocument doc;
+  doc.addPage(format, content, decoration);
+  return doc.bytes();
+}
+
+std::string picture(const char* format, QColor color = Qt::red) {
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(color);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, format);
+  return out.toStdString();
+}
+
+std::string letterPaper() {
+  return onePage(column({gap(20), text("BRIEFKOPF Werkstatt", {.size = 30, .bold = true})}));
+}
+
+TEST(WinAnsi, MapsEveryCharacterToOneByteOrAPlainForm) {
+  struct Case {
+    const char* in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Grüße", "Gr\xFC\xDF" "e"},
+      {"12,50 €", "12,50 \x80"},
+      {"„Zitat“ – Ende…", "\x84Zitat\x93 \x96 Ende\x85"},
+      {"Şahin Kołodziej", "Sahin Kolodziej"},
+      {"Łódź Đuro ı", "L\xF3" "dz Duro i"},
+      {"ﬁne ½", "fine \xBD"},
+      {"Жук 日本", "??? ??"},
+      {"a\tb\r\nc", "a b c"},
+      {"bad \xC3( \xFF", "bad ?( ?"},
+      {"cut \xE2\x82", "cut ??"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toWinAnsi(c.in), c.out) << c.in;
+}
+
+TEST(PdfDocument, TextRoundTripsWithStandardFontsNotEmbedded) {
+  const std::string pdf = onePage(column({
+      text("Kunde: Şahin Kołodziej – „Grüße“ für 12,50 €", {.size = 10}),
+      text("Reparaturauftrag", {.size = 19, .bold = true}),
+      text("schräg", {.size = 7, .italic = true}),
+  }));
+  const std::string t = pdfText(pdf);
+  EXPECT_NE(t.find("Kunde: Sahin Kolodziej – „Grüße“ für 12,50 €"), std::string::npos) << t;
+  EXPECT_NE(t.find("Reparaturauftrag"), std::string::npos);
+  EXPECT_EQ(test::pdfPages(pdf), 1);
+  EXPECT_EQ(test::pdfPageSize(pdf), "595.276 x 841.89 pts");
+  const std::string fonts = test::pdfFonts(pdf);
+  for (const char* name : {"Helvetica ", "Helvetica-Bold ", "Helvetica-Oblique "})
+    EXPECT_NE(fonts.find(name), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find(" yes "), std::string::npos) << "a font is embedded:\n" << fonts;
+  EXPECT_NE(fonts.find("WinAnsi"), std::string::npos) << fonts;
+}
+
+TEST(PdfDocument, WrapsToTheWidthAndCutsAtTheLineLimit) {
+  const std::string words = "eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf";
+  struct Case {
+    int maxLines;
+    std::size_t expectLines;
+    bool lastWordShown;
+  };
+  for (const Case c : {Case{0, 4, true}, Case{2, 2, false}, Case{1, 1, false}}) {
+    // About three words fit into 80 pt at 10 pt.
+    const auto lines = pdfLines(onePage(text(words, {.size = 10}, {.width = 80, .maxLines = c.maxLines})));
+    ASSERT_EQ(lines.size(), c.expectLines) << c.maxLines;
+    EXPECT_EQ(lines.front().rfind("eins zwei", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().find("zwölf") != std::string::npos, c.lastWordShown) << lines.back();
+  }
+  // A word longer than the line is split, and the widths of mapped characters count:
+  // forty "ş" are as wide as forty "s".
+  const std::string longWord(40, 's');
+  std::string mapped;
+  for (int i = 0; i < 40; ++i) mapped += "ş";
+  EXPECT_EQ(pdfLines(onePage(text(longWord, {.size = 10}, {.width = 50}))).size(),
+            pdfLines(onePage(text(mapped, {.size = 10}, {.width = 50}))).size());
+  EXPECT_GT(pdfLines(onePage(text(longWord, {.size = 10}, {.width = 50}))).size(), 2u);
+  // Explicit line breaks start new lines.
+  EXPECT_EQ(pdfLines(onePage(text("Kunden\nNummer", {.size = 8}))),
+            (std::vector<std::string>{"Kunden", "Nummer"}));
+}
+
+TEST(PdfDocument, SectionsFlowOverPagesUpToTheirLimit) {
+  std::vector<NodePtr> rows;
+  for (int i = 1; i <= 120; ++i) rows.push_back(text("Zeile " + std::to_string(i), {.size = 10}));
+  // Top and bottom margins as the cost estimate has them: about 50 lines per page.
+  const PageFormat format = PageFormat::a4({0.001, 180, 0.001, 60});
+
+  PdfDocument flowing;
+  flowing.addSection(format, {text("Kopf", {.bold = true}), column(rows)}, 5);
+  const std::string pdf = flowing.bytes();
+  EXPECT_EQ(test::pdfPages(pdf), 3);
+  const auto lines = pdfLines(pdf);
+  EXPECT_EQ(lines.size(), 121u);  // every line once, none lost at a page break
+  EXPECT_EQ(lines.back(), "Zeile 120");
+
+  PdfDocument limited;
+  limited.addPage(PageFormat::a4(), text("erste Seite"));
+  try {
+    limited.addSection(format, {column(rows)}, 2);
+    FAIL() << "page limit not enforced";
+  } catch (const PdfError& e) {
+    EXPECT_STREQ(e.what(), "Das Dokument braucht mehr als 2 Seiten und wurde nicht erstellt.");
+  }
+  EXPECT_EQ(limited.pageCount(), 1);  // the failed section added nothing
+}
+
+TEST(PdfDocument, LetterPaperIsTheBackgroundOfEveryPage) {
+  const std::string paper = letterPaper();
+  std::vector<NodePtr> items;
+  for (int i = 0; i < 90; ++i) items.push_back(text("Eintrag " + std::to_string(i)));
+  for (bool withPaper : {true, false}) {
+    PageDecoration decoration;
+    if (withPaper) decoration.letterPaper = paper;
+    PdfDocument doc;
+    doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, 20, decoration);
+    const std::string pdf = doc.bytes();
+    ASSERT_EQ(test::pdfPages(pdf), 3);
+    EXPECT_EQ(test::pdfImageCount(pdf), withPaper ? 3 : 0);
+    // The letter paper is a picture behind the text, not text of its own.
+    EXPECT_EQ(pdfText(pdf).find("BRIEFKOPF"), std::string::npos);
+  }
+  // Preview picture: five pixels per point.
+  QImage preview;
+  const std::string png = firstPageAsPng(paper);
+  ASSERT_TRUE(preview.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size()))));
+  EXPECT_EQ(preview.size(), QSize(2976, 4209));
+  EXPECT_THROW(firstPageAsPng("kein PDF"), PdfError);
+}
+
+TEST(PdfDocument, CodesDecodeToTheirContent) {
+  const std::string pdf = onePage(column({
+      box(qrCode("jb-65f1a2b3c4d5e6f7a8b9", 80, QrLevel::H), {.padding = Insets::all(20)}),
+      box(code128("351234567890123", 200, 30), {.padding = Insets::all(20)}),
+      code128("", 130, 10),  // empty content draws nothing and does not fail
+      qrCode("", 50, QrLevel::L),
+  }));
+  auto codes = test::decodeCodes(pdf);
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
+}
+
+TEST(PdfDocument, ImagesFromBytesAndTheirErrors) {
+  const std::string pdf = onePage(row({
+      image(picture("PNG"), 100, 40),
+      image(picture("JPEG", Qt::blue), 100, 40),
+      image(picture("BMP", Qt::green), 100, 40),  // through Qt
+  }));
+  EXPECT_EQ(test::pdfImageCount(pdf), 3);
+  EXPECT_THROW(
+      {
+        try {
+          onePage(image("kein Bild", 10, 10));
+        } catch (const PdfError& e) {
+          EXPECT_STREQ(e.what(), "Bild konnte nicht gelesen werden.");
+          throw;
+        }
+      },
+      PdfError);
+}
+
+TEST(PdfDocument, LabelPagesAndAStampOverTheContent) {
+  PdfDocument doc;
+  for (int i = 0; i < 3; ++i) {
+    doc.addPage(PageFormat::label(), row({text("12345", {.size = 17.5, .bold = true}), expanded(gap(0)),
+                                          qrCode("jb-x", 30, QrLevel::L)}));
+  }
+  PageDecoration stamped;
+  stamped.foreground = [] {
+    return box(transformed(box(text("Storniert", {.size = 20, .bold = true}),
+                               {.padding = {60, 8, 60, 8}, .fill = Color::hex("#FF0000")}),
+                           3.14159265 / 12, 0.4),
+               {.width = 595.2756, .height = 841.8898, .alignX = Align::Center, .alignY = Align::Center});
+  };
+  doc.addSection(PageFormat::a4(), {text("Rechnung")}, 20, stamped);
+  const std::string pdf = doc.bytes();
+  EXPECT_EQ(test::pdfPages(pdf), 4);
+  EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
+  // Turned text comes out of pdftotext in pieces unless read raw.
+  const std::string t = test::run("pdftotext", {"-raw", test::pdfFile(pdf), "-"});
+  EXPECT_NE(t.find("Storniert"), std::string::npos) << t;
+  EXPECT_NE(pdf.find("/ca 0.4"), std::string::npos);  // the stamp is translucent
+}
+
+}  // namespace
+}  // namespace korvanto::pdf

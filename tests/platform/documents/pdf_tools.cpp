@@ -1,0 +1,87 @@
+#include "platform/documents/pdf_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "support/test_env.h"
+
+namespace korvanto::test {
+
+std::string run(const std::string& program, const std::vector<std::string>& args, int* exitCode) {
+  QProcess process;
+  QStringList list;
+  for (const auto& a : args) list << QString::fromStdString(a);
+  process.start(QString::fromStdString(program), list);
+  if (!process.waitForStarted(10000)) {
+    ADD_FAILURE() << program << " did not start";
+    return {};
+  }
+  process.waitForFinished(60000);
+  if (exitCode) *exitCode = process.exitCode();
+  return process.readAllStandardOutput().toStdString();
+}
+
+std::string pdfFile(const std::string& bytes) {
+  static QTemporaryDir dir;
+  static std::atomic<int> counter{0};
+  const std::string path = dir.path().toStdString() + "/doc" + std::to_string(++counter) + ".pdf";
+  writeFile(path, bytes);
+  return path;
+}
+
+std::string pdfText(const std::string& pdf) { return run("pdftotext", {"-enc", "UTF-8", pdfFile(pdf), "-"}); }
+
+std::string pdfFonts(const std::string& pdf) { return run("pdffonts", {pdfFile(pdf)}); }
+
+namespace {
+std::string infoField(const std::string& pdf, const char* field) {
+  const QString info = QString::fromStdString(run("pdfinfo", {pdfFile(pdf)}));
+  const QRegularExpression re(QString("^%1:\\s*(.*)$").arg(field), QRegularExpression::MultilineOption);
+  const auto m = re.match(info);
+  return m.hasMatch() ? m.captured(1).trimmed().toStdString() : std::string();
+}
+}  // namespace
+
+int pdfPages(const std::string& pdf) { return std::stoi("0" + infoField(pdf, "Pages")); }
+
+std::string pdfPageSize(const std::string& pdf) {
+  const std::string size = infoField(pdf, "Page size");
+  return size.substr(0, size.find(" pts") + 4);
+}
+
+int pdfImageCount(const std::string& pdf) {
+  const std::string list = run("pdfimages", {"-list", pdfFile(pdf)});
+  int lines = 0;
+  for (char c : list) lines += c == '\n';
+  return std::max(0, lines - 2);  // two header lines
+}
+
+std::vector<std::string> pdfLines(const std::string& pdf) {
+  const QString html = QString::fromStdString(run("pdftotext", {"-bbox-layout", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  std::vector<std::string> lines;
+  const QRegularExpression lineRe("<line[^>]*>(.*?)</line>", QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpression wordRe("<word[^>]*>(.*?)</word>");
+  for (auto it = lineRe.globalMatch(html); it.hasNext();) {
+    const QString body = it.next().captured(1);
+    QStringList words;
+    for (auto w = wordRe.globalMatch(body); w.hasNext();) words << w.next().captured(1);
+    lines.push_back(words.join(' ').toStdString());
+  }
+  return lines;
+}
+
+std::vector<std::string> decodeCodes(const std::string& pdf) {
+  QTemporaryDir dir;
+  const std::string prefix = dir.path().toStdString() + "/page";
+  run("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-singlefile", "-png", pdfFile(pdf), prefix});
+  const QString out = QString::fromStdString(run("zbarimg", {"--quiet", prefix + ".png"}));
+  std::vector<std::string> codes;
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) codes.push_back(line.toStdString());
+  return codes;
+}
+
+}  // namespace korvanto::test

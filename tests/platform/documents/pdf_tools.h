@@ -1,0 +1,24 @@
+#pragma once
+// Reading PDFs back with the poppler command-line tools and zbar.
+#include <string>
+#include <vector>
+
+namespace korvanto::test {
+
+// Runs a program; returns its standard output. Fails the test when it cannot start.
+std::string run(const std::string& program, const std::vector<std::string>& args, int* exitCode = nullptr);
+
+// Writes the bytes into a temporary file that lives as long as the test process.
+std::string pdfFile(const std::string& bytes);
+
+std::string pdfText(const std::string& pdf);   // pdftotext, reading order
+std::string pdfFonts(const std::string& pdf);   // pdffonts table
+int pdfPages(const std::string& pdf);
+std::string pdfPageSize(const std::string& pdf);  // pdfinfo "Page size" value, e.g. "144 x 72 pts"
+int pdfImageCount(const std::string& pdf);       // pdfimages -list rows
+// Lines of text per page as pdftotext -bbox-layout sees them.
+std::vector<std::string> pdfLines(const std::string& pdf);
+// Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").
+std::vector<std::string> decodeCodes(const std::string& pdf);
+
+}  // namespace korvanto::test
