@@ -1,0 +1,107 @@
+#pragma once
+// The embedded backend: every database, collection, bucket, account and session in
+// one SQLite file ("backend.sqlite", WAL) in a data folder, bucket files beside it
+// under their ids. Several processes may open the same folder; realtime messages go
+// through an events table that a dispatcher thread of every process polls.
+//
+// An EmbeddedBackend is one client view: it carries its own session (or the server's
+// rights for provisioning and server functions) over a core shared per folder.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/backend/backend.h"
+
+namespace korvanto::backend {
+
+class EmbeddedCore;
+
+class EmbeddedBackend : public BackendClient, public std::enable_shared_from_this<EmbeddedBackend> {
+ public:
+  struct Options {
+    // Keep the session in the folder so that the next start (and a second window)
+    // is still signed in.
+    bool persistSession = true;
+  };
+  // A client over the folder; the core is shared with other clients of the same folder.
+  static std::shared_ptr<EmbeddedBackend> open(const std::string& folder, Options options);
+  static std::shared_ptr<EmbeddedBackend> open(const std::string& folder) { return open(folder, Options{}); }
+  // A client with the server's rights over the same folder (no access checks).
+  std::shared_ptr<EmbeddedBackend> elevated() const;
+  ~EmbeddedBackend() override;
+
+  // ---- provisioning (server rights only; throws 401 otherwise) ----
+  // A database owned by a team: only that team's members reach its documents.
+  // An empty team: access per collection and document permissions.
+  void createDatabase(const std::string& id, const std::string& name, const std::string& teamId);
+  // permissions like read("any"), create("users"), update("team:<id>").
+  void createCollection(const std::string& databaseId, const std::string& id, const std::string& name,
+                        const std::vector<std::string>& permissions = {});
+  void setCollectionPermissions(const std::string& databaseId, const std::string& id,
+                                const std::vector<std::string>& permissions);
+  void createBucket(const std::string& id, const std::string& name, const std::vector<std::string>& permissions);
+  // Returns the user id. Password of at least 8 characters.
+  std::string createUser(const std::string& email, const std::string& password, const std::string& name);
+  void updatePassword(const std::string& userId, const std::string& password);
+  std::optional<std::string> findUserByEmail(const std::string& email);
+  void createTeam(const std::string& id, const std::string& name);
+  void addMembership(const std::string& teamId, const std::string& userId, const std::vector<std::string>& roles);
+  bool databaseExists(const std::string& id);
+
+  // ---- BackendClient ----
+  DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
+                             const std::vector<std::string>& queries) override;
+  Json getDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
+                   const std::vector<std::string>& queries) override;
+  Json createDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
+                      const Json& data, const std::optional<std::vector<std::string>>& permissions) override;
+  Json updateDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
+                      const Json& data, const std::optional<std::vector<std::string>>& permissions) override;
+  void deleteDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId) override;
+  Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
+                                  const std::string& documentId, const std::string& attribute, double value,
+                                  std::optional<double> max) override;
+  Json decrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
+                                  const std::string& documentId, const std::string& attribute, double value,
+                                  std::optional<double> min) override;
+  Json createFile(const std::string& bucketId, const std::string& fileId, const std::string& fileName,
+                  const std::string& bytes, const std::optional<std::vector<std::string>>& permissions) override;
+  std::string getFileDownload(const std::string& bucketId, const std::string& fileId) override;
+  void deleteFile(const std::string& bucketId, const std::string& fileId) override;
+  Json createExecution(const std::string& functionId, const std::string& body, bool async) override;
+  Json getExecution(const std::string& functionId, const std::string& executionId) override;
+  std::shared_ptr<Subscription> subscribe(const std::vector<std::string>& channels,
+                                          RealtimeCallback callback) override;
+  Json createEmailPasswordSession(const std::string& email, const std::string& password) override;
+  Json getAccount() override;
+  void deleteSession(const std::string& sessionId) override;
+  Json listTeams(const std::vector<std::string>& queries) override;
+  Json listMemberships(const std::string& teamId, const std::vector<std::string>& queries) override;
+
+  // The caller this client acts for (empty user id for a guest or the server).
+  Caller caller();
+  bool isElevated() const { return elevated_; }
+  std::string sessionSecret() const;
+
+ private:
+  EmbeddedBackend(std::shared_ptr<EmbeddedCore> core, Options options, bool elevated);
+  std::shared_ptr<EmbeddedCore> core_;
+  Options options_;
+  bool elevated_;
+  mutable std::mutex sessionMutex_;
+  std::string secret_;  // the session's secret; only its hash is stored
+  void setSecret(const std::string& secret);
+  bool databaseExistsLocked(const std::string& id);
+  Json changeAttribute(const std::string& db, const std::string& coll, const std::string& id,
+                       const std::string& attribute, double delta, std::optional<double> bound);
+  friend class EmbeddedCore;
+};
+
+// A new 20-character document id (time-ordered hex).
+std::string uniqueId();
+// Now as the server writes it: 2024-03-05T13:07:09.123+00:00.
+std::string serverTimestamp();
+
+}  // namespace korvanto::backend

@@ -1,0 +1,245 @@
+#include "platform/backend/embedded/query_compiler.h"
+
+#include <map>
+
+#include "core/date_time.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto::backend {
+
+namespace {
+[[noreturn]] void invalid(const std::string& why) {
+  throw BackendException(400, "general_query_invalid", "Invalid query: " + why);
+}
+
+sql::Value toValue(const Json& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_boolean()) return static_cast<long long>(v.get<bool>() ? 1 : 0);
+  if (v.is_number_integer() || v.is_number_unsigned()) return v.get<long long>();
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return v.get<std::string>();
+  invalid("value must be a scalar");
+}
+
+// The trigram index needs at least three characters.
+size_t codePoints(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s)
+    if ((ch & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string matchPhrase(const std::string& needle) {
+  std::string out = "\"";
+  for (char ch : needle) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+struct Compiler {
+  const std::function<bool(const std::string&)>& isArray;
+  std::vector<sql::Value> args;
+  std::vector<std::string> indexed;
+
+  std::string ph(const sql::Value& v) {
+    args.push_back(v);
+    return "?";
+  }
+
+  // Substring match of one needle over string attributes (one pass over the text index).
+  std::string stringContains(const std::vector<std::string>& attrs, const std::string& needle) {
+    std::string folded = sql::fold(needle);
+    std::string list;
+    for (const auto& a : attrs) {
+      if (!list.empty()) list += '\x1f';
+      list += a;
+    }
+    if (codePoints(folded) >= 3) {
+      std::string s = "d.seq IN (SELECT rowid FROM docs_search WHERE docs_search MATCH " + ph(matchPhrase(folded));
+      s += " AND kv_has_any(body, " + ph(folded) + ", " + ph(list) + "))";
+      return s;
+    }
+    return "d.seq IN (SELECT rowid FROM docs_search WHERE kv_has_any(body, " + ph(folded) + ", " + ph(list) + "))";
+  }
+
+  std::string arrayContains(const std::string& attr, const Json& value) {
+    std::string path = "'$.\"" + attr + "\"'";
+    return "(json_type(d.data, " + path + ") = 'array' AND EXISTS (SELECT 1 FROM json_each(d.data, " + path +
+           ") j WHERE j.value = " + ph(toValue(value)) + "))";
+  }
+
+  std::string contains(const std::string& attr, const Json& values) {
+    std::vector<std::string> parts;
+    for (const auto& v : values) {
+      if (isSystemAttribute(attr)) {
+        if (!v.is_string()) invalid("contains needs text for " + attr);
+        parts.push_back("instr(kv_fold(" + attributeExpression(attr) + "), " + ph(sql::fold(v.get<std::string>())) +
+                        ") > 0");
+        continue;
+      }
+      std::vector<std::string> alts;
+      if (v.is_string()) alts.push_back(stringContains({attr}, v.get<std::string>()));
+      if (isArray(attr)) alts.push_back(arrayContains(attr, v));
+      if (alts.empty()) alts.push_back("0");
+      parts.push_back(join(alts, " OR "));
+    }
+    return parts.empty() ? "0" : join(parts, " OR ");
+  }
+
+  static std::string join(const std::vector<std::string>& parts, const char* op) {
+    if (parts.size() == 1) return "(" + parts[0] + ")";
+    std::string s = "(";
+    for (size_t i = 0; i < parts.size(); ++i) s += (i ? op : "") + std::string("(") + parts[i] + ")";
+    return s + ")";
+  }
+
+  std::string filter(const Json& q) {
+    std::string method = q.value("method", "");
+    Json values = q.contains("values") ? q["values"] : Json::array();
+    if (!values.is_array()) invalid("values must be a list");
+    if (method == "and" || method == "or") {
+      std::vector<std::string> parts;
+      if (method == "or") {
+        // contains of one text over several plain attributes: one pass over the text index
+        std::map<std::string, std::vector<std::string>> merged;
+        std::vector<std::string> order;
+        std::vector<Json> rest;
+        for (const auto& sub : values) {
+          Json parsed = sub.is_string() ? Json::parse(sub.get<std::string>()) : sub;
+          const Json* vs = parsed.contains("values") ? &parsed["values"] : nullptr;
+          std::string attr = parsed.value("attribute", "");
+          if (parsed.value("method", "") == "contains" && vs && vs->is_array() && vs->size() == 1 &&
+              (*vs)[0].is_string() && !attr.empty()) {
+            checkAttributeName(attr);
+            if (!isSystemAttribute(attr) && !isArray(attr)) {
+              std::string needle = (*vs)[0].get<std::string>();
+              if (!merged.count(needle)) order.push_back(needle);
+              merged[needle].push_back(attr);
+              continue;
+            }
+          }
+          rest.push_back(parsed);
+        }
+        for (const auto& needle : order) parts.push_back(stringContains(merged[needle], needle));
+        for (const auto& sub : rest) parts.push_back(filter(sub));
+      } else {
+        for (const auto& sub : values) parts.push_back(filter(sub.is_string() ? Json::parse(sub.get<std::string>()) : sub));
+      }
+      if (parts.empty()) return method == "and" ? "1" : "0";
+      return join(parts, method == "and" ? " AND " : " OR ");
+    }
+    std::string attr = q.value("attribute", "");
+    checkAttributeName(attr);
+    std::string x = attributeExpression(attr);
+    if (method == "equal" || method == "notEqual") {
+      if (values.empty()) invalid(method + " needs a value");
+      std::vector<std::string> parts;
+      for (const auto& v : values)
+        parts.push_back(v.is_null() ? x + " IS NULL" : x + " = " + ph(toValue(v)) + " COLLATE KVNOCASE");
+      if (!isSystemAttribute(attr)) indexed.push_back(attr);
+      if (method == "equal") return join(parts, " OR ");
+      return "(" + x + " IS NOT NULL AND NOT " + join(parts, " OR ") + ")";
+    }
+    if (method == "contains") return contains(attr, values);
+    if (method == "isNull") return x + " IS NULL";
+    if (method == "isNotNull") return x + " IS NOT NULL";
+    if (method == "between") {
+      if (values.size() != 2) invalid("between needs two values");
+      if (values[0].is_string() && values[1].is_string()) {
+        auto a = DateTime::tryParse(values[0].get<std::string>());
+        auto b = DateTime::tryParse(values[1].get<std::string>());
+        if (a && b)
+          return "kv_instant(" + x + ") BETWEEN " + ph(static_cast<long long>(a->microsecondsSinceEpoch())) +
+                 " AND " + ph(static_cast<long long>(b->microsecondsSinceEpoch()));
+      }
+      return x + " COLLATE KVNOCASE BETWEEN " + ph(toValue(values[0])) + " AND " + ph(toValue(values[1]));
+    }
+    static const std::map<std::string, std::string> compare = {
+        {"lessThan", "<"}, {"lessThanEqual", "<="}, {"greaterThan", ">"}, {"greaterThanEqual", ">="}};
+    if (auto it = compare.find(method); it != compare.end()) {
+      if (values.size() != 1) invalid(method + " needs one value");
+      return x + " COLLATE KVNOCASE " + it->second + " " + ph(toValue(values[0]));
+    }
+    if (method == "startsWith" || method == "endsWith") {
+      if (values.size() != 1 || !values[0].is_string()) invalid(method + " needs one text");
+      std::string v = sql::fold(values[0].get<std::string>());
+      std::string cmp = method == "startsWith" ? "substr(kv_fold(" + x + "), 1, length(" + ph(v) + "))"
+                                               : "substr(kv_fold(" + x + "), -length(" + ph(v) + "))";
+      return "(typeof(" + x + ") = 'text' AND length(" + ph(v) + ") > 0 AND " + cmp + " = " + ph(v) + ")";
+    }
+    invalid("unknown method " + method);
+  }
+};
+}  // namespace
+
+bool isSystemAttribute(const std::string& name) {
+  return name == "$id" || name == "$createdAt" || name == "$updatedAt";
+}
+
+void checkAttributeName(const std::string& name) {
+  if (isSystemAttribute(name)) return;
+  bool ok = !name.empty() && name.size() <= 128;
+  for (char ch : name)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+          ch == '-'))
+      ok = false;
+  if (!ok) invalid("Attribute not found in schema: " + name);
+}
+
+std::string attributeExpression(const std::string& name) {
+  if (name == "$id") return "d.id";
+  if (name == "$createdAt") return "d.created";
+  if (name == "$updatedAt") return "d.updated";
+  return "json_extract(d.data, '$.\"" + name + "\"')";
+}
+
+CompiledQuery compileQueries(const std::vector<std::string>& queries,
+                             const std::function<bool(const std::string&)>& isArray) {
+  CompiledQuery out;
+  Compiler c{isArray, {}, {}};
+  std::vector<std::string> filters;
+  std::string order;
+  for (const auto& text : queries) {
+    Json q;
+    try {
+      q = Json::parse(text);
+    } catch (const std::exception&) {
+      invalid("Syntax error");
+    }
+    if (!q.is_object() || !q.contains("method") || !q["method"].is_string()) invalid("Syntax error");
+    std::string method = q["method"];
+    const Json values = q.contains("values") ? q["values"] : Json::array();
+    if (method == "limit" || method == "offset") {
+      if (!values.is_array() || values.size() != 1 || !values[0].is_number_integer() || values[0].get<long long>() < 0)
+        invalid(method + " needs a whole number");
+      (method == "limit" ? out.limit : out.offset) = values[0].get<long long>();
+    } else if (method == "orderAsc" || method == "orderDesc") {
+      std::string attr = q.value("attribute", "");
+      checkAttributeName(attr);
+      std::string x = attributeExpression(attr);
+      order += x + (isSystemAttribute(attr) ? "" : " COLLATE KVNOCASE") + (method == "orderAsc" ? " ASC, " : " DESC, ");
+      if (!isSystemAttribute(attr)) out.orderAttributes.push_back(attr);
+    } else if (method == "select") {
+      std::vector<std::string> attrs;
+      for (const auto& v : values) {
+        if (!v.is_string()) invalid("select needs attribute names");
+        attrs.push_back(v);
+      }
+      out.select = attrs;
+    } else {
+      filters.push_back(c.filter(q));
+    }
+  }
+  if (!filters.empty()) {
+    out.where = "";
+    for (size_t i = 0; i < filters.size(); ++i) out.where += (i ? " AND " : "") + filters[i];
+  }
+  out.whereArgs = std::move(c.args);
+  out.orderBy = order + "d.seq ASC";
+  for (auto& a : c.indexed) out.orderAttributes.push_back(a);
+  return out;
+}
+
+}  // namespace korvanto::backend

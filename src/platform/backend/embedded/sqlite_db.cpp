@@ -1,0 +1,213 @@
+#include "platform/backend/embedded/sqlite_db.h"
+
+#include <QString>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/date_time.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto::backend::sql {
+
+namespace {
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+  int code = sqlite3_extended_errcode(db);
+  std::string message = what + ": " + sqlite3_errmsg(db);
+  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+    throw BackendException(503, "general_service_unavailable", "Datenbank ist belegt: " + message);
+  throw BackendException(500, "general_unknown", "Datenbankfehler: " + message);
+}
+}  // namespace
+
+Statement::Statement(sqlite3* db, const std::string& text) : db_(db) {
+  if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr) != SQLITE_OK)
+    fail(db, "prepare");
+}
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int i, const Value& v) {
+  int rc = SQLITE_OK;
+  if (std::holds_alternative<std::nullptr_t>(v))
+    rc = sqlite3_bind_null(stmt_, i);
+  else if (auto p = std::get_if<long long>(&v))
+    rc = sqlite3_bind_int64(stmt_, i, *p);
+  else if (auto d = std::get_if<double>(&v))
+    rc = sqlite3_bind_double(stmt_, i, *d);
+  else {
+    const auto& s = std::get<std::string>(v);
+    rc = sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK) fail(db_, "bind");
+  return *this;
+}
+Statement& Statement::bindAll(const std::vector<Value>& values) {
+  for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+  return *this;
+}
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail(db_, "step");
+}
+bool Statement::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+long long Statement::integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+double Statement::real(int c) const { return sqlite3_column_double(stmt_, c); }
+std::string Statement::text(int c) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  return p ? std::string(p, sqlite3_column_bytes(stmt_, c)) : std::string();
+}
+Value Statement::value(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return integer(c);
+    case SQLITE_FLOAT: return real(c);
+    case SQLITE_NULL: return nullptr;
+    default: return text(c);
+  }
+}
+
+Connection::Connection(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string m = db_ ? sqlite3_errmsg(db_) : "unbekannt";
+    sqlite3_close(db_);
+    throw BackendException(500, "general_unknown", "Datenbank konnte nicht geöffnet werden: " + m);
+  }
+  sqlite3_busy_timeout(db_, 10000);
+  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  registerFunctions(db_);
+}
+Connection::~Connection() { sqlite3_close_v2(db_); }
+void Connection::exec(const std::string& text) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string m = err ? err : "";
+    sqlite3_free(err);
+    fail(db_, m);
+  }
+}
+
+Transaction::Transaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+Transaction::~Transaction() {
+  if (!done_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+void Transaction::commit() {
+  c_.exec("COMMIT");
+  done_ = true;
+}
+
+namespace {
+bool isAscii(std::string_view s) {
+  for (unsigned char ch : s)
+    if (ch >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+std::string fold(const std::string& text) {
+  if (isAscii(text)) {
+    std::string out = text;
+    for (auto& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+  }
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
+}
+
+namespace {
+int noCase(void*, int la, const void* a, int lb, const void* b) {
+  std::string_view sa(static_cast<const char*>(a), la), sb(static_cast<const char*>(b), lb);
+  if (isAscii(sa) && isAscii(sb)) {
+    size_t n = std::min(sa.size(), sb.size());
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char x = static_cast<unsigned char>(sa[i]), y = static_cast<unsigned char>(sb[i]);
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return sa.size() == sb.size() ? 0 : (sa.size() < sb.size() ? -1 : 1);
+  }
+  std::string fa = fold(std::string(sa)), fb = fold(std::string(sb));
+  int c = fa.compare(fb);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string argText(sqlite3_value* v) {
+  auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? std::string(p, sqlite3_value_bytes(v)) : std::string();
+}
+
+void foldFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    sqlite3_result_value(ctx, argv[0]);
+    return;
+  }
+  std::string r = fold(argText(argv[0]));
+  sqlite3_result_text(ctx, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+void instantFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  auto d = DateTime::tryParse(argText(argv[0]));
+  if (d)
+    sqlite3_result_int64(ctx, d->microsecondsSinceEpoch());
+  else
+    sqlite3_result_null(ctx);
+}
+
+// kv_has_any(body, needle, attrs): whether one of the attributes (joined by \x1f)
+// holds a string containing the needle. body: \x1e attr \x1f folded value, repeated.
+void hasAnyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto body = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  auto needle = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  auto attrs = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+  if (!body || !needle || !attrs) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  std::string_view b(body, sqlite3_value_bytes(argv[0])), n(needle, sqlite3_value_bytes(argv[1])),
+      as(attrs, sqlite3_value_bytes(argv[2]));
+  size_t pos = 0;
+  while (pos < b.size()) {
+    if (b[pos] != '\x1e') break;
+    size_t sep = b.find('\x1f', pos + 1);
+    if (sep == std::string_view::npos) break;
+    size_t end = b.find('\x1e', sep + 1);
+    if (end == std::string_view::npos) end = b.size();
+    std::string_view attr = b.substr(pos + 1, sep - pos - 1);
+    std::string_view value = b.substr(sep + 1, end - sep - 1);
+    // attribute in the list?
+    size_t s = 0;
+    bool listed = false;
+    while (s <= as.size()) {
+      size_t e = as.find('\x1f', s);
+      if (e == std::string_view::npos) e = as.size();
+      if (as.substr(s, e - s) == attr) {
+        listed = true;
+        break;
+      }
+      s = e + 1;
+    }
+    if (listed && value.find(n) != std::string_view::npos) {
+      sqlite3_result_int(ctx, 1);
+      return;
+    }
+    pos = end;
+  }
+  sqlite3_result_int(ctx, 0);
+}
+}  // namespace
+
+void registerFunctions(sqlite3* db) {
+  sqlite3_create_collation(db, "KVNOCASE", SQLITE_UTF8, nullptr, noCase);
+  int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  sqlite3_create_function(db, "kv_fold", 1, flags, nullptr, foldFn, nullptr, nullptr);
+  sqlite3_create_function(db, "kv_instant", 1, flags, nullptr, instantFn, nullptr, nullptr);
+  sqlite3_create_function(db, "kv_has_any", 3, flags, nullptr, hasAnyFn, nullptr, nullptr);
+}
+
+}  // namespace korvanto::backend::sql

@@ -1,0 +1,97 @@
+#include <mutex>
+#include <unordered_map>
+
+#include "core/config.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto::backend {
+
+BackendException::BackendException(int code, std::string type, std::string message)
+    : std::runtime_error("AppwriteException: " + type + ", " + message + " (" + std::to_string(code) + ")"),
+      code_(code),
+      type_(std::move(type)),
+      message_(std::move(message)) {}
+
+std::shared_ptr<BackendClient> client() {
+  static std::mutex mutex;
+  static std::shared_ptr<BackendClient> instance;
+  std::lock_guard lock(mutex);
+  if (!instance) {
+    if (!config::backendEndpoint().empty())
+      throw BackendException(0, "general_unsupported",
+                             "Ein entfernter Server wird noch nicht unterstützt; ENDPOINT leer lassen.");
+    instance = EmbeddedBackend::open(config::dataDir());
+  }
+  return instance;
+}
+
+namespace {
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<std::string, FunctionRegistry::Entry> entries;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+Json wrap(const Json& value) { return value.is_array() ? value : Json::array({value}); }
+
+std::string make(const char* method, const std::optional<std::string>& attribute,
+                 const std::optional<Json>& values) {
+  Json q = Json::object();
+  q["method"] = method;
+  if (attribute) q["attribute"] = *attribute;
+  if (values) q["values"] = *values;
+  return q.dump();
+}
+}  // namespace
+
+FunctionRegistry& FunctionRegistry::instance() {
+  static FunctionRegistry r;
+  return r;
+}
+void FunctionRegistry::add(const std::string& functionId, FunctionHandler handler, bool guests) {
+  std::lock_guard lock(registry().mutex);
+  registry().entries[functionId] = Entry{std::move(handler), guests};
+}
+void FunctionRegistry::remove(const std::string& functionId) {
+  std::lock_guard lock(registry().mutex);
+  registry().entries.erase(functionId);
+}
+std::optional<FunctionRegistry::Entry> FunctionRegistry::find(const std::string& functionId) const {
+  std::lock_guard lock(registry().mutex);
+  auto it = registry().entries.find(functionId);
+  if (it == registry().entries.end()) return std::nullopt;
+  return it->second;
+}
+
+namespace Query {
+std::string limit(long long n) { return make("limit", std::nullopt, Json::array({n})); }
+std::string offset(long long n) { return make("offset", std::nullopt, Json::array({n})); }
+std::string orderAsc(const std::string& a) { return make("orderAsc", a, std::nullopt); }
+std::string orderDesc(const std::string& a) { return make("orderDesc", a, std::nullopt); }
+std::string equal(const std::string& a, const Json& v) { return make("equal", a, wrap(v)); }
+std::string notEqual(const std::string& a, const Json& v) { return make("notEqual", a, wrap(v)); }
+std::string contains(const std::string& a, const Json& v) { return make("contains", a, wrap(v)); }
+std::string isNull(const std::string& a) { return make("isNull", a, std::nullopt); }
+std::string isNotNull(const std::string& a) { return make("isNotNull", a, std::nullopt); }
+std::string between(const std::string& a, const Json& s, const Json& e) {
+  return make("between", a, Json::array({s, e}));
+}
+std::string select(const std::vector<std::string>& attributes) {
+  return make("select", std::nullopt, Json(attributes));
+}
+namespace {
+std::string group(const char* method, const std::vector<std::string>& queries) {
+  Json values = Json::array();
+  for (const auto& q : queries) values.push_back(Json::parse(q));
+  return make(method, std::nullopt, values);
+}
+}  // namespace
+std::string and_(const std::vector<std::string>& queries) { return group("and", queries); }
+std::string or_(const std::vector<std::string>& queries) { return group("or", queries); }
+}  // namespace Query
+
+}  // namespace korvanto::backend
