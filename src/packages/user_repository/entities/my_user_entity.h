@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/json.h"
+
+namespace korvanto {
+
+// The signed-in account as the account service reports it.
+struct MyUserEntity {
+  std::string id;
+  std::string email;
+  std::string firstName;  // first word of the account name
+  std::string lastName;   // last word of the account name
+  std::optional<std::string> profilePicture;
+  bool admin = false;  // set from the team membership, never from the account
+
+  bool operator==(const MyUserEntity&) const = default;
+
+  static MyUserEntity fromJson(const Json& account);
+  Json toJson() const;
+  std::string toString() const;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/patch.h"
+#include "packages/worker_repository/entities/worker_entity.h"
+
+namespace korvanto {
+
+struct WorkerChanges {
+  std::optional<std::string> id;
+  Patch<std::string> profilePicture;  // may be cleared
+  Patch<std::string> profilePictureId;  // may be cleared
+  std::optional<DateTime> updatedAt;
+};
+
+struct Worker : WorkerFields {
+  std::optional<std::string> profilePicture;    // the picture's bytes
+  std::optional<std::string> profilePictureId;  // file id in the profile-picture bucket
+
+  // Without picture; the repositories attach it afterwards.
+  static Worker fromEntity(const WorkerEntity& e);
+  WorkerEntity toEntity() const;
+  Worker copyWith(const WorkerChanges& c) const;
+
+  bool operator==(const Worker&) const = default;
+};
+
+}  // namespace korvanto
