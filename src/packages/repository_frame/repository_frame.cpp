@@ -1,0 +1,122 @@
+#include "packages/repository_frame/repository_frame.h"
+
+#include <thread>
+
+#include "core/logger.h"
+
+namespace korvanto::frame {
+
+namespace Query = backend::Query;
+
+std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
+                                   const std::string& collectionId, const std::vector<std::string>& orderAndFilters,
+                                   StopRule rule) {
+  std::vector<Json> all;
+  for (;;) {
+    std::vector<std::string> queries{Query::limit(kFullListPage), Query::offset(static_cast<long long>(all.size()))};
+    queries.insert(queries.end(), orderAndFilters.begin(), orderAndFilters.end());
+    auto page = db.listDocuments(databaseId, collectionId, queries);
+    for (auto& d : page.documents) all.push_back(std::move(d));
+    bool shortPage = static_cast<long long>(page.documents.size()) < kFullListPage;
+    if (shortPage) break;
+    if (rule == StopRule::untilTotal && static_cast<long long>(all.size()) >= page.total) break;
+  }
+  return all;
+}
+
+bool isEmptyWordFilter(const std::string& filter) {
+  Json q;
+  try {
+    q = Json::parse(filter);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::function<bool(const Json&)> empty = [&](const Json& j) {
+    if (!j.is_object()) return false;
+    const auto values = j.value("values", Json::array());
+    std::string method = j.value("method", "");
+    if (method == "or" || method == "and") {
+      for (const auto& v : values)
+        if (empty(v.is_string() ? Json::parse(v.get<std::string>()) : v)) return true;
+      return false;
+    }
+    return values.is_array() && values.size() == 1 && values[0].is_string() && values[0].get<std::string>().empty();
+  };
+  return empty(q);
+}
+
+std::vector<std::string> searchQueries(long long limit, long long offset, const std::vector<std::string>& ordersAndFixed,
+                                       const std::vector<std::string>& searchFilters) {
+  std::vector<std::string> filters;
+  for (const auto& f : searchFilters)
+    if (!isEmptyWordFilter(f)) filters.push_back(f);
+  std::vector<std::string> queries{Query::limit(limit), Query::offset(offset)};
+  queries.insert(queries.end(), ordersAndFixed.begin(), ordersAndFixed.end());
+  if (filters.size() >= 2)
+    queries.push_back(Query::and_(filters));
+  else
+    queries.insert(queries.end(), filters.begin(), filters.end());
+  return queries;
+}
+
+void SubscriptionSlot::keep(std::shared_ptr<backend::Subscription> s) {
+  std::shared_ptr<backend::Subscription> old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(sub_, std::move(s));
+  }
+  if (old) old->close();
+}
+void SubscriptionSlot::cancel() {
+  std::shared_ptr<backend::Subscription> old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(sub_, nullptr);
+  }
+  if (old) old->close();
+}
+bool SubscriptionSlot::held() const {
+  std::lock_guard lock(mutex_);
+  return sub_ != nullptr;
+}
+
+std::string collectionChannel(const std::string& databaseId, const std::string& collectionId) {
+  return "databases." + databaseId + ".collections." + collectionId + ".documents";
+}
+
+Json callFunction(const backend::Functions& functions, const std::string& functionId, const Json& body) {
+  auto start = std::chrono::steady_clock::now();
+  Json execution = functions.createExecution(functionId, body.dump(), false);
+  logger().t("Time took to run function: " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                                .count()) +
+             " ms");
+  Json answer = Json::parse(execution.value("responseBody", std::string()));
+  if (answer.is_object() && answer.contains("error") && !answer["error"].is_null())
+    throw FunctionError(answer["error"].is_string() ? answer["error"].get<std::string>() : answer["error"].dump());
+  return answer;
+}
+
+Json takeTransferFile(const backend::Storage& storage, const std::string& fileId) {
+  std::string bytes = storage.getFileDownload(ids::transferFiles, fileId);
+  storage.deleteFile(ids::transferFiles, fileId);
+  return Json::parse(bytes);
+}
+
+Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId, const Json& body,
+                      std::chrono::milliseconds interval, const std::function<void(std::chrono::milliseconds)>& sleep) {
+  Json execution = functions.createExecution(functionId, body.dump(), true);
+  const std::string id = execution.value("$id", "");
+  for (;;) {
+    logger().t("waiting for function to finish");
+    if (sleep)
+      sleep(interval);
+    else
+      std::this_thread::sleep_for(interval);
+    execution = functions.getExecution(functionId, id);
+    std::string status = execution.value("status", "");
+    if (status == "completed" || status == "failed") return execution;
+  }
+}
+
+}  // namespace korvanto::frame
