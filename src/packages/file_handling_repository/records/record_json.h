@@ -1,5 +1,6 @@
 #pragma once
-// Small reading helpers shared by the stock and invoice records.
+// Small reading helpers shared by the record families (header-only, so a family
+// needs no link to this package).
 #include <optional>
 #include <string>
 #include <vector>

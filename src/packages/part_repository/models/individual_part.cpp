@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "packages/file_handling_repository/csv/csv_cells.h"
+#include "packages/file_handling_repository/records/csv_cells.h"
 
 namespace korvanto {
 

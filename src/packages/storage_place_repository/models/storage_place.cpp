@@ -1,0 +1,18 @@
+#include "packages/storage_place_repository/models/storage_place.h"
+
+#include "packages/file_handling_repository/records/csv_cells.h"
+
+namespace korvanto {
+
+std::vector<CsvRow> StoragePlace::toCsvRows(const std::vector<StoragePlace>& places) {
+  std::vector<CsvRow> rows;
+  rows.push_back({"lager-Index", "lager-Bezeichnung", "lager-Auftrag", "lager-AuftragID",
+                  "lager-verfuegbarFuer", "lager-filialeID", "lager-ID"});
+  for (const auto& p : places) {
+    rows.push_back({csv::whole(p.index), p.name, csv::text(p.connectedJob), csv::text(p.jobID),
+                    csv::join(p.allowedGroups), csv::text(p.branchID), p.id});
+  }
+  return rows;
+}
+
+}  // namespace korvanto
