@@ -1,0 +1,253 @@
+// Provisioning of the embedded backend: the shop, its team, its owner and the shared
+// databases. Passwords are read from the terminal without echo or from the file named
+// by KORVANTO_ADMIN_PASSWORD_FILE, never from the command line.
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/config.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+using namespace korvanto;
+using backend::BackendException;
+using backend::EmbeddedBackend;
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr int kNoShop = 3;
+constexpr int kShopExists = 4;
+
+struct Failure {
+  std::string text;
+  int code = kFailure;
+};
+
+const char* kUsageText =
+    "Aufruf: korvanto-admin [--data-dir ORDNER] BEFEHL [OPTIONEN]\n"
+    "Befehle:\n"
+    "  init --shop-name NAME --owner-email EMAIL [--owner-name NAME]\n"
+    "        legt Shop, Team, Inhaber (Rolle admin) und alle Datenbanken an\n"
+    "  add-user --email EMAIL [--name NAME] [--admin]\n"
+    "        legt ein Konto im Team des Shops an\n"
+    "  reset-password --email EMAIL\n"
+    "        setzt ein neues Passwort und beendet alle Sitzungen des Kontos\n"
+    "  status\n"
+    "        Rückgabewert 0, wenn ein Shop besteht, 3, wenn keiner besteht\n"
+    "Das Passwort wird im Terminal ohne Anzeige abgefragt oder aus der Datei gelesen,\n"
+    "die KORVANTO_ADMIN_PASSWORD_FILE nennt.\n";
+
+std::string readPasswordFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw Failure{"Passwortdatei kann nicht gelesen werden: " + path};
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string askHidden(const char* prompt) {
+  std::cerr << prompt << std::flush;
+  termios old{};
+  tcgetattr(STDIN_FILENO, &old);
+  termios quiet = old;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  std::string line;
+  std::getline(std::cin, line);
+  tcsetattr(STDIN_FILENO, TCSANOW, &old);
+  std::cerr << "\n";
+  return line;
+}
+
+std::string password() {
+  std::string pw;
+  if (const char* file = std::getenv("KORVANTO_ADMIN_PASSWORD_FILE"); file && *file) {
+    pw = readPasswordFile(file);
+  } else {
+    if (!isatty(STDIN_FILENO))
+      throw Failure{"Kein Passwort: KORVANTO_ADMIN_PASSWORD_FILE setzen oder im Terminal aufrufen."};
+    pw = askHidden("Passwort: ");
+    if (askHidden("Passwort wiederholen: ") != pw) throw Failure{"Die Passwörter stimmen nicht überein."};
+  }
+  if (pw.size() < 8) throw Failure{"Das Passwort muss mindestens 8 Zeichen lang sein."};
+  return pw;
+}
+
+bool plausibleEmail(const std::string& e) {
+  auto at = e.find('@');
+  return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos && e.find(' ') == std::string::npos;
+}
+
+// The shop's store document, if there is one.
+std::optional<Json> currentStore(EmbeddedBackend& server) {
+  if (!server.databaseExists(ids::globalDatabase)) return std::nullopt;
+  auto list = server.listDocuments(ids::globalDatabase, ids::stores, {backend::Query::limit(1)});
+  if (list.documents.empty()) return std::nullopt;
+  return list.documents.front();
+}
+
+Json storeDocument(const std::string& name, const std::string& email, const std::string& teamId,
+                   const std::string& databaseId) {
+  return Json{{"storeName", name},
+              {"street", ""},
+              {"plz", ""},
+              {"city", ""},
+              {"telephoneNumber", ""},
+              {"email", email},
+              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+              {"teamID", teamId},
+              {"storeSpecificDatabase", databaseId},
+              {"storeNumber", 1},
+              {"addCustomerPin", ""},
+              {"userProfilePics", Json::array()},
+              {"jobNumber", 120000},
+              {"customerNumber", 23000},
+              {"deliveryNumber", 69999},
+              {"invoiceNumber", 1200000}};
+}
+
+int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt) {
+  if (auto store = currentStore(server))
+    throw Failure{"Es besteht bereits ein Shop (\"" + store->value("storeName", std::string()) +
+                      "\"). Es wurde nichts geändert.",
+                  kShopExists};
+  std::string shop = opt.count("shop-name") ? opt.at("shop-name") : "";
+  std::string email = opt.count("owner-email") ? opt.at("owner-email") : "";
+  std::string name = opt.count("owner-name") ? opt.at("owner-name") : "Inhaber";
+  if (shop.empty()) throw Failure{"Bitte den Shopnamen mit --shop-name angeben.", kUsage};
+  if (!plausibleEmail(email)) throw Failure{"Bitte eine gültige E-Mail-Adresse mit --owner-email angeben.", kUsage};
+  if (server.findUserByEmail(email)) throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  std::string pw = password();  // before anything is written
+
+  const std::string teamId = backend::uniqueId(), shopDb = backend::uniqueId();
+  server.createTeam(teamId, shop);
+  std::string userId = server.createUser(email, pw, name);
+  server.addMembership(teamId, userId, {"owner", "admin"});
+
+  if (!server.databaseExists(ids::globalDatabase)) {
+    server.createDatabase(ids::globalDatabase, "global", "");
+    server.createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
+    server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete", {"create(\"users\")"});
+  }
+  if (!server.databaseExists(ids::templateDatabase)) {
+    server.createDatabase(ids::templateDatabase, "templates", "");
+    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion", {"read(\"any\")"});
+    server.createCollection(ids::templateDatabase, ids::deviceCategories, "deviceCategories", {"read(\"users\")"});
+    server.createCollection(ids::templateDatabase, ids::faultCategories, "faultCategories", {"read(\"users\")"});
+    server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
+                          Json{{"version", "2.0.10"},
+                               {"buildNumber", 0},
+                               {"mac", false},
+                               {"windows", false},
+                               {"ios", false},
+                               {"android", false}},
+                          std::nullopt);
+  }
+  for (const char* bucket : ids::buckets)
+    server.createBucket(bucket, bucket,
+                        {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
+  server.createDatabase(shopDb, shop, teamId);
+  for (const char* c : ids::shopCollections) server.createCollection(shopDb, c, c);
+  const std::string team = "team:" + teamId;
+  server.createDocument(ids::globalDatabase, ids::stores, "unique()", storeDocument(shop, email, teamId, shopDb),
+                        std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
+  std::cout << "Shop \"" << shop << "\" angelegt. Inhaber: " << email << "\n";
+  return 0;
+}
+
+std::string teamOfShop(EmbeddedBackend& server) {
+  auto store = currentStore(server);
+  if (!store) throw Failure{"Es besteht noch kein Shop. Zuerst \"korvanto-admin init\" aufrufen.", kNoShop};
+  return store->value("teamID", std::string());
+}
+
+int addUser(EmbeddedBackend& server, const std::map<std::string, std::string>& opt) {
+  std::string team = teamOfShop(server);
+  std::string email = opt.count("email") ? opt.at("email") : "";
+  if (!plausibleEmail(email)) throw Failure{"Bitte eine gültige E-Mail-Adresse mit --email angeben.", kUsage};
+  if (server.findUserByEmail(email)) throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  std::string pw = password();
+  std::string id = server.createUser(email, pw, opt.count("name") ? opt.at("name") : email);
+  server.addMembership(team, id, opt.count("admin") ? std::vector<std::string>{"admin"} : std::vector<std::string>{});
+  std::cout << "Konto " << email << " angelegt.\n";
+  return 0;
+}
+
+int resetPassword(EmbeddedBackend& server, const std::map<std::string, std::string>& opt) {
+  std::string email = opt.count("email") ? opt.at("email") : "";
+  auto id = server.findUserByEmail(email);
+  if (!id) throw Failure{"Kein Konto mit der E-Mail-Adresse \"" + email + "\"."};
+  server.updatePassword(*id, password());
+  std::cout << "Passwort von " << email << " geändert.\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::string dataDir, command;
+  std::map<std::string, std::string> opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsageText;
+      return 0;
+    }
+    if (a.rfind("--", 0) == 0) {
+      std::string key = a.substr(2);
+      if (key == "admin") {
+        opt[key] = "1";
+        continue;
+      }
+      if (key == "password") {
+        std::cerr << "Passwörter werden nicht auf der Befehlszeile angenommen.\n";
+        return kUsage;
+      }
+      if (i + 1 >= argc) {
+        std::cerr << "Wert fehlt für " << a << "\n";
+        return kUsage;
+      }
+      (key == "data-dir" ? dataDir : opt[key]) = argv[++i];
+    } else if (command.empty()) {
+      command = a;
+    } else {
+      std::cerr << "Unbekanntes Argument: " << a << "\n" << kUsageText;
+      return kUsage;
+    }
+  }
+  try {
+    auto server = EmbeddedBackend::open(dataDir.empty() ? config::dataDir() : dataDir, {false})->elevated();
+    if (command == "init") return init(*server, opt);
+    if (command == "add-user") return addUser(*server, opt);
+    if (command == "reset-password") return resetPassword(*server, opt);
+    if (command == "status") {
+      auto store = currentStore(*server);
+      std::cout << (store ? "Shop vorhanden: " + store->value("storeName", std::string()) : std::string("Kein Shop"))
+                << "\n";
+      return store ? 0 : kNoShop;
+    }
+    std::cerr << (command.empty() ? "Kein Befehl angegeben.\n" : "Unbekannter Befehl: " + command + "\n")
+              << kUsageText;
+    return kUsage;
+  } catch (const Failure& f) {
+    std::cerr << "Fehler: " << f.text << "\n";
+    return f.code;
+  } catch (const BackendException& e) {
+    std::cerr << "Fehler: " << e.message() << " (" << e.code() << ")\n";
+    return kFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "Fehler: " << e.what() << "\n";
+    return kFailure;
+  }
+}
