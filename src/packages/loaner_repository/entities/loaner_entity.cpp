@@ -1,0 +1,63 @@
+#include "packages/loaner_repository/entities/loaner_entity.h"
+
+#include "core/store_context.h"
+#include "packages/file_handling_repository/records/record_json.h"
+
+namespace korvanto {
+namespace {
+
+DateTime dateOrNow(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it != map.end() && it->is_string()) {
+    if (auto d = DateTime::tryParse(it->get<std::string>())) return *d;
+  }
+  return DateTime::now();
+}
+
+}  // namespace
+
+LoanerEntity LoanerEntity::fromJson(const Json& map) {
+  json::requireObject(map);
+  LoanerEntity l;
+  l.name = json::reqString(map, "name");
+  l.group = json::reqString(map, "group");
+  l.manufacturer = json::reqString(map, "manufacturer");
+  l.modell = json::reqString(map, "modell");
+  l.deviceId = json::optString(map, "deviceId");
+  l.imei = json::reqString(map, "imei");
+  l.jobID = json::optString(map, "jobID");
+  l.connectedJob = json::optString(map, "connectedJob");
+  l.issued = json::reqBool(map, "issued");
+  auto historie = map.find("historie");
+  if (historie != map.end() && !historie->is_null())
+    l.historie = json::nestedList<JobHistorie>(*historie, "historie", JobHistorie::fromJson);
+  l.id = json::stringOr(map, "$id", "");
+  l.updatedAt = dateOrNow(map, "$updatedAt");
+  l.createdAt = dateOrNow(map, "$createdAt");
+  return l;
+}
+
+Json LoanerEntity::toJson() const {
+  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+  Json j = Json::object();
+  j["name"] = name;
+  j["group"] = group;
+  j["manufacturer"] = manufacturer;
+  j["modell"] = modell;
+  j["deviceId"] = opt(deviceId);
+  j["imei"] = imei;
+  j["jobID"] = opt(jobID);
+  j["connectedJob"] = opt(connectedJob);
+  j["issued"] = issued;
+  j["storeID"] = StoreContext::storeId();
+  if (historie) {
+    Json entries = Json::array();
+    for (const auto& h : *historie) entries.push_back(json::encodeText(h.toJson()));
+    j["historie"] = entries;
+  } else {
+    j["historie"] = nullptr;
+  }
+  return j;
+}
+
+}  // namespace korvanto
