@@ -182,6 +182,12 @@ TEST_F(JobTest, CopyWithKeepsSetsAndClears) {
   const Job kept = j.copyWith({.customerId = std::nullopt, .returnCard = std::nullopt, .storage = std::nullopt});
   EXPECT_EQ(kept, j);
 
+  // The cost estimates are part of the value but never stored.
+  const Job withKva = j.copyWith({.kvaData = std::vector<Kva>(1)});
+  EXPECT_NE(withKva, j);
+  EXPECT_EQ(withKva.toEntity().toJson().dump(), j.toEntity().toJson().dump());
+  EXPECT_EQ(Job::fromEntity(withKva.toEntity()), withKva);
+
   const Job set = j.copyWith({.loanerID = "", .pin = 111111, .returnCard = "", .storagePlaceId = ""});
   EXPECT_EQ(set.loanerID, "");
   EXPECT_EQ(set.pin, 111111);

@@ -9,6 +9,7 @@
 #include "packages/error_repository/models/error.h"
 #include "packages/job_repository/models/delivery_note.h"
 #include "packages/job_repository/models/job_historie.h"
+#include "packages/kva_repository/models/kva.h"
 #include "packages/status_repository/models/status.h"
 #include "packages/store_repository/models/checklist_item.h"
 
@@ -69,8 +70,10 @@ struct JobFields {
   std::string id;
   DateTime updatedAt;
   DateTime createdAt;
-  // Never stored: the status record looked up by the caller.
+  // Never stored: the status record looked up by the caller, and the job's cost
+  // estimates that the editor loads and the save uses.
   std::optional<Status> status;
+  std::optional<std::vector<Kva>> kvaData;
 
   bool operator==(const JobFields&) const = default;
 };

@@ -32,6 +32,7 @@ Job Job::copyWith(const JobChanges& c) const {
   j.externalKvaId = c.externalKvaId.apply(externalKvaId);
   keepOrSet(j.historie, c.historie);
   j.id = keepOr(c.id, id);
+  keepOrSet(j.kvaData, c.kvaData);
   j.loanerID = keepOr(c.loanerID, loanerID);
   j.number = keepOr(c.number, number);
   j.pin = c.pin.apply(pin);

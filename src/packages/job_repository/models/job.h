@@ -18,6 +18,7 @@ struct JobChanges {
   Patch<std::string> externalKvaId;
   std::optional<std::vector<JobHistorie>> historie;
   std::optional<std::string> id;
+  std::optional<std::vector<Kva>> kvaData;
   std::optional<std::string> loanerID;
   std::optional<std::string> number;
   Patch<long long> pin;
