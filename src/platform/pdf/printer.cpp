@@ -22,34 +22,29 @@ constexpr int kMaxDpi = 300;
 
 QPageLayout layoutFor(const QSizeF& points) {
   const QPageSize size(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
-  return QPageLayout(size, points.width() > points.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+  return QPageLayout(size, QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
 }
 
 }  // namespace
 
 void printPdfPages(QPrinter& printer, const std::string& pdf) {
-  const QSizeF first = pdf::pdfPageSize(pdf, 0);
+  const pdf::PdfReader reader(pdf);
+  if (reader.pageCount() == 0) throw std::runtime_error("Das Dokument hat keine Seiten.");
   printer.setFullPage(true);
-  printer.setPageLayout(layoutFor(first));
+  printer.setPageLayout(layoutFor(reader.pageSize(0)));
   QPainter painter;
   if (!painter.begin(&printer)) throw std::runtime_error("Der Drucker konnte nicht geöffnet werden.");
   const int dpi = std::min(printer.resolution() > 0 ? printer.resolution() : kMaxDpi, kMaxDpi);
-  for (int index = 0;; ++index) {
-    QSizeF points;
-    try {
-      points = pdf::pdfPageSize(pdf, index);
-    } catch (const pdf::PdfError&) {
-      break;  // no further page
-    }
+  for (int index = 0; index < reader.pageCount(); ++index) {
+    const QSizeF points = reader.pageSize(index);
     if (index > 0) {
       printer.setPageLayout(layoutFor(points));
       printer.newPage();
     }
     const int w = static_cast<int>(std::lround(points.width() * dpi / 72.0));
     const int h = static_cast<int>(std::lround(points.height() * dpi / 72.0));
-    const QImage image = pdf::renderPdfPage(pdf, index, w, h, Qt::white);
-    painter.drawImage(QRectF(QPointF(0, 0), painter.viewport().size()), image);
+    painter.drawImage(QRectF(QPointF(0, 0), painter.viewport().size()), reader.render(index, w, h, Qt::white));
   }
   painter.end();
 }

@@ -16,7 +16,15 @@ namespace {
 
 constexpr double kPixelsPerPoint = 5;
 
+void quietPoppler(const QString&, const QVariant&) {}
+
 std::unique_ptr<Poppler::Document> openPdf(const std::string& pdf) {
+  // Unreadable input is reported by the exception below, not on standard error.
+  static const bool quiet = [] {
+    Poppler::setDebugErrorFunction(&quietPoppler, QVariant());
+    return true;
+  }();
+  (void)quiet;
   auto doc = Poppler::Document::loadFromData(QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size())));
   if (!doc || doc->isLocked()) throw PdfError("Die PDF-Datei konnte nicht gelesen werden.");
   doc->setRenderHint(Poppler::Document::Antialiasing, true);
@@ -41,10 +49,16 @@ std::string encode(const QImage& image, const char* format, int quality) {
 
 }  // namespace
 
-QImage renderPdfPage(const std::string& pdf, int pageIndex, int widthPx, int heightPx, const QColor& background) {
-  auto doc = openPdf(pdf);
-  doc->setPaperColor(background);
-  auto page = pageOf(*doc, pageIndex);
+PdfReader::PdfReader(const std::string& pdf) : doc_(openPdf(pdf)) {}
+PdfReader::~PdfReader() = default;
+
+int PdfReader::pageCount() const { return doc_->numPages(); }
+
+QSizeF PdfReader::pageSize(int pageIndex) const { return pageOf(*doc_, pageIndex)->pageSizeF(); }
+
+QImage PdfReader::render(int pageIndex, int widthPx, int heightPx, const QColor& background) const {
+  doc_->setPaperColor(background);
+  auto page = pageOf(*doc_, pageIndex);
   const QSizeF pt = page->pageSizeF();
   if (pt.width() <= 0 || pt.height() <= 0 || widthPx <= 0 || heightPx <= 0)
     throw PdfError("Die PDF-Seite hat keine Größe.");
@@ -54,16 +68,26 @@ QImage renderPdfPage(const std::string& pdf, int pageIndex, int widthPx, int hei
   return image;
 }
 
-QSizeF pdfPageSize(const std::string& pdf, int pageIndex) {
-  auto doc = openPdf(pdf);
-  return pageOf(*doc, pageIndex)->pageSizeF();
+QImage renderPdfPage(const std::string& pdf, int pageIndex, int widthPx, int heightPx, const QColor& background) {
+  return PdfReader(pdf).render(pageIndex, widthPx, heightPx, background);
 }
 
+QSizeF pdfPageSize(const std::string& pdf, int pageIndex) { return PdfReader(pdf).pageSize(pageIndex); }
+
+namespace {
+
+// The first page at five pixels per point on white.
+QImage firstPageImage(const std::string& pdf) {
+  const PdfReader reader(pdf);
+  const QSizeF pt = reader.pageSize(0);
+  return reader.render(0, static_cast<int>(std::lround(pt.width() * kPixelsPerPoint)),
+                       static_cast<int>(std::lround(pt.height() * kPixelsPerPoint)));
+}
+
+}  // namespace
+
 std::string firstPageAsPng(const std::string& pdf) {
-  const QSizeF pt = pdfPageSize(pdf, 0);
-  const QImage image = renderPdfPage(pdf, 0, static_cast<int>(std::lround(pt.width() * kPixelsPerPoint)),
-                                     static_cast<int>(std::lround(pt.height() * kPixelsPerPoint)));
-  return encode(image, "PNG", -1);
+  return encode(firstPageImage(pdf), "PNG", -1);
 }
 
 std::string letterPaperImage(const std::string& pdf) {
@@ -80,9 +104,7 @@ std::string letterPaperImage(const std::string& pdf) {
       }
     }
   }
-  const QSizeF pt = pdfPageSize(pdf, 0);
-  const QImage image = renderPdfPage(pdf, 0, static_cast<int>(std::lround(pt.width() * kPixelsPerPoint)),
-                                     static_cast<int>(std::lround(pt.height() * kPixelsPerPoint)));
+  const QImage image = firstPageImage(pdf);
   // JPEG goes into the PDF as it is, without decoding and compressing again per document.
   std::string jpeg = encode(image.convertToFormat(QImage::Format_RGB888), "JPEG", 90);
   std::lock_guard lock(mutex);

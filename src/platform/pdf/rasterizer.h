@@ -2,9 +2,28 @@
 // Rendering pages of PDF bytes to pictures with poppler.
 #include <QColor>
 #include <QImage>
+#include <memory>
 #include <string>
 
+namespace Poppler {
+class Document;
+}
+
 namespace korvanto::pdf {
+
+// PDF bytes opened once for several pages. Throws PdfError when the bytes are no
+// readable PDF or a page does not exist.
+class PdfReader {
+ public:
+  explicit PdfReader(const std::string& pdf);
+  ~PdfReader();
+  int pageCount() const;
+  QSizeF pageSize(int pageIndex) const;  // points
+  QImage render(int pageIndex, int widthPx, int heightPx, const QColor& background = Qt::white) const;
+
+ private:
+  std::unique_ptr<Poppler::Document> doc_;
+};
 
 // Page `pageIndex` (0-based) of the PDF at exactly widthPx x heightPx on the
 // background colour. Throws PdfError when the bytes are no readable PDF or the page
