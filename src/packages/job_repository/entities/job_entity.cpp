@@ -7,6 +7,7 @@
 #include "core/store_context.h"
 #include "core/utils/check_if_empty.h"
 #include "packages/job_repository/models/document_values.h"
+#include "packages/store_repository/utils/nested_lists.h"
 
 namespace korvanto {
 namespace {
@@ -32,22 +33,6 @@ const Json& listAt(const Json& map, const char* key) {
   const Json* v = present(map, key);
   if (!v || !v->is_array()) throw TypeError(std::string("Feld \"") + key + "\": Liste erwartet");
   return *v;
-}
-
-template <class T>
-std::optional<std::vector<T>> readNestedList(const Json& map, const char* key) {
-  if (!present(map, key)) return std::nullopt;
-  std::vector<T> out;
-  for (const auto& e : listAt(map, key)) out.push_back(T::fromJson(json::decodeTextOrMap(e)));
-  return out;
-}
-
-template <class T>
-Json writeNestedList(const std::optional<std::vector<T>>& list) {
-  if (!list) return nullptr;
-  Json out = Json::array();
-  for (const auto& e : *list) out.push_back(json::encodeText(e.toJson()));
-  return out;
 }
 
 std::vector<std::string> readTextForms(const Json& map, const char* key) {
@@ -131,12 +116,12 @@ JobEntity JobEntity::fromJson(const Json& map, std::optional<Status> status) {
   j.kva = json::boolOr(map, "kva", false);
   j.kvaFrom = json::stringOr(map, "kvaFrom", "");
   j.internalNotes = json::stringOr(map, "internalNotes", "");
-  j.historie = readNestedList<JobHistorie>(map, "historie");
+  j.historie = nested::readList<JobHistorie>(map, "historie");
   if (j.historie)
     std::stable_sort(j.historie->begin(), j.historie->end(),
                      [](const JobHistorie& a, const JobHistorie& b) { return a.datum > b.datum; });
   j.repairCost = json::stringOr(map, "repairCost", "");
-  j.checklist = readNestedList<ChecklistItem>(map, "checklist");
+  j.checklist = nested::readList<ChecklistItem>(map, "checklist");
   j.loanerID = json::stringOr(map, "loanerID", "");
   j.signedCreated = json::boolOr(map, "signedCreated", false);
   j.signedFinished = json::boolOr(map, "signedFinished", false);
@@ -196,9 +181,9 @@ Json JobEntity::toJson(const std::optional<Customer>& passedCustomer) const {
   j["kva"] = kva;
   j["kvaFrom"] = kvaFrom;
   j["internalNotes"] = internalNotes;
-  j["historie"] = writeNestedList(historie);
+  j["historie"] = nested::writeList(historie);
   j["repairCost"] = repairCost;
-  j["checklist"] = writeNestedList(checklist);
+  j["checklist"] = nested::writeList(checklist);
   j["loanerID"] = loanerID;
   j["storeID"] = StoreContext::storeId();
   j["signedCreated"] = signedCreated;

@@ -2,18 +2,6 @@
 
 namespace korvanto {
 
-Job Job::fromEntity(const JobEntity& e) {
-  Job j;
-  static_cast<JobFields&>(j) = e;
-  return j;
-}
-
-JobEntity Job::toEntity() const {
-  JobEntity e;
-  static_cast<JobFields&>(e) = *this;
-  return e;
-}
-
 namespace {
 
 template <class T>

@@ -37,8 +37,8 @@ struct JobChanges {
 
 // The job as the editor, the lists, the documents and the repositories use it.
 struct Job : JobFields {
-  static Job fromEntity(const JobEntity& e);
-  JobEntity toEntity() const;
+  static Job fromEntity(const JobEntity& e) { return Job{static_cast<const JobFields&>(e)}; }
+  JobEntity toEntity() const { return JobEntity{static_cast<const JobFields&>(*this)}; }
   Job copyWith(const JobChanges& c) const;
 
   bool operator==(const Job&) const = default;

@@ -1,6 +1,7 @@
 #include "packages/store_repository/entities/store_entity.h"
 
 #include "core/utils/color_strings.h"
+#include "packages/store_repository/utils/nested_lists.h"
 
 namespace korvanto {
 
@@ -21,25 +22,6 @@ namespace {
 std::string templateOr(const Json& map, const char* key, const char* fallback) {
   std::string text = json::stringOr(map, key, "");
   return text.empty() ? std::string(fallback) : text;
-}
-
-template <class T>
-std::optional<std::vector<T>> readTextList(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end() || it->is_null()) return std::nullopt;
-  if (!it->is_array()) throw TypeError(std::string("Feld \"") + key + "\": Liste erwartet");
-  std::vector<T> out;
-  out.reserve(it->size());
-  for (const auto& e : *it) out.push_back(T::fromJson(json::decodeTextOrMap(e)));
-  return out;
-}
-
-template <class T>
-Json writeTextList(const std::optional<std::vector<T>>& list) {
-  if (!list) return nullptr;
-  Json out = Json::array();
-  for (const auto& e : *list) out.push_back(json::encodeText(e.toJson()));
-  return out;
 }
 
 std::optional<CustomSMTP> readSmtp(const Json& map) {
@@ -73,7 +55,7 @@ StoreEntity StoreEntity::fromJson(const Json& map) {
   s.city = json::reqString(map, "city");
   s.telephoneNumber = json::reqString(map, "telephoneNumber");
   s.email = json::reqString(map, "email");
-  s.storeNotices = readTextList<StoreNotice>(map, "storeNotices");
+  s.storeNotices = nested::readList<StoreNotice>(map, "storeNotices");
   s.customSMTP = readSmtp(map);
   s.appColor = parseColor(json::reqString(map, "appColor"));
   s.secondaryColor = parseColor(json::reqString(map, "secondaryColor"));
@@ -87,7 +69,7 @@ StoreEntity StoreEntity::fromJson(const Json& map) {
   s.invoiceEmail = templateOr(map, "invoiceEmail", kDefaultInvoiceEmail);
   s.invoiceText = json::optString(map, "invoiceText");
   s.kvaFooter = json::optString(map, "kvaFooter");
-  s.checklist = readTextList<ChecklistItem>(map, "checklist");
+  s.checklist = nested::readList<ChecklistItem>(map, "checklist");
   s.userProfilePics = readProfilePics(map);
   s.showRepeatTime = json::boolOr(map, "showRepeatTime", true);
   s.enableExternalKiosk = json::boolOr(map, "enableExternalKiosk", false);
@@ -137,7 +119,7 @@ Json StoreEntity::toJson(bool obfuscate) const {
   j["city"] = city;
   j["telephoneNumber"] = telephoneNumber;
   j["email"] = email;
-  j["storeNotices"] = writeTextList(storeNotices);
+  j["storeNotices"] = nested::writeList(storeNotices);
   if (!customSMTP)
     j["customSMTP"] = nullptr;
   else
@@ -150,7 +132,7 @@ Json StoreEntity::toJson(bool obfuscate) const {
   j["invoiceEmail"] = invoiceEmail;
   j["invoiceText"] = optText(invoiceText);
   j["kvaFooter"] = optText(kvaFooter);
-  j["checklist"] = writeTextList(checklist);
+  j["checklist"] = nested::writeList(checklist);
   j["showRepeatTime"] = showRepeatTime;
   j["enableExternalKiosk"] = enableExternalKiosk;
   j["showPrices"] = showPrices;

@@ -3,18 +3,6 @@
 
 namespace korvanto {
 
-Store Store::fromEntity(const StoreEntity& e) {
-  Store s;
-  static_cast<StoreFields&>(s) = e;
-  return s;
-}
-
-StoreEntity Store::toEntity() const {
-  StoreEntity e;
-  static_cast<StoreFields&>(e) = *this;
-  return e;
-}
-
 namespace {
 
 // Optional fields: a given value sets, absent keeps (none cannot be given).

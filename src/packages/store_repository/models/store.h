@@ -48,8 +48,8 @@ struct StoreChanges {
 
 // The shop as every screen reads it.
 struct Store : StoreFields {
-  static Store fromEntity(const StoreEntity& e);
-  StoreEntity toEntity() const;
+  static Store fromEntity(const StoreEntity& e) { return Store{static_cast<const StoreFields&>(e)}; }
+  StoreEntity toEntity() const { return StoreEntity{static_cast<const StoreFields&>(*this)}; }
   Store copyWith(const StoreChanges& c) const;
 
   bool operator==(const Store&) const = default;

@@ -2,18 +2,6 @@
 
 namespace korvanto {
 
-Worker Worker::fromEntity(const WorkerEntity& e) {
-  Worker w;
-  static_cast<WorkerFields&>(w) = e;
-  return w;
-}
-
-WorkerEntity Worker::toEntity() const {
-  WorkerEntity e;
-  static_cast<WorkerFields&>(e) = *this;
-  return e;
-}
-
 Worker Worker::copyWith(const WorkerChanges& c) const {
   Worker w = *this;
   w.id = keepOr(c.id, id);

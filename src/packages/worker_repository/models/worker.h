@@ -19,8 +19,8 @@ struct Worker : WorkerFields {
   std::optional<std::string> profilePictureId;  // file id in the profile-picture bucket
 
   // Without picture; the repositories attach it afterwards.
-  static Worker fromEntity(const WorkerEntity& e);
-  WorkerEntity toEntity() const;
+  static Worker fromEntity(const WorkerEntity& e) { return Worker{static_cast<const WorkerFields&>(e)}; }
+  WorkerEntity toEntity() const { return WorkerEntity{static_cast<const WorkerFields&>(*this)}; }
   Worker copyWith(const WorkerChanges& c) const;
 
   bool operator==(const Worker&) const = default;
