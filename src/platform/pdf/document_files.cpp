@@ -2,13 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QSaveFile>
 #include <QUrl>
 #include <mutex>
-#include <stdexcept>
 
-#include "core/config.h"
-#include "core/utils/file_names.h"
+#include "core/utils/files.h"
 
 namespace korvanto {
 namespace {
@@ -27,16 +24,7 @@ void openWithSystem(const std::string& path) {
 }  // namespace
 
 std::string saveDocument(const std::string& fileName, const std::string& bytes) {
-  const std::string path = config::downloadsDir() + "/" + safeFileName(fileName);
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly))
-    throw std::runtime_error("Datei konnte nicht gespeichert werden: " + path + " (" +
-                             file.errorString().toStdString() + ")");
-  const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  if (written != static_cast<qint64>(bytes.size()) || !file.commit())
-    throw std::runtime_error("Datei konnte nicht gespeichert werden: " + path + " (" +
-                             file.errorString().toStdString() + ")");
-  return path;
+  return writeDownload(fileName, bytes);
 }
 
 void openFile(const std::string& path) {
