@@ -197,6 +197,7 @@ class EmbeddedSubscription : public Subscription {
   std::weak_ptr<EmbeddedCore> core;
   std::mutex callMutex;
   std::atomic<bool> isClosed{false};
+  long long after = 0;  // only events written after the subscription
 
   void close() override {
     if (isClosed.exchange(true)) return;
@@ -365,30 +366,28 @@ void EmbeddedCore::dispatchLoop() {
     }
     if (stopping) break;
     std::vector<std::shared_ptr<EmbeddedSubscription>> live;
-    {
-      std::lock_guard lock(subsMutex);
-      std::erase_if(subs, [](const auto& w) {
-        auto s = w.lock();
-        return !s || s->closed();
-      });
-      for (auto& w : subs)
-        if (auto s = w.lock()) live.push_back(s);
-    }
+    struct Row {
+      long long id;
+      RealtimeMessage msg;
+      std::vector<std::string> roles;
+    };
+    std::vector<Row> rows;
     try {
-      struct Row {
-        long long id;
-        RealtimeMessage msg;
-        std::vector<std::string> roles;
-      };
-      std::vector<Row> rows;
       {
+        // the snapshot of subscribers and the events read belong together (see subscribe)
+        std::lock_guard lock(subsMutex);
+        std::erase_if(subs, [](const auto& w) {
+          auto s = w.lock();
+          return !s || s->closed();
+        });
+        for (auto& w : subs)
+          if (auto s = w.lock()) live.push_back(s);
         Statement st(own->handle(), "SELECT id, at, channels, events, roles, payload FROM events WHERE id > ? ORDER BY id");
         st.bind(1, lastEvent);
         while (st.step()) {
           Row r;
           r.id = st.integer(0);
-          r.msg.timestamp =
-              DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
+          r.msg.timestamp = DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
           r.msg.channels = stringList(parseOr(st.text(2), Json::array()));
           r.msg.events = stringList(parseOr(st.text(3), Json::array()));
           r.roles = stringList(parseOr(st.text(4), Json::array()));
@@ -410,7 +409,7 @@ void EmbeddedCore::dispatchLoop() {
         }
         for (const auto& r : rows) {
           for (auto& s : live) {
-            if (s->closed()) continue;
+            if (s->closed() || r.id <= s->after) continue;
             bool channel = false;
             for (const auto& ch : r.msg.channels)
               if (s->channels.count(ch)) channel = true;
@@ -1097,6 +1096,12 @@ std::shared_ptr<Subscription> EmbeddedBackend::subscribe(const std::vector<std::
   s->view = weak_from_this();
   s->core = core_;
   std::lock_guard lock(core_->subsMutex);
+  {
+    std::lock_guard db(core_->mutex);
+    Statement st(core_->conn->handle(), "SELECT coalesce(max(id), 0) FROM events");
+    st.step();
+    s->after = st.integer(0);
+  }
   core_->subs.push_back(s);
   return s;
 }

@@ -56,12 +56,15 @@ struct Compiler {
       if (!list.empty()) list += '\x1f';
       list += a;
     }
+    // placeholders are taken one statement at a time: their order is the argument order
+    std::string s = "d.seq IN (SELECT rowid FROM docs_search WHERE ";
     if (codePoints(folded) >= 3) {
-      std::string s = "d.seq IN (SELECT rowid FROM docs_search WHERE docs_search MATCH " + ph(matchPhrase(folded));
-      s += " AND kv_has_any(body, " + ph(folded) + ", " + ph(list) + "))";
-      return s;
+      s += "docs_search MATCH " + ph(matchPhrase(folded));
+      s += " AND ";
     }
-    return "d.seq IN (SELECT rowid FROM docs_search WHERE kv_has_any(body, " + ph(folded) + ", " + ph(list) + "))";
+    s += "kv_has_any(body, " + ph(folded);
+    s += ", " + ph(list);
+    return s + "))";
   }
 
   std::string arrayContains(const std::string& attr, const Json& value) {
@@ -150,11 +153,13 @@ struct Compiler {
       if (values[0].is_string() && values[1].is_string()) {
         auto a = DateTime::tryParse(values[0].get<std::string>());
         auto b = DateTime::tryParse(values[1].get<std::string>());
-        if (a && b)
-          return "kv_instant(" + x + ") BETWEEN " + ph(static_cast<long long>(a->microsecondsSinceEpoch())) +
-                 " AND " + ph(static_cast<long long>(b->microsecondsSinceEpoch()));
+        if (a && b) {
+          std::string s = "kv_instant(" + x + ") BETWEEN " + ph(static_cast<long long>(a->microsecondsSinceEpoch()));
+          return s + " AND " + ph(static_cast<long long>(b->microsecondsSinceEpoch()));
+        }
       }
-      return x + " COLLATE KVNOCASE BETWEEN " + ph(toValue(values[0])) + " AND " + ph(toValue(values[1]));
+      std::string s = x + " COLLATE KVNOCASE BETWEEN " + ph(toValue(values[0]));
+      return s + " AND " + ph(toValue(values[1]));
     }
     static const std::map<std::string, std::string> compare = {
         {"lessThan", "<"}, {"lessThanEqual", "<="}, {"greaterThan", ">"}, {"greaterThanEqual", ">="}};
@@ -165,9 +170,11 @@ struct Compiler {
     if (method == "startsWith" || method == "endsWith") {
       if (values.size() != 1 || !values[0].is_string()) invalid(method + " needs one text");
       std::string v = sql::fold(values[0].get<std::string>());
-      std::string cmp = method == "startsWith" ? "substr(kv_fold(" + x + "), 1, length(" + ph(v) + "))"
-                                               : "substr(kv_fold(" + x + "), -length(" + ph(v) + "))";
-      return "(typeof(" + x + ") = 'text' AND length(" + ph(v) + ") > 0 AND " + cmp + " = " + ph(v) + ")";
+      std::string s = "(typeof(" + x + ") = 'text' AND length(" + ph(v);
+      s += ") > 0 AND substr(kv_fold(" + x + "), " + (method == "startsWith" ? "1, length(" : "-length(");
+      s += ph(v);
+      s += ")) = " + ph(v);
+      return s + ")";
     }
     invalid("unknown method " + method);
   }
