@@ -50,6 +50,12 @@ TEST(CustomSMTP, ReadsAndWrites) {
   Json noPassword = j;
   noPassword.erase("password");
   EXPECT_EQ(CustomSMTP::fromBackupJson(noPassword).password, "");
+
+  const mail::SmtpSettings server = CustomSMTP::fromJson(j).toSMTP();
+  EXPECT_EQ(server.host, "h");
+  EXPECT_EQ(server.port, 587);
+  EXPECT_TRUE(server.ssl);
+  EXPECT_EQ(server.userName + ":" + server.password, "u:p");
 }
 
 TEST(ChecklistItem, ReadsWritesAndOnlyTheNameChanges) {

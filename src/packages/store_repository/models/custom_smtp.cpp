@@ -18,6 +18,10 @@ Json CustomSMTP::toJsonWithoutPassword() const {
   return j;
 }
 
+mail::SmtpSettings CustomSMTP::toSMTP() const {
+  return mail::SmtpSettings{host, static_cast<int>(port), ssl, userName, password};
+}
+
 namespace {
 
 CustomSMTP read(const Json& map, std::string password) {

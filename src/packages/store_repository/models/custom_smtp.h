@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "platform/mail/mail_message.h"
 
 namespace korvanto {
 
@@ -22,6 +23,8 @@ struct CustomSMTP {
   static CustomSMTP fromJson(const Json& map);
   // The backup form: like fromJson, but a missing password reads as empty.
   static CustomSMTP fromBackupJson(const Json& map);
+  // The server for the mail client; certificates are always checked.
+  mail::SmtpSettings toSMTP() const;
 };
 
 }  // namespace korvanto
