@@ -1,0 +1,36 @@
+#include "packages/invoice_repository/models/invoice.h"
+
+namespace korvanto {
+
+Invoice Invoice::copyWith(const InvoiceChanges& c) const {
+  Invoice i = *this;
+  i.customer = keepOr(c.customer, customer);
+  if (c.customerId) i.customerId = c.customerId;
+  i.id = keepOr(c.id, id);
+  i.invoiceNumber = keepOr(c.invoiceNumber, invoiceNumber);
+  if (c.lexContactId) i.lexContactId = c.lexContactId;
+  if (c.lexInvoiceId) i.lexInvoiceId = c.lexInvoiceId;
+  if (c.open) i.open = c.open;
+  if (c.openSum) i.openSum = c.openSum;
+  if (c.payments) i.payments = c.payments;
+  if (c.status) i.status = c.status;
+  i.storno = c.storno.apply(storno);
+  return i;
+}
+
+InvoiceOverview Invoice::toOverview() const {
+  InvoiceOverview o;
+  o.voucherStatus = status.value_or("");
+  o.voucherNumber = invoiceNumber;
+  o.contactId = lexContactId;
+  o.contactName = customer.lastName + ", " + customer.firstName;
+  o.sumBrutto = sumBrutto;
+  o.openSum = sumBrutto;
+  o.date = date;
+  o.archived = false;
+  o.id = lexInvoiceId;
+  o.localInvoiceId = id;
+  return o;
+}
+
+}  // namespace korvanto

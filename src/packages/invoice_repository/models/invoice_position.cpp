@@ -1,0 +1,46 @@
+#include "packages/invoice_repository/models/invoice_position.h"
+
+#include "packages/file_handling_repository/records/record_json.h"
+
+namespace korvanto {
+
+double InvoicePosition::rate() const {
+  if (tax) return *tax;
+  if (product && product->tax) return product->tax->tax;
+  return 19.0;
+}
+
+InvoicePosition InvoicePosition::fromJson(const Json& map) {
+  json::requireObject(map);
+  InvoicePosition p;
+  auto product = map.find("product");
+  if (product != map.end() && !product->is_null())
+    p.product = Part::fromEntity(PartEntity::fromJson(json::decodeTextOrMap(*product)));
+  p.partId = json::optTextList(map, "partId").value_or(std::vector<std::string>{});
+  p.name = json::optString(map, "name");
+  p.description = json::optString(map, "description");
+  p.partNumber = json::optString(map, "pN");
+  p.number = json::reqInt(map, "number");
+  p.count = json::reqDouble(map, "count");
+  p.b2b = json::doubleOr(map, "b2b", 0.0);
+  p.b2c = json::doubleOr(map, "b2c", 0.0);
+  p.tax = json::doubleOr(map, "tax", 0.0);
+  return p;
+}
+
+Json InvoicePosition::toJson() const {
+  auto opt = [](const auto& v) { return v ? Json(*v) : Json(nullptr); };
+  Json j = Json::object();
+  j["partId"] = partId;
+  j["name"] = opt(name);
+  j["description"] = opt(description);
+  j["pN"] = opt(partNumber);
+  j["number"] = number;
+  j["count"] = count;
+  j["b2b"] = opt(b2b);
+  j["b2c"] = opt(b2c);
+  j["tax"] = rate();
+  return j;
+}
+
+}  // namespace korvanto

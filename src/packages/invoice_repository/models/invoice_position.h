@@ -1,0 +1,38 @@
+#pragma once
+// One line of an invoice; the same class is stored and shown.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "packages/part_repository/models/part.h"
+
+namespace korvanto {
+
+struct InvoicePosition {
+  // The stock product the line was taken from; not written, read when a stored
+  // line carries it ("product").
+  std::optional<Part> product;
+  std::vector<std::string> partId;  // ids of the individual pieces sold
+  std::optional<std::string> name;
+  std::optional<std::string> description;
+  std::optional<std::string> partNumber;  // stored as "pN"
+  long long number = 0;
+  double count = 0;
+  std::optional<double> b2b;  // net unit price
+  std::optional<double> b2c;  // gross unit price
+  std::optional<double> tax;  // percent
+
+  // The one rate every sum, stored line and accounting-service line uses: the
+  // line's own rate, else its product's, else 19.
+  double rate() const;
+
+  // "number" and "count" required; missing prices and rate read as 0.
+  static InvoicePosition fromJson(const Json& map);
+  // "partId" to "tax"; "tax" holds rate().
+  Json toJson() const;
+
+  bool operator==(const InvoicePosition&) const = default;
+};
+
+}  // namespace korvanto
