@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "core/number_text.h"
 #include "core/store_context.h"
 #include "packages/customer_repository/utils/clean_utf.h"
+#include "packages/file_handling_repository/records/record_json.h"
 
 namespace korvanto {
 namespace {
@@ -16,12 +16,7 @@ Json orNull(const std::optional<long long>& v) { return v ? Json(*v) : Json(null
 Json filledOrNull(const std::optional<std::string>& s) { return filled(s) ? Json(*s) : Json(nullptr); }
 
 // The text form of any stored value: a number 23001 gives "23001", nothing "null".
-std::string textForm(const Json* v) {
-  if (!v || v->is_null()) return "null";
-  if (v->is_string()) return v->get<std::string>();
-  if (v->is_number_float()) return num::shortest(v->get<double>());
-  return v->dump();
-}
+std::string textForm(const Json* v) { return v ? json::elementText(*v) : "null"; }
 
 const Json* member(const Json& j, const char* key) {
   if (!j.is_object()) return nullptr;

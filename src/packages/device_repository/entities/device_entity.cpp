@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/store_context.h"
+#include "packages/file_handling_repository/records/record_json.h"
 
 namespace korvanto {
 
@@ -32,10 +33,7 @@ DeviceEntity DeviceEntity::fromJson(const Json& map) {
     }
     e.errorPrices = std::move(prices);
   }
-  if (auto it = map.find("tags"); it != map.end() && !it->is_null()) {
-    if (!it->is_array()) throw TypeError("Feld \"tags\": Liste erwartet");
-    for (const auto& tag : *it) e.tags.push_back(tag.is_string() ? tag.get<std::string>() : tag.dump());
-  }
+  e.tags = json::optTextList(map, "tags").value_or(std::vector<std::string>{});
   e.id = json::reqString(map, "$id");
   e.updatedAt = json::reqDate(map, "$updatedAt");
   e.createdAt = json::reqDate(map, "$createdAt");
