@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/json.h"
 #include "core/number_text.h"
 #include "core/utils/pz.h"
 #include "core/utils/save_csv_file.h"
@@ -35,6 +36,29 @@ inline std::string join(const std::vector<std::string>& items, const std::string
 inline std::string join(const std::optional<std::vector<std::string>>& items,
                         const std::string& sep = ",") {
   return items ? join(*items, sep) : "";
+}
+
+// A record in brace form: {key: value, key: value}; texts unquoted, nothing as
+// null, lists as [a, b].
+inline std::string braceForm(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return "null";
+  if (v.is_number_float()) return num::shortest(v.get<double>());
+  if (v.is_array()) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + braceForm(v[i]);
+    return out + "]";
+  }
+  if (v.is_object()) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [key, value] : v.items()) {
+      out += (first ? "" : ", ") + key + ": " + braceForm(value);
+      first = false;
+    }
+    return out + "}";
+  }
+  return v.dump();  // whole numbers, true, false
 }
 
 }  // namespace korvanto::csv

@@ -1,0 +1,58 @@
+#pragma once
+// The columns an import file is mapped onto: the document key each fills, whether it
+// must be mapped and how its cell is converted.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/patch.h"
+
+namespace korvanto {
+
+enum class CsvImportAttributeType {
+  generic,          // the cell as read
+  genericOptional,  // an empty (or white-space) cell gives no value
+  integer,          // a whole number, else the import stops
+  integerOptional,  // a whole number, else 0
+  boolean,          // "ja" or "nein" in any case, else the import stops
+  kommaList,        // texts split at ","
+  hexColor,         // hexadecimal colour, with or without "#"
+  errorPrice,       // fault prices: this column and every column to its right
+  customerSummary,  // derived: the customer's summary text
+  allowAllGroups,   // derived: yes when the row names no allowed group
+};
+
+// Exactly one data row must hold "ja" in the column.
+enum class CsvSecondaryImportAttribute { singular };
+
+struct CsvImportAttribute {
+  std::string label;  // German column name shown in the import screen
+  std::optional<std::string> hint;
+  std::string key;  // document key; "$id" for the document id
+  bool required = false;
+  CsvImportAttributeType type = CsvImportAttributeType::generic;
+  std::optional<CsvSecondaryImportAttribute> secondary;
+  std::optional<long long> column;  // file column (from 0); none: not mapped
+  bool derived = false;             // computed from the row, never mapped
+
+  // Keep, set or clear the mapped column.
+  CsvImportAttribute copyWith(Patch<long long> newColumn) const {
+    CsvImportAttribute a = *this;
+    a.column = newColumn.apply(column);
+    return a;
+  }
+
+  bool operator==(const CsvImportAttribute&) const = default;
+};
+
+// Import columns of each importable list, in file order; every call gives a new
+// list with each attribute mapped to its own position.
+std::vector<CsvImportAttribute> customerCsvFields();
+std::vector<CsvImportAttribute> deviceCsvFields();
+std::vector<CsvImportAttribute> errorCsvFields();
+std::vector<CsvImportAttribute> processCsvFields();
+std::vector<CsvImportAttribute> statusCsvFields();
+std::vector<CsvImportAttribute> storagePlaceCsvFields();
+std::vector<CsvImportAttribute> conditionCsvFields();
+
+}  // namespace korvanto
