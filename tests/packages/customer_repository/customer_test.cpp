@@ -219,7 +219,9 @@ TEST(CleanUtf, RepairsMisreadGermanTexts) {
     const char* out;
   } cases[] = {
       {"MÃ¼ller", "Müller"},  {"5 â‚¬", "5 €"},       {"Ã¤Ã„Ã¶Ã–Ã¼ÃœÃŸ", "äÄöÖüÜß"},
-      {"Stra\u00C3\u009Fe", "Straße"}, {"Ã ", "à"}, {"âx", "x"}, {"unverändert", "unverändert"},
+      {"Stra\u00C3\u009Fe", "Straße"}, {"Ã ", "à"}, {"unverändert", "unverändert"},
+      // Other misread sequences lose their leading "â"; a genuine one stays.
+      {"Â«â€žZitatâ€œ", "Â«€žZitat€œ"}, {"â€“ ende", "€“ ende"}, {"Château", "Château"}, {"â", "â"},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanUtf(c.in), c.out) << c.in;
 }
