@@ -54,10 +54,14 @@ std::string pdfPageSize(const std::string& pdf) {
 }
 
 int pdfImageCount(const std::string& pdf) {
-  const std::string list = run("pdfimages", {"-list", pdfFile(pdf)});
-  int lines = 0;
-  for (char c : list) lines += c == '\n';
-  return std::max(0, lines - 2);  // two header lines
+  // Rows of pictures drawn; their transparency masks have rows of their own.
+  const QString list = QString::fromStdString(run("pdfimages", {"-list", pdfFile(pdf)}));
+  int images = 0;
+  for (const QString& line : list.split('\n', Qt::SkipEmptyParts)) {
+    const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+    images += cols.size() > 2 && cols[2] == "image";
+  }
+  return images;
 }
 
 std::vector<std::string> pdfLines(const std::string& pdf) {

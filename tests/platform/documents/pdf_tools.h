@@ -15,7 +15,7 @@ std::string pdfText(const std::string& pdf);   // pdftotext, reading order
 std::string pdfFonts(const std::string& pdf);   // pdffonts table
 int pdfPages(const std::string& pdf);
 std::string pdfPageSize(const std::string& pdf);  // pdfinfo "Page size" value, e.g. "144 x 72 pts"
-int pdfImageCount(const std::string& pdf);       // pdfimages -list rows
+int pdfImageCount(const std::string& pdf);       // pictures drawn (pdfimages -list)
 // Lines of text per page as pdftotext -bbox-layout sees them.
 std::vector<std::string> pdfLines(const std::string& pdf);
 // Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").

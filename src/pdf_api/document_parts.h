@@ -1,0 +1,42 @@
+#pragma once
+// What the job receipt, the cost estimate and the repair history print alike.
+#include <optional>
+#include <string>
+
+#include "packages/customer_repository/models/customer.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/store_repository/models/store.h"
+#include "platform/pdf/pdf_document.h"
+
+namespace korvanto::docs {
+
+inline constexpr double kLeftInset = 79;   // 54 plus 25 of each builder
+inline constexpr double kRightInset = 54;
+inline constexpr double kLabelWidth = 140;
+inline constexpr double kValueWidth = 350;
+
+// 1234.5 -> "1234,50 Euro", -3 -> "-3,00 Euro".
+std::string euroText(double amount);
+
+// The job's repair approval limit: repairCost read as a number with a "." (a comma
+// does not read), only when greater than 0.
+std::optional<double> approvalLimit(const std::string& repairCost);
+
+// The letter paper behind every page when asked for and present.
+pdf::PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::string>& letterPaper,
+                                     pdf::BackgroundPlacement placement);
+
+// "Werkstattnummer", customer address, numbers block and the job's QR code.
+pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store);
+
+// A label (140 pt) beside its value (350 pt).
+pdf::NodePtr labelRow(pdf::NodePtr label, pdf::NodePtr value);
+pdf::NodePtr labelRow(const std::string& label, const std::string& value, int maxLines = 0);
+
+// "Zustand:" and "Fehlerbeschreibung:" rows, each after 5 pt.
+pdf::NodePtr conditionAndFaults(const Job& job);
+
+// The whole content width of an A4 page between the insets, with the node inside it.
+pdf::NodePtr inset(pdf::NodePtr content);
+
+}  // namespace korvanto::docs
