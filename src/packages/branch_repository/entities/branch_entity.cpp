@@ -32,7 +32,7 @@ Json BranchEntity::toJson() const {
   j["city"] = city;
   j["email"] = email;
   j["telephoneNumber"] = telephoneNumber;
-  j["connectedWorkers"] = connectedWorkers ? Json(*connectedWorkers) : Json(nullptr);
+  j["connectedWorkers"] = json::orNull(connectedWorkers);
   j["branchLetter"] = branchLetter && !branchLetter->empty() ? Json(*branchLetter) : Json(nullptr);
   j["storeID"] = StoreContext::storeId();
   return j;

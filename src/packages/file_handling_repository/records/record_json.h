@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/json.h"
 #include "core/number_text.h"
 
@@ -26,6 +27,19 @@ inline std::optional<std::vector<std::string>> optTextList(const Json& map, cons
   std::vector<std::string> out;
   for (const auto& e : *it) out.push_back(elementText(e));
   return out;
+}
+
+// An optional value as written into a document: the value, or null.
+template <class T>
+Json orNull(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+// A date read leniently: a missing, non-text or unparsable value gives nothing.
+inline std::optional<DateTime> lenientDate(const Json& map, const char* key) {
+  auto it = requireObject(map).find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return DateTime::tryParse(it->get<std::string>());
 }
 
 // A list of nested records, each stored as its JSON text (a map is taken too).

@@ -4,24 +4,12 @@
 #include "packages/file_handling_repository/records/record_json.h"
 
 namespace korvanto {
-namespace {
-
-std::optional<DateTime> lenientDate(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_string()) return std::nullopt;
-  return DateTime::tryParse(it->get<std::string>());
-}
-
-Json optional(const auto& v) { return v ? Json(*v) : Json(nullptr); }
-
-}  // namespace
-
 InvoiceEntity InvoiceEntity::fromJson(const Json& map) {
   json::requireObject(map);
   InvoiceEntity e;
   e.invoiceNumber = json::reqString(map, "number");
   e.date = json::reqDate(map, "date");
-  e.deliveryDate = lenientDate(map, "deliveryDate");
+  e.deliveryDate = json::lenientDate(map, "deliveryDate");
   const std::string customer = json::reqString(map, "customer");
   e.customer = Customer::fromEntity(CustomerEntity::fromJson(json::decodeText(customer)));
   auto positions = map.find("positions");
@@ -59,19 +47,19 @@ Json InvoiceEntity::toJson(InvoiceJsonOptions options) const {
   j["sumBrutto"] = sumBrutto;
   j["sumNetto"] = sumNetto;
   j["tax"] = tax;
-  j["header"] = optional(header);
+  j["header"] = json::orNull(header);
   j["freeText"] = freeText;
   j["b2b"] = b2b;
   j["taxID"] = taxID;
-  j["jobIds"] = optional(jobIds);
-  j["customerID"] = options.updateFromLexoffice ? Json(customer.id) : optional(customerId);
-  j["lexContactId"] = optional(lexContactId);
+  j["jobIds"] = json::orNull(jobIds);
+  j["customerID"] = options.updateFromLexoffice ? Json(customer.id) : json::orNull(customerId);
+  j["lexContactId"] = json::orNull(lexContactId);
   j["storeID"] = StoreContext::storeId();
-  j["lexInvoiceId"] = optional(lexInvoiceId);
-  j["status"] = optional(status);
-  j["claimed"] = optional(claimed);
-  j["discount"] = optional(discount);
-  j["absolute"] = optional(absolute);
+  j["lexInvoiceId"] = json::orNull(lexInvoiceId);
+  j["status"] = json::orNull(status);
+  j["claimed"] = json::orNull(claimed);
+  j["discount"] = json::orNull(discount);
+  j["absolute"] = json::orNull(absolute);
   if (!options.uploadJson) j["$id"] = id;
   return j;
 }

@@ -9,6 +9,7 @@
 
 #include "core/number_text.h"
 #include "packages/customer_repository/utils/clean_utf.h"
+#include "packages/file_handling_repository/records/record_json.h"
 #include "packages/invoice_repository/entities/invoice_entity.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 
@@ -43,7 +44,7 @@ Json lineItem(const InvoicePosition& p, bool b2b, bool vatFree) {
   Json item = Json::object();
   item["type"] = "custom";
   item["name"] = p.name.value_or("");
-  item["description"] = p.description ? Json(*p.description) : Json(nullptr);
+  item["description"] = json::orNull(p.description);
   item["quantity"] = p.count;
   item["unitName"] = std::trunc(p.count) == p.count ? "Stück" : "Stunde";
   item["unitPrice"] = unit;
@@ -113,12 +114,12 @@ Json InvoiceEntity::toLexofficeJson(bool vatFree) const {
   const auto& contact = lexContactId ? lexContactId : customer.lexContactId;
   Json j = Json::object();
   j["voucherDate"] = lexofficeDateText(date);
-  j["address"] = Json{{"contactId", contact ? Json(*contact) : Json(nullptr)}};
+  j["address"] = Json{{"contactId", json::orNull(contact)}};
   j["lineItems"] = items;
   j["totalPrice"] = totals;
   j["taxConditions"] = Json{{"taxType", vatFree ? "vatfree" : (b2b ? "net" : "gross")}};
   j["shippingConditions"] = shipping;
-  j["introduction"] = header ? Json(*header) : Json(nullptr);
+  j["introduction"] = json::orNull(header);
   j["remark"] = freeText;
   return j;
 }
@@ -129,8 +130,7 @@ InvoiceEntity InvoiceEntity::fromLexofficeJson(const Json& invoice) {
   e.invoiceNumber = json::reqString(invoice, "voucherNumber");
   e.date = json::reqDate(invoice, "voucherDate");
   const Json& shipping = objectAt(invoice, "shippingConditions");
-  if (auto it = shipping.find("shippingDate"); it != shipping.end() && it->is_string())
-    e.deliveryDate = DateTime::tryParse(it->get<std::string>());
+  e.deliveryDate = json::lenientDate(shipping, "shippingDate");
   e.customer = Customer::empty();
 
   const Json& totals = objectOrEmpty(invoice, "totalPrice");

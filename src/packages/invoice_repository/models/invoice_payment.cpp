@@ -1,6 +1,7 @@
 #include "packages/invoice_repository/models/invoice_payment.h"
 
 #include "core/store_context.h"
+#include "packages/file_handling_repository/records/record_json.h"
 
 namespace korvanto {
 
@@ -19,7 +20,7 @@ Json InvoicePayment::toJson() const {
   j["date"] = date.toIso8601String();
   j["sum"] = sum;
   j["invoiceID"] = invoiceID;
-  j["paymentType"] = paymentType ? Json(*paymentType) : Json(nullptr);
+  j["paymentType"] = json::orNull(paymentType);
   return j;
 }
 

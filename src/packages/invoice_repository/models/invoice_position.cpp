@@ -29,16 +29,15 @@ InvoicePosition InvoicePosition::fromJson(const Json& map) {
 }
 
 Json InvoicePosition::toJson() const {
-  auto opt = [](const auto& v) { return v ? Json(*v) : Json(nullptr); };
   Json j = Json::object();
   j["partId"] = partId;
-  j["name"] = opt(name);
-  j["description"] = opt(description);
-  j["pN"] = opt(partNumber);
+  j["name"] = json::orNull(name);
+  j["description"] = json::orNull(description);
+  j["pN"] = json::orNull(partNumber);
   j["number"] = number;
   j["count"] = count;
-  j["b2b"] = opt(b2b);
-  j["b2c"] = opt(b2c);
+  j["b2b"] = json::orNull(b2b);
+  j["b2c"] = json::orNull(b2c);
   j["tax"] = rate();
   return j;
 }

@@ -4,18 +4,6 @@
 #include "packages/file_handling_repository/records/record_json.h"
 
 namespace korvanto {
-namespace {
-
-DateTime dateOrNow(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it != map.end() && it->is_string()) {
-    if (auto d = DateTime::tryParse(it->get<std::string>())) return *d;
-  }
-  return DateTime::now();
-}
-
-}  // namespace
-
 LoanerEntity LoanerEntity::fromJson(const Json& map) {
   json::requireObject(map);
   LoanerEntity l;
@@ -32,22 +20,21 @@ LoanerEntity LoanerEntity::fromJson(const Json& map) {
   if (historie != map.end() && !historie->is_null())
     l.historie = json::nestedList<JobHistorie>(*historie, "historie", JobHistorie::fromJson);
   l.id = json::stringOr(map, "$id", "");
-  l.updatedAt = dateOrNow(map, "$updatedAt");
-  l.createdAt = dateOrNow(map, "$createdAt");
+  l.updatedAt = json::lenientDate(map, "$updatedAt").value_or(DateTime::now());
+  l.createdAt = json::lenientDate(map, "$createdAt").value_or(DateTime::now());
   return l;
 }
 
 Json LoanerEntity::toJson() const {
-  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
   Json j = Json::object();
   j["name"] = name;
   j["group"] = group;
   j["manufacturer"] = manufacturer;
   j["modell"] = modell;
-  j["deviceId"] = opt(deviceId);
+  j["deviceId"] = json::orNull(deviceId);
   j["imei"] = imei;
-  j["jobID"] = opt(jobID);
-  j["connectedJob"] = opt(connectedJob);
+  j["jobID"] = json::orNull(jobID);
+  j["connectedJob"] = json::orNull(connectedJob);
   j["issued"] = issued;
   j["storeID"] = StoreContext::storeId();
   if (historie) {

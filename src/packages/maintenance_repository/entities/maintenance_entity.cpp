@@ -9,12 +9,6 @@
 namespace korvanto {
 namespace {
 
-std::optional<DateTime> lenientDate(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_string()) return std::nullopt;
-  return DateTime::tryParse(it->get<std::string>());
-}
-
 long long readDays(const Json& map) {
   const double days = json::reqDouble(map, "repeatTime");
   // far beyond any cycle; keeps the conversion defined
@@ -42,9 +36,9 @@ MaintenanceEntity MaintenanceEntity::fromJson(const Json& map) {
   m.id = json::reqString(map, "$id");
 
   const DateTime now = DateTime::now();
-  auto next = lenientDate(map, "nextMaintenanceDate");
+  auto next = json::lenientDate(map, "nextMaintenanceDate");
   m.nextMaintenance = next ? *next : calculateNextMaintenanceDate(now, m.start, m.repeatTime);
-  auto last = lenientDate(map, "lastMaintenanceDate");
+  auto last = json::lenientDate(map, "lastMaintenanceDate");
   m.lastMaintenance = last ? *last : calculateLastMaintenanceDate(now, m.start, m.repeatTime);
   return m;
 }

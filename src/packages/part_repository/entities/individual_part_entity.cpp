@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include "packages/file_handling_repository/records/record_json.h"
+
 namespace korvanto {
 namespace {
 
@@ -51,18 +53,17 @@ IndividualPartEntity IndividualPartEntity::fromJson(const Json& map) {
 }
 
 Json IndividualPartEntity::toJson() const {
-  auto opt = [](const auto& v) { return v ? Json(*v) : Json(nullptr); };
   auto day = [](const std::optional<DateTime>& d) { return d ? d->toIso8601String() : ""; };
   Json j = Json::object();
   j["supplier"] = supplier;
   j["deliveryNoteNumber"] = deliveryNoteNumber;
-  j["deliveryNoteId"] = opt(deliveryNoteId);
+  j["deliveryNoteId"] = json::orNull(deliveryNoteId);
   j["orderedOn"] = day(orderedOn);
   j["deliveredOn"] = day(deliveredOn);
   j["used"] = used;
-  j["targetNumber"] = opt(targetNumber);
-  j["targetId"] = opt(targetId);
-  j["jobTarget"] = opt(jobTarget);
+  j["targetNumber"] = json::orNull(targetNumber);
+  j["targetId"] = json::orNull(targetId);
+  j["jobTarget"] = json::orNull(jobTarget);
   j["partInfoId"] = partInfoId;
   j["short"] = shortCode;
   return j;

@@ -65,7 +65,7 @@ Json PartEntity::toJson() const {
   j["name"] = name;
   j["description"] = description;
   j["storage"] = storage;
-  j["ekPrice"] = ekPrice ? Json(*ekPrice) : Json(nullptr);
+  j["ekPrice"] = json::orNull(ekPrice);
   j["price"] = price;
   j["quality"] = quality;
   j["service"] = service;

@@ -1,6 +1,7 @@
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 
 #include "core/store_context.h"
+#include "packages/file_handling_repository/records/record_json.h"
 
 namespace korvanto {
 
@@ -20,12 +21,11 @@ StoragePlaceEntity StoragePlaceEntity::fromJson(const Json& map) {
 }
 
 Json StoragePlaceEntity::toJson() const {
-  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
   Json j = Json::object();
   j["index"] = index;
   j["name"] = name;
-  j["connectedJob"] = opt(connectedJob);
-  j["jobID"] = opt(jobID);
+  j["connectedJob"] = json::orNull(connectedJob);
+  j["jobID"] = json::orNull(jobID);
   j["allowedGroups"] = allowedGroups;
   j["storeID"] = StoreContext::storeId();
   j["branchID"] = branchID.value_or("");
