@@ -37,7 +37,8 @@ std::string describe(CURLcode code) {
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE: return "Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig";
     case CURLE_SSL_CONNECT_ERROR: return "Die verschlüsselte Verbindung zum Mail-Server ist fehlgeschlagen";
-    case CURLE_SEND_ERROR:
+    case CURLE_SEND_ERROR:  // also a sender or recipient the server refuses
+      return "Der Mail-Server hat die Nachricht nicht angenommen";
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING: return "Die Verbindung zum Mail-Server wurde unterbrochen";
     default: return std::string("Der Mail-Server hat die Nachricht abgelehnt (") + curl_easy_strerror(code) + ")";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/logger.h"
 #include "platform/pdf/painter.h"
 #include "platform/pdf/win_ansi.h"
 
@@ -366,11 +367,12 @@ struct Module {
   double x, y, w, h;  // fractions of the symbol's size
 };
 
-std::vector<Module> encodeSymbol(int symbology, int option1, std::string_view content, const char* what) {
+std::vector<Module> encodeSymbol(int symbology, int option1, std::string_view content, const char* what,
+                                 int inputMode = UNICODE_MODE) {
   zint_symbol* symbol = ZBarcode_Create();
   if (!symbol) throw PdfError(std::string(what) + " konnte nicht erzeugt werden.");
   symbol->symbology = symbology;
-  symbol->input_mode = UNICODE_MODE;
+  symbol->input_mode = inputMode;
   symbol->show_hrt = 0;
   symbol->whitespace_width = 0;
   symbol->border_width = 0;
@@ -480,7 +482,17 @@ NodePtr qrCode(std::string_view content, double size, QrLevel level, Color color
 
 NodePtr code128(std::string_view content, double width, double height, Color color) {
   std::vector<Module> modules;
-  if (!content.empty()) modules = encodeSymbol(BARCODE_CODE128, 0, content, "Barcode");
+  // The content is free text (an IMEI field): characters outside Latin-1 are mapped as
+  // in text, and a content the symbology cannot hold leaves the area empty rather
+  // than failing the whole document; the text itself is printed beside it anyway.
+  const std::string latin1 = toWinAnsi(content);
+  if (!latin1.empty()) {
+    try {
+      modules = encodeSymbol(BARCODE_CODE128, 0, latin1, "Barcode", DATA_MODE);
+    } catch (const PdfError& e) {
+      logger().e(std::string("Barcode ausgelassen: ") + e.what());
+    }
+  }
   return std::make_shared<SymbolNode>(std::move(modules), width, height, color);
 }
 

@@ -116,7 +116,8 @@ NodePtr stack(std::vector<Positioned> children);
 NodePtr image(std::string bytes, double width, double height, Align alignX = Align::Center,
               Align alignY = Align::Center);
 NodePtr qrCode(std::string_view content, double size, QrLevel level, Color color = Color::black());
-// Code 128 without the text line; empty content draws nothing.
+// Code 128 without the text line, of the content as WinAnsi text (as printed); empty
+// content, or one the symbology cannot hold, draws nothing.
 NodePtr code128(std::string_view content, double width, double height,
                 Color color = Color::black());
 // The child turned by `radians` (counter-clockwise, i.e. rising to the right) about

@@ -117,6 +117,7 @@ std::string toWinAnsi(std::string_view utf8) {
       out.push_back('?');
       continue;
     }
+    if (QChar::category(cp) == QChar::Other_Format) continue;  // zero-width marks, BOM
     appendFallback(out, cp);
   }
   return out;

@@ -9,7 +9,8 @@ namespace korvanto::pdf {
 // UTF-8 text as WinAnsi bytes. Windows-1252 characters keep their code ("€" is
 // 0x80, "–" 0x96, "„" 0x84); any other character becomes its closest unaccented
 // form ("ş" -> "s", "ł" -> "l"), else "?". Line breaks and other control
-// characters become blanks; invalid UTF-8 becomes "?". Never fails.
+// characters become blanks, invisible format characters vanish; invalid UTF-8
+// becomes "?". Never fails.
 std::string toWinAnsi(std::string_view utf8);
 
 }  // namespace korvanto::pdf

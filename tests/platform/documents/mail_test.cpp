@@ -152,6 +152,16 @@ TEST_F(MailTest, ConnectionLoginAndCertificateFailuresAreReportedInGerman) {
   EXPECT_TRUE(contains(wrongName, "Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig")) << wrongName;
   EXPECT_TRUE(server.messages().empty());
 
+  MailMessage unknown = simple();
+  unknown.bcc = {"unbekannt@example.de"};
+  const std::string rejected =
+      mailError([&] { send(local(server.port(), true, "user@example.de", "richtig"), unknown); });
+  EXPECT_TRUE(contains(rejected, "E-Mail konnte nicht gesendet werden: Der Mail-Server hat die Nachricht nicht "
+                                 "angenommen"))
+      << rejected;
+  EXPECT_TRUE(contains(rejected, "550")) << rejected;
+  EXPECT_TRUE(server.messages().empty());
+
   const std::string refused = mailError([&] { send(local(1, true), simple()); });
   EXPECT_TRUE(contains(refused, "E-Mail konnte nicht gesendet werden: Keine Verbindung zum Mail-Server möglich"))
       << refused;
@@ -189,6 +199,17 @@ TEST_F(MailTest, LineBreaksInHeadersAndBadAddressesAreRefusedBeforeSending) {
     EXPECT_EQ(mailError([&] { send(local(server.port(), true), m); }), c.error) << c.what;
   }
   EXPECT_TRUE(server.messages().empty());
+}
+
+TEST_F(MailTest, AttachmentsAreReadFromDiskUnderTheirOwnName) {
+  test::TempDir dir;
+  test::writeFile(dir.file("Rechnung_R-1.pdf"), std::string("%PDF-1.4\0\xff", 10));
+  const MailAttachment a = MailAttachment::fromFile(dir.file("Rechnung_R-1.pdf"));
+  EXPECT_EQ(a.fileName, "Rechnung_R-1.pdf");
+  EXPECT_EQ(a.bytes, std::string("%PDF-1.4\0\xff", 10));
+  EXPECT_EQ(mailError([&] { MailAttachment::fromFile(dir.file("fehlt.pdf")); }),
+            "E-Mail konnte nicht gesendet werden: Anhang \"" + dir.file("fehlt.pdf") +
+                "\" konnte nicht gelesen werden.");
 }
 
 TEST_F(MailTest, BuiltInSenderComesFromSettings) {

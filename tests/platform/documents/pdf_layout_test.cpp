@@ -51,6 +51,7 @@ TEST(WinAnsi, MapsEveryCharacterToOneByteOrAPlainForm) {
       {"a\tb\r\nc", "a b c"},
       {"bad \xC3( \xFF", "bad ?( ?"},
       {"cut \xE2\x82", "cut ??"},
+      {"zero\u200Bwidth\uFEFF", "zerowidth"},
   };
   for (const Case& c : cases) EXPECT_EQ(toWinAnsi(c.in), c.out) << c.in;
 }
@@ -154,10 +155,14 @@ TEST(PdfDocument, CodesDecodeToTheirContent) {
       box(code128("351234567890123", 200, 30), {.padding = Insets::all(20)}),
       code128("", 130, 10),  // empty content draws nothing and does not fail
       qrCode("", 50, QrLevel::L),
+      code128(std::string(300, '7'), 130, 10),  // too long for the symbology: left out
   }));
   auto codes = test::decodeCodes(pdf);
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
+  // A serial number typed with a character outside Latin-1 is coded as printed.
+  EXPECT_EQ(test::decodeCodes(onePage(box(code128("SN-Ş42", 200, 30), {.padding = Insets::all(20)}))),
+            (std::vector<std::string>{"CODE-128:SN-S42"}));
 }
 
 TEST(PdfDocument, ImagesFromBytesAndTheirErrors) {

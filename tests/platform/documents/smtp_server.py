@@ -25,6 +25,12 @@ class Store:
         self.folder = folder
         self.count = 0
 
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("unbekannt@"):
+            return "550 5.1.1 Mailbox unbekannt"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
         stem = os.path.join(self.folder, "%03d" % self.count)

@@ -75,7 +75,8 @@ Connection::Connection(const std::string& path) {
     throw BackendException(500, "general_unknown", "Datenbank konnte nicht geöffnet werden: " + m);
   }
   sqlite3_busy_timeout(db_, 10000);
-  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+       "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;");
   registerFunctions(db_);
 }
 Connection::~Connection() { sqlite3_close_v2(db_); }
