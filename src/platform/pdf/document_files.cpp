@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/utils/files.h"
+#include "platform/pdf/pdf_document.h"
 
 namespace korvanto {
 namespace {
@@ -25,6 +26,10 @@ void openWithSystem(const std::string& path) {
 
 std::string saveDocument(const std::string& fileName, const std::string& bytes) {
   return writeDownload(fileName, bytes);
+}
+
+std::string saveDocument(const std::string& fileName, pdf::PdfDocument& document) {
+  return writeDownload(fileName, document.bytes());
 }
 
 void openFile(const std::string& path) {

@@ -216,7 +216,7 @@ class ColumnNode : public Node {
       widest = std::max(widest, s.w);
       height += s.h;
     }
-    size_ = {width_.value_or(std::min(widest, std::max(avail, widest))), height};
+    size_ = {width_.value_or(widest), height};
     return size_;
   }
 

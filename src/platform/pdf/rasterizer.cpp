@@ -86,10 +86,6 @@ QImage firstPageImage(const std::string& pdf) {
 
 }  // namespace
 
-std::string firstPageAsPng(const std::string& pdf) {
-  return encode(firstPageImage(pdf), "PNG", -1);
-}
-
 std::string letterPaperImage(const std::string& pdf) {
   // A few recent letter papers, newest first; rendering one takes far longer than a page.
   static std::mutex mutex;
@@ -114,3 +110,11 @@ std::string letterPaperImage(const std::string& pdf) {
 }
 
 }  // namespace korvanto::pdf
+
+namespace korvanto {
+
+std::string convertPdfToImages(const std::string& pdf) {
+  return pdf::encode(pdf::firstPageImage(pdf), "PNG", -1);
+}
+
+}  // namespace korvanto

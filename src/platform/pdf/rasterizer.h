@@ -34,11 +34,16 @@ QImage renderPdfPage(const std::string& pdf, int pageIndex, int widthPx, int hei
 // Size in points of a page of the PDF.
 QSizeF pdfPageSize(const std::string& pdf, int pageIndex = 0);
 
-// The first page as PNG bytes at five pixels per point on white (previews of letter paper).
-std::string firstPageAsPng(const std::string& pdf);
-
 // The first page of a letter paper as a picture for page backgrounds (JPEG bytes at
 // five pixels per point). Rendered once per process for the same bytes.
 std::string letterPaperImage(const std::string& pdf);
 
 }  // namespace korvanto::pdf
+
+namespace korvanto {
+
+// The first page as PNG bytes at five pixels per point on white (previews of letter
+// paper). One picture, whatever the page count.
+std::string convertPdfToImages(const std::string& pdf);
+
+}  // namespace korvanto

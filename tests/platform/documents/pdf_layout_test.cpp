@@ -143,10 +143,10 @@ TEST(PdfDocument, LetterPaperIsTheBackgroundOfEveryPage) {
   }
   // Preview picture: five pixels per point.
   QImage preview;
-  const std::string png = firstPageAsPng(paper);
+  const std::string png = convertPdfToImages(paper);
   ASSERT_TRUE(preview.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size()))));
   EXPECT_EQ(preview.size(), QSize(2976, 4209));
-  EXPECT_THROW(firstPageAsPng("kein PDF"), PdfError);
+  EXPECT_THROW(convertPdfToImages("kein PDF"), PdfError);
 }
 
 TEST(PdfDocument, CodesDecodeToTheirContent) {
