@@ -116,6 +116,29 @@ std::vector<std::string> documentEvents(const std::string& db, const std::string
   return out;
 }
 
+std::vector<std::string> sessionEvents(const std::string& user, const std::string& session, const std::string& action) {
+  return {"users." + user + ".sessions." + session + "." + action, "users." + user + ".sessions." + session,
+          "users." + user + ".sessions.*." + action, "users.*.sessions.*." + action, "users." + user + ".sessions.*",
+          "users.*.sessions.*", "users." + user, "users.*"};
+}
+
+void expandEvent(const std::string& kind, const std::string& a, const std::string& b, const std::string& c,
+                 const std::string& action, RealtimeMessage& m) {
+  if (kind == "document") {
+    std::string base = "databases." + a + ".collections." + b + ".documents";
+    m.channels = {"documents", base, base + "." + c};
+    m.events = documentEvents(a, b, c, action);
+  } else if (kind == "file") {
+    std::string base = "buckets." + a + ".files";
+    m.channels = {"files", base, base + "." + c};
+    m.events = {base + "." + c + "." + action, base + "." + c, base + ".*." + action, base + ".*",
+                "buckets.*.files.*." + action, "buckets.*.files.*", "buckets." + a, "buckets.*"};
+  } else if (kind == "session") {
+    m.channels = {"account"};
+    m.events = sessionEvents(a, c, action);
+  }
+}
+
 struct Collection {
   long long ckey = 0;
   std::string db, id, team;
@@ -179,8 +202,10 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
 
   void createSchema();
   void dispatchLoop();
-  void addEvent(const std::vector<std::string>& channels, const std::vector<std::string>& events,
-                const std::vector<std::string>& roles, const Json& payload);
+  // kind "document" (a database, b collection, c document), "file" (a bucket, c file)
+  // or "session" (a user, c session); names and channels are made when dispatched.
+  void addEvent(const char* kind, const std::string& a, const std::string& b, const std::string& c,
+                const std::string& action, const std::vector<std::string>& roles, const Json& payload);
   Who whoFor(const std::string& secret, bool elevated);
   Collection collection(const std::string& db, const std::string& coll);
   void ensureIndex(const std::string& attr);
@@ -247,8 +272,8 @@ CREATE TABLE IF NOT EXISTS memberships(id TEXT PRIMARY KEY, team TEXT NOT NULL, 
   created TEXT, UNIQUE(team, user));
 CREATE TABLE IF NOT EXISTS login_failures(email TEXT NOT NULL, at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS login_failures_email ON login_failures(email, at);
-CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER, channels TEXT, events TEXT,
-  roles TEXT, payload TEXT);
+CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, kind TEXT, a TEXT,
+  b TEXT, c TEXT, action TEXT, roles TEXT, payload TEXT);
 )SQL");
 }
 
@@ -314,10 +339,11 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
   }
 }
 
-void EmbeddedCore::addEvent(const std::vector<std::string>& channels, const std::vector<std::string>& events,
-                            const std::vector<std::string>& roles, const Json& payload) {
-  Statement st(conn->handle(), "INSERT INTO events(at, channels, events, roles, payload) VALUES (?, ?, ?, ?, ?)");
-  st.bindAll({static_cast<long long>(nowMicros()), Json(channels).dump(), Json(events).dump(), Json(roles).dump(),
+void EmbeddedCore::addEvent(const char* kind, const std::string& a, const std::string& b, const std::string& c,
+                            const std::string& action, const std::vector<std::string>& roles, const Json& payload) {
+  Statement st(conn->handle(),
+               "INSERT INTO events(at, kind, a, b, c, action, roles, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  st.bindAll({static_cast<long long>(nowMicros()), std::string(kind), a, b, c, action, Json(roles).dump(),
               payload.dump()})
       .run();
   wake.notify_all();
@@ -382,16 +408,16 @@ void EmbeddedCore::dispatchLoop() {
         });
         for (auto& w : subs)
           if (auto s = w.lock()) live.push_back(s);
-        Statement st(own->handle(), "SELECT id, at, channels, events, roles, payload FROM events WHERE id > ? ORDER BY id");
+        Statement st(own->handle(),
+                     "SELECT id, at, kind, a, b, c, action, roles, payload FROM events WHERE id > ? ORDER BY id");
         st.bind(1, lastEvent);
         while (st.step()) {
           Row r;
           r.id = st.integer(0);
           r.msg.timestamp = DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
-          r.msg.channels = stringList(parseOr(st.text(2), Json::array()));
-          r.msg.events = stringList(parseOr(st.text(3), Json::array()));
-          r.roles = stringList(parseOr(st.text(4), Json::array()));
-          r.msg.payload = parseOr(st.text(5), Json::object());
+          expandEvent(st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), r.msg);
+          r.roles = stringList(parseOr(st.text(7), Json::array()));
+          r.msg.payload = parseOr(st.text(8), Json::object());
           rows.push_back(std::move(r));
         }
       }
@@ -429,10 +455,10 @@ void EmbeddedCore::dispatchLoop() {
           }
         }
       }
-      if (std::chrono::steady_clock::now() - lastPrune > std::chrono::seconds(60)) {
+      if (std::chrono::steady_clock::now() - lastPrune > std::chrono::seconds(10)) {
         lastPrune = std::chrono::steady_clock::now();
         Statement del(own->handle(), "DELETE FROM events WHERE at < ?");
-        del.bind(1, static_cast<long long>(nowMicros()) - 10LL * 60 * 1000000).run();
+        del.bind(1, static_cast<long long>(nowMicros()) - 60LL * 1000000).run();
       }
     } catch (const std::exception& e) {
       logger().e("Echtzeit-Verteiler: ", e);
@@ -743,18 +769,34 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     where += "))";
   }
   DocumentList out;
-  {
+  const std::string columns = "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
+  if (q.where == "1" && g == Grant::Full) {
+    // no filter: the count comes from the collection index, the page from the order index
     Statement count(conn.handle(), "SELECT count(*) FROM docs d WHERE " + where);
     count.bindAll(args);
     count.step();
     out.total = count.integer(0);
+    Statement page(conn.handle(), columns + where + " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
+    args.push_back(q.limit);
+    args.push_back(q.offset);
+    page.bindAll(args);
+    while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+    return out;
   }
-  Statement page(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE " + where +
-                                    " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
-  args.push_back(q.limit);
-  args.push_back(q.offset);
-  page.bindAll(args);
-  while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+  // filters are evaluated once: all matches in order, then the page is read by key
+  std::vector<long long> matches;
+  {
+    Statement st(conn.handle(), "SELECT d.seq FROM docs d WHERE " + where + " ORDER BY " + q.orderBy);
+    st.bindAll(args);
+    while (st.step()) matches.push_back(st.integer(0));
+  }
+  out.total = static_cast<long long>(matches.size());
+  Statement one(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+  for (long long i = q.offset; i < out.total && i < q.offset + q.limit; ++i) {
+    one.bind(1, matches[static_cast<size_t>(i)]);
+    if (one.step()) out.documents.push_back(core_->documentJson(one, c, q.select));
+    one.reset();
+  }
   return out;
 }
 
@@ -802,9 +844,7 @@ Json EmbeddedBackend::getDocument(const std::string& db, const std::string& coll
 namespace {
 void emitDocument(EmbeddedCore& core, const Collection& c, const std::string& id, const std::string& action,
                   const Json& doc) {
-  std::string base = "databases." + c.db + ".collections." + c.id + ".documents";
-  core.addEvent({"documents", base, base + "." + id}, documentEvents(c.db, c.id, id, action),
-                readers(c, stringList(doc["$permissions"])), doc);
+  core.addEvent("document", c.db, c.id, id, action, readers(c, stringList(doc["$permissions"])), doc);
 }
 }  // namespace
 
@@ -937,11 +977,7 @@ void emitFile(EmbeddedCore& core, const std::string& bucket, const std::string& 
       if (p.rfind("read(", 0) == 0) roles.push_back(roleOf(p));
   for (const auto& p : stringList(file["$permissions"]))
     if (p.rfind("read(", 0) == 0) roles.push_back(roleOf(p));
-  core.addEvent({"files", "buckets." + bucket + ".files", "buckets." + bucket + ".files." + id},
-                {"buckets." + bucket + ".files." + id + "." + action, "buckets." + bucket + ".files." + id,
-                 "buckets." + bucket + ".files.*." + action, "buckets." + bucket + ".files.*",
-                 "buckets.*.files.*." + action, "buckets.*.files.*", "buckets." + bucket, "buckets.*"},
-                roles, file);
+  core.addEvent("file", bucket, "", id, action, roles, file);
 }
 }  // namespace
 
@@ -1130,11 +1166,6 @@ Json sessionJson(const std::string& id, const std::string& user, const std::stri
               {"current", true},
               {"secret", ""}};
 }
-std::vector<std::string> sessionEvents(const std::string& user, const std::string& session, const std::string& action) {
-  return {"users." + user + ".sessions." + session + "." + action, "users." + user + ".sessions." + session,
-          "users." + user + ".sessions.*." + action, "users.*.sessions.*." + action, "users." + user + ".sessions.*",
-          "users.*.sessions.*", "users." + user, "users.*"};
-}
 }  // namespace
 
 Json EmbeddedBackend::createEmailPasswordSession(const std::string& email, const std::string& password) {
@@ -1175,7 +1206,7 @@ Json EmbeddedBackend::createEmailPasswordSession(const std::string& email, const
   Statement st(conn.handle(), "INSERT INTO sessions(id, user, secret, created, expire) VALUES (?, ?, ?, ?, ?)");
   st.bindAll({id, userId, secretHash(secret), now, expire}).run();
   Json session = sessionJson(id, userId, now, expire);
-  core_->addEvent({"account"}, sessionEvents(userId, id, "create"), {"user:" + userId}, session);
+  core_->addEvent("session", userId, "", id, "create", {"user:" + userId}, session);
   tx.commit();
   setSecret(secret);
   return session;
@@ -1205,7 +1236,7 @@ void EmbeddedBackend::deleteSession(const std::string& sessionId) {
     sql::Transaction tx(conn);
     Statement del(conn.handle(), "DELETE FROM sessions WHERE id = ?");
     del.bind(1, id).run();
-    core_->addEvent({"account"}, sessionEvents(w.userId, id, "delete"), {"user:" + w.userId}, session);
+    core_->addEvent("session", w.userId, "", id, "delete", {"user:" + w.userId}, session);
     tx.commit();
     if (id != w.sessionId) return;
   }
