@@ -1,0 +1,320 @@
+#include "packages/store_repository/appwrite_store_repository.h"
+
+#include <QByteArray>
+#include <charconv>
+
+#include "core/cache.h"
+#include "core/logger.h"
+#include "core/store_context.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+
+Store read(const Json& document) { return Store::fromEntity(StoreEntity::fromJson(document)); }
+
+void setContext(const Store& s) { StoreContext::set(s.storeSpecificDatabase, s.id); }
+
+void cacheLogo(const std::optional<std::string>& id, const std::optional<std::string>& bytes) {
+  cache().set("logoID", id.value_or(""));
+  if (bytes)
+    cache().set("logoBytes", *bytes);
+  else
+    cache().remove("logoBytes");
+}
+
+bool is404(const std::exception& e) { return std::string(e.what()).find("404") != std::string::npos; }
+
+// A whole number written in decimal digits; anything else is no number in use.
+long long numberOf(const Json& document) {
+  auto it = document.find("number");
+  if (it == document.end() || !it->is_string()) return 0;
+  const std::string& text = it->get_ref<const std::string&>();
+  long long n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+}
+
+}  // namespace
+
+std::vector<Worker> workersOfReply(const Json& reply) {
+  std::vector<Worker> out;
+  const Json& workers = reply.at("workers");
+  for (const auto& text : workers)  // object values or array elements, in order
+    out.push_back(Worker::fromEntity(WorkerEntity::fromJson(json::decodeTextOrMap(text))));
+  return out;
+}
+
+std::optional<Store> AppwriteStoreRepository::getCurrentStore() {
+  try {
+    std::string team = users_.getUserTeamID();
+    auto list = databases_.listDocuments(ids::globalDatabase, ids::stores, {Query::limit(1), Query::equal("teamID", team)});
+    if (list.documents.empty()) throw std::runtime_error("Kein Shop zum Team " + team + " gefunden.");
+    Store s = read(list.documents.front());
+    setContext(s);
+    if (cache().get<std::string>("logoID") != s.logo.value_or("")) cacheLogo(s.logo, getStoreLogo(s.logo));
+    return s;
+  } catch (const std::exception& e) {
+    logger().e(e.what());
+    return std::nullopt;
+  }
+}
+
+Store AppwriteStoreRepository::getStoreById(const std::string& id) {
+  Json document;
+  std::optional<std::string> logo;
+  bool member = true;
+  try {
+    document = databases_.getDocument(ids::globalDatabase, ids::stores, id);
+  } catch (const backend::BackendException& e) {
+    // Without a session (or outside the shop's team) the document is out of reach:
+    // the public view without secrets takes its place.
+    if (e.code() != 401 && e.code() != 404) throw;
+    member = false;
+  }
+  if (!member) {
+    Json reply = frame::callFunction(functions_, ids::publicStoreFunction, Json{{"storeID", id}});
+    document = reply.at("store");
+    if (reply.contains("logo") && reply["logo"].is_string()) {
+      QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(reply["logo"].get<std::string>()));
+      logo = bytes.toStdString();
+    }
+  }
+  Store s = read(document);
+  if (member) logo = getStoreLogo(s.logo);
+  cacheLogo(s.logo, logo);
+  setContext(s);
+  return s;
+}
+
+std::optional<std::string> AppwriteStoreRepository::getStoreLogo(const std::optional<std::string>& fileId) {
+  if (!fileId || fileId->empty()) return std::nullopt;
+  return storage_.getFileDownload(ids::logos, *fileId);
+}
+
+std::optional<std::string> AppwriteStoreRepository::getLetterPaper(const std::optional<std::string>& fileId) {
+  if (!fileId || fileId->empty()) return std::nullopt;
+  if (cache().get<std::string>("letterId") == *fileId) {
+    if (auto bytes = cache().get<std::string>("letterBytes")) return bytes;
+  }
+  std::string bytes = storage_.getFileDownload(ids::letterPapers, *fileId);
+  cache().set("letterBytes", bytes);
+  cache().set("letterId", *fileId);
+  return bytes;
+}
+
+AvailableVersion AppwriteStoreRepository::getMostCurrentVersion() {
+  Json d = databases_.getDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument);
+  AvailableVersion v;
+  v.version = json::reqString(d, "version");
+  v.buildNumber = json::intOr(d, "buildNumber", 0);
+  v.mac = json::reqBool(d, "mac");
+  v.windows = json::reqBool(d, "windows");
+  v.ios = json::reqBool(d, "ios");
+  v.android = json::reqBool(d, "android");
+  return v;
+}
+
+void AppwriteStoreRepository::loadProfilePics(const Store& store) {
+  try {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& entry : store.userProfilePics) {
+      auto cut = entry.find(";;;");
+      if (cut == std::string::npos) throw std::runtime_error("Ungültiger Profilbild-Eintrag: " + entry);
+      entries.emplace_back(entry.substr(0, cut), entry.substr(cut + 3));
+    }
+    ProfilePictures pictures;
+    for (const auto& [worker, file] : entries) {
+      try {
+        pictures[worker] = storage_.getFileDownload(ids::profilePictures, file);
+      } catch (const std::exception& e) {
+        logger().e("Fehler beim Laden eines Profilbildes ", e);
+      }
+    }
+    cache().set("profilePictures", pictures);
+  } catch (const std::exception& e) {
+    logger().e(e.what());
+  }
+}
+
+std::vector<Worker> AppwriteStoreRepository::listWorkers(const std::string& teamId) {
+  Json reply;
+  try {
+    reply = frame::callFunction(functions_, ids::userManagementFunction, Json{{"listUsers", true}, {"teamID", teamId}});
+  } catch (const FunctionError&) {
+    return {};
+  }
+  return workersOfReply(reply);
+}
+
+void AppwriteStoreRepository::store(std::function<void(std::optional<Store>)> listener) {
+  std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." + ids::stores +
+                        ".documents." + StoreContext::storeId();
+  subscription_.keep(frame::mappedStream<Store>(realtime_, channel, read, std::move(listener)));
+}
+
+void AppwriteStoreRepository::cancelSubscription() { subscription_.cancel(); }
+
+NextNumbers AppwriteStoreRepository::getNumbers() {
+  Json d = databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId());
+  return NextNumbers{{"customerNumber", json::intOr(d, "customerNumber", 23001) + 1},
+                     {"vendorNumber", json::intOr(d, "deliveryNumber", 70000) + 1},
+                     {"jobNumber", json::intOr(d, "jobNumber", 120001) + 1},
+                     {"invoiceNumber", json::intOr(d, "invoiceNumber", 1200001) + 1}};
+}
+
+void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
+                                            long long invoiceNumber, bool force) {
+  if (!force) {
+    const std::string db = StoreContext::databaseId();
+    // The numbers are texts and the backend orders them as texts ("99999" above
+    // "100000"), so the highest number is taken over the whole range by value.
+    auto highest = [&](const char* collection, std::vector<std::string> filters) {
+      filters.insert(filters.begin(), Query::select({"number"}));
+      long long top = 0;
+      for (const auto& d : frame::listAllDocuments(databases_, db, collection, filters, frame::StopRule::untilTotal))
+        top = std::max(top, numberOf(d));
+      return top;
+    };
+    struct Range {
+      const char* label;
+      long long highest;
+      long long wanted;
+    };
+    const Range ranges[] = {
+        {"Kundennummer", highest(ids::customers, {Query::notEqual("category", "Lieferant")}), customerNumber},
+        {"Lieferantennummer", highest(ids::customers, {Query::equal("category", "Lieferant")}), vendorNumber},
+        {"Auftragsnummer", highest(ids::jobs, {}), jobNumber},
+        {"Rechnungsnummer", highest(ids::invoices, {}), invoiceNumber}};
+    std::vector<NumberError> errors;
+    for (const auto& r : ranges)
+      if (r.highest >= r.wanted) errors.push_back({r.label, r.highest + 1, r.wanted});
+    if (!errors.empty()) throw NumbersError(std::move(errors));
+  }
+  writeStore(Json{{"customerNumber", customerNumber - 1},
+                  {"deliveryNumber", vendorNumber - 1},
+                  {"jobNumber", jobNumber - 1},
+                  {"invoiceNumber", invoiceNumber - 1}});
+}
+
+std::optional<std::string> AppwriteStoreRepository::allowDisableStoragePlaces() {
+  auto list = databases_.listDocuments(
+      StoreContext::databaseId(), ids::storagePlaces,
+      {Query::limit(1), Query::and_({Query::notEqual("jobID", ""), Query::isNotNull("jobID"),
+                                     Query::notEqual("connectedJob", ""), Query::isNotNull("connectedJob")})});
+  if (list.documents.empty()) return std::nullopt;
+  return json::reqString(list.documents.front(), "name");
+}
+
+std::string AppwriteStoreRepository::replaceFile(const char* bucket, const std::string& namePrefix,
+                                                 const std::optional<std::string>& oldId,
+                                                 const std::optional<std::string>& bytes, bool remove,
+                                                 std::vector<std::string>& toDelete) {
+  std::string id = oldId.value_or("");
+  if (bytes) {
+    Json file = storage_.createFile(bucket, "unique()", namePrefix + StoreContext::storeId(), *bytes);
+    id = file.at("$id").get<std::string>();
+  } else if (remove) {
+    id.clear();
+  }
+  if ((bytes || remove) && oldId && !oldId->empty()) toDelete.push_back(*oldId);
+  return id;
+}
+
+void AppwriteStoreRepository::updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
+                                                  const std::optional<std::string>& logo, bool removeOldLogo,
+                                                  bool removeOldPdf) {
+  std::vector<std::string> oldLetters, oldLogos;
+  std::string letterId = replaceFile(ids::letterPapers, "letterPaper_", store.pdfLetter, letterPaper, removeOldPdf,
+                                     oldLetters);
+  std::string logoId;
+  try {
+    logoId = replaceFile(ids::logos, "logo_", store.logo, logo, removeOldLogo, oldLogos);
+    writeStore(Json{{"logo", logoId}, {"pdfLetter", letterId}});
+  } catch (const std::exception& e) {
+    logger().e("Briefpapier und Logo konnten nicht gespeichert werden: ", e);
+    // The shop still points at its old files; drop what was uploaded for nothing.
+    auto drop = [&](const char* bucket, const std::string& id, const std::optional<std::string>& old) {
+      if (id.empty() || id == old.value_or("")) return;
+      try {
+        storage_.deleteFile(bucket, id);
+      } catch (const std::exception& inner) {
+        logger().e("Hochgeladene Datei konnte nicht entfernt werden: ", inner);
+      }
+    };
+    drop(ids::letterPapers, letterId, store.pdfLetter);
+    drop(ids::logos, logoId, store.logo);
+    throw;
+  }
+  auto removeOld = [&](const char* bucket, const std::vector<std::string>& files) {
+    for (const auto& id : files) {
+      try {
+        storage_.deleteFile(bucket, id);
+      } catch (const std::exception& e) {
+        // The document already names the new file; an old file left behind is harmless.
+        if (is404(e))
+          logger().i(e.what());
+        else
+          logger().e("Alte Datei konnte nicht gelöscht werden: ", e);
+      }
+    }
+  };
+  removeOld(ids::letterPapers, oldLetters);
+  removeOld(ids::logos, oldLogos);
+}
+
+void AppwriteStoreRepository::writeStore(const Json& data) {
+  databases_.updateDocument(ids::globalDatabase, ids::stores, StoreContext::storeId(), data);
+}
+
+void AppwriteStoreRepository::writeKeys(const Store& store, std::initializer_list<const char*> keys) {
+  Json all = store.toEntity().toJson();
+  Json data = Json::object();
+  for (const char* k : keys) data[k] = all.at(k);
+  writeStore(data);
+}
+
+void AppwriteStoreRepository::updateStoreData(const Store& store) {
+  writeKeys(store, {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url", "appColor",
+                    "secondaryColor", "jobOffset", "FirstTime", "vatFree"});
+}
+
+void AppwriteStoreRepository::updateKioskMode(const Store& store) {
+  writeKeys(store, {"addCustomerPin", "enableExternalKiosk", "showPrices", "forcePin"});
+}
+
+void AppwriteStoreRepository::updateChecklist(const Store& store) { writeKeys(store, {"checklist"}); }
+
+void AppwriteStoreRepository::updateFooter(const Store& store) { writeKeys(store, {"storeNotices"}); }
+
+void AppwriteStoreRepository::updateMaintenances(const Store& store) { writeKeys(store, {"coffeeMode"}); }
+
+void AppwriteStoreRepository::updateKvaInfo(const Store& store) { writeKeys(store, {"kvaFooter", "kvaCost"}); }
+
+void AppwriteStoreRepository::updateEmailTemplates(const Store& store) {
+  writeStore(Json{{"jobEmail", store.jobEmail},
+                  {"kvaEmail", store.kvaEmail},
+                  {"invoiceEmail", store.invoiceEmail},
+                  {"email_signature", store.emailSignature},
+                  {"bccEmail", store.bccEmail && !store.bccEmail->empty() ? Json(*store.bccEmail) : Json(nullptr)}});
+}
+
+void AppwriteStoreRepository::updateStyles(const Store& store) {
+  writeKeys(store, {"showRepeatTime", "showIMEI", "useStoragePlaces", "reducedColor", "etikettStyle", "kvaStyle"});
+}
+
+void AppwriteStoreRepository::updateSMTPData(const std::optional<CustomSMTP>& smtp) {
+  writeStore(Json{{"customSMTP", smtp ? Json(json::encodeText(smtp->toJson())) : Json(nullptr)}});
+}
+
+void AppwriteStoreRepository::updateProfilePictures(const std::vector<std::string>& pictures) {
+  writeStore(Json{{"userProfilePics", pictures}});
+}
+
+void AppwriteStoreRepository::checkoutVersion(const std::string& version) {
+  writeStore(Json{{"lastActiveVersion", version}});
+}
+
+}  // namespace korvanto

@@ -1,0 +1,68 @@
+#pragma once
+#include "packages/store_repository/store_repo.h"
+#include "packages/user_repository/appwrite_user_repository.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto {
+
+class AppwriteStoreRepository : public StoreRepository {
+ public:
+  AppwriteStoreRepository() : AppwriteStoreRepository(backend::client()) {}
+  // Every handle over one client.
+  explicit AppwriteStoreRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : databases_(client),
+        realtime_(client),
+        storage_(client),
+        functions_(client),
+        users_(client) {}
+
+  std::optional<Store> getCurrentStore() override;
+  Store getStoreById(const std::string& id) override;
+  std::optional<std::string> getStoreLogo(const std::optional<std::string>& fileId) override;
+  std::optional<std::string> getLetterPaper(const std::optional<std::string>& fileId) override;
+  AvailableVersion getMostCurrentVersion() override;
+  void loadProfilePics(const Store& store) override;
+  std::vector<Worker> listWorkers(const std::string& teamId) override;
+  void store(std::function<void(std::optional<Store>)> listener) override;
+  void cancelSubscription() override;
+  NextNumbers getNumbers() override;
+  void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber, long long invoiceNumber,
+                     bool force) override;
+  std::optional<std::string> allowDisableStoragePlaces() override;
+  void updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
+                           const std::optional<std::string>& logo, bool removeOldLogo, bool removeOldPdf) override;
+
+  void updateStoreData(const Store& store) override;
+  void updateKioskMode(const Store& store) override;
+  void updateChecklist(const Store& store) override;
+  void updateFooter(const Store& store) override;
+  void updateMaintenances(const Store& store) override;
+  void updateKvaInfo(const Store& store) override;
+  void updateEmailTemplates(const Store& store) override;
+  void updateStyles(const Store& store) override;
+  void updateSMTPData(const std::optional<CustomSMTP>& smtp) override;
+  void updateProfilePictures(const std::vector<std::string>& pictures) override;
+  void checkoutVersion(const std::string& version) override;
+
+ private:
+  backend::Databases databases_;
+  backend::Realtime realtime_;
+  backend::Storage storage_;
+  backend::Functions functions_;
+  AppwriteUserRepository users_;
+  frame::SubscriptionSlot subscription_;
+
+  void writeStore(const Json& data);
+  // Writes the given keys of the store's stored form.
+  void writeKeys(const Store& store, std::initializer_list<const char*> keys);
+  // A new file in its place first, the old one removed last: a failed upload leaves the
+  // shop on its old, still existing file.
+  std::string replaceFile(const char* bucket, const std::string& namePrefix, const std::optional<std::string>& oldId,
+                          const std::optional<std::string>& bytes, bool remove, std::vector<std::string>& toDelete);
+};
+
+// Worker records of a user-management reply's "workers" entry (an object whose values,
+// or an array whose elements, are JSON texts of worker documents).
+std::vector<Worker> workersOfReply(const Json& reply);
+
+}  // namespace korvanto

@@ -1,0 +1,72 @@
+#pragma once
+// The shop's store document in the global database and the files that belong to it:
+// logo, letter paper and the workers' profile pictures.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "packages/repository_frame/repository_frame.h"
+#include "packages/store_repository/models/available_version.h"
+#include "packages/store_repository/models/numbers_error.h"
+#include "packages/store_repository/models/store.h"
+#include "packages/worker_repository/models/worker.h"
+
+namespace korvanto {
+
+namespace ids {
+// The guest-allowed read of a store without its secrets (kiosk, partner and customer
+// pages opened without a session).
+inline constexpr const char* publicStoreFunction = "66f0a1b2c3d4e5f60718";
+}  // namespace ids
+
+// Cache entries written here (see cache()):
+//   "logoID" std::string (empty: no logo), "logoBytes" std::string (absent: no logo),
+//   "letterId" std::string, "letterBytes" std::string,
+//   "profilePictures" ProfilePictures (worker id -> picture bytes).
+using ProfilePictures = std::map<std::string, std::string>;
+
+// The four next numbers, keyed "customerNumber", "vendorNumber", "jobNumber", "invoiceNumber".
+using NextNumbers = std::map<std::string, long long>;
+
+class StoreRepository {
+ public:
+  virtual ~StoreRepository() = default;
+
+  // The signed-in user's shop (and sets the store context); none on any failure.
+  virtual std::optional<Store> getCurrentStore() = 0;
+  // The store by id; without a session (or for a non-member) the public view without
+  // secrets. Sets the store context.
+  virtual Store getStoreById(const std::string& id) = 0;
+  virtual std::optional<std::string> getStoreLogo(const std::optional<std::string>& fileId) = 0;
+  virtual std::optional<std::string> getLetterPaper(const std::optional<std::string>& fileId) = 0;
+  virtual AvailableVersion getMostCurrentVersion() = 0;
+  virtual void loadProfilePics(const Store& store) = 0;
+  virtual std::vector<Worker> listWorkers(const std::string& teamId) = 0;
+  // Each change of the current store document; an empty element when it cannot be read.
+  // The listener runs on the backend's dispatcher thread.
+  virtual void store(std::function<void(std::optional<Store>)> listener) = 0;
+  virtual void cancelSubscription() = 0;
+  virtual NextNumbers getNumbers() = 0;
+  // Throws NumbersError when a wanted number is not above the highest one in use.
+  virtual void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
+                             long long invoiceNumber, bool force) = 0;
+  virtual std::optional<std::string> allowDisableStoragePlaces() = 0;
+  virtual void updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
+                                   const std::optional<std::string>& logo, bool removeOldLogo, bool removeOldPdf) = 0;
+
+  virtual void updateStoreData(const Store& store) = 0;
+  virtual void updateKioskMode(const Store& store) = 0;
+  virtual void updateChecklist(const Store& store) = 0;
+  virtual void updateFooter(const Store& store) = 0;
+  virtual void updateMaintenances(const Store& store) = 0;
+  virtual void updateKvaInfo(const Store& store) = 0;
+  virtual void updateEmailTemplates(const Store& store) = 0;
+  virtual void updateStyles(const Store& store) = 0;
+  virtual void updateSMTPData(const std::optional<CustomSMTP>& smtp) = 0;
+  virtual void updateProfilePictures(const std::vector<std::string>& pictures) = 0;
+  virtual void checkoutVersion(const std::string& version) = 0;
+};
+
+}  // namespace korvanto
