@@ -158,6 +158,12 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
     for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
     for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
   }
+  // Without a salutation the name line starts with the first name at the text inset.
+  for (const std::optional<std::string>& anrede : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    Fixture f;
+    f.customer.anrede = anrede;
+    EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+  }
 }
 
 TEST(JobReceipt, LetterPaperAndSignaturesAreDrawnOnlyWhenGivenAndWanted) {

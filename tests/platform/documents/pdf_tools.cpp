@@ -78,6 +78,15 @@ std::vector<std::string> pdfLines(const std::string& pdf) {
   return lines;
 }
 
+double wordLeft(const std::string& pdf, const std::string& word) {
+  const QString html =
+      QString::fromStdString(run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  const QRegularExpression re("<word xMin=\"([0-9.]+)\"[^>]*>" + QRegularExpression::escape(QString::fromStdString(word)) +
+                              "</word>");
+  const auto m = re.match(html);
+  return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
 std::vector<std::string> decodeCodes(const std::string& pdf) {
   QTemporaryDir dir;
   const std::string prefix = dir.path().toStdString() + "/page";

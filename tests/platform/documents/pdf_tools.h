@@ -18,6 +18,8 @@ std::string pdfPageSize(const std::string& pdf);  // pdfinfo "Page size" value, 
 int pdfImageCount(const std::string& pdf);       // pictures drawn (pdfimages -list)
 // Lines of text per page as pdftotext -bbox-layout sees them.
 std::vector<std::string> pdfLines(const std::string& pdf);
+// Left edge in points of the first word equal to `word` on page 1; -1 when absent.
+double wordLeft(const std::string& pdf, const std::string& word);
 // Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").
 std::vector<std::string> decodeCodes(const std::string& pdf);
 
