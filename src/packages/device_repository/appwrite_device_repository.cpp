@@ -1,0 +1,198 @@
+#include "packages/device_repository/appwrite_device_repository.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/cache.h"
+#include "core/logger.h"
+#include "core/store_context.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/file_handling_repository/models/csv_rows.h"
+#include "packages/repository_frame/generate_filters.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+Device read(const Json& document) { return Device::fromEntity(DeviceEntity::fromJson(document)); }
+std::vector<Device> readAll(const std::vector<Json>& documents) {
+  std::vector<Device> out;
+  out.reserve(documents.size());
+  for (const auto& d : documents) out.push_back(read(d));
+  return out;
+}
+}  // namespace
+
+PagedResult<Device> AppwriteDeviceRepository::listDevices(long long offset) {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::devices,
+                                       {Query::limit(frame::kPageSize), Query::offset(offset),
+                                        Query::orderAsc("manufacturer")});
+  return frame::toPaged<Device>(list, read);
+}
+
+PagedResult<Device> AppwriteDeviceRepository::queryDevices(const std::string& searchText, long long offset) {
+  auto queries = frame::searchQueries(frame::kPageSize, offset,
+                                      {Query::orderAsc("manufacturer"), Query::orderAsc("modell")},
+                                      generateFilters({"group", "manufacturer", "modell"}, searchText));
+  return frame::toPaged<Device>(databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries), read);
+}
+
+std::vector<Device> AppwriteDeviceRepository::listAllDevices() {
+  return readAll(
+      frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::devices, {}, frame::StopRule::untilTotal));
+}
+
+Device AppwriteDeviceRepository::getDeviceById(const std::string& id) {
+  return read(databases_.getDocument(StoreContext::databaseId(), ids::devices, id));
+}
+
+std::vector<Device> AppwriteDeviceRepository::listDevicesById(const std::vector<std::string>& deviceIds) {
+  std::vector<Device> out;
+  for (const auto& id : deviceIds) {
+    try {
+      out.push_back(getDeviceById(id));
+    } catch (const std::exception& e) {
+      logger().e("Gerät " + id + " konnte nicht geladen werden: ", e);
+    }
+  }
+  return out;
+}
+
+void AppwriteDeviceRepository::device(std::function<void(std::optional<Device>)> listener) {
+  subscription_.keep(frame::mappedStream<Device>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::devices), read, std::move(listener)));
+}
+
+void AppwriteDeviceRepository::cancelSubscription() { subscription_.cancel(); }
+
+std::vector<Manufacturer> AppwriteDeviceRepository::listAllManufacturers() {
+  std::vector<Manufacturer> out;
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::manufacturers,
+                                               {Query::orderAsc("manufacturer")}, frame::StopRule::untilTotal))
+    out.push_back(Manufacturer::fromJson(d));
+  return out;
+}
+
+Manufacturer AppwriteDeviceRepository::updateManufacturer(const Manufacturer& manufacturer) {
+  return Manufacturer::fromJson(databases_.updateDocument(StoreContext::databaseId(), ids::manufacturers,
+                                                          manufacturer.id, manufacturer.toJson()));
+}
+
+std::optional<Manufacturer> AppwriteDeviceRepository::getMostUsedManufacturer() {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
+                                       {Query::limit(1), Query::orderDesc("timesUsed")});
+  if (list.documents.empty()) return std::nullopt;
+  const Json& top = list.documents.front();
+  auto counter = top.find("timesUsed");
+  if (counter == top.end() || counter->is_null()) return std::nullopt;
+  return Manufacturer::fromJson(top);
+}
+
+std::vector<CsvRow> AppwriteDeviceRepository::generateCsvRows() {
+  auto errors = AppwriteErrorRepository(client_).listAllErrorsLocal();
+  return deviceCsvRows(listAllDevices(), errors);
+}
+
+DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
+  Json answer = frame::callFunction(functions_, ids::shopDataService,
+                                    {{"storeID", StoreContext::storeId()}, {"action", "loadDevices"}});
+  if (!answer.contains("fileID") || !answer["fileID"].is_string())
+    throw std::runtime_error("Die Geräteliste konnte nicht geladen werden.");
+  Json file = frame::takeTransferFile(storage_, answer["fileID"].get<std::string>());
+  DeviceCatalogue out;
+  if (auto it = file.find("devices"); it != file.end() && it->is_array())
+    for (const auto& d : *it) out.devices.push_back(read(d));
+  if (auto it = file.find("manufacturers"); it != file.end() && it->is_array())
+    for (const auto& m : *it) out.manufacturers.push_back(Manufacturer::fromJson(m));
+  if (auto it = file.find("kioskStatus"); it != file.end() && it->is_object())
+    out.kioskStatus = Status::fromEntity(StatusEntity::fromJson(*it));
+  return out;
+}
+
+std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(const std::optional<std::string>& query) {
+  std::vector<std::string> groups;
+  for (;;) {
+    std::vector<std::string> queries{Query::limit(1)};
+    if (query) queries.push_back(Query::contains("group", *query));
+    if (groups.empty()) {
+      queries.push_back(Query::orderAsc("modell"));
+    } else if (groups.size() == 1) {
+      queries.push_back(Query::notEqual("group", groups.front()));
+    } else {
+      std::vector<std::string> others;
+      for (const auto& g : groups) others.push_back(Query::notEqual("group", g));
+      queries.push_back(Query::and_(others));
+    }
+    queries.push_back(Query::select({"group"}));
+    queries.push_back(Query::orderAsc("group"));
+    auto page = databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries);
+    if (page.documents.empty()) return groups;
+    auto group = page.documents.front().find("group");
+    // A group the filters did not exclude would come back forever.
+    if (group == page.documents.front().end() || !group->is_string() ||
+        std::find(groups.begin(), groups.end(), group->get<std::string>()) != groups.end())
+      return groups;
+    groups.push_back(group->get<std::string>());
+  }
+}
+
+Device AppwriteDeviceRepository::createDevice(const Device& device) {
+  checkAndCreateManufacturer(device.manufacturer);
+  Device created =
+      read(databases_.createDocument(StoreContext::databaseId(), ids::devices, "unique()", device.toEntity().toJson()));
+  cache().set("createdDevice", created);
+  return created;
+}
+
+Device AppwriteDeviceRepository::updateDevice(const Device& device, const std::optional<Device>& previous) {
+  if (previous && previous->manufacturer != device.manufacturer) {
+    checkAndDeleteManufacturer(previous->manufacturer);
+    checkAndCreateManufacturer(device.manufacturer);
+  }
+  return read(
+      databases_.updateDocument(StoreContext::databaseId(), ids::devices, device.id, device.toEntity().toJson()));
+}
+
+void AppwriteDeviceRepository::deleteDevice(const Device& device) {
+  checkAndDeleteManufacturer(device.manufacturer);
+  databases_.deleteDocument(StoreContext::databaseId(), ids::devices, device.id);
+}
+
+void AppwriteDeviceRepository::checkAndCreateManufacturer(const std::string& name) {
+  auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
+                                        {Query::limit(1), Query::equal("manufacturer", name),
+                                         Query::select({"manufacturer"})});
+  if (found.documents.empty())
+    databases_.createDocument(StoreContext::databaseId(), ids::manufacturers, "unique()", {{"manufacturer", name}});
+}
+
+void AppwriteDeviceRepository::checkAndDeleteManufacturer(const std::string& name) {
+  auto devices = databases_.listDocuments(StoreContext::databaseId(), ids::devices,
+                                          {Query::limit(1), Query::equal("manufacturer", name),
+                                           Query::select({"manufacturer", "$id"})});
+  if (devices.total > 1) return;
+  auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
+                                        {Query::limit(1), Query::equal("manufacturer", name),
+                                         Query::select({"manufacturer", "$id"})});
+  if (!found.documents.empty())
+    databases_.deleteDocument(StoreContext::databaseId(), ids::manufacturers,
+                              found.documents.front().at("$id").get<std::string>());
+}
+
+Manufacturer AppwriteDeviceRepository::checkAndGetManufacturerByName(const std::string& name) {
+  auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
+                                        {Query::limit(1), Query::equal("manufacturer", name)});
+  if (!found.documents.empty()) return Manufacturer::fromJson(found.documents.front());
+  return Manufacturer::fromJson(databases_.createDocument(StoreContext::databaseId(), ids::manufacturers, "unique()",
+                                                          {{"manufacturer", name}}));
+}
+
+void AppwriteDeviceRepository::incrementManufacturerCount(const std::string& name, long long step) {
+  Manufacturer m = checkAndGetManufacturerByName(name);
+  long long count = m.timesUsed + step;
+  if (count < 0) return;
+  updateManufacturer(m.copyWith({.timesUsed = count}));
+}
+
+}  // namespace korvanto

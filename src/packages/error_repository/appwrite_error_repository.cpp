@@ -1,0 +1,135 @@
+#include "packages/error_repository/appwrite_error_repository.h"
+
+#include <stdexcept>
+
+#include "core/cache.h"
+#include "core/logger.h"
+#include "core/store_context.h"
+#include "packages/file_handling_repository/models/csv_rows.h"
+#include "packages/repository_frame/generate_filters.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+Error read(const Json& document) { return Error::fromEntity(ErrorEntity::fromJson(document)); }
+Device readDevice(const Json& document) { return Device::fromEntity(DeviceEntity::fromJson(document)); }
+const std::vector<std::string>& order() {
+  static const std::vector<std::string> o{Query::orderAsc("index")};
+  return o;
+}
+// A fault stays unless its first price entry for the device is switched off.
+bool offered(const Error& error, const std::vector<ErrorPrice>& prices) {
+  for (const auto& p : prices)
+    if (p.error == error.id) return p.enabled;
+  return true;
+}
+}  // namespace
+
+std::vector<Error> AppwriteErrorRepository::listAllErrorsLocal() {
+  std::vector<Error> out;
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::faults, order(),
+                                               frame::StopRule::untilTotal))
+    out.push_back(read(d));
+  return out;
+}
+
+PagedResult<Error> AppwriteErrorRepository::listErrors(long long count, long long offset) {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::faults,
+                                       {Query::limit(count), Query::offset(offset), Query::orderAsc("index")});
+  return frame::toPaged<Error>(list, read);
+}
+
+PagedResult<Error> AppwriteErrorRepository::queryErrors(const std::string& searchText,
+                                                        const std::optional<std::vector<ErrorPrice>>& errorPrices,
+                                                        long long offset) {
+  auto queries = frame::searchQueries(frame::kPageSize, offset, order(), catalogueFilters(searchText));
+  auto page = frame::toPaged<Error>(databases_.listDocuments(StoreContext::databaseId(), ids::faults, queries), read);
+  if (errorPrices) std::erase_if(page.items, [&](const Error& e) { return !offered(e, *errorPrices); });
+  return page;
+}
+
+Error AppwriteErrorRepository::getErrorById(const std::string& id) {
+  return read(databases_.getDocument(StoreContext::databaseId(), ids::faults, id));
+}
+
+Error AppwriteErrorRepository::createError(const Error& error) {
+  Error created =
+      read(databases_.createDocument(StoreContext::databaseId(), ids::faults, "unique()", error.toEntity().toJson()));
+  cache().set("createdError", created);
+  return created;
+}
+
+Error AppwriteErrorRepository::updateError(const Error& error) {
+  return read(
+      databases_.updateDocument(StoreContext::databaseId(), ids::faults, error.id, error.toEntity().toJson()));
+}
+
+void AppwriteErrorRepository::deleteError(const Error& error) {
+  databases_.deleteDocument(StoreContext::databaseId(), ids::faults, error.id);
+}
+
+void AppwriteErrorRepository::error(std::function<void(std::optional<Error>)> listener) {
+  subscription_.keep(frame::mappedStream<Error>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::faults), read, std::move(listener)));
+}
+
+void AppwriteErrorRepository::cancelSubscription() { subscription_.cancel(); }
+
+std::vector<CsvRow> AppwriteErrorRepository::generateCsvRows() { return errorCsvRows(listAllErrorsLocal()); }
+
+void AppwriteErrorRepository::incrementErrorCount(const std::string& id, long long step) {
+  Error error = getErrorById(id);
+  long long count = error.timesUsed + step;
+  if (count < 0) return;
+  updateError(error.copyWith({.timesUsed = count}));
+}
+
+std::optional<Error> AppwriteErrorRepository::getMostUsedError() {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::faults,
+                                       {Query::limit(1), Query::orderDesc("timesUsed")});
+  if (list.documents.empty()) return std::nullopt;
+  const Json& top = list.documents.front();
+  auto counter = top.find("timesUsed");
+  if (counter == top.end() || counter->is_null()) return std::nullopt;
+  return read(top);
+}
+
+std::vector<Error> AppwriteErrorRepository::listErrorsById(const std::vector<std::string>& faultIds) {
+  std::vector<Error> out;
+  for (const auto& id : faultIds) {
+    try {
+      out.push_back(getErrorById(id));
+    } catch (const std::exception& e) {
+      logger().e("Fehler " + id + " konnte nicht geladen werden: ", e);
+    }
+  }
+  return out;
+}
+
+ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& deviceId, bool loadErrors) {
+  Json body{{"storeID", StoreContext::storeId()},
+            {"action", loadErrors ? "loadErrors" : "loadDeviceById"},
+            {"deviceId", deviceId}};
+  Json answer = frame::callFunction(functions_, ids::shopDataService, body);
+  ErrorsAndDevice out;
+  if (!loadErrors) {
+    if (!answer.contains("device") || !answer["device"].is_object())
+      throw std::runtime_error("Das Gerät konnte nicht geladen werden.");
+    out.device = readDevice(answer["device"]);
+    return out;
+  }
+  if (!answer.contains("fileID") || !answer["fileID"].is_string())
+    throw std::runtime_error("Die Fehlerliste konnte nicht geladen werden.");
+  Json file = frame::takeTransferFile(storage_, answer["fileID"].get<std::string>());
+  if (auto it = file.find("errors"); it != file.end() && it->is_array()) {
+    std::vector<Error> errors;
+    for (const auto& d : *it) errors.push_back(read(d));
+    out.errors = std::move(errors);
+  }
+  if (auto it = file.find("device"); it != file.end() && it->is_object()) out.device = readDevice(*it);
+  return out;
+}
+
+}  // namespace korvanto

@@ -1,0 +1,35 @@
+#pragma once
+#include "packages/status_repository/status_repo.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto {
+
+// Statuses in the shop's database, ordered by index.
+class AppwriteStatusRepository : public StatusRepository {
+ public:
+  AppwriteStatusRepository(backend::Databases databases = backend::Databases(),
+                           backend::Realtime realtime = backend::Realtime())
+      : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
+
+  std::vector<Status> listAllStatus() override;
+  PagedResult<Status> listStatus(long long offset) override;
+  PagedResult<Status> queryStatus(const std::string& searchText, long long offset = 0) override;
+  Status getStatusById(const std::string& id) override;
+  Status createStatus(const Status& status) override;
+  Status updateStatus(const Status& status) override;
+  void deleteStatus(const Status& status) override;
+  void status(std::function<void(std::optional<Status>)> listener) override;
+  void cancelSubscription() override;
+  std::vector<CsvRow> generateCsvRows() override;
+  Status getLastStatus() override;
+  Status getFirstStatus() override;
+  Status getKVAStauts() override;
+
+ private:
+  Status first(const std::vector<std::string>& queries, const char* missing);
+  backend::Databases databases_;
+  backend::Realtime realtime_;
+  frame::SubscriptionSlot subscription_;
+};
+
+}  // namespace korvanto
