@@ -95,16 +95,21 @@ std::vector<std::string> generateFilters(const std::vector<std::string>& attribu
   return filters;
 }
 
-std::vector<std::string> catalogueFilters(const std::string& searchText) {
+std::vector<std::string> wordFilters(
+    const std::string& searchText,
+    const std::function<std::string(const std::string& word, std::optional<long long> number)>& make) {
   std::vector<std::string> filters;
   for (const auto& piece : splitBlanks(trim(searchText))) {
     std::string word = trim(piece);
-    if (auto n = wholeNumber(word))
-      filters.push_back(backend::Query::or_({backend::Query::equal("index", *n), contains("name", word)}));
-    else
-      filters.push_back(contains("name", word));
+    filters.push_back(make(word, wholeNumber(word)));
   }
   return filters;
+}
+
+std::vector<std::string> catalogueFilters(const std::string& searchText) {
+  return wordFilters(searchText, [](const std::string& word, std::optional<long long> n) {
+    return n ? backend::Query::or_({backend::Query::equal("index", *n), contains("name", word)}) : contains("name", word);
+  });
 }
 
 }  // namespace korvanto
