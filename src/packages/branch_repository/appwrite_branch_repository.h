@@ -1,0 +1,33 @@
+#pragma once
+#include "packages/branch_repository/branch_repo.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto {
+
+// Branches in the shop's database; their letter paper in the letter-paper bucket.
+class AppwriteBranchRepository : public BranchRepository {
+ public:
+  AppwriteBranchRepository(backend::Databases databases = backend::Databases(),
+                           backend::Realtime realtime = backend::Realtime(),
+                           backend::Storage storage = backend::Storage())
+      : databases_(std::move(databases)), realtime_(std::move(realtime)), storage_(std::move(storage)) {}
+
+  PagedResult<Branch> listBranchs(long long offset = 0) override;
+  PagedResult<Branch> queryBranchs(const std::string& searchText, long long offset = 0) override;
+  void branch(std::function<void(std::optional<Branch>)> listener) override;
+  void cancelSubscription() override;
+  std::optional<Branch> getBranchByUserId(const std::string& userId) override;
+  Branch createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) override;
+  Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
+                      std::optional<bool> removeLetterPaper = std::nullopt) override;
+  void deleteBranch(const Branch& branch) override;
+  std::string getLetterPaper(const std::string& fileId) override;
+
+ private:
+  backend::Databases databases_;
+  backend::Realtime realtime_;
+  frame::SubscriptionSlot subscription_;
+  backend::Storage storage_;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,85 @@
+#include "packages/maintenance_repository/appwrite_maintenance_repository.h"
+
+#include "core/store_context.h"
+#include "packages/repository_frame/generate_filters.h"
+#include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+Maintenance read(const Json& document) { return Maintenance::fromEntity(MaintenanceEntity::fromJson(document)); }
+
+const std::string& soonestFirst() {
+  static const std::string o = Query::orderAsc("nextMaintenanceDate");
+  return o;
+}
+
+// Each word in the customer or the device summary.
+std::vector<std::string> summaryFilters(const std::string& searchText) {
+  return wordFilters(searchText, [](const std::string& word, std::optional<long long>) {
+    return Query::or_({Query::contains("customerSummary", word), Query::contains("deviceSummary", word)});
+  });
+}
+}  // namespace
+
+PagedResult<Maintenance> AppwriteMaintenanceRepository::listMaintenances(long long offset) {
+  return frame::toPaged<Maintenance>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::maintenances,
+                               {Query::limit(frame::kPageSize), Query::offset(offset), soonestFirst()}),
+      read);
+}
+
+PagedResult<Maintenance> AppwriteMaintenanceRepository::queryMaintenances(const std::string& searchText,
+                                                                         long long offset) {
+  auto queries = frame::searchQueries(frame::kPageSize, offset, {soonestFirst()}, summaryFilters(searchText));
+  return frame::toPaged<Maintenance>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::maintenances, queries), read);
+}
+
+std::vector<Maintenance> AppwriteMaintenanceRepository::listAllMaintenances() {
+  std::vector<Maintenance> out;
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::maintenances, {},
+                                               frame::StopRule::untilTotal))
+    out.push_back(read(d));
+  return out;
+}
+
+std::vector<CsvRow> AppwriteMaintenanceRepository::generateCsvRows() {
+  return Maintenance::toCsvRows(listAllMaintenances());
+}
+
+void AppwriteMaintenanceRepository::maintenance(std::function<void(std::optional<Maintenance>)> listener) {
+  subscription_.keep(frame::mappedStream<Maintenance>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::maintenances), read, std::move(listener)));
+}
+
+void AppwriteMaintenanceRepository::cancelSubscription() { subscription_.cancel(); }
+
+Maintenance AppwriteMaintenanceRepository::getMaintenanceById(const std::string& id) {
+  return read(databases_.getDocument(StoreContext::databaseId(), ids::maintenances, id));
+}
+
+Maintenance AppwriteMaintenanceRepository::createMaintenance(const Maintenance& maintenance) {
+  return read(databases_.createDocument(StoreContext::databaseId(), ids::maintenances, "unique()",
+                                        maintenance.toEntity().toJson()));
+}
+
+Maintenance AppwriteMaintenanceRepository::updateMaintenance(const Maintenance& maintenance) {
+  return read(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances, maintenance.id,
+                                        maintenance.toEntity().toJson()));
+}
+
+void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& maintenance) {
+  databases_.deleteDocument(StoreContext::databaseId(), ids::maintenances, maintenance.id);
+}
+
+void AppwriteMaintenanceRepository::executedMaintenance(const std::string& maintenanceId) {
+  const auto current = getMaintenanceById(maintenanceId);
+  const auto now = DateTime::now();
+  updateMaintenance(current.copyWith(
+      {.lastMaintenance = now, .nextMaintenance = calculateNextMaintenanceDate(now, now, current.repeatTime)}));
+}
+
+}  // namespace korvanto

@@ -1,0 +1,32 @@
+#pragma once
+// The maintenance contracts that bring customers' devices back at a fixed cycle.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/utils/save_csv_file.h"
+#include "packages/maintenance_repository/models/maintenance.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto {
+
+class MaintenanceRepository {
+ public:
+  virtual ~MaintenanceRepository() = default;
+  // The soonest due first.
+  virtual PagedResult<Maintenance> listMaintenances(long long offset) = 0;
+  virtual PagedResult<Maintenance> queryMaintenances(const std::string& searchText, long long offset) = 0;
+  virtual std::vector<Maintenance> listAllMaintenances() = 0;
+  virtual std::vector<CsvRow> generateCsvRows() = 0;
+  virtual void maintenance(std::function<void(std::optional<Maintenance>)> listener) = 0;
+  virtual void cancelSubscription() = 0;
+  virtual Maintenance getMaintenanceById(const std::string& id) = 0;
+  virtual Maintenance createMaintenance(const Maintenance& maintenance) = 0;
+  virtual Maintenance updateMaintenance(const Maintenance& maintenance) = 0;
+  virtual void deleteMaintenance(const Maintenance& maintenance) = 0;
+  // Carried out now: the next due date is one cycle from now.
+  virtual void executedMaintenance(const std::string& maintenanceId) = 0;
+};
+
+}  // namespace korvanto

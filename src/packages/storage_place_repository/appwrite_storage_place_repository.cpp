@@ -1,0 +1,102 @@
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+
+#include "core/store_context.h"
+#include "packages/repository_frame/generate_filters.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+StoragePlace read(const Json& document) { return StoragePlace::fromEntity(StoragePlaceEntity::fromJson(document)); }
+
+const std::string& orderByIndex() {
+  static const std::string o = Query::orderAsc("index");
+  return o;
+}
+
+std::vector<std::string> branchFilter(const std::optional<std::string>& branchId, bool showAllBranches) {
+  if (showAllBranches) return {};
+  std::vector<std::string> any;
+  if (branchId) any.push_back(Query::contains("branchID", *branchId));
+  any.push_back(Query::isNull("branchID"));
+  any.push_back(Query::equal("branchID", ""));
+  return {Query::or_(any)};
+}
+}  // namespace
+
+PagedResult<StoragePlace> AppwriteStoragePlaceRepository::listStoragePlaces(const std::optional<std::string>& branchId,
+                                                                            long long offset, bool showAllBranches) {
+  std::vector<std::string> queries{Query::limit(frame::kPageSize), Query::offset(offset)};
+  for (auto& f : branchFilter(branchId, showAllBranches)) queries.push_back(std::move(f));
+  queries.push_back(orderByIndex());
+  return frame::toPaged<StoragePlace>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries), read);
+}
+
+PagedResult<StoragePlace> AppwriteStoragePlaceRepository::queryStoragePlaces(
+    const std::string& searchText, const std::optional<std::string>& branchId, bool showAllBranches,
+    const StoragePlaceQuery& options) {
+  std::vector<std::string> fixed = branchFilter(branchId, showAllBranches);
+  if (options.showOnlyFree) {
+    std::vector<std::string> free{Query::isNull("jobID"), Query::equal("jobID", "")};
+    if (options.currentJobId) free.push_back(Query::equal("jobID", *options.currentJobId));
+    fixed.push_back(Query::or_(free));
+  }
+  fixed.push_back(orderByIndex());
+  auto queries = frame::searchQueries(frame::kPageSize, options.offset, fixed, catalogueFilters(searchText));
+  if (options.specificGroup)
+    queries.push_back(
+        Query::or_({Query::contains("allowedGroups", *options.specificGroup), Query::equal("allGroups", true)}));
+  return frame::toPaged<StoragePlace>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries), read);
+}
+
+std::vector<StoragePlace> AppwriteStoragePlaceRepository::listAllStoragePlaces() {
+  std::vector<StoragePlace> out;
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::storagePlaces,
+                                               {orderByIndex()}, frame::StopRule::untilTotal))
+    out.push_back(read(d));
+  return out;
+}
+
+std::vector<CsvRow> AppwriteStoragePlaceRepository::generateCsvRows() {
+  return StoragePlace::toCsvRows(listAllStoragePlaces());
+}
+
+void AppwriteStoragePlaceRepository::storagePlace(std::function<void(std::optional<StoragePlace>)> listener) {
+  subscription_.keep(frame::mappedStream<StoragePlace>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::storagePlaces), read, std::move(listener)));
+}
+
+void AppwriteStoragePlaceRepository::cancelSubscription() { subscription_.cancel(); }
+
+StoragePlace AppwriteStoragePlaceRepository::getStoragePlaceById(const std::string& id) {
+  return read(databases_.getDocument(StoreContext::databaseId(), ids::storagePlaces, id));
+}
+
+StoragePlace AppwriteStoragePlaceRepository::createStoragePlace(const StoragePlace& place) {
+  return read(databases_.createDocument(StoreContext::databaseId(), ids::storagePlaces, "unique()",
+                                        place.toEntity().toJson()));
+}
+
+StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(const StoragePlace& place) {
+  return read(
+      databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, place.id, place.toEntity().toJson()));
+}
+
+void AppwriteStoragePlaceRepository::deleteStoragePlace(const StoragePlace& place) {
+  databases_.deleteDocument(StoreContext::databaseId(), ids::storagePlaces, place.id);
+}
+
+void AppwriteStoragePlaceRepository::useStoragePlace(const std::string& placeId, const Job& job) {
+  databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, placeId,
+                            Json{{"jobID", job.id}, {"connectedJob", job.number}});
+}
+
+void AppwriteStoragePlaceRepository::freeStoragePlace(const std::string& placeId) {
+  databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, placeId,
+                            Json{{"jobID", nullptr}, {"connectedJob", nullptr}});
+}
+
+}  // namespace korvanto

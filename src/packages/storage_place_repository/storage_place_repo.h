@@ -1,0 +1,44 @@
+#pragma once
+// The storage places that hold the devices of jobs.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/utils/save_csv_file.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "packages/storage_place_repository/models/storage_place.h"
+
+namespace korvanto {
+
+struct StoragePlaceQuery {
+  std::optional<std::string> currentJobId{};  // with showOnlyFree: the place this job holds counts as free
+  long long offset = 0;
+  bool showOnlyFree = false;
+  std::optional<std::string> specificGroup{};  // only places allowing this device group
+};
+
+class StoragePlaceRepository {
+ public:
+  virtual ~StoragePlaceRepository() = default;
+  // Without showAllBranches: the places of the branch and the places of no branch.
+  virtual PagedResult<StoragePlace> listStoragePlaces(const std::optional<std::string>& branchId, long long offset,
+                                                      bool showAllBranches) = 0;
+  virtual PagedResult<StoragePlace> queryStoragePlaces(const std::string& searchText,
+                                                       const std::optional<std::string>& branchId,
+                                                       bool showAllBranches, const StoragePlaceQuery& options = {}) = 0;
+  virtual std::vector<StoragePlace> listAllStoragePlaces() = 0;
+  virtual std::vector<CsvRow> generateCsvRows() = 0;
+  virtual void storagePlace(std::function<void(std::optional<StoragePlace>)> listener) = 0;
+  virtual void cancelSubscription() = 0;
+  virtual StoragePlace getStoragePlaceById(const std::string& id) = 0;
+  virtual StoragePlace createStoragePlace(const StoragePlace& place) = 0;
+  virtual StoragePlace updateStoragePlace(const StoragePlace& place) = 0;
+  virtual void deleteStoragePlace(const StoragePlace& place) = 0;
+  // Links the place to the job (no check whether it is free: the job save decides).
+  virtual void useStoragePlace(const std::string& placeId, const Job& job) = 0;
+  virtual void freeStoragePlace(const std::string& placeId) = 0;
+};
+
+}  // namespace korvanto
