@@ -1,0 +1,324 @@
+#include "packages/part_repository/appwrite_part_repository.h"
+
+#include <algorithm>
+
+#include "core/logger.h"
+#include "packages/file_handling_repository/records/record_json.h"
+#include "core/store_context.h"
+#include "packages/repository_frame/generate_filters.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+Part readPart(const Json& document, const std::vector<Tax>& taxes = {}) {
+  return Part::fromEntity(PartEntity::fromJson(document, taxes));
+}
+IndividualPart readUnit(const Json& document) {
+  return IndividualPart::fromEntity(IndividualPartEntity::fromJson(document));
+}
+std::string db() { return StoreContext::databaseId(); }
+
+std::string unitsOf(const std::string& partId, bool used) {
+  return Query::and_({Query::equal("partInfoId", partId), Query::equal("used", used)});
+}
+}  // namespace
+
+PagedResult<Part> AppwritePartRepository::queryParts(const std::string& searchText, const PartQuery& options) {
+  std::vector<std::string> fixed{Query::orderDesc("partStatus"), Query::orderAsc("partNumber")};
+  if (options.onlyAvailable)
+    fixed.push_back(Query::notEqual("partStatus", indexOf(PartAvailabilityStatus::notAvailable)));
+  if (options.noService) fixed.push_back(Query::equal("service", false));
+  auto queries = frame::searchQueries(frame::kPageSize, options.offset, fixed,
+                                      generateFilters({"partNumber", "name", "storage"}, searchText));
+  return frame::toPaged<Part>(databases_.listDocuments(db(), ids::parts, queries),
+                              [&](const Json& d) { return readPart(d, options.taxes); });
+}
+
+IndividualPartsPage AppwritePartRepository::listIndividualParts(const std::string& partId,
+                                                                const IndividualPartQuery& options) {
+  const auto search = generateFilters({"supplier", "deliveryNoteNumber", "short"}, options.query);
+  auto countQueries = frame::searchQueries(1, 0, {unitsOf(partId, !options.used)}, search);
+  countQueries.push_back(Query::select({"used"}));
+  const auto otherState = databases_.listDocuments(db(), ids::individualParts, countQueries).total;
+  auto page = databases_.listDocuments(
+      db(), ids::individualParts,
+      frame::searchQueries(options.count, options.offset, {unitsOf(partId, options.used)}, search));
+  IndividualPartsPage out;
+  out.total = page.total;
+  for (const auto& d : page.documents) out.items.push_back(readUnit(d));
+  out.totalBothStates = page.total + otherState;
+  return out;
+}
+
+PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliveryNote(
+    const std::string& deliveryNoteNumber, long long offset) {
+  return frame::toPaged<IndividualPart>(
+      databases_.listDocuments(db(), ids::individualParts,
+                               {Query::limit(frame::kPageSize), Query::offset(offset),
+                                Query::equal("deliveryNoteNumber", deliveryNoteNumber)}),
+      readUnit);
+}
+
+std::vector<Part> AppwritePartRepository::listAllParts() {
+  std::vector<Part> out;
+  for (const auto& d : frame::listAllDocuments(databases_, db(), ids::parts, {}, frame::StopRule::untilTotal))
+    out.push_back(readPart(d));
+  return out;
+}
+
+std::vector<IndividualPart> AppwritePartRepository::listAllIndividualParts() {
+  std::vector<IndividualPart> out;
+  for (const auto& d :
+       frame::listAllDocuments(databases_, db(), ids::individualParts, {}, frame::StopRule::untilTotal))
+    out.push_back(readUnit(d));
+  return out;
+}
+
+std::vector<Part> AppwritePartRepository::listPartsById(const std::vector<std::string>& partIds) {
+  std::vector<Part> out;
+  for (const auto& id : partIds) out.push_back(readPart(databases_.getDocument(db(), ids::parts, id)));
+  return out;
+}
+
+std::string AppwritePartRepository::getDeliveryNoteNumberFromIndividualPartId(const std::string& id) {
+  return json::reqString(
+      databases_.getDocument(db(), ids::individualParts, id, {Query::select({"deliveryNoteNumber"})}),
+      "deliveryNoteNumber");
+}
+
+PagedResult<Tax> AppwritePartRepository::listTaxRates() {
+  return frame::toPaged<Tax>(
+      databases_.listDocuments(db(), ids::taxRates, {Query::limit(frame::kFullListPage), Query::offset(0)}),
+      Tax::fromJson);
+}
+
+void AppwritePartRepository::part(const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) {
+  subscription_.keep(frame::mappedStream<Part>(
+      realtime_, frame::collectionChannel(db(), ids::parts), [taxes](const Json& d) { return readPart(d, taxes); },
+      std::move(listener)));
+}
+
+void AppwritePartRepository::cancelSubscription() { subscription_.cancel(); }
+
+std::string AppwritePartRepository::downloadDeliveryNote(const std::string& fileId) {
+  return storage_.getFileDownload(ids::deliveryNotes, fileId);
+}
+
+std::string AppwritePartRepository::uploadDeliveryNote(const std::string& pdf, const std::string& name) {
+  return storage_.createFile(ids::deliveryNotes, "unique()", db() + "_" + name + ".pdf", pdf)
+      .at("$id")
+      .get<std::string>();
+}
+
+std::vector<std::vector<CsvRow>> AppwritePartRepository::generateCsvRows() {
+  const auto parts = listAllParts();
+  const auto units = listAllIndividualParts();
+  return {Part::toCsvRows(parts), IndividualPart::toCsvRows(units, parts)};
+}
+
+std::vector<IndividualPart> AppwritePartRepository::createDelivery(
+    const std::vector<Part>& parts, const std::vector<long long>& counts, const std::string& supplier,
+    const std::string& deliveryNoteNumber, const std::optional<std::string>& deliveryNoteId,
+    const std::optional<DateTime>& orderedOn, const std::optional<DateTime>& deliveredOn) {
+  // Checked before anything is written.
+  if (counts.size() != parts.size())
+    throw std::runtime_error("Die Anzahl der Mengen passt nicht zur Anzahl der Produkte der Lieferung");
+  for (auto c : counts)
+    if (c < 0) throw std::runtime_error("Eine Liefermenge darf nicht negativ sein");
+
+  std::vector<IndividualPart> created;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& part = parts[i];
+    std::string partId = part.id;
+    std::optional<Json> createdProduct;
+    if (partId.empty()) {
+      createdProduct = databases_.createDocument(db(), ids::parts, "unique()", part.toEntity().toJson());
+      partId = createdProduct->at("$id").get<std::string>();
+    }
+
+    const long long units = part.service ? 1 : counts[i];
+    for (long long u = 0; u < units; ++u) {
+      IndividualPartEntity unit;
+      unit.supplier = supplier;
+      unit.deliveryNoteNumber = deliveryNoteNumber;
+      unit.deliveryNoteId = deliveryNoteId;
+      unit.orderedOn = orderedOn;
+      unit.deliveredOn = deliveredOn;
+      unit.partInfoId = partId;
+      auto stored = readUnit(databases_.createDocument(db(), ids::individualParts, "unique()", unit.toJson()));
+      created.push_back(stored);
+      databases_.updateDocument(db(), ids::individualParts, stored.id, Json{{"short", stored.shortCode}});
+    }
+
+    // Added on the backend in one step, so a delivery booked elsewhere at the same time is not lost.
+    Json product = counts[i] > 0
+                       ? databases_.incrementDocumentAttribute(db(), ids::parts, partId, "availableCount",
+                                                               static_cast<double>(counts[i]))
+                   : createdProduct ? *createdProduct
+                                    : databases_.getDocument(db(), ids::parts, partId, {Query::select({"availableCount"})});
+    const long long n = json::intOr(product, "availableCount", 0);
+    databases_.updateDocument(db(), ids::parts, partId,
+                              Json{{"partStatus", indexOf(partAvailabilityFor(n, part.warnAt))}});
+  }
+  reloadWarningStatistics();
+  return created;
+}
+
+std::vector<std::string> AppwritePartRepository::useParts(const std::vector<std::string>& codes,
+                                                          const PartBooking& booking) {
+  const auto mapping = mapIndividualPartsToPartsById(codes);
+  std::vector<std::string> booked;
+  for (const auto& [unit, product] : mapping.units) {
+    if (product.service) {  // a service unit is never used up
+      booked.push_back(unit.id);
+      continue;
+    }
+    try {
+      databases_.updateDocument(db(), ids::individualParts, unit.id,
+                                Json{{"targetNumber", json::orNull(booking.targetNumber)},
+                                     {"targetId", json::orNull(booking.targetId)},
+                                     {"jobTarget", json::orNull(booking.jobTarget)},
+                                     {"used", !booking.free}});
+      refreshStock(product);
+      booked.push_back(unit.id);
+    } catch (const std::exception& e) {
+      logger().e("fehler beim ausbuchen bestimmter Teile ", e);
+    }
+  }
+  reloadWarningStatistics();
+  return booked;
+}
+
+std::vector<std::string> AppwritePartRepository::useMultipleNonSerializedParts(const std::string& partId,
+                                                                               long long count,
+                                                                               const std::string& targetId,
+                                                                               const std::string& targetNumber) {
+  std::vector<std::string> unitIds;
+  const long long pages = count > 0 ? (count + frame::kFullListPage - 1) / frame::kFullListPage : 0;
+  for (long long p = 0; p < pages; ++p) {
+    const long long offset = p * frame::kFullListPage;
+    auto list = databases_.listDocuments(
+        db(), ids::individualParts,
+        {Query::limit(std::min(count - offset, frame::kFullListPage)), Query::offset(offset),
+         Query::equal("partInfoId", partId), Query::equal("used", false)});
+    for (const auto& d : list.documents) unitIds.push_back(d.at("$id").get<std::string>());
+  }
+  return useParts(unitIds, {.jobTarget = false, .targetId = targetId, .targetNumber = targetNumber});
+}
+
+bool AppwritePartRepository::validateIndividualPartId(const std::string& partId, const std::string& code) {
+  try {
+    if (isShortCode(code)) {
+      auto list = databases_.listDocuments(
+          db(), ids::individualParts,
+          {Query::limit(1), Query::and_({Query::equal("partInfoId", partId), Query::equal("short", code)})});
+      return !list.documents.empty() && !readUnit(list.documents.front()).used;
+    }
+    auto unit = readUnit(databases_.getDocument(db(), ids::individualParts, code));
+    return unit.partInfoId == partId && !unit.used;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+IndividualPart AppwritePartRepository::findUnit(const std::string& code) {
+  if (!isShortCode(code)) return readUnit(databases_.getDocument(db(), ids::individualParts, code));
+  auto list = databases_.listDocuments(db(), ids::individualParts, {Query::equal("short", code)});
+  if (list.documents.empty()) throw std::runtime_error("Kein Teil mit dem Code " + code + " gefunden");
+  return readUnit(list.documents.front());
+}
+
+PartMapping AppwritePartRepository::mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
+                                                                  bool onlyAvailable) {
+  PartMapping out;
+  for (const auto& code : codes) {
+    IndividualPart unit;
+    try {
+      unit = findUnit(code);
+    } catch (const std::exception& e) {
+      logger().e("Error mapping Individual Part ", e);
+      ++out.missing;
+      continue;
+    }
+    auto known = std::find_if(out.units.begin(), out.units.end(),
+                              [&](const auto& entry) { return entry.second.id == unit.partInfoId; });
+    Part product = known != out.units.end() ? known->second
+                                            : readPart(databases_.getDocument(db(), ids::parts, unit.partInfoId));
+    if (onlyAvailable && unit.used && !product.service)
+      throw std::runtime_error("Produkt mit der ID " + code + " nicht verfügbar");
+    auto same = std::find_if(out.units.begin(), out.units.end(), [&](const auto& entry) { return entry.first == unit; });
+    if (same == out.units.end()) out.units.emplace_back(std::move(unit), std::move(product));
+  }
+  return out;
+}
+
+PartMapping AppwritePartRepository::mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) {
+  PartMapping out;
+  for (const auto& part : parts) {
+    auto list = databases_.listDocuments(db(), ids::individualParts,
+                                         {Query::equal("partInfoId", part.id), Query::equal("used", false)});
+    if (list.documents.empty())
+      ++out.missing;
+    else
+      out.units.emplace_back(readUnit(list.documents.front()), part);
+  }
+  return out;
+}
+
+long long AppwritePartRepository::freeUnits(const std::string& partId) {
+  return listIndividualParts(partId, {.count = 1}).total;
+}
+
+void AppwritePartRepository::refreshStock(const Part& part) {
+  const long long n = freeUnits(part.id);
+  const auto state = part.service ? PartAvailabilityStatus::available : partAvailabilityFor(n, part.warnAt);
+  databases_.updateDocument(db(), ids::parts, part.id,
+                            Json{{"availableCount", part.service ? 1 : n}, {"partStatus", indexOf(state)}});
+}
+
+std::optional<Part> AppwritePartRepository::editPart(const Part& part, const EditPartOptions& options) {
+  const long long n = freeUnits(part.id);
+  const auto recounted = part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
+  auto document = databases_.updateDocument(db(), ids::parts, part.id, recounted.toEntity().toJson());
+  if (options.reloadStatistics) reloadWarningStatistics();
+  if (!options.returnNewPart) return std::nullopt;
+  auto stored = readPart(document);
+  stored.tax = part.tax;
+  return stored;
+}
+
+// Counted after the deletion, which is right for a used unit as well as a free one.
+Part AppwritePartRepository::deletePart(const Part& part, const IndividualPart& unit) {
+  databases_.deleteDocument(db(), ids::individualParts, unit.id);
+  const long long n = freeUnits(part.id);
+  const auto changed = part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
+  databases_.updateDocument(db(), ids::parts, part.id, changed.toEntity().toJson());
+  reloadWarningStatistics();
+  return changed;
+}
+
+void AppwritePartRepository::reloadWarningStatistics() {
+  const auto total =
+      databases_
+          .listDocuments(db(), ids::parts,
+                         {Query::equal("partStatus", indexOf(PartAvailabilityStatus::warning)), Query::limit(1)})
+          .total;
+  statistics_.setStatisticsValue(StatisticsCategory::warningParts, total);
+}
+
+void AppwritePartRepository::updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
+                                             const std::vector<Tax>& deletedItems) {
+  for (const auto& t : deletedItems) databases_.deleteDocument(db(), ids::taxRates, t.id);
+  for (const auto& t : taxItems) {
+    auto saved = std::find_if(savedItems.begin(), savedItems.end(),
+                              [&](const Tax& s) { return !t.id.empty() && s.id == t.id; });
+    if (saved == savedItems.end())
+      databases_.createDocument(db(), ids::taxRates, "unique()", t.toJson());
+    else if (saved->tax != t.tax)
+      databases_.updateDocument(db(), ids::taxRates, t.id, t.toJson());
+  }
+}
+
+}  // namespace korvanto

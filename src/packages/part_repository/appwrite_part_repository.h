@@ -1,0 +1,66 @@
+#pragma once
+#include "packages/part_repository/part_repo.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto {
+
+// Products, units and tax rates in the shop's database; delivery notes in their bucket.
+// Every change of stock rewrites the product's count and state and the number of
+// products at the warning level.
+class AppwritePartRepository : public PartRepository {
+ public:
+  AppwritePartRepository(backend::Databases databases = backend::Databases(),
+                         backend::Storage storage = backend::Storage(),
+                         backend::Realtime realtime = backend::Realtime())
+      : databases_(databases), storage_(std::move(storage)), realtime_(realtime),
+        statistics_(std::move(databases), std::move(realtime)) {}
+
+  PagedResult<Part> queryParts(const std::string& searchText, const PartQuery& options = {}) override;
+  IndividualPartsPage listIndividualParts(const std::string& partId, const IndividualPartQuery& options = {}) override;
+  PagedResult<IndividualPart> listIndividualPartsFromDeliveryNote(const std::string& deliveryNoteNumber,
+                                                                  long long offset) override;
+  std::vector<Part> listAllParts() override;
+  std::vector<IndividualPart> listAllIndividualParts() override;
+  std::vector<Part> listPartsById(const std::vector<std::string>& ids) override;
+  std::string getDeliveryNoteNumberFromIndividualPartId(const std::string& id) override;
+  PagedResult<Tax> listTaxRates() override;
+  void part(const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) override;
+  void cancelSubscription() override;
+  std::string downloadDeliveryNote(const std::string& fileId) override;
+  std::string uploadDeliveryNote(const std::string& pdf, const std::string& name) override;
+  std::vector<std::vector<CsvRow>> generateCsvRows() override;
+
+  std::vector<IndividualPart> createDelivery(const std::vector<Part>& parts, const std::vector<long long>& counts,
+                                             const std::string& supplier, const std::string& deliveryNoteNumber,
+                                             const std::optional<std::string>& deliveryNoteId,
+                                             const std::optional<DateTime>& orderedOn,
+                                             const std::optional<DateTime>& deliveredOn) override;
+  std::vector<std::string> useParts(const std::vector<std::string>& codes, const PartBooking& booking = {}) override;
+  std::vector<std::string> useMultipleNonSerializedParts(const std::string& partId, long long count,
+                                                         const std::string& targetId,
+                                                         const std::string& targetNumber) override;
+  bool validateIndividualPartId(const std::string& partId, const std::string& code) override;
+  PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes, bool onlyAvailable = false) override;
+  PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) override;
+  std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) override;
+  Part deletePart(const Part& part, const IndividualPart& unit) override;
+  void reloadWarningStatistics() override;
+  void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
+                      const std::vector<Tax>& deletedItems) override;
+
+ private:
+  long long freeUnits(const std::string& partId);
+  // Writes only the recounted stock keys, so that a product read without its tax
+  // rate (or changed meanwhile elsewhere) is not written back over.
+  void refreshStock(const Part& part);
+  IndividualPart findUnit(const std::string& code);
+
+  backend::Databases databases_;
+  backend::Storage storage_;
+  backend::Realtime realtime_;
+  frame::SubscriptionSlot subscription_;
+  AppwriteStatisticsRepository statistics_;
+};
+
+}  // namespace korvanto

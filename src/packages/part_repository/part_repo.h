@@ -1,0 +1,111 @@
+#pragma once
+// The shop's stock: products, the units received in deliveries, tax rates and the
+// delivery-note files.
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/utils/save_csv_file.h"
+#include "packages/part_repository/models/individual_part.h"
+#include "packages/part_repository/models/part.h"
+#include "packages/part_repository/models/tax.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto {
+
+struct PartQuery {
+  bool noService = false;
+  long long offset = 0;
+  bool onlyAvailable = false;
+  std::vector<Tax> taxes{};
+};
+
+struct IndividualPartQuery {
+  long long count = 25;
+  long long offset = 0;
+  std::string query{};
+  bool used = false;
+};
+
+// A page of one product's units in one state.
+struct IndividualPartsPage {
+  long long total = 0;  // units in the asked state
+  std::vector<IndividualPart> items;
+  long long totalBothStates = 0;
+  bool operator==(const IndividualPartsPage&) const = default;
+};
+
+// Where units are booked to; all empty gives them back to stock with free.
+struct PartBooking {
+  bool free = false;
+  std::optional<bool> jobTarget{};
+  std::optional<std::string> targetId{};
+  std::optional<std::string> targetNumber{};
+};
+
+// Units with their products, in the order found.
+struct PartMapping {
+  long long missing = 0;  // codes not found, or products without a free unit
+  std::vector<std::pair<IndividualPart, Part>> units;
+  bool operator==(const PartMapping&) const = default;
+};
+
+struct EditPartOptions {
+  bool reloadStatistics = true;
+  bool returnNewPart = true;
+};
+
+class PartRepository {
+ public:
+  virtual ~PartRepository() = default;
+  virtual PagedResult<Part> queryParts(const std::string& searchText, const PartQuery& options = {}) = 0;
+  virtual IndividualPartsPage listIndividualParts(const std::string& partId,
+                                                  const IndividualPartQuery& options = {}) = 0;
+  virtual PagedResult<IndividualPart> listIndividualPartsFromDeliveryNote(const std::string& deliveryNoteNumber,
+                                                                          long long offset) = 0;
+  virtual std::vector<Part> listAllParts() = 0;
+  virtual std::vector<IndividualPart> listAllIndividualParts() = 0;
+  virtual std::vector<Part> listPartsById(const std::vector<std::string>& ids) = 0;
+  virtual std::string getDeliveryNoteNumberFromIndividualPartId(const std::string& id) = 0;
+  virtual PagedResult<Tax> listTaxRates() = 0;
+  virtual void part(const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) = 0;
+  virtual void cancelSubscription() = 0;
+  virtual std::string downloadDeliveryNote(const std::string& fileId) = 0;
+  virtual std::string uploadDeliveryNote(const std::string& pdf, const std::string& name) = 0;
+  // The products' rows and the units' rows.
+  virtual std::vector<std::vector<CsvRow>> generateCsvRows() = 0;
+
+  // Books counts[i] units of parts[i] into stock (one for a service); a product
+  // without id is created first. Returns the new units in creation order.
+  virtual std::vector<IndividualPart> createDelivery(const std::vector<Part>& parts,
+                                                     const std::vector<long long>& counts,
+                                                     const std::string& supplier,
+                                                     const std::string& deliveryNoteNumber,
+                                                     const std::optional<std::string>& deliveryNoteId,
+                                                     const std::optional<DateTime>& orderedOn,
+                                                     const std::optional<DateTime>& deliveredOn) = 0;
+  // Books the units named by the codes out of (or with free back into) stock; the ids
+  // of the units booked. Codes that match nothing and failed units are left out.
+  virtual std::vector<std::string> useParts(const std::vector<std::string>& codes, const PartBooking& booking = {}) = 0;
+  virtual std::vector<std::string> useMultipleNonSerializedParts(const std::string& partId, long long count,
+                                                                 const std::string& targetId,
+                                                                 const std::string& targetNumber) = 0;
+  // Whether the code names a free unit of the product (false on any failure).
+  virtual bool validateIndividualPartId(const std::string& partId, const std::string& code) = 0;
+  virtual PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
+                                                    bool onlyAvailable = false) = 0;
+  // The first free unit of each product.
+  virtual PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) = 0;
+  // Stores the product with its recounted stock.
+  virtual std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) = 0;
+  // Removes one unit; the product with its new count and state.
+  virtual Part deletePart(const Part& part, const IndividualPart& unit) = 0;
+  virtual void reloadWarningStatistics() = 0;
+  virtual void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
+                              const std::vector<Tax>& deletedItems) = 0;
+};
+
+}  // namespace korvanto
