@@ -20,7 +20,7 @@ namespace {
 constexpr int kJobs = 100'000;
 constexpr int kCustomers = 30'000;
 const char* kDb = "benchShop";
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v2";
+const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v3";
 const std::vector<std::string> kSearchAttributes = {"jobNumber_text", "customerName", "customerPhone", "imei",
                                                     "manufacturer", "model", "status", "errorText",
                                                     "notes", "customerEmail"};

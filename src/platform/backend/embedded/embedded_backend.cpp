@@ -85,17 +85,6 @@ std::string secretHash(const std::string& secret) {
   return hex;
 }
 
-// Search text of a document: its top-level strings, folded, with their attribute names.
-std::string searchBody(const Json& data) {
-  std::string body;
-  for (auto it = data.begin(); it != data.end(); ++it) {
-    if (!it.value().is_string()) continue;
-    std::string v = sql::fold(it.value().get<std::string>());
-    std::erase_if(v, [](char ch) { return ch == '\x1e' || ch == '\x1f'; });
-    body += '\x1e' + it.key() + '\x1f' + v;
-  }
-  return body;
-}
 
 std::vector<std::string> documentEvents(const std::string& db, const std::string& coll, const std::string& id,
                                         const std::string& action) {
@@ -183,7 +172,7 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::string folder;
   std::mutex mutex;  // guards conn
   std::unique_ptr<sql::Connection> conn;
-  std::set<std::string> knownIndexes;
+  std::set<std::pair<long long, std::string>> knownIndexes;
 
   // realtime
   std::mutex subsMutex;
@@ -208,8 +197,12 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
                 const std::string& action, const std::vector<std::string>& roles, const Json& payload);
   Who whoFor(const std::string& secret, bool elevated);
   Collection collection(const std::string& db, const std::string& coll);
-  void ensureIndex(const std::string& attr);
+  void ensureIndex(long long ckey, const std::string& attr);
+  void countDocuments(long long ckey, int delta);
   bool isArrayAttr(long long ckey, const std::string& attr);
+  std::optional<long long> textAttrId(const std::string& attr, bool create);
+  AttributeInfo attributeInfo(long long ckey);
+  void removeSearch(long long seq);
   Json documentJson(Statement& st, const Collection& c, const std::optional<std::vector<std::string>>& select = {});
   void writeSearch(long long seq, const Json& data, long long ckey);
 };
@@ -255,11 +248,12 @@ void EmbeddedCore::createSchema() {
   conn->exec(R"SQL(
 CREATE TABLE IF NOT EXISTS databases(id TEXT PRIMARY KEY, name TEXT NOT NULL, team TEXT NOT NULL DEFAULT '', created TEXT);
 CREATE TABLE IF NOT EXISTS collections(ckey INTEGER PRIMARY KEY, db TEXT NOT NULL, id TEXT NOT NULL, name TEXT,
-  perms TEXT NOT NULL DEFAULT '[]', UNIQUE(db, id));
+  perms TEXT NOT NULL DEFAULT '[]', documents INTEGER NOT NULL DEFAULT 0, UNIQUE(db, id));
 CREATE TABLE IF NOT EXISTS coll_arrays(ckey INTEGER, attr TEXT, PRIMARY KEY(ckey, attr)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS docs(seq INTEGER PRIMARY KEY AUTOINCREMENT, ckey INTEGER NOT NULL, id TEXT NOT NULL,
   created TEXT NOT NULL, updated TEXT NOT NULL, perms TEXT NOT NULL DEFAULT '[]', data TEXT NOT NULL, UNIQUE(ckey, id));
-CREATE VIRTUAL TABLE IF NOT EXISTS docs_search USING fts5(body, tokenize = 'trigram case_sensitive 1');
+CREATE VIRTUAL TABLE IF NOT EXISTS docs_search USING fts5(value, tokenize = 'trigram case_sensitive 1');
+CREATE TABLE IF NOT EXISTS text_attrs(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE IF NOT EXISTS buckets(id TEXT PRIMARY KEY, name TEXT, perms TEXT NOT NULL DEFAULT '[]');
 CREATE TABLE IF NOT EXISTS files(bucket TEXT, id TEXT, name TEXT, size INTEGER, perms TEXT, created TEXT, updated TEXT,
   PRIMARY KEY(bucket, id));
@@ -277,13 +271,21 @@ CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEG
 )SQL");
 }
 
-void EmbeddedCore::ensureIndex(const std::string& attr) {
-  if (knownIndexes.count(attr)) return;
-  checkAttributeName(attr);  // the name becomes part of the index definition
-  conn->exec("CREATE INDEX IF NOT EXISTS \"docs_by_" + attr + "\" ON docs(ckey, " +
-             attributeExpression(attr).replace(0, std::string("json_extract(d.data").size(), "json_extract(data") +
-             " COLLATE KVNOCASE, seq)");
-  knownIndexes.insert(attr);
+// An index per collection and attribute that is ordered or compared, made on first use.
+// Names and the collection number come from checked names and our own table, never
+// from a value.
+void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
+  if (knownIndexes.count({ckey, attr})) return;
+  checkAttributeName(attr);
+  const std::string key = std::to_string(ckey);
+  conn->exec("CREATE INDEX IF NOT EXISTS \"docs_" + key + "_" + attr + "\" ON docs(json_extract(data, '$.\"" + attr +
+             "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+  knownIndexes.insert({ckey, attr});
+}
+
+void EmbeddedCore::countDocuments(long long ckey, int delta) {
+  Statement st(conn->handle(), "UPDATE collections SET documents = documents + ? WHERE ckey = ?");
+  st.bindAll({static_cast<long long>(delta), ckey}).run();
 }
 
 bool EmbeddedCore::isArrayAttr(long long ckey, const std::string& attr) {
@@ -327,15 +329,45 @@ Json EmbeddedCore::documentJson(Statement& st, const Collection& c,
   return out;
 }
 
+std::optional<long long> EmbeddedCore::textAttrId(const std::string& attr, bool create) {
+  if (create) {
+    Statement ins(conn->handle(), "INSERT OR IGNORE INTO text_attrs(name) VALUES (?)");
+    ins.bind(1, attr).run();
+  }
+  Statement st(conn->handle(), "SELECT id FROM text_attrs WHERE name = ?");
+  st.bind(1, attr);
+  if (!st.step()) return std::nullopt;
+  long long id = st.integer(0);
+  if (id >= (1LL << kTextShift)) return std::nullopt;  // beyond the index's room: read row by row
+  return id;
+}
+
+AttributeInfo EmbeddedCore::attributeInfo(long long ckey) {
+  AttributeInfo info;
+  info.isArray = [this, ckey](const std::string& a) { return isArrayAttr(ckey, a); };
+  info.textId = [this](const std::string& a) { return textAttrId(a, false); };
+  return info;
+}
+
+void EmbeddedCore::removeSearch(long long seq) {
+  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid >= ? AND rowid < ?");
+  del.bindAll({seq << kTextShift, (seq + 1) << kTextShift}).run();
+}
+
 void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) {
-  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid = ?");
-  del.bind(1, seq).run();
-  Statement ins(conn->handle(), "INSERT INTO docs_search(rowid, body) VALUES (?, ?)");
-  ins.bindAll({seq, searchBody(data)}).run();
+  removeSearch(seq);
+  Statement ins(conn->handle(), "INSERT INTO docs_search(rowid, value) VALUES (?, ?)");
   for (auto it = data.begin(); it != data.end(); ++it) {
-    if (!it.value().is_array()) continue;
-    Statement a(conn->handle(), "INSERT OR IGNORE INTO coll_arrays(ckey, attr) VALUES (?, ?)");
-    a.bindAll({ckey, it.key()}).run();
+    if (it.value().is_string()) {
+      auto id = textAttrId(it.key(), true);
+      if (!id) continue;
+      ins.bindAll({(seq << kTextShift) | *id, sql::fold(it.value().get<std::string>())});
+      ins.run();
+      ins.reset();
+    } else if (it.value().is_array()) {
+      Statement a(conn->handle(), "INSERT OR IGNORE INTO coll_arrays(ckey, attr) VALUES (?, ?)");
+      a.bindAll({ckey, it.key()}).run();
+    }
   }
 }
 
@@ -716,6 +748,36 @@ std::optional<std::string> EmbeddedBackend::findUserByEmail(const std::string& e
   return st.text(0);
 }
 
+void EmbeddedBackend::updateUser(const std::string& userId, const std::string& email, const std::string& name) {
+  std::string mail = normalEmail(email);
+  if (mail.find('@') == std::string::npos || mail.size() < 3)
+    throw BackendException(400, "general_argument_invalid", "Ungültige E-Mail-Adresse: " + email);
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Statement st(conn.handle(), "UPDATE users SET email = ?, name = ?, updated = ? WHERE id = ?");
+  try {
+    st.bindAll({mail, name, serverTimestamp(), userId}).run();
+  } catch (const BackendException& e) {
+    if (e.code() != 500) throw;
+    throw BackendException(409, "user_email_already_exists", "A user with the same email already exists in this project.");
+  }
+  if (conn.changes() == 0) notFound("user_not_found", "User with the requested ID could not be found.");
+}
+
+void EmbeddedBackend::deleteUser(const std::string& userId) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  sql::Transaction tx(conn);
+  Statement st(conn.handle(), "DELETE FROM users WHERE id = ?");
+  st.bind(1, userId).run();
+  if (conn.changes() == 0) notFound("user_not_found", "User with the requested ID could not be found.");
+  for (const char* sqlText : {"DELETE FROM sessions WHERE user = ?", "DELETE FROM memberships WHERE user = ?"}) {
+    Statement del(conn.handle(), sqlText);
+    del.bind(1, userId).run();
+  }
+  tx.commit();
+}
+
 void EmbeddedBackend::createTeam(const std::string& id, const std::string& name) {
   KV_WHO;
   if (!w.elevated) unauthorized();
@@ -755,11 +817,11 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   KV_WHO;
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "read");
-  CompiledQuery q = compileQueries(queries, [&](const std::string& a) { return core_->isArrayAttr(c.ckey, a); });
-  for (const auto& a : q.orderAttributes) core_->ensureIndex(a);
-  std::string where = "d.ckey = ? AND " + q.where;
-  std::vector<Value> args{c.ckey};
-  args.insert(args.end(), q.whereArgs.begin(), q.whereArgs.end());
+  CompiledQuery q = compileQueries(queries, core_->attributeInfo(c.ckey));
+  for (const auto& a : q.orderAttributes) core_->ensureIndex(c.ckey, a);
+  // the collection number is written out so that the collection's own indexes apply
+  std::string where = "d.ckey = " + std::to_string(c.ckey) + " AND " + q.where;
+  std::vector<Value> args = q.whereArgs;
   if (g == Grant::PerDocument) {
     where += " AND EXISTS (SELECT 1 FROM json_each(d.perms) p WHERE p.value IN (";
     for (size_t i = 0; i < w.roles.size(); ++i) {
@@ -771,9 +833,9 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   DocumentList out;
   const std::string columns = "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
   if (q.where == "1" && g == Grant::Full) {
-    // no filter: the count comes from the collection index, the page from the order index
-    Statement count(conn.handle(), "SELECT count(*) FROM docs d WHERE " + where);
-    count.bindAll(args);
+    // no filter: the count is kept with the collection, the page comes from the order index
+    Statement count(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
+    count.bind(1, c.ckey);
     count.step();
     out.total = count.integer(0);
     Statement page(conn.handle(), columns + where + " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
@@ -833,7 +895,7 @@ Json EmbeddedBackend::getDocument(const std::string& db, const std::string& coll
   KV_WHO;
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "read");
-  CompiledQuery q = compileQueries(queries, [](const std::string&) { return false; });
+  CompiledQuery q = compileQueries(queries);
   Statement st(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.ckey = ? AND d.id = ?");
   st.bindAll({c.ckey, id});
   if (!st.step()) documentMissing();
@@ -865,6 +927,7 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   Statement st(conn.handle(), "INSERT INTO docs(ckey, id, created, updated, perms, data) VALUES (?, ?, ?, ?, ?, ?)");
   st.bindAll({c.ckey, id, now, now, Json(perms).dump(), clean.dump()}).run();
   Row r{conn.lastInsertId(), id, now, now, Json(perms), clean};
+  core_->countDocuments(c.ckey, 1);
   core_->writeSearch(r.seq, clean, c.ckey);
   Json doc = rowJson(r, c);
   emitDocument(*core_, c, id, "create", doc);
@@ -911,8 +974,8 @@ void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& c
   if (g == Grant::PerDocument && !listed(stringList(r->perms), "delete", w)) unauthorized();
   Statement del(conn.handle(), "DELETE FROM docs WHERE seq = ?");
   del.bind(1, r->seq).run();
-  Statement delSearch(conn.handle(), "DELETE FROM docs_search WHERE rowid = ?");
-  delSearch.bind(1, r->seq).run();
+  core_->removeSearch(r->seq);
+  core_->countDocuments(c.ckey, -1);
   emitDocument(*core_, c, id, "delete", rowJson(*r, c));
   tx.commit();
 }
@@ -1247,7 +1310,7 @@ void EmbeddedBackend::deleteSession(const std::string& sessionId) {
 
 namespace {
 std::pair<long long, long long> limitOffset(const std::vector<std::string>& queries) {
-  CompiledQuery q = compileQueries(queries, [](const std::string&) { return false; });
+  CompiledQuery q = compileQueries(queries);
   return {q.limit, q.offset};
 }
 }  // namespace

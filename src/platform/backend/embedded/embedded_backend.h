@@ -45,6 +45,10 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   std::string createUser(const std::string& email, const std::string& password, const std::string& name);
   void updatePassword(const std::string& userId, const std::string& password);
   std::optional<std::string> findUserByEmail(const std::string& email);
+  // New e-mail address and name of an account (409 when another account has the address).
+  void updateUser(const std::string& userId, const std::string& email, const std::string& name);
+  // Removes the account with its sessions and team memberships.
+  void deleteUser(const std::string& userId);
   void createTeam(const std::string& id, const std::string& name);
   void addMembership(const std::string& teamId, const std::string& userId, const std::vector<std::string>& roles);
   bool databaseExists(const std::string& id);

@@ -39,8 +39,9 @@ std::string matchPhrase(const std::string& needle) {
 }
 
 struct Compiler {
-  const std::function<bool(const std::string&)>& isArray;
+  const AttributeInfo& info;
   std::vector<sql::Value> args;
+  bool isArray(const std::string& a) { return info.isArray(a); }
   std::vector<std::string> indexed;
 
   std::string ph(const sql::Value& v) {
@@ -48,23 +49,25 @@ struct Compiler {
     return "?";
   }
 
-  // Substring match of one needle over string attributes (one pass over the text index).
+  // Substring match of one needle over text attributes: one pass over the text index.
+  // With three characters or more the trigram index finds exactly the texts holding the
+  // needle; shorter needles are looked for row by row.
   std::string stringContains(const std::vector<std::string>& attrs, const std::string& needle) {
     std::string folded = sql::fold(needle);
-    std::string list;
-    for (const auto& a : attrs) {
-      if (!list.empty()) list += '\x1f';
-      list += a;
-    }
-    // placeholders are taken one statement at a time: their order is the argument order
-    std::string s = "d.seq IN (SELECT rowid FROM docs_search WHERE ";
+    std::string idList;
+    for (const auto& a : attrs)
+      if (auto id = info.textId(a)) idList += (idList.empty() ? "" : ", ") + std::to_string(*id);
+    if (idList.empty()) return "0";
+    const std::string shift = std::to_string(kTextShift), mask = std::to_string((1 << kTextShift) - 1);
+    std::string s = "d.seq IN (SELECT rowid >> " + shift + " FROM docs_search WHERE (rowid & " + mask + ") IN (" +
+                    idList + ")";
     if (codePoints(folded) >= 3) {
-      s += "docs_search MATCH " + ph(matchPhrase(folded));
-      s += " AND ";
+      s += " AND docs_search MATCH " + ph(matchPhrase(folded));
+    } else if (!folded.empty()) {
+      s += " AND instr(value, " + ph(folded);
+      s += ") > 0";
     }
-    s += "kv_has_any(body, " + ph(folded);
-    s += ", " + ph(list);
-    return s + "))";
+    return s + ")";
   }
 
   std::string arrayContains(const std::string& attr, const Json& value) {
@@ -202,10 +205,9 @@ std::string attributeExpression(const std::string& name) {
   return "json_extract(d.data, '$.\"" + name + "\"')";
 }
 
-CompiledQuery compileQueries(const std::vector<std::string>& queries,
-                             const std::function<bool(const std::string&)>& isArray) {
+CompiledQuery compileQueries(const std::vector<std::string>& queries, const AttributeInfo& info) {
   CompiledQuery out;
-  Compiler c{isArray, {}, {}};
+  Compiler c{info, {}, {}};
   std::vector<std::string> filters;
   std::string order;
   for (const auto& text : queries) {

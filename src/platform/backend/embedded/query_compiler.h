@@ -22,9 +22,19 @@ struct CompiledQuery {
   std::optional<std::vector<std::string>> select;
 };
 
-// isArray tells whether an attribute has held a list in the collection.
-CompiledQuery compileQueries(const std::vector<std::string>& queries,
-                             const std::function<bool(const std::string&)>& isArray);
+// What the compiler asks about the collection's attributes.
+struct AttributeInfo {
+  // Whether the attribute has held a list in the collection.
+  std::function<bool(const std::string&)> isArray = [](const std::string&) { return false; };
+  // The number under which the attribute's texts are in the text index (none: no text yet).
+  std::function<std::optional<long long>(const std::string&)> textId = [](const std::string&) {
+    return std::optional<long long>();
+  };
+};
+CompiledQuery compileQueries(const std::vector<std::string>& queries, const AttributeInfo& info = {});
+
+// Text index rows: one per document and text attribute, rowid = seq << kTextShift | attribute id.
+inline constexpr int kTextShift = 16;
 
 // Throws 400 for names that are not plain attribute names.
 void checkAttributeName(const std::string& name);

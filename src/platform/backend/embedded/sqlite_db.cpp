@@ -164,47 +164,6 @@ void instantFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
-// kv_has_any(body, needle, attrs): whether one of the attributes (joined by \x1f)
-// holds a string containing the needle. body: \x1e attr \x1f folded value, repeated.
-void hasAnyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto body = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  auto needle = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-  auto attrs = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
-  if (!body || !needle || !attrs) {
-    sqlite3_result_int(ctx, 0);
-    return;
-  }
-  std::string_view b(body, sqlite3_value_bytes(argv[0])), n(needle, sqlite3_value_bytes(argv[1])),
-      as(attrs, sqlite3_value_bytes(argv[2]));
-  size_t pos = 0;
-  while (pos < b.size()) {
-    if (b[pos] != '\x1e') break;
-    size_t sep = b.find('\x1f', pos + 1);
-    if (sep == std::string_view::npos) break;
-    size_t end = b.find('\x1e', sep + 1);
-    if (end == std::string_view::npos) end = b.size();
-    std::string_view attr = b.substr(pos + 1, sep - pos - 1);
-    std::string_view value = b.substr(sep + 1, end - sep - 1);
-    // attribute in the list?
-    size_t s = 0;
-    bool listed = false;
-    while (s <= as.size()) {
-      size_t e = as.find('\x1f', s);
-      if (e == std::string_view::npos) e = as.size();
-      if (as.substr(s, e - s) == attr) {
-        listed = true;
-        break;
-      }
-      s = e + 1;
-    }
-    if (listed && value.find(n) != std::string_view::npos) {
-      sqlite3_result_int(ctx, 1);
-      return;
-    }
-    pos = end;
-  }
-  sqlite3_result_int(ctx, 0);
-}
 }  // namespace
 
 void registerFunctions(sqlite3* db) {
@@ -212,7 +171,6 @@ void registerFunctions(sqlite3* db) {
   int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   sqlite3_create_function(db, "kv_fold", 1, flags, nullptr, foldFn, nullptr, nullptr);
   sqlite3_create_function(db, "kv_instant", 1, flags, nullptr, instantFn, nullptr, nullptr);
-  sqlite3_create_function(db, "kv_has_any", 3, flags, nullptr, hasAnyFn, nullptr, nullptr);
 }
 
 }  // namespace korvanto::backend::sql

@@ -66,7 +66,7 @@ class Transaction {
 
 // Folding used for every case-insensitive comparison (Unicode case folding).
 std::string fold(const std::string& text);
-// Registers KVNOCASE, kv_fold, kv_instant and kv_has_any on the connection.
+// Registers KVNOCASE, kv_fold and kv_instant on the connection.
 void registerFunctions(sqlite3* db);
 
 }  // namespace korvanto::backend::sql
