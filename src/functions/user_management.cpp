@@ -1,0 +1,229 @@
+#include "functions/user_management.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/logger.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto {
+
+namespace {
+
+namespace Query = backend::Query;
+
+// A refusal that goes back to the program as the reply's "error".
+struct Refusal {
+  std::string text;
+};
+
+struct Member {
+  std::string userId;
+  std::string name;
+  std::string email;
+  std::string updatedAt;
+  std::vector<std::string> roles;
+  bool admin() const { return std::find(roles.begin(), roles.end(), "admin") != roles.end(); }
+};
+
+// The caller's shop as the server sees it: its store, team, database and members.
+struct Shop {
+  std::string storeId;
+  std::string teamId;
+  std::string databaseId;
+  std::vector<Member> members;
+  const Member* find(const std::string& userId) const {
+    for (const auto& m : members)
+      if (m.userId == userId) return &m;
+    return nullptr;
+  }
+  long long admins() const { return std::count_if(members.begin(), members.end(), [](const Member& m) { return m.admin(); }); }
+};
+
+Shop shopOf(backend::EmbeddedBackend& server, const backend::Caller& caller) {
+  if (caller.userId.empty() || caller.teamIds.empty()) throw Refusal{"Keine Berechtigung: nicht angemeldet."};
+  Json teams = Json::array();
+  for (const auto& t : caller.teamIds) teams.push_back(t);
+  auto stores = server.listDocuments(ids::globalDatabase, ids::stores, {Query::limit(1), Query::equal("teamID", teams)});
+  if (stores.documents.empty()) throw Refusal{"Zum angemeldeten Konto gibt es keinen Shop."};
+  const Json& store = stores.documents.front();
+  Shop shop{store.at("$id"), store.at("teamID"), store.at("storeSpecificDatabase"), {}};
+  Json memberships = server.listMemberships(shop.teamId, {Query::limit(5000)});
+  for (const auto& m : memberships.at("memberships")) {
+    Member member{m.at("userId"), m.value("userName", ""), m.value("userEmail", ""), m.value("$updatedAt", ""), {}};
+    for (const auto& r : m.value("roles", Json::array())) member.roles.push_back(r.get<std::string>());
+    shop.members.push_back(std::move(member));
+  }
+  return shop;
+}
+
+// Worker document as the program reads it: first word of the name, then the rest.
+Json workerDocument(const Member& m, const Shop& shop) {
+  auto blank = m.name.find(' ');
+  return Json{{"firstName", m.name.substr(0, blank)},
+              {"lastName", blank == std::string::npos ? std::string() : m.name.substr(blank + 1)},
+              {"email", m.email},
+              {"storeID", shop.storeId},
+              {"admin", m.admin()},
+              {"$id", m.userId},
+              {"$updatedAt", m.updatedAt}};
+}
+
+std::string text(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+struct Account {
+  std::string email, password, name, branchId;
+  bool admin = false;
+};
+
+Account accountOf(const Json& body, bool passwordRequired) {
+  Account a{text(body, "email"), text(body, "password"), "", text(body, "branchID"), body.value("admin", false)};
+  std::string first = text(body, "firstName"), last = text(body, "lastName");
+  a.name = last.empty() ? first : first + " " + last;
+  auto at = a.email.find('@');
+  if (at == std::string::npos || at == 0 || a.email.find('.', at) == std::string::npos ||
+      a.email.find(' ') != std::string::npos)
+    throw Refusal{"Bitte eine gültige E-Mail-Adresse angeben."};
+  if (first.empty()) throw Refusal{"Bitte einen Vornamen angeben."};
+  if ((passwordRequired || !a.password.empty()) && a.password.size() < 8)
+    throw Refusal{"Das Passwort muss mindestens 8 Zeichen lang sein."};
+  return a;
+}
+
+std::vector<std::string> withAdmin(std::vector<std::string> roles, bool admin) {
+  std::erase(roles, "admin");
+  if (admin) roles.push_back("admin");
+  return roles;
+}
+
+// The user's place in the branches: removed everywhere, then listed in branchId (if any).
+void placeInBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::string& userId,
+                   const std::string& branchId) {
+  auto holding = server.listDocuments(shop.databaseId, ids::branches,
+                                      {Query::limit(5000), Query::contains("connectedWorkers", userId)});
+  for (const auto& b : holding.documents) {
+    if (b.at("$id") == branchId) continue;
+    auto workers = b.value("connectedWorkers", Json::array());
+    Json kept = Json::array();
+    for (const auto& w : workers)
+      if (w != userId) kept.push_back(w);
+    server.updateDocument(shop.databaseId, ids::branches, b.at("$id"), Json{{"connectedWorkers", kept}}, std::nullopt);
+  }
+  if (branchId.empty()) return;
+  Json branch = server.getDocument(shop.databaseId, ids::branches, branchId, {});
+  Json workers = branch.value("connectedWorkers", Json());
+  if (!workers.is_array()) workers = Json::array();
+  if (std::find(workers.begin(), workers.end(), userId) != workers.end()) return;
+  workers.push_back(userId);
+  server.updateDocument(shop.databaseId, ids::branches, branchId, Json{{"connectedWorkers", workers}}, std::nullopt);
+}
+
+void checkBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::string& branchId) {
+  if (branchId.empty()) return;
+  try {
+    server.getDocument(shop.databaseId, ids::branches, branchId, {});
+  } catch (const backend::BackendException& e) {
+    if (e.code() == 404) throw Refusal{"Die gewählte Filiale gibt es nicht."};
+    throw;
+  }
+}
+
+void requireAdmin(const Member& caller) {
+  if (!caller.admin()) throw Refusal{"Keine Berechtigung: nur Administratoren dürfen Mitarbeiter verwalten."};
+}
+
+const Member& target(const Shop& shop, const std::string& userId) {
+  const Member* m = shop.find(userId);
+  if (!m) throw Refusal{"Der Mitarbeiter gehört nicht zu diesem Shop."};
+  return *m;
+}
+
+Json listUsers(const Shop& shop) {
+  Json workers = Json::array();
+  for (const auto& m : shop.members) workers.push_back(json::encodeText(workerDocument(m, shop)));
+  return Json{{"error", nullptr}, {"workers", workers}};
+}
+
+Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller, const Json& body) {
+  requireAdmin(caller);
+  Account a = accountOf(body, true);
+  checkBranch(server, shop, a.branchId);
+  if (server.findUserByEmail(a.email)) throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  std::string id = server.createUser(a.email, a.password, a.name);
+  try {
+    server.addMembership(shop.teamId, id, withAdmin({}, a.admin));
+    placeInBranch(server, shop, id, a.branchId);
+  } catch (...) {
+    server.deleteUser(id);  // no account without its team
+    throw;
+  }
+  return Json{{"error", nullptr}, {"$id", id}};
+}
+
+Json editUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller, const Json& body) {
+  const Member& worker = target(shop, text(body, "workerID"));
+  if (worker.userId != caller.userId) requireAdmin(caller);
+  Account a = accountOf(body, false);
+  if (a.admin && !worker.admin()) requireAdmin(caller);
+  if (!a.admin && worker.admin() && shop.admins() <= 1)
+    throw Refusal{"Der Shop braucht mindestens einen Administrator."};
+  checkBranch(server, shop, a.branchId);
+  if (auto other = server.findUserByEmail(a.email); other && *other != worker.userId)
+    throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  server.updateUser(worker.userId, a.email, a.name);
+  if (!a.password.empty()) server.updatePassword(worker.userId, a.password);
+  if (a.admin != worker.admin()) server.addMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
+  placeInBranch(server, shop, worker.userId, a.branchId);
+  return Json{{"error", nullptr}, {"$id", worker.userId}};
+}
+
+Json deleteUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller, const Json& body) {
+  requireAdmin(caller);
+  const Member& worker = target(shop, text(body, "userID"));
+  if (worker.userId == caller.userId) throw Refusal{"Das eigene Konto kann nicht gelöscht werden."};
+  placeInBranch(server, shop, worker.userId, "");
+  server.deleteUser(worker.userId);
+  return Json{{"error", nullptr}};
+}
+
+std::string handle(const backend::FunctionCall& call) {
+  try {
+    auto server = std::dynamic_pointer_cast<backend::EmbeddedBackend>(call.server);
+    if (!server) throw Refusal{"Die Benutzerverwaltung ist hier nicht verfügbar."};
+    Json body = Json::parse(call.body, nullptr, false);
+    if (!body.is_object()) throw Refusal{"Ungültige Anfrage."};
+    // Team, database and store come from the caller, never from the request.
+    Shop shop = shopOf(*server, call.caller);
+    const Member* caller = shop.find(call.caller.userId);
+    if (!caller) throw Refusal{"Keine Berechtigung: kein Mitglied des Shops."};
+    Json reply;
+    if (body.value("listUsers", false))
+      reply = listUsers(shop);
+    else if (body.value("createUser", false))
+      reply = createUser(*server, shop, *caller, body);
+    else if (body.value("editUser", false))
+      reply = editUser(*server, shop, *caller, body);
+    else if (body.contains("userID"))
+      reply = deleteUser(*server, shop, *caller, body);
+    else
+      throw Refusal{"Ungültige Anfrage."};
+    return reply.dump();
+  } catch (const Refusal& r) {
+    return Json{{"error", r.text}}.dump();
+  } catch (const backend::BackendException& e) {
+    logger().e("Benutzerverwaltung: ", e);
+    return Json{{"error", "Die Benutzerverwaltung ist fehlgeschlagen: " + e.message()}}.dump();
+  }
+}
+
+}  // namespace
+
+void registerUserManagementFunction() {
+  backend::FunctionRegistry::instance().add(ids::userManagementFunction, handle);
+}
+
+}  // namespace korvanto
