@@ -1,7 +1,8 @@
 #pragma once
 // A small box layout for PDF pages: text, rows, columns, boxes, images and
 // barcodes. Positions are in PDF points measured from the top-left corner.
-// Nodes are built by the free functions below and laid out by PdfDocument.
+// Nodes are built by the free functions below and laid out by PdfDocument. A node
+// keeps its own layout, so one node must not stand in two places of a document.
 #include <memory>
 #include <optional>
 #include <stdexcept>

@@ -52,6 +52,16 @@ std::string newId(const std::string& requested) {
   return requested;
 }
 
+// Inserts a row whose key must be new; a taken key is the conflict the server reports.
+void insertNew(Statement& st, const std::vector<Value>& values, const char* type, const char* message) {
+  try {
+    st.bindAll(values).run();
+  } catch (const BackendException& e) {
+    if (e.code() != 409) throw;
+    throw BackendException(409, type, message);
+  }
+}
+
 std::string perm(const std::string& action, const std::string& role) { return action + "(\"" + role + "\")"; }
 
 Json parseOr(const std::string& text, Json fallback) {
@@ -652,11 +662,7 @@ void EmbeddedBackend::createDatabase(const std::string& id, const std::string& n
   KV_WHO;
   if (!w.elevated) unauthorized();
   Statement st(conn.handle(), "INSERT INTO databases(id, name, team, created) VALUES (?, ?, ?, ?)");
-  try {
-    st.bindAll({newId(id), name, teamId, serverTimestamp()}).run();
-  } catch (const BackendException&) {
-    throw BackendException(409, "database_already_exists", "Database already exists");
-  }
+  insertNew(st, {newId(id), name, teamId, serverTimestamp()}, "database_already_exists", "Database already exists");
 }
 
 void EmbeddedBackend::createCollection(const std::string& db, const std::string& id, const std::string& name,
@@ -665,12 +671,7 @@ void EmbeddedBackend::createCollection(const std::string& db, const std::string&
   if (!w.elevated) unauthorized();
   if (!databaseExistsLocked(db)) notFound("database_not_found", "Database not found");
   Statement st(conn.handle(), "INSERT INTO collections(db, id, name, perms) VALUES (?, ?, ?, ?)");
-  try {
-    st.bindAll({db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()}).run();
-  } catch (const BackendException& e) {
-    if (e.code() != 500) throw;
-    throw BackendException(409, "collection_already_exists", "A collection with the requested ID already exists.");
-  }
+  insertNew(st, {db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()}, "collection_already_exists", "A collection with the requested ID already exists.");
 }
 
 void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std::string& id,
@@ -718,12 +719,7 @@ std::string EmbeddedBackend::createUser(const std::string& email, const std::str
   std::string id = uniqueId(), now = serverTimestamp();
   Statement st(conn.handle(),
                "INSERT INTO users(id, email, name, hash, created, updated, password_update) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  try {
-    st.bindAll({id, mail, name, hash, now, now, now}).run();
-  } catch (const BackendException& e) {
-    if (e.code() != 500) throw;
-    throw BackendException(409, "user_already_exists", "A user with the same id, email, or phone already exists in this project.");
-  }
+  insertNew(st, {id, mail, name, hash, now, now, now}, "user_already_exists", "A user with the same id, email, or phone already exists in this project.");
   return id;
 }
 
@@ -755,12 +751,7 @@ void EmbeddedBackend::updateUser(const std::string& userId, const std::string& e
   KV_WHO;
   if (!w.elevated) unauthorized();
   Statement st(conn.handle(), "UPDATE users SET email = ?, name = ?, updated = ? WHERE id = ?");
-  try {
-    st.bindAll({mail, name, serverTimestamp(), userId}).run();
-  } catch (const BackendException& e) {
-    if (e.code() != 500) throw;
-    throw BackendException(409, "user_email_already_exists", "A user with the same email already exists in this project.");
-  }
+  insertNew(st, {mail, name, serverTimestamp(), userId}, "user_email_already_exists", "A user with the same email already exists in this project.");
   if (conn.changes() == 0) notFound("user_not_found", "User with the requested ID could not be found.");
 }
 
@@ -782,12 +773,7 @@ void EmbeddedBackend::createTeam(const std::string& id, const std::string& name)
   KV_WHO;
   if (!w.elevated) unauthorized();
   Statement st(conn.handle(), "INSERT INTO teams(id, name, created) VALUES (?, ?, ?)");
-  try {
-    st.bindAll({newId(id), name, serverTimestamp()}).run();
-  } catch (const BackendException& e) {
-    if (e.code() != 500) throw;
-    throw BackendException(409, "team_already_exists", "Team with requested ID already exists.");
-  }
+  insertNew(st, {newId(id), name, serverTimestamp()}, "team_already_exists", "Team with requested ID already exists.");
 }
 
 void EmbeddedBackend::addMembership(const std::string& teamId, const std::string& userId,
@@ -1055,13 +1041,7 @@ Json EmbeddedBackend::createFile(const std::string& bucket, const std::string& f
   std::string now = serverTimestamp();
   Statement st(conn.handle(),
                "INSERT INTO files(bucket, id, name, size, perms, created, updated) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  try {
-    st.bindAll({bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms).dump(), now, now}).run();
-  } catch (const BackendException& e) {
-    if (e.code() != 500) throw;
-    throw BackendException(409, "storage_file_already_exists",
-                           "A storage file with the requested ID already exists.");
-  }
+  insertNew(st, {bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms).dump(), now, now}, "storage_file_already_exists", "A storage file with the requested ID already exists.");
   // stored under its id only; the given name is kept as data
   QDir().mkpath(QString::fromStdString(core_->folder + "/files/" + bucket));
   QSaveFile f(QString::fromStdString(filePath(core_->folder, bucket, id)));

@@ -14,6 +14,7 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   int code = sqlite3_extended_errcode(db);
   std::string message = what + ": " + sqlite3_errmsg(db);
+  if ((code & 0xff) == SQLITE_CONSTRAINT) throw BackendException(409, "general_conflict", "Eintrag besteht bereits: " + message);
   if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
     throw BackendException(503, "general_service_unavailable", "Datenbank ist belegt: " + message);
   throw BackendException(500, "general_unknown", "Datenbankfehler: " + message);
