@@ -1,0 +1,118 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/cache.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/job_repository/job_repo.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/status_repository/models/status.h"
+#include "packages/store_repository/models/custom_smtp.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto {
+
+// The cache entry "status": status id -> CacheWrap holding that Status (5 minutes).
+using StatusCache = std::map<std::string, CacheWrap>;
+inline constexpr const char* kStatusCacheKey = "status";
+
+// The customer e-mails of the save. Replaceable so that a test can make one fail.
+struct JobMailSenders {
+  std::function<void(const std::string& templateText, const Job&, const Customer&, const Device&, const Store&,
+                     const std::optional<CustomSMTP>&)>
+      sendJobEmail;
+  std::function<void(const std::string& templateText, const std::optional<Kva>&, const Job&, const Customer&,
+                     const Store&, const std::optional<CustomSMTP>&)>
+      sendKVAEmail;
+  std::function<void(const Job&, const Customer&, const Status&, const Store&, const std::optional<CustomSMTP>&,
+                     const std::optional<std::string>& parcelService, const std::optional<std::string>& trackingNumber)>
+      sendStatusNotificationEmail;
+
+  // The program's senders.
+  static JobMailSenders standard();
+};
+
+// What one run of the side effects took, so that the undo of a failed create gives
+// back exactly that and nothing more.
+struct JobSideEffectsTaken {
+  std::vector<std::string> storagePlaces;
+  std::vector<std::string> loaners;
+  std::vector<std::string> partUnits;
+  std::vector<std::string> uploadedImages;
+};
+
+// Jobs in the shop's database. Every collaborator (statistics, faults, devices and
+// the repositories built per save) works on the same backend client.
+class AppwriteJobRepository : public JobRepository {
+ public:
+  explicit AppwriteJobRepository(const std::shared_ptr<backend::BackendClient>& client = backend::client());
+
+  PagedResult<Job> queryJobs(const std::string& searchText, bool archived,
+                             const JobQueryOptions& options = {}) override;
+  Job getJobById(const std::string& id) override;
+  std::optional<Job> getJobByReturnCard(const std::string& returnCard) override;
+  std::vector<Job> listAllJobs() override;
+  PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId, long long offset) override;
+  PagedResult<JobOverview> listJobsByCustomerId(const std::string& customerId, long long offset,
+                                                long long count = frame::kPageSize) override;
+  void updateJobCustomer(const std::string& jobId, const Customer& customer) override;
+  void deleteJob(const Job& job) override;
+  std::vector<CsvRow> generateCsvRows() override;
+  void job(std::function<void(std::optional<Job>)> listener, bool onlyCreated = false) override;
+  void cancelSubscription() override;
+  std::map<std::string, std::string> downloadHistorieImages(const std::vector<std::string>& fileIds) override;
+  std::string downloadSignature(const std::string& fileId) override;
+  PagedResult<DeliveryTarget> queryDeliveryTargets(const std::string& searchText) override;
+  void deleteDeliveryTarget(const std::string& id) override;
+
+  Job createJob(const Job& job, const Customer& customer, const Device& device, const std::string& worker,
+                const Store& store, const std::vector<std::string>& imageTrash) override;
+  Job updateJob(const Job& job, const std::string& worker, const Job& oldJob, const Customer& customer,
+                const Store& store, const std::optional<std::string>& parcelService,
+                const std::vector<std::string>& imageTrash, const std::optional<std::string>& trackingNumber,
+                const std::optional<Kva>& kva = std::nullopt) override;
+  long long getNextJobNumber() override;
+  void updateJobNumber(long long n) override;
+
+  Job changeComplementaryData(const Job& job, const std::optional<Job>& oldJob,
+                              const std::vector<std::string>& imageTrash, const std::string& worker,
+                              const Store& store, const std::optional<Kva>& kva = std::nullopt) override;
+  Job changeComplementaryDataPostSave(const Job& job, const std::optional<Job>& oldJob, const Store& store) override;
+  std::vector<std::string> noteUsedParts(const Job& job, const std::optional<Job>& oldJob) override;
+  void markImagesForDeletion(const std::vector<std::string>& fileIds, const std::string& jobId) override;
+  void removeImagesFromDeletion(const std::string& jobId) override;
+
+  // The e-mail senders of the save; the program's own unless replaced.
+  JobMailSenders mail = JobMailSenders::standard();
+
+ private:
+  // Takes the next number from the store's counter in one atomic step.
+  long long takeJobNumber();
+  Job writeJob(const Job& job, const Customer& customer, bool create);
+  std::optional<Kva> estimateToMail(const Job& job);
+  Job changeComplementaryDataRun(const Job& job, const std::optional<Job>& oldJob,
+                                 const std::vector<std::string>& imageTrash, const std::string& worker,
+                                 const Store& store, const std::optional<Kva>& kva, JobSideEffectsTaken* taken);
+  Job postSaveRun(const Job& job, const std::optional<Job>& oldJob, const Store& store, JobSideEffectsTaken* taken);
+  // Gives back what a failed create's side effects took.
+  void releaseTaken(const Job& job, const JobSideEffectsTaken& taken, const std::string& worker);
+  std::vector<std::string> uploadPictures(const Job& job, const std::vector<std::string>& pictures);
+
+  std::shared_ptr<backend::BackendClient> client_;
+  backend::Databases databases_;
+  backend::Functions functions_;
+  backend::Realtime realtime_;
+  frame::SubscriptionSlot subscription_;
+  AppwriteStatisticsRepository statistics_;
+  AppwriteErrorRepository errors_;
+  AppwriteDeviceRepository devices_;
+};
+
+// A history picture's file name: store id, job id, IMEI and a number taken from the
+// first byte. Throws for a picture without bytes.
+std::string historyPictureFileName(const std::string& storeId, const std::string& jobId, const std::string& imei,
+                                   const std::string& bytes);
+
+}  // namespace korvanto

@@ -1,0 +1,46 @@
+#pragma once
+// The calls the job save makes on the records around a job: storage places, loaners,
+// maintenances, cost estimates and part units. Kept in one place so the save reads
+// the same whichever repository serves them.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "packages/job_repository/models/job.h"
+#include "packages/kva_repository/models/kva.h"
+#include "packages/statistics_repository/statistics_repo.h"
+#include "packages/status_repository/models/status.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto::job_resources {
+
+class Resources {
+ public:
+  Resources(std::shared_ptr<backend::BackendClient> client, StatisticsRepository& statistics)
+      : client_(std::move(client)), databases_(client_), statistics_(statistics) {}
+
+  void useStoragePlace(const std::string& placeId, const Job& job);
+  void freeStoragePlace(const std::string& placeId);
+  void useLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
+  void freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
+  void executedMaintenance(const std::string& maintenanceId);
+  std::optional<Kva> getMostRecentKva(const std::string& jobId);
+  void createKva(const Kva& kva);
+  void updateKva(const Kva& kva, const std::string& id);
+  void changeKvaStatus(const Kva& kva, const Status& status);
+  // Books the units named by the codes (an 8-character short code or a unit id) into
+  // a job, or back into stock with free; the ids of the units booked.
+  std::vector<std::string> useParts(const std::vector<std::string>& codes, bool free, bool jobTarget,
+                                    const std::optional<std::string>& targetId,
+                                    const std::optional<std::string>& targetNumber);
+
+ private:
+  void writeLoaner(const std::string& loanerId, const Job& job, const std::string& worker, bool issue);
+
+  std::shared_ptr<backend::BackendClient> client_;
+  backend::Databases databases_;
+  StatisticsRepository& statistics_;
+};
+
+}  // namespace korvanto::job_resources
