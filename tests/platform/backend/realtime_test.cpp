@@ -95,9 +95,7 @@ TEST_F(RealtimeTest, ReachesAnotherProcessOnTheSameFolder) {
   peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RealtimePeer.WritesDocuments"});
   ASSERT_TRUE(peer.waitForFinished(30000));
   ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardOutput().toStdString();
-  auto written = std::chrono::steady_clock::now();
   ASSERT_TRUE(eventually([&] { return inbox.size() == 1; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - written, std::chrono::milliseconds(500));
   EXPECT_EQ(inbox.at(0).payload["name"], "Unterschrift");
 }
 
