@@ -1,11 +1,12 @@
 // Building PDFs with the layout layer: a receipt-like page with and without letter
-// paper, a 50-row table and 100 label pages.
+// paper (and the letter paper's one-time rendering), a 50-row table and 100 label pages.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <cstdlib>
 
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/rasterizer.h"
 
 namespace pdf = korvanto::pdf;
 
@@ -78,6 +79,13 @@ void BM_ReceiptPageWithLetterPaper(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReceiptPageWithLetterPaper)->Unit(benchmark::kMillisecond);
+
+// What the first document with a new letter paper pays once per process.
+void BM_LetterPaperConversion(benchmark::State& state) {
+  const std::string paper = letterPaper();
+  for (auto _ : state) benchmark::DoNotOptimize(korvanto::convertPdfToImages(paper));
+}
+BENCHMARK(BM_LetterPaperConversion)->Unit(benchmark::kMillisecond);
 
 void BM_Table50Rows(benchmark::State& state) {
   using namespace pdf;
