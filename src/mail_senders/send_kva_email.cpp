@@ -1,0 +1,38 @@
+#include "core/logger.h"
+#include "mail_senders/kva_attachment.h"
+#include "mail_senders/mail_senders.h"
+#include "mail_senders/shop_mail.h"
+
+namespace korvanto {
+
+void sendKVAEmail(const std::string& templateText, const std::optional<Kva>& kva, const std::optional<Job>& job,
+                  const std::optional<Customer>& customer, const Store& store, const std::optional<CustomSMTP>& smtp,
+                  const TemplateMailOptions& options) {
+  const std::string to = shop_mail::recipient(customer, options.targetOverride);
+  if (to.empty()) return;
+
+  const std::string number = shop_mail::jobNumber(job);
+  const std::string body =
+      shop_mail::fill(templateText, shop_mail::jobPlaceholders(job, customer)) +
+      "\n\nSie können den Status Ihrer Reparatur auch jederzeit online auf der Seite  " +
+      shop_mail::statusPageLink(store, number, customer) +
+      " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum der "
+      "Auftragserstellung und den Werkstattcode: " +
+      shop_mail::quotedStoreNumber(store) + " an. \n\n" + store.emailSignature;
+
+  // The estimate reaches the customer also when its document cannot be built.
+  std::vector<std::string> attachments;
+  if (job) {
+    try {
+      if (!kva) throw std::runtime_error("Kein Kostenvoranschlag angegeben.");
+      const auto letter = shop_mail::letterPaper(store, options.storeRepository);
+      attachments.push_back(
+          buildKvaAttachment(*kva, *job, customer.value_or(Customer::empty()), store, letter.has_value(), letter));
+    } catch (const std::exception& e) {
+      logger().e("KVA PDF konnte nicht generiert werden ", e);
+    }
+  }
+  shop_mail::send(store, smtp, to, "Kostenvoranschlag zu " + number, body, attachments);
+}
+
+}  // namespace korvanto

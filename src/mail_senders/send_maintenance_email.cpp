@@ -1,0 +1,28 @@
+#include "core/utils/pz.h"
+#include "mail_senders/mail_senders.h"
+#include "mail_senders/shop_mail.h"
+#include "platform/mail/mail_message.h"
+
+namespace korvanto {
+
+void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& customer, const Store& store,
+                          const std::optional<CustomSMTP>& smtp) {
+  if (!maintenance.device)
+    throw mail::MailError(
+        "Die Wartungserinnerung konnte nicht gesendet werden: Das Gerät der Wartung ist nicht geladen.");
+  const std::string to = customer.email.value_or("");
+  if (to.empty()) return;
+
+  const std::string anrede = customer.anrede.value_or("");
+  const std::string body =
+      "Sehr geehrte/r" + (anrede.empty() ? std::string() : " " + anrede) + " " + customer.firstName + " " +
+      customer.lastName +
+      ",\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung Ihres Gerätes (" +
+      maintenance.device->manufacturer + " " + maintenance.device->modell + " - " +
+      (store.showIMEI ? "IMEI / Seriennummer" : "Seriennummer") + ": " + maintenance.imei +
+      ") dar.\n\nDie Wartung wäre fällig am: " + dateText(maintenance.nextMaintenance) + "\n\n" +
+      store.emailSignature + "\n      ";
+  shop_mail::send(store, smtp, to, "Wartungserinnerung", body);
+}
+
+}  // namespace korvanto
