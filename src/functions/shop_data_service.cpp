@@ -1,0 +1,166 @@
+#include "functions/shop_data_service.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "core/logger.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace {
+
+struct Entry {
+  ShopDataAccess access;
+  ShopDataAction run;
+};
+
+std::mutex& actionsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, Entry>& actions() {
+  static std::map<std::string, Entry> a;
+  return a;
+}
+std::optional<Entry> findAction(const std::string& name) {
+  std::lock_guard lock(actionsMutex());
+  auto it = actions().find(name);
+  if (it == actions().end()) return std::nullopt;
+  return it->second;
+}
+
+// Documents go out in their stored form; who may read them is the server's business.
+Json outgoing(Json document) {
+  document.erase("$permissions");
+  return document;
+}
+Json outgoingAll(const std::vector<Json>& documents) {
+  Json list = Json::array();
+  for (const auto& d : documents) list.push_back(outgoing(d));
+  return list;
+}
+
+std::vector<Json> listAll(const ShopDataRequest& r, const char* collection, const std::vector<std::string>& order) {
+  return frame::listAllDocuments(backend::Databases(r.server()), r.databaseId, collection, order,
+                                 frame::StopRule::untilTotal);
+}
+
+// The device named by "deviceId"; nothing when it is not given or not there.
+std::optional<Json> namedDevice(const ShopDataRequest& r) {
+  auto it = r.body.find("deviceId");
+  if (it == r.body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+  try {
+    return outgoing(backend::Databases(r.server()).getDocument(r.databaseId, ids::devices, it->get<std::string>()));
+  } catch (const backend::BackendException& e) {
+    if (e.code() == 404) return std::nullopt;
+    throw;
+  }
+}
+
+Json loadErrors(const ShopDataRequest& r) {
+  Json result{{"errors", outgoingAll(listAll(r, ids::faults, {Query::orderAsc("index")}))}};
+  if (auto device = namedDevice(r)) result["device"] = *device;
+  return r.handOver(result, "errors.json");
+}
+
+Json loadDeviceById(const ShopDataRequest& r) {
+  auto device = namedDevice(r);
+  if (!device) throw ShopDataError("Gerät nicht gefunden.");
+  return Json{{"device", *device}};
+}
+
+// The status kiosk jobs receive: the first one meant for jobs created outside the
+// shop, else the one new jobs get.
+Json kioskStatus(const ShopDataRequest& r) {
+  backend::Databases db(r.server());
+  for (auto filters : {std::vector<std::string>{Query::equal("type", 6)}, std::vector<std::string>{}}) {
+    std::vector<std::string> queries{Query::limit(1), Query::orderAsc("index")};
+    queries.insert(queries.end(), filters.begin(), filters.end());
+    auto list = db.listDocuments(r.databaseId, ids::statuses, queries);
+    if (!list.documents.empty()) return outgoing(list.documents.front());
+  }
+  return nullptr;
+}
+
+Json loadDevices(const ShopDataRequest& r) {
+  Json result{
+      {"devices", outgoingAll(listAll(r, ids::devices,
+                                      {Query::orderAsc("group"), Query::orderAsc("manufacturer"),
+                                       Query::orderAsc("modell")}))},
+      {"manufacturers", outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
+      {"kioskStatus", kioskStatus(r)}};
+  return r.handOver(result, "devices.json");
+}
+
+std::string answer(const backend::FunctionCall& call) {
+  try {
+    Json body = Json::parse(call.body, nullptr, false);
+    if (!body.is_object() || !body.contains("storeID") || !body["storeID"].is_string())
+      throw ShopDataError("Ungültige Anfrage: storeID fehlt.");
+    std::string name;
+    if (body.value("uploadJob", Json(false)) == Json(true))
+      name = "uploadJob";
+    else if (body.contains("action") && body["action"].is_string())
+      name = body["action"].get<std::string>();
+    else
+      throw ShopDataError("Ungültige Anfrage: action fehlt.");
+    auto action = findAction(name);
+    if (!action) throw ShopDataError("Unbekannte Aktion \"" + name + "\".");
+
+    Json store;
+    try {
+      store = backend::Databases(call.server).getDocument(ids::globalDatabase, ids::stores,
+                                                          body["storeID"].get<std::string>());
+    } catch (const backend::BackendException& e) {
+      if (e.code() == 404) throw ShopDataError("Shop nicht gefunden.");
+      throw;
+    }
+    const std::string team = store.value("teamID", std::string());
+    const auto& teams = call.caller.teamIds;
+    const bool member = !team.empty() && std::find(teams.begin(), teams.end(), team) != teams.end();
+    const bool kioskOpen = store.value("enableExternalKiosk", Json(false)) == Json(true);
+    if (!member && !(action->access == ShopDataAccess::openKiosk && kioskOpen))
+      throw ShopDataError("Kein Zugriff auf die Daten dieses Shops.");
+
+    ShopDataRequest request{call, body, store.value("$id", std::string()),
+                            store.value("storeSpecificDatabase", std::string()), member};
+    if (request.databaseId.empty()) throw ShopDataError("Der Shop hat keine eigene Datenbank.");
+    return action->run(request).dump();
+  } catch (const ShopDataError& e) {
+    return Json{{"error", e.what()}}.dump();
+  } catch (const std::exception& e) {
+    logger().e("Shop-Datendienst: ", e);
+    return Json{{"error", "Die Daten des Shops konnten nicht geladen werden."}}.dump();
+  }
+}
+
+}  // namespace
+
+Json ShopDataRequest::handOver(const Json& result, const std::string& fileName) const {
+  const std::string role = call.caller.userId.empty() ? "any" : "user:" + call.caller.userId;
+  Json file = call.server->createFile(ids::transferFiles, "unique()", fileName, result.dump(),
+                                      std::vector<std::string>{"read(\"" + role + "\")", "delete(\"" + role + "\")"});
+  return Json{{"fileID", file.at("$id")}};
+}
+
+void addShopDataAction(const std::string& action, ShopDataAccess access, ShopDataAction run) {
+  std::lock_guard lock(actionsMutex());
+  actions()[action] = Entry{access, std::move(run)};
+}
+
+void registerShopDataServiceFunction() {
+  // The online kiosk reads the catalogue without anybody signed in.
+  addShopDataAction("loadErrors", ShopDataAccess::openKiosk, loadErrors);
+  addShopDataAction("loadDeviceById", ShopDataAccess::openKiosk, loadDeviceById);
+  addShopDataAction("loadDevices", ShopDataAccess::openKiosk, loadDevices);
+  // "matchCustomer", "matchRegularCustomer" and the kiosk's job upload ("uploadJob")
+  // are added by their own files through addShopDataAction.
+  backend::FunctionRegistry::instance().add(ids::shopDataService, answer, /*guests=*/true);
+}
+
+}  // namespace korvanto
