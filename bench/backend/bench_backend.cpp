@@ -100,6 +100,9 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
     }
     auto c = backend::EmbeddedBackend::open(kFolder, {false});
     c->createEmailPasswordSession("bench@example.de", "benchmark1");
+    // the first ordered read makes the order index; that happens once per collection and attribute
+    c->listDocuments(kDb, ids::jobs, {Q::limit(1), Q::orderDesc("jobNumber")});
+    c->listDocuments(kDb, ids::customers, {Q::limit(1), Q::orderAsc("customerNumber")});
     return c;
   }();
   return client;

@@ -183,6 +183,7 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::mutex mutex;  // guards conn
   std::unique_ptr<sql::Connection> conn;
   std::set<std::pair<long long, std::string>> knownIndexes;
+  std::map<std::string, long long> textIds;  // a name keeps its number once given
 
   // realtime
   std::mutex subsMutex;
@@ -288,8 +289,9 @@ void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
   if (knownIndexes.count({ckey, attr})) return;
   checkAttributeName(attr);
   const std::string key = std::to_string(ckey);
-  conn->exec("CREATE INDEX IF NOT EXISTS \"docs_" + key + "_" + attr + "\" ON docs(json_extract(data, '$.\"" + attr +
-             "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+  // ckey leads so that the collection test is read from the index while paging
+  conn->exec("CREATE INDEX IF NOT EXISTS \"ix_" + key + "_" + attr + "\" ON docs(ckey, json_extract(data, '$.\"" +
+             attr + "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
   knownIndexes.insert({ckey, attr});
 }
 
@@ -340,15 +342,19 @@ Json EmbeddedCore::documentJson(Statement& st, const Collection& c,
 }
 
 std::optional<long long> EmbeddedCore::textAttrId(const std::string& attr, bool create) {
+  if (auto it = textIds.find(attr); it != textIds.end()) return it->second;
+  bool added = false;
   if (create) {
     Statement ins(conn->handle(), "INSERT OR IGNORE INTO text_attrs(name) VALUES (?)");
     ins.bind(1, attr).run();
+    added = conn->changes() > 0;
   }
   Statement st(conn->handle(), "SELECT id FROM text_attrs WHERE name = ?");
   st.bind(1, attr);
   if (!st.step()) return std::nullopt;
   long long id = st.integer(0);
-  if (id >= (1LL << kTextShift)) return std::nullopt;  // beyond the index's room: read row by row
+  if (id >= (1LL << kTextShift)) return std::nullopt;  // beyond the index's room
+  if (!added) textIds[attr] = id;  // a number given in an open transaction is kept only once committed
   return id;
 }
 
@@ -834,7 +840,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   // filters are evaluated once: all matches in order, then the page is read by key
   std::vector<long long> matches;
   {
-    Statement st(conn.handle(), "SELECT d.seq FROM docs d WHERE " + where + " ORDER BY " + q.orderBy);
+    Statement st(conn.handle(), "SELECT d.seq FROM docs d WHERE " + where + " ORDER BY " +
+                                    (q.textSearch ? q.orderByMatches : q.orderBy));
     st.bindAll(args);
     while (st.step()) matches.push_back(st.integer(0));
   }

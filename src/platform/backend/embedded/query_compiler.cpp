@@ -41,6 +41,7 @@ std::string matchPhrase(const std::string& needle) {
 struct Compiler {
   const AttributeInfo& info;
   std::vector<sql::Value> args;
+  bool text = false;
   bool isArray(const std::string& a) { return info.isArray(a); }
   std::vector<std::string> indexed;
 
@@ -58,6 +59,7 @@ struct Compiler {
     for (const auto& a : attrs)
       if (auto id = info.textId(a)) idList += (idList.empty() ? "" : ", ") + std::to_string(*id);
     if (idList.empty()) return "0";
+    text = true;
     const std::string shift = std::to_string(kTextShift), mask = std::to_string((1 << kTextShift) - 1);
     std::string s = "d.seq IN (SELECT rowid >> " + shift + " FROM docs_search WHERE (rowid & " + mask + ") IN (" +
                     idList + ")";
@@ -209,7 +211,7 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
   CompiledQuery out;
   Compiler c{info, {}, {}};
   std::vector<std::string> filters;
-  std::string order;
+  std::string order, plainOrder;
   for (const auto& text : queries) {
     Json q;
     try {
@@ -228,7 +230,9 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
       std::string attr = q.value("attribute", "");
       checkAttributeName(attr);
       std::string x = attributeExpression(attr);
-      order += x + (isSystemAttribute(attr) ? "" : " COLLATE KVNOCASE") + (method == "orderAsc" ? " ASC, " : " DESC, ");
+      std::string term = x + (isSystemAttribute(attr) ? "" : " COLLATE KVNOCASE") + (method == "orderAsc" ? " ASC, " : " DESC, ");
+      order += term;
+      plainOrder += "+" + term;
       if (!isSystemAttribute(attr)) out.orderAttributes.push_back(attr);
     } else if (method == "select") {
       std::vector<std::string> attrs;
@@ -247,6 +251,8 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
   }
   out.whereArgs = std::move(c.args);
   out.orderBy = order + "d.seq ASC";
+  out.orderByMatches = plainOrder + "d.seq ASC";
+  out.textSearch = c.text;
   for (auto& a : c.indexed) out.orderAttributes.push_back(a);
   return out;
 }

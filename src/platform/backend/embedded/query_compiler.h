@@ -16,6 +16,10 @@ struct CompiledQuery {
   std::string where = "1";  // over alias d
   std::vector<sql::Value> whereArgs;
   std::string orderBy;  // ends with d.seq
+  // The same order without the order indexes: a text search is driven by its matches,
+  // which are few, instead of walking the whole order index.
+  std::string orderByMatches;
+  bool textSearch = false;
   std::vector<std::string> orderAttributes;  // plain attributes ordered or compared by equal
   long long limit = 25;
   long long offset = 0;
