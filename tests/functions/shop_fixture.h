@@ -1,0 +1,53 @@
+#pragma once
+// A provisioned shop in a private embedded backend: global and shop databases with
+// every collection and bucket, the store document, and a signed-in team member.
+// The store context points at the shop for the duration of a test.
+#include <memory>
+#include <string>
+
+#include "core/store_context.h"
+#include "functions/server_functions.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/backend_fixture.h"
+
+namespace korvanto::test {
+
+class ShopTest : public BackendTest {
+ protected:
+  std::string teamId = backend::uniqueId();
+  std::string shopDb = backend::uniqueId();
+  std::string storeId;
+  std::shared_ptr<backend::EmbeddedBackend> user;
+
+  void SetUp() override {
+    registerServerFunctions();
+    server->createDatabase(ids::globalDatabase, "global", "");
+    server->createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
+    server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete", {"create(\"users\")"});
+    for (const char* bucket : ids::buckets)
+      server->createBucket(bucket, bucket,
+                           {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
+    server->createTeam(teamId, "Werkstatt");
+    server->createDatabase(shopDb, "Werkstatt", teamId);
+    for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    const std::string team = "team:" + teamId;
+    storeId = server
+                  ->createDocument(ids::globalDatabase, ids::stores, "unique()",
+                                   Json{{"storeName", "Werkstatt"}, {"teamID", teamId},
+                                        {"storeSpecificDatabase", shopDb}},
+                                   std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"})
+                  .at("$id")
+                  .get<std::string>();
+    user = member(teamId, "inhaber@example.de", {"owner"});
+    StoreContext::set(shopDb, storeId);
+  }
+  void TearDown() override { StoreContext::clear(); }
+
+  backend::Databases databases() { return backend::Databases(user); }
+  backend::Realtime realtime() { return backend::Realtime(user); }
+  backend::Storage storage() { return backend::Storage(user); }
+
+  Json storeDocument() { return server->getDocument(ids::globalDatabase, ids::stores, storeId, {}); }
+};
+
+}  // namespace korvanto::test
