@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "core/cache.h"
-#include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/file_handling_repository/models/csv_rows.h"
+#include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
@@ -15,20 +15,15 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Device read(const Json& document) { return Device::fromEntity(DeviceEntity::fromJson(document)); }
-std::vector<Device> readAll(const std::vector<Json>& documents) {
-  std::vector<Device> out;
-  out.reserve(documents.size());
-  for (const auto& d : documents) out.push_back(read(d));
-  return out;
+const frame::CollectionAccess<Device, DeviceEntity>& devices() {
+  static const frame::CollectionAccess<Device, DeviceEntity> c(ids::devices, {Query::orderAsc("manufacturer")});
+  return c;
 }
+Device read(const Json& document) { return devices().read(document); }
 }  // namespace
 
 PagedResult<Device> AppwriteDeviceRepository::listDevices(long long offset) {
-  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::devices,
-                                       {Query::limit(frame::kPageSize), Query::offset(offset),
-                                        Query::orderAsc("manufacturer")});
-  return frame::toPaged<Device>(list, read);
+  return devices().list(databases_, offset);
 }
 
 PagedResult<Device> AppwriteDeviceRepository::queryDevices(const std::string& searchText, long long offset) {
@@ -38,30 +33,23 @@ PagedResult<Device> AppwriteDeviceRepository::queryDevices(const std::string& se
   return frame::toPaged<Device>(databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries), read);
 }
 
+// The full list goes in no particular order.
 std::vector<Device> AppwriteDeviceRepository::listAllDevices() {
-  return readAll(
-      frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::devices, {}, frame::StopRule::untilTotal));
-}
-
-Device AppwriteDeviceRepository::getDeviceById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::devices, id));
-}
-
-std::vector<Device> AppwriteDeviceRepository::listDevicesById(const std::vector<std::string>& deviceIds) {
   std::vector<Device> out;
-  for (const auto& id : deviceIds) {
-    try {
-      out.push_back(getDeviceById(id));
-    } catch (const std::exception& e) {
-      logger().e("Gerät " + id + " konnte nicht geladen werden: ", e);
-    }
-  }
+  for (const auto& d :
+       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::devices, {}, frame::StopRule::untilTotal))
+    out.push_back(read(d));
   return out;
 }
 
+Device AppwriteDeviceRepository::getDeviceById(const std::string& id) { return devices().get(databases_, id); }
+
+std::vector<Device> AppwriteDeviceRepository::listDevicesById(const std::vector<std::string>& deviceIds) {
+  return devices().getEach(databases_, deviceIds);
+}
+
 void AppwriteDeviceRepository::device(std::function<void(std::optional<Device>)> listener) {
-  subscription_.keep(frame::mappedStream<Device>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::devices), read, std::move(listener)));
+  devices().stream(realtime_, subscription_, std::move(listener));
 }
 
 void AppwriteDeviceRepository::cancelSubscription() { subscription_.cancel(); }
@@ -139,8 +127,7 @@ std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(const std::o
 
 Device AppwriteDeviceRepository::createDevice(const Device& device) {
   checkAndCreateManufacturer(device.manufacturer);
-  Device created =
-      read(databases_.createDocument(StoreContext::databaseId(), ids::devices, "unique()", device.toEntity().toJson()));
+  Device created = devices().create(databases_, device.toEntity().toJson());
   cache().set("createdDevice", created);
   return created;
 }
@@ -150,13 +137,12 @@ Device AppwriteDeviceRepository::updateDevice(const Device& device, const std::o
     checkAndDeleteManufacturer(previous->manufacturer);
     checkAndCreateManufacturer(device.manufacturer);
   }
-  return read(
-      databases_.updateDocument(StoreContext::databaseId(), ids::devices, device.id, device.toEntity().toJson()));
+  return devices().update(databases_, device.id, device.toEntity().toJson());
 }
 
 void AppwriteDeviceRepository::deleteDevice(const Device& device) {
   checkAndDeleteManufacturer(device.manufacturer);
-  databases_.deleteDocument(StoreContext::databaseId(), ids::devices, device.id);
+  devices().remove(databases_, device.id);
 }
 
 void AppwriteDeviceRepository::checkAndCreateManufacturer(const std::string& name) {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "core/cache.h"
-#include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/file_handling_repository/models/csv_rows.h"
+#include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
@@ -13,12 +13,12 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Error read(const Json& document) { return Error::fromEntity(ErrorEntity::fromJson(document)); }
-Device readDevice(const Json& document) { return Device::fromEntity(DeviceEntity::fromJson(document)); }
-const std::vector<std::string>& order() {
-  static const std::vector<std::string> o{Query::orderAsc("index")};
-  return o;
+const frame::CollectionAccess<Error, ErrorEntity>& faults() {
+  static const frame::CollectionAccess<Error, ErrorEntity> c(ids::faults, {Query::orderAsc("index")});
+  return c;
 }
+Error read(const Json& document) { return faults().read(document); }
+Device readDevice(const Json& document) { return Device::fromEntity(DeviceEntity::fromJson(document)); }
 // A fault stays unless its first price entry for the device is switched off.
 bool offered(const Error& error, const std::vector<ErrorPrice>& prices) {
   for (const auto& p : prices)
@@ -27,52 +27,36 @@ bool offered(const Error& error, const std::vector<ErrorPrice>& prices) {
 }
 }  // namespace
 
-std::vector<Error> AppwriteErrorRepository::listAllErrorsLocal() {
-  std::vector<Error> out;
-  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::faults, order(),
-                                               frame::StopRule::untilTotal))
-    out.push_back(read(d));
-  return out;
-}
+std::vector<Error> AppwriteErrorRepository::listAllErrorsLocal() { return faults().listAll(databases_); }
 
 PagedResult<Error> AppwriteErrorRepository::listErrors(long long count, long long offset) {
-  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::faults,
-                                       {Query::limit(count), Query::offset(offset), Query::orderAsc("index")});
-  return frame::toPaged<Error>(list, read);
+  return faults().list(databases_, offset, count);
 }
 
 PagedResult<Error> AppwriteErrorRepository::queryErrors(const std::string& searchText,
                                                         const std::optional<std::vector<ErrorPrice>>& errorPrices,
                                                         long long offset) {
-  auto queries = frame::searchQueries(frame::kPageSize, offset, order(), catalogueFilters(searchText));
-  auto page = frame::toPaged<Error>(databases_.listDocuments(StoreContext::databaseId(), ids::faults, queries), read);
+  auto page = faults().query(databases_, catalogueFilters(searchText), offset);
   if (errorPrices) std::erase_if(page.items, [&](const Error& e) { return !offered(e, *errorPrices); });
   return page;
 }
 
-Error AppwriteErrorRepository::getErrorById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::faults, id));
-}
+Error AppwriteErrorRepository::getErrorById(const std::string& id) { return faults().get(databases_, id); }
 
 Error AppwriteErrorRepository::createError(const Error& error) {
-  Error created =
-      read(databases_.createDocument(StoreContext::databaseId(), ids::faults, "unique()", error.toEntity().toJson()));
+  Error created = faults().create(databases_, error.toEntity().toJson());
   cache().set("createdError", created);
   return created;
 }
 
 Error AppwriteErrorRepository::updateError(const Error& error) {
-  return read(
-      databases_.updateDocument(StoreContext::databaseId(), ids::faults, error.id, error.toEntity().toJson()));
+  return faults().update(databases_, error.id, error.toEntity().toJson());
 }
 
-void AppwriteErrorRepository::deleteError(const Error& error) {
-  databases_.deleteDocument(StoreContext::databaseId(), ids::faults, error.id);
-}
+void AppwriteErrorRepository::deleteError(const Error& error) { faults().remove(databases_, error.id); }
 
 void AppwriteErrorRepository::error(std::function<void(std::optional<Error>)> listener) {
-  subscription_.keep(frame::mappedStream<Error>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::faults), read, std::move(listener)));
+  faults().stream(realtime_, subscription_, std::move(listener));
 }
 
 void AppwriteErrorRepository::cancelSubscription() { subscription_.cancel(); }
@@ -97,15 +81,7 @@ std::optional<Error> AppwriteErrorRepository::getMostUsedError() {
 }
 
 std::vector<Error> AppwriteErrorRepository::listErrorsById(const std::vector<std::string>& faultIds) {
-  std::vector<Error> out;
-  for (const auto& id : faultIds) {
-    try {
-      out.push_back(getErrorById(id));
-    } catch (const std::exception& e) {
-      logger().e("Fehler " + id + " konnte nicht geladen werden: ", e);
-    }
-  }
-  return out;
+  return faults().getEach(databases_, faultIds);
 }
 
 ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& deviceId, bool loadErrors) {

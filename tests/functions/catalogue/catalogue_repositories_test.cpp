@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/cache.h"
 #include "core/logger.h"
 #include "functions/shop_fixture.h"
+#include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/status_repository/appwrite_status_repository.h"
@@ -185,6 +188,46 @@ TEST_F(CatalogueTest, FaultSearchFilteredByDevicePrices) {
   EXPECT_EQ(page.items[1].id, displayFlex.id);  // no entry: kept
   EXPECT_EQ(repo.queryErrors("display").items.size(), 3u);
   EXPECT_EQ(repo.queryErrors("2").items.size(), 1u);
+}
+
+TEST_F(CatalogueTest, StreamsOfEachCollection) {
+  // Counts of readable and unreadable elements per stream.
+  std::mutex m;
+  std::map<std::string, std::pair<int, int>> seen;
+  auto count = [&](std::string name) {
+    return [&, name](const auto& element) {
+      std::lock_guard lock(m);
+      (element ? seen[name].first : seen[name].second)++;
+    };
+  };
+  AppwriteStatusRepository statuses(databases(), realtime());
+  AppwriteProcessRepository processes(databases(), realtime());
+  AppwriteErrorRepository faults(user);
+  AppwriteDeviceRepository devices(user);
+  statuses.status(count("status"));
+  processes.process(count("process"));
+  faults.error(count("error"));
+  devices.device(count("device"));
+
+  status(1, "Neu");
+  server->createDocument(shopDb, ids::statuses, "unique()", {{"name", "Kaputt"}, {"index", 2}, {"type", 9}},
+                         std::nullopt);
+  process(1, "Vor Ort", true);
+  fault(1, "Display");
+  Device d;
+  d.group = "Tablet";
+  d.manufacturer = "Acme";
+  d.modell = "T1";
+  devices.createDevice(d);
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(m);
+    return seen["status"] == std::pair{1, 1} && seen["process"].first == 1 && seen["error"].first == 1 &&
+           seen["device"].first == 1;
+  }));
+  statuses.cancelSubscription();
+  processes.cancelSubscription();
+  faults.cancelSubscription();
+  devices.cancelSubscription();
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// The plain reads and writes of one collection of the shop's database, shared by the
+// repositories that follow the common pattern: records are converted from the
+// server's answer (fromJson, then fromEntity), and the database is the current
+// shop's at the time of each call.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/logger.h"
+#include "core/store_context.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto::frame {
+
+template <class Record, class Entity>
+class CollectionAccess {
+ public:
+  // order: the order of full lists, pages and searches.
+  CollectionAccess(const char* collection, std::vector<std::string> order)
+      : collection_(collection), order_(std::move(order)) {}
+
+  static Record read(const Json& document) { return Record::fromEntity(Entity::fromJson(document)); }
+
+  std::vector<Record> listAll(const backend::Databases& db) const {
+    std::vector<Record> out;
+    for (const auto& d : listAllDocuments(db, StoreContext::databaseId(), collection_, order_, StopRule::untilTotal))
+      out.push_back(read(d));
+    return out;
+  }
+  PagedResult<Record> list(const backend::Databases& db, long long offset, long long limit = kPageSize) const {
+    std::vector<std::string> queries{backend::Query::limit(limit), backend::Query::offset(offset)};
+    queries.insert(queries.end(), order_.begin(), order_.end());
+    return toPaged<Record>(db.listDocuments(StoreContext::databaseId(), collection_, queries), read);
+  }
+  PagedResult<Record> query(const backend::Databases& db, const std::vector<std::string>& searchFilters,
+                            long long offset) const {
+    return toPaged<Record>(db.listDocuments(StoreContext::databaseId(), collection_,
+                                            searchQueries(kPageSize, offset, order_, searchFilters)),
+                           read);
+  }
+  Record get(const backend::Databases& db, const std::string& id) const {
+    return read(db.getDocument(StoreContext::databaseId(), collection_, id));
+  }
+  // The records that can be read, in the order of the ids; a failing id is logged.
+  std::vector<Record> getEach(const backend::Databases& db, const std::vector<std::string>& documentIds) const {
+    std::vector<Record> out;
+    for (const auto& id : documentIds) {
+      try {
+        out.push_back(get(db, id));
+      } catch (const std::exception& e) {
+        logger().e("Dokument " + id + " konnte nicht geladen werden: ", e);
+      }
+    }
+    return out;
+  }
+  Record create(const backend::Databases& db, const Json& data) const {
+    return read(db.createDocument(StoreContext::databaseId(), collection_, "unique()", data));
+  }
+  Record update(const backend::Databases& db, const std::string& id, const Json& data) const {
+    return read(db.updateDocument(StoreContext::databaseId(), collection_, id, data));
+  }
+  void remove(const backend::Databases& db, const std::string& id) const {
+    db.deleteDocument(StoreContext::databaseId(), collection_, id);
+  }
+  // Subscribes to the collection's channel and keeps the subscription in slot.
+  void stream(const backend::Realtime& realtime, SubscriptionSlot& slot,
+              std::function<void(std::optional<Record>)> listener) const {
+    slot.keep(mappedStream<Record>(realtime, collectionChannel(StoreContext::databaseId(), collection_), read,
+                                   std::move(listener)));
+  }
+
+ private:
+  const char* collection_;
+  std::vector<std::string> order_;
+};
+
+}  // namespace korvanto::frame
