@@ -175,10 +175,7 @@ Manufacturer AppwriteDeviceRepository::checkAndGetManufacturerByName(const std::
 }
 
 void AppwriteDeviceRepository::incrementManufacturerCount(const std::string& name, long long step) {
-  Manufacturer m = checkAndGetManufacturerByName(name);
-  long long count = m.timesUsed + step;
-  if (count < 0) return;
-  updateManufacturer(m.copyWith({.timesUsed = count}));
+  frame::addToCounter(databases_, ids::manufacturers, checkAndGetManufacturerByName(name).id, "timesUsed", step);
 }
 
 }  // namespace korvanto

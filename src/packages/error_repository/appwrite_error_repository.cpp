@@ -64,10 +64,7 @@ void AppwriteErrorRepository::cancelSubscription() { subscription_.cancel(); }
 std::vector<CsvRow> AppwriteErrorRepository::generateCsvRows() { return errorCsvRows(listAllErrorsLocal()); }
 
 void AppwriteErrorRepository::incrementErrorCount(const std::string& id, long long step) {
-  Error error = getErrorById(id);
-  long long count = error.timesUsed + step;
-  if (count < 0) return;
-  updateError(error.copyWith({.timesUsed = count}));
+  frame::addToCounter(databases_, ids::faults, id, "timesUsed", step);
 }
 
 std::optional<Error> AppwriteErrorRepository::getMostUsedError() {

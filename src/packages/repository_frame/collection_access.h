@@ -78,4 +78,24 @@ class CollectionAccess {
   std::vector<std::string> order_;
 };
 
+// Adds step to a usage counter of a document in the shop's database in one server
+// step, so that two installations counting at once lose nothing. A result below 0
+// is not written; returns whether the counter was written.
+inline bool addToCounter(const backend::Databases& db, const std::string& collection, const std::string& id,
+                         const std::string& attribute, long long step) {
+  try {
+    if (step > 0)
+      db.incrementDocumentAttribute(StoreContext::databaseId(), collection, id, attribute, static_cast<double>(step));
+    else if (step < 0)
+      db.decrementDocumentAttribute(StoreContext::databaseId(), collection, id, attribute, static_cast<double>(-step),
+                                    0.0);
+    else
+      db.getDocument(StoreContext::databaseId(), collection, id);  // a missing document still fails
+  } catch (const backend::BackendException& e) {
+    if (e.type() == "attribute_limit_exceeded") return false;
+    throw;
+  }
+  return true;
+}
+
 }  // namespace korvanto::frame

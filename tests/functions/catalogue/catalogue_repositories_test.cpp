@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "core/cache.h"
 #include "core/logger.h"
@@ -142,6 +143,16 @@ TEST_F(CatalogueTest, FaultCounters) {
 
   EXPECT_EQ(repo.getMostUsedError()->id, legacy.id);
   EXPECT_EQ(repo.getMostUsedError()->timesUsed, 3);
+
+  // two installations counting at once lose nothing
+  auto second = member(teamId, "zweite@example.de");
+  std::thread other([&] {
+    AppwriteErrorRepository r(second);
+    for (int i = 0; i < 20; ++i) r.incrementErrorCount(unused.id);
+  });
+  for (int i = 0; i < 20; ++i) repo.incrementErrorCount(unused.id);
+  other.join();
+  EXPECT_EQ(repo.getErrorById(unused.id).timesUsed, 40);
 }
 
 TEST_F(CatalogueTest, FaultWritesAndReads) {
