@@ -76,6 +76,30 @@ TEST_F(RealtimeTest, EventsNamedAsTheServerNamesThem) {
   s1->close();
 }
 
+// A client kept alive only by its own callback ends cleanly, and the folder opens again.
+TEST(RealtimeLifetime, LastClientHeldByACallback) {
+  TempDir folder;
+  for (int round = 0; round < 2; ++round) {
+    std::atomic<int> got{0};
+    auto writer = backend::EmbeddedBackend::open(folder.path(), {false})->elevated();
+    if (round == 0) {
+      writer->createDatabase("db", "db", "");
+      writer->createCollection("db", "c", "c");
+    }
+    std::shared_ptr<backend::Subscription> sub;
+    {
+      auto holder = backend::EmbeddedBackend::open(folder.path(), {false})->elevated();
+      sub = holder->subscribe({"documents"}, [holder, &got](const backend::RealtimeMessage&) { ++got; });
+    }
+    writer->createDocument("db", "c", "unique()", Json{{"round", round}}, std::nullopt);
+    ASSERT_TRUE(eventually([&] { return got == 1; })) << round;
+    writer.reset();
+    sub->close();
+    sub.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the dispatcher lets go of the last client
+  }
+}
+
 // The second program: writes into the folder named by KORVANTO_PEER_DIR.
 TEST(RealtimePeer, WritesDocuments) {
   const char* folder = std::getenv("KORVANTO_PEER_DIR");

@@ -190,6 +190,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::vector<std::weak_ptr<EmbeddedSubscription>> subs;
   std::thread dispatcher;
   std::atomic<bool> stopping{false};
+  int views = 0;  // client views over this core (guarded by coresMutex); none left: the dispatcher ends
+  void start();
   std::thread::id dispatcherId;
   long long lastEvent = 0;
   std::mutex wakeMutex;
@@ -198,7 +200,6 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // executions of this process
   std::mutex execMutex;
   std::map<std::string, Json> executions;
-  std::vector<std::thread> workers;
 
   void createSchema();
   void dispatchLoop();
@@ -244,15 +245,26 @@ EmbeddedCore::EmbeddedCore(std::string f) : folder(std::move(f)) {
   Statement st(conn->handle(), "SELECT coalesce(max(id), 0) FROM events");
   st.step();
   lastEvent = st.integer(0);
-  dispatcher = std::thread([this] { dispatchLoop(); });
+}
+
+// The dispatcher keeps the core alive until the last client view is gone, so the core
+// may end on the dispatcher's own thread (when a callback held the last view).
+void EmbeddedCore::start() {
+  dispatcher = std::thread([self = shared_from_this()]() mutable {
+    self->dispatchLoop();
+    self.reset();
+  });
 }
 
 EmbeddedCore::~EmbeddedCore() {
   stopping = true;
   wake.notify_all();
-  if (dispatcher.joinable()) dispatcher.join();
-  for (auto& w : workers)
-    if (w.joinable()) w.join();
+  if (dispatcher.joinable()) {
+    if (dispatcher.get_id() == std::this_thread::get_id())
+      dispatcher.detach();  // the thread ends right after this
+    else
+      dispatcher.join();
+  }
 }
 
 void EmbeddedCore::createSchema() {
@@ -610,23 +622,34 @@ Json fileJson(const std::string& bucket, const std::string& id, const std::strin
 }
 }  // namespace
 
+// Views are made and dropped under coresMutex so that open() never takes a core whose
+// dispatcher is ending.
 EmbeddedBackend::EmbeddedBackend(std::shared_ptr<EmbeddedCore> core, Options options, bool elevated)
-    : core_(std::move(core)), options_(options), elevated_(elevated) {}
-EmbeddedBackend::~EmbeddedBackend() = default;
+    : core_(std::move(core)), options_(options), elevated_(elevated) {
+  ++core_->views;
+}
+EmbeddedBackend::~EmbeddedBackend() {
+  std::lock_guard lock(coresMutex);
+  if (--core_->views == 0) {
+    core_->stopping = true;
+    core_->wake.notify_all();
+  }
+}
 
 std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder, Options options) {
   if (sodium_init() < 0) throw BackendException(500, "general_unknown", "libsodium konnte nicht starten");
   std::string key = QDir(QString::fromStdString(folder)).absolutePath().toStdString();
-  std::shared_ptr<EmbeddedCore> core;
+  std::shared_ptr<EmbeddedBackend> view;
   {
     std::lock_guard lock(coresMutex);
-    core = cores[key].lock();
-    if (!core) {
+    auto core = cores[key].lock();
+    if (!core || core->stopping) {
       core = std::make_shared<EmbeddedCore>(key);
+      core->start();
       cores[key] = core;
     }
+    view = std::shared_ptr<EmbeddedBackend>(new EmbeddedBackend(core, options, false));
   }
-  auto view = std::shared_ptr<EmbeddedBackend>(new EmbeddedBackend(core, options, false));
   if (options.persistSession) {
     QFile f(QString::fromStdString(key + "/session"));
     if (f.open(QIODevice::ReadOnly)) view->secret_ = f.readAll().trimmed().toStdString();
@@ -635,6 +658,7 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
 }
 
 std::shared_ptr<EmbeddedBackend> EmbeddedBackend::elevated() const {
+  std::lock_guard lock(coresMutex);
   return std::shared_ptr<EmbeddedBackend>(new EmbeddedBackend(core_, Options{false}, true));
 }
 
