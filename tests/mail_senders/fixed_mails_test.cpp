@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/logger.h"
+#include "mail_senders/job_mail_senders.h"
 #include "mail_senders/sender_fixture.h"
 
 namespace korvanto::test {
@@ -34,9 +35,12 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
       {"DHL", "JJD0001", "", "\nTrackingnummer: JJD0001 \nDienstleister: DHL\n"},
       {"Hermes", std::nullopt, "Bitte Ausweis mitbringen.", " \nDienstleister: Hermes\n\n\nBitte Ausweis mitbringen.\n"},
   };
+  // The job save reaches the same sender through its wiring.
+  const auto viaJobSave = programJobMailSenders().sendStatusNotificationEmail;
   for (const Case& c : cases) {
     status.emailText = c.emailText;
-    sendStatusNotificationEmail(auftrag(), kunde(), status, store, shopSmtp(), c.service, c.tracking);
+    if (c.service == "DHL") viaJobSave(auftrag(), kunde(), status, store, shopSmtp(), c.service, c.tracking);
+    else sendStatusNotificationEmail(auftrag(), kunde(), status, store, shopSmtp(), c.service, c.tracking);
   }
   const auto got = server.messages(std::size(cases));
   ASSERT_EQ(got.size(), std::size(cases));

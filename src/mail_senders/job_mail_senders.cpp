@@ -1,0 +1,26 @@
+#include "mail_senders/job_mail_senders.h"
+
+#include "mail_senders/mail_senders.h"
+
+namespace korvanto {
+
+JobMailSenders programJobMailSenders() {
+  JobMailSenders senders;
+  senders.sendJobEmail = [](const std::string& templateText, const Job& job, const Customer& customer,
+                            const Device& device, const Store& store, const std::optional<CustomSMTP>& smtp) {
+    sendJobEmail(templateText, job, customer, device, store, smtp);
+  };
+  senders.sendKVAEmail = [](const std::string& templateText, const std::optional<Kva>& kva, const Job& job,
+                            const Customer& customer, const Store& store, const std::optional<CustomSMTP>& smtp) {
+    sendKVAEmail(templateText, kva, job, customer, store, smtp);
+  };
+  senders.sendStatusNotificationEmail = [](const Job& job, const Customer& customer, const Status& status,
+                                           const Store& store, const std::optional<CustomSMTP>& smtp,
+                                           const std::optional<std::string>& parcelService,
+                                           const std::optional<std::string>& trackingNumber) {
+    sendStatusNotificationEmail(job, customer, status, store, smtp, parcelService, trackingNumber);
+  };
+  return senders;
+}
+
+}  // namespace korvanto
