@@ -54,6 +54,10 @@ void Resources::freeLoaner(const std::string& loanerId, const Job& job, const st
   writeLoaner(loanerId, job, worker, false);
 }
 
+void Resources::linkLoaner(const std::string& loanerId, const Job& job) {
+  databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId, Json{{"jobID", job.id}});
+}
+
 void Resources::executedMaintenance(const std::string& maintenanceId) {
   const auto db = StoreContext::databaseId();
   auto m = MaintenanceEntity::fromJson(databases_.getDocument(db, ids::maintenances, maintenanceId));

@@ -24,6 +24,8 @@ class Resources {
   void freeStoragePlace(const std::string& placeId);
   void useLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
   void freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
+  // Points an issued loaner at the job once the job has its id.
+  void linkLoaner(const std::string& loanerId, const Job& job);
   void executedMaintenance(const std::string& maintenanceId);
   std::optional<Kva> getMostRecentKva(const std::string& jobId);
   void createKva(const Kva& kva);

@@ -98,6 +98,9 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
     job = writeJob(job, customer, true);
     created = true;
     postSaveRun(job, std::nullopt, store, &taken);
+    // The loaner was issued before the job had an id.
+    if (!job.loanerID.empty() && !taken.loaners.empty())
+      job_resources::Resources(client_, statistics_).linkLoaner(job.loanerID, job);
   } catch (const std::exception& e) {
     logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
     releaseTaken(job, taken, worker);

@@ -350,9 +350,17 @@ void AppwriteJobRepository::releaseTaken(const Job& job, const JobSideEffectsTak
 
 void AppwriteJobRepository::markImagesForDeletion(const std::vector<std::string>& fileIds, const std::string& jobId) {
   try {
+    // Readable and deletable by the shop's team, so that un-archiving can take the
+    // mark back; without permissions nobody but the clean-up could see it.
+    const auto team = databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId())
+                          .value("teamID", std::string());
+    std::optional<std::vector<std::string>> permissions;
+    if (!team.empty())
+      permissions = std::vector<std::string>{"read(\"team:" + team + "\")", "delete(\"team:" + team + "\")"};
     databases_.createDocument(
         ids::globalDatabase, ids::imagesToDelete, "unique()",
-        Json{{"storeSpecificDatabase", StoreContext::databaseId()}, {"jobID", jobId}, {"imageIDs", fileIds}});
+        Json{{"storeSpecificDatabase", StoreContext::databaseId()}, {"jobID", jobId}, {"imageIDs", fileIds}},
+        permissions);
   } catch (const std::exception& e) {
     logged("Bilder konnten nicht zum Löschen vorgemerkt werden: ", e);
   }
