@@ -905,6 +905,14 @@ Json rowJson(const Row& r, const Collection& c) {
 [[noreturn]] void documentMissing() {
   notFound("document_not_found", "Document with the requested ID could not be found.");
 }
+// The row to change: 404 when missing, 401 without the right to the action.
+std::optional<Row> writableRow(sql::Connection& conn, const Collection& c, Grant g, const Who& w,
+                               const std::string& id, const char* action) {
+  auto r = readRow(conn, c.ckey, id);
+  if (!r) documentMissing();
+  if (g == Grant::PerDocument && !listed(stringList(r->perms), action, w)) unauthorized();
+  return r;
+}
 }  // namespace
 
 Json EmbeddedBackend::getDocument(const std::string& db, const std::string& coll, const std::string& id,
@@ -971,9 +979,7 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "update");
   sql::Transaction tx(conn);
-  auto r = readRow(conn, c.ckey, id);
-  if (!r) documentMissing();
-  if (g == Grant::PerDocument && !listed(stringList(r->perms), "update", w)) unauthorized();
+  auto r = writableRow(conn, c, g, w, id, "update");
   for (auto it = clean.begin(); it != clean.end(); ++it) r->data[it.key()] = it.value();
   if (permissions) r->perms = Json(checkedPermissions(w, permissions));
   Json doc = writeRow(*core_, c, *r, "update");
@@ -986,9 +992,7 @@ void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& c
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "delete");
   sql::Transaction tx(conn);
-  auto r = readRow(conn, c.ckey, id);
-  if (!r) documentMissing();
-  if (g == Grant::PerDocument && !listed(stringList(r->perms), "delete", w)) unauthorized();
+  auto r = writableRow(conn, c, g, w, id, "delete");
   Statement del(conn.handle(), "DELETE FROM docs WHERE seq = ?");
   del.bind(1, r->seq).run();
   core_->removeSearch(r->seq);
@@ -1006,9 +1010,7 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "update");
   sql::Transaction tx(conn);
-  auto r = readRow(conn, c.ckey, id);
-  if (!r) documentMissing();
-  if (g == Grant::PerDocument && !listed(stringList(r->perms), "update", w)) unauthorized();
+  auto r = writableRow(conn, c, g, w, id, "update");
   Json& cur = r->data[attribute];
   if (!cur.is_null() && !cur.is_number())
     throw BackendException(400, "attribute_type_invalid", "Attribute " + attribute + " is not numeric");
