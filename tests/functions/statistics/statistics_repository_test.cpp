@@ -1,3 +1,4 @@
+#include <mutex>
 #include <thread>
 
 #include "core/cache.h"
@@ -165,6 +166,32 @@ TEST_F(StatisticsRepo, MonthlyCountsOfCollections) {
   EXPECT_EQ(counts, (std::vector<long long>{0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(repo->getMonthlyCountsOfCollection(StatisticsCategory::newCustomers), std::vector<long long>(12, 0));
   EXPECT_THROW(repo->getMonthlyCountsOfCollection(StatisticsCategory::sales), NotImplementedError);
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+TEST_F(StatisticsRepo, StreamGivesEmptyElementForUnreadableDocuments) {
+  std::mutex m;
+  std::vector<std::optional<StatisticDocument>> seen;
+  repo->statistics([&](std::optional<StatisticDocument> d) {
+    std::lock_guard lock(m);
+    seen.push_back(std::move(d));
+  });
+  auto doc = repo->loadStatisticDocument();
+  server->updateDocument(shopDb, ids::statistics, doc.id, Json{{"newJobs", "kaputt"}}, std::nullopt);
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(m);
+    return seen.size() >= 2;
+  }));
+  repo->cancelSubscription();
+  std::lock_guard lock(m);
+  ASSERT_TRUE(seen[0].has_value());
+  EXPECT_EQ(seen[0]->id, doc.id);
+  EXPECT_FALSE(seen[1].has_value());
 }
 
 }  // namespace
