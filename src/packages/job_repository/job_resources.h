@@ -1,7 +1,7 @@
 #pragma once
 // The calls the job save makes on the records around a job: storage places, loaners,
-// maintenances, cost estimates and part units. Kept in one place so the save reads
-// the same whichever repository serves them.
+// maintenances, cost estimates and part units, each through its own repository on
+// the job repository's backend client.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "packages/job_repository/models/job.h"
 #include "packages/kva_repository/models/kva.h"
-#include "packages/statistics_repository/statistics_repo.h"
 #include "packages/status_repository/models/status.h"
 #include "platform/backend/backend.h"
 
@@ -17,8 +16,7 @@ namespace korvanto::job_resources {
 
 class Resources {
  public:
-  Resources(std::shared_ptr<backend::BackendClient> client, StatisticsRepository& statistics)
-      : client_(std::move(client)), databases_(client_), statistics_(statistics) {}
+  explicit Resources(std::shared_ptr<backend::BackendClient> client) : client_(std::move(client)), databases_(client_) {}
 
   void useStoragePlace(const std::string& placeId, const Job& job);
   void freeStoragePlace(const std::string& placeId);
@@ -38,11 +36,8 @@ class Resources {
                                     const std::optional<std::string>& targetNumber);
 
  private:
-  void writeLoaner(const std::string& loanerId, const Job& job, const std::string& worker, bool issue);
-
   std::shared_ptr<backend::BackendClient> client_;
   backend::Databases databases_;
-  StatisticsRepository& statistics_;
 };
 
 }  // namespace korvanto::job_resources

@@ -72,7 +72,7 @@ std::optional<Kva> AppwriteJobRepository::estimateToMail(const Job& job) {
       if (k.version > newest->version) newest = &k;
     return *newest;
   }
-  return job_resources::Resources(client_, statistics_).getMostRecentKva(job.id);
+  return job_resources::Resources(client_).getMostRecentKva(job.id);
 }
 
 Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer, const Device& device,
@@ -100,7 +100,7 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
     postSaveRun(job, std::nullopt, store, &taken);
     // The loaner was issued before the job had an id.
     if (!job.loanerID.empty() && !taken.loaners.empty())
-      job_resources::Resources(client_, statistics_).linkLoaner(job.loanerID, job);
+      job_resources::Resources(client_).linkLoaner(job.loanerID, job);
   } catch (const std::exception& e) {
     logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
     releaseTaken(job, taken, worker);

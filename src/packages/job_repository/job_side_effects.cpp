@@ -70,7 +70,7 @@ Job AppwriteJobRepository::changeComplementaryDataRun(const Job& input, const st
                                                       const std::string& worker, const Store& store,
                                                       const std::optional<Kva>& kva, JobSideEffectsTaken* taken) {
   Job job = input;
-  job_resources::Resources resources(client_, statistics_);
+  job_resources::Resources resources(client_);
   const auto oldStatusId = oldJob ? oldJob->statusId : std::nullopt;
 
   // 1. status change
@@ -301,7 +301,7 @@ Job AppwriteJobRepository::postSaveRun(const Job& job, const std::optional<Job>&
                                        JobSideEffectsTaken* taken) {
   const auto oldPlace = oldJob ? oldJob->storagePlaceId : std::nullopt;
   if (store.useStoragePlaces && job.storagePlaceId != oldPlace) {
-    job_resources::Resources resources(client_, statistics_);
+    job_resources::Resources resources(client_);
     if (oldPlace) {
       try {
         resources.freeStoragePlace(*oldPlace);
@@ -322,11 +322,11 @@ std::vector<std::string> AppwriteJobRepository::noteUsedParts(const Job& job, co
   std::vector<std::string> codes;
   for (const auto& c : job.usedParts)
     if (!contains(oldParts, c)) codes.push_back(c);
-  return job_resources::Resources(client_, statistics_).useParts(codes, false, true, job.id, job.number);
+  return job_resources::Resources(client_).useParts(codes, false, true, job.id, job.number);
 }
 
 void AppwriteJobRepository::releaseTaken(const Job& job, const JobSideEffectsTaken& taken, const std::string& worker) {
-  job_resources::Resources resources(client_, statistics_);
+  job_resources::Resources resources(client_);
   std::vector<std::string> freed;
   for (const auto& place : taken.storagePlaces) {
     if (contains(freed, place)) continue;
