@@ -18,13 +18,10 @@ void sendJobEmail(const std::string& templateText, const std::optional<Job>& job
   if (to.empty()) return;
 
   const std::string number = shop_mail::jobNumber(job);
-  const std::string body =
-      shop_mail::fill(templateText, shop_mail::jobPlaceholders(job, customer)) +
-      "\n\nSie können den Status Ihrer Reparatur auch jederzeit online auf der Seite " +
-      shop_mail::statusPageLink(store, number, customer) +
-      " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, Ihren Nachnamen, Ihre "
-      "Postleitzahl und den Werkstattcode: " +
-      shop_mail::quotedStoreNumber(store) + " an. \n\n" + store.emailSignature;
+  const std::string body = shop_mail::fill(templateText, shop_mail::jobPlaceholders(job, customer)) + "\n\n" +
+                           shop_mail::statusParagraph(store, number, customer, " ",
+                                                      "Auftragsnummer, Ihren Nachnamen, Ihre Postleitzahl") +
+                           " \n\n" + store.emailSignature;
   std::vector<std::string> attachments;
   if (receipt) attachments.push_back(*receipt);
   shop_mail::send(store, smtp, to, "Auftragsbestätigung zu " + number, body, attachments);

@@ -12,13 +12,9 @@ void sendKVAEmail(const std::string& templateText, const std::optional<Kva>& kva
   if (to.empty()) return;
 
   const std::string number = shop_mail::jobNumber(job);
-  const std::string body =
-      shop_mail::fill(templateText, shop_mail::jobPlaceholders(job, customer)) +
-      "\n\nSie können den Status Ihrer Reparatur auch jederzeit online auf der Seite  " +
-      shop_mail::statusPageLink(store, number, customer) +
-      " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum der "
-      "Auftragserstellung und den Werkstattcode: " +
-      shop_mail::quotedStoreNumber(store) + " an. \n\n" + store.emailSignature;
+  const std::string body = shop_mail::fill(templateText, shop_mail::jobPlaceholders(job, customer)) + "\n\n" +
+                           shop_mail::statusParagraph(store, number, customer, "  ", shop_mail::kEnterNumberAndDate) +
+                           " \n\n" + store.emailSignature;
 
   // The estimate reaches the customer also when its document cannot be built.
   std::vector<std::string> attachments;

@@ -28,11 +28,8 @@ void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& 
   if (given(deliveryService)) body += "\nDienstleister: " + *deliveryService;
   body += "\n";
   if (!status.emailText.empty()) body += "\n\n" + status.emailText + "\n";
-  body += "\nSie können den Status Ihrer Reparatur auch jederzeit online auf der Seite  " +
-          shop_mail::statusPageLink(store, job.number, customer) +
-          " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum der "
-          "Auftragserstellung und den Werkstattcode: " +
-          shop_mail::quotedStoreNumber(store) + " an.\n  \n" + store.emailSignature;
+  body += "\n" + shop_mail::statusParagraph(store, job.number, customer, "  ", shop_mail::kEnterNumberAndDate) +
+          "\n  \n" + store.emailSignature;
   shop_mail::send(store, smtp, to, "Statusupdate zur Reparatur " + job.number, body);
 }
 

@@ -81,7 +81,12 @@ std::string statusPageLink(const Store& store, const std::string& jobNumber, con
   return link;
 }
 
-std::string quotedStoreNumber(const Store& store) { return "\"" + std::to_string(store.storeNumber) + "\""; }
+std::string statusParagraph(const Store& store, const std::string& jobNumber, const std::optional<Customer>& customer,
+                            const std::string& gap, const std::string& whatToEnter) {
+  return "Sie können den Status Ihrer Reparatur auch jederzeit online auf der Seite" + gap +
+         statusPageLink(store, jobNumber, customer) + " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre " +
+         whatToEnter + " und den Werkstattcode: \"" + std::to_string(store.storeNumber) + "\" an.";
+}
 
 std::optional<std::string> letterPaper(const Store& store, const std::shared_ptr<StoreRepository>& repository) {
   if (!store.pdfLetter || store.pdfLetter->empty()) return std::nullopt;

@@ -40,8 +40,12 @@ std::string recipient(const std::optional<Customer>& customer, const std::option
 // store number, job number, customer number and postcode, each percent-encoded.
 std::string statusPageLink(const Store& store, const std::string& jobNumber, const std::optional<Customer>& customer);
 
-// "\"" + store number + "\"": the workshop code as the paragraphs quote it.
-std::string quotedStoreNumber(const Store& store);
+// The paragraph that points the customer to the status page: "Sie können ... der
+// Seite" + gap + link + " verfolgen.\nGeben Sie ... Ihre " + whatToEnter + " und den
+// Werkstattcode: \"<store number>\" an." (the mails differ in gap and wording).
+std::string statusParagraph(const Store& store, const std::string& jobNumber, const std::optional<Customer>& customer,
+                            const std::string& gap, const std::string& whatToEnter);
+inline constexpr const char* kEnterNumberAndDate = "Auftragsnummer, das Datum der Auftragserstellung";
 
 // The shop's letter paper, none when it has none.
 std::optional<std::string> letterPaper(const Store& store, const std::shared_ptr<StoreRepository>& repository);
