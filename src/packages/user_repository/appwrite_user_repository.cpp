@@ -4,7 +4,7 @@
 
 #include "core/logger.h"
 #include "core/preferences.h"
-#include "core/store_context.h"
+#include "packages/branch_repository/appwrite_branch_repository.h"
 
 namespace korvanto {
 
@@ -62,11 +62,7 @@ MyUser AppwriteUserRepository::getCurrentMyUser() {
     bool admin = false;
     for (const auto& role : mine->value("roles", Json::array()))
       if (role == "admin") admin = true;
-    // The branch that lists the user among its workers, if any.
-    std::optional<Branch> branch;
-    auto branches = databases_.listDocuments(StoreContext::databaseId(), ids::branches,
-                                             {Query::contains("connectedWorkers", me.id)});
-    if (!branches.documents.empty()) branch = Branch::fromEntity(BranchEntity::fromJson(branches.documents.front()));
+    std::optional<Branch> branch = AppwriteBranchRepository(databases_, realtime_, storage_).getBranchByUserId(me.id);
     return me.copyWith({.admin = admin, .branch = branch});
   } catch (const std::exception& e) {
     logger().e("Fehler beim Laden des Benutzers ", e);

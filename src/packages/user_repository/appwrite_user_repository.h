@@ -18,15 +18,17 @@ class AppwriteUserRepository : public UserRepository {
   explicit AppwriteUserRepository(backend::Account account = backend::Account(),
                                   backend::Realtime realtime = backend::Realtime(),
                                   backend::Teams teams = backend::Teams(),
-                                  backend::Databases databases = backend::Databases())
+                                  backend::Databases databases = backend::Databases(),
+                                  backend::Storage storage = backend::Storage())
       : account_(std::move(account)),
         realtime_(std::move(realtime)),
         teams_(std::move(teams)),
-        databases_(std::move(databases)) {}
+        databases_(std::move(databases)),
+        storage_(std::move(storage)) {}
   // All handles over one client.
   explicit AppwriteUserRepository(const std::shared_ptr<backend::BackendClient>& client)
       : AppwriteUserRepository(backend::Account(client), backend::Realtime(client), backend::Teams(client),
-                               backend::Databases(client)) {}
+                               backend::Databases(client), backend::Storage(client)) {}
 
   void signIn(const std::string& email, const std::string& password) override;
   void logOut() override;
@@ -40,7 +42,8 @@ class AppwriteUserRepository : public UserRepository {
   backend::Account account_;
   backend::Realtime realtime_;
   backend::Teams teams_;
-  backend::Databases databases_;  // the branch lookup
+  backend::Databases databases_;  // the user's branch
+  backend::Storage storage_;
   frame::SubscriptionSlot subscription_;
 };
 

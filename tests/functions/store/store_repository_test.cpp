@@ -1,0 +1,204 @@
+#include "packages/store_repository/appwrite_store_repository.h"
+#include "functions/store/store_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class StoreRepo : public StoreShopTest {
+ protected:
+  std::shared_ptr<FaultyClient> client;
+  std::unique_ptr<AppwriteStoreRepository> repo;
+  void SetUp() override {
+    StoreShopTest::SetUp();
+    client = faulty(user);
+    repo = std::make_unique<AppwriteStoreRepository>(client);
+  }
+  Store current() { return *repo->getCurrentStore(); }
+  void addNumber(const char* collection, const std::string& number, const std::string& category = "") {
+    Json data{{"number", number}};
+    if (!category.empty()) data["category"] = category;
+    server->createDocument(shopDb, collection, "unique()", data, std::nullopt);
+  }
+};
+
+TEST_F(StoreRepo, CurrentStoreSetsContextAndCachesTheLogo) {
+  std::string logo = upload(ids::logos, "PNG-1");
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", logo}}, std::nullopt);
+  StoreContext::clear();
+  auto store = repo->getCurrentStore();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->storeName, "Werkstatt");
+  EXPECT_EQ(StoreContext::databaseId(), shopDb);
+  EXPECT_EQ(StoreContext::storeId(), storeId);
+  EXPECT_EQ(cache().get<std::string>("logoBytes"), "PNG-1");
+  EXPECT_EQ(client->downloads, 1);
+  repo->getCurrentStore();  // same logo id: no second download
+  EXPECT_EQ(client->downloads, 1);
+
+  // no team, no shop: none instead of an error
+  auto loner = guest();
+  server->createUser("allein@example.de", "passwort123", "Allein");
+  loner->createEmailPasswordSession("allein@example.de", "passwort123");
+  EXPECT_FALSE(AppwriteStoreRepository(loner).getCurrentStore());
+}
+
+TEST_F(StoreRepo, LetterPaperIsDownloadedOncePerId) {
+  std::string a = upload(ids::letterPapers, "%PDF-a"), b = upload(ids::letterPapers, "%PDF-b");
+  EXPECT_FALSE(repo->getLetterPaper(std::nullopt));
+  EXPECT_FALSE(repo->getLetterPaper(""));
+  EXPECT_EQ(repo->getLetterPaper(a), "%PDF-a");
+  EXPECT_EQ(repo->getLetterPaper(a), "%PDF-a");
+  EXPECT_EQ(client->downloads, 1);
+  EXPECT_EQ(repo->getLetterPaper(b), "%PDF-b");
+  EXPECT_EQ(cache().get<std::string>("letterId"), b);
+  EXPECT_THROW(repo->getLetterPaper("fehlt"), backend::BackendException);
+}
+
+TEST_F(StoreRepo, NumbersAreComparedByValue) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"jobNumber", nullptr}, {"customerNumber", nullptr}}, std::nullopt);
+  auto next = repo->getNumbers();
+  EXPECT_EQ(next["customerNumber"], 23002);  // missing counter: default plus one
+  EXPECT_EQ(next["jobNumber"], 120002);
+  EXPECT_EQ(next["vendorNumber"], 70000);
+  EXPECT_EQ(next["invoiceNumber"], 1200001);
+
+  addNumber(ids::customers, "23010", "Privat");
+  addNumber(ids::customers, "kein", "Privat");
+  addNumber(ids::customers, "70005", "Lieferant");
+  addNumber(ids::jobs, "99999");
+  addNumber(ids::jobs, "100000");  // in text order below 99999
+  try {
+    repo->updateNumbers(23010, 70006, 100000, 1, false);
+    FAIL() << "kein Fehler";
+  } catch (const NumbersError& e) {
+    EXPECT_STREQ(e.what(), "Mehrere Nummern sind zu klein");
+    EXPECT_EQ(e.errors(), (std::vector<NumberError>{{"Kundennummer", 23011, 23010}, {"Auftragsnummer", 100001, 100000}}));
+  }
+  EXPECT_EQ(storeDocument()["jobNumber"], nullptr);  // nothing written
+
+  repo->updateNumbers(23011, 70006, 100001, 1200001, false);
+  Json d = storeDocument();
+  EXPECT_EQ(d["customerNumber"], 23010);
+  EXPECT_EQ(d["deliveryNumber"], 70005);
+  EXPECT_EQ(d["jobNumber"], 100000);
+  EXPECT_EQ(d["invoiceNumber"], 1200000);
+
+  repo->updateNumbers(5, 5, 5, 5, true);
+  EXPECT_EQ(storeDocument()["jobNumber"], 4);
+}
+
+TEST_F(StoreRepo, ReplacingLetterPaperAndLogo) {
+  std::string oldLetter = upload(ids::letterPapers, "%PDF-alt"), oldLogo = upload(ids::logos, "PNG-alt");
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", oldLogo}, {"pdfLetter", oldLetter}},
+                         std::nullopt);
+  Store store = current();
+
+  // a failed upload keeps the shop on its old, still existing files
+  client->failUploads = true;
+  EXPECT_THROW(repo->updateLetterAndLogo(store, "%PDF-neu", "PNG-neu", false, false), backend::BackendException);
+  EXPECT_EQ(storeDocument()["pdfLetter"], oldLetter);
+  EXPECT_TRUE(fileExists(ids::letterPapers, oldLetter));
+  EXPECT_TRUE(fileExists(ids::logos, oldLogo));
+
+  client->failUploads = false;
+  repo->updateLetterAndLogo(store, "%PDF-neu", std::nullopt, false, false);
+  Json d = storeDocument();
+  EXPECT_NE(d["pdfLetter"], oldLetter);
+  EXPECT_EQ(server->getFileDownload(ids::letterPapers, d["pdfLetter"]), "%PDF-neu");
+  EXPECT_EQ(d["logo"], oldLogo);
+  EXPECT_FALSE(fileExists(ids::letterPapers, oldLetter));
+  EXPECT_TRUE(fileExists(ids::logos, oldLogo));
+
+  // removing a logo that is already gone still clears it
+  server->deleteFile(ids::logos, oldLogo);
+  repo->updateLetterAndLogo(current(), std::nullopt, std::nullopt, true, false);
+  EXPECT_EQ(storeDocument()["logo"], "");
+}
+
+TEST_F(StoreRepo, UpdatersWriteTheirKeys) {
+  Store store = current().copyWith({.bccEmail = "", .kvaCost = 10.5, .storeName = "Neu"});
+  repo->updateStoreData(store);
+  repo->updateEmailTemplates(store);
+  repo->updateKvaInfo(store);
+  repo->updateSMTPData(std::nullopt);
+  Json d = storeDocument();
+  EXPECT_EQ(d["storeName"], "Neu");
+  EXPECT_EQ(d["bccEmail"], nullptr);
+  EXPECT_EQ(d["kvaCost"], 10.5);
+  EXPECT_EQ(d["customSMTP"], nullptr);
+  repo->updateSMTPData(CustomSMTP{"u", "p", "h", 587, false});
+  EXPECT_EQ(current().customSMTP, (CustomSMTP{"u", "p", "h", 587, false}));
+  repo->checkoutVersion("2.0.10");
+  EXPECT_EQ(storeDocument()["lastActiveVersion"], "2.0.10");
+}
+
+TEST_F(StoreRepo, StoragePlacesInUseBlockSwitchingOff) {
+  EXPECT_FALSE(repo->allowDisableStoragePlaces());
+  server->createDocument(shopDb, ids::storagePlaces, "unique()", Json{{"name", "A1"}, {"jobID", ""}, {"connectedJob", ""}},
+                         std::nullopt);
+  EXPECT_FALSE(repo->allowDisableStoragePlaces());
+  server->createDocument(shopDb, ids::storagePlaces, "unique()",
+                         Json{{"name", "B2"}, {"jobID", "j1"}, {"connectedJob", "{}"}}, std::nullopt);
+  EXPECT_EQ(repo->allowDisableStoragePlaces(), "B2");
+}
+
+TEST_F(StoreRepo, StoreByIdWithoutSessionHidesSecrets) {
+  std::string logo = upload(ids::logos, "PNG-1");
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", logo}}, std::nullopt);
+
+  StoreContext::clear();
+  Store open = AppwriteStoreRepository(guest()).getStoreById(storeId);
+  EXPECT_EQ(open.storeName, "Werkstatt");
+  EXPECT_EQ(open.city, "Berlin");
+  EXPECT_FALSE(open.customSMTP);
+  EXPECT_EQ(open.addCustomerPin, "");
+  EXPECT_EQ(open.teamID, "");
+  EXPECT_FALSE(open.lexOrganizationId);
+  EXPECT_FALSE(open.bccEmail);
+  EXPECT_EQ(StoreContext::storeId(), storeId);
+  EXPECT_EQ(cache().get<std::string>("logoBytes"), "PNG-1");
+  // the raw reply carries no counters either
+  Json reply = frame::callFunction(backend::Functions(guest()), ids::publicStoreFunction, Json{{"storeID", storeId}});
+  EXPECT_FALSE(reply["store"].contains("jobNumber"));
+  EXPECT_FALSE(reply["store"].contains("$permissions"));
+
+  Store full = repo->getStoreById(storeId);
+  EXPECT_EQ(full.addCustomerPin, "4711");
+  EXPECT_EQ(full.customSMTP->password, "geheim");
+  EXPECT_EQ(full.teamID, teamId);
+
+  EXPECT_THROW(AppwriteStoreRepository(guest()).getStoreById("fehlt"), FunctionError);
+  EXPECT_THROW(repo->getStoreById("fehlt"), FunctionError);
+}
+
+TEST_F(StoreRepo, ProfilePicturesAndWorkers) {
+  std::string pic = upload(ids::profilePictures, "JPG-1");
+  std::string me = user->caller().userId;
+  Store store = current().copyWith({});
+  store.userProfilePics = {me + ";;;" + pic, "x;;;fehlt"};
+  repo->loadProfilePics(store);  // a missing file is skipped
+  EXPECT_EQ(cache().get<ProfilePictures>("profilePictures"), (ProfilePictures{{me, "JPG-1"}}));
+  store.userProfilePics = {"ohne Trenner"};
+  repo->loadProfilePics(store);  // a broken entry leaves the cache alone
+  EXPECT_EQ(cache().get<ProfilePictures>("profilePictures")->size(), 1u);
+
+  auto workers = repo->listWorkers("fremdes-team");  // the function works on the caller's team
+  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_EQ(workers[0].id, me);
+  EXPECT_EQ(workers[0].email, "inhaber@example.de");
+  EXPECT_EQ(workers[0].storeID, storeId);
+  EXPECT_TRUE(workers[0].admin);
+}
+
+TEST(WorkersOfReply, ObjectValuesOrArrayElements) {
+  Json doc{{"firstName", "A"}, {"lastName", "B"}, {"email", "a@b.de"}, {"storeID", "s"}, {"admin", false},
+           {"$id", "w1"},      {"$updatedAt", "2024-03-05T13:07:09.123+00:00"}};
+  std::string text = doc.dump();
+  EXPECT_EQ(workersOfReply(Json{{"workers", {{"x", text}}}}).at(0).id, "w1");
+  EXPECT_EQ(workersOfReply(Json{{"workers", Json::array({text, text})}}).size(), 2u);
+  EXPECT_THROW(workersOfReply(Json{{"workers", Json::array({"{}"})}}), TypeError);
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,142 @@
+#include "functions/store/store_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class UserManagement : public StoreShopTest {
+ protected:
+  std::shared_ptr<backend::EmbeddedBackend> worker;
+  std::string workerId, branchA, branchB;
+  void SetUp() override {
+    StoreShopTest::SetUp();
+    worker = member(teamId, "werker@example.de");
+    workerId = worker->caller().userId;
+    branchA = branch("A", {workerId});
+    branchB = branch("B", {});
+  }
+  std::string branch(const std::string& name, std::vector<std::string> workers) {
+    return server
+        ->createDocument(shopDb, ids::branches, "unique()", Json{{"name", name}, {"connectedWorkers", workers}},
+                         std::nullopt)
+        .at("$id")
+        .get<std::string>();
+  }
+  // The decoded reply; "error" stays in it.
+  Json run(const std::shared_ptr<backend::EmbeddedBackend>& as, const Json& body) {
+    Json execution = backend::Functions(as).createExecution(ids::userManagementFunction, body.dump());
+    return Json::parse(execution.at("responseBody").get<std::string>());
+  }
+  Json account(const std::string& email, const std::string& password, bool admin = false,
+               const std::string& branchId = "") {
+    return Json{{"teamID", "fremd"}, {"storeSpecificDatabase", "fremd"}, {"email", email}, {"password", password},
+                {"firstName", "Max"}, {"lastName", "Muster Mann"}, {"admin", admin}, {"branchID", branchId}};
+  }
+  Json create(const std::shared_ptr<backend::EmbeddedBackend>& as, const Json& fields) {
+    Json body{{"createUser", true}};
+    body.update(fields);
+    return run(as, body);
+  }
+  Json edit(const std::shared_ptr<backend::EmbeddedBackend>& as, const std::string& id, const Json& fields) {
+    Json body{{"editUser", true}, {"workerID", id}};
+    body.update(fields);
+    return run(as, body);
+  }
+  Json connected(const std::string& branchId) {
+    return server->getDocument(shopDb, ids::branches, branchId, {}).value("connectedWorkers", Json::array());
+  }
+  bool canSignIn(const std::string& email, const std::string& password) {
+    try {
+      guest()->createEmailPasswordSession(email, password);
+      return true;
+    } catch (const backend::BackendException&) {
+      return false;
+    }
+  }
+  std::vector<std::string> roles(const std::string& userId) {
+    Json list = server->listMemberships(teamId, {});
+    for (const auto& m : list["memberships"])
+      if (m["userId"] == userId) return m["roles"].get<std::vector<std::string>>();
+    return {"kein Mitglied"};
+  }
+};
+
+TEST_F(UserManagement, AdminCreatesEditsAndDeletesInTheOwnShop) {
+  Json created = create(user, account("neu@example.de", "anfang123", true, branchB));
+  ASSERT_EQ(created["error"], nullptr) << created.dump();
+  const std::string id = created["$id"];
+  EXPECT_TRUE(canSignIn("neu@example.de", "anfang123"));
+  EXPECT_EQ(roles(id), std::vector<std::string>{"admin"});  // in the caller's team, not the named one
+  EXPECT_EQ(connected(branchB), Json::array({id}));
+
+  // an empty password keeps the old one; the branch moves
+  Json edited = edit(user, id, account("neu2@example.de", "", false, branchA));
+  ASSERT_EQ(edited["error"], nullptr) << edited.dump();
+  EXPECT_EQ(edited["$id"], id);
+  EXPECT_TRUE(canSignIn("neu2@example.de", "anfang123"));
+  EXPECT_TRUE(roles(id).empty());
+  EXPECT_EQ(connected(branchA), Json::array({workerId, id}));
+  EXPECT_EQ(connected(branchB), Json::array());
+  ASSERT_EQ(edit(user, id, account("neu2@example.de", "zweites12", false, branchA))["error"], nullptr);
+  EXPECT_TRUE(canSignIn("neu2@example.de", "zweites12"));
+
+  Json list = run(worker, Json{{"listUsers", true}, {"teamID", "fremd"}});
+  ASSERT_EQ(list["workers"].size(), 3u);
+  Json listed = Json::parse(list["workers"][2].get<std::string>());
+  EXPECT_EQ(listed["firstName"], "Max");
+  EXPECT_EQ(listed["lastName"], "Muster Mann");
+  EXPECT_EQ(listed["storeID"], storeId);
+
+  ASSERT_EQ(run(user, Json{{"storeSpecificDatabase", "fremd"}, {"userID", id}})["error"], nullptr);
+  EXPECT_FALSE(canSignIn("neu2@example.de", "zweites12"));
+  EXPECT_EQ(roles(id), std::vector<std::string>{"kein Mitglied"});
+  EXPECT_EQ(connected(branchA), Json::array({workerId}));
+}
+
+TEST_F(UserManagement, WorkerEditsOnlyHimself) {
+  Json own = edit(worker, workerId, account("werker@example.de", "", false, branchA));
+  ASSERT_EQ(own["error"], nullptr) << own.dump();
+
+  // another shop's admin and account
+  const std::string otherTeam = backend::uniqueId();
+  server->createTeam(otherTeam, "Fremd");
+  server->createDocument(ids::globalDatabase, ids::stores, "unique()",
+                         Json{{"teamID", otherTeam}, {"storeSpecificDatabase", "fremddb"}}, std::nullopt);
+  auto stranger = member(otherTeam, "fremd@example.de", {"admin"});
+  const std::string ownerId = user->caller().userId;
+
+  struct Case {
+    const char* what;
+    std::shared_ptr<backend::EmbeddedBackend> as;
+    Json reply;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"worker creates", worker, create(worker, account("x@example.de", "passwort1")), "nur Administratoren"},
+      {"worker edits owner", worker, edit(worker, ownerId, account("inhaber@example.de", "")), "nur Administratoren"},
+      {"worker raises himself", worker, edit(worker, workerId, account("werker@example.de", "", true)),
+       "nur Administratoren"},
+      {"worker deletes", worker, run(worker, Json{{"userID", ownerId}}), "nur Administratoren"},
+      {"admin deletes himself", user, run(user, Json{{"userID", ownerId}}), "eigene Konto"},
+      {"last admin steps down", user, edit(user, ownerId, account("inhaber@example.de", "", false)),
+       "mindestens einen Administrator"},
+      {"foreign admin edits", stranger, edit(stranger, workerId, account("werker@example.de", "kapern123", true)),
+       "nicht zu diesem Shop"},
+      {"foreign admin deletes", stranger, run(stranger, Json{{"userID", workerId}}), "nicht zu diesem Shop"},
+      {"short password", user, create(user, account("y@example.de", "kurz")), "mindestens 8 Zeichen"},
+      {"address in use", user, create(user, account("werker@example.de", "passwort1")), "besteht bereits"},
+      {"unknown branch", user, create(user, account("z@example.de", "passwort1", false, "fehlt")), "Filiale"},
+      {"no action", user, run(user, Json{{"teamID", teamId}}), "Ungültige Anfrage"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.reply["error"].is_string()) << c.what << ": " << c.reply.dump();
+    EXPECT_NE(c.reply["error"].get<std::string>().find(c.error), std::string::npos) << c.what << ": " << c.reply.dump();
+  }
+  EXPECT_TRUE(canSignIn("werker@example.de", "passwort123"));
+  EXPECT_EQ(server->listMemberships(teamId, {})["total"], 2);
+  EXPECT_FALSE(server->findUserByEmail("z@example.de"));
+  EXPECT_THROW(backend::Functions(guest()).createExecution(ids::userManagementFunction, "{\"listUsers\":true}"),
+               backend::BackendException);
+}
+
+}  // namespace
+}  // namespace korvanto::test
