@@ -191,6 +191,27 @@ TEST_F(StoreRepo, ProfilePicturesAndWorkers) {
   EXPECT_TRUE(workers[0].admin);
 }
 
+TEST_F(StoreRepo, StreamOfTheStoreDocument) {
+  std::mutex m;
+  std::vector<std::optional<Store>> seen;
+  repo->store([&](std::optional<Store> s) {
+    std::lock_guard lock(m);
+    seen.push_back(std::move(s));
+  });
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"storeName", "Eins"}}, std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"street", nullptr}}, std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"street", "Zwei"}}, std::nullopt);
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(m);
+    return seen.size() == 3;
+  }));
+  repo->cancelSubscription();
+  std::lock_guard lock(m);
+  EXPECT_EQ(seen[0]->storeName, "Eins");
+  EXPECT_FALSE(seen[1]);
+  EXPECT_EQ(seen[2]->street, "Zwei");
+}
+
 TEST(WorkersOfReply, ObjectValuesOrArrayElements) {
   Json doc{{"firstName", "A"}, {"lastName", "B"}, {"email", "a@b.de"}, {"storeID", "s"}, {"admin", false},
            {"$id", "w1"},      {"$updatedAt", "2024-03-05T13:07:09.123+00:00"}};
