@@ -30,8 +30,11 @@ struct JobMailSenders {
                      const std::optional<std::string>& parcelService, const std::optional<std::string>& trackingNumber)>
       sendStatusNotificationEmail;
 
-  // The program's senders.
+  // The senders every new job repository starts with. The senders build on the
+  // repositories, so the program installs its own once at start; until then a
+  // save logs each notice as not sent and writes no notice line.
   static JobMailSenders standard();
+  static void setStandard(JobMailSenders senders);
 };
 
 // What one run of the side effects took, so that the undo of a failed create gives

@@ -1,5 +1,6 @@
 // Creating and updating jobs, the customer notices, and the job numbers.
 #include <cmath>
+#include <mutex>
 
 #include "core/logger.h"
 #include "core/store_context.h"
@@ -40,7 +41,23 @@ void require(const F& f, const char* what) {
 
 }  // namespace
 
-JobMailSenders JobMailSenders::standard() { return {}; }
+namespace {
+std::mutex standardMutex;
+JobMailSenders& installedSenders() {
+  static JobMailSenders senders;
+  return senders;
+}
+}  // namespace
+
+JobMailSenders JobMailSenders::standard() {
+  std::lock_guard lock(standardMutex);
+  return installedSenders();
+}
+
+void JobMailSenders::setStandard(JobMailSenders senders) {
+  std::lock_guard lock(standardMutex);
+  installedSenders() = std::move(senders);
+}
 
 long long AppwriteJobRepository::getNextJobNumber() {
   return counterValue(databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId()),
