@@ -60,6 +60,13 @@ class StoreShopTest : public ShopTest {
     for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "profilePictures"}) cache().remove(key);
     ShopTest::TearDown();
   }
+  // Signed in, but in no team and so in no shop.
+  std::shared_ptr<backend::EmbeddedBackend> withoutTeam() {
+    auto loner = guest();
+    server->createUser("allein@example.de", "passwort123", "Allein");
+    loner->createEmailPasswordSession("allein@example.de", "passwort123");
+    return loner;
+  }
   std::shared_ptr<FaultyClient> faulty(std::shared_ptr<backend::BackendClient> inner) {
     return std::make_shared<FaultyClient>(std::move(inner));
   }

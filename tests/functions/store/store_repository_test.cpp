@@ -36,9 +36,7 @@ TEST_F(StoreRepo, CurrentStoreSetsContextAndCachesTheLogo) {
   EXPECT_EQ(client->downloads, 1);
 
   // no team, no shop: none instead of an error
-  auto loner = guest();
-  server->createUser("allein@example.de", "passwort123", "Allein");
-  loner->createEmailPasswordSession("allein@example.de", "passwort123");
+  auto loner = withoutTeam();
   EXPECT_FALSE(AppwriteStoreRepository(loner).getCurrentStore());
 }
 

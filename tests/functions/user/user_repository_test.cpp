@@ -65,9 +65,7 @@ TEST_F(UserRepo, MyUserCarriesAdminFlagAndBranch) {
   EXPECT_FALSE(plain.admin);
   EXPECT_EQ(repo.getCurrentMyUser().branch->name, "Mitte");
 
-  auto loner = guest();
-  server->createUser("allein@example.de", "passwort123", "Allein");
-  loner->createEmailPasswordSession("allein@example.de", "passwort123");
+  auto loner = withoutTeam();
   EXPECT_THROW(AppwriteUserRepository(loner).getUserTeamID(), std::runtime_error);
   EXPECT_TRUE(AppwriteUserRepository(loner).getCurrentMyUser().isEmpty());
 }

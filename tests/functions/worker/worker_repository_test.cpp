@@ -89,9 +89,7 @@ TEST_F(WorkerRepo, RefusalsAreThrownAsTheirTexts) {
   }
   EXPECT_TRUE(pictureList().empty());  // nothing uploaded or written after a refusal
 
-  auto loner = guest();
-  server->createUser("allein@example.de", "passwort123", "Allein");
-  loner->createEmailPasswordSession("allein@example.de", "passwort123");
+  auto loner = withoutTeam();
   EXPECT_EQ(AppwriteWorkerRepository(loner).listWorkers(store()).total, 0);
 }
 
