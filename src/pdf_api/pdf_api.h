@@ -3,14 +3,21 @@
 // folder (saveDocument) and returns the file's path; failures reach the caller.
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "packages/branch_repository/models/branch.h"
 #include "packages/customer_repository/models/customer.h"
 #include "packages/device_repository/models/device.h"
+#include "packages/invoice_repository/models/invoice.h"
 #include "packages/job_repository/models/job.h"
 #include "packages/loaner_repository/models/loaner.h"
+#include "packages/maintenance_repository/models/maintenance.h"
+#include "packages/part_repository/models/part_label_wrapper.h"
 #include "packages/store_repository/models/store.h"
 
 namespace korvanto {
+
+class Printer;
 
 struct JobPdfExtras {
   std::optional<std::string> createdImageBytes;   // signature at intake
@@ -26,6 +33,27 @@ class PDFApi {
   static std::string generateJobPdf(const Job& job, const Customer& customer, const Device& device,
                                     bool withLetterPaper, const std::optional<std::string>& letterPaper,
                                     const Store& store, const JobPdfExtras& extras = {});
+
+  // Invoices, each from a new page (at most 20 pages each), cancelled ones stamped
+  // "Storniert" on every page: "Rechnung_<number>.pdf" for one,
+  // "Rechnungen_<dd>_<mm>_<yyyy>.pdf" (today) for several. An empty list fails.
+  static std::string generateInvoicePdf(const std::vector<Invoice>& invoices, const Store& store,
+                                        bool withLetterPaper, const std::optional<std::string>& letterPaper);
+  static std::string invoiceFileName(const std::vector<Invoice>& invoices);
+
+  // Job labels (144 x 72 pt): one, or three and the pickup slip; handed to the
+  // printer as "Document", not saved. buildJobLabelPdf gives the same PDF's bytes.
+  static void generateJobLabelPdf(const Job& job, const Customer& customer, const std::optional<Branch>& branch,
+                                  const Store& store, bool withPickupSlip, Printer& printer);
+  static std::string buildJobLabelPdf(const Job& job, const Customer& customer, const std::optional<Branch>& branch,
+                                      const Store& store, bool withPickupSlip);
+
+  // One 144 x 72 pt label per unit, "Teileetiketten_<short of the first>.pdf". An
+  // empty list fails.
+  static std::string generatePartLabelPdf(const std::vector<PartLabelWrapper>& labels);
+  // The maintained device's label, "Wartung_<customer number>.pdf".
+  static std::string generateMaintenanceLabel(const Maintenance& maintenance, const Customer& customer,
+                                              const Device& device, double width = 144, double height = 72);
 };
 
 }  // namespace korvanto

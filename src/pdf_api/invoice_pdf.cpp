@@ -1,0 +1,225 @@
+#include <cmath>
+#include <numbers>
+
+#include "core/date_time.h"
+#include "core/number_text.h"
+#include "core/utils/pz.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
+#include "pdf_api/document_parts.h"
+#include "pdf_api/pdf_api.h"
+#include "platform/pdf/document_files.h"
+
+namespace korvanto {
+
+using namespace pdf;
+using namespace docs;
+
+namespace {
+
+constexpr int kMaxPagesPerInvoice = 20;
+constexpr double kPageWidth = 595.2756;
+constexpr double kPageHeight = 841.8898;
+constexpr double kTextWidth = kPageWidth - 0.002 - kLeftInset - kRightInset;
+constexpr double kAmountWidth = 70;  // wide enough for six-digit sums
+
+bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+NodePtr rule() { return box(nullptr, {.width = kTextWidth, .height = 1, .fill = Color::black()}); }
+
+// 2 -> "2", 1.5 -> "1,50".
+std::string quantityText(double count) {
+  if (std::isfinite(count) && count == std::trunc(count) && std::abs(count) < 1e15)
+    return std::to_string(static_cast<long long>(count));
+  return num::decimalComma(count);
+}
+
+double unitPrice(const Invoice& invoice, const InvoicePosition& p) {
+  return (invoice.b2b ? p.b2b : p.b2c).value_or(0.0);
+}
+
+// Each placeholder replaced in one pass, so a name holding "{nachname}" stays as typed.
+std::string fillInvoiceText(const std::string& text, const Invoice& invoice) {
+  const Customer& c = invoice.customer;
+  const std::pair<std::string, std::string> values[] = {{"{rechnungsnummer}", invoice.invoiceNumber},
+                                                        {"{anrede}", c.anrede.value_or("")},
+                                                        {"{vorname}", c.firstName},
+                                                        {"{nachname}", c.lastName}};
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool replaced = false;
+    for (const auto& [key, value] : values) {
+      if (text.compare(pos, key.size(), key) == 0) {
+        out += value;
+        pos += key.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[pos++];
+  }
+  return out;
+}
+
+NodePtr numberRow(const std::string& label, const std::string& value) {
+  return row({text(label, {.size = 10}, {.width = 110, .align = Align::End}),
+              text(value, {.size = 10, .bold = true}, {.width = 120, .maxLines = 1})});
+}
+
+NodePtr columnHeader() {
+  const TextStyle bold{.size = 10, .bold = true};
+  return column({
+      box(row({text("Pos.", bold, {.width = 30}), text("Nr.", bold, {.width = 80}),
+               text("Bezeichnung", bold, {.width = 180}), text("Menge", bold, {.width = 50, .align = Align::End}),
+               text("Einzel P.", bold, {.width = 60, .align = Align::End}),
+               text("Gesamt P.", bold, {.width = 60, .align = Align::End})}),
+          {.width = kTextWidth, .fill = Color::hex("#c9c9c9")}),
+      gap(2),
+      rule(),
+  });
+}
+
+NodePtr headBlock(const Invoice& invoice, const Store& store) {
+  const Customer& c = invoice.customer;
+  std::vector<NodePtr> address;
+  if (present(c.firm)) address.push_back(text(*c.firm, {.size = 10}, {.maxLines = 1}));
+  const std::string salutation = present(c.anrede) ? *c.anrede + " " : "";
+  address.push_back(text(salutation + c.firstName + " " + c.lastName, {.size = 10}, {.maxLines = 1}));
+  address.push_back(text(c.street, {.size = 10}, {.maxLines = 1}));
+  address.push_back(text(c.plz + " " + c.city, {.size = 10}, {.maxLines = 1}));
+  address.push_back(gap(30));
+
+  std::vector<NodePtr> numbers{numberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
+                               numberRow("Kundennummer:    ", c.number)};
+  if (!invoice.taxID.empty()) numbers.push_back(numberRow("SteuerID:    ", invoice.taxID));
+  numbers.push_back(numberRow("Datum:    ", dateText(invoice.date)));
+
+  // The address keeps clear of the number block, which stays flush right.
+  NodePtr head = column({
+      text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}),
+      gap(5),
+      row({column(std::move(address), Align::Start, 220), column(std::move(numbers))}, MainAlign::SpaceBetween),
+      row({qrCode("iv-" + invoice.id, 50, QrLevel::H)}, MainAlign::End),
+  });
+  NodePtr title = column({
+      gap(25),
+      text("Rechnung", {.size = 19, .bold = true}),
+      gap(10),
+      text("Sehr geehrte/r " + salutation + c.firstName + " " + c.lastName +
+               ",\nwir erlauben uns ihnen folgendes zu berechnen",
+           {.size = 10}),
+      gap(20),
+      columnHeader(),
+  });
+  return stack({{0, 0, head}, {0, 72, title}});
+}
+
+NodePtr positionBlock(const Invoice& invoice, const InvoicePosition& p) {
+  const TextStyle normal{.size = 10};
+  std::string description = p.name.value_or("");
+  if (present(p.description)) description += "\n" + *p.description;
+  for (const std::string& serial : p.partId) description += "\n" + serial;
+  const double unit = unitPrice(invoice, p);
+  return column({
+                 gap(3),
+                 row({text(std::to_string(p.number), normal, {.width = 30}),
+                      text(p.partNumber.value_or(""), normal, {.width = 75}), hgap(5),
+                      text(description, normal, {.width = 175}), hgap(5),
+                      text(quantityText(p.count), normal, {.width = 50, .align = Align::End}),
+                      text(num::money(unit), normal, {.width = 60, .align = Align::End}),
+                      text(num::money(unit * p.count), normal, {.width = 60, .align = Align::End})}),
+                 gap(4),
+                 rule(),
+             });
+}
+
+NodePtr amountRow(const std::string& label, const std::string& amount, bool boldLabel = false) {
+  return row({text(label, {.size = 10, .bold = boldLabel}),
+              text(amount, {.size = 10}, {.width = kAmountWidth, .align = Align::End})},
+             MainAlign::End);
+}
+
+// The tax lines as the invoice utilities word them, split into label and amount.
+std::vector<NodePtr> taxRows(const Invoice& invoice) {
+  std::vector<NodePtr> rows;
+  const std::string lines = generateTaxText(invoice.b2b, invoice.positions);
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    start = end + 1;
+    const std::size_t split = line.rfind("):");
+    if (split == std::string::npos) continue;
+    std::string amount = line.substr(split + 2);
+    amount.erase(0, amount.find_first_not_of(' '));
+    rows.push_back(amountRow(line.substr(0, split + 2), amount));
+  }
+  return rows;
+}
+
+// Items of their own, so sums and texts may flow onto the next page.
+std::vector<NodePtr> closingBlock(const Invoice& invoice, const Store& store) {
+  std::vector<NodePtr> parts{gap(5), amountRow("Nettobetrag: ", num::money(invoice.sumNetto))};
+  for (NodePtr& r : taxRows(invoice)) parts.push_back(std::move(r));
+  parts.push_back(gap(5));
+  parts.push_back(rule());
+  parts.push_back(gap(5));
+  parts.push_back(amountRow("Summe: ", num::money(invoice.sumBrutto), true));
+  parts.push_back(gap(15));
+  parts.push_back(text(invoice.freeText, {.size = 10}));
+  parts.push_back(gap(15));
+  parts.push_back(text(fillInvoiceText(store.invoiceText.value_or(""), invoice), {.size = 10}));
+  return parts;
+}
+
+NodePtr stampLayer(const DateTime& storno, bool filled) {
+  const Color ink = filled ? Color::black() : Color::white();
+  BoxOptions options{.padding = {60, 8, 60, 8}};
+  if (filled) options.fill = Color::hex("#ff0000");
+  return box(column({text("Storniert", {.size = 24, .bold = true, .color = ink}),
+                     text(dateText(storno), {.size = 12, .color = ink})},
+                    Align::Center),
+             options);
+}
+
+// Centred on the page, 60 pt above its middle, rising to the right.
+NodePtr cancellationStamp(const DateTime& storno) {
+  constexpr double angle = std::numbers::pi / 12;
+  return box(stack({{0, 0, transformed(stampLayer(storno, true), angle, 0.4)},
+                    {0, 0, transformed(stampLayer(storno, false), angle, 1)}}),
+             {.width = kPageWidth, .height = kPageHeight - 120, .alignX = Align::Center, .alignY = Align::Center});
+}
+
+}  // namespace
+
+std::string PDFApi::invoiceFileName(const std::vector<Invoice>& invoices) {
+  if (invoices.size() == 1) return "Rechnung_" + invoices.front().invoiceNumber + ".pdf";
+  const DateTime today = DateTime::now();
+  return "Rechnungen_" + pZ(today.day()) + "_" + pZ(today.month()) + "_" + std::to_string(today.year()) + ".pdf";
+}
+
+std::string PDFApi::generateInvoicePdf(const std::vector<Invoice>& invoices, const Store& store,
+                                       bool withLetterPaper, const std::optional<std::string>& letterPaper) {
+  if (invoices.empty()) throw pdf::PdfError("Es wurde keine Rechnung zum Drucken übergeben.");
+  PdfDocument doc;
+  for (const Invoice& invoice : invoices) {
+    PageDecoration decoration = letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered);
+    if (invoice.storno) {
+      const DateTime storno = *invoice.storno;
+      decoration.foreground = [storno] { return cancellationStamp(storno); };
+    }
+    // Each item is inset in a box, which keeps it whole on one page.
+    std::vector<NodePtr> items{inset(headBlock(invoice, store))};
+    for (const InvoicePosition& p : invoice.positions) items.push_back(inset(positionBlock(invoice, p)));
+    for (NodePtr& part : closingBlock(invoice, store)) items.push_back(inset(std::move(part)));
+    try {
+      doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, kMaxPagesPerInvoice, decoration);
+    } catch (const pdf::PdfError& e) {
+      throw pdf::PdfError("Rechnung " + invoice.invoiceNumber + ": " + e.what());
+    }
+  }
+  return saveDocument(invoiceFileName(invoices), doc);
+}
+
+}  // namespace korvanto

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <filesystem>
+#include <functional>
+
+#include "core/clock.h"
+#include "core/config.h"
+#include "pdf_api/pdf_api.h"
+#include "platform/documents/pdf_tools.h"
+#include "platform/pdf/pdf_document.h"
+#include "support/test_env.h"
+
+namespace korvanto {
+namespace {
+
+// The text of each page as pdftotext reads it, runs of blanks made one. -layout keeps
+// rows together but breaks up turned text; -raw keeps the drawing order.
+std::vector<std::string> pageTexts(const std::string& pdf, bool layout = true) {
+  std::vector<std::string> args{"-enc", "UTF-8", test::pdfFile(pdf), "-"};
+  args.insert(args.begin(), layout ? "-layout" : "-raw");
+  QString all = QString::fromStdString(test::run("pdftotext", args));
+  all.replace(QRegularExpression("[ \\t]+"), " ");
+  std::vector<std::string> pages;
+  for (const QString& page : all.split('\f', Qt::SkipEmptyParts))
+    if (!page.trimmed().isEmpty()) pages.push_back(page.toStdString());
+  return pages;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+InvoicePosition position(long long number, double count, std::optional<double> b2b, std::optional<double> b2c,
+                         std::optional<double> tax) {
+  InvoicePosition p;
+  p.number = number;
+  p.count = count;
+  p.b2b = b2b;
+  p.b2c = b2c;
+  p.tax = tax;
+  return p;
+}
+
+struct Fixture {
+  Invoice invoice;
+  Store store;
+
+  Fixture() {
+    invoice.invoiceNumber = "R-2024-017";
+    invoice.id = "66a0b1c2d3e4f5a6b7c8";
+    invoice.date = DateTime::local(2024, 3, 5, 9, 15);
+    invoice.customer = Customer::empty();
+    invoice.customer.number = "100042";
+    invoice.customer.anrede = "Frau";
+    invoice.customer.firstName = "Ayşe";
+    invoice.customer.lastName = "Kołodziej";
+    invoice.customer.firm = "Müller GmbH";
+    invoice.customer.street = "Hauptstraße 12";
+    invoice.customer.plz = "12345";
+    invoice.customer.city = "Berlin";
+    invoice.taxID = "DE123456789";
+    invoice.freeText = "Zahlbar innerhalb von 14 Tagen.";
+    InvoicePosition display = position(1, 1, 100, 119, 19);
+    display.partNumber = "DSP-15";
+    display.name = "Display Telefon 15";
+    display.description = "Original, inkl. Rahmen";
+    display.partId = {"SN-4711", "SN-4712"};
+    InvoicePosition cable = position(2, 2, 50, 53.5, 7);
+    cable.name = "Ladekabel";
+    invoice.positions = {display, cable};
+    invoice.sumNetto = 200;
+    invoice.sumBrutto = 226;
+    store.storeNumber = 1042;
+    store.invoiceText = "Rechnung {rechnungsnummer} für {anrede} {vorname} {nachname}. Danke!";
+  }
+
+  std::string build(bool withLetterPaper = false, const std::optional<std::string>& paper = std::nullopt) const {
+    return test::readFile(PDFApi::generateInvoicePdf({invoice}, store, withLetterPaper, paper));
+  }
+};
+
+TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
+  Fixture f;
+  const std::string path = PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt);
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Rechnung_R-2024-017.pdf");
+  const std::string pdf = test::readFile(path);
+  const auto pages = pageTexts(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* line :
+       {"Werkstattnummer 1042", "Müller GmbH", "Frau Ayse Kolodziej", "Hauptstraße 12", "12345 Berlin",
+        "Rechnungsnummer: R-2024-017", "Kundennummer: 100042", "SteuerID: DE123456789", "Datum: 05.03.2024",
+        "Rechnung\n", "Sehr geehrte/r Frau Ayse Kolodziej,", "wir erlauben uns ihnen folgendes zu berechnen",
+        "Pos. Nr. Bezeichnung Menge Einzel P. Gesamt P.", "1 DSP-15 Display Telefon 15 1 119,00 € 119,00 €",
+        "Original, inkl. Rahmen\n SN-4711\n SN-4712\n", "2 Ladekabel 2 53,50 € 107,00 €", "Nettobetrag: 200,00 €",
+        "Umsatzsteuer (19,00 % aus 119,00 €): 19,00 €", "Umsatzsteuer (7,00 % aus 107,00 €): 7,00 €",
+        "Summe: 226,00 €", "Zahlbar innerhalb von 14 Tagen.",
+        "Rechnung R-2024-017 für Frau Ayse Kolodziej. Danke!"})
+    EXPECT_TRUE(has(pages[0], line)) << line << "\n" << pages[0];
+  EXPECT_FALSE(has(pages[0], "Storniert"));
+  EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:iv-66a0b1c2d3e4f5a6b7c8"});
+  const std::string fonts = test::pdfFonts(pdf);
+  EXPECT_TRUE(has(fonts, "Helvetica")) << fonts;
+  EXPECT_FALSE(has(fonts, " yes ")) << fonts;  // nothing embedded
+}
+
+TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
+  struct Case {
+    const char* what;
+    std::function<void(Invoice&)> change;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const Case cases[] = {
+      {"business: net prices, tax added",
+       [](Invoice& i) {
+         i.b2b = true;
+         i.positions = {position(1, 1, 100, 119, 19), position(2, 1, 100, 107, 7)};
+       },
+       {"1 1 100,00 € 100,00 €", "Umsatzsteuer (19,00 % aus 100,00 €): 19,00 €",
+        "Umsatzsteuer (7,00 % aus 100,00 €): 7,00 €"},
+       {"119,00 €"}},
+      {"one rate: the label names no base", [](Invoice& i) { i.positions = {position(1, 2, 50, 59.5, 19)}; },
+       {"Umsatzsteuer (19,00 %): 19,00 €", "2 59,50 € 119,00 €"}, {" aus "}},
+      {"no own rate and a product without one: 19 %",
+       [](Invoice& i) {
+         InvoicePosition p = position(1, 1, std::nullopt, 238, std::nullopt);
+         p.product = Part{};
+         i.positions = {p};
+       },
+       {"Umsatzsteuer (19,00 %): 38,00 €"}, {}},
+      {"the product's rate when the line has none",
+       [](Invoice& i) {
+         InvoicePosition p = position(1, 1, std::nullopt, 107, std::nullopt);
+         p.product = Part{};
+         p.product->tax = Tax{.tax = 7, .id = "t7"};
+         i.positions = {p};
+       },
+       {"Umsatzsteuer (7,00 %): 7,00 €"}, {}},
+      {"fractional quantity, absent price",
+       [](Invoice& i) { i.positions = {position(1, 1.5, std::nullopt, std::nullopt, 19)}; },
+       {"1 1,50 0,00 € 0,00 €"}, {}},
+      {"no salutation, no tax id",
+       [](Invoice& i) {
+         i.customer.anrede = std::nullopt;
+         i.customer.firm = "";
+         i.taxID = "";
+       },
+       {"Sehr geehrte/r Ayse Kolodziej,", "Rechnung R-2024-017 für Ayse Kolodziej."},
+       {"SteuerID:", "Müller GmbH", "Frau"}},
+      {"placeholders are filled once",
+       [](Invoice& i) { i.customer.firstName = "{nachname}"; },
+       {"für Frau {nachname} Kolodziej."}, {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    c.change(f.invoice);
+    const auto pages = pageTexts(f.build());
+    ASSERT_EQ(pages.size(), 1u) << c.what;
+    for (const auto& s : c.shown) EXPECT_TRUE(has(pages[0], s)) << c.what << ": " << s << "\n" << pages[0];
+    for (const auto& s : c.hidden) EXPECT_FALSE(has(pages[0], s)) << c.what << ": " << s;
+  }
+  // Without a form of address the name line starts at the text inset.
+  Fixture f;
+  f.invoice.customer.anrede = "";
+  f.invoice.customer.firm = std::nullopt;
+  EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+}
+
+TEST(InvoicePdf, SeveralInvoicesFlowEachFromItsOwnPageAndCancelledOnesAreStamped) {
+  ManualClock clock(DateTime::local(2024, 7, 9, 10).microsecondsSinceEpoch());
+  Fixture f;
+  Invoice longOne = f.invoice;
+  longOne.invoiceNumber = "R-2024-018";
+  longOne.storno = DateTime::local(2024, 4, 2, 16);
+  longOne.positions.clear();
+  for (int i = 1; i <= 40; ++i) longOne.positions.push_back(position(i, 1, 10, 11.9, 19));
+  Invoice shortOne = f.invoice;
+  shortOne.invoiceNumber = "R-2024-019";
+
+  const std::string path = PDFApi::generateInvoicePdf({f.invoice, longOne, shortOne}, f.store, false, std::nullopt);
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Rechnungen_09_07_2024.pdf");
+  const std::string pdf = test::readFile(path);
+  const auto pages = pageTexts(pdf);
+  const auto plain = pageTexts(pdf, false);
+  ASSERT_GE(pages.size(), 4u);
+  ASSERT_EQ(plain.size(), pages.size());
+  EXPECT_TRUE(has(pages.front(), "Rechnungsnummer: R-2024-017"));
+  EXPECT_TRUE(has(pages[1], "Rechnungsnummer: R-2024-018"));
+  EXPECT_TRUE(has(pages.back(), "Rechnungsnummer: R-2024-019"));
+  // The cancelled invoice runs from page 2 to the one before the last; only it is stamped.
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const bool cancelled = i > 0 && i + 1 < pages.size();
+    EXPECT_EQ(has(plain[i], "Storniert\n02.04.2024"), cancelled) << "page " << i + 1 << "\n" << plain[i];
+    if (i > 1 && cancelled) {
+      EXPECT_FALSE(has(pages[i], "Rechnungsnummer:")) << "no head on later pages";
+    }
+  }
+  EXPECT_TRUE(has(pages[pages.size() - 2], "Summe: 226,00 €"));
+}
+
+TEST(InvoicePdf, RefusesWhatItCannotPrintWithoutWritingAFile) {
+  Fixture f;
+  f.invoice.invoiceNumber = "R-ZU-LANG";
+  for (int i = 1; i <= 1500; ++i) f.invoice.positions.push_back(position(i, 1, 10, 11.9, 19));
+  EXPECT_THROW(PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt), pdf::PdfError);
+  EXPECT_FALSE(std::filesystem::exists(config::downloadsDir() + "/Rechnung_R-ZU-LANG.pdf"));
+  EXPECT_THROW(PDFApi::generateInvoicePdf({}, f.store, false, std::nullopt), pdf::PdfError);
+}
+
+TEST(InvoicePdf, LetterPaperOnEveryPageOnlyWhenWantedAndPresent) {
+  pdf::PdfDocument paperDoc;
+  paperDoc.addPage(pdf::PageFormat::a4(), pdf::text("Briefkopf"));
+  const std::string paper = paperDoc.bytes();
+  Fixture f;
+  for (int i = 3; i <= 40; ++i) f.invoice.positions.push_back(position(i, 1, 10, 11.9, 19));
+  struct Case {
+    bool flag;
+    std::optional<std::string> paper;
+    bool drawn;
+  };
+  for (const Case& c : {Case{true, paper, true}, Case{false, paper, false}, Case{true, std::nullopt, false}}) {
+    const std::string pdf = f.build(c.flag, c.paper);
+    const int pages = test::pdfPages(pdf);
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(test::pdfImageCount(pdf), c.drawn ? pages : 0) << c.flag << " " << c.paper.has_value();
+  }
+}
+
+}  // namespace
+}  // namespace korvanto
