@@ -1,0 +1,146 @@
+#include <stdexcept>
+
+#include "core/config.h"
+#include "core/date_time.h"
+#include "core/utils/pz.h"
+#include "pdf_api/document_parts.h"
+#include "pdf_api/kva_history_parts.h"
+#include "pdf_api/pdf_api.h"
+#include "platform/pdf/document_files.h"
+
+namespace korvanto {
+
+using namespace pdf;
+using namespace docs;
+
+namespace {
+
+// A link segment from record text: only unreserved characters stay as they are, so
+// a job number or PIN cannot add path parts, queries or fragments to the link.
+std::string percentEncoded(std::string_view segment) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : segment) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The portal's login page of this shop.
+std::string portalLogin(const Store& store) {
+  auto base = config::value("PARTNER_PORTAL_URL");
+  while (base && !base->empty() && base->back() == '/') base->pop_back();
+  if (!base || base->empty())
+    throw std::runtime_error(
+        "Die Adresse des Partnerportals ist nicht eingerichtet (es fehlt die Einstellung "
+        "PARTNER_PORTAL_URL).");
+  return *base + "/frontend/worker/store/" + percentEncoded(std::to_string(store.storeNumber));
+}
+
+bool present(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
+
+NodePtr numberRow(const std::string& label, const std::string& value) {
+  return row({text(label, {.size = 10}, {.width = 90, .align = Align::End}),
+              text(value, {.size = 10, .bold = true}, {.width = 130, .maxLines = 1})});
+}
+
+NodePtr addressBlock(const DeliveryTarget& target, const Job& job, const Store& store,
+                     const std::string& userName) {
+  const TextStyle small{.size = 10};
+  std::vector<NodePtr> address;
+  if (!target.firm.empty()) address.push_back(text(target.firm, small));
+  if (present(target.partner)) address.push_back(text(*target.partner, small));
+  address.push_back(text(target.street, small));
+  address.push_back(text(target.plzCity, small));
+  address.push_back(gap(30));
+  NodePtr numbers = column({numberRow("Lieferdatum:  ", dateText(DateTime::now())),
+                            numberRow("Auftragsnummer:  ", job.number),
+                            numberRow("Ansprechpartner:  ", userName)});
+  return column({text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}), gap(5),
+                 row({column(std::move(address), Align::Start, 250), std::move(numbers)},
+                     MainAlign::SpaceBetween)});
+}
+
+NodePtr position(const Job& job, const Store& store) {
+  const TextStyle small{.size = 10};
+  std::string faults;
+  for (const Error& e : job.error) faults += (faults.empty() ? "" : ", ") + e.name;
+  std::vector<NodePtr> lines{
+      text(job.manufacturer + " " + job.modell, small, {.width = 360}),
+      text(std::string(store.showIMEI ? "IMEI / SN:" : "Seriennummer:") + " " + job.imei, small,
+           {.width = 360}),
+      text(faults, small, {.width = 360}),
+  };
+  if (!job.errorNotes.empty())
+    lines.push_back(text("Fehlerergänzung: " + job.errorNotes, small, {.width = 360}));
+  return row({text("10", small, {.width = 50}), column(std::move(lines), Align::Start, 360),
+              text("1 St.", small, {.width = 50})});
+}
+
+NodePtr body(const DeliveryNote& note, const Job& job, const std::string& freetext,
+             const Store& store, const std::string& login, const std::string& userName) {
+  const TextStyle small{.size = 10};
+  const std::string addressee = present(note.target.partner) ? "/r " + *note.target.partner
+                                                             : std::string(" Damen und Herren");
+  std::vector<NodePtr> parts{
+      gap(190),
+      text("Lieferung", {.size = 19, .bold = true}),
+      gap(20),
+      text("Sehr verehrte" + addressee +
+               ",\nWir liefern ihnen heute die folgenden Positionen zur " + note.goal + ":",
+           small),
+      gap(20),
+      tableHead({{"Pos", 50}, {"Bezeichnung", 360}, {"Menge", 50}}),
+      gap(2),
+      rule(),
+      gap(5),
+      position(job, store),
+      gap(5),
+      rule(),
+  };
+  if (!freetext.empty()) {
+    parts.push_back(gap(20));
+    parts.push_back(text(freetext, small));
+  }
+  parts.push_back(gap(20));
+  parts.push_back(text(
+      "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung auf "
+      "der Seite \"" +
+          login + "\". Alternativ können Sie auch den QR-Code scannen.",
+      small));
+  parts.push_back(gap(30));
+  parts.push_back(text("Mit freundlichen Grüßen\n" + userName, small));
+  return column(std::move(parts));
+}
+
+}  // namespace
+
+std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& job,
+                                         const std::string& pin, const std::string& freetext,
+                                         const Store& store, const MyUser& user) {
+  const std::string login = portalLogin(store);
+  const std::string jobAddress =
+      login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
+  const std::string userName = user.firstName + " " + user.lastName;
+
+  NodePtr code = column(
+      {box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End), {.padding = {0, 0, 54, 0}}),
+       box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End), {.padding = {0, 0, 57, 0}})});
+  PdfDocument doc;
+  doc.addPage(PageFormat::a4(),
+              stack({{0, 172, inset(addressBlock(note.target, job, store, userName))},
+                     {0, 72, inset(body(note, job, freetext, store, login, userName))},
+                     {0, 230, std::move(code)}}));
+  return saveDocument("Lieferschein_" + job.number + "_" + job.imei + ".pdf", doc);
+}
+
+}  // namespace korvanto

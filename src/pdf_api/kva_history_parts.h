@@ -1,0 +1,49 @@
+#pragma once
+// Pieces the cost estimate, the repair history and the delivery note share.
+#include <string>
+#include <vector>
+
+#include "packages/job_repository/models/job.h"
+#include "packages/store_repository/models/store.h"
+#include "pdf_api/document_parts.h"
+#include "platform/pdf/layout.h"
+
+namespace korvanto::docs {
+
+// Width between the text insets of an A4 page with 0.001 pt page margins.
+inline constexpr double kTextWidth = 595.2756 - 0.002 - kLeftInset - kRightInset;
+
+// Every "€" of a free text written out as "Euro", without blanks added.
+std::string euroWords(std::string text);
+
+// The parts one under another, each between the text insets; a flowing section may
+// break the column between its parts.
+pdf::NodePtr insetColumn(std::vector<pdf::NodePtr> parts);
+
+// A black rule 1 pt high across the text width.
+pdf::NodePtr rule();
+
+// Table head cells (bold 10 pt, fixed widths) on the grey band across the text width.
+struct HeadCell {
+  std::string label;
+  double width;
+};
+pdf::NodePtr tableHead(const std::vector<HeadCell>& cells);
+
+// An empty square to be ticked by hand.
+pdf::NodePtr tickBox(double side);
+
+// The amount as money text in white on the green box.
+pdf::NodePtr priceBox(double amount);
+
+// Manufacturer, model, IMEI, approval limit and accessories in a block of fixed
+// height (80 pt, or 100 pt when the job has a repairCost text), cut off beyond;
+// imeiLabel is used when the store shows IMEIs, else "Seriennummer:".
+pdf::NodePtr fixedDeviceBlock(const Job& job, const Store& store, const std::string& imeiLabel);
+
+// The title block of the cost estimate and the history: title, device block,
+// condition and faults, 20 pt space.
+pdf::NodePtr titleBlock(const std::string& title, const Job& job, const Store& store,
+                        const std::string& imeiLabel);
+
+}  // namespace korvanto::docs

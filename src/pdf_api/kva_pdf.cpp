@@ -1,0 +1,107 @@
+#include "core/number_text.h"
+#include "pdf_api/document_parts.h"
+#include "pdf_api/kva_history_parts.h"
+#include "pdf_api/pdf_api.h"
+#include "platform/pdf/document_files.h"
+
+namespace korvanto {
+
+using namespace pdf;
+using namespace docs;
+
+namespace {
+
+NodePtr decision(const std::string& label) {
+  return row({tickBox(10), hgap(10), text(label)}, MainAlign::Start, Align::Center);
+}
+
+NodePtr priceAndDecisions(const Kva& kva, const Store& store) {
+  std::vector<NodePtr> price{text("Preis:", {.size = 14, .bold = true}), hgap(5),
+                             text(euroText(kva.kvaPrice), {.size = 14, .bold = true})};
+  if (kva.kvaNetto) {
+    price.push_back(hgap(10));
+    price.push_back(text("zzgl. MwSt", {.size = 10}));
+  }
+  std::vector<NodePtr> parts{
+      row(std::move(price), MainAlign::Start, Align::End),
+      gap(10),
+      text("Beschreibung:", {.size = 10, .bold = true}),
+      gap(5),
+      text(euroWords(kva.kvaDescription), {.size = 10}),
+      gap(30),
+      decision("Reparatur zum Preis von " + num::decimalComma(kva.kvaPrice) + " Euro ausführen"),
+      gap(15),
+      decision("Gerät unrepariert zurück (" + num::decimalComma(store.kvaCost) +
+               " Euro Überprüfungspauschale)"),
+  };
+  // Style 2 leaves out the free disposal.
+  if (store.kvaStyle != 2) {
+    parts.push_back(gap(15));
+    parts.push_back(decision("Gerät Umweltgerecht entsorgen (Kostenlos)"));
+  }
+  return insetColumn(std::move(parts));
+}
+
+NodePtr optionLine(const OptionalPosition& option) {
+  std::vector<NodePtr> line{tickBox(5), hgap(10), expanded(text(option.d, {.size = 10}))};
+  if (option.r) {
+    line.push_back(
+        text(euroText(*option.r), {.size = 10, .color = Color::hex("#ff0000"), .strike = true}));
+    line.push_back(hgap(10));
+  }
+  line.push_back(priceBox(option.p));
+  return row(std::move(line), MainAlign::Start, Align::Center);
+}
+
+NodePtr optionGroup(const OptionGroup& group) {
+  const TextStyle grey{.size = 10, .color = Color::hex("#b1b1b1")};
+  std::vector<NodePtr> parts{gap(30)};
+  if (group.size() < 2) {
+    parts.push_back(text("diese Option wählen (optional):", {.size = 10}));
+    parts.push_back(text(
+        "Wählen Sie (bei Bedarf) die Option durch ein Kreuz in dem Kästchen links aus.", grey));
+  } else {
+    parts.push_back(text("maximal eine der folgenden Optionen wählen (optional):", {.size = 10}));
+    parts.push_back(
+        text("Die nächsten " + std::to_string(group.size()) +
+                 " Optionen sind eine Gruppe.\nWählen Sie daher (bei Bedarf) nur eine der Optionen "
+                 "durch ein Kreuz in dem Kästchen links aus.",
+             grey));
+  }
+  parts.push_back(gap(10));
+  for (const OptionalPosition& option : group) {
+    parts.push_back(optionLine(option));
+    parts.push_back(gap(5));
+  }
+  return insetColumn(std::move(parts));
+}
+
+NodePtr noteAndSignature(const Store& store) {
+  std::vector<NodePtr> parts{gap(40), text("Hinweis:", {.size = 8, .bold = true})};
+  if (store.kvaFooter) parts.push_back(text(*store.kvaFooter, {.size = 8}));
+  parts.push_back(gap(35));
+  parts.push_back(text("Unterschrift:", {.size = 12, .bold = true}));
+  parts.push_back(gap(15));
+  return insetColumn(std::move(parts));
+}
+
+}  // namespace
+
+std::string PDFApi::generateKvaPdf(const Kva& kva, const Job& job, const Customer& customer,
+                                   const Store& store, bool withLetterPaper,
+                                   const std::optional<std::string>& letterPaper) {
+  std::vector<NodePtr> items{
+      stack({{0, 0, inset(headerBlock(job, customer, store))},
+             {0, 72, inset(titleBlock("Kostenvoranschlag", job, store, "IMEI / SN:"))}}),
+      priceAndDecisions(kva, store),
+  };
+  for (const OptionGroup& group : kva.optionalPositions) items.push_back(optionGroup(group));
+  items.push_back(noteAndSignature(store));
+
+  PdfDocument doc;
+  doc.addSection(PageFormat::a4({0.001, 180, 0.001, 60}), items, 30,
+                 letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered));
+  return saveDocument("Kostenvoranschlag_" + job.number + ".pdf", doc);
+}
+
+}  // namespace korvanto

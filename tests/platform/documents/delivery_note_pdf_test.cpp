@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/clock.h"
+#include "core/config.h"
+#include "pdf_api/pdf_api.h"
+#include "platform/documents/kva_history_fixture.h"
+#include "support/test_env.h"
+
+namespace korvanto {
+namespace {
+
+using test::has;
+
+struct NoteFixture : test::JobDocumentFixture {
+  test::ScopedEnv portal{"KORVANTO_PARTNER_PORTAL_URL", "https://portal.example.de/"};
+  DeliveryNote note;
+  std::string pin = "4711";
+  std::string freetext = "Bitte mit Originalteilen.";
+  MyUser user{.firstName = "Lena", .lastName = "Vogt"};
+
+  NoteFixture() {
+    config::reload();
+    note.target = {.firm = "Partner Service GmbH",
+                   .partner = "Klaus Meier",
+                   .street = "Werkstraße 3",
+                   .plzCity = "04109 Leipzig"};
+    note.goal = "Reparatur";
+  }
+  ~NoteFixture() { config::reload(); }
+  std::string path() const {
+    return PDFApi::generateDeliveryNote(note, job, pin, freetext, store, user);
+  }
+  std::string build() const { return test::readFile(path()); }
+};
+
+TEST(DeliveryNote, PrintsAddressPositionPortalLinkAndCode) {
+  ManualClock clock(DateTime::local(2024, 3, 5, 9, 30).microsecondsSinceEpoch());
+  NoteFixture f;
+  const std::string path = f.path();
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Lieferschein_12345_351234567890123.pdf");
+  const std::string pdf = test::readFile(path);
+  EXPECT_EQ(test::pdfPages(pdf), 1);
+  const std::string t = test::layoutText(pdf);
+  for (const char* line : {"Werkstattnummer 1042",
+                           "Partner Service GmbH",
+                           "Klaus Meier",
+                           "Werkstraße 3",
+                           "04109 Leipzig",
+                           "Lieferdatum: 05.03.2024",
+                           "Auftragsnummer: 12345",
+                           "Ansprechpartner: Lena Vogt",
+                           "Lieferung",
+                           "Sehr verehrte/r Klaus Meier,",
+                           "Wir liefern ihnen heute die folgenden Positionen zur Reparatur:",
+                           "Pos Bezeichnung Menge",
+                           "10 Apfel Telefon 15 Pro 1 St.",
+                           "IMEI / SN: 351234567890123",
+                           "Display, Akku",
+                           "Fehlerergänzung: flackert",
+                           "Bitte mit Originalteilen.",
+                           "\"https://portal.example.de/frontend/worker/store/1042\"",
+                           "Alternativ können Sie auch den QR-Code",
+                           "Mit freundlichen Grüßen",
+                           "Pin: 4711"})
+    EXPECT_TRUE(has(t, line)) << line << "\n" << t;
+  EXPECT_EQ(test::decodeCodes(pdf),
+            std::vector<std::string>{
+                "QR-Code:https://portal.example.de/frontend/worker/store/1042/12345/4711"});
+}
+
+TEST(DeliveryNote, OptionalLinesFollowTheirData) {
+  struct Case {
+    const char* what;
+    std::function<void(NoteFixture&)> change;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const Case cases[] = {
+      {"no contact person",
+       [](NoteFixture& f) { f.note.target.partner = std::nullopt; },
+       {"Sehr verehrte Damen und Herren,"},
+       {"Klaus Meier", "verehrte/r"}},
+      {"empty contact person",
+       [](NoteFixture& f) { f.note.target.partner = ""; },
+       {"Sehr verehrte Damen und Herren,"},
+       {"verehrte/r"}},
+      {"serial number, no fault notes, no free text",
+       [](NoteFixture& f) {
+         f.store.showIMEI = false;
+         f.job.errorNotes = "";
+         f.freetext = "";
+       },
+       {"Seriennummer: 351234567890123"},
+       {"IMEI / SN:", "Fehlerergänzung", "Originalteilen"}},
+  };
+  for (const Case& c : cases) {
+    NoteFixture f;
+    c.change(f);
+    const std::string t = test::layoutText(f.build());
+    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
+    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
+  }
+  // Without free text the portal paragraph moves up by the free text and its gap.
+  NoteFixture with;
+  NoteFixture without;
+  without.freetext = "";
+  EXPECT_NEAR(
+      test::wordTop(with.build(), "vermerken") - test::wordTop(without.build(), "vermerken"),
+      20 + 12, 0.5);
+}
+
+TEST(DeliveryNote, LinkSegmentsAreEncodedAndFileNameIsSafe) {
+  NoteFixture f;
+  f.job.number = "12/34 #5";
+  f.job.imei = "../x";
+  f.pin = "1?2";
+  const std::string path = f.path();
+  EXPECT_EQ(std::filesystem::path(path).parent_path(),
+            std::filesystem::path(config::downloadsDir()));
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Lieferschein_12_34 #5_.._x.pdf");
+  EXPECT_EQ(
+      test::decodeCodes(test::readFile(path)),
+      std::vector<std::string>{
+          "QR-Code:https://portal.example.de/frontend/worker/store/1042/12%2F34%20%235/1%3F2"});
+}
+
+TEST(DeliveryNote, WithoutPortalAddressFailsInGermanAndWritesNothing) {
+  NoteFixture f;
+  test::ScopedEnv none("KORVANTO_PARTNER_PORTAL_URL", std::nullopt);
+  config::reload();
+  f.job.number = "77777";
+  try {
+    f.path();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(has(e.what(), "Partnerportal")) << e.what();
+  }
+  EXPECT_FALSE(
+      std::filesystem::exists(config::downloadsDir() + "/Lieferschein_77777_351234567890123.pdf"));
+}
+
+}  // namespace
+}  // namespace korvanto

@@ -1,0 +1,78 @@
+#pragma once
+// A job with customer and shop as the cost estimate, history and delivery note tests
+// print it, and text read-back helpers for their checks.
+#include <QRegularExpression>
+#include <string>
+
+#include "core/date_time.h"
+#include "packages/customer_repository/models/customer.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/store_repository/models/store.h"
+#include "platform/documents/pdf_tools.h"
+
+namespace korvanto::test {
+
+// pdftotext -layout with every run of blanks made one blank: label and value of a row
+// read as "Label: Wert".
+inline std::string layoutText(const std::string& pdf) {
+  QString t =
+      QString::fromStdString(run("pdftotext", {"-layout", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  t.replace(QRegularExpression("[ \\t]+"), " ");
+  return t.toStdString();
+}
+
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+inline std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Top edge in points of the first word equal to `word` on page 1; -1 when absent.
+inline double wordTop(const std::string& pdf, const std::string& word) {
+  const QString html = QString::fromStdString(
+      run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  const QRegularExpression re("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\"[^>]*>" +
+                              QRegularExpression::escape(QString::fromStdString(word)) + "</word>");
+  const auto m = re.match(html);
+  return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+inline Error fault(const std::string& id, const std::string& name) {
+  Error e;
+  e.id = id;
+  e.name = name;
+  return e;
+}
+
+struct JobDocumentFixture {
+  Job job;
+  Customer customer = Customer::empty();
+  Store store;
+
+  JobDocumentFixture() {
+    job.number = "12345";
+    job.id = "65f1a2b3c4d5e6f7a8b9";
+    job.createdAt = DateTime::local(2024, 3, 5, 14, 30);
+    job.manufacturer = "Apfel";
+    job.modell = "Telefon 15 Pro";
+    job.imei = "351234567890123";
+    job.condition = "Gebraucht";
+    job.conditionNotes = "Kratzer";
+    job.error = {fault("e1", "Display"), fault("e2", "Akku")};
+    job.errorNotes = "flackert";
+    customer.number = "100042";
+    customer.anrede = "Herr";
+    customer.firstName = "Jan";
+    customer.lastName = "Brandt";
+    customer.street = "Hauptstraße 12";
+    customer.plz = "12345";
+    customer.city = "Berlin";
+    store.storeNumber = 1042;
+  }
+};
+
+}  // namespace korvanto::test
