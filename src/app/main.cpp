@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "core/logger.h"
 #include "core/version.h"
+#include "functions/server_functions.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   QApplication::setStyle("Fusion");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   korvanto::logger().i(std::string("Korvanto ") + korvanto::kAppVersion + " gestartet");
+  // The embedded backend answers server-function calls in-process.
+  korvanto::registerServerFunctions();
   korvanto::MainWindow window;
   window.show();
   return QApplication::exec();
