@@ -72,13 +72,7 @@ TEST(DeliveryNote, PrintsAddressPositionPortalLinkAndCode) {
 }
 
 TEST(DeliveryNote, OptionalLinesFollowTheirData) {
-  struct Case {
-    const char* what;
-    std::function<void(NoteFixture&)> change;
-    std::vector<std::string> shown;
-    std::vector<std::string> hidden;
-  };
-  const Case cases[] = {
+  test::expectTexts<NoteFixture>({
       {"no contact person",
        [](NoteFixture& f) { f.note.target.partner = std::nullopt; },
        {"Sehr verehrte Damen und Herren,"},
@@ -95,14 +89,8 @@ TEST(DeliveryNote, OptionalLinesFollowTheirData) {
        },
        {"Seriennummer: 351234567890123"},
        {"IMEI / SN:", "Fehlerergänzung", "Originalteilen"}},
-  };
-  for (const Case& c : cases) {
-    NoteFixture f;
-    c.change(f);
-    const std::string t = test::layoutText(f.build());
-    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
-    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
-  }
+  });
+
   // Without free text the portal paragraph moves up by the free text and its gap.
   NoteFixture with;
   NoteFixture without;

@@ -1,8 +1,12 @@
 #pragma once
 // A job with customer and shop as the cost estimate, history and delivery note tests
 // print it, and text read-back helpers for their checks.
+#include <gtest/gtest.h>
+
 #include <QRegularExpression>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/date_time.h"
 #include "packages/customer_repository/models/customer.h"
@@ -39,6 +43,28 @@ inline double wordTop(const std::string& pdf, const std::string& word) {
                               QRegularExpression::escape(QString::fromStdString(word)) + "</word>");
   const auto m = re.match(html);
   return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// One change to a fixture and the texts it must show and must not show.
+template <class Fixture>
+struct TextCase {
+  const char* what;
+  std::function<void(Fixture&)> change;
+  std::vector<std::string> shown;
+  std::vector<std::string> hidden;
+};
+
+// Builds each case's document from a fresh fixture (Fixture::build gives the PDF) and
+// checks its texts.
+template <class Fixture>
+void expectTexts(const std::vector<TextCase<Fixture>>& cases) {
+  for (const TextCase<Fixture>& c : cases) {
+    Fixture f;
+    c.change(f);
+    const std::string t = layoutText(f.build());
+    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
+    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
+  }
 }
 
 inline Error fault(const std::string& id, const std::string& name) {

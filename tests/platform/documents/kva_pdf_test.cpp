@@ -71,13 +71,7 @@ TEST(CostEstimate, PrintsHeaderPriceDecisionsAndSignature) {
 }
 
 TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
-  struct Case {
-    const char* what;
-    std::function<void(KvaFixture&)> change;
-    std::vector<std::string> shown;
-    std::vector<std::string> hidden;
-  };
-  const Case cases[] = {
+  test::expectTexts<KvaFixture>({
       {"two choices",
        [](KvaFixture& f) { f.store.kvaStyle = 2; },
        {"Gerät unrepariert zurück"},
@@ -120,14 +114,8 @@ TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
         "Die nächsten 3 Optionen sind eine Gruppe.", "nur eine der Optionen durch ein Kreuz",
         "Panzerglas 29,00 Euro 19,00 Euro", "Schutzfolie 9,00 Euro", "Kabel 12,50 Euro -5,00 Euro"},
        {"diese Option wählen"}},
-  };
-  for (const Case& c : cases) {
-    KvaFixture f;
-    c.change(f);
-    const std::string t = test::layoutText(f.build());
-    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
-    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
-  }
+  });
+
   // One option group prints the single-option heading once per group.
   KvaFixture f;
   f.kva.optionalPositions = {{option("A", 1)}, {}, {option("B", 2), option("C", 3)}};
