@@ -1,7 +1,7 @@
 #include "core/logger.h"
-#include "mail_senders/kva_attachment.h"
 #include "mail_senders/mail_senders.h"
 #include "mail_senders/shop_mail.h"
+#include "pdf_api/pdf_api.h"
 
 namespace korvanto {
 
@@ -22,8 +22,8 @@ void sendKVAEmail(const std::string& templateText, const std::optional<Kva>& kva
     try {
       if (!kva) throw std::runtime_error("Kein Kostenvoranschlag angegeben.");
       const auto letter = shop_mail::letterPaper(store, options.storeRepository);
-      attachments.push_back(
-          buildKvaAttachment(*kva, *job, customer.value_or(Customer::empty()), store, letter.has_value(), letter));
+      attachments.push_back(PDFApi::generateKvaPdf(*kva, *job, customer.value_or(Customer::empty()), store,
+                                                   letter.has_value(), letter));
     } catch (const std::exception& e) {
       logger().e("KVA PDF konnte nicht generiert werden ", e);
     }

@@ -141,6 +141,29 @@ TEST_F(SenderTemplateTest, CustomerWithoutAddressGetsNothingButTheReceiptIsStill
   EXPECT_EQ(got[0]["rcpt_tos"], Json::array({"test@handy-klinik.de"}));
 }
 
+TEST_F(SenderTemplateTest, CostEstimateCarriesItsDocument) {
+  const Store store = shop();
+  Kva kva;
+  kva.kvaPrice = 89.9;
+  kva.kvaDescription = "Display tauschen";
+  sendKVAEmail(store.kvaEmail, kva, auftrag(), kunde(), store, std::nullopt);
+  const auto got = server.messages(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(text(got[0]),
+            "Sehr verehrte/r Frau Größmann,\n\nWir haben im Zuge der Reparatur 23017 einen Kostenvoranschlag erstellt "
+            "und benötigen nun Ihre Rückmeldung.\n\nSie können den Status Ihrer Reparatur auch jederzeit online auf "
+            "der Seite  " +
+                kLink +
+                " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum der "
+                "Auftragserstellung und den Werkstattcode: \"4711\" an. \n\n" +
+                kSignature);
+  ASSERT_EQ(got[0]["attachments"].size(), 1u);
+  EXPECT_EQ(got[0]["attachments"][0]["filename"], "Kostenvoranschlag_23017.pdf");
+  const std::string pdf = fromBase64(got[0]["attachments"][0]["data"]);
+  EXPECT_EQ(pdf, readFile(downloads("Kostenvoranschlag_23017.pdf")));
+  EXPECT_TRUE(contains(pdfText(pdf), "Display tauschen"));
+}
+
 TEST_F(SenderTemplateTest, CostEstimateArrivesWithoutAttachmentWhenItsDocumentFails) {
   const Store store = shop({{"kvaEmail", "KVA {auftragsnummer}"}});
   sendKVAEmail(store.kvaEmail, std::nullopt, auftrag(), kunde(), store, std::nullopt);
