@@ -1,5 +1,8 @@
 #include "pdf_api/kva_history_parts.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace korvanto::docs {
 
 using namespace pdf;
@@ -11,8 +14,35 @@ std::string euroWords(std::string text) {
   return text;
 }
 
+namespace {
+
+// A part between the text insets that a flowing section can still divide (a long
+// description continues on the next page instead of being cut off).
+class InsetNode : public Node {
+ public:
+  explicit InsetNode(NodePtr child) : child_(std::move(child)) {}
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    const Size c = child_->layout(ctx, std::max(0.0, maxWidth - kLeftInset - kRightInset));
+    size_ = {c.w + kLeftInset + kRightInset, c.h};
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override {
+    child_->paint(painter, x + kLeftInset, y);
+  }
+  std::vector<NodePtr> pieces() const override {
+    std::vector<NodePtr> out = child_->pieces();
+    for (NodePtr& piece : out) piece = std::make_shared<InsetNode>(std::move(piece));
+    return out;
+  }
+
+ private:
+  NodePtr child_;
+};
+
+}  // namespace
+
 NodePtr insetColumn(std::vector<NodePtr> parts) {
-  for (NodePtr& part : parts) part = inset(std::move(part));
+  for (NodePtr& part : parts) part = std::make_shared<InsetNode>(std::move(part));
   return column(std::move(parts));
 }
 

@@ -95,6 +95,13 @@ TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
        },
        {"Seriennummer: 351234567890123", "Reparaturfreigabe bis: 150,00 Euro", "Hinweis:"},
        {"IMEI / SN:", "14 Tage"}},
+      {"characters outside the font",
+       [](KvaFixture& f) {
+         f.kva.kvaDescription = "Akku für Łódź ✓";
+         f.job.modell = "Telefon 15 Pro ★";
+       },
+       {"Akku für Lódz ?", "Gerät: Telefon 15 Pro ?"},
+       {}},
       {"stored empty approval limit",
        [](KvaFixture& f) { f.job.repairCost = "0.00"; },
        {},
@@ -133,12 +140,17 @@ TEST(CostEstimate, FlowsOverPagesWithLetterPaperOnEachUpToItsLimit) {
   OptionGroup many;
   for (int i = 0; i < 60; ++i) many.push_back(option("Zubehör " + std::to_string(i), i));
   f.kva.optionalPositions = {many};
+  // A description longer than a page continues on the next one.
+  f.kva.kvaDescription.clear();
+  for (int i = 1; i <= 80; ++i)
+    f.kva.kvaDescription += "Arbeitsschritt " + std::to_string(i) + "\n";
   const std::string pdf = f.build(true, paper);
   const int pages = test::pdfPages(pdf);
   EXPECT_GE(pages, 2);
   EXPECT_EQ(test::pdfImageCount(pdf), pages);
   const std::string t = test::layoutText(pdf);
   EXPECT_EQ(test::count(t, "Werkstattnummer"), 1u) << "the header only on the first page";
+  EXPECT_TRUE(has(t, "Arbeitsschritt 80")) << t;
   EXPECT_TRUE(has(t, "Zubehör 59")) << t;
   EXPECT_TRUE(has(t, "Unterschrift:"));
   const std::string withoutPaper = f.build(false, paper);
