@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "core/config.h"
+#include "pdf_api/pdf_api.h"
+#include "platform/documents/pdf_tools.h"
+#include "platform/pdf/layout.h"
+#include "platform/pdf/printer.h"
+#include "support/test_env.h"
+
+namespace korvanto {
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Text of one page (from 1), each run of blanks and line breaks made one blank.
+std::string pageText(const std::string& pdf, int page) {
+  const std::string n = std::to_string(page);
+  QString t = QString::fromStdString(
+      test::run("pdftotext", {"-f", n, "-l", n, "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
+  return t.replace(QRegularExpression("\\s+"), " ").trimmed().toStdString();
+}
+
+// Codes zbarimg finds on one page, sorted.
+std::vector<std::string> codesOn(const std::string& pdf, int page) {
+  test::TempDir dir;
+  const std::string n = std::to_string(page);
+  test::run("pdftoppm", {"-r", "600", "-f", n, "-l", n, "-singlefile", "-png", test::pdfFile(pdf), dir.file("p")});
+  std::vector<std::string> codes;
+  const QString out = QString::fromStdString(test::run("zbarimg", {"-q", dir.file("p.png")}));
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) codes.push_back(line.toStdString());
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+struct JobFixture {
+  Job job;
+  Customer customer = Customer::empty();
+  std::optional<Branch> branch;
+  Store store;
+
+  JobFixture() {
+    job.number = "12345";
+    job.id = "65f1a2b3c4d5e6f7a8b9";
+    job.createdAt = DateTime::utc(2024, 3, 5, 23, 30);  // 6 March in Berlin; labels print the stored day
+    job.storage = "A-12";
+    job.modell = "Telefon 15 Pro";
+    job.imei = "351234567890123";
+    customer.firstName = "Ayşe";
+    customer.lastName = "Kołodziej";
+    customer.telephone = "030 1234567";
+    store.storeNumber = 1042;
+    store.street = "Hauptstraße 12";
+    store.plz = "12345";
+    store.city = "Berlin";
+    store.etikettStyle = 2;
+  }
+  std::string build(bool withPickupSlip) const {
+    return PDFApi::buildJobLabelPdf(job, customer, branch, store, withPickupSlip);
+  }
+};
+
+TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterAsDocument) {
+  test::TempDir dir;
+  for (const bool withSlip : {false, true}) {
+    JobFixture f;
+    const std::string pdf = f.build(withSlip);
+    const int pages = withSlip ? 4 : 1;
+    ASSERT_EQ(test::pdfPages(pdf), pages);
+    EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
+    for (int p = 1; p <= pages; ++p)
+      EXPECT_EQ(has(pageText(pdf, p), "Reparatur Abholschein"), withSlip && p == 4) << withSlip << " page " << p;
+    EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:jb-65f1a2b3c4d5e6f7a8b9"});
+
+    const std::string out = dir.file(withSlip ? "mit.pdf" : "ohne.pdf");
+    PdfFilePrinter printer(out);
+    PDFApi::generateJobLabelPdf(f.job, f.customer, f.branch, f.store, withSlip, printer);
+    const std::string printed = test::readFile(out);
+    EXPECT_EQ(test::pdfPages(printed), pages);
+    EXPECT_EQ(test::pdfPageSize(printed), "144 x 72 pts");
+    EXPECT_TRUE(has(test::run("pdfinfo", {test::pdfFile(printed)}), "Document"));
+  }
+}
+
+TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
+  struct Case {
+    const char* what;
+    std::function<void(JobFixture&)> change;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const Case cases[] = {
+      {"standard", [](JobFixture&) {},
+       {"05.03.2024", "12345", "Ayse", "Kolodziej", "A-12", "Telefon 15 Pro", "351234567890123"},
+       {"030 1234567", "Keine"}},
+      {"standard, firm instead of the names", [](JobFixture& f) { f.customer.firm = "Müller GmbH"; },
+       {"Müller GmbH", "A-12"}, {"Ayse", "Kolodziej"}},
+      {"standard, no storage", [](JobFixture& f) { f.job.storage = ""; }, {"Kolodziej", "Telefon 15 Pro"}, {"A-12"}},
+      {"contact: telephone when there is no mobile", [](JobFixture& f) { f.store.etikettStyle = 1; },
+       {"05.03.2024", "030 1234567", "Keine Email-Adresse", "12345", "Ayse", "A-12", "Telefon 15 Pro"}, {}},
+      {"contact: mobile before telephone",
+       [](JobFixture& f) {
+         f.store.etikettStyle = 1;
+         f.customer.mobile = "0171 2345678";
+         f.customer.email = "ayse@example.org";
+       },
+       {"0171 2345678", "ayse@example.org"}, {"030 1234567", "Keine"}},
+      {"contact: neither phone nor e-mail, firm",
+       [](JobFixture& f) {
+         f.store.etikettStyle = 1;
+         f.customer.telephone = "";
+         f.customer.firm = "Müller GmbH";
+       },
+       {"Keine Telefonnummer", "Keine Email-Adresse", "Müller GmbH"}, {"Ayse"}},
+  };
+  for (const Case& c : cases) {
+    JobFixture f;
+    c.change(f);
+    const std::string t = pageText(f.build(false), 1);
+    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
+    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s << "\n" << t;
+  }
+}
+
+TEST(JobLabels, PickupSlipTakesTheBranchAddressPartByPartAndLinksTheStatusPage) {
+  struct Case {
+    const char* what;
+    std::optional<Branch> branch;
+    std::string address;
+    bool filiale;
+  };
+  Branch full;
+  full.number = 3;
+  full.street = "Nebenweg 5";
+  full.plz = "54321";
+  full.city = "Potsdam";
+  Branch noStreet = full;
+  noStreet.street = "";
+  for (const Case& c : {Case{"no branch", std::nullopt, "Hauptstraße 12 12345 Berlin", false},
+                        Case{"branch", full, "Nebenweg 5 54321 Potsdam", true},
+                        Case{"branch without street", noStreet, "Hauptstraße 12 54321 Potsdam", true}}) {
+    JobFixture f;
+    f.branch = c.branch;
+    const std::string t = pageText(f.build(true), 4);
+    for (const char* s : {"Reparatur Abholschein", "Auftrag:", "Datum:", "12345", "05.03.2024", "Werkstatt: 1042"})
+      EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
+    EXPECT_TRUE(has(t, c.address)) << c.what << "\n" << t;
+    EXPECT_EQ(has(t, "Filiale: 3"), c.filiale) << c.what;
+  }
+
+  JobFixture f;
+  {
+    test::ScopedEnv url("KORVANTO_STATUS_PAGE_URL", "https://status.example.org/track");
+    config::reload();
+    EXPECT_EQ(codesOn(f.build(true), 4), (std::vector<std::string>{"QR-Code:https://status.example.org/track",
+                                                                    "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
+  }
+  config::reload();
+  // Without the setting the slip still prints, with the job's code only.
+  EXPECT_EQ(codesOn(f.build(true), 4), std::vector<std::string>{"QR-Code:jb-65f1a2b3c4d5e6f7a8b9"});
+}
+
+Device device(const std::string& manufacturer, const std::string& modell) {
+  Device d;
+  d.manufacturer = manufacturer;
+  d.modell = modell;
+  return d;
+}
+
+PartLabelWrapper partLabel(const std::string& shortCode, std::vector<Device> devices,
+                           std::optional<DateTime> deliveredOn) {
+  PartLabelWrapper w;
+  w.individualPart.shortCode = shortCode;
+  w.individualPart.supplier = "Nordteile";
+  w.individualPart.deliveryNoteNumber = "LS-778";
+  w.individualPart.deliveredOn = deliveredOn;
+  w.part.partNumber = "DSP-15";
+  w.part.name = "Display Telefon 15";
+  w.part.storage = "R3";
+  w.devices = std::move(devices);
+  return w;
+}
+
+TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
+  const std::vector<PartLabelWrapper> labels{
+      partLabel("Ab3dE5fG", {device("Apfel", "Telefon 15"), device("Apfel", "Telefon 15 Pro"), device("Birne", "X")},
+                DateTime::local(2024, 3, 5)),
+      partLabel("Zz9yY8xX", {}, std::nullopt),
+      partLabel("Qq1wW2eE", {device("Birne", "X")}, DateTime::local(2024, 1, 2)),
+  };
+  const std::string path = PDFApi::generatePartLabelPdf(labels);
+  EXPECT_EQ(std::filesystem::path(path).filename(), "Teileetiketten_Ab3dE5fG.pdf");
+  const std::string pdf = test::readFile(path);
+  ASSERT_EQ(test::pdfPages(pdf), 3);
+  EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
+  struct Expect {
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const Expect expected[] = {
+      {{"R3", "DSP-15", "Display Telefon 15", "Apfel Telefon 15, ...", "Nordteile - LS-778",
+        "Geliefert: 05.03.2024", "ID: Ab3dE5fG"},
+       {"Birne"}},
+      {{"Geliefert: 01.01.2023", "ID: Zz9yY8xX"}, {"Apfel", "Birne", ", ..."}},
+      {{"Birne X", "Geliefert: 02.01.2024"}, {", ..."}},
+  };
+  for (int p = 0; p < 3; ++p) {
+    const std::string t = pageText(pdf, p + 1);
+    for (const auto& s : expected[p].shown) EXPECT_TRUE(has(t, s)) << "page " << p + 1 << ": " << s << "\n" << t;
+    for (const auto& s : expected[p].hidden) EXPECT_FALSE(has(t, s)) << "page " << p + 1 << ": " << s << "\n" << t;
+  }
+  EXPECT_EQ(codesOn(pdf, 2), std::vector<std::string>{"QR-Code:Zz9yY8xX"});
+  EXPECT_THROW(PDFApi::generatePartLabelPdf({}), pdf::PdfError);
+}
+
+TEST(PartLabels, LongTextsAreCutAtTheirLineLimits) {
+  PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
+  w.part.partNumber = "EINS ZWEI DREI VIER FUENF SECHS SIEBEN ACHT";
+  w.part.name = "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn";
+  w.individualPart.supplier = "Ein sehr langer Lieferantenname mit vielen Worten";
+  const std::string t = pageText(test::readFile(PDFApi::generatePartLabelPdf({w})), 1);
+  for (const char* s : {"EINS", "eins", "Ein sehr", "Geliefert: 01.01.2023", "ID: Ab3dE5fG"})
+    EXPECT_TRUE(has(t, s)) << s << "\n" << t;
+  for (const char* s : {"ACHT", "vierzehn", "LS-778"}) EXPECT_FALSE(has(t, s)) << s << "\n" << t;
+}
+
+TEST(MaintenanceLabel, PrintsDatesCustomerDeviceAndCodeAndOverwritesPerCustomer) {
+  Maintenance m;
+  m.id = "77b1c2d3e4f5a6b7c8d9";
+  m.lastMaintenance = DateTime::local(2024, 3, 5);
+  m.nextMaintenance = DateTime::local(2024, 9, 5);
+  Customer customer = Customer::empty();
+  customer.number = "100042";
+  const Device d = device("Kaffeewerk", "Barista 3000");
+
+  const std::string first = PDFApi::generateMaintenanceLabel(m, customer, d);
+  EXPECT_EQ(std::filesystem::path(first).filename(), "Wartung_100042.pdf");
+  const std::string pdf = test::readFile(first);
+  EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
+  const std::string t = pageText(pdf, 1);
+  for (const char* s : {"Latzte Wartung:", "05.03.2024", "Nächste Wartung:", "05.09.2024", "100042", "Kunden Nummer",
+                        "Kaffeewerk Barista 3000"})
+    EXPECT_TRUE(has(t, s)) << s << "\n" << t;
+  EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:wt-77b1c2d3e4f5a6b7c8d9"});
+
+  Maintenance other = m;
+  other.id = "88c1";
+  other.nextMaintenance = DateTime::local(2025, 1, 7);
+  EXPECT_EQ(PDFApi::generateMaintenanceLabel(other, customer, d), first);
+  EXPECT_TRUE(has(pageText(test::readFile(first), 1), "07.01.2025"));
+  EXPECT_THROW(PDFApi::generateMaintenanceLabel(m, customer, d, 0, 72), pdf::PdfError);
+}
+
+}  // namespace
+}  // namespace korvanto
