@@ -1,69 +1,51 @@
 #include "packages/condition_repository/appwrite_condition_repository.h"
 
-#include "core/store_context.h"
+#include "packages/file_handling_repository/models/csv_rows.h"
+#include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
 
-namespace Query = backend::Query;
-
 namespace {
-Condition read(const Json& document) { return Condition::fromEntity(ConditionEntity::fromJson(document)); }
-const std::vector<std::string>& order() {
-  static const std::vector<std::string> o{Query::orderAsc("index")};
-  return o;
+const frame::CollectionAccess<Condition, ConditionEntity>& conditions() {
+  static const frame::CollectionAccess<Condition, ConditionEntity> c(ids::conditions,
+                                                                     {backend::Query::orderAsc("index")});
+  return c;
 }
 }  // namespace
 
-std::vector<Condition> AppwriteConditionRepository::listAllConditions() {
-  std::vector<Condition> out;
-  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::conditions, order(),
-                                               frame::StopRule::untilTotal))
-    out.push_back(read(d));
-  return out;
-}
+std::vector<Condition> AppwriteConditionRepository::listAllConditions() { return conditions().listAll(databases_); }
 
 PagedResult<Condition> AppwriteConditionRepository::listConditions(long long offset) {
-  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::conditions,
-                                       {Query::limit(frame::kPageSize), Query::offset(offset), Query::orderAsc("index")});
-  return frame::toPaged<Condition>(list, read);
+  return conditions().list(databases_, offset);
 }
 
 PagedResult<Condition> AppwriteConditionRepository::queryConditions(const std::string& searchText, long long offset) {
-  auto queries = frame::searchQueries(frame::kPageSize, offset, order(), catalogueFilters(searchText));
-  return frame::toPaged<Condition>(databases_.listDocuments(StoreContext::databaseId(), ids::conditions, queries),
-                                   read);
+  return conditions().query(databases_, catalogueFilters(searchText), offset);
 }
 
 Condition AppwriteConditionRepository::getConditionById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::conditions, id));
+  return conditions().get(databases_, id);
 }
 
 Condition AppwriteConditionRepository::createCondition(const Condition& condition) {
-  return read(databases_.createDocument(StoreContext::databaseId(), ids::conditions, "unique()",
-                                        condition.toEntity().toJson()));
+  return conditions().create(databases_, condition.toEntity().toJson());
 }
 
 Condition AppwriteConditionRepository::updateCondition(const Condition& condition) {
-  return read(databases_.updateDocument(StoreContext::databaseId(), ids::conditions, condition.id,
-                                        condition.toEntity().toJson()));
+  return conditions().update(databases_, condition.id, condition.toEntity().toJson());
 }
 
 void AppwriteConditionRepository::deleteCondition(const Condition& condition) {
-  databases_.deleteDocument(StoreContext::databaseId(), ids::conditions, condition.id);
+  conditions().remove(databases_, condition.id);
 }
 
 void AppwriteConditionRepository::condition(std::function<void(std::optional<Condition>)> listener) {
-  subscription_.keep(frame::mappedStream<Condition>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::conditions), read, std::move(listener)));
+  conditions().stream(realtime_, subscription_, std::move(listener));
 }
 
 void AppwriteConditionRepository::cancelSubscription() { subscription_.cancel(); }
 
-std::vector<CsvRow> AppwriteConditionRepository::generateCsvRows() {
-  std::vector<CsvRow> rows{{"zustand-Index", "zustand-Bezeichnung", "zustand-ID"}};
-  for (const auto& c : listAllConditions()) rows.push_back({std::to_string(c.index), c.name, c.id});
-  return rows;
-}
+std::vector<CsvRow> AppwriteConditionRepository::generateCsvRows() { return conditionCsvRows(listAllConditions()); }
 
 }  // namespace korvanto
