@@ -41,13 +41,18 @@ NodePtr numberRow(const std::string& label, const std::string& value) {
 
 }  // namespace
 
-NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store) {
+std::vector<NodePtr> addressLines(const Customer& customer) {
   std::vector<NodePtr> address;
   if (present(customer.firm)) address.push_back(text(*customer.firm, {.size = 10}, {.maxLines = 1}));
   const std::string salutation = present(customer.anrede) ? *customer.anrede + " " : "";
   address.push_back(text(salutation + customer.firstName + " " + customer.lastName, {.size = 10}, {.maxLines = 1}));
   address.push_back(text(customer.street, {.size = 10}, {.maxLines = 1}));
   address.push_back(text(customer.plz + " " + customer.city, {.size = 10}, {.maxLines = 1}));
+  return address;
+}
+
+NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store) {
+  std::vector<NodePtr> address = addressLines(customer);
   address.push_back(gap(30));
 
   std::vector<NodePtr> numbers{numberRow("Auftragsnummer:    ", job.number)};

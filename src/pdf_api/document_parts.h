@@ -2,6 +2,7 @@
 // What the job receipt, the cost estimate and the repair history print alike.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "packages/customer_repository/models/customer.h"
 #include "packages/job_repository/models/job.h"
@@ -25,6 +26,10 @@ std::optional<double> approvalLimit(const std::string& repairCost);
 // The letter paper behind every page when asked for and present.
 pdf::PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::string>& letterPaper,
                                      pdf::BackgroundPlacement placement);
+
+// The customer's address lines (10 pt): firm when given, name with the salutation
+// when given, street, postcode and city.
+std::vector<pdf::NodePtr> addressLines(const Customer& customer);
 
 // "Werkstattnummer", customer address, numbers block and the job's QR code.
 pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store);

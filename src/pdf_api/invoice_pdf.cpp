@@ -81,13 +81,9 @@ NodePtr columnHeader() {
 
 NodePtr headBlock(const Invoice& invoice, const Store& store) {
   const Customer& c = invoice.customer;
-  std::vector<NodePtr> address;
-  if (present(c.firm)) address.push_back(text(*c.firm, {.size = 10}, {.maxLines = 1}));
-  const std::string salutation = present(c.anrede) ? *c.anrede + " " : "";
-  address.push_back(text(salutation + c.firstName + " " + c.lastName, {.size = 10}, {.maxLines = 1}));
-  address.push_back(text(c.street, {.size = 10}, {.maxLines = 1}));
-  address.push_back(text(c.plz + " " + c.city, {.size = 10}, {.maxLines = 1}));
+  std::vector<NodePtr> address = addressLines(c);
   address.push_back(gap(30));
+  const std::string salutation = present(c.anrede) ? *c.anrede + " " : "";
 
   std::vector<NodePtr> numbers{numberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
                                numberRow("Kundennummer:    ", c.number)};

@@ -206,6 +206,14 @@ TEST(InvoicePdf, RefusesWhatItCannotPrintWithoutWritingAFile) {
   EXPECT_THROW(PDFApi::generateInvoicePdf({}, f.store, false, std::nullopt), pdf::PdfError);
 }
 
+TEST(InvoicePdf, AnInvoiceNumberWithPathCharactersStaysInTheDownloadsFolder) {
+  Fixture f;
+  f.invoice.invoiceNumber = "../2024/17";
+  const std::filesystem::path path = PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt);
+  EXPECT_EQ(path.parent_path(), std::filesystem::path(config::downloadsDir()));
+  EXPECT_TRUE(has(pageTexts(test::readFile(path.string()))[0], "Rechnungsnummer: ../2024/17"));
+}
+
 TEST(InvoicePdf, LetterPaperOnEveryPageOnlyWhenWantedAndPresent) {
   pdf::PdfDocument paperDoc;
   paperDoc.addPage(pdf::PageFormat::a4(), pdf::text("Briefkopf"));
