@@ -15,21 +15,19 @@ namespace {
 using test::has;
 
 struct NoteFixture : test::JobDocumentFixture {
-  test::ScopedEnv portal{"KORVANTO_PARTNER_PORTAL_URL", "https://portal.example.de/"};
+  test::ScopedSetting portal{"PARTNER_PORTAL_URL", "https://portal.example.de/"};
   DeliveryNote note;
   std::string pin = "4711";
   std::string freetext = "Bitte mit Originalteilen.";
   MyUser user{.firstName = "Lena", .lastName = "Vogt"};
 
   NoteFixture() {
-    config::reload();
     note.target = {.firm = "Partner Service GmbH",
                    .partner = "Klaus Meier",
                    .street = "Werkstraße 3",
                    .plzCity = "04109 Leipzig"};
     note.goal = "Reparatur";
   }
-  ~NoteFixture() { config::reload(); }
   std::string path() const {
     return PDFApi::generateDeliveryNote(note, job, pin, freetext, store, user);
   }
@@ -117,17 +115,14 @@ TEST(DeliveryNote, LinkSegmentsAreEncodedAndFileNameIsSafe) {
 
 TEST(DeliveryNote, WithoutPortalAddressFailsInGermanAndWritesNothing) {
   NoteFixture f;
-  test::ScopedEnv none("KORVANTO_PARTNER_PORTAL_URL", std::nullopt);
-  config::reload();
-  f.job.number = "77777";
+  test::ScopedSetting none("PARTNER_PORTAL_URL", std::nullopt);
   try {
     f.path();
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_TRUE(has(e.what(), "Partnerportal")) << e.what();
   }
-  EXPECT_FALSE(
-      std::filesystem::exists(config::downloadsDir() + "/Lieferschein_77777_351234567890123.pdf"));
+  EXPECT_TRUE(std::filesystem::is_empty(f.downloads.path()));
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/date_time.h"
 #include "packages/customer_repository/models/customer.h"
 #include "packages/job_repository/models/job.h"
 #include "packages/store_repository/models/store.h"
 #include "platform/documents/pdf_tools.h"
+#include "support/test_env.h"
 
 namespace korvanto::test {
 
@@ -74,7 +76,28 @@ inline Error fault(const std::string& id, const std::string& name) {
   return e;
 }
 
+// A setting for the scope; the settings read so far are forgotten on both ends.
+class ScopedSetting {
+ public:
+  ScopedSetting(const std::string& key, const std::optional<std::string>& value) {
+    env_.emplace("KORVANTO_" + key, value);
+    config::reload();
+  }
+  ~ScopedSetting() {
+    env_.reset();
+    config::reload();
+  }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  std::optional<ScopedEnv> env_;
+};
+
 struct JobDocumentFixture {
+  // Documents of each case in a Downloads folder of their own.
+  TempDir downloads;
+  ScopedSetting downloadsSetting{"DOWNLOADS_DIR", downloads.path()};
   Job job;
   Customer customer = Customer::empty();
   Store store;
