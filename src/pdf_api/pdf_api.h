@@ -1,6 +1,7 @@
 #pragma once
 // The document builders. Each lays out its document, writes it to the Downloads
 // folder (saveDocument) and returns the file's path; failures reach the caller.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "packages/device_repository/models/device.h"
 #include "packages/invoice_repository/models/invoice.h"
 #include "packages/job_repository/models/job.h"
+#include "packages/kva_repository/models/kva.h"
 #include "packages/loaner_repository/models/loaner.h"
 #include "packages/maintenance_repository/models/maintenance.h"
 #include "packages/part_repository/models/part_label_wrapper.h"
 #include "packages/store_repository/models/store.h"
+#include "packages/user_repository/models/my_user.h"
 
 namespace korvanto {
 
@@ -33,6 +36,23 @@ class PDFApi {
   static std::string generateJobPdf(const Job& job, const Customer& customer, const Device& device,
                                     bool withLetterPaper, const std::optional<std::string>& letterPaper,
                                     const Store& store, const JobPdfExtras& extras = {});
+
+  // The cost estimate "Kostenvoranschlag_<number>.pdf": flowing A4 pages (at most
+  // 30), the letter paper behind every page when asked for.
+  static std::string generateKvaPdf(const Kva& kva, const Job& job, const Customer& customer, const Store& store,
+                                    bool withLetterPaper, const std::optional<std::string>& letterPaper);
+
+  // The repair history "Historie_<number>.pdf": the job's public entries, oldest
+  // first (at most 20 pages). images: history photo bytes by image id; ids without
+  // bytes are skipped.
+  static std::string generateHistoriePdf(const Job& job, const Customer& customer, bool withLetterPaper,
+                                         const std::optional<std::string>& letterPaper, const Store& store,
+                                         const std::map<std::string, std::string>& images);
+
+  // The delivery note "Lieferschein_<number>_<imei>.pdf" for a partner workshop, with
+  // the partner-portal link (setting PARTNER_PORTAL_URL) and the job's QR code.
+  static std::string generateDeliveryNote(const DeliveryNote& note, const Job& job, const std::string& pin,
+                                          const std::string& freetext, const Store& store, const MyUser& user);
 
   // Invoices, each from a new page (at most 20 pages each), cancelled ones stamped
   // "Storniert" on every page: "Rechnung_<number>.pdf" for one,
