@@ -349,6 +349,49 @@ TEST_F(JobSave, ArchivingGivesBackEverythingAndUnarchivingRemovesOnlyThisJobsMar
   EXPECT_EQ(reopened.loanerID, "");
 }
 
+TEST_F(JobSave, UpdateChangesOnlyWhatChanged) {
+  const auto fault3 = fault("Kamera", 3);
+  auto created = repo->createJob(typicalJob(), customer, device, "Erika", store, {});
+  const auto lines = created.historie->size();
+
+  // Only the notes: no line, no counter; an entry without text is dropped.
+  auto notes = created.copyWith({});
+  notes.notes = "Kunde ruft an";
+  notes.historie->push_back(JobHistorie::empty());
+  auto saved = repo->updateJob(notes, "Erika", created, customer, store, std::nullopt, {}, std::nullopt);
+  EXPECT_EQ(saved.historie->size(), lines);
+  EXPECT_EQ(get(ids::faults, fault1.id).at("timesUsed"), 1);
+  EXPECT_EQ(get(ids::individualParts, unit).at("used"), true);
+
+  // A fault replaced: the new one counts up, the old one down.
+  auto swapped = saved.copyWith({});
+  swapped.error = {fault1, fault3};
+  saved = repo->updateJob(swapped, "Erika", saved, customer, store, std::nullopt, {}, std::nullopt);
+  EXPECT_EQ(get(ids::faults, fault2.id).at("timesUsed"), 0);
+  EXPECT_EQ(get(ids::faults, fault3.id).at("timesUsed"), 1);
+
+  // Sent to the partner: the status line carries the shipment.
+  auto sendOff = status("Versendet", 5, StatusType::deviceSend);
+  saved = repo->updateJob(saved.copyWith({.status = sendOff, .statusId = sendOff.id}), "Erika", saved, customer,
+                          store, "DHL", {}, "00340434");
+  EXPECT_EQ(saved.historie->front().message,
+            "Der Status wurde auf \"Versendet\" gesetzt\nTrackingnummer: 00340434\nDienstleister: DHL");
+
+  // A given estimate is stored; an estimate status moves the job's newest estimate along.
+  Kva kva;
+  kva.jobId = saved.id;
+  kva.kvaPrice = 89.5;
+  kva.version = 1;
+  saved = repo->updateJob(saved, "Erika", saved, customer, store, std::nullopt, {}, std::nullopt, kva);
+  auto estimates = server->listDocuments(shopDb, ids::costEstimates, {});
+  ASSERT_EQ(estimates.total, 1);
+  auto storedKva = Kva::fromEntity(KvaEntity::fromJson(estimates.documents[0]));
+  auto accepted = status("KVA angenommen", 6, StatusType::kvaAccepted);
+  auto withEstimate = saved.copyWith({.kvaData = std::vector<Kva>{storedKva}, .status = accepted, .statusId = accepted.id});
+  repo->updateJob(withEstimate, "Erika", saved, customer, store, std::nullopt, {}, std::nullopt);
+  EXPECT_EQ(server->getDocument(shopDb, ids::costEstimates, *storedKva.id, {}).at("statusType"), static_cast<int>(StatusType::kvaAccepted));
+}
+
 TEST(HistoryPictureName, TakesItsNumberFromTheFirstByte) {
   struct Case {
     std::string bytes;
