@@ -187,6 +187,18 @@ TEST_F(JobSave, FailedCreateGivesBackExactlyWhatItTookAndLeavesAGap) {
   EXPECT_EQ(repo->createJob(typicalJob(), customer, device, "Erika", store, {}).number, "43");
 }
 
+TEST_F(JobSave, CreateWhoseStepAfterTheWriteFailsLeavesNoHalfSavedJob) {
+  int placeWrites = 0;
+  edge->beforeWrite = [&](const std::string& collection, const std::string&) {
+    if (collection == ids::storagePlaces && ++placeWrites == 2)
+      throw backend::BackendException(503, "general_unavailable", "weg");
+  };
+  EXPECT_THROW(repo->createJob(typicalJob(), customer, device, "Erika", store, {}), backend::BackendException);
+  EXPECT_EQ(server->listDocuments(shopDb, ids::jobs, {}).total, 0);
+  EXPECT_TRUE(get(ids::storagePlaces, place).at("jobID").is_null());
+  EXPECT_EQ(get(ids::individualParts, unit).at("used"), false);
+}
+
 TEST_F(JobSave, CreateThatFailsBeforeTheWriteGivesBackThePlaceItTook) {
   auto job = typicalJob();
   job.loanerID = "fehlt";
