@@ -20,8 +20,9 @@ using namespace korvanto;
 namespace {
 
 constexpr int kJobs = 100'000;
-constexpr int kUnits = 2'000;  // free part units, one booked per created job
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v1";
+constexpr int kProducts = 100;
+constexpr int kUnitsPerProduct = 40;  // free part units, one booked per created job
+const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v2";
 const char* kDb = "benchShop";
 const char* kTeam = "benchTeam";
 
@@ -104,15 +105,17 @@ Shop& shop() {
       StoragePlaceEntity place;
       place.name = "Fach 1";
       server->createDocument(kDb, ids::storagePlaces, "unique()", place.toJson(), {});
-      PartEntity part;
-      part.name = "Display";
-      part.availableCount = kUnits;
-      part.warnAt = 1;
-      const std::string partId = server->createDocument(kDb, ids::parts, "unique()", part.toJson(), {})["$id"];
-      for (int i = 0; i < kUnits; ++i) {
-        IndividualPartEntity u;
-        u.partInfoId = partId;
-        server->createDocument(kDb, ids::individualParts, "unique()", u.toJson(), {});
+      for (int p = 0; p < kProducts; ++p) {
+        PartEntity part;
+        part.name = "Display " + std::to_string(p);
+        part.availableCount = kUnitsPerProduct;
+        part.warnAt = 1;
+        const std::string partId = server->createDocument(kDb, ids::parts, "unique()", part.toJson(), {})["$id"];
+        for (int i = 0; i < kUnitsPerProduct; ++i) {
+          IndividualPartEntity u;
+          u.partInfoId = partId;
+          server->createDocument(kDb, ids::individualParts, "unique()", u.toJson(), {});
+        }
       }
       server.reset();
       QFile f(QString::fromStdString(kFolder + "/ready"));
@@ -129,7 +132,8 @@ Shop& shop() {
     out.place = out.client->listDocuments(kDb, ids::storagePlaces, {}).documents.at(0)["$id"];
     for (const auto& d : out.client
                              ->listDocuments(kDb, ids::individualParts,
-                                             {backend::Query::limit(kUnits), backend::Query::equal("used", false)})
+                                             {backend::Query::limit(kProducts * kUnitsPerProduct),
+                                              backend::Query::equal("used", false)})
                              .documents)
       out.units.push_back(d["$id"]);
     // the first ordered read makes the order index
@@ -191,12 +195,33 @@ void CreateJob(benchmark::State& state) {
   const auto customer = benchCustomer();
   for (auto _ : state) {
     state.PauseTiming();
+    if (s.units.empty()) {
+      state.SkipWithError("keine freien Teile mehr; den Ordner bench-shop löschen");
+      break;
+    }
     auto job = typicalJob(s);
     state.ResumeTiming();
     benchmark::DoNotOptimize(repo->createJob(job, customer, Device{}, "Bench", store, {}));
   }
 }
 BENCHMARK(CreateJob)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same job without its part unit: how much of the save the bookings take.
+void CreateJobWithoutPart(benchmark::State& state) {
+  auto& s = shop();
+  auto repo = repository(s);
+  const auto store = benchStore();
+  const auto customer = benchCustomer();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto job = typicalJob(s);
+    if (!job.usedParts.empty()) s.units.push_back(job.usedParts.front());
+    job.usedParts.clear();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(repo->createJob(job, customer, Device{}, "Bench", store, {}));
+  }
+}
+BENCHMARK(CreateJobWithoutPart)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void UpdateJob(benchmark::State& state) {
   auto& s = shop();
