@@ -12,6 +12,8 @@
 #include "packages/store_repository/models/store.h"
 #include "packages/store_repository/store_repo.h"
 
+#include "core/utils/placeholders.h"
+
 namespace korvanto::shop_mail {
 
 // Values of the test mails, which run without job, customer or invoice.
@@ -21,11 +23,11 @@ inline constexpr const char* kSampleFirstName = "Max";
 inline constexpr const char* kSampleLastName = "Mustermann";
 inline constexpr const char* kSampleImei = "33874628382736421348";
 
-using Placeholders = std::vector<std::pair<std::string, std::string>>;
+using korvanto::Placeholders;
 
-// Every occurrence of each placeholder replaced in one pass; a filled-in value is
-// never searched again, so a customer's text cannot pull in other values.
-std::string fill(const std::string& text, const Placeholders& values);
+inline std::string fill(const std::string& text, const Placeholders& values) {
+  return fillPlaceholders(text, values);
+}
 
 // {auftragsnummer}, {anrede}, {vorname}, {nachname}, {imei} of the job and
 // cost-estimate mails.

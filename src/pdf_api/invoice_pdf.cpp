@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/utils/placeholders.h"
 #include "core/date_time.h"
 #include "core/number_text.h"
 #include "core/utils/pz.h"
@@ -37,28 +38,12 @@ double unitPrice(const Invoice& invoice, const InvoicePosition& p) {
   return (invoice.b2b ? p.b2b : p.b2c).value_or(0.0);
 }
 
-// Each placeholder replaced in one pass, so a name holding "{nachname}" stays as typed.
 std::string fillInvoiceText(const std::string& text, const Invoice& invoice) {
   const Customer& c = invoice.customer;
-  const std::pair<std::string, std::string> values[] = {{"{rechnungsnummer}", invoice.invoiceNumber},
-                                                        {"{anrede}", c.anrede.value_or("")},
-                                                        {"{vorname}", c.firstName},
-                                                        {"{nachname}", c.lastName}};
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    bool replaced = false;
-    for (const auto& [key, value] : values) {
-      if (text.compare(pos, key.size(), key) == 0) {
-        out += value;
-        pos += key.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += text[pos++];
-  }
-  return out;
+  return fillPlaceholders(text, {{"{rechnungsnummer}", invoice.invoiceNumber},
+                                 {"{anrede}", c.anrede.value_or("")},
+                                 {"{vorname}", c.firstName},
+                                 {"{nachname}", c.lastName}});
 }
 
 NodePtr numberRow(const std::string& label, const std::string& value) {
