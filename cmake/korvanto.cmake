@@ -1,7 +1,8 @@
 # Shared target settings: warnings, include root.
 function(korvanto_target_defaults target)
-  # Designated initializers leave fields out on purpose (copyWith changes).
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  # Designated initializers leave fields out on purpose (copyWith changes); GCC 12
+  # reports false -Wrestrict hits in inlined std::string code of optimised builds.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Wno-restrict)
   if(KORVANTO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
