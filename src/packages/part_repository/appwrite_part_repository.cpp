@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/logger.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 #include "core/store_context.h"
 #include "packages/repository_frame/generate_filters.h"
 

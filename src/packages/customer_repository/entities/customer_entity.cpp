@@ -4,7 +4,7 @@
 
 #include "core/store_context.h"
 #include "packages/customer_repository/utils/clean_utf.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 namespace {

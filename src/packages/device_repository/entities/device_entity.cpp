@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "core/store_context.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 

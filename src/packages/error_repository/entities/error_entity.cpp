@@ -1,21 +1,9 @@
 #include "packages/error_repository/entities/error_entity.h"
 
+#include "core/record_json.h"
 #include "core/store_context.h"
 
 namespace korvanto {
-namespace {
-
-// Fault documents of older versions may lack their dates; they must still read.
-DateTime dateOrNow(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it != map.end() && it->is_string()) {
-    if (auto d = DateTime::tryParse(it->get<std::string>())) return *d;
-  }
-  return DateTime::now();
-}
-
-}  // namespace
-
 ErrorEntity ErrorEntity::fromJson(const Json& map) {
   json::requireObject(map);
   ErrorEntity e;
@@ -23,8 +11,8 @@ ErrorEntity ErrorEntity::fromJson(const Json& map) {
   e.name = json::reqString(map, "name");
   e.timesUsed = json::intOr(map, "timesUsed", 0);
   e.id = json::reqString(map, "$id");
-  e.updatedAt = dateOrNow(map, "$updatedAt");
-  e.createdAt = dateOrNow(map, "$createdAt");
+  e.updatedAt = json::dateOrNow(map, "$updatedAt");
+  e.createdAt = json::dateOrNow(map, "$createdAt");
   return e;
 }
 

@@ -9,7 +9,7 @@
 
 #include "core/number_text.h"
 #include "packages/customer_repository/utils/clean_utf.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 #include "packages/invoice_repository/entities/invoice_entity.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 

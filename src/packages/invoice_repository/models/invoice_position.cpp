@@ -1,6 +1,6 @@
 #include "packages/invoice_repository/models/invoice_position.h"
 
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 

@@ -7,7 +7,7 @@
 #include "core/store_context.h"
 #include "core/utils/check_if_empty.h"
 #include "packages/job_repository/models/document_values.h"
-#include "packages/store_repository/utils/nested_lists.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 namespace {

@@ -1,7 +1,7 @@
 #include "packages/loaner_repository/entities/loaner_entity.h"
 
 #include "core/store_context.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 LoanerEntity LoanerEntity::fromJson(const Json& map) {
@@ -20,8 +20,8 @@ LoanerEntity LoanerEntity::fromJson(const Json& map) {
   if (historie != map.end() && !historie->is_null())
     l.historie = json::nestedList<JobHistorie>(*historie, "historie", JobHistorie::fromJson);
   l.id = json::stringOr(map, "$id", "");
-  l.updatedAt = json::lenientDate(map, "$updatedAt").value_or(DateTime::now());
-  l.createdAt = json::lenientDate(map, "$createdAt").value_or(DateTime::now());
+  l.updatedAt = json::dateOrNow(map, "$updatedAt");
+  l.createdAt = json::dateOrNow(map, "$createdAt");
   return l;
 }
 

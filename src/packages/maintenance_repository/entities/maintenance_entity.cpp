@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/store_context.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 #include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
 
 namespace korvanto {

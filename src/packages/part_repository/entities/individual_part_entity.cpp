@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 namespace {

@@ -1,7 +1,7 @@
 #include "packages/part_repository/entities/part_entity.h"
 
 #include "core/number_text.h"
-#include "packages/file_handling_repository/records/record_json.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 namespace {

@@ -1,7 +1,7 @@
 #include "packages/store_repository/entities/store_entity.h"
 
 #include "core/utils/color_strings.h"
-#include "packages/store_repository/utils/nested_lists.h"
+#include "core/record_json.h"
 
 namespace korvanto {
 

@@ -1,6 +1,5 @@
 #pragma once
-// Small reading helpers shared by the record families (header-only, so a family
-// needs no link to this package).
+// Reading helpers shared by the record families, beyond the plain readers of json.h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "core/number_text.h"
 
 namespace korvanto::json {
+
 
 // The text form of a stored list element: texts as they are, numbers and flags as
 // their written form.
@@ -52,4 +52,37 @@ std::vector<T> nestedList(const Json& list, const char* key, Read read) {
   return out;
 }
 
+// A date that older documents may lack: a missing or unreadable text gives now.
+inline DateTime dateOrNow(const Json& map, const char* key) {
+  return lenientDate(map, key).value_or(DateTime::now());
+}
+
 }  // namespace korvanto::json
+
+// Lists of small records stored as the JSON texts of their maps.
+namespace korvanto::nested {
+
+
+// Missing or null: none. Each element a JSON text (or already a map) read with
+// T::fromJson; anything else fails the read.
+template <class T>
+std::optional<std::vector<T>> readList(const Json& map, const char* key) {
+  auto it = json::requireObject(map).find(key);
+  if (it == map.end() || it->is_null()) return std::nullopt;
+  if (!it->is_array()) throw TypeError(std::string("Feld \"") + key + "\": Liste erwartet");
+  std::vector<T> out;
+  out.reserve(it->size());
+  for (const auto& e : *it) out.push_back(T::fromJson(json::decodeTextOrMap(e)));
+  return out;
+}
+
+// None: null; else one JSON text per element.
+template <class T>
+Json writeList(const std::optional<std::vector<T>>& list) {
+  if (!list) return nullptr;
+  Json out = Json::array();
+  for (const auto& e : *list) out.push_back(json::encodeText(e.toJson()));
+  return out;
+}
+
+}  // namespace korvanto::nested
