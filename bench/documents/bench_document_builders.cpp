@@ -62,7 +62,8 @@ void BM_InvoicePdf50Positions(benchmark::State& state) {
   Store store;
   store.storeNumber = 1042;
   store.invoiceText = "Vielen Dank, {anrede} {nachname}.";
-  for (auto _ : state) benchmark::DoNotOptimize(PDFApi::generateInvoicePdf(invoices, store, false, std::nullopt));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PDFApi::generateInvoicePdf(invoices, store, false, std::nullopt));
 }
 BENCHMARK(BM_InvoicePdf50Positions)->Unit(benchmark::kMillisecond);
 

@@ -22,12 +22,15 @@ pdf::NodePtr receipt() {
   auto header = column({
       text("Werkstattnummer 1042", {.size = 8}),
       gap(5),
-      row({column({text("Müller GmbH", {.size = 10}), text("Frau Ayşe Kołodziej", {.size = 10}),
-                   text("Hauptstraße 12", {.size = 10}), text("12345 Berlin", {.size = 10}), gap(30)},
-                  Align::Start, 250),
+      row({column(
+               {text("Müller GmbH", {.size = 10}), text("Frau Ayşe Kołodziej", {.size = 10}),
+                text("Hauptstraße 12", {.size = 10}), text("12345 Berlin", {.size = 10}), gap(30)},
+               Align::Start, 250),
            expanded(gap(0)),
-           column({labelValue("Auftragsnummer:    ", "120001"), labelValue("Kundennummer:    ", "100042"),
-                   labelValue("Telefonnummer:    ", "030 1234567"), labelValue("Datum:    ", "05.03.2024")})}),
+           column({labelValue("Auftragsnummer:    ", "120001"),
+                   labelValue("Kundennummer:    ", "100042"),
+                   labelValue("Telefonnummer:    ", "030 1234567"),
+                   labelValue("Datum:    ", "05.03.2024")})}),
       gap(70),
       row({expanded(gap(0)), qrCode("jb-65f1a2b3c4d5e6f7a8b9", 50, QrLevel::H)}),
   });
@@ -37,14 +40,15 @@ pdf::NodePtr receipt() {
       row({text("Hersteller:", {.bold = true}, {.width = 140}), text("Apfel", {.bold = true})}),
       row({text("Gerät:", {.bold = true}, {.width = 140}), text("Telefon 15 Pro", {.bold = true})}),
       gap(5),
-      row({text("IMEI / SN:", {.size = 10}, {.width = 140}), text("351234567890123", {.size = 10})}),
+      row({text("IMEI / SN:", {.size = 10}, {.width = 140}),
+           text("351234567890123", {.size = 10})}),
       row({hgap(140), code128("351234567890123", 130, 10)}),
       row({text("Vorraussichtlicher Preis:", {.size = 10}, {.width = 140}),
            box(text("149,00 Euro", {.size = 10, .color = Color::white()}),
                {.padding = Insets::all(5), .fill = Color::hex("#4caf50"), .radius = 3})}),
       row({text("Fehlerbeschreibung:", {.size = 10}, {.width = 140}),
-           text("Display gebrochen, Akku schwach (Kunde meldet Ausfälle – bitte prüfen)", {.size = 10},
-                {.width = 350, .maxLines = 3})}),
+           text("Display gebrochen, Akku schwach (Kunde meldet Ausfälle – bitte prüfen)",
+                {.size = 10}, {.width = 350, .maxLines = 3})}),
       gap(40),
       text("Hinweis", {.size = 8, .bold = true}),
       text("Für Datenverlust wird keine Haftung übernommen.", {.size = 8}),
@@ -54,9 +58,11 @@ pdf::NodePtr receipt() {
 
 std::string letterPaper() {
   pdf::PdfDocument doc;
-  doc.addPage(pdf::PageFormat::a4(),
-              pdf::column({pdf::text("Handy Klinik – Reparatur aller Marken", {.size = 24, .bold = true}),
-                           pdf::gap(700), pdf::text("Bankverbindung · Steuernummer · Telefon", {.size = 8})}));
+  doc.addPage(
+      pdf::PageFormat::a4(),
+      pdf::column({pdf::text("Handy Klinik – Reparatur aller Marken", {.size = 24, .bold = true}),
+                   pdf::gap(700),
+                   pdf::text("Bankverbindung · Steuernummer · Telefon", {.size = 8})}));
   return doc.bytes();
 }
 
@@ -90,16 +96,18 @@ BENCHMARK(BM_LetterPaperConversion)->Unit(benchmark::kMillisecond);
 void BM_Table50Rows(benchmark::State& state) {
   using namespace pdf;
   for (auto _ : state) {
-    std::vector<NodePtr> items{box(row({text("Pos.", {.size = 10, .bold = true}, {.width = 30}),
-                                        text("Bezeichnung", {.size = 10, .bold = true}, {.width = 260}),
-                                        text("Gesamt P.", {.size = 10, .bold = true}, {.width = 60, .align = Align::End})}),
-                                   {.fill = Color::hex("#c9c9c9")})};
+    std::vector<NodePtr> items{box(
+        row({text("Pos.", {.size = 10, .bold = true}, {.width = 30}),
+             text("Bezeichnung", {.size = 10, .bold = true}, {.width = 260}),
+             text("Gesamt P.", {.size = 10, .bold = true}, {.width = 60, .align = Align::End})}),
+        {.fill = Color::hex("#c9c9c9")})};
     for (int i = 1; i <= 50; ++i) {
-      items.push_back(box(row({text(std::to_string(i), {.size = 10}, {.width = 30}),
-                               text("Displayeinheit Original mit Rahmen, Position " + std::to_string(i), {.size = 10},
-                                    {.width = 260}),
-                               text("89,90 €", {.size = 10}, {.width = 60, .align = Align::End})}),
-                          {.padding = {79, 3, 54, 4}}));
+      items.push_back(
+          box(row({text(std::to_string(i), {.size = 10}, {.width = 30}),
+                   text("Displayeinheit Original mit Rahmen, Position " + std::to_string(i),
+                        {.size = 10}, {.width = 260}),
+                   text("89,90 €", {.size = 10}, {.width = 60, .align = Align::End})}),
+              {.padding = {79, 3, 54, 4}}));
     }
     PdfDocument doc;
     doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, 20);
@@ -113,15 +121,16 @@ void BM_Labels100(benchmark::State& state) {
   for (auto _ : state) {
     PdfDocument doc;
     for (int i = 0; i < 100; ++i) {
-      doc.addPage(PageFormat::label(144, 72),
-                  box(row({column({text("05.03.2024", {.size = 8, .bold = true}), gap(3),
-                                   qrCode("jb-65f1a2b3c4d5e6f7a8b" + std::to_string(i), 30, QrLevel::L)}),
-                           expanded(gap(0)),
-                           column({text(std::to_string(120000 + i), {.size = 17.5, .bold = true}),
-                                   text("Max", {.size = 8}), text("Mustermann", {.size = 8}),
-                                   text("A-12", {.size = 15, .bold = true})},
-                                  Align::End)}),
-                      {.padding = Insets::all(5)}));
+      doc.addPage(
+          PageFormat::label(144, 72),
+          box(row({column({text("05.03.2024", {.size = 8, .bold = true}), gap(3),
+                           qrCode("jb-65f1a2b3c4d5e6f7a8b" + std::to_string(i), 30, QrLevel::L)}),
+                   expanded(gap(0)),
+                   column({text(std::to_string(120000 + i), {.size = 17.5, .bold = true}),
+                           text("Max", {.size = 8}), text("Mustermann", {.size = 8}),
+                           text("A-12", {.size = 15, .bold = true})},
+                          Align::End)}),
+              {.padding = Insets::all(5)}));
     }
     benchmark::DoNotOptimize(doc.bytes());
   }

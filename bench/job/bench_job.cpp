@@ -26,13 +26,18 @@ const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v2";
 const char* kDb = "benchShop";
 const char* kTeam = "benchTeam";
 
-const char* firstNames[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta", "Hans", "Ida", "Jonas"};
-const char* lastNames[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker"};
-const char* makers[] = {"Apple", "Samsung", "Huawei", "Xiaomi", "Google", "OnePlus", "Sony", "Motorola"};
-const char* models[] = {"iPhone 12", "iPhone 13 Pro", "Galaxy S21", "Galaxy A52", "P30 Lite", "Redmi Note 10",
-                        "Pixel 6", "Nord 2", "Xperia 5", "Moto G9"};
-const char* statusNames[] = {"Angenommen", "In Reparatur", "Warten auf Teile", "Fertig", "Abgeholt"};
-const char* faultNames[] = {"Display gebrochen", "Akku schwach", "Ladebuchse defekt", "Wasserschaden"};
+const char* firstNames[] = {"Anna",  "Ben",   "Clara", "David", "Emma",
+                            "Felix", "Greta", "Hans",  "Ida",   "Jonas"};
+const char* lastNames[] = {"Müller", "Schmidt", "Schneider", "Fischer",
+                           "Weber",  "Meyer",   "Wagner",    "Becker"};
+const char* makers[] = {"Apple",  "Samsung", "Huawei", "Xiaomi",
+                        "Google", "OnePlus", "Sony",   "Motorola"};
+const char* models[] = {"iPhone 12",     "iPhone 13 Pro", "Galaxy S21", "Galaxy A52", "P30 Lite",
+                        "Redmi Note 10", "Pixel 6",       "Nord 2",     "Xperia 5",   "Moto G9"};
+const char* statusNames[] = {"Angenommen", "In Reparatur", "Warten auf Teile", "Fertig",
+                             "Abgeholt"};
+const char* faultNames[] = {"Display gebrochen", "Akku schwach", "Ladebuchse defekt",
+                            "Wasserschaden"};
 
 template <std::size_t N>
 std::string pick(std::mt19937& r, const char* const (&list)[N]) {
@@ -56,19 +61,25 @@ Shop& shop() {
       QDir(QString::fromStdString(kFolder)).removeRecursively();
       auto server = backend::EmbeddedBackend::open(kFolder, {false})->elevated();
       server->createTeam(kTeam, "Bench");
-      server->addMembership(kTeam, server->createUser("bench@example.de", "benchmark1", "Bench"), {"owner"});
+      server->addMembership(kTeam, server->createUser("bench@example.de", "benchmark1", "Bench"),
+                            {"owner"});
       server->createDatabase(ids::globalDatabase, "global", "");
       server->createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
-      server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete", {"create(\"users\")"});
+      server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
+                               {"create(\"users\")"});
       for (const char* bucket : ids::buckets)
-        server->createBucket(bucket, bucket, {"read(\"users\")", "create(\"users\")", "delete(\"users\")"});
+        server->createBucket(bucket, bucket,
+                             {"read(\"users\")", "create(\"users\")", "delete(\"users\")"});
       server->createDatabase(kDb, "Bench", kTeam);
       for (const char* c : ids::shopCollections) server->createCollection(kDb, c, c);
       const std::string team = std::string("team:") + kTeam;
-      server->createDocument(ids::globalDatabase, ids::stores, "store1",
-                             Json{{"storeName", "Bench"}, {"teamID", kTeam}, {"storeSpecificDatabase", kDb},
-                                  {"jobNumber", 100000 + kJobs}},
-                             std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
+      server->createDocument(
+          ids::globalDatabase, ids::stores, "store1",
+          Json{{"storeName", "Bench"},
+               {"teamID", kTeam},
+               {"storeSpecificDatabase", kDb},
+               {"jobNumber", 100000 + kJobs}},
+          std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
       StoreContext::set(kDb, "store1");
       std::mt19937 r(20241214);
       std::vector<std::string> statusIds;
@@ -76,15 +87,16 @@ Shop& shop() {
         Status st;
         st.name = statusNames[i];
         st.index = i;
-        statusIds.push_back(server->createDocument(kDb, ids::statuses, "unique()", st.toEntity().toJson(), {})["$id"]);
+        statusIds.push_back(server->createDocument(kDb, ids::statuses, "unique()",
+                                                   st.toEntity().toJson(), {})["$id"]);
       }
       std::vector<Error> faults;
       for (int i = 0; i < 4; ++i) {
         Error e;
         e.name = faultNames[i];
         e.index = i;
-        faults.push_back(Error::fromEntity(
-            ErrorEntity::fromJson(server->createDocument(kDb, ids::faults, "unique()", e.toEntity().toJson(), {}))));
+        faults.push_back(Error::fromEntity(ErrorEntity::fromJson(
+            server->createDocument(kDb, ids::faults, "unique()", e.toEntity().toJson(), {}))));
       }
       for (int i = 0; i < kJobs; ++i) {
         Job j;
@@ -110,7 +122,8 @@ Shop& shop() {
         part.name = "Display " + std::to_string(p);
         part.availableCount = kUnitsPerProduct;
         part.warnAt = 1;
-        const std::string partId = server->createDocument(kDb, ids::parts, "unique()", part.toJson(), {})["$id"];
+        const std::string partId =
+            server->createDocument(kDb, ids::parts, "unique()", part.toJson(), {})["$id"];
         for (int i = 0; i < kUnitsPerProduct; ++i) {
           IndividualPartEntity u;
           u.partInfoId = partId;
@@ -137,7 +150,8 @@ Shop& shop() {
                              .documents)
       out.units.push_back(d["$id"]);
     // the first ordered read makes the order index
-    out.client->listDocuments(kDb, ids::jobs, {backend::Query::limit(1), backend::Query::orderDesc("number")});
+    out.client->listDocuments(kDb, ids::jobs,
+                              {backend::Query::limit(1), backend::Query::orderDesc("number")});
     return out;
   }();
   StoreContext::set(kDb, s.storeId);
@@ -233,12 +247,14 @@ void UpdateJob(benchmark::State& state) {
   for (auto _ : state) {
     auto edited = current;
     edited.notes = "Rückruf " + std::to_string(i++);
-    edited.historie->insert(edited.historie->begin(),
-                            JobHistorie::empty().copyWith({.message = "Notiz " + std::to_string(i)}));
+    edited.historie->insert(
+        edited.historie->begin(),
+        JobHistorie::empty().copyWith({.message = "Notiz " + std::to_string(i)}));
     auto next = s.statuses.at(static_cast<std::size_t>(i) % 3);
     edited.status = next;
     edited.statusId = next.id;
-    current = repo->updateJob(edited, "Bench", current, customer, store, std::nullopt, {}, std::nullopt);
+    current =
+        repo->updateJob(edited, "Bench", current, customer, store, std::nullopt, {}, std::nullopt);
   }
 }
 BENCHMARK(UpdateJob)->Unit(benchmark::kMillisecond);
@@ -254,7 +270,8 @@ void QueryJobsTwoWords(benchmark::State& state) {
     found += page.total;
     benchmark::DoNotOptimize(page);
   }
-  state.counters["matches"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["matches"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(QueryJobsTwoWords)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,9 @@ namespace korvanto {
 CacheWrap::CacheWrap(CacheDuration duration, std::any v)
     : value(std::move(v)), expiry(DateTime::now().addMinutes(minutesOf(duration))) {}
 
-bool CacheWrap::isExpired() const { return DateTime::now().isAfter(expiry); }
+bool CacheWrap::isExpired() const {
+  return DateTime::now().isAfter(expiry);
+}
 
 bool CacheWrap::expiresWithin(std::int64_t seconds) const {
   return DateTime::now().addSeconds(seconds).isAfter(expiry);

@@ -14,7 +14,9 @@ namespace korvanto {
 
 enum class CacheDuration { minutes5, hours24 };
 
-constexpr int minutesOf(CacheDuration d) { return d == CacheDuration::minutes5 ? 5 : 1440; }
+constexpr int minutesOf(CacheDuration d) {
+  return d == CacheDuration::minutes5 ? 5 : 1440;
+}
 
 // An entry that expires: the value and the moment it stops being valid.
 struct CacheWrap {

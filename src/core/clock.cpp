@@ -44,8 +44,14 @@ ManualClock::~ManualClock() {
   delete state_;
 }
 
-void ManualClock::advanceMicros(std::int64_t us) { state_->micros += us; }
-void ManualClock::setMicros(std::int64_t us) { state_->micros = us; }
-std::int64_t ManualClock::micros() const { return state_->micros.load(); }
+void ManualClock::advanceMicros(std::int64_t us) {
+  state_->micros += us;
+}
+void ManualClock::setMicros(std::int64_t us) {
+  state_->micros = us;
+}
+std::int64_t ManualClock::micros() const {
+  return state_->micros.load();
+}
 
 }  // namespace korvanto

@@ -62,8 +62,12 @@ std::string valueOr(const std::string& key, const std::string& fallback) {
   return value(key).value_or(fallback);
 }
 
-std::string backendEndpoint() { return valueOr("ENDPOINT", ""); }
-std::string projectId() { return valueOr("PROJECT_ID", "28b3c39fc33912586857"); }
+std::string backendEndpoint() {
+  return valueOr("ENDPOINT", "");
+}
+std::string projectId() {
+  return valueOr("PROJECT_ID", "28b3c39fc33912586857");
+}
 
 std::string dataDir() {
   if (auto v = value("DATA_DIR")) return ensureDir(*v);
@@ -82,10 +86,16 @@ std::string documentsDir() {
   return ensureDir(standardDir(QStandardPaths::DocumentsLocation, "Documents"));
 }
 
-std::optional<std::string> updateSenderPassword() { return value("UPDATE_PASSWORD"); }
-std::optional<std::string> errorSenderPassword() { return value("ERROR_PASSWORD"); }
+std::optional<std::string> updateSenderPassword() {
+  return value("UPDATE_PASSWORD");
+}
+std::optional<std::string> errorSenderPassword() {
+  return value("ERROR_PASSWORD");
+}
 
-std::string settingsFile() { return computeSettingsFile(); }
+std::string settingsFile() {
+  return computeSettingsFile();
+}
 
 void reload() {
   std::lock_guard lock(g_mutex);

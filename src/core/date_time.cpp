@@ -48,8 +48,8 @@ std::int64_t naiveMicros(int year, int month, int day, int hour, int minute, int
   std::int64_t days = daysFromCivil(static_cast<int>(y), mo, 1) + (day - 1);
   return days * kMicrosPerDay + static_cast<std::int64_t>(hour) * 3600 * kMicrosPerSecond +
          static_cast<std::int64_t>(minute) * 60 * kMicrosPerSecond +
-         static_cast<std::int64_t>(second) * kMicrosPerSecond + static_cast<std::int64_t>(ms) * 1000 +
-         us;
+         static_cast<std::int64_t>(second) * kMicrosPerSecond +
+         static_cast<std::int64_t>(ms) * 1000 + us;
 }
 
 // Offset of local time from UTC at the given UTC instant, in seconds.
@@ -128,11 +128,17 @@ DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int s
                   true);
 }
 
-DateTime DateTime::now() { return DateTime(nowMicros(), false); }
+DateTime DateTime::now() {
+  return DateTime(nowMicros(), false);
+}
 
-std::int64_t DateTime::millisecondsSinceEpoch() const { return floorDiv(us_, 1000); }
+std::int64_t DateTime::millisecondsSinceEpoch() const {
+  return floorDiv(us_, 1000);
+}
 
-int DateTime::utcOffsetSeconds() const { return utc_ ? 0 : localOffsetAt(us_); }
+int DateTime::utcOffsetSeconds() const {
+  return utc_ ? 0 : localOffsetAt(us_);
+}
 
 DateTime::Fields DateTime::fields() const {
   const std::int64_t wall = us_ + static_cast<std::int64_t>(utcOffsetSeconds()) * kMicrosPerSecond;
@@ -167,8 +173,7 @@ std::string DateTime::toIso8601String() const {
                          ? pad(f.year, 4)
                          : (f.year < 0 ? "-" : "+") + pad(f.year < 0 ? -f.year : f.year, 6);
   std::string out = year + "-" + pad(f.month, 2) + "-" + pad(f.day, 2) + "T" + pad(f.hour, 2) +
-                    ":" + pad(f.minute, 2) + ":" + pad(f.second, 2) + "." +
-                    pad(f.millisecond, 3);
+                    ":" + pad(f.minute, 2) + ":" + pad(f.second, 2) + "." + pad(f.millisecond, 3);
   if (f.microsecond != 0) out += pad(f.microsecond, 3);
   if (utc_) out += "Z";
   return out;

@@ -55,7 +55,9 @@ class DateTime {
   // Offset of the value's zone from UTC at this instant, in seconds (0 for UTC).
   int utcOffsetSeconds() const;
 
-  DateTime addMicroseconds(std::int64_t us) const { return fromMicrosecondsSinceEpoch(us_ + us, utc_); }
+  DateTime addMicroseconds(std::int64_t us) const {
+    return fromMicrosecondsSinceEpoch(us_ + us, utc_);
+  }
   DateTime addSeconds(std::int64_t s) const { return addMicroseconds(s * 1'000'000); }
   DateTime addMinutes(std::int64_t m) const { return addSeconds(m * 60); }
   DateTime addHours(std::int64_t h) const { return addSeconds(h * 3600); }

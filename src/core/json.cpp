@@ -57,11 +57,21 @@ std::vector<std::string> asStringList(const Json& v, const char* key) {
 
 }  // namespace
 
-std::string reqString(const Json& j, const char* key) { return asString(need(j, key), key); }
-long long reqInt(const Json& j, const char* key) { return asInt(need(j, key), key); }
-double reqDouble(const Json& j, const char* key) { return asDouble(need(j, key), key); }
-bool reqBool(const Json& j, const char* key) { return asBool(need(j, key), key); }
-DateTime reqDate(const Json& j, const char* key) { return asDate(need(j, key), key); }
+std::string reqString(const Json& j, const char* key) {
+  return asString(need(j, key), key);
+}
+long long reqInt(const Json& j, const char* key) {
+  return asInt(need(j, key), key);
+}
+double reqDouble(const Json& j, const char* key) {
+  return asDouble(need(j, key), key);
+}
+bool reqBool(const Json& j, const char* key) {
+  return asBool(need(j, key), key);
+}
+DateTime reqDate(const Json& j, const char* key) {
+  return asDate(need(j, key), key);
+}
 std::vector<std::string> reqStringList(const Json& j, const char* key) {
   return asStringList(need(j, key), key);
 }
@@ -103,7 +113,9 @@ Json decodeTextOrMap(const Json& element) {
   throw TypeError("Eingebetteter Datensatz ist weder Text noch Map");
 }
 
-std::string encodeText(const Json& map) { return map.dump(); }
+std::string encodeText(const Json& map) {
+  return map.dump();
+}
 
 const Json& requireObject(const Json& j) {
   if (!j.is_object()) throw TypeError("Dokument ist keine JSON-Map");

@@ -18,8 +18,8 @@ spdlog::logger* sink() noexcept {
   try {
     std::call_once(g_once, [] {
       try {
-        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-            config::documentsDir() + "/korvanto_logs.log");
+        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(config::documentsDir() +
+                                                                        "/korvanto_logs.log");
         g_log = std::make_shared<spdlog::logger>("korvanto", file);
       } catch (...) {
         // No writable documents folder: log nowhere rather than fail a caller.
@@ -44,9 +44,15 @@ void write(spdlog::level::level_enum level, std::string_view message) noexcept {
 
 }  // namespace
 
-void Logger::t(std::string_view message) noexcept { write(spdlog::level::trace, message); }
-void Logger::i(std::string_view message) noexcept { write(spdlog::level::info, message); }
-void Logger::e(std::string_view message) noexcept { write(spdlog::level::err, message); }
+void Logger::t(std::string_view message) noexcept {
+  write(spdlog::level::trace, message);
+}
+void Logger::i(std::string_view message) noexcept {
+  write(spdlog::level::info, message);
+}
+void Logger::e(std::string_view message) noexcept {
+  write(spdlog::level::err, message);
+}
 
 void Logger::e(std::string_view message, const std::exception& error) noexcept {
   try {
@@ -57,7 +63,9 @@ void Logger::e(std::string_view message, const std::exception& error) noexcept {
   }
 }
 
-std::string Logger::filePath() const { return config::documentsDir() + "/korvanto_logs.log"; }
+std::string Logger::filePath() const {
+  return config::documentsDir() + "/korvanto_logs.log";
+}
 
 void Logger::flush() noexcept {
   try {

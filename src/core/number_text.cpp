@@ -66,7 +66,9 @@ std::string decimalComma(double value) {
   return s;
 }
 
-std::string money(double value) { return decimalComma(value) + " €"; }
+std::string money(double value) {
+  return decimalComma(value) + " €";
+}
 
 double round(double value, int decimals) {
   double out = 0;

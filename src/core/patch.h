@@ -23,11 +23,11 @@ class Patch {
   Patch(ClearTag) : v_(ClearTag{}) {}
   Patch(T value) : v_(std::move(value)) {}
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, ClearTag> &&
-             !std::is_same_v<std::decay_t<U>, Patch<T>> &&
-             !std::is_same_v<std::decay_t<U>, std::optional<T>>)
-  Patch(U&& value) : v_(T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, ClearTag> &&
+           !std::is_same_v<std::decay_t<U>, Patch<T>> &&
+           !std::is_same_v<std::decay_t<U>, std::optional<T>>) Patch(U&& value)
+      : v_(T(std::forward<U>(value))) {}
   // An optional sets the value when present and clears when empty.
   Patch(const std::optional<T>& value) {
     if (value)

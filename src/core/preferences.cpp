@@ -12,7 +12,9 @@ namespace {
 
 std::mutex g_mutex;
 
-QSettings open() { return QSettings(QString::fromStdString(filePath()), QSettings::IniFormat); }
+QSettings open() {
+  return QSettings(QString::fromStdString(filePath()), QSettings::IniFormat);
+}
 
 std::optional<QString> raw(const std::string& key) {
   std::lock_guard lock(g_mutex);
@@ -35,7 +37,9 @@ void put(const std::string& key, const QVariant& value) {
 
 }  // namespace
 
-std::string filePath() { return config::dataDir() + "/preferences.ini"; }
+std::string filePath() {
+  return config::dataDir() + "/preferences.ini";
+}
 
 std::optional<bool> getBool(const std::string& key) {
   auto v = raw(key);
@@ -58,8 +62,12 @@ std::optional<std::string> getString(const std::string& key) {
   return v->toStdString();
 }
 
-void setBool(const std::string& key, bool value) { put(key, value ? "true" : "false"); }
-void setInt(const std::string& key, long long value) { put(key, QString::number(value)); }
+void setBool(const std::string& key, bool value) {
+  put(key, value ? "true" : "false");
+}
+void setInt(const std::string& key, long long value) {
+  put(key, QString::number(value));
+}
 void setString(const std::string& key, const std::string& value) {
   put(key, QString::fromStdString(value));
 }

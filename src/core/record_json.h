@@ -10,7 +10,6 @@
 
 namespace korvanto::json {
 
-
 // The text form of a stored list element: texts as they are, numbers and flags as
 // their written form.
 inline std::string elementText(const Json& v) {
@@ -61,7 +60,6 @@ inline DateTime dateOrNow(const Json& map, const char* key) {
 
 // Lists of small records stored as the JSON texts of their maps.
 namespace korvanto::nested {
-
 
 // Missing or null: none. Each element a JSON text (or already a map) read with
 // T::fromJson; anything else fails the read.

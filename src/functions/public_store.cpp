@@ -11,10 +11,14 @@ namespace {
 
 // Keys a guest never sees, with the harmless value the store record can still read.
 const std::vector<std::pair<const char*, Json>>& hiddenKeys() {
-  static const std::vector<std::pair<const char*, Json>> keys = {
-      {"customSMTP", nullptr},       {"addCustomerPin", ""},          {"teamID", ""},
-      {"userProfilePics", Json::array()}, {"lexOrganizationId", nullptr}, {"bccEmail", nullptr},
-      {"customerCount", 0},          {"supplierCount", 0}};
+  static const std::vector<std::pair<const char*, Json>> keys = {{"customSMTP", nullptr},
+                                                                 {"addCustomerPin", ""},
+                                                                 {"teamID", ""},
+                                                                 {"userProfilePics", Json::array()},
+                                                                 {"lexOrganizationId", nullptr},
+                                                                 {"bccEmail", nullptr},
+                                                                 {"customerCount", 0},
+                                                                 {"supplierCount", 0}};
   return keys;
 }
 const char* const kCounters[] = {"jobNumber", "customerNumber", "deliveryNumber", "invoiceNumber"};
@@ -32,7 +36,8 @@ std::string answer(const backend::FunctionCall& call) {
     throw;
   }
   const auto& teams = call.caller.teamIds;
-  const bool member = std::find(teams.begin(), teams.end(), store.value("teamID", std::string())) != teams.end();
+  const bool member =
+      std::find(teams.begin(), teams.end(), store.value("teamID", std::string())) != teams.end();
   store.erase("$permissions");
   if (!member) {
     for (const auto& [key, value] : hiddenKeys()) store[key] = value;

@@ -45,7 +45,8 @@ Json outgoingAll(const std::vector<Json>& documents) {
   return list;
 }
 
-std::vector<Json> listAll(const ShopDataRequest& r, const char* collection, const std::vector<std::string>& order) {
+std::vector<Json> listAll(const ShopDataRequest& r, const char* collection,
+                          const std::vector<std::string>& order) {
   return frame::listAllDocuments(backend::Databases(r.server()), r.databaseId, collection, order,
                                  frame::StopRule::untilTotal);
 }
@@ -55,7 +56,8 @@ std::optional<Json> namedDevice(const ShopDataRequest& r) {
   auto it = r.body.find("deviceId");
   if (it == r.body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
   try {
-    return outgoing(backend::Databases(r.server()).getDocument(r.databaseId, ids::devices, it->get<std::string>()));
+    return outgoing(backend::Databases(r.server())
+                        .getDocument(r.databaseId, ids::devices, it->get<std::string>()));
   } catch (const backend::BackendException& e) {
     if (e.code() == 404) return std::nullopt;
     throw;
@@ -78,7 +80,8 @@ Json loadDeviceById(const ShopDataRequest& r) {
 // shop, else the one new jobs get.
 Json kioskStatus(const ShopDataRequest& r) {
   backend::Databases db(r.server());
-  for (auto filters : {std::vector<std::string>{Query::equal("type", 6)}, std::vector<std::string>{}}) {
+  for (auto filters :
+       {std::vector<std::string>{Query::equal("type", 6)}, std::vector<std::string>{}}) {
     std::vector<std::string> queries{Query::limit(1), Query::orderAsc("index")};
     queries.insert(queries.end(), filters.begin(), filters.end());
     auto list = db.listDocuments(r.databaseId, ids::statuses, queries);
@@ -92,7 +95,8 @@ Json loadDevices(const ShopDataRequest& r) {
       {"devices", outgoingAll(listAll(r, ids::devices,
                                       {Query::orderAsc("group"), Query::orderAsc("manufacturer"),
                                        Query::orderAsc("modell")}))},
-      {"manufacturers", outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
+      {"manufacturers",
+       outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
       {"kioskStatus", kioskStatus(r)}};
   return r.handOver(result, "devices.json");
 }
@@ -114,8 +118,9 @@ std::string answer(const backend::FunctionCall& call) {
 
     Json store;
     try {
-      store = backend::Databases(call.server).getDocument(ids::globalDatabase, ids::stores,
-                                                          body["storeID"].get<std::string>());
+      store =
+          backend::Databases(call.server)
+              .getDocument(ids::globalDatabase, ids::stores, body["storeID"].get<std::string>());
     } catch (const backend::BackendException& e) {
       if (e.code() == 404) throw ShopDataError("Shop nicht gefunden.");
       throw;
@@ -143,8 +148,9 @@ std::string answer(const backend::FunctionCall& call) {
 
 Json ShopDataRequest::handOver(const Json& result, const std::string& fileName) const {
   const std::string role = call.caller.userId.empty() ? "any" : "user:" + call.caller.userId;
-  Json file = call.server->createFile(ids::transferFiles, "unique()", fileName, result.dump(),
-                                      std::vector<std::string>{"read(\"" + role + "\")", "delete(\"" + role + "\")"});
+  Json file = call.server->createFile(
+      ids::transferFiles, "unique()", fileName, result.dump(),
+      std::vector<std::string>{"read(\"" + role + "\")", "delete(\"" + role + "\")"});
   return Json{{"fileID", file.at("$id")}};
 }
 

@@ -38,21 +38,30 @@ struct Shop {
       if (m.userId == userId) return &m;
     return nullptr;
   }
-  long long admins() const { return std::count_if(members.begin(), members.end(), [](const Member& m) { return m.admin(); }); }
+  long long admins() const {
+    return std::count_if(members.begin(), members.end(), [](const Member& m) { return m.admin(); });
+  }
 };
 
 Shop shopOf(backend::EmbeddedBackend& server, const backend::Caller& caller) {
-  if (caller.userId.empty() || caller.teamIds.empty()) throw Refusal{"Keine Berechtigung: nicht angemeldet."};
+  if (caller.userId.empty() || caller.teamIds.empty())
+    throw Refusal{"Keine Berechtigung: nicht angemeldet."};
   Json teams = Json::array();
   for (const auto& t : caller.teamIds) teams.push_back(t);
-  auto stores = server.listDocuments(ids::globalDatabase, ids::stores, {Query::limit(1), Query::equal("teamID", teams)});
+  auto stores = server.listDocuments(ids::globalDatabase, ids::stores,
+                                     {Query::limit(1), Query::equal("teamID", teams)});
   if (stores.documents.empty()) throw Refusal{"Zum angemeldeten Konto gibt es keinen Shop."};
   const Json& store = stores.documents.front();
   Shop shop{store.at("$id"), store.at("teamID"), store.at("storeSpecificDatabase"), {}};
   Json memberships = server.listMemberships(shop.teamId, {Query::limit(5000)});
   for (const auto& m : memberships.at("memberships")) {
-    Member member{m.at("userId"), m.value("userName", ""), m.value("userEmail", ""), m.value("$updatedAt", ""), {}};
-    for (const auto& r : m.value("roles", Json::array())) member.roles.push_back(r.get<std::string>());
+    Member member{m.at("userId"),
+                  m.value("userName", ""),
+                  m.value("userEmail", ""),
+                  m.value("$updatedAt", ""),
+                  {}};
+    for (const auto& r : m.value("roles", Json::array()))
+      member.roles.push_back(r.get<std::string>());
     shop.members.push_back(std::move(member));
   }
   return shop;
@@ -81,7 +90,8 @@ struct Account {
 };
 
 Account accountOf(const Json& body, bool passwordRequired) {
-  Account a{text(body, "email"), text(body, "password"), "", text(body, "branchID"), body.value("admin", false)};
+  Account a{text(body, "email"), text(body, "password"), "", text(body, "branchID"),
+            body.value("admin", false)};
   std::string first = text(body, "firstName"), last = text(body, "lastName");
   a.name = last.empty() ? first : first + " " + last;
   auto at = a.email.find('@');
@@ -103,15 +113,17 @@ std::vector<std::string> withAdmin(std::vector<std::string> roles, bool admin) {
 // The user's place in the branches: removed everywhere, then listed in branchId (if any).
 void placeInBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::string& userId,
                    const std::string& branchId) {
-  auto holding = server.listDocuments(shop.databaseId, ids::branches,
-                                      {Query::limit(5000), Query::contains("connectedWorkers", userId)});
+  auto holding =
+      server.listDocuments(shop.databaseId, ids::branches,
+                           {Query::limit(5000), Query::contains("connectedWorkers", userId)});
   for (const auto& b : holding.documents) {
     if (b.at("$id") == branchId) continue;
     auto workers = b.value("connectedWorkers", Json::array());
     Json kept = Json::array();
     for (const auto& w : workers)
       if (w != userId) kept.push_back(w);
-    server.updateDocument(shop.databaseId, ids::branches, b.at("$id"), Json{{"connectedWorkers", kept}}, std::nullopt);
+    server.updateDocument(shop.databaseId, ids::branches, b.at("$id"),
+                          Json{{"connectedWorkers", kept}}, std::nullopt);
   }
   if (branchId.empty()) return;
   Json branch = server.getDocument(shop.databaseId, ids::branches, branchId, {});
@@ -119,7 +131,8 @@ void placeInBranch(backend::EmbeddedBackend& server, const Shop& shop, const std
   if (!workers.is_array()) workers = Json::array();
   if (std::find(workers.begin(), workers.end(), userId) != workers.end()) return;
   workers.push_back(userId);
-  server.updateDocument(shop.databaseId, ids::branches, branchId, Json{{"connectedWorkers", workers}}, std::nullopt);
+  server.updateDocument(shop.databaseId, ids::branches, branchId,
+                        Json{{"connectedWorkers", workers}}, std::nullopt);
 }
 
 void checkBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::string& branchId) {
@@ -133,7 +146,8 @@ void checkBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::
 }
 
 void requireAdmin(const Member& caller) {
-  if (!caller.admin()) throw Refusal{"Keine Berechtigung: nur Administratoren dürfen Mitarbeiter verwalten."};
+  if (!caller.admin())
+    throw Refusal{"Keine Berechtigung: nur Administratoren dürfen Mitarbeiter verwalten."};
 }
 
 const Member& target(const Shop& shop, const std::string& userId) {
@@ -148,11 +162,13 @@ Json listUsers(const Shop& shop) {
   return Json{{"error", nullptr}, {"workers", workers}};
 }
 
-Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller, const Json& body) {
+Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller,
+                const Json& body) {
   requireAdmin(caller);
   Account a = accountOf(body, true);
   checkBranch(server, shop, a.branchId);
-  if (server.findUserByEmail(a.email)) throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  if (server.findUserByEmail(a.email))
+    throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
   std::string id = server.createUser(a.email, a.password, a.name);
   try {
     server.addMembership(shop.teamId, id, withAdmin({}, a.admin));
@@ -164,7 +180,8 @@ Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member
   return Json{{"error", nullptr}, {"$id", id}};
 }
 
-Json editUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller, const Json& body) {
+Json editUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller,
+              const Json& body) {
   const Member& worker = target(shop, text(body, "workerID"));
   if (worker.userId != caller.userId) requireAdmin(caller);
   Account a = accountOf(body, false);
@@ -176,12 +193,14 @@ Json editUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& 
     throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
   server.updateUser(worker.userId, a.email, a.name);
   if (!a.password.empty()) server.updatePassword(worker.userId, a.password);
-  if (a.admin != worker.admin()) server.addMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
+  if (a.admin != worker.admin())
+    server.addMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
   placeInBranch(server, shop, worker.userId, a.branchId);
   return Json{{"error", nullptr}, {"$id", worker.userId}};
 }
 
-Json deleteUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller, const Json& body) {
+Json deleteUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller,
+                const Json& body) {
   requireAdmin(caller);
   const Member& worker = target(shop, text(body, "userID"));
   if (worker.userId == caller.userId) throw Refusal{"Das eigene Konto kann nicht gelöscht werden."};

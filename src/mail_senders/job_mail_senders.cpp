@@ -6,16 +6,19 @@ namespace korvanto {
 
 JobMailSenders programJobMailSenders() {
   JobMailSenders senders;
-  senders.sendJobEmail = [](const std::string& templateText, const Job& job, const Customer& customer,
-                            const Device& device, const Store& store, const std::optional<CustomSMTP>& smtp) {
+  senders.sendJobEmail = [](const std::string& templateText, const Job& job,
+                            const Customer& customer, const Device& device, const Store& store,
+                            const std::optional<CustomSMTP>& smtp) {
     sendJobEmail(templateText, job, customer, device, store, smtp);
   };
-  senders.sendKVAEmail = [](const std::string& templateText, const std::optional<Kva>& kva, const Job& job,
-                            const Customer& customer, const Store& store, const std::optional<CustomSMTP>& smtp) {
+  senders.sendKVAEmail = [](const std::string& templateText, const std::optional<Kva>& kva,
+                            const Job& job, const Customer& customer, const Store& store,
+                            const std::optional<CustomSMTP>& smtp) {
     sendKVAEmail(templateText, kva, job, customer, store, smtp);
   };
-  senders.sendStatusNotificationEmail = [](const Job& job, const Customer& customer, const Status& status,
-                                           const Store& store, const std::optional<CustomSMTP>& smtp,
+  senders.sendStatusNotificationEmail = [](const Job& job, const Customer& customer,
+                                           const Status& status, const Store& store,
+                                           const std::optional<CustomSMTP>& smtp,
                                            const std::optional<std::string>& parcelService,
                                            const std::optional<std::string>& trackingNumber) {
     sendStatusNotificationEmail(job, customer, status, store, smtp, parcelService, trackingNumber);

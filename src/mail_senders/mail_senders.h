@@ -38,30 +38,34 @@ struct TemplateMailOptions {
 // The job confirmation with the job receipt attached. The receipt is built and
 // saved before the send condition is tested.
 void sendJobEmail(const std::string& templateText, const std::optional<Job>& job,
-                  const std::optional<Customer>& customer, const std::optional<Device>& device, const Store& store,
-                  const std::optional<CustomSMTP>& smtp, const TemplateMailOptions& options = {});
+                  const std::optional<Customer>& customer, const std::optional<Device>& device,
+                  const Store& store, const std::optional<CustomSMTP>& smtp,
+                  const TemplateMailOptions& options = {});
 
 // The cost estimate; its document is attached when it can be built (a failure is
 // logged and the mail goes without it).
-void sendKVAEmail(const std::string& templateText, const std::optional<Kva>& kva, const std::optional<Job>& job,
-                  const std::optional<Customer>& customer, const Store& store, const std::optional<CustomSMTP>& smtp,
+void sendKVAEmail(const std::string& templateText, const std::optional<Kva>& kva,
+                  const std::optional<Job>& job, const std::optional<Customer>& customer,
+                  const Store& store, const std::optional<CustomSMTP>& smtp,
                   const TemplateMailOptions& options = {});
 
 // The invoice with the given file (already built by the caller) attached.
 void sendInvoiceEmail(const std::string& templateText, const std::optional<Invoice>& invoice,
                       const std::optional<Customer>& customer, const Store& store,
-                      const std::optional<CustomSMTP>& smtp, const std::optional<std::string>& pdfFile,
+                      const std::optional<CustomSMTP>& smtp,
+                      const std::optional<std::string>& pdfFile,
                       const TemplateMailOptions& options = {});
 
 // The customer is told the job's new status. An absent customer is an error.
-void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& customer, const Status& status,
-                                 const Store& store, const std::optional<CustomSMTP>& smtp,
+void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& customer,
+                                 const Status& status, const Store& store,
+                                 const std::optional<CustomSMTP>& smtp,
                                  const std::optional<std::string>& deliveryService = std::nullopt,
                                  const std::optional<std::string>& trackingNumber = std::nullopt);
 
 // Reminder of a coming maintenance; the maintenance must carry its device.
-void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& customer, const Store& store,
-                          const std::optional<CustomSMTP>& smtp);
+void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& customer,
+                          const Store& store, const std::optional<CustomSMTP>& smtp);
 
 // The shop's answer to a partner workshop's cost estimate. The job must have a
 // delivery note and the estimate its answer.
@@ -73,10 +77,11 @@ enum class SupportCategory { generalRequest, errorRequest, featureRequest, other
 std::string supportCategoryText(SupportCategory category);
 
 // A support request to the maker's support mailbox with the program's log file.
-void sendSupportEmail(SupportCategory category, const std::string& summary, const std::string& contactEmail,
-                      const std::string& description);
+void sendSupportEmail(SupportCategory category, const std::string& summary,
+                      const std::string& contactEmail, const std::string& description);
 
 // Proves the given (not yet saved) mail server settings by sending through them.
-void sendTestEmail(const std::string& senderName, const std::string& recipient, const CustomSMTP& smtp);
+void sendTestEmail(const std::string& senderName, const std::string& recipient,
+                   const CustomSMTP& smtp);
 
 }  // namespace korvanto

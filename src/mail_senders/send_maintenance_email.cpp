@@ -5,19 +5,21 @@
 
 namespace korvanto {
 
-void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& customer, const Store& store,
-                          const std::optional<CustomSMTP>& smtp) {
+void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& customer,
+                          const Store& store, const std::optional<CustomSMTP>& smtp) {
   if (!maintenance.device)
     throw mail::MailError(
-        "Die Wartungserinnerung konnte nicht gesendet werden: Das Gerät der Wartung ist nicht geladen.");
+        "Die Wartungserinnerung konnte nicht gesendet werden: Das Gerät der Wartung ist nicht "
+        "geladen.");
   const std::string to = customer.email.value_or("");
   if (to.empty()) return;
 
   const std::string anrede = customer.anrede.value_or("");
   const std::string body =
-      "Sehr geehrte/r" + (anrede.empty() ? std::string() : " " + anrede) + " " + customer.firstName + " " +
-      customer.lastName +
-      ",\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung Ihres Gerätes (" +
+      "Sehr geehrte/r" + (anrede.empty() ? std::string() : " " + anrede) + " " +
+      customer.firstName + " " + customer.lastName +
+      ",\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung Ihres "
+      "Gerätes (" +
       maintenance.device->manufacturer + " " + maintenance.device->modell + " - " +
       (store.showIMEI ? "IMEI / Seriennummer" : "Seriennummer") + ": " + maintenance.imei +
       ") dar.\n\nDie Wartung wäre fällig am: " + dateText(maintenance.nextMaintenance) + "\n\n" +

@@ -5,12 +5,15 @@
 namespace korvanto {
 namespace {
 
-bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool given(const std::optional<std::string>& text) {
+  return text && !text->empty();
+}
 
 }  // namespace
 
-void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& customer, const Status& status,
-                                 const Store& store, const std::optional<CustomSMTP>& smtp,
+void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& customer,
+                                 const Status& status, const Store& store,
+                                 const std::optional<CustomSMTP>& smtp,
                                  const std::optional<std::string>& deliveryService,
                                  const std::optional<std::string>& trackingNumber) {
   if (!customer)
@@ -19,16 +22,19 @@ void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& 
   const std::string to = shop_mail::recipient(customer, std::nullopt);
   if (to.empty()) return;
 
-  std::string body = "Sehr verehrte/r " + customer->anrede.value_or("") + " " + customer->lastName +
-                     ",\nWir freuen uns Sie informieren zu können, dass sich der Status Ihrer Reparatur verändert "
-                     "hat:\n  \nNeuer Status: " +
-                     status.name + " ";
+  std::string body =
+      "Sehr verehrte/r " + customer->anrede.value_or("") + " " + customer->lastName +
+      ",\nWir freuen uns Sie informieren zu können, dass sich der Status Ihrer Reparatur verändert "
+      "hat:\n  \nNeuer Status: " +
+      status.name + " ";
   if (given(trackingNumber)) body += "\nTrackingnummer: " + *trackingNumber;
   body += " ";
   if (given(deliveryService)) body += "\nDienstleister: " + *deliveryService;
   body += "\n";
   if (!status.emailText.empty()) body += "\n\n" + status.emailText + "\n";
-  body += "\n" + shop_mail::statusParagraph(store, job.number, customer, "  ", shop_mail::kEnterNumberAndDate) +
+  body += "\n" +
+          shop_mail::statusParagraph(store, job.number, customer, "  ",
+                                     shop_mail::kEnterNumberAndDate) +
           "\n  \n" + store.emailSignature;
   shop_mail::send(store, smtp, to, "Statusupdate zur Reparatur " + job.number, body);
 }

@@ -13,8 +13,8 @@ std::string percentEncoded(const std::string& segment) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : segment) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out.push_back(static_cast<char>(c));
     } else {
@@ -28,9 +28,12 @@ std::string percentEncoded(const std::string& segment) {
 
 }  // namespace
 
-std::string jobNumber(const std::optional<Job>& job) { return job ? job->number : kSampleJobNumber; }
+std::string jobNumber(const std::optional<Job>& job) {
+  return job ? job->number : kSampleJobNumber;
+}
 
-Placeholders jobPlaceholders(const std::optional<Job>& job, const std::optional<Customer>& customer) {
+Placeholders jobPlaceholders(const std::optional<Job>& job,
+                             const std::optional<Customer>& customer) {
   return {{"{auftragsnummer}", jobNumber(job)},
           {"{anrede}", customer ? customer->anrede.value_or("") : ""},
           {"{vorname}", customer ? customer->firstName : kSampleFirstName},
@@ -38,12 +41,14 @@ Placeholders jobPlaceholders(const std::optional<Job>& job, const std::optional<
           {"{imei}", job ? job->imei : kSampleImei}};
 }
 
-std::string recipient(const std::optional<Customer>& customer, const std::optional<std::string>& targetOverride) {
+std::string recipient(const std::optional<Customer>& customer,
+                      const std::optional<std::string>& targetOverride) {
   if (targetOverride) return *targetOverride;
   return customer ? customer->email.value_or("") : "";
 }
 
-std::string statusPageLink(const Store& store, const std::string& jobNumber, const std::optional<Customer>& customer) {
+std::string statusPageLink(const Store& store, const std::string& jobNumber,
+                           const std::optional<Customer>& customer) {
   auto base = config::value("STATUS_PAGE_URL");
   if (!base)
     throw mail::MailError(
@@ -51,28 +56,32 @@ std::string statusPageLink(const Store& store, const std::string& jobNumber, con
         "(es fehlt die Einstellung STATUS_PAGE_URL).");
   while (!base->empty() && base->back() == '/') base->pop_back();
   std::string link = *base;
-  for (const std::string& segment : {std::to_string(store.storeNumber), jobNumber,
-                                     customer ? customer->number : std::string(),
-                                     customer ? customer->plz : std::string()})
+  for (const std::string& segment :
+       {std::to_string(store.storeNumber), jobNumber, customer ? customer->number : std::string(),
+        customer ? customer->plz : std::string()})
     link += "/" + percentEncoded(segment);
   return link;
 }
 
-std::string statusParagraph(const Store& store, const std::string& jobNumber, const std::optional<Customer>& customer,
-                            const std::string& gap, const std::string& whatToEnter) {
+std::string statusParagraph(const Store& store, const std::string& jobNumber,
+                            const std::optional<Customer>& customer, const std::string& gap,
+                            const std::string& whatToEnter) {
   return "Sie können den Status Ihrer Reparatur auch jederzeit online auf der Seite" + gap +
-         statusPageLink(store, jobNumber, customer) + " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre " +
-         whatToEnter + " und den Werkstattcode: \"" + std::to_string(store.storeNumber) + "\" an.";
+         statusPageLink(store, jobNumber, customer) +
+         " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre " + whatToEnter +
+         " und den Werkstattcode: \"" + std::to_string(store.storeNumber) + "\" an.";
 }
 
-std::optional<std::string> letterPaper(const Store& store, const std::shared_ptr<StoreRepository>& repository) {
+std::optional<std::string> letterPaper(const Store& store,
+                                       const std::shared_ptr<StoreRepository>& repository) {
   if (!store.pdfLetter || store.pdfLetter->empty()) return std::nullopt;
   if (repository) return repository->getLetterPaper(store.pdfLetter);
   return AppwriteStoreRepository().getLetterPaper(store.pdfLetter);
 }
 
 void send(const Store& store, const std::optional<CustomSMTP>& smtp, const std::string& to,
-          const std::string& subject, const std::string& body, const std::vector<std::string>& attachments) {
+          const std::string& subject, const std::string& body,
+          const std::vector<std::string>& attachments) {
   const mail::SmtpSettings server = smtp ? smtp->toSMTP() : mail::builtInSender();
   mail::MailMessage m;
   m.from = {server.userName, store.storeName};  // the shop's login, or the built-in sender address
@@ -80,7 +89,8 @@ void send(const Store& store, const std::optional<CustomSMTP>& smtp, const std::
   if (store.bccEmail && !store.bccEmail->empty()) m.bcc = {*store.bccEmail};
   m.subject = subject;
   m.body = body;
-  for (const std::string& path : attachments) m.attachments.push_back(mail::MailAttachment::fromFile(path));
+  for (const std::string& path : attachments)
+    m.attachments.push_back(mail::MailAttachment::fromFile(path));
   mail::send(server, m);
 }
 

@@ -9,7 +9,9 @@ namespace korvanto::docs {
 
 using namespace pdf;
 
-std::string euroText(double amount) { return num::decimalComma(amount) + " Euro"; }
+std::string euroText(double amount) {
+  return num::decimalComma(amount) + " Euro";
+}
 
 std::optional<double> approvalLimit(const std::string& repairCost) {
   std::string_view text = repairCost;
@@ -18,7 +20,8 @@ std::optional<double> approvalLimit(const std::string& repairCost) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value > 0)) return std::nullopt;
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value > 0))
+    return std::nullopt;
   return value;
 }
 
@@ -32,7 +35,9 @@ PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::s
 
 namespace {
 
-bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool present(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
 
 NodePtr numberRow(const std::string& label, const std::string& value) {
   return row({text(label, {.size = 10}, {.width = 90, .align = Align::End}),
@@ -43,9 +48,11 @@ NodePtr numberRow(const std::string& label, const std::string& value) {
 
 std::vector<NodePtr> addressLines(const Customer& customer) {
   std::vector<NodePtr> address;
-  if (present(customer.firm)) address.push_back(text(*customer.firm, {.size = 10}, {.maxLines = 1}));
+  if (present(customer.firm))
+    address.push_back(text(*customer.firm, {.size = 10}, {.maxLines = 1}));
   const std::string salutation = present(customer.anrede) ? *customer.anrede + " " : "";
-  address.push_back(text(salutation + customer.firstName + " " + customer.lastName, {.size = 10}, {.maxLines = 1}));
+  address.push_back(text(salutation + customer.firstName + " " + customer.lastName, {.size = 10},
+                         {.maxLines = 1}));
   address.push_back(text(customer.street, {.size = 10}, {.maxLines = 1}));
   address.push_back(text(customer.plz + " " + customer.city, {.size = 10}, {.maxLines = 1}));
   return address;
@@ -58,7 +65,8 @@ NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store
   std::vector<NodePtr> numbers{numberRow("Auftragsnummer:    ", job.number)};
   if (present(job.reference)) numbers.push_back(numberRow("Referenz:    ", *job.reference));
   numbers.push_back(numberRow("Kundennummer:    ", customer.number));
-  if (present(customer.telephone)) numbers.push_back(numberRow("Telefonnummer:    ", *customer.telephone));
+  if (present(customer.telephone))
+    numbers.push_back(numberRow("Telefonnummer:    ", *customer.telephone));
   if (present(customer.mobile)) numbers.push_back(numberRow("Mobilnummer:    ", *customer.mobile));
   numbers.push_back(numberRow("Datum:    ", dateText(job.createdAt)));
   if (!job.storage.empty()) numbers.push_back(numberRow("Lagerfach:    ", job.storage));
@@ -66,14 +74,16 @@ NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store
   return column({
       text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}),
       gap(5),
-      row({column(std::move(address), Align::Start, 250), column(std::move(numbers))}, MainAlign::SpaceBetween),
+      row({column(std::move(address), Align::Start, 250), column(std::move(numbers))},
+          MainAlign::SpaceBetween),
       gap(70),
       row({qrCode("jb-" + job.id, 50, QrLevel::H)}, MainAlign::End),
   });
 }
 
 NodePtr labelRow(NodePtr label, NodePtr value) {
-  return row({box(std::move(label), {.width = kLabelWidth}), box(std::move(value), {.width = kValueWidth})});
+  return row({box(std::move(label), {.width = kLabelWidth}),
+              box(std::move(value), {.width = kValueWidth})});
 }
 
 NodePtr labelRow(const std::string& label, const std::string& value, int maxLines) {
@@ -86,7 +96,8 @@ NodePtr conditionAndFaults(const Job& job) {
   std::string faults;
   for (const Error& e : job.error) faults += (faults.empty() ? "" : ", ") + e.name;
   if (!job.errorNotes.empty()) faults += " (" + job.errorNotes + ")";
-  return column({gap(5), labelRow("Zustand:", condition, 3), gap(5), labelRow("Fehlerbeschreibung:", faults, 3)});
+  return column({gap(5), labelRow("Zustand:", condition, 3), gap(5),
+                 labelRow("Fehlerbeschreibung:", faults, 3)});
 }
 
 NodePtr inset(NodePtr content) {

@@ -11,7 +11,7 @@
 
 namespace korvanto::docs {
 
-inline constexpr double kLeftInset = 79;   // 54 plus 25 of each builder
+inline constexpr double kLeftInset = 79;  // 54 plus 25 of each builder
 inline constexpr double kRightInset = 54;
 inline constexpr double kLabelWidth = 140;
 inline constexpr double kValueWidth = 350;
@@ -24,7 +24,8 @@ std::string euroText(double amount);
 std::optional<double> approvalLimit(const std::string& repairCost);
 
 // The letter paper behind every page when asked for and present.
-pdf::PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::string>& letterPaper,
+pdf::PageDecoration letterDecoration(bool withLetterPaper,
+                                     const std::optional<std::string>& letterPaper,
                                      pdf::BackgroundPlacement placement);
 
 // The customer's address lines (10 pt): firm when given, name with the salutation

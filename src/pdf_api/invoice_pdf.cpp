@@ -1,9 +1,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/utils/placeholders.h"
 #include "core/date_time.h"
 #include "core/number_text.h"
+#include "core/utils/placeholders.h"
 #include "core/utils/pz.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "pdf_api/document_parts.h"
@@ -23,9 +23,13 @@ constexpr double kPageHeight = 841.8898;
 constexpr double kTextWidth = kPageWidth - 0.002 - kLeftInset - kRightInset;
 constexpr double kAmountWidth = 70;  // wide enough for six-digit sums
 
-bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool present(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
 
-NodePtr rule() { return box(nullptr, {.width = kTextWidth, .height = 1, .fill = Color::black()}); }
+NodePtr rule() {
+  return box(nullptr, {.width = kTextWidth, .height = 1, .fill = Color::black()});
+}
 
 // 2 -> "2", 1.5 -> "1,50".
 std::string quantityText(double count) {
@@ -55,7 +59,8 @@ NodePtr columnHeader() {
   const TextStyle bold{.size = 10, .bold = true};
   return column({
       box(row({text("Pos.", bold, {.width = 30}), text("Nr.", bold, {.width = 80}),
-               text("Bezeichnung", bold, {.width = 180}), text("Menge", bold, {.width = 50, .align = Align::End}),
+               text("Bezeichnung", bold, {.width = 180}),
+               text("Menge", bold, {.width = 50, .align = Align::End}),
                text("Einzel P.", bold, {.width = 60, .align = Align::End}),
                text("Gesamt P.", bold, {.width = 60, .align = Align::End})}),
           {.width = kTextWidth, .fill = Color::hex("#c9c9c9")}),
@@ -79,7 +84,8 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
   NodePtr head = column({
       text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}),
       gap(5),
-      row({column(std::move(address), Align::Start, 220), column(std::move(numbers))}, MainAlign::SpaceBetween),
+      row({column(std::move(address), Align::Start, 220), column(std::move(numbers))},
+          MainAlign::SpaceBetween),
       row({qrCode("iv-" + invoice.id, 50, QrLevel::H)}, MainAlign::End),
   });
   NodePtr title = column({
@@ -102,16 +108,16 @@ NodePtr positionBlock(const Invoice& invoice, const InvoicePosition& p) {
   for (const std::string& serial : p.partId) description += "\n" + serial;
   const double unit = unitPrice(invoice, p);
   return column({
-                 gap(3),
-                 row({text(std::to_string(p.number), normal, {.width = 30}),
-                      text(p.partNumber.value_or(""), normal, {.width = 75}), hgap(5),
-                      text(description, normal, {.width = 175}), hgap(5),
-                      text(quantityText(p.count), normal, {.width = 50, .align = Align::End}),
-                      text(num::money(unit), normal, {.width = 60, .align = Align::End}),
-                      text(num::money(unit * p.count), normal, {.width = 60, .align = Align::End})}),
-                 gap(4),
-                 rule(),
-             });
+      gap(3),
+      row({text(std::to_string(p.number), normal, {.width = 30}),
+           text(p.partNumber.value_or(""), normal, {.width = 75}), hgap(5),
+           text(description, normal, {.width = 175}), hgap(5),
+           text(quantityText(p.count), normal, {.width = 50, .align = Align::End}),
+           text(num::money(unit), normal, {.width = 60, .align = Align::End}),
+           text(num::money(unit * p.count), normal, {.width = 60, .align = Align::End})}),
+      gap(4),
+      rule(),
+  });
 }
 
 NodePtr amountRow(const std::string& label, const std::string& amount, bool boldLabel = false) {
@@ -169,7 +175,10 @@ NodePtr cancellationStamp(const DateTime& storno) {
   constexpr double angle = std::numbers::pi / 12;
   return box(stack({{0, 0, transformed(stampLayer(storno, true), angle, 0.4)},
                     {0, 0, transformed(stampLayer(storno, false), angle, 1)}}),
-             {.width = kPageWidth, .height = kPageHeight - 120, .alignX = Align::Center, .alignY = Align::Center});
+             {.width = kPageWidth,
+              .height = kPageHeight - 120,
+              .alignX = Align::Center,
+              .alignY = Align::Center});
 }
 
 }  // namespace
@@ -177,25 +186,30 @@ NodePtr cancellationStamp(const DateTime& storno) {
 std::string PDFApi::invoiceFileName(const std::vector<Invoice>& invoices) {
   if (invoices.size() == 1) return "Rechnung_" + invoices.front().invoiceNumber + ".pdf";
   const DateTime today = DateTime::now();
-  return "Rechnungen_" + pZ(today.day()) + "_" + pZ(today.month()) + "_" + std::to_string(today.year()) + ".pdf";
+  return "Rechnungen_" + pZ(today.day()) + "_" + pZ(today.month()) + "_" +
+         std::to_string(today.year()) + ".pdf";
 }
 
 std::string PDFApi::generateInvoicePdf(const std::vector<Invoice>& invoices, const Store& store,
-                                       bool withLetterPaper, const std::optional<std::string>& letterPaper) {
+                                       bool withLetterPaper,
+                                       const std::optional<std::string>& letterPaper) {
   if (invoices.empty()) throw pdf::PdfError("Es wurde keine Rechnung zum Drucken übergeben.");
   PdfDocument doc;
   for (const Invoice& invoice : invoices) {
-    PageDecoration decoration = letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered);
+    PageDecoration decoration =
+        letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered);
     if (invoice.storno) {
       const DateTime storno = *invoice.storno;
       decoration.foreground = [storno] { return cancellationStamp(storno); };
     }
     // Each item is inset in a box, which keeps it whole on one page.
     std::vector<NodePtr> items{inset(headBlock(invoice, store))};
-    for (const InvoicePosition& p : invoice.positions) items.push_back(inset(positionBlock(invoice, p)));
+    for (const InvoicePosition& p : invoice.positions)
+      items.push_back(inset(positionBlock(invoice, p)));
     for (NodePtr& part : closingBlock(invoice, store)) items.push_back(inset(std::move(part)));
     try {
-      doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, kMaxPagesPerInvoice, decoration);
+      doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, kMaxPagesPerInvoice,
+                     decoration);
     } catch (const pdf::PdfError& e) {
       throw pdf::PdfError("Rechnung " + invoice.invoiceNumber + ": " + e.what());
     }

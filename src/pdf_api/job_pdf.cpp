@@ -36,8 +36,9 @@ NodePtr deviceBlock(const Job& job, const Device& device, const Store& store) {
                             column({gap(5), priceBox(expected)})));
   }
   rows.push_back(gap(10));
-  rows.push_back(labelRow(text("Mitgeliefertes Zubehör:", small),
-                          text(job.additions.empty() ? "Keins" : job.additions, small, {.maxLines = 1})));
+  rows.push_back(
+      labelRow(text("Mitgeliefertes Zubehör:", small),
+               text(job.additions.empty() ? "Keins" : job.additions, small, {.maxLines = 1})));
   return column(std::move(rows));
 }
 
@@ -50,7 +51,8 @@ NodePtr signatureArea(const char* label, const std::optional<std::string>& image
 }  // namespace
 
 std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, const Device& device,
-                                   bool withLetterPaper, const std::optional<std::string>& letterPaper,
+                                   bool withLetterPaper,
+                                   const std::optional<std::string>& letterPaper,
                                    const Store& store, const JobPdfExtras& extras) {
   std::vector<NodePtr> content{
       text("Reparaturauftrag", {.size = 19, .bold = true}),
@@ -60,14 +62,14 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
   if (extras.loaner) {
     content.push_back(gap(5));
     content.push_back(labelRow(text("Leihgerät:", {.size = 10}),
-                               text(extras.loaner->name + " - " + extras.loaner->imei, {.size = 10, .bold = true},
-                                    {.maxLines = 3})));
+                               text(extras.loaner->name + " - " + extras.loaner->imei,
+                                    {.size = 10, .bold = true}, {.maxLines = 3})));
   }
   content.push_back(conditionAndFaults(job));
   content.push_back(gap(40));
   content.push_back(text("Hinweis", {.size = 8, .bold = true}));
-  for (const StoreNotice& notice :
-       processNotices(store.storeNotices.value_or(std::vector<StoreNotice>{}), job.deviceID, job.error)) {
+  for (const StoreNotice& notice : processNotices(
+           store.storeNotices.value_or(std::vector<StoreNotice>{}), job.deviceID, job.error)) {
     content.push_back(text(notice.message, {.size = 8}));
     content.push_back(gap(5));
   }
@@ -77,7 +79,8 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
 
   PdfDocument doc;
   doc.addPage(PageFormat::a4(),
-              stack({{0, 172, inset(headerBlock(job, customer, store))}, {0, 262, inset(column(std::move(content)))}}),
+              stack({{0, 172, inset(headerBlock(job, customer, store))},
+                     {0, 262, inset(column(std::move(content)))}}),
               letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::TopLeft));
   return saveDocument("Auftrag_" + job.number + ".pdf", doc);
 }

@@ -16,12 +16,15 @@ namespace {
 constexpr double kLabelWidth = 144;
 constexpr double kLabelHeight = 72;
 
-bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool present(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
 const std::string& orElse(const std::string& value, const std::string& fallback) {
   return value.empty() ? fallback : value;
 }
 
-NodePtr line(const std::string& s, TextStyle style, double width, Align align = Align::Start, int maxLines = 1) {
+NodePtr line(const std::string& s, TextStyle style, double width, Align align = Align::Start,
+             int maxLines = 1) {
   return text(s, style, {.width = width, .maxLines = maxLines, .align = align});
 }
 
@@ -34,27 +37,36 @@ NodePtr labelPage(double inset, std::vector<Positioned> children) {
 NodePtr jobNumberColumn(const Job& job, const Customer& customer, double width) {
   const bool firm = present(customer.firm);
   const TextStyle small{.size = 8};
-  std::vector<NodePtr> lines{line(job.number, {.size = 17.5, .bold = true}, width, Align::End), gap(firm ? 8 : 1.3)};
+  std::vector<NodePtr> lines{line(job.number, {.size = 17.5, .bold = true}, width, Align::End),
+                             gap(firm ? 8 : 1.3)};
   if (firm) {
     lines.push_back(line(*customer.firm, small, width, Align::End));
   } else {
-    if (!customer.firstName.empty()) lines.push_back(line(customer.firstName, small, width, Align::End));
-    if (!customer.lastName.empty()) lines.push_back(line(customer.lastName, small, width, Align::End));
+    if (!customer.firstName.empty())
+      lines.push_back(line(customer.firstName, small, width, Align::End));
+    if (!customer.lastName.empty())
+      lines.push_back(line(customer.lastName, small, width, Align::End));
   }
   lines.push_back(gap(firm ? 5 : 1));
   lines.push_back(line(job.storage, {.size = 15, .bold = true}, width, Align::End));
   return column(std::move(lines), Align::End, width);
 }
 
-NodePtr jobCode(const Job& job, double size) { return qrCode("jb-" + job.id, size, QrLevel::L); }
+NodePtr jobCode(const Job& job, double size) {
+  return qrCode("jb-" + job.id, size, QrLevel::L);
+}
 
 NodePtr standardJobLabel(const Job& job, const Customer& customer) {
   constexpr double inner = kLabelWidth - 10;
-  return labelPage(5, {
-                          {0, 0, column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3), jobCode(job, 30)})},
-                          {35, 0, jobNumberColumn(job, customer, inner - 35)},
-                          {0, 45, column({line(job.modell, {.size = 7}, inner), line(job.imei, {.size = 7}, inner)})},
-                      });
+  return labelPage(
+      5, {
+             {0, 0,
+              column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3),
+                      jobCode(job, 30)})},
+             {35, 0, jobNumberColumn(job, customer, inner - 35)},
+             {0, 45,
+              column({line(job.modell, {.size = 7}, inner), line(job.imei, {.size = 7}, inner)})},
+         });
 }
 
 NodePtr contactJobLabel(const Job& job, const Customer& customer) {
@@ -63,14 +75,17 @@ NodePtr contactJobLabel(const Job& job, const Customer& customer) {
                             : present(customer.telephone) ? *customer.telephone
                                                           : "Keine Telefonnummer";
   const std::string email = present(customer.email) ? *customer.email : "Keine Email-Adresse";
-  return labelPage(5, {
-                          {0, 0, column({text(dateText(job.createdAt), {.size = 8, .bold = true}),
-                                         text(phone, {.size = 7}, {.maxLines = 1}),
-                                         text(email, {.size = 7}, {.maxLines = 1}), gap(5), jobCode(job, 30)})},
-                          {inner - 100, 0, jobNumberColumn(job, customer, 100)},
-                          {0, 50, column({line(job.modell, {.size = 5}, inner, Align::Center),
-                                          line(job.imei, {.size = 5}, inner, Align::Center)})},
-                      });
+  return labelPage(
+      5, {
+             {0, 0,
+              column({text(dateText(job.createdAt), {.size = 8, .bold = true}),
+                      text(phone, {.size = 7}, {.maxLines = 1}),
+                      text(email, {.size = 7}, {.maxLines = 1}), gap(5), jobCode(job, 30)})},
+             {inner - 100, 0, jobNumberColumn(job, customer, 100)},
+             {0, 50,
+              column({line(job.modell, {.size = 5}, inner, Align::Center),
+                      line(job.imei, {.size = 5}, inner, Align::Center)})},
+         });
 }
 
 NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const Store& store) {
@@ -89,7 +104,8 @@ NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const St
       {
           text("Reparatur Abholschein", {.size = 12, .bold = true}),
           gap(6),
-          row({column({gap(2.7), text("Auftrag:", label), gap(2.7), text("Datum:", label)}), hgap(3),
+          row({column({gap(2.7), text("Auftrag:", label), gap(2.7), text("Datum:", label)}),
+               hgap(3),
                column({text(job.number, {.size = 12, .bold = true}, {.maxLines = 1}),
                        text(dateText(job.createdAt), {.size = 8, .bold = true})})}),
           gap(1),
@@ -109,18 +125,21 @@ NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const St
 
 }  // namespace
 
-std::string PDFApi::buildJobLabelPdf(const Job& job, const Customer& customer, const std::optional<Branch>& branch,
-                                     const Store& store, bool withPickupSlip) {
+std::string PDFApi::buildJobLabelPdf(const Job& job, const Customer& customer,
+                                     const std::optional<Branch>& branch, const Store& store,
+                                     bool withPickupSlip) {
   PdfDocument doc;
   const PageFormat format = PageFormat::label(kLabelWidth, kLabelHeight);
   for (int i = 0; i < (withPickupSlip ? 3 : 1); ++i)
-    doc.addPage(format, store.etikettStyle == 1 ? contactJobLabel(job, customer) : standardJobLabel(job, customer));
+    doc.addPage(format, store.etikettStyle == 1 ? contactJobLabel(job, customer)
+                                                : standardJobLabel(job, customer));
   if (withPickupSlip) doc.addPage(format, pickupSlip(job, branch, store));
   return doc.bytes();
 }
 
-void PDFApi::generateJobLabelPdf(const Job& job, const Customer& customer, const std::optional<Branch>& branch,
-                                 const Store& store, bool withPickupSlip, Printer& printer) {
+void PDFApi::generateJobLabelPdf(const Job& job, const Customer& customer,
+                                 const std::optional<Branch>& branch, const Store& store,
+                                 bool withPickupSlip, Printer& printer) {
   // Cancelling the dialog is no failure; what was printed is not needed.
   printer.print(buildJobLabelPdf(job, customer, branch, store, withPickupSlip), "Document");
 }
@@ -141,25 +160,32 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
     NodePtr content = row(
         {
             hgap(5),
-            column({qrCode(unit.shortCode, 25, QrLevel::L), gap(2), line(label.part.storage, {.size = 8}, 25, Align::Center)},
+            column({qrCode(unit.shortCode, 25, QrLevel::L), gap(2),
+                    line(label.part.storage, {.size = 8}, 25, Align::Center)},
                    Align::Center),
             hgap(10),
-            column({line(label.part.partNumber, {.size = 10, .bold = true}, 95, Align::Start, 2),
-                    line(label.part.name, {.size = 7}, 95, Align::Start, 2), line(devices, note, 95),
-                    line(unit.supplier + " - " + unit.deliveryNoteNumber, note, 95),
-                    line("Geliefert: " + delivered, note, 95), line("ID: " + unit.shortCode, note, 95)},
-                   Align::Start, 95),
+            column(
+                {line(label.part.partNumber, {.size = 10, .bold = true}, 95, Align::Start, 2),
+                 line(label.part.name, {.size = 7}, 95, Align::Start, 2), line(devices, note, 95),
+                 line(unit.supplier + " - " + unit.deliveryNoteNumber, note, 95),
+                 line("Geliefert: " + delivered, note, 95),
+                 line("ID: " + unit.shortCode, note, 95)},
+                Align::Start, 95),
         },
         MainAlign::Start, Align::Center);
     doc.addPage(PageFormat::label(kLabelWidth, kLabelHeight),
-                box(content, {.width = kLabelWidth, .height = kLabelHeight, .padding = Insets::all(2),
-                              .alignY = Align::Center, .clip = true}));
+                box(content, {.width = kLabelWidth,
+                              .height = kLabelHeight,
+                              .padding = Insets::all(2),
+                              .alignY = Align::Center,
+                              .clip = true}));
   }
   return saveDocument("Teileetiketten_" + labels.front().individualPart.shortCode + ".pdf", doc);
 }
 
-std::string PDFApi::generateMaintenanceLabel(const Maintenance& maintenance, const Customer& customer,
-                                             const Device& device, double width, double height) {
+std::string PDFApi::generateMaintenanceLabel(const Maintenance& maintenance,
+                                             const Customer& customer, const Device& device,
+                                             double width, double height) {
   if (!(width > 10 && height > 10 && std::isfinite(width) && std::isfinite(height)))
     throw PdfError("Die Größe des Etiketts ist ungültig.");
   const double inner = width - 10;
@@ -167,14 +193,19 @@ std::string PDFApi::generateMaintenanceLabel(const Maintenance& maintenance, con
   const TextStyle date{.size = 8, .bold = true};
   NodePtr page = labelPage(
       5, {
-             {0, 0, column({text("Latzte Wartung:", caption), text(dateText(maintenance.lastMaintenance), date),
-                            text("Nächste Wartung:", caption), text(dateText(maintenance.nextMaintenance), date),
-                            gap(5), qrCode("wt-" + maintenance.id, 25, QrLevel::L)})},
-             {40, 0, column({line(customer.number, {.size = 15, .bold = true}, inner - 40, Align::End),
-                             line("Kunden\nNummer", {.size = 8}, inner - 40, Align::End, 2)},
-                            Align::End, inner - 40)},
-             {0, 45, column({line(device.manufacturer, {.size = 6}, inner, Align::Center),
-                             line(device.modell, {.size = 7}, inner, Align::Center)})},
+             {0, 0,
+              column({text("Latzte Wartung:", caption),
+                      text(dateText(maintenance.lastMaintenance), date),
+                      text("Nächste Wartung:", caption),
+                      text(dateText(maintenance.nextMaintenance), date), gap(5),
+                      qrCode("wt-" + maintenance.id, 25, QrLevel::L)})},
+             {40, 0,
+              column({line(customer.number, {.size = 15, .bold = true}, inner - 40, Align::End),
+                      line("Kunden\nNummer", {.size = 8}, inner - 40, Align::End, 2)},
+                     Align::End, inner - 40)},
+             {0, 45,
+              column({line(device.manufacturer, {.size = 6}, inner, Align::Center),
+                      line(device.modell, {.size = 7}, inner, Align::Center)})},
          });
   PdfDocument doc;
   doc.addPage(PageFormat::label(width, height), page);

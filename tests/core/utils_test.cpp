@@ -3,8 +3,8 @@
 #include <set>
 
 #include "core/clock.h"
-#include "core/date_time.h"
 #include "core/config.h"
+#include "core/date_time.h"
 #include "core/utils/colors.h"
 #include "core/utils/file_names.h"
 #include "core/utils/job_pin.h"
@@ -61,9 +61,9 @@ TEST(Utils, CompareVersions) {
   struct Case {
     const char* version;
     int result;
-  } cases[] = {{"2.0.10", 0}, {"2.0.9", -1}, {"2.1", 1},       {"2.0.10.1", 1}, {"2.0", -1},
-               {"3", 1},      {"1.9.99", -1}, {"2.0.11", 1},   {"2.1.0-beta", 1},
-               {"abc", -1},   {"", -1},       {"2.0.x", -1}};
+  } cases[] = {{"2.0.10", 0},     {"2.0.9", -1}, {"2.1", 1},     {"2.0.10.1", 1},
+               {"2.0", -1},       {"3", 1},      {"1.9.99", -1}, {"2.0.11", 1},
+               {"2.1.0-beta", 1}, {"abc", -1},   {"", -1},       {"2.0.x", -1}};
   for (const auto& c : cases) EXPECT_EQ(compareVersions(c.version), c.result) << c.version;
 }
 

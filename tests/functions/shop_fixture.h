@@ -23,19 +23,23 @@ class ShopTest : public BackendTest {
     registerServerFunctions();
     server->createDatabase(ids::globalDatabase, "global", "");
     server->createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
-    server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete", {"create(\"users\")"});
+    server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
+                             {"create(\"users\")"});
     for (const char* bucket : ids::buckets)
-      server->createBucket(bucket, bucket,
-                           {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
+      server->createBucket(
+          bucket, bucket,
+          {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
     server->createTeam(teamId, "Werkstatt");
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
     const std::string team = "team:" + teamId;
     storeId = server
                   ->createDocument(ids::globalDatabase, ids::stores, "unique()",
-                                   Json{{"storeName", "Werkstatt"}, {"teamID", teamId},
+                                   Json{{"storeName", "Werkstatt"},
+                                        {"teamID", teamId},
                                         {"storeSpecificDatabase", shopDb}},
-                                   std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"})
+                                   std::vector<std::string>{"read(\"" + team + "\")",
+                                                            "update(\"" + team + "\")"})
                   .at("$id")
                   .get<std::string>();
     user = member(teamId, "inhaber@example.de", {"owner"});
@@ -47,7 +51,9 @@ class ShopTest : public BackendTest {
   backend::Realtime realtime() { return backend::Realtime(user); }
   backend::Storage storage() { return backend::Storage(user); }
 
-  Json storeDocument() { return server->getDocument(ids::globalDatabase, ids::stores, storeId, {}); }
+  Json storeDocument() {
+    return server->getDocument(ids::globalDatabase, ids::stores, storeId, {});
+  }
 };
 
 }  // namespace korvanto::test

@@ -17,13 +17,15 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
   const Store store = shop({{"email_signature", kSignature}});
   Status status;
   status.name = "Fertig zur Abholung";
-  const std::string tail = "\nSie können den Status Ihrer Reparatur auch jederzeit online auf der Seite  " +
-                           std::string(kStatusBase) +
-                           "/4711/23017/100042/80331 verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre "
-                           "Auftragsnummer, das Datum der Auftragserstellung und den Werkstattcode: \"4711\" an.\n  \n" +
-                           kSignature;
+  const std::string tail =
+      "\nSie können den Status Ihrer Reparatur auch jederzeit online auf der Seite  " +
+      std::string(kStatusBase) +
+      "/4711/23017/100042/80331 verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre "
+      "Auftragsnummer, das Datum der Auftragserstellung und den Werkstattcode: \"4711\" an.\n  \n" +
+      kSignature;
   const std::string head =
-      "Sehr verehrte/r Frau Größmann,\nWir freuen uns Sie informieren zu können, dass sich der Status Ihrer "
+      "Sehr verehrte/r Frau Größmann,\nWir freuen uns Sie informieren zu können, dass sich der "
+      "Status Ihrer "
       "Reparatur verändert hat:\n  \nNeuer Status: Fertig zur Abholung ";
   struct Case {
     std::optional<std::string> service, tracking;
@@ -33,14 +35,18 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
       {std::nullopt, std::nullopt, "", " \n"},
       {"", "", "", " \n"},
       {"DHL", "JJD0001", "", "\nTrackingnummer: JJD0001 \nDienstleister: DHL\n"},
-      {"Hermes", std::nullopt, "Bitte Ausweis mitbringen.", " \nDienstleister: Hermes\n\n\nBitte Ausweis mitbringen.\n"},
+      {"Hermes", std::nullopt, "Bitte Ausweis mitbringen.",
+       " \nDienstleister: Hermes\n\n\nBitte Ausweis mitbringen.\n"},
   };
   // The job save reaches the same sender through its wiring.
   const auto viaJobSave = programJobMailSenders().sendStatusNotificationEmail;
   for (const Case& c : cases) {
     status.emailText = c.emailText;
-    if (c.service == "DHL") viaJobSave(auftrag(), kunde(), status, store, shopSmtp(), c.service, c.tracking);
-    else sendStatusNotificationEmail(auftrag(), kunde(), status, store, shopSmtp(), c.service, c.tracking);
+    if (c.service == "DHL")
+      viaJobSave(auftrag(), kunde(), status, store, shopSmtp(), c.service, c.tracking);
+    else
+      sendStatusNotificationEmail(auftrag(), kunde(), status, store, shopSmtp(), c.service,
+                                  c.tracking);
   }
   const auto got = server.messages(std::size(cases));
   ASSERT_EQ(got.size(), std::size(cases));
@@ -51,9 +57,11 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
   }
 
   // A customer that is not there is an error, not a silent skip.
-  const std::string error = errorOf([&] { sendStatusNotificationEmail(auftrag(), std::nullopt, status, store, shopSmtp()); });
+  const std::string error = errorOf(
+      [&] { sendStatusNotificationEmail(auftrag(), std::nullopt, status, store, shopSmtp()); });
   EXPECT_EQ(error,
-            "Die Statusbenachrichtigung zu Auftrag 23017 konnte nicht gesendet werden: Dem Auftrag ist kein Kunde "
+            "Die Statusbenachrichtigung zu Auftrag 23017 konnte nicht gesendet werden: Dem Auftrag "
+            "ist kein Kunde "
             "zugeordnet.");
 }
 
@@ -78,7 +86,8 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
   for (const Case& c : cases) {
     Customer customer = kunde();
     customer.anrede = c.anrede;
-    sendMaintenanceEmail(maintenance, customer, shop({{"showIMEI", c.showIMEI}, {"email_signature", kSignature}}),
+    sendMaintenanceEmail(maintenance, customer,
+                         shop({{"showIMEI", c.showIMEI}, {"email_signature", kSignature}}),
                          std::nullopt);
   }
   const auto got = server.messages(std::size(cases));
@@ -86,17 +95,19 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i]["subject"], "Wartungserinnerung");
     EXPECT_EQ(got[i]["mail_from"], kBuiltInAddress);
-    EXPECT_EQ(text(got[i]), cases[i].greeting +
-                                  "\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung "
-                                  "Ihres Gerätes (Kärcher K 5 - " +
-                                  cases[i].serial + ") dar.\n\nDie Wartung wäre fällig am: 03.04.2025\n\n" +
-                                  kSignature + "\n      ")
+    EXPECT_EQ(text(got[i]),
+              cases[i].greeting +
+                  "\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung "
+                  "Ihres Gerätes (Kärcher K 5 - " +
+                  cases[i].serial + ") dar.\n\nDie Wartung wäre fällig am: 03.04.2025\n\n" +
+                  kSignature + "\n      ")
         << i;
   }
 
   maintenance.device.reset();
   EXPECT_EQ(errorOf([&] { sendMaintenanceEmail(maintenance, kunde(), shop(), std::nullopt); }),
-            "Die Wartungserinnerung konnte nicht gesendet werden: Das Gerät der Wartung ist nicht geladen.");
+            "Die Wartungserinnerung konnte nicht gesendet werden: Das Gerät der Wartung ist nicht "
+            "geladen.");
   EXPECT_TRUE(messagesAfterMarker().size() == std::size(cases));
 }
 
@@ -110,8 +121,10 @@ TEST_F(FixedMailTest, PartnerAnswerAcceptsAtThePriceOrDeclines) {
   kva.price = 49.5;
   kva.email = "partner@example.de";
   const std::string head =
-      "Sehr geehrtes Reparatur-Werk Köln Team,\nwir möchten Sie hiermit über unsere Entscheidung bezüglich Ihres "
-      "Kostenvoranschlags zu dem Auftrag mit der Nummer 23017 informieren.\n\nWir haben beschlossen, dass ";
+      "Sehr geehrtes Reparatur-Werk Köln Team,\nwir möchten Sie hiermit über unsere Entscheidung "
+      "bezüglich Ihres "
+      "Kostenvoranschlags zu dem Auftrag mit der Nummer 23017 informieren.\n\nWir haben "
+      "beschlossen, dass ";
   kva.accepted = true;
   sendThirdPartyKVAEmail(kva, job, kva.email, store, shopSmtp());
   kva.accepted = false;
@@ -120,21 +133,25 @@ TEST_F(FixedMailTest, PartnerAnswerAcceptsAtThePriceOrDeclines) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0]["subject"], "Rückmeldung Kostenvoranschlag zu Auftrag 23017");
   EXPECT_EQ(got[0]["rcpt_tos"], (Json{"partner@example.de", "kopie@handy-klinik.de"}));
-  EXPECT_EQ(text(got[0]), head + "wir die Reparatur zu einem Preis von 49,50 € durchführen lassen wollen. \n\n" +
-                                kSignature);
-  EXPECT_EQ(text(got[1]), head +
-                                "wir die Reparatur nicht durchführen lassen wollen.\n\nSenden Sie das Gerät daher "
-                                "bitte wieder zurück. \n\n" +
-                                kSignature);
+  EXPECT_EQ(text(got[0]),
+            head + "wir die Reparatur zu einem Preis von 49,50 € durchführen lassen wollen. \n\n" +
+                kSignature);
+  EXPECT_EQ(text(got[1]),
+            head +
+                "wir die Reparatur nicht durchführen lassen wollen.\n\nSenden Sie das Gerät daher "
+                "bitte wieder zurück. \n\n" +
+                kSignature);
 
   kva.accepted.reset();
   EXPECT_EQ(errorOf([&] { sendThirdPartyKVAEmail(kva, job, kva.email, store, shopSmtp()); }),
-            "Die Rückmeldung zum Kostenvoranschlag konnte nicht gesendet werden: Der Kostenvoranschlag ist noch nicht "
+            "Die Rückmeldung zum Kostenvoranschlag konnte nicht gesendet werden: Der "
+            "Kostenvoranschlag ist noch nicht "
             "beantwortet.");
   kva.accepted = true;
   job.deliveryNote.reset();
   EXPECT_EQ(errorOf([&] { sendThirdPartyKVAEmail(kva, job, kva.email, store, shopSmtp()); }),
-            "Die Rückmeldung zum Kostenvoranschlag konnte nicht gesendet werden: Auftrag 23017 wurde keiner "
+            "Die Rückmeldung zum Kostenvoranschlag konnte nicht gesendet werden: Auftrag 23017 "
+            "wurde keiner "
             "Partnerwerkstatt übergeben.");
   EXPECT_EQ(messagesAfterMarker().size(), 2u);
 }
@@ -145,12 +162,14 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   {
     ScopedEnv noPassword("KORVANTO_ERROR_PASSWORD", std::nullopt);
     EXPECT_EQ(errorOf([] { sendSupportEmail(SupportCategory::other, "a", "b@example.de", "c"); }),
-              "E-Mail konnte nicht gesendet werden: Der Versand an den Support ist nicht eingerichtet (es fehlen die "
+              "E-Mail konnte nicht gesendet werden: Der Versand an den Support ist nicht "
+              "eingerichtet (es fehlen die "
               "Einstellungen ERROR_PASSWORD).");
   }
   ScopedEnv password("KORVANTO_ERROR_PASSWORD", "support-geheim");
   logger().i("Protokollzeile für die Supportanfrage");
-  sendSupportEmail(SupportCategory::featureRequest, "Dunkles Design", "kunde@example.de", "Bitte mit Kontrast.\nDanke");
+  sendSupportEmail(SupportCategory::featureRequest, "Dunkles Design", "kunde@example.de",
+                   "Bitte mit Kontrast.\nDanke");
 
   const auto got = server.messages(1);
   ASSERT_EQ(got.size(), 1u);
@@ -160,8 +179,10 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   EXPECT_EQ(m["rcpt_tos"], Json::array({"support@korvanto.example"}));
   const std::string body = text(m);
   const std::string head =
-      "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der Anfrage: Featurewunsch\n"
-      "Kurzfassung: Dunkles Design\nEmail Adresse: kunde@example.de\n\nBeschreibung der Anfrage:\nBitte mit "
+      "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
+      "Anfrage: Featurewunsch\n"
+      "Kurzfassung: Dunkles Design\nEmail Adresse: kunde@example.de\n\nBeschreibung der "
+      "Anfrage:\nBitte mit "
       "Kontrast.\nDanke\n\nDateTime: ";
   EXPECT_EQ(body.rfind(head, 0), 0u) << body;
   const std::string stamp = body.substr(head.size(), body.find('\n', head.size()) - head.size());
@@ -196,17 +217,21 @@ TEST_F(FixedMailTest, ServerTestUsesExactlyTheTypedSettings) {
   EXPECT_EQ(got[0]["rcpt_tos"], Json::array({"info@handy-klinik.de"}));
   EXPECT_EQ(got[0]["subject"], "SMTP Server Test");
   EXPECT_EQ(text(got[0]),
-            "Wenn Sie diese E-Mail erhalten haben, sind die Daten, die Sie in Korvanto eingegeben haben korrekt.\n\n"
-            "Die Daten, die Sie eingegeben haben sind wie folgt:\nBenutzername: neu@werkstatt.de\nHost: localhost\n"
+            "Wenn Sie diese E-Mail erhalten haben, sind die Daten, die Sie in Korvanto eingegeben "
+            "haben korrekt.\n\n"
+            "Die Daten, die Sie eingegeben haben sind wie folgt:\nBenutzername: "
+            "neu@werkstatt.de\nHost: localhost\n"
             "Port: " +
                 std::to_string(startTls.port()));
 
   CustomSMTP wrong = typed;
   wrong.password = "falsch-geheim";
   EXPECT_EQ(errorOf([&] { sendTestEmail("Handy-Klinik Süd", "info@handy-klinik.de", wrong); }),
-            "E-Mail konnte nicht gesendet werden: Anmeldung am Mail-Server fehlgeschlagen (Benutzername oder "
+            "E-Mail konnte nicht gesendet werden: Anmeldung am Mail-Server fehlgeschlagen "
+            "(Benutzername oder "
             "Passwort falsch)");
-  EXPECT_TRUE(contains(errorOf([&] { sendTestEmail("Handy-Klinik Süd", "", typed); }), "Ungültige E-Mail-Adresse"));
+  EXPECT_TRUE(contains(errorOf([&] { sendTestEmail("Handy-Klinik Süd", "", typed); }),
+                       "Ungültige E-Mail-Adresse"));
   EXPECT_EQ(startTls.messages().size(), 1u);
 }
 

@@ -22,7 +22,9 @@ inline std::string fromBase64(const std::string& b64) {
   return QByteArray::fromBase64(QByteArray::fromStdString(b64)).toStdString();
 }
 
-inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // The body as sent: a message without attachments ends in the line break that
 // closes it on the wire, which the parser keeps as text.
@@ -89,7 +91,9 @@ class SenderTest : public testing::Test {
   ScopedEnv status_{"KORVANTO_STATUS_PAGE_URL", std::string(kStatusBase) + "/"};
 
   // The shop's own server: the same loopback server under the shop's login.
-  CustomSMTP shopSmtp() const { return CustomSMTP{kShopLogin, "shop-geheim", "localhost", server.port(), true}; }
+  CustomSMTP shopSmtp() const {
+    return CustomSMTP{kShopLogin, "shop-geheim", "localhost", server.port(), true};
+  }
 
   // Sends a marker mail last: the server stores a message before it confirms it, so
   // what arrived before the marker is all that arrived.

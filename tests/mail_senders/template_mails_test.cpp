@@ -8,18 +8,21 @@
 #include "mail_senders/sender_fixture.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/store_repository/appwrite_store_repository.h"
-#include "platform/backend/embedded/embedded_backend.h"
 #include "pdf_api/pdf_api.h"
+#include "platform/backend/embedded/embedded_backend.h"
 #include "platform/documents/pdf_tools.h"
 
 namespace korvanto::test {
 namespace {
 
-std::string downloads(const std::string& name) { return config::downloadsDir() + "/" + name; }
+std::string downloads(const std::string& name) {
+  return config::downloadsDir() + "/" + name;
+}
 
 const std::string kLink = std::string(kStatusBase) + "/4711/23017/100042/80331";
 const std::string kSignature =
-    "Mit freundlichen Grüßen\nIhr Handy-Klinik Süd Team\n\nHandy-Klinik Süd\nAdresse: Bahnhofstraße 3 80331 "
+    "Mit freundlichen Grüßen\nIhr Handy-Klinik Süd Team\n\nHandy-Klinik Süd\nAdresse: "
+    "Bahnhofstraße 3 80331 "
     "München\nTelefon: 089 123456\nEmail: info@handy-klinik.de";
 
 using SenderTemplateTest = SenderTest;
@@ -41,11 +44,14 @@ TEST_F(SenderTemplateTest, JobConfirmationCarriesFilledTemplateStatusParagraphSi
   for (const auto& h : m["headers"]) EXPECT_NE(h, "Bcc");
   EXPECT_FALSE(contains(server.rawMessage(1), "kopie@handy-klinik.de"));
   EXPECT_EQ(text(m),
-            "Sehr verehrte/r Frau Größmann, \n\nWir freuen uns über die Erteilung des Auftrags 23017 und bedanken "
-            "uns für Ihr Vertrauen in uns. \n\nAnbei senden wir ihnen eine Kopie Ihres Auftrags.\n\nSie können den "
+            "Sehr verehrte/r Frau Größmann, \n\nWir freuen uns über die Erteilung des Auftrags "
+            "23017 und bedanken "
+            "uns für Ihr Vertrauen in uns. \n\nAnbei senden wir ihnen eine Kopie Ihres "
+            "Auftrags.\n\nSie können den "
             "Status Ihrer Reparatur auch jederzeit online auf der Seite " +
                 kLink +
-                " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, Ihren Nachnamen, Ihre "
+                " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, Ihren "
+                "Nachnamen, Ihre "
                 "Postleitzahl und den Werkstattcode: \"4711\" an. \n\n" +
                 kSignature);
   ASSERT_EQ(m["attachments"].size(), 1u);
@@ -76,12 +82,15 @@ TEST_F(SenderTemplateTest, ReceiptIsDrawnOnTheShopsLetterPaper) {
 
 TEST_F(SenderTemplateTest, TestMailsOfTheTemplatesUseSampleValuesAndTheBuiltInSender) {
   Store store = shop();
-  const std::string twice = "{vorname} {vorname} {nachname} {imei} {auftragsnummer} {rechnungsnummer} {anrede}.";
+  const std::string twice =
+      "{vorname} {vorname} {nachname} {imei} {auftragsnummer} {rechnungsnummer} {anrede}.";
   const TemplateMailOptions toShop{.targetOverride = store.email};
-  sendJobEmail(store.jobEmail, std::nullopt, std::nullopt, std::nullopt, store, std::nullopt, toShop);
+  sendJobEmail(store.jobEmail, std::nullopt, std::nullopt, std::nullopt, store, std::nullopt,
+               toShop);
   sendKVAEmail(twice, std::nullopt, std::nullopt, std::nullopt, store, std::nullopt, toShop);
   sendInvoiceEmail(twice, std::nullopt, std::nullopt, store, std::nullopt, std::nullopt, toShop);
-  sendInvoiceEmail("Ohne Platzhalter", std::nullopt, std::nullopt, store, std::nullopt, std::nullopt, toShop);
+  sendInvoiceEmail("Ohne Platzhalter", std::nullopt, std::nullopt, store, std::nullopt,
+                   std::nullopt, toShop);
 
   const auto got = server.messages(4);
   ASSERT_EQ(got.size(), 4u);
@@ -91,16 +100,21 @@ TEST_F(SenderTemplateTest, TestMailsOfTheTemplatesUseSampleValuesAndTheBuiltInSe
   };
   const Expected expected[] = {
       {"Auftragsbestätigung zu 120001",
-       "Sehr verehrte/r  Mustermann, \n\nWir freuen uns über die Erteilung des Auftrags 120001 und bedanken uns "
-       "für Ihr Vertrauen in uns. \n\nAnbei senden wir ihnen eine Kopie Ihres Auftrags.\n\nSie können den Status "
+       "Sehr verehrte/r  Mustermann, \n\nWir freuen uns über die Erteilung des Auftrags 120001 und "
+       "bedanken uns "
+       "für Ihr Vertrauen in uns. \n\nAnbei senden wir ihnen eine Kopie Ihres Auftrags.\n\nSie "
+       "können den Status "
        "Ihrer Reparatur auch jederzeit online auf der Seite " +
            sampleLink + " verfolgen."},
       {"Kostenvoranschlag zu 120001",
-       "Max Max Mustermann 33874628382736421348 120001 {rechnungsnummer} .\n\nSie können den Status Ihrer "
+       "Max Max Mustermann 33874628382736421348 120001 {rechnungsnummer} .\n\nSie können den "
+       "Status Ihrer "
        "Reparatur auch jederzeit online auf der Seite  " +
            sampleLink +
-           " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum der "
-           "Auftragserstellung und den Werkstattcode: \"4711\" an. \n\n" + kSignature},
+           " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum "
+           "der "
+           "Auftragserstellung und den Werkstattcode: \"4711\" an. \n\n" +
+           kSignature},
       {"Rechnung 1200001", "Max Max Mustermann {imei} {auftragsnummer} 1200001 .\n\n" + kSignature},
       {"Rechnung 1200001", "Ohne Platzhalter\n\n" + kSignature},
   };
@@ -119,7 +133,8 @@ TEST_F(SenderTemplateTest, CustomerWithoutAddressGetsNothingButTheReceiptIsStill
   const Store store = shop({{"bccEmail", ""}});
   Maintenance maintenance;
   maintenance.device = Device{};
-  for (const std::optional<std::string>& address : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  for (const std::optional<std::string>& address :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
     Customer c = kunde();
     c.email = address;
     QFile::remove(QString::fromStdString(downloads("Auftrag_23017.pdf")));
@@ -150,11 +165,14 @@ TEST_F(SenderTemplateTest, CostEstimateCarriesItsDocument) {
   const auto got = server.messages(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(text(got[0]),
-            "Sehr verehrte/r Frau Größmann,\n\nWir haben im Zuge der Reparatur 23017 einen Kostenvoranschlag erstellt "
-            "und benötigen nun Ihre Rückmeldung.\n\nSie können den Status Ihrer Reparatur auch jederzeit online auf "
+            "Sehr verehrte/r Frau Größmann,\n\nWir haben im Zuge der Reparatur 23017 einen "
+            "Kostenvoranschlag erstellt "
+            "und benötigen nun Ihre Rückmeldung.\n\nSie können den Status Ihrer Reparatur auch "
+            "jederzeit online auf "
             "der Seite  " +
                 kLink +
-                " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum der "
+                " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das "
+                "Datum der "
                 "Auftragserstellung und den Werkstattcode: \"4711\" an. \n\n" +
                 kSignature);
   ASSERT_EQ(got[0]["attachments"].size(), 1u);
@@ -184,7 +202,8 @@ TEST_F(SenderTemplateTest, InvoiceAttachesTheGivenFile) {
   writeFile(file, bytes);
   Invoice invoice;
   invoice.invoiceNumber = "RE-2024-17";
-  const Store store = shop({{"invoiceEmail", "Guten Tag {anrede} {vorname} {nachname}, Rechnung {rechnungsnummer}."}});
+  const Store store = shop(
+      {{"invoiceEmail", "Guten Tag {anrede} {vorname} {nachname}, Rechnung {rechnungsnummer}."}});
   sendInvoiceEmail(store.invoiceEmail, invoice, kunde(), store, shopSmtp(), file);
   const auto got = server.messages(1);
   ASSERT_EQ(got.size(), 1u);
@@ -210,7 +229,9 @@ TEST_F(SenderTemplateTest, SignatureAndLinkFollowTheShopAndStayInert) {
   ASSERT_EQ(got.size(), 1u);
   const std::string body = text(got[0]);
   EXPECT_EQ(body.rfind("{imei}|351234567890123\n\n", 0), 0u) << body;
-  EXPECT_TRUE(contains(body, std::string(kStatusBase) + "/4711/23%2317/10%2F42%3Fx/D%2080331 verfolgen.")) << body;
+  EXPECT_TRUE(
+      contains(body, std::string(kStatusBase) + "/4711/23%2317/10%2F42%3Fx/D%2080331 verfolgen."))
+      << body;
   EXPECT_TRUE(body.ends_with("\"4711\" an. \n\n")) << body;
 }
 
@@ -224,8 +245,12 @@ TEST_F(SenderTemplateTest, FailuresReachTheCallerAndNothingIsSent) {
   ScopedEnv noPassword("KORVANTO_UPDATE_PASSWORD", std::nullopt);
   const Case cases[] = {
       {"built-in sender without password",
-       [&] { sendInvoiceEmail(store.invoiceEmail, Invoice{}, kunde(), store, std::nullopt, std::nullopt); },
-       "E-Mail konnte nicht gesendet werden: Der eingebaute E-Mail-Versand ist nicht eingerichtet (es fehlen die "
+       [&] {
+         sendInvoiceEmail(store.invoiceEmail, Invoice{}, kunde(), store, std::nullopt,
+                          std::nullopt);
+       },
+       "E-Mail konnte nicht gesendet werden: Der eingebaute E-Mail-Versand ist nicht eingerichtet "
+       "(es fehlen die "
        "Einstellungen UPDATE_PASSWORD)."},
       {"shop's server under a name its certificate lacks",
        [&] {
@@ -233,7 +258,8 @@ TEST_F(SenderTemplateTest, FailuresReachTheCallerAndNothingIsSent) {
          smtp.host = "127.0.0.1";  // the certificate names localhost only
          sendInvoiceEmail(store.invoiceEmail, Invoice{}, kunde(), store, smtp, std::nullopt);
        },
-       "E-Mail konnte nicht gesendet werden: Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig"},
+       "E-Mail konnte nicht gesendet werden: Das Zertifikat des Mail-Servers ist nicht "
+       "vertrauenswürdig"},
       {"line break in the subject",
        [&] {
          Job job = auftrag();
@@ -242,8 +268,11 @@ TEST_F(SenderTemplateTest, FailuresReachTheCallerAndNothingIsSent) {
        },
        "E-Mail konnte nicht gesendet werden: Der Betreff darf keinen Zeilenumbruch enthalten."},
       {"missing attachment",
-       [&] { sendInvoiceEmail("x", Invoice{}, kunde(), store, shopSmtp(), std::string("/nicht/da.pdf")); },
-       "E-Mail konnte nicht gesendet werden: Anhang \"/nicht/da.pdf\" konnte nicht gelesen werden."},
+       [&] {
+         sendInvoiceEmail("x", Invoice{}, kunde(), store, shopSmtp(), std::string("/nicht/da.pdf"));
+       },
+       "E-Mail konnte nicht gesendet werden: Anhang \"/nicht/da.pdf\" konnte nicht gelesen "
+       "werden."},
       {"letter paper that cannot be read",
        [&] {
          const Store withLetter = shop({{"pdfLetter", "fehlt"}});
@@ -261,9 +290,11 @@ TEST_F(SenderTemplateTest, FailuresReachTheCallerAndNothingIsSent) {
   }
   {
     ScopedEnv noLink("KORVANTO_STATUS_PAGE_URL", std::nullopt);
-    EXPECT_EQ(errorOf([&] { sendKVAEmail("x", std::nullopt, auftrag(), kunde(), store, shopSmtp()); }),
-              "E-Mail konnte nicht gesendet werden: Die Adresse der Statusseite ist nicht eingerichtet (es fehlt die "
-              "Einstellung STATUS_PAGE_URL).");
+    EXPECT_EQ(
+        errorOf([&] { sendKVAEmail("x", std::nullopt, auftrag(), kunde(), store, shopSmtp()); }),
+        "E-Mail konnte nicht gesendet werden: Die Adresse der Statusseite ist nicht eingerichtet "
+        "(es fehlt die "
+        "Einstellung STATUS_PAGE_URL).");
   }
   EXPECT_TRUE(messagesAfterMarker().empty());
   logger().flush();

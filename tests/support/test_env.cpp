@@ -18,7 +18,9 @@ TempDir::TempDir() {
   path_ = dir.path().toStdString();
 }
 
-TempDir::~TempDir() { QDir(QString::fromStdString(path_)).removeRecursively(); }
+TempDir::~TempDir() {
+  QDir(QString::fromStdString(path_)).removeRecursively();
+}
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {

@@ -2,8 +2,8 @@
 // queued deliveries work, and private data, documents and Downloads folders.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <sys/stat.h>
+#include <QApplication>
 
 #include <cstdlib>
 

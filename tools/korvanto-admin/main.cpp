@@ -74,9 +74,11 @@ std::string password() {
     pw = readPasswordFile(file);
   } else {
     if (!isatty(STDIN_FILENO))
-      throw Failure{"Kein Passwort: KORVANTO_ADMIN_PASSWORD_FILE setzen oder im Terminal aufrufen."};
+      throw Failure{
+          "Kein Passwort: KORVANTO_ADMIN_PASSWORD_FILE setzen oder im Terminal aufrufen."};
     pw = askHidden("Passwort: ");
-    if (askHidden("Passwort wiederholen: ") != pw) throw Failure{"Die Passwörter stimmen nicht überein."};
+    if (askHidden("Passwort wiederholen: ") != pw)
+      throw Failure{"Die Passwörter stimmen nicht überein."};
   }
   if (pw.size() < 8) throw Failure{"Das Passwort muss mindestens 8 Zeichen lang sein."};
   return pw;
@@ -84,7 +86,8 @@ std::string password() {
 
 bool plausibleEmail(const std::string& e) {
   auto at = e.find('@');
-  return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos && e.find(' ') == std::string::npos;
+  return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos &&
+         e.find(' ') == std::string::npos;
 }
 
 // The shop's store document, if there is one.
@@ -125,8 +128,10 @@ int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt)
   std::string email = opt.count("owner-email") ? opt.at("owner-email") : "";
   std::string name = opt.count("owner-name") ? opt.at("owner-name") : "Inhaber";
   if (shop.empty()) throw Failure{"Bitte den Shopnamen mit --shop-name angeben.", kUsage};
-  if (!plausibleEmail(email)) throw Failure{"Bitte eine gültige E-Mail-Adresse mit --owner-email angeben.", kUsage};
-  if (server.findUserByEmail(email)) throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  if (!plausibleEmail(email))
+    throw Failure{"Bitte eine gültige E-Mail-Adresse mit --owner-email angeben.", kUsage};
+  if (server.findUserByEmail(email))
+    throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
   std::string pw = password();  // before anything is written
 
   const std::string teamId = backend::uniqueId(), shopDb = backend::uniqueId();
@@ -137,13 +142,17 @@ int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt)
   if (!server.databaseExists(ids::globalDatabase)) {
     server.createDatabase(ids::globalDatabase, "global", "");
     server.createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
-    server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete", {"create(\"users\")"});
+    server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
+                            {"create(\"users\")"});
   }
   if (!server.databaseExists(ids::templateDatabase)) {
     server.createDatabase(ids::templateDatabase, "templates", "");
-    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion", {"read(\"any\")"});
-    server.createCollection(ids::templateDatabase, ids::deviceCategories, "deviceCategories", {"read(\"users\")"});
-    server.createCollection(ids::templateDatabase, ids::faultCategories, "faultCategories", {"read(\"users\")"});
+    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
+                            {"read(\"any\")"});
+    server.createCollection(ids::templateDatabase, ids::deviceCategories, "deviceCategories",
+                            {"read(\"users\")"});
+    server.createCollection(ids::templateDatabase, ids::faultCategories, "faultCategories",
+                            {"read(\"users\")"});
     server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
                           Json{{"version", "2.0.10"},
                                {"buildNumber", 0},
@@ -154,31 +163,38 @@ int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt)
                           std::nullopt);
   }
   for (const char* bucket : ids::buckets)
-    server.createBucket(bucket, bucket,
-                        {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
+    server.createBucket(
+        bucket, bucket,
+        {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
   server.createDatabase(shopDb, shop, teamId);
   for (const char* c : ids::shopCollections) server.createCollection(shopDb, c, c);
   const std::string team = "team:" + teamId;
-  server.createDocument(ids::globalDatabase, ids::stores, "unique()", storeDocument(shop, email, teamId, shopDb),
-                        std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
+  server.createDocument(
+      ids::globalDatabase, ids::stores, "unique()", storeDocument(shop, email, teamId, shopDb),
+      std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
   std::cout << "Shop \"" << shop << "\" angelegt. Inhaber: " << email << "\n";
   return 0;
 }
 
 std::string teamOfShop(EmbeddedBackend& server) {
   auto store = currentStore(server);
-  if (!store) throw Failure{"Es besteht noch kein Shop. Zuerst \"korvanto-admin init\" aufrufen.", kNoShop};
+  if (!store)
+    throw Failure{"Es besteht noch kein Shop. Zuerst \"korvanto-admin init\" aufrufen.", kNoShop};
   return store->value("teamID", std::string());
 }
 
 int addUser(EmbeddedBackend& server, const std::map<std::string, std::string>& opt) {
   std::string team = teamOfShop(server);
   std::string email = opt.count("email") ? opt.at("email") : "";
-  if (!plausibleEmail(email)) throw Failure{"Bitte eine gültige E-Mail-Adresse mit --email angeben.", kUsage};
-  if (server.findUserByEmail(email)) throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
+  if (!plausibleEmail(email))
+    throw Failure{"Bitte eine gültige E-Mail-Adresse mit --email angeben.", kUsage};
+  if (server.findUserByEmail(email))
+    throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
   std::string pw = password();
   std::string id = server.createUser(email, pw, opt.count("name") ? opt.at("name") : email);
-  server.addMembership(team, id, opt.count("admin") ? std::vector<std::string>{"admin"} : std::vector<std::string>{});
+  server.addMembership(
+      team, id,
+      opt.count("admin") ? std::vector<std::string>{"admin"} : std::vector<std::string>{});
   std::cout << "Konto " << email << " angelegt.\n";
   return 0;
 }
@@ -227,17 +243,20 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    auto server = EmbeddedBackend::open(dataDir.empty() ? config::dataDir() : dataDir, {false})->elevated();
+    auto server =
+        EmbeddedBackend::open(dataDir.empty() ? config::dataDir() : dataDir, {false})->elevated();
     if (command == "init") return init(*server, opt);
     if (command == "add-user") return addUser(*server, opt);
     if (command == "reset-password") return resetPassword(*server, opt);
     if (command == "status") {
       auto store = currentStore(*server);
-      std::cout << (store ? "Shop vorhanden: " + store->value("storeName", std::string()) : std::string("Kein Shop"))
+      std::cout << (store ? "Shop vorhanden: " + store->value("storeName", std::string())
+                          : std::string("Kein Shop"))
                 << "\n";
       return store ? 0 : kNoShop;
     }
-    std::cerr << (command.empty() ? "Kein Befehl angegeben.\n" : "Unbekannter Befehl: " + command + "\n")
+    std::cerr << (command.empty() ? "Kein Befehl angegeben.\n"
+                                  : "Unbekannter Befehl: " + command + "\n")
               << kUsageText;
     return kUsage;
   } catch (const Failure& f) {

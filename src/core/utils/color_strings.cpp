@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::string_view kPrefix = "Color.fromARGB(";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads one or more digits at pos, modulo 256 (the digits may be arbitrarily many).
 bool readChannel(std::string_view s, std::size_t& pos, std::uint32_t& value) {
@@ -52,8 +54,8 @@ int hexValue(char c) {
 
 std::string colorToString(std::uint32_t argb) {
   return std::string(kPrefix) + std::to_string((argb >> 24) & 0xff) + ", " +
-         std::to_string((argb >> 16) & 0xff) + ", " + std::to_string((argb >> 8) & 0xff) +
-         ", " + std::to_string(argb & 0xff) + ")";
+         std::to_string((argb >> 16) & 0xff) + ", " + std::to_string((argb >> 8) & 0xff) + ", " +
+         std::to_string(argb & 0xff) + ")";
 }
 
 std::uint32_t parseColor(const std::string& text) {

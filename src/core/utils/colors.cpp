@@ -29,6 +29,8 @@ std::uint32_t lightenColor(std::uint32_t argb, double factor) {
   return mapChannels(argb, [factor](std::uint32_t c) { return c + (255.0 - c) * factor; });
 }
 
-int getGridWidth(int windowWidth) { return std::max(1, windowWidth / 530); }
+int getGridWidth(int windowWidth) {
+  return std::max(1, windowWidth / 530);
+}
 
 }  // namespace korvanto

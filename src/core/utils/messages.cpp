@@ -2,7 +2,8 @@
 
 namespace korvanto {
 
-std::string generateErrorMessage(const std::string& subject, const std::optional<std::string>& message,
+std::string generateErrorMessage(const std::string& subject,
+                                 const std::optional<std::string>& message,
                                  std::optional<bool> messageOverride, const std::string& prefix) {
   const bool override = messageOverride.value_or(false);
   std::string head =

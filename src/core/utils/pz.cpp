@@ -4,7 +4,9 @@
 
 namespace korvanto {
 
-std::string pZ(long long n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+std::string pZ(long long n) {
+  return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+}
 
 std::string dateText(const DateTime& date) {
   const auto f = date.fields();

@@ -11,7 +11,8 @@ std::vector<long long> parts(const std::string& v) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = v.find('.', start);
-    const std::string piece = v.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const std::string piece =
+        v.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     long long n = 0;
     auto res = std::from_chars(piece.data(), piece.data() + piece.size(), n);
     if (res.ec != std::errc() || res.ptr != piece.data() + piece.size()) n = 0;

@@ -8,7 +8,9 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Branch read(const Json& document) { return Branch::fromEntity(BranchEntity::fromJson(document)); }
+Branch read(const Json& document) {
+  return Branch::fromEntity(BranchEntity::fromJson(document));
+}
 
 const std::string& orderByNumber() {
   static const std::string o = Query::orderAsc("number");
@@ -20,30 +22,37 @@ std::vector<std::string> branchFilters(const std::string& searchText) {
   return wordFilters(searchText, [](const std::string& word, std::optional<long long> number) {
     std::vector<std::string> any;
     if (number) any.push_back(Query::equal("number", *number));
-    for (const char* key : {"name", "street", "plz", "city"}) any.push_back(Query::contains(key, word));
+    for (const char* key : {"name", "street", "plz", "city"})
+      any.push_back(Query::contains(key, word));
     return Query::or_(any);
   });
 }
 }  // namespace
 
 PagedResult<Branch> AppwriteBranchRepository::listBranchs(long long offset) {
-  return frame::toPaged<Branch>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::branches,
-                               {Query::limit(frame::kPageSize), Query::offset(offset), orderByNumber()}),
-      read);
+  return frame::toPaged<Branch>(databases_.listDocuments(StoreContext::databaseId(), ids::branches,
+                                                         {Query::limit(frame::kPageSize),
+                                                          Query::offset(offset), orderByNumber()}),
+                                read);
 }
 
-PagedResult<Branch> AppwriteBranchRepository::queryBranchs(const std::string& searchText, long long offset) {
-  auto queries = frame::searchQueries(frame::kPageSize, offset, {orderByNumber()}, branchFilters(searchText));
-  return frame::toPaged<Branch>(databases_.listDocuments(StoreContext::databaseId(), ids::branches, queries), read);
+PagedResult<Branch> AppwriteBranchRepository::queryBranchs(const std::string& searchText,
+                                                           long long offset) {
+  auto queries =
+      frame::searchQueries(frame::kPageSize, offset, {orderByNumber()}, branchFilters(searchText));
+  return frame::toPaged<Branch>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::branches, queries), read);
 }
 
 void AppwriteBranchRepository::branch(std::function<void(std::optional<Branch>)> listener) {
   subscription_.keep(frame::mappedStream<Branch>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::branches), read, std::move(listener)));
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::branches), read,
+      std::move(listener)));
 }
 
-void AppwriteBranchRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteBranchRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 std::optional<Branch> AppwriteBranchRepository::getBranchByUserId(const std::string& userId) {
   auto list = databases_.listDocuments(StoreContext::databaseId(), ids::branches,
@@ -52,32 +61,35 @@ std::optional<Branch> AppwriteBranchRepository::getBranchByUserId(const std::str
   return read(list.documents.front());
 }
 
-Branch AppwriteBranchRepository::createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) {
+Branch AppwriteBranchRepository::createBranch(const Branch& branch,
+                                              const std::optional<std::string>& letterPaper) {
   Branch stored = branch;
   if (letterPaper) {
-    auto file = storage_.createFile(ids::letterPapers, "unique()", "letterPaper_" + StoreContext::storeId(),
-                                    *letterPaper);
+    auto file = storage_.createFile(ids::letterPapers, "unique()",
+                                    "letterPaper_" + StoreContext::storeId(), *letterPaper);
     stored.branchLetter = file.at("$id").get<std::string>();
   }
-  return read(
-      databases_.createDocument(StoreContext::databaseId(), ids::branches, "unique()", stored.toEntity().toJson()));
+  return read(databases_.createDocument(StoreContext::databaseId(), ids::branches, "unique()",
+                                        stored.toEntity().toJson()));
 }
 
 // The new file and the document are written before the old file goes, so a failure
 // on the way never leaves the branch pointing at a deleted letter paper.
-Branch AppwriteBranchRepository::updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
+Branch AppwriteBranchRepository::updateBranch(const Branch& branch,
+                                              const std::optional<std::string>& letterPaper,
                                               std::optional<bool> removeLetterPaper) {
   const std::string old = branch.branchLetter.value_or("");
   const bool replace = letterPaper || removeLetterPaper.value_or(false);
   Branch stored = branch;
   if (replace) stored.branchLetter = "";
   if (letterPaper) {
-    auto file = storage_.createFile(ids::letterPapers, "unique()",
-                                    "letterPaper_" + StoreContext::storeId() + "_branch" + branch.id, *letterPaper);
+    auto file = storage_.createFile(
+        ids::letterPapers, "unique()",
+        "letterPaper_" + StoreContext::storeId() + "_branch" + branch.id, *letterPaper);
     stored.branchLetter = file.at("$id").get<std::string>();
   }
-  auto updated = read(
-      databases_.updateDocument(StoreContext::databaseId(), ids::branches, branch.id, stored.toEntity().toJson()));
+  auto updated = read(databases_.updateDocument(StoreContext::databaseId(), ids::branches,
+                                                branch.id, stored.toEntity().toJson()));
   if (replace && !old.empty()) {
     try {
       storage_.deleteFile(ids::letterPapers, old);

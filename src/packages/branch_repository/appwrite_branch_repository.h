@@ -10,7 +10,9 @@ class AppwriteBranchRepository : public BranchRepository {
   AppwriteBranchRepository(backend::Databases databases = backend::Databases(),
                            backend::Realtime realtime = backend::Realtime(),
                            backend::Storage storage = backend::Storage())
-      : databases_(std::move(databases)), realtime_(std::move(realtime)), storage_(std::move(storage)) {}
+      : databases_(std::move(databases)),
+        realtime_(std::move(realtime)),
+        storage_(std::move(storage)) {}
 
   PagedResult<Branch> listBranchs(long long offset = 0) override;
   PagedResult<Branch> queryBranchs(const std::string& searchText, long long offset = 0) override;

@@ -18,7 +18,8 @@ class BranchRepository {
   virtual void cancelSubscription() = 0;
   // The branch that lists the user among its workers, if any.
   virtual std::optional<Branch> getBranchByUserId(const std::string& userId) = 0;
-  virtual Branch createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) = 0;
+  virtual Branch createBranch(const Branch& branch,
+                              const std::optional<std::string>& letterPaper) = 0;
   // New letter-paper bytes replace the old file; removeLetterPaper drops it.
   virtual Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
                               std::optional<bool> removeLetterPaper = std::nullopt) = 0;

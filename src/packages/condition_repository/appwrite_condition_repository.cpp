@@ -8,19 +8,22 @@ namespace korvanto {
 
 namespace {
 const frame::CollectionAccess<Condition, ConditionEntity>& conditions() {
-  static const frame::CollectionAccess<Condition, ConditionEntity> c(ids::conditions,
-                                                                     {backend::Query::orderAsc("index")});
+  static const frame::CollectionAccess<Condition, ConditionEntity> c(
+      ids::conditions, {backend::Query::orderAsc("index")});
   return c;
 }
 }  // namespace
 
-std::vector<Condition> AppwriteConditionRepository::listAllConditions() { return conditions().listAll(databases_); }
+std::vector<Condition> AppwriteConditionRepository::listAllConditions() {
+  return conditions().listAll(databases_);
+}
 
 PagedResult<Condition> AppwriteConditionRepository::listConditions(long long offset) {
   return conditions().list(databases_, offset);
 }
 
-PagedResult<Condition> AppwriteConditionRepository::queryConditions(const std::string& searchText, long long offset) {
+PagedResult<Condition> AppwriteConditionRepository::queryConditions(const std::string& searchText,
+                                                                    long long offset) {
   return conditions().query(databases_, catalogueFilters(searchText), offset);
 }
 
@@ -40,12 +43,17 @@ void AppwriteConditionRepository::deleteCondition(const Condition& condition) {
   conditions().remove(databases_, condition.id);
 }
 
-void AppwriteConditionRepository::condition(std::function<void(std::optional<Condition>)> listener) {
+void AppwriteConditionRepository::condition(
+    std::function<void(std::optional<Condition>)> listener) {
   conditions().stream(realtime_, subscription_, std::move(listener));
 }
 
-void AppwriteConditionRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteConditionRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
-std::vector<CsvRow> AppwriteConditionRepository::generateCsvRows() { return conditionCsvRows(listAllConditions()); }
+std::vector<CsvRow> AppwriteConditionRepository::generateCsvRows() {
+  return conditionCsvRows(listAllConditions());
+}
 
 }  // namespace korvanto

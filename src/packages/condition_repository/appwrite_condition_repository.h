@@ -13,7 +13,8 @@ class AppwriteConditionRepository : public ConditionRepository {
 
   std::vector<Condition> listAllConditions() override;
   PagedResult<Condition> listConditions(long long offset) override;
-  PagedResult<Condition> queryConditions(const std::string& searchText, long long offset = 0) override;
+  PagedResult<Condition> queryConditions(const std::string& searchText,
+                                         long long offset = 0) override;
   Condition getConditionById(const std::string& id) override;
   Condition createCondition(const Condition& condition) override;
   Condition updateCondition(const Condition& condition) override;

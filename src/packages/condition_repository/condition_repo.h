@@ -16,7 +16,8 @@ class ConditionRepository {
   virtual ~ConditionRepository() = default;
   virtual std::vector<Condition> listAllConditions() = 0;
   virtual PagedResult<Condition> listConditions(long long offset) = 0;
-  virtual PagedResult<Condition> queryConditions(const std::string& searchText, long long offset = 0) = 0;
+  virtual PagedResult<Condition> queryConditions(const std::string& searchText,
+                                                 long long offset = 0) = 0;
   virtual Condition getConditionById(const std::string& id) = 0;
   virtual Condition createCondition(const Condition& condition) = 0;
   virtual Condition updateCondition(const Condition& condition) = 0;

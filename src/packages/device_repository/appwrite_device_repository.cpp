@@ -16,35 +16,43 @@ namespace Query = backend::Query;
 
 namespace {
 const frame::CollectionAccess<Device, DeviceEntity>& devices() {
-  static const frame::CollectionAccess<Device, DeviceEntity> c(ids::devices, {Query::orderAsc("manufacturer")});
+  static const frame::CollectionAccess<Device, DeviceEntity> c(ids::devices,
+                                                               {Query::orderAsc("manufacturer")});
   return c;
 }
-Device read(const Json& document) { return devices().read(document); }
+Device read(const Json& document) {
+  return devices().read(document);
+}
 }  // namespace
 
 PagedResult<Device> AppwriteDeviceRepository::listDevices(long long offset) {
   return devices().list(databases_, offset);
 }
 
-PagedResult<Device> AppwriteDeviceRepository::queryDevices(const std::string& searchText, long long offset) {
-  auto queries = frame::searchQueries(frame::kPageSize, offset,
-                                      {Query::orderAsc("manufacturer"), Query::orderAsc("modell")},
-                                      generateFilters({"group", "manufacturer", "modell"}, searchText));
-  return frame::toPaged<Device>(databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries), read);
+PagedResult<Device> AppwriteDeviceRepository::queryDevices(const std::string& searchText,
+                                                           long long offset) {
+  auto queries = frame::searchQueries(
+      frame::kPageSize, offset, {Query::orderAsc("manufacturer"), Query::orderAsc("modell")},
+      generateFilters({"group", "manufacturer", "modell"}, searchText));
+  return frame::toPaged<Device>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries), read);
 }
 
 // The full list goes in no particular order.
 std::vector<Device> AppwriteDeviceRepository::listAllDevices() {
   std::vector<Device> out;
-  for (const auto& d :
-       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::devices, {}, frame::StopRule::untilTotal))
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::devices,
+                                               {}, frame::StopRule::untilTotal))
     out.push_back(read(d));
   return out;
 }
 
-Device AppwriteDeviceRepository::getDeviceById(const std::string& id) { return devices().get(databases_, id); }
+Device AppwriteDeviceRepository::getDeviceById(const std::string& id) {
+  return devices().get(databases_, id);
+}
 
-std::vector<Device> AppwriteDeviceRepository::listDevicesById(const std::vector<std::string>& deviceIds) {
+std::vector<Device> AppwriteDeviceRepository::listDevicesById(
+    const std::vector<std::string>& deviceIds) {
   return devices().getEach(databases_, deviceIds);
 }
 
@@ -52,19 +60,22 @@ void AppwriteDeviceRepository::device(std::function<void(std::optional<Device>)>
   devices().stream(realtime_, subscription_, std::move(listener));
 }
 
-void AppwriteDeviceRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteDeviceRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 std::vector<Manufacturer> AppwriteDeviceRepository::listAllManufacturers() {
   std::vector<Manufacturer> out;
-  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::manufacturers,
-                                               {Query::orderAsc("manufacturer")}, frame::StopRule::untilTotal))
+  for (const auto& d :
+       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::manufacturers,
+                               {Query::orderAsc("manufacturer")}, frame::StopRule::untilTotal))
     out.push_back(Manufacturer::fromJson(d));
   return out;
 }
 
 Manufacturer AppwriteDeviceRepository::updateManufacturer(const Manufacturer& manufacturer) {
-  return Manufacturer::fromJson(databases_.updateDocument(StoreContext::databaseId(), ids::manufacturers,
-                                                          manufacturer.id, manufacturer.toJson()));
+  return Manufacturer::fromJson(databases_.updateDocument(
+      StoreContext::databaseId(), ids::manufacturers, manufacturer.id, manufacturer.toJson()));
 }
 
 std::optional<Manufacturer> AppwriteDeviceRepository::getMostUsedManufacturer() {
@@ -83,8 +94,9 @@ std::vector<CsvRow> AppwriteDeviceRepository::generateCsvRows() {
 }
 
 DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
-  Json answer = frame::callFunction(functions_, ids::shopDataService,
-                                    {{"storeID", StoreContext::storeId()}, {"action", "loadDevices"}});
+  Json answer =
+      frame::callFunction(functions_, ids::shopDataService,
+                          {{"storeID", StoreContext::storeId()}, {"action", "loadDevices"}});
   if (!answer.contains("fileID") || !answer["fileID"].is_string())
     throw std::runtime_error("Die Geräteliste konnte nicht geladen werden.");
   Json file = frame::takeTransferFile(storage_, answer["fileID"].get<std::string>());
@@ -98,7 +110,8 @@ DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
   return out;
 }
 
-std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(const std::optional<std::string>& query) {
+std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
+    const std::optional<std::string>& query) {
   std::vector<std::string> groups;
   for (;;) {
     std::vector<std::string> queries{Query::limit(1)};
@@ -132,7 +145,8 @@ Device AppwriteDeviceRepository::createDevice(const Device& device) {
   return created;
 }
 
-Device AppwriteDeviceRepository::updateDevice(const Device& device, const std::optional<Device>& previous) {
+Device AppwriteDeviceRepository::updateDevice(const Device& device,
+                                              const std::optional<Device>& previous) {
   if (previous && previous->manufacturer != device.manufacturer) {
     checkAndDeleteManufacturer(previous->manufacturer);
     checkAndCreateManufacturer(device.manufacturer);
@@ -146,11 +160,12 @@ void AppwriteDeviceRepository::deleteDevice(const Device& device) {
 }
 
 void AppwriteDeviceRepository::checkAndCreateManufacturer(const std::string& name) {
-  auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
-                                        {Query::limit(1), Query::equal("manufacturer", name),
-                                         Query::select({"manufacturer"})});
+  auto found = databases_.listDocuments(
+      StoreContext::databaseId(), ids::manufacturers,
+      {Query::limit(1), Query::equal("manufacturer", name), Query::select({"manufacturer"})});
   if (found.documents.empty())
-    databases_.createDocument(StoreContext::databaseId(), ids::manufacturers, "unique()", {{"manufacturer", name}});
+    databases_.createDocument(StoreContext::databaseId(), ids::manufacturers, "unique()",
+                              {{"manufacturer", name}});
 }
 
 void AppwriteDeviceRepository::checkAndDeleteManufacturer(const std::string& name) {
@@ -170,12 +185,13 @@ Manufacturer AppwriteDeviceRepository::checkAndGetManufacturerByName(const std::
   auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
                                         {Query::limit(1), Query::equal("manufacturer", name)});
   if (!found.documents.empty()) return Manufacturer::fromJson(found.documents.front());
-  return Manufacturer::fromJson(databases_.createDocument(StoreContext::databaseId(), ids::manufacturers, "unique()",
-                                                          {{"manufacturer", name}}));
+  return Manufacturer::fromJson(databases_.createDocument(
+      StoreContext::databaseId(), ids::manufacturers, "unique()", {{"manufacturer", name}}));
 }
 
 void AppwriteDeviceRepository::incrementManufacturerCount(const std::string& name, long long step) {
-  frame::addToCounter(databases_, ids::manufacturers, checkAndGetManufacturerByName(name).id, "timesUsed", step);
+  frame::addToCounter(databases_, ids::manufacturers, checkAndGetManufacturerByName(name).id,
+                      "timesUsed", step);
 }
 
 }  // namespace korvanto

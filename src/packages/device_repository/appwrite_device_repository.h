@@ -9,8 +9,13 @@ namespace korvanto {
 // Devices and manufacturers in the shop's database.
 class AppwriteDeviceRepository : public DeviceRepository {
  public:
-  explicit AppwriteDeviceRepository(const std::shared_ptr<backend::BackendClient>& client = backend::client())
-      : client_(client), databases_(client), functions_(client), storage_(client), realtime_(client) {}
+  explicit AppwriteDeviceRepository(
+      const std::shared_ptr<backend::BackendClient>& client = backend::client())
+      : client_(client),
+        databases_(client),
+        functions_(client),
+        storage_(client),
+        realtime_(client) {}
 
   PagedResult<Device> listDevices(long long offset) override;
   PagedResult<Device> queryDevices(const std::string& searchText, long long offset = 0) override;
@@ -24,9 +29,11 @@ class AppwriteDeviceRepository : public DeviceRepository {
   std::optional<Manufacturer> getMostUsedManufacturer() override;
   std::vector<CsvRow> generateCsvRows() override;
   DeviceCatalogue listAllDevicesAndManufacturers() override;
-  std::vector<std::string> listDeviceGroups(const std::optional<std::string>& query = std::nullopt) override;
+  std::vector<std::string> listDeviceGroups(
+      const std::optional<std::string>& query = std::nullopt) override;
   Device createDevice(const Device& device) override;
-  Device updateDevice(const Device& device, const std::optional<Device>& previous = std::nullopt) override;
+  Device updateDevice(const Device& device,
+                      const std::optional<Device>& previous = std::nullopt) override;
   void deleteDevice(const Device& device) override;
   void checkAndCreateManufacturer(const std::string& name) override;
   void checkAndDeleteManufacturer(const std::string& name) override;

@@ -17,7 +17,8 @@ namespace korvanto {
 struct DeviceCatalogue {
   std::vector<Device> devices;
   std::vector<Manufacturer> manufacturers;
-  std::optional<Status> kioskStatus;  // the status kiosk jobs receive; absent when the shop has no status
+  std::optional<Status>
+      kioskStatus;  // the status kiosk jobs receive; absent when the shop has no status
 };
 
 class DeviceRepository {
@@ -42,13 +43,15 @@ class DeviceRepository {
   // Through the shop data service, in one transfer file.
   virtual DeviceCatalogue listAllDevicesAndManufacturers() = 0;
   // The distinct groups, optionally only those containing query.
-  virtual std::vector<std::string> listDeviceGroups(const std::optional<std::string>& query = std::nullopt) = 0;
+  virtual std::vector<std::string> listDeviceGroups(
+      const std::optional<std::string>& query = std::nullopt) = 0;
   // Creates the manufacturer when new; the created device is also left in the cache
   // under "createdDevice".
   virtual Device createDevice(const Device& device) = 0;
   // With previous given and another manufacturer, the old manufacturer is removed
   // when this was its last device and the new one created when missing.
-  virtual Device updateDevice(const Device& device, const std::optional<Device>& previous = std::nullopt) = 0;
+  virtual Device updateDevice(const Device& device,
+                              const std::optional<Device>& previous = std::nullopt) = 0;
   // Removes the manufacturer too when this was its last device.
   virtual void deleteDevice(const Device& device) = 0;
   virtual void checkAndCreateManufacturer(const std::string& name) = 0;

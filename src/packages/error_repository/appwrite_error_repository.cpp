@@ -14,11 +14,16 @@ namespace Query = backend::Query;
 
 namespace {
 const frame::CollectionAccess<Error, ErrorEntity>& faults() {
-  static const frame::CollectionAccess<Error, ErrorEntity> c(ids::faults, {Query::orderAsc("index")});
+  static const frame::CollectionAccess<Error, ErrorEntity> c(ids::faults,
+                                                             {Query::orderAsc("index")});
   return c;
 }
-Error read(const Json& document) { return faults().read(document); }
-Device readDevice(const Json& document) { return Device::fromEntity(DeviceEntity::fromJson(document)); }
+Error read(const Json& document) {
+  return faults().read(document);
+}
+Device readDevice(const Json& document) {
+  return Device::fromEntity(DeviceEntity::fromJson(document));
+}
 // A fault stays unless its first price entry for the device is switched off.
 bool offered(const Error& error, const std::vector<ErrorPrice>& prices) {
   for (const auto& p : prices)
@@ -27,21 +32,26 @@ bool offered(const Error& error, const std::vector<ErrorPrice>& prices) {
 }
 }  // namespace
 
-std::vector<Error> AppwriteErrorRepository::listAllErrorsLocal() { return faults().listAll(databases_); }
+std::vector<Error> AppwriteErrorRepository::listAllErrorsLocal() {
+  return faults().listAll(databases_);
+}
 
 PagedResult<Error> AppwriteErrorRepository::listErrors(long long count, long long offset) {
   return faults().list(databases_, offset, count);
 }
 
-PagedResult<Error> AppwriteErrorRepository::queryErrors(const std::string& searchText,
-                                                        const std::optional<std::vector<ErrorPrice>>& errorPrices,
-                                                        long long offset) {
+PagedResult<Error> AppwriteErrorRepository::queryErrors(
+    const std::string& searchText, const std::optional<std::vector<ErrorPrice>>& errorPrices,
+    long long offset) {
   auto page = faults().query(databases_, catalogueFilters(searchText), offset);
-  if (errorPrices) std::erase_if(page.items, [&](const Error& e) { return !offered(e, *errorPrices); });
+  if (errorPrices)
+    std::erase_if(page.items, [&](const Error& e) { return !offered(e, *errorPrices); });
   return page;
 }
 
-Error AppwriteErrorRepository::getErrorById(const std::string& id) { return faults().get(databases_, id); }
+Error AppwriteErrorRepository::getErrorById(const std::string& id) {
+  return faults().get(databases_, id);
+}
 
 Error AppwriteErrorRepository::createError(const Error& error) {
   Error created = faults().create(databases_, error.toEntity().toJson());
@@ -53,15 +63,21 @@ Error AppwriteErrorRepository::updateError(const Error& error) {
   return faults().update(databases_, error.id, error.toEntity().toJson());
 }
 
-void AppwriteErrorRepository::deleteError(const Error& error) { faults().remove(databases_, error.id); }
+void AppwriteErrorRepository::deleteError(const Error& error) {
+  faults().remove(databases_, error.id);
+}
 
 void AppwriteErrorRepository::error(std::function<void(std::optional<Error>)> listener) {
   faults().stream(realtime_, subscription_, std::move(listener));
 }
 
-void AppwriteErrorRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteErrorRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
-std::vector<CsvRow> AppwriteErrorRepository::generateCsvRows() { return errorCsvRows(listAllErrorsLocal()); }
+std::vector<CsvRow> AppwriteErrorRepository::generateCsvRows() {
+  return errorCsvRows(listAllErrorsLocal());
+}
 
 void AppwriteErrorRepository::incrementErrorCount(const std::string& id, long long step) {
   frame::addToCounter(databases_, ids::faults, id, "timesUsed", step);
@@ -77,11 +93,13 @@ std::optional<Error> AppwriteErrorRepository::getMostUsedError() {
   return read(top);
 }
 
-std::vector<Error> AppwriteErrorRepository::listErrorsById(const std::vector<std::string>& faultIds) {
+std::vector<Error> AppwriteErrorRepository::listErrorsById(
+    const std::vector<std::string>& faultIds) {
   return faults().getEach(databases_, faultIds);
 }
 
-ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& deviceId, bool loadErrors) {
+ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& deviceId,
+                                                       bool loadErrors) {
   Json body{{"storeID", StoreContext::storeId()},
             {"action", loadErrors ? "loadErrors" : "loadDeviceById"},
             {"deviceId", deviceId}};
@@ -101,7 +119,8 @@ ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& device
     for (const auto& d : *it) errors.push_back(read(d));
     out.errors = std::move(errors);
   }
-  if (auto it = file.find("device"); it != file.end() && it->is_object()) out.device = readDevice(*it);
+  if (auto it = file.find("device"); it != file.end() && it->is_object())
+    out.device = readDevice(*it);
   return out;
 }
 

@@ -9,14 +9,16 @@ namespace korvanto {
 // Faults in the shop's database, ordered by index.
 class AppwriteErrorRepository : public ErrorRepository {
  public:
-  explicit AppwriteErrorRepository(const std::shared_ptr<backend::BackendClient>& client = backend::client())
+  explicit AppwriteErrorRepository(
+      const std::shared_ptr<backend::BackendClient>& client = backend::client())
       : databases_(client), functions_(client), storage_(client), realtime_(client) {}
 
   std::vector<Error> listAllErrorsLocal() override;
   PagedResult<Error> listErrors(long long count = frame::kPageSize, long long offset = 0) override;
-  PagedResult<Error> queryErrors(const std::string& searchText,
-                                 const std::optional<std::vector<ErrorPrice>>& errorPrices = std::nullopt,
-                                 long long offset = 0) override;
+  PagedResult<Error> queryErrors(
+      const std::string& searchText,
+      const std::optional<std::vector<ErrorPrice>>& errorPrices = std::nullopt,
+      long long offset = 0) override;
   Error getErrorById(const std::string& id) override;
   Error createError(const Error& error) override;
   Error updateError(const Error& error) override;

@@ -25,12 +25,14 @@ class ErrorRepository {
   virtual ~ErrorRepository() = default;
   // Every fault in index order.
   virtual std::vector<Error> listAllErrorsLocal() = 0;
-  virtual PagedResult<Error> listErrors(long long count = frame::kPageSize, long long offset = 0) = 0;
+  virtual PagedResult<Error> listErrors(long long count = frame::kPageSize,
+                                        long long offset = 0) = 0;
   // With errorPrices given, a fault whose first price entry is disabled is left out
   // of the page; the total stays the server's.
-  virtual PagedResult<Error> queryErrors(const std::string& searchText,
-                                         const std::optional<std::vector<ErrorPrice>>& errorPrices = std::nullopt,
-                                         long long offset = 0) = 0;
+  virtual PagedResult<Error> queryErrors(
+      const std::string& searchText,
+      const std::optional<std::vector<ErrorPrice>>& errorPrices = std::nullopt,
+      long long offset = 0) = 0;
   virtual Error getErrorById(const std::string& id) = 0;
   // The created fault is also left in the cache under "createdError".
   virtual Error createError(const Error& error) = 0;

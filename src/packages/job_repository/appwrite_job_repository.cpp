@@ -18,9 +18,12 @@ Job read(const Json& document, std::optional<Status> status = std::nullopt) {
   return Job::fromEntity(JobEntity::fromJson(document, std::move(status)));
 }
 
-std::string notArchived() { return Query::or_({Query::equal("archived", false), Query::isNull("archived")}); }
+std::string notArchived() {
+  return Query::or_({Query::equal("archived", false), Query::isNull("archived")});
+}
 
-const std::vector<std::string> kSearchAttributes{"number", "modell", "storage", "customer", "status"};
+const std::vector<std::string> kSearchAttributes{"number", "modell", "storage", "customer",
+                                                 "status"};
 
 // The statuses of a page, each fetched at most once per five minutes for the process.
 std::map<std::string, Status> statusesOf(const std::vector<Json>& documents,
@@ -77,15 +80,16 @@ PagedResult<Job> AppwriteJobRepository::queryJobs(const std::string& searchText,
   if (o.customerId) fixed.push_back(Query::equal("customerID", *o.customerId));
   if (o.manufacturer) fixed.push_back(Query::equal("manufacturer", *o.manufacturer));
   if (o.error)
-    fixed.push_back(
-        Query::contains("error", o.error->toEntity().toJson({.includeId = true, .ommitTimesUsed = true}).dump()));
+    fixed.push_back(Query::contains(
+        "error", o.error->toEntity().toJson({.includeId = true, .ommitTimesUsed = true}).dump()));
   if (!o.showAllJobs && !archived) fixed.push_back(notArchived());
   if (!o.showAllBranches && o.branchId)
-    fixed.push_back(Query::or_(
-        {Query::equal("branchID", *o.branchId), Query::equal("branchID", ""), Query::isNull("branchID")}));
+    fixed.push_back(Query::or_({Query::equal("branchID", *o.branchId), Query::equal("branchID", ""),
+                                Query::isNull("branchID")}));
   if (o.showOnlyMyJobs && o.workerId) fixed.push_back(Query::equal("worker", *o.workerId));
 
-  auto queries = frame::searchQueries(o.count, o.offset, fixed, generateFilters(kSearchAttributes, searchText));
+  auto queries = frame::searchQueries(o.count, o.offset, fixed,
+                                      generateFilters(kSearchAttributes, searchText));
   auto list = databases_.listDocuments(StoreContext::databaseId(), ids::jobs, queries);
   const auto statuses = statusesOf(list.documents, client_);
 
@@ -118,26 +122,30 @@ std::optional<Job> AppwriteJobRepository::getJobByReturnCard(const std::string& 
 
 std::vector<Job> AppwriteJobRepository::listAllJobs() {
   std::vector<Job> out;
-  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::jobs,
-                                               {Query::orderDesc("number")}, frame::StopRule::untilShortPage))
+  for (const auto& d :
+       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::jobs,
+                               {Query::orderDesc("number")}, frame::StopRule::untilShortPage))
     out.push_back(read(d));
   return out;
 }
 
-PagedResult<JobOverview> AppwriteJobRepository::listJobsByMaintenanceId(const std::string& maintenanceId,
-                                                                        long long offset) {
-  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::jobs,
-                                       {Query::limit(frame::kPageSize), Query::offset(offset),
-                                        Query::orderDesc("number"), Query::equal("maintenanceID", maintenanceId)});
+PagedResult<JobOverview> AppwriteJobRepository::listJobsByMaintenanceId(
+    const std::string& maintenanceId, long long offset) {
+  auto list = databases_.listDocuments(
+      StoreContext::databaseId(), ids::jobs,
+      {Query::limit(frame::kPageSize), Query::offset(offset), Query::orderDesc("number"),
+       Query::equal("maintenanceID", maintenanceId)});
   return frame::toPaged<JobOverview>(list, JobOverview::fromJson);
 }
 
-PagedResult<JobOverview> AppwriteJobRepository::listJobsByCustomerId(const std::string& customerId, long long offset,
+PagedResult<JobOverview> AppwriteJobRepository::listJobsByCustomerId(const std::string& customerId,
+                                                                     long long offset,
                                                                      long long count) {
   auto list = databases_.listDocuments(
       StoreContext::databaseId(), ids::jobs,
       {Query::limit(count), Query::offset(offset), Query::orderDesc("number"),
-       Query::or_({Query::equal("customerID", customerId), Query::contains("customer", customerId)})});
+       Query::or_(
+           {Query::equal("customerID", customerId), Query::contains("customer", customerId)})});
   return frame::toPaged<JobOverview>(list, JobOverview::fromJson);
 }
 
@@ -148,21 +156,26 @@ void AppwriteJobRepository::updateJobCustomer(const std::string& jobId, const Cu
 
 void AppwriteJobRepository::deleteJob(const Job& job) {
   databases_.deleteDocument(StoreContext::databaseId(), ids::jobs, job.id);
-  statistics_.decrementStatisticsValue(StatisticsCategory::newJobs, job.createdAt.toLocal().month() - 1);
+  statistics_.decrementStatisticsValue(StatisticsCategory::newJobs,
+                                       job.createdAt.toLocal().month() - 1);
 }
 
-std::vector<CsvRow> AppwriteJobRepository::generateCsvRows() { return jobCsvRows(listAllJobs()); }
+std::vector<CsvRow> AppwriteJobRepository::generateCsvRows() {
+  return jobCsvRows(listAllJobs());
+}
 
-void AppwriteJobRepository::job(std::function<void(std::optional<Job>)> listener, bool onlyCreated) {
+void AppwriteJobRepository::job(std::function<void(std::optional<Job>)> listener,
+                                bool onlyCreated) {
   const auto channel = frame::collectionChannel(StoreContext::databaseId(), ids::jobs);
   // Creations are named "...documents.<id>.create"; any other event passes only
   // when all changes are wanted.
   subscription_.keep(realtime_.subscribe(
       {channel}, [onlyCreated, listener = std::move(listener)](const backend::RealtimeMessage& m) {
         std::optional<Job> element;
-        const bool created = std::any_of(m.events.begin(), m.events.end(), [](const std::string& e) {
-          return e.size() >= 7 && e.compare(e.size() - 7, 7, ".create") == 0;
-        });
+        const bool created =
+            std::any_of(m.events.begin(), m.events.end(), [](const std::string& e) {
+              return e.size() >= 7 && e.compare(e.size() - 7, 7, ".create") == 0;
+            });
         if (!onlyCreated || created) {
           try {
             element = read(m.payload);
@@ -174,7 +187,9 @@ void AppwriteJobRepository::job(std::function<void(std::optional<Job>)> listener
       }));
 }
 
-void AppwriteJobRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteJobRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 std::map<std::string, std::string> AppwriteJobRepository::downloadHistorieImages(
     const std::vector<std::string>& fileIds) {
@@ -194,11 +209,14 @@ std::string AppwriteJobRepository::downloadSignature(const std::string& fileId) 
   return backend::Storage(client_).getFileDownload(ids::signatureImages, fileId);
 }
 
-PagedResult<DeliveryTarget> AppwriteJobRepository::queryDeliveryTargets(const std::string& searchText) {
-  auto queries = frame::searchQueries(frame::kPageSize, 0, {},
-                                      generateFilters({"firm", "partner", "street", "plzCity"}, searchText));
+PagedResult<DeliveryTarget> AppwriteJobRepository::queryDeliveryTargets(
+    const std::string& searchText) {
+  auto queries =
+      frame::searchQueries(frame::kPageSize, 0, {},
+                           generateFilters({"firm", "partner", "street", "plzCity"}, searchText));
   return frame::toPaged<DeliveryTarget>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::deliveryTargets, queries), DeliveryTarget::fromJson);
+      databases_.listDocuments(StoreContext::databaseId(), ids::deliveryTargets, queries),
+      DeliveryTarget::fromJson);
 }
 
 void AppwriteJobRepository::deleteDeliveryTarget(const std::string& id) {

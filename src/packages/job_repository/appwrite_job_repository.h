@@ -20,14 +20,16 @@ inline constexpr const char* kStatusCacheKey = "status";
 
 // The customer e-mails of the save. Replaceable so that a test can make one fail.
 struct JobMailSenders {
-  std::function<void(const std::string& templateText, const Job&, const Customer&, const Device&, const Store&,
-                     const std::optional<CustomSMTP>&)>
-      sendJobEmail;
-  std::function<void(const std::string& templateText, const std::optional<Kva>&, const Job&, const Customer&,
+  std::function<void(const std::string& templateText, const Job&, const Customer&, const Device&,
                      const Store&, const std::optional<CustomSMTP>&)>
+      sendJobEmail;
+  std::function<void(const std::string& templateText, const std::optional<Kva>&, const Job&,
+                     const Customer&, const Store&, const std::optional<CustomSMTP>&)>
       sendKVAEmail;
-  std::function<void(const Job&, const Customer&, const Status&, const Store&, const std::optional<CustomSMTP>&,
-                     const std::optional<std::string>& parcelService, const std::optional<std::string>& trackingNumber)>
+  std::function<void(const Job&, const Customer&, const Status&, const Store&,
+                     const std::optional<CustomSMTP>&,
+                     const std::optional<std::string>& parcelService,
+                     const std::optional<std::string>& trackingNumber)>
       sendStatusNotificationEmail;
 
   // The senders every new job repository starts with. The senders build on the
@@ -50,14 +52,16 @@ struct JobSideEffectsTaken {
 // the repositories built per save) works on the same backend client.
 class AppwriteJobRepository : public JobRepository {
  public:
-  explicit AppwriteJobRepository(const std::shared_ptr<backend::BackendClient>& client = backend::client());
+  explicit AppwriteJobRepository(
+      const std::shared_ptr<backend::BackendClient>& client = backend::client());
 
   PagedResult<Job> queryJobs(const std::string& searchText, bool archived,
                              const JobQueryOptions& options = {}) override;
   Job getJobById(const std::string& id) override;
   std::optional<Job> getJobByReturnCard(const std::string& returnCard) override;
   std::vector<Job> listAllJobs() override;
-  PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId, long long offset) override;
+  PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId,
+                                                   long long offset) override;
   PagedResult<JobOverview> listJobsByCustomerId(const std::string& customerId, long long offset,
                                                 long long count = frame::kPageSize) override;
   void updateJobCustomer(const std::string& jobId, const Customer& customer) override;
@@ -65,26 +69,33 @@ class AppwriteJobRepository : public JobRepository {
   std::vector<CsvRow> generateCsvRows() override;
   void job(std::function<void(std::optional<Job>)> listener, bool onlyCreated = false) override;
   void cancelSubscription() override;
-  std::map<std::string, std::string> downloadHistorieImages(const std::vector<std::string>& fileIds) override;
+  std::map<std::string, std::string> downloadHistorieImages(
+      const std::vector<std::string>& fileIds) override;
   std::string downloadSignature(const std::string& fileId) override;
   PagedResult<DeliveryTarget> queryDeliveryTargets(const std::string& searchText) override;
   void deleteDeliveryTarget(const std::string& id) override;
 
-  Job createJob(const Job& job, const Customer& customer, const Device& device, const std::string& worker,
-                const Store& store, const std::vector<std::string>& imageTrash) override;
-  Job updateJob(const Job& job, const std::string& worker, const Job& oldJob, const Customer& customer,
-                const Store& store, const std::optional<std::string>& parcelService,
-                const std::vector<std::string>& imageTrash, const std::optional<std::string>& trackingNumber,
+  Job createJob(const Job& job, const Customer& customer, const Device& device,
+                const std::string& worker, const Store& store,
+                const std::vector<std::string>& imageTrash) override;
+  Job updateJob(const Job& job, const std::string& worker, const Job& oldJob,
+                const Customer& customer, const Store& store,
+                const std::optional<std::string>& parcelService,
+                const std::vector<std::string>& imageTrash,
+                const std::optional<std::string>& trackingNumber,
                 const std::optional<Kva>& kva = std::nullopt) override;
   long long getNextJobNumber() override;
   void updateJobNumber(long long n) override;
 
   Job changeComplementaryData(const Job& job, const std::optional<Job>& oldJob,
                               const std::vector<std::string>& imageTrash, const std::string& worker,
-                              const Store& store, const std::optional<Kva>& kva = std::nullopt) override;
-  Job changeComplementaryDataPostSave(const Job& job, const std::optional<Job>& oldJob, const Store& store) override;
+                              const Store& store,
+                              const std::optional<Kva>& kva = std::nullopt) override;
+  Job changeComplementaryDataPostSave(const Job& job, const std::optional<Job>& oldJob,
+                                      const Store& store) override;
   std::vector<std::string> noteUsedParts(const Job& job, const std::optional<Job>& oldJob) override;
-  void markImagesForDeletion(const std::vector<std::string>& fileIds, const std::string& jobId) override;
+  void markImagesForDeletion(const std::vector<std::string>& fileIds,
+                             const std::string& jobId) override;
   void removeImagesFromDeletion(const std::string& jobId) override;
 
   // The e-mail senders of the save; the program's own unless replaced.
@@ -96,9 +107,11 @@ class AppwriteJobRepository : public JobRepository {
   Job writeJob(const Job& job, const Customer& customer, bool create);
   std::optional<Kva> estimateToMail(const Job& job);
   Job changeComplementaryDataRun(const Job& job, const std::optional<Job>& oldJob,
-                                 const std::vector<std::string>& imageTrash, const std::string& worker,
-                                 const Store& store, const std::optional<Kva>& kva, JobSideEffectsTaken* taken);
-  Job postSaveRun(const Job& job, const std::optional<Job>& oldJob, const Store& store, JobSideEffectsTaken* taken);
+                                 const std::vector<std::string>& imageTrash,
+                                 const std::string& worker, const Store& store,
+                                 const std::optional<Kva>& kva, JobSideEffectsTaken* taken);
+  Job postSaveRun(const Job& job, const std::optional<Job>& oldJob, const Store& store,
+                  JobSideEffectsTaken* taken);
   // Gives back what a failed create's side effects took.
   void releaseTaken(const Job& job, const JobSideEffectsTaken& taken, const std::string& worker);
   std::vector<std::string> uploadPictures(const Job& job, const std::vector<std::string>& pictures);
@@ -115,7 +128,7 @@ class AppwriteJobRepository : public JobRepository {
 
 // A history picture's file name: store id, job id, IMEI and a number taken from the
 // first byte. Throws for a picture without bytes.
-std::string historyPictureFileName(const std::string& storeId, const std::string& jobId, const std::string& imei,
-                                   const std::string& bytes);
+std::string historyPictureFileName(const std::string& storeId, const std::string& jobId,
+                                   const std::string& imei, const std::string& bytes);
 
 }  // namespace korvanto

@@ -44,8 +44,10 @@ class JobRepository {
   // The newest open job that carries the card; none when there is none.
   virtual std::optional<Job> getJobByReturnCard(const std::string& returnCard) = 0;
   virtual std::vector<Job> listAllJobs() = 0;
-  virtual PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId, long long offset) = 0;
-  virtual PagedResult<JobOverview> listJobsByCustomerId(const std::string& customerId, long long offset,
+  virtual PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId,
+                                                           long long offset) = 0;
+  virtual PagedResult<JobOverview> listJobsByCustomerId(const std::string& customerId,
+                                                        long long offset,
                                                         long long count = frame::kPageSize) = 0;
   // Rewrites only the customer embedded in the job.
   virtual void updateJobCustomer(const std::string& jobId, const Customer& customer) = 0;
@@ -56,17 +58,21 @@ class JobRepository {
   virtual void job(std::function<void(std::optional<Job>)> listener, bool onlyCreated = false) = 0;
   virtual void cancelSubscription() = 0;
   // File id -> bytes; files that cannot be read are logged and left out.
-  virtual std::map<std::string, std::string> downloadHistorieImages(const std::vector<std::string>& fileIds) = 0;
+  virtual std::map<std::string, std::string> downloadHistorieImages(
+      const std::vector<std::string>& fileIds) = 0;
   virtual std::string downloadSignature(const std::string& fileId) = 0;
   virtual PagedResult<DeliveryTarget> queryDeliveryTargets(const std::string& searchText) = 0;
   virtual void deleteDeliveryTarget(const std::string& id) = 0;
 
   // The save. The job's status record names the status in the notice lines.
-  virtual Job createJob(const Job& job, const Customer& customer, const Device& device, const std::string& worker,
-                        const Store& store, const std::vector<std::string>& imageTrash) = 0;
-  virtual Job updateJob(const Job& job, const std::string& worker, const Job& oldJob, const Customer& customer,
-                        const Store& store, const std::optional<std::string>& parcelService,
-                        const std::vector<std::string>& imageTrash, const std::optional<std::string>& trackingNumber,
+  virtual Job createJob(const Job& job, const Customer& customer, const Device& device,
+                        const std::string& worker, const Store& store,
+                        const std::vector<std::string>& imageTrash) = 0;
+  virtual Job updateJob(const Job& job, const std::string& worker, const Job& oldJob,
+                        const Customer& customer, const Store& store,
+                        const std::optional<std::string>& parcelService,
+                        const std::vector<std::string>& imageTrash,
+                        const std::optional<std::string>& trackingNumber,
                         const std::optional<Kva>& kva = std::nullopt) = 0;
   // The number the next job will most likely get (others may take it first).
   virtual long long getNextJobNumber() = 0;
@@ -75,13 +81,16 @@ class JobRepository {
 
   // What a save changes around the job, before and after its document is written.
   virtual Job changeComplementaryData(const Job& job, const std::optional<Job>& oldJob,
-                                      const std::vector<std::string>& imageTrash, const std::string& worker,
-                                      const Store& store, const std::optional<Kva>& kva = std::nullopt) = 0;
+                                      const std::vector<std::string>& imageTrash,
+                                      const std::string& worker, const Store& store,
+                                      const std::optional<Kva>& kva = std::nullopt) = 0;
   virtual Job changeComplementaryDataPostSave(const Job& job, const std::optional<Job>& oldJob,
                                               const Store& store) = 0;
   // Books the codes the job has and the old job had not; the ids of the units booked.
-  virtual std::vector<std::string> noteUsedParts(const Job& job, const std::optional<Job>& oldJob) = 0;
-  virtual void markImagesForDeletion(const std::vector<std::string>& fileIds, const std::string& jobId) = 0;
+  virtual std::vector<std::string> noteUsedParts(const Job& job,
+                                                 const std::optional<Job>& oldJob) = 0;
+  virtual void markImagesForDeletion(const std::vector<std::string>& fileIds,
+                                     const std::string& jobId) = 0;
   virtual void removeImagesFromDeletion(const std::string& jobId) = 0;
 };
 

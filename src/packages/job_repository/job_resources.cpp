@@ -11,7 +11,9 @@
 namespace korvanto::job_resources {
 
 namespace {
-backend::Realtime realtimeOf(const std::shared_ptr<backend::BackendClient>& c) { return backend::Realtime(c); }
+backend::Realtime realtimeOf(const std::shared_ptr<backend::BackendClient>& c) {
+  return backend::Realtime(c);
+}
 }  // namespace
 
 void Resources::useStoragePlace(const std::string& placeId, const Job& job) {
@@ -31,7 +33,8 @@ void Resources::freeLoaner(const std::string& loanerId, const Job& job, const st
 }
 
 void Resources::linkLoaner(const std::string& loanerId, const Job& job) {
-  databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId, Json{{"jobID", job.id}});
+  databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId,
+                            Json{{"jobID", job.id}});
 }
 
 void Resources::executedMaintenance(const std::string& maintenanceId) {
@@ -42,7 +45,9 @@ std::optional<Kva> Resources::getMostRecentKva(const std::string& jobId) {
   return AppwriteKvaRepository(databases_, realtimeOf(client_)).getMostRecentKva(jobId);
 }
 
-void Resources::createKva(const Kva& kva) { AppwriteKvaRepository(databases_, realtimeOf(client_)).createKva(kva); }
+void Resources::createKva(const Kva& kva) {
+  AppwriteKvaRepository(databases_, realtimeOf(client_)).createKva(kva);
+}
 
 void Resources::updateKva(const Kva& kva, const std::string& id) {
   AppwriteKvaRepository(databases_, realtimeOf(client_)).updateKva(kva, id);
@@ -52,12 +57,14 @@ void Resources::changeKvaStatus(const Kva& kva, const Status& status) {
   AppwriteKvaRepository(databases_, realtimeOf(client_)).changeKvaStatus(kva, status);
 }
 
-std::vector<std::string> Resources::useParts(const std::vector<std::string>& codes, bool free, bool jobTarget,
+std::vector<std::string> Resources::useParts(const std::vector<std::string>& codes, bool free,
+                                             bool jobTarget,
                                              const std::optional<std::string>& targetId,
                                              const std::optional<std::string>& targetNumber) {
   PartBooking booking{.free = free, .targetId = targetId, .targetNumber = targetNumber};
   if (!free) booking.jobTarget = jobTarget;
-  return AppwritePartRepository(databases_, backend::Storage(client_), realtimeOf(client_)).useParts(codes, booking);
+  return AppwritePartRepository(databases_, backend::Storage(client_), realtimeOf(client_))
+      .useParts(codes, booking);
 }
 
 }  // namespace korvanto::job_resources

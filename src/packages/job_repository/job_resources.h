@@ -16,7 +16,8 @@ namespace korvanto::job_resources {
 
 class Resources {
  public:
-  explicit Resources(std::shared_ptr<backend::BackendClient> client) : client_(std::move(client)), databases_(client_) {}
+  explicit Resources(std::shared_ptr<backend::BackendClient> client)
+      : client_(std::move(client)), databases_(client_) {}
 
   void useStoragePlace(const std::string& placeId, const Job& job);
   void freeStoragePlace(const std::string& placeId);
@@ -31,8 +32,8 @@ class Resources {
   void changeKvaStatus(const Kva& kva, const Status& status);
   // Books the units named by the codes (an 8-character short code or a unit id) into
   // a job, or back into stock with free; the ids of the units booked.
-  std::vector<std::string> useParts(const std::vector<std::string>& codes, bool free, bool jobTarget,
-                                    const std::optional<std::string>& targetId,
+  std::vector<std::string> useParts(const std::vector<std::string>& codes, bool free,
+                                    bool jobTarget, const std::optional<std::string>& targetId,
                                     const std::optional<std::string>& targetNumber);
 
  private:

@@ -11,11 +11,14 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Kva read(const Json& document) { return Kva::fromEntity(KvaEntity::fromJson(document)); }
+Kva read(const Json& document) {
+  return Kva::fromEntity(KvaEntity::fromJson(document));
+}
 
 const std::string& idOf(const Kva& kva) {
   if (!kva.id || kva.id->empty())
-    throw std::runtime_error("Der Kostenvoranschlag wurde noch nicht gespeichert und kann nicht geändert werden");
+    throw std::runtime_error(
+        "Der Kostenvoranschlag wurde noch nicht gespeichert und kann nicht geändert werden");
   return *kva.id;
 }
 }  // namespace
@@ -28,9 +31,9 @@ void AppwriteKvaRepository::changeProjectedSales(double amount) {
 }
 
 PagedResult<Kva> AppwriteKvaRepository::listJobKvas(const std::string& jobId, long long count) {
-  auto list = databases_.listDocuments(
-      StoreContext::databaseId(), ids::costEstimates,
-      {Query::limit(count), Query::offset(0), Query::orderDesc("version"), Query::equal("jobId", jobId)});
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::costEstimates,
+                                       {Query::limit(count), Query::offset(0),
+                                        Query::orderDesc("version"), Query::equal("jobId", jobId)});
   return frame::toPaged<Kva>(list, read);
 }
 
@@ -54,7 +57,8 @@ std::vector<Kva> AppwriteKvaRepository::listAllPotentialKvas() {
   std::vector<Kva> kept;  // one per job, in the order the jobs first appear
   for (const auto& d : documents) {
     auto kva = read(d);
-    auto it = std::find_if(kept.begin(), kept.end(), [&](const Kva& k) { return k.jobId == kva.jobId; });
+    auto it =
+        std::find_if(kept.begin(), kept.end(), [&](const Kva& k) { return k.jobId == kva.jobId; });
     if (it == kept.end())
       kept.push_back(std::move(kva));
     else if (kva.version > it->version)
@@ -64,25 +68,24 @@ std::vector<Kva> AppwriteKvaRepository::listAllPotentialKvas() {
 }
 
 Kva AppwriteKvaRepository::createKva(const Kva& kva) {
-  auto created =
-      read(databases_.createDocument(StoreContext::databaseId(), ids::costEstimates, "unique()", kva.toEntity().toJson()));
+  auto created = read(databases_.createDocument(StoreContext::databaseId(), ids::costEstimates,
+                                                "unique()", kva.toEntity().toJson()));
   changeProjectedSales(kva.kvaPrice);
   return created;
 }
 
 Kva AppwriteKvaRepository::updateKva(const Kva& kva, const std::string& id) {
   const auto stored = getKvaById(id);
-  const auto updated = read(databases_.updateDocument(StoreContext::databaseId(), ids::costEstimates, idOf(kva),
-                                                      kva.toEntity().toJson()));
-  if (stored.kvaPrice != kva.kvaPrice)
-    changeProjectedSales(kva.kvaPrice - stored.kvaPrice);
+  const auto updated = read(databases_.updateDocument(
+      StoreContext::databaseId(), ids::costEstimates, idOf(kva), kva.toEntity().toJson()));
+  if (stored.kvaPrice != kva.kvaPrice) changeProjectedSales(kva.kvaPrice - stored.kvaPrice);
   return updated;
 }
 
 Kva AppwriteKvaRepository::changeKvaStatus(const Kva& kva, const Status& status) {
   const auto changed = kva.copyWith({.status = status.name, .statusType = status.type});
-  const auto updated = read(databases_.updateDocument(StoreContext::databaseId(), ids::costEstimates, idOf(kva),
-                                                      changed.toEntity().toJson()));
+  const auto updated = read(databases_.updateDocument(
+      StoreContext::databaseId(), ids::costEstimates, idOf(kva), changed.toEntity().toJson()));
   if (status.type == StatusType::kvaDeclinedReturn || status.type == StatusType::kvaDeclinedTrash)
     changeProjectedSales(-kva.kvaPrice);
   return updated;

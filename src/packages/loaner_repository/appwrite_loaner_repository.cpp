@@ -8,7 +8,9 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Loaner read(const Json& document) { return Loaner::fromEntity(LoanerEntity::fromJson(document)); }
+Loaner read(const Json& document) {
+  return Loaner::fromEntity(LoanerEntity::fromJson(document));
+}
 
 const std::string& orderByIssued() {
   static const std::string o = Query::orderDesc("issued");
@@ -17,51 +19,59 @@ const std::string& orderByIssued() {
 }  // namespace
 
 PagedResult<Loaner> AppwriteLoanerRepository::listLoaners(long long offset) {
-  return frame::toPaged<Loaner>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::loaners,
-                               {Query::limit(frame::kPageSize), Query::offset(offset), orderByIssued()}),
-      read);
+  return frame::toPaged<Loaner>(databases_.listDocuments(StoreContext::databaseId(), ids::loaners,
+                                                         {Query::limit(frame::kPageSize),
+                                                          Query::offset(offset), orderByIssued()}),
+                                read);
 }
 
-PagedResult<Loaner> AppwriteLoanerRepository::queryLoaners(const std::string& searchText, long long offset,
-                                                           bool showOnlyFree) {
-  auto queries = frame::searchQueries(frame::kPageSize, offset, {orderByIssued()},
-                                      generateFilters({"name", "imei", "modell", "connectedJob"}, searchText));
+PagedResult<Loaner> AppwriteLoanerRepository::queryLoaners(const std::string& searchText,
+                                                           long long offset, bool showOnlyFree) {
+  auto queries =
+      frame::searchQueries(frame::kPageSize, offset, {orderByIssued()},
+                           generateFilters({"name", "imei", "modell", "connectedJob"}, searchText));
   if (showOnlyFree)
-    queries.push_back(Query::and_({Query::or_({Query::isNull("jobID"), Query::equal("jobID", "")}),
-                                   Query::or_({Query::isNull("connectedJob"), Query::equal("connectedJob", "")})}));
-  return frame::toPaged<Loaner>(databases_.listDocuments(StoreContext::databaseId(), ids::loaners, queries), read);
+    queries.push_back(Query::and_(
+        {Query::or_({Query::isNull("jobID"), Query::equal("jobID", "")}),
+         Query::or_({Query::isNull("connectedJob"), Query::equal("connectedJob", "")})}));
+  return frame::toPaged<Loaner>(
+      databases_.listDocuments(StoreContext::databaseId(), ids::loaners, queries), read);
 }
 
 std::vector<Loaner> AppwriteLoanerRepository::listAllLoaners() {
   std::vector<Loaner> out;
-  for (const auto& d :
-       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::loaners, {}, frame::StopRule::untilTotal))
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::loaners,
+                                               {}, frame::StopRule::untilTotal))
     out.push_back(read(d));
   return out;
 }
 
-std::vector<CsvRow> AppwriteLoanerRepository::generateCsvRows() { return Loaner::toCsvRows(listAllLoaners()); }
+std::vector<CsvRow> AppwriteLoanerRepository::generateCsvRows() {
+  return Loaner::toCsvRows(listAllLoaners());
+}
 
 void AppwriteLoanerRepository::loaner(std::function<void(std::optional<Loaner>)> listener) {
   subscription_.keep(frame::mappedStream<Loaner>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::loaners), read, std::move(listener)));
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::loaners), read,
+      std::move(listener)));
 }
 
-void AppwriteLoanerRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteLoanerRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 Loaner AppwriteLoanerRepository::getLoanerById(const std::string& id) {
   return read(databases_.getDocument(StoreContext::databaseId(), ids::loaners, id));
 }
 
 Loaner AppwriteLoanerRepository::createLoaner(const Loaner& loaner) {
-  return read(
-      databases_.createDocument(StoreContext::databaseId(), ids::loaners, "unique()", loaner.toEntity().toJson()));
+  return read(databases_.createDocument(StoreContext::databaseId(), ids::loaners, "unique()",
+                                        loaner.toEntity().toJson()));
 }
 
 Loaner AppwriteLoanerRepository::updateLoaner(const Loaner& loaner) {
-  return read(
-      databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id, loaner.toEntity().toJson()));
+  return read(databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id,
+                                        loaner.toEntity().toJson()));
 }
 
 void AppwriteLoanerRepository::deleteLoaner(const Loaner& loaner) {
@@ -70,13 +80,14 @@ void AppwriteLoanerRepository::deleteLoaner(const Loaner& loaner) {
   databases_.deleteDocument(StoreContext::databaseId(), ids::loaners, loaner.id);
 }
 
-Loaner AppwriteLoanerRepository::link(const std::string& loanerId, const Job& job, const std::string& worker,
-                                      bool issue) {
+Loaner AppwriteLoanerRepository::link(const std::string& loanerId, const Job& job,
+                                      const std::string& worker, bool issue) {
   const auto current = getLoanerById(loanerId);
   std::vector<JobHistorie> history = current.historie.value_or(std::vector<JobHistorie>{});
   JobHistorie line = JobHistorie::empty().copyWith(
       {.autogenerated = true,
-       .message = (issue ? "Gerät ausgegeben für Auftrag " : "Gerät zurückgegeben für Auftrag ") + job.number,
+       .message = (issue ? "Gerät ausgegeben für Auftrag " : "Gerät zurückgegeben für Auftrag ") +
+                  job.number,
        .isPublic = true,
        .worker = worker});
   history.insert(history.begin(), std::move(line));
@@ -91,11 +102,13 @@ Loaner AppwriteLoanerRepository::link(const std::string& loanerId, const Job& jo
   return read(databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId, data));
 }
 
-Loaner AppwriteLoanerRepository::useLoaner(const std::string& loanerId, const Job& job, const std::string& worker) {
+Loaner AppwriteLoanerRepository::useLoaner(const std::string& loanerId, const Job& job,
+                                           const std::string& worker) {
   return link(loanerId, job, worker, true);
 }
 
-Loaner AppwriteLoanerRepository::freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker) {
+Loaner AppwriteLoanerRepository::freeLoaner(const std::string& loanerId, const Job& job,
+                                            const std::string& worker) {
   return link(loanerId, job, worker, false);
 }
 

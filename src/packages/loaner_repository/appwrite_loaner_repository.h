@@ -23,7 +23,8 @@ class AppwriteLoanerRepository : public LoanerRepository {
   Loaner updateLoaner(const Loaner& loaner) override;
   void deleteLoaner(const Loaner& loaner) override;
   Loaner useLoaner(const std::string& loanerId, const Job& job, const std::string& worker) override;
-  Loaner freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker) override;
+  Loaner freeLoaner(const std::string& loanerId, const Job& job,
+                    const std::string& worker) override;
 
  private:
   Loaner link(const std::string& loanerId, const Job& job, const std::string& worker, bool issue);

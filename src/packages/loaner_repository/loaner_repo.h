@@ -29,8 +29,10 @@ class LoanerRepository {
   // Fails with a German text while the loaner is still linked to a job.
   virtual void deleteLoaner(const Loaner& loaner) = 0;
   // Issue to / take back from a job, with a line in the loaner's history.
-  virtual Loaner useLoaner(const std::string& loanerId, const Job& job, const std::string& worker) = 0;
-  virtual Loaner freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker) = 0;
+  virtual Loaner useLoaner(const std::string& loanerId, const Job& job,
+                           const std::string& worker) = 0;
+  virtual Loaner freeLoaner(const std::string& loanerId, const Job& job,
+                            const std::string& worker) = 0;
 };
 
 }  // namespace korvanto

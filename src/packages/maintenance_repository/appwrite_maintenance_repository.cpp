@@ -1,15 +1,17 @@
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 
 #include "core/store_context.h"
-#include "packages/repository_frame/generate_filters.h"
 #include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
+#include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
 
 namespace Query = backend::Query;
 
 namespace {
-Maintenance read(const Json& document) { return Maintenance::fromEntity(MaintenanceEntity::fromJson(document)); }
+Maintenance read(const Json& document) {
+  return Maintenance::fromEntity(MaintenanceEntity::fromJson(document));
+}
 
 const std::string& soonestFirst() {
   static const std::string o = Query::orderAsc("nextMaintenanceDate");
@@ -19,29 +21,32 @@ const std::string& soonestFirst() {
 // Each word in the customer or the device summary.
 std::vector<std::string> summaryFilters(const std::string& searchText) {
   return wordFilters(searchText, [](const std::string& word, std::optional<long long>) {
-    return Query::or_({Query::contains("customerSummary", word), Query::contains("deviceSummary", word)});
+    return Query::or_(
+        {Query::contains("customerSummary", word), Query::contains("deviceSummary", word)});
   });
 }
 }  // namespace
 
 PagedResult<Maintenance> AppwriteMaintenanceRepository::listMaintenances(long long offset) {
   return frame::toPaged<Maintenance>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::maintenances,
-                               {Query::limit(frame::kPageSize), Query::offset(offset), soonestFirst()}),
+      databases_.listDocuments(
+          StoreContext::databaseId(), ids::maintenances,
+          {Query::limit(frame::kPageSize), Query::offset(offset), soonestFirst()}),
       read);
 }
 
-PagedResult<Maintenance> AppwriteMaintenanceRepository::queryMaintenances(const std::string& searchText,
-                                                                         long long offset) {
-  auto queries = frame::searchQueries(frame::kPageSize, offset, {soonestFirst()}, summaryFilters(searchText));
+PagedResult<Maintenance> AppwriteMaintenanceRepository::queryMaintenances(
+    const std::string& searchText, long long offset) {
+  auto queries =
+      frame::searchQueries(frame::kPageSize, offset, {soonestFirst()}, summaryFilters(searchText));
   return frame::toPaged<Maintenance>(
       databases_.listDocuments(StoreContext::databaseId(), ids::maintenances, queries), read);
 }
 
 std::vector<Maintenance> AppwriteMaintenanceRepository::listAllMaintenances() {
   std::vector<Maintenance> out;
-  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::maintenances, {},
-                                               frame::StopRule::untilTotal))
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(),
+                                               ids::maintenances, {}, frame::StopRule::untilTotal))
     out.push_back(read(d));
   return out;
 }
@@ -50,12 +55,16 @@ std::vector<CsvRow> AppwriteMaintenanceRepository::generateCsvRows() {
   return Maintenance::toCsvRows(listAllMaintenances());
 }
 
-void AppwriteMaintenanceRepository::maintenance(std::function<void(std::optional<Maintenance>)> listener) {
+void AppwriteMaintenanceRepository::maintenance(
+    std::function<void(std::optional<Maintenance>)> listener) {
   subscription_.keep(frame::mappedStream<Maintenance>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::maintenances), read, std::move(listener)));
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::maintenances), read,
+      std::move(listener)));
 }
 
-void AppwriteMaintenanceRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteMaintenanceRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 Maintenance AppwriteMaintenanceRepository::getMaintenanceById(const std::string& id) {
   return read(databases_.getDocument(StoreContext::databaseId(), ids::maintenances, id));
@@ -67,8 +76,8 @@ Maintenance AppwriteMaintenanceRepository::createMaintenance(const Maintenance& 
 }
 
 Maintenance AppwriteMaintenanceRepository::updateMaintenance(const Maintenance& maintenance) {
-  return read(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances, maintenance.id,
-                                        maintenance.toEntity().toJson()));
+  return read(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances,
+                                        maintenance.id, maintenance.toEntity().toJson()));
 }
 
 void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& maintenance) {
@@ -79,7 +88,8 @@ void AppwriteMaintenanceRepository::executedMaintenance(const std::string& maint
   const auto current = getMaintenanceById(maintenanceId);
   const auto now = DateTime::now();
   updateMaintenance(current.copyWith(
-      {.lastMaintenance = now, .nextMaintenance = calculateNextMaintenanceDate(now, now, current.repeatTime)}));
+      {.lastMaintenance = now,
+       .nextMaintenance = calculateNextMaintenanceDate(now, now, current.repeatTime)}));
 }
 
 }  // namespace korvanto

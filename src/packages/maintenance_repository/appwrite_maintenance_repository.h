@@ -12,7 +12,8 @@ class AppwriteMaintenanceRepository : public MaintenanceRepository {
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   PagedResult<Maintenance> listMaintenances(long long offset) override;
-  PagedResult<Maintenance> queryMaintenances(const std::string& searchText, long long offset) override;
+  PagedResult<Maintenance> queryMaintenances(const std::string& searchText,
+                                             long long offset) override;
   std::vector<Maintenance> listAllMaintenances() override;
   std::vector<CsvRow> generateCsvRows() override;
   void maintenance(std::function<void(std::optional<Maintenance>)> listener) override;

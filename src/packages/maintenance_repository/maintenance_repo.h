@@ -16,7 +16,8 @@ class MaintenanceRepository {
   virtual ~MaintenanceRepository() = default;
   // The soonest due first.
   virtual PagedResult<Maintenance> listMaintenances(long long offset) = 0;
-  virtual PagedResult<Maintenance> queryMaintenances(const std::string& searchText, long long offset) = 0;
+  virtual PagedResult<Maintenance> queryMaintenances(const std::string& searchText,
+                                                     long long offset) = 0;
   virtual std::vector<Maintenance> listAllMaintenances() = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
   virtual void maintenance(std::function<void(std::optional<Maintenance>)> listener) = 0;

@@ -18,26 +18,30 @@ Part readPart(const Json& document, const std::vector<Tax>& taxes = {}) {
 IndividualPart readUnit(const Json& document) {
   return IndividualPart::fromEntity(IndividualPartEntity::fromJson(document));
 }
-std::string db() { return StoreContext::databaseId(); }
+std::string db() {
+  return StoreContext::databaseId();
+}
 
 std::string unitsOf(const std::string& partId, bool used) {
   return Query::and_({Query::equal("partInfoId", partId), Query::equal("used", used)});
 }
 }  // namespace
 
-PagedResult<Part> AppwritePartRepository::queryParts(const std::string& searchText, const PartQuery& options) {
+PagedResult<Part> AppwritePartRepository::queryParts(const std::string& searchText,
+                                                     const PartQuery& options) {
   std::vector<std::string> fixed{Query::orderDesc("partStatus"), Query::orderAsc("partNumber")};
   if (options.onlyAvailable)
     fixed.push_back(Query::notEqual("partStatus", indexOf(PartAvailabilityStatus::notAvailable)));
   if (options.noService) fixed.push_back(Query::equal("service", false));
-  auto queries = frame::searchQueries(frame::kPageSize, options.offset, fixed,
-                                      generateFilters({"partNumber", "name", "storage"}, searchText));
+  auto queries =
+      frame::searchQueries(frame::kPageSize, options.offset, fixed,
+                           generateFilters({"partNumber", "name", "storage"}, searchText));
   return frame::toPaged<Part>(databases_.listDocuments(db(), ids::parts, queries),
                               [&](const Json& d) { return readPart(d, options.taxes); });
 }
 
-IndividualPartsPage AppwritePartRepository::listIndividualParts(const std::string& partId,
-                                                                const IndividualPartQuery& options) {
+IndividualPartsPage AppwritePartRepository::listIndividualParts(
+    const std::string& partId, const IndividualPartQuery& options) {
   const auto search = generateFilters({"supplier", "deliveryNoteNumber", "short"}, options.query);
   auto countQueries = frame::searchQueries(1, 0, {unitsOf(partId, !options.used)}, search);
   countQueries.push_back(Query::select({"used"}));
@@ -63,50 +67,58 @@ PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliv
 
 std::vector<Part> AppwritePartRepository::listAllParts() {
   std::vector<Part> out;
-  for (const auto& d : frame::listAllDocuments(databases_, db(), ids::parts, {}, frame::StopRule::untilTotal))
+  for (const auto& d :
+       frame::listAllDocuments(databases_, db(), ids::parts, {}, frame::StopRule::untilTotal))
     out.push_back(readPart(d));
   return out;
 }
 
 std::vector<IndividualPart> AppwritePartRepository::listAllIndividualParts() {
   std::vector<IndividualPart> out;
-  for (const auto& d :
-       frame::listAllDocuments(databases_, db(), ids::individualParts, {}, frame::StopRule::untilTotal))
+  for (const auto& d : frame::listAllDocuments(databases_, db(), ids::individualParts, {},
+                                               frame::StopRule::untilTotal))
     out.push_back(readUnit(d));
   return out;
 }
 
 std::vector<Part> AppwritePartRepository::listPartsById(const std::vector<std::string>& partIds) {
   std::vector<Part> out;
-  for (const auto& id : partIds) out.push_back(readPart(databases_.getDocument(db(), ids::parts, id)));
+  for (const auto& id : partIds)
+    out.push_back(readPart(databases_.getDocument(db(), ids::parts, id)));
   return out;
 }
 
-std::string AppwritePartRepository::getDeliveryNoteNumberFromIndividualPartId(const std::string& id) {
-  return json::reqString(
-      databases_.getDocument(db(), ids::individualParts, id, {Query::select({"deliveryNoteNumber"})}),
-      "deliveryNoteNumber");
+std::string AppwritePartRepository::getDeliveryNoteNumberFromIndividualPartId(
+    const std::string& id) {
+  return json::reqString(databases_.getDocument(db(), ids::individualParts, id,
+                                                {Query::select({"deliveryNoteNumber"})}),
+                         "deliveryNoteNumber");
 }
 
 PagedResult<Tax> AppwritePartRepository::listTaxRates() {
   return frame::toPaged<Tax>(
-      databases_.listDocuments(db(), ids::taxRates, {Query::limit(frame::kFullListPage), Query::offset(0)}),
+      databases_.listDocuments(db(), ids::taxRates,
+                               {Query::limit(frame::kFullListPage), Query::offset(0)}),
       Tax::fromJson);
 }
 
-void AppwritePartRepository::part(const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) {
+void AppwritePartRepository::part(const std::vector<Tax>& taxes,
+                                  std::function<void(std::optional<Part>)> listener) {
   subscription_.keep(frame::mappedStream<Part>(
-      realtime_, frame::collectionChannel(db(), ids::parts), [taxes](const Json& d) { return readPart(d, taxes); },
-      std::move(listener)));
+      realtime_, frame::collectionChannel(db(), ids::parts),
+      [taxes](const Json& d) { return readPart(d, taxes); }, std::move(listener)));
 }
 
-void AppwritePartRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwritePartRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 std::string AppwritePartRepository::downloadDeliveryNote(const std::string& fileId) {
   return storage_.getFileDownload(ids::deliveryNotes, fileId);
 }
 
-std::string AppwritePartRepository::uploadDeliveryNote(const std::string& pdf, const std::string& name) {
+std::string AppwritePartRepository::uploadDeliveryNote(const std::string& pdf,
+                                                       const std::string& name) {
   return storage_.createFile(ids::deliveryNotes, "unique()", db() + "_" + name + ".pdf", pdf)
       .at("$id")
       .get<std::string>();
@@ -119,12 +131,14 @@ std::vector<std::vector<CsvRow>> AppwritePartRepository::generateCsvRows() {
 }
 
 std::vector<IndividualPart> AppwritePartRepository::createDelivery(
-    const std::vector<Part>& parts, const std::vector<long long>& counts, const std::string& supplier,
-    const std::string& deliveryNoteNumber, const std::optional<std::string>& deliveryNoteId,
-    const std::optional<DateTime>& orderedOn, const std::optional<DateTime>& deliveredOn) {
+    const std::vector<Part>& parts, const std::vector<long long>& counts,
+    const std::string& supplier, const std::string& deliveryNoteNumber,
+    const std::optional<std::string>& deliveryNoteId, const std::optional<DateTime>& orderedOn,
+    const std::optional<DateTime>& deliveredOn) {
   // Checked before anything is written.
   if (counts.size() != parts.size())
-    throw std::runtime_error("Die Anzahl der Mengen passt nicht zur Anzahl der Produkte der Lieferung");
+    throw std::runtime_error(
+        "Die Anzahl der Mengen passt nicht zur Anzahl der Produkte der Lieferung");
   for (auto c : counts)
     if (c < 0) throw std::runtime_error("Eine Liefermenge darf nicht negativ sein");
 
@@ -134,7 +148,8 @@ std::vector<IndividualPart> AppwritePartRepository::createDelivery(
     std::string partId = part.id;
     std::optional<Json> createdProduct;
     if (partId.empty()) {
-      createdProduct = databases_.createDocument(db(), ids::parts, "unique()", part.toEntity().toJson());
+      createdProduct =
+          databases_.createDocument(db(), ids::parts, "unique()", part.toEntity().toJson());
       partId = createdProduct->at("$id").get<std::string>();
     }
 
@@ -147,17 +162,22 @@ std::vector<IndividualPart> AppwritePartRepository::createDelivery(
       unit.orderedOn = orderedOn;
       unit.deliveredOn = deliveredOn;
       unit.partInfoId = partId;
-      auto stored = readUnit(databases_.createDocument(db(), ids::individualParts, "unique()", unit.toJson()));
+      auto stored = readUnit(
+          databases_.createDocument(db(), ids::individualParts, "unique()", unit.toJson()));
       created.push_back(stored);
-      databases_.updateDocument(db(), ids::individualParts, stored.id, Json{{"short", stored.shortCode}});
+      databases_.updateDocument(db(), ids::individualParts, stored.id,
+                                Json{{"short", stored.shortCode}});
     }
 
-    // Added on the backend in one step, so a delivery booked elsewhere at the same time is not lost.
-    Json product = counts[i] > 0
-                       ? databases_.incrementDocumentAttribute(db(), ids::parts, partId, "availableCount",
-                                                               static_cast<double>(counts[i]))
-                   : createdProduct ? *createdProduct
-                                    : databases_.getDocument(db(), ids::parts, partId, {Query::select({"availableCount"})});
+    // Added on the backend in one step, so a delivery booked elsewhere at the same time is not
+    // lost.
+    Json product =
+        counts[i] > 0
+            ? databases_.incrementDocumentAttribute(db(), ids::parts, partId, "availableCount",
+                                                    static_cast<double>(counts[i]))
+        : createdProduct
+            ? *createdProduct
+            : databases_.getDocument(db(), ids::parts, partId, {Query::select({"availableCount"})});
     const long long n = json::intOr(product, "availableCount", 0);
     databases_.updateDocument(db(), ids::parts, partId,
                               Json{{"partStatus", indexOf(partAvailabilityFor(n, part.warnAt))}});
@@ -191,10 +211,9 @@ std::vector<std::string> AppwritePartRepository::useParts(const std::vector<std:
   return booked;
 }
 
-std::vector<std::string> AppwritePartRepository::useMultipleNonSerializedParts(const std::string& partId,
-                                                                               long long count,
-                                                                               const std::string& targetId,
-                                                                               const std::string& targetNumber) {
+std::vector<std::string> AppwritePartRepository::useMultipleNonSerializedParts(
+    const std::string& partId, long long count, const std::string& targetId,
+    const std::string& targetNumber) {
   std::vector<std::string> unitIds;
   const long long pages = count > 0 ? (count + frame::kFullListPage - 1) / frame::kFullListPage : 0;
   for (long long p = 0; p < pages; ++p) {
@@ -205,15 +224,18 @@ std::vector<std::string> AppwritePartRepository::useMultipleNonSerializedParts(c
          Query::equal("partInfoId", partId), Query::equal("used", false)});
     for (const auto& d : list.documents) unitIds.push_back(d.at("$id").get<std::string>());
   }
-  return useParts(unitIds, {.jobTarget = false, .targetId = targetId, .targetNumber = targetNumber});
+  return useParts(unitIds,
+                  {.jobTarget = false, .targetId = targetId, .targetNumber = targetNumber});
 }
 
-bool AppwritePartRepository::validateIndividualPartId(const std::string& partId, const std::string& code) {
+bool AppwritePartRepository::validateIndividualPartId(const std::string& partId,
+                                                      const std::string& code) {
   try {
     if (isShortCode(code)) {
       auto list = databases_.listDocuments(
           db(), ids::individualParts,
-          {Query::limit(1), Query::and_({Query::equal("partInfoId", partId), Query::equal("short", code)})});
+          {Query::limit(1),
+           Query::and_({Query::equal("partInfoId", partId), Query::equal("short", code)})});
       return !list.documents.empty() && !readUnit(list.documents.front()).used;
     }
     auto unit = readUnit(databases_.getDocument(db(), ids::individualParts, code));
@@ -226,12 +248,13 @@ bool AppwritePartRepository::validateIndividualPartId(const std::string& partId,
 IndividualPart AppwritePartRepository::findUnit(const std::string& code) {
   if (!isShortCode(code)) return readUnit(databases_.getDocument(db(), ids::individualParts, code));
   auto list = databases_.listDocuments(db(), ids::individualParts, {Query::equal("short", code)});
-  if (list.documents.empty()) throw std::runtime_error("Kein Teil mit dem Code " + code + " gefunden");
+  if (list.documents.empty())
+    throw std::runtime_error("Kein Teil mit dem Code " + code + " gefunden");
   return readUnit(list.documents.front());
 }
 
-PartMapping AppwritePartRepository::mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
-                                                                  bool onlyAvailable) {
+PartMapping AppwritePartRepository::mapIndividualPartsToPartsById(
+    const std::vector<std::string>& codes, bool onlyAvailable) {
   PartMapping out;
   for (const auto& code : codes) {
     IndividualPart unit;
@@ -242,23 +265,28 @@ PartMapping AppwritePartRepository::mapIndividualPartsToPartsById(const std::vec
       ++out.missing;
       continue;
     }
-    auto known = std::find_if(out.units.begin(), out.units.end(),
-                              [&](const auto& entry) { return entry.second.id == unit.partInfoId; });
-    Part product = known != out.units.end() ? known->second
-                                            : readPart(databases_.getDocument(db(), ids::parts, unit.partInfoId));
+    auto known = std::find_if(out.units.begin(), out.units.end(), [&](const auto& entry) {
+      return entry.second.id == unit.partInfoId;
+    });
+    Part product = known != out.units.end()
+                       ? known->second
+                       : readPart(databases_.getDocument(db(), ids::parts, unit.partInfoId));
     if (onlyAvailable && unit.used && !product.service)
       throw std::runtime_error("Produkt mit der ID " + code + " nicht verfügbar");
-    auto same = std::find_if(out.units.begin(), out.units.end(), [&](const auto& entry) { return entry.first == unit; });
+    auto same = std::find_if(out.units.begin(), out.units.end(),
+                             [&](const auto& entry) { return entry.first == unit; });
     if (same == out.units.end()) out.units.emplace_back(std::move(unit), std::move(product));
   }
   return out;
 }
 
-PartMapping AppwritePartRepository::mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) {
+PartMapping AppwritePartRepository::mapPartsToIndividualPartsByPart(
+    const std::vector<Part>& parts) {
   PartMapping out;
   for (const auto& part : parts) {
-    auto list = databases_.listDocuments(db(), ids::individualParts,
-                                         {Query::equal("partInfoId", part.id), Query::equal("used", false)});
+    auto list = databases_.listDocuments(
+        db(), ids::individualParts,
+        {Query::equal("partInfoId", part.id), Query::equal("used", false)});
     if (list.documents.empty())
       ++out.missing;
     else
@@ -273,15 +301,20 @@ long long AppwritePartRepository::freeUnits(const std::string& partId) {
 
 void AppwritePartRepository::refreshStock(const Part& part) {
   const long long n = freeUnits(part.id);
-  const auto state = part.service ? PartAvailabilityStatus::available : partAvailabilityFor(n, part.warnAt);
-  databases_.updateDocument(db(), ids::parts, part.id,
-                            Json{{"availableCount", part.service ? 1 : n}, {"partStatus", indexOf(state)}});
+  const auto state =
+      part.service ? PartAvailabilityStatus::available : partAvailabilityFor(n, part.warnAt);
+  databases_.updateDocument(
+      db(), ids::parts, part.id,
+      Json{{"availableCount", part.service ? 1 : n}, {"partStatus", indexOf(state)}});
 }
 
-std::optional<Part> AppwritePartRepository::editPart(const Part& part, const EditPartOptions& options) {
+std::optional<Part> AppwritePartRepository::editPart(const Part& part,
+                                                     const EditPartOptions& options) {
   const long long n = freeUnits(part.id);
-  const auto recounted = part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
-  auto document = databases_.updateDocument(db(), ids::parts, part.id, recounted.toEntity().toJson());
+  const auto recounted =
+      part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
+  auto document =
+      databases_.updateDocument(db(), ids::parts, part.id, recounted.toEntity().toJson());
   if (options.reloadStatistics) reloadWarningStatistics();
   if (!options.returnNewPart) return std::nullopt;
   auto stored = readPart(document);
@@ -293,7 +326,8 @@ std::optional<Part> AppwritePartRepository::editPart(const Part& part, const Edi
 Part AppwritePartRepository::deletePart(const Part& part, const IndividualPart& unit) {
   databases_.deleteDocument(db(), ids::individualParts, unit.id);
   const long long n = freeUnits(part.id);
-  const auto changed = part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
+  const auto changed =
+      part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
   databases_.updateDocument(db(), ids::parts, part.id, changed.toEntity().toJson());
   reloadWarningStatistics();
   return changed;
@@ -303,13 +337,15 @@ void AppwritePartRepository::reloadWarningStatistics() {
   const auto total =
       databases_
           .listDocuments(db(), ids::parts,
-                         {Query::equal("partStatus", indexOf(PartAvailabilityStatus::warning)), Query::limit(1)})
+                         {Query::equal("partStatus", indexOf(PartAvailabilityStatus::warning)),
+                          Query::limit(1)})
           .total;
   statistics_.setStatisticsValue(StatisticsCategory::warningParts, total);
 }
 
-void AppwritePartRepository::updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
-                                             const std::vector<Tax>& deletedItems) {
+void AppwritePartRepository::updateTaxRates(const std::vector<Tax>& savedItems,
+                                            const std::vector<Tax>& taxItems,
+                                            const std::vector<Tax>& deletedItems) {
   for (const auto& t : deletedItems) databases_.deleteDocument(db(), ids::taxRates, t.id);
   for (const auto& t : taxItems) {
     auto saved = std::find_if(savedItems.begin(), savedItems.end(),

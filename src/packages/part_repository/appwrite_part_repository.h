@@ -13,35 +13,44 @@ class AppwritePartRepository : public PartRepository {
   AppwritePartRepository(backend::Databases databases = backend::Databases(),
                          backend::Storage storage = backend::Storage(),
                          backend::Realtime realtime = backend::Realtime())
-      : databases_(databases), storage_(std::move(storage)), realtime_(realtime),
+      : databases_(databases),
+        storage_(std::move(storage)),
+        realtime_(realtime),
         statistics_(std::move(databases), std::move(realtime)) {}
 
-  PagedResult<Part> queryParts(const std::string& searchText, const PartQuery& options = {}) override;
-  IndividualPartsPage listIndividualParts(const std::string& partId, const IndividualPartQuery& options = {}) override;
-  PagedResult<IndividualPart> listIndividualPartsFromDeliveryNote(const std::string& deliveryNoteNumber,
-                                                                  long long offset) override;
+  PagedResult<Part> queryParts(const std::string& searchText,
+                               const PartQuery& options = {}) override;
+  IndividualPartsPage listIndividualParts(const std::string& partId,
+                                          const IndividualPartQuery& options = {}) override;
+  PagedResult<IndividualPart> listIndividualPartsFromDeliveryNote(
+      const std::string& deliveryNoteNumber, long long offset) override;
   std::vector<Part> listAllParts() override;
   std::vector<IndividualPart> listAllIndividualParts() override;
   std::vector<Part> listPartsById(const std::vector<std::string>& ids) override;
   std::string getDeliveryNoteNumberFromIndividualPartId(const std::string& id) override;
   PagedResult<Tax> listTaxRates() override;
-  void part(const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) override;
+  void part(const std::vector<Tax>& taxes,
+            std::function<void(std::optional<Part>)> listener) override;
   void cancelSubscription() override;
   std::string downloadDeliveryNote(const std::string& fileId) override;
   std::string uploadDeliveryNote(const std::string& pdf, const std::string& name) override;
   std::vector<std::vector<CsvRow>> generateCsvRows() override;
 
-  std::vector<IndividualPart> createDelivery(const std::vector<Part>& parts, const std::vector<long long>& counts,
-                                             const std::string& supplier, const std::string& deliveryNoteNumber,
+  std::vector<IndividualPart> createDelivery(const std::vector<Part>& parts,
+                                             const std::vector<long long>& counts,
+                                             const std::string& supplier,
+                                             const std::string& deliveryNoteNumber,
                                              const std::optional<std::string>& deliveryNoteId,
                                              const std::optional<DateTime>& orderedOn,
                                              const std::optional<DateTime>& deliveredOn) override;
-  std::vector<std::string> useParts(const std::vector<std::string>& codes, const PartBooking& booking = {}) override;
+  std::vector<std::string> useParts(const std::vector<std::string>& codes,
+                                    const PartBooking& booking = {}) override;
   std::vector<std::string> useMultipleNonSerializedParts(const std::string& partId, long long count,
                                                          const std::string& targetId,
                                                          const std::string& targetNumber) override;
   bool validateIndividualPartId(const std::string& partId, const std::string& code) override;
-  PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes, bool onlyAvailable = false) override;
+  PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
+                                            bool onlyAvailable = false) override;
   PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) override;
   std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) override;
   Part deletePart(const Part& part, const IndividualPart& unit) override;

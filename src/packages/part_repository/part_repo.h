@@ -61,17 +61,19 @@ struct EditPartOptions {
 class PartRepository {
  public:
   virtual ~PartRepository() = default;
-  virtual PagedResult<Part> queryParts(const std::string& searchText, const PartQuery& options = {}) = 0;
+  virtual PagedResult<Part> queryParts(const std::string& searchText,
+                                       const PartQuery& options = {}) = 0;
   virtual IndividualPartsPage listIndividualParts(const std::string& partId,
                                                   const IndividualPartQuery& options = {}) = 0;
-  virtual PagedResult<IndividualPart> listIndividualPartsFromDeliveryNote(const std::string& deliveryNoteNumber,
-                                                                          long long offset) = 0;
+  virtual PagedResult<IndividualPart> listIndividualPartsFromDeliveryNote(
+      const std::string& deliveryNoteNumber, long long offset) = 0;
   virtual std::vector<Part> listAllParts() = 0;
   virtual std::vector<IndividualPart> listAllIndividualParts() = 0;
   virtual std::vector<Part> listPartsById(const std::vector<std::string>& ids) = 0;
   virtual std::string getDeliveryNoteNumberFromIndividualPartId(const std::string& id) = 0;
   virtual PagedResult<Tax> listTaxRates() = 0;
-  virtual void part(const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) = 0;
+  virtual void part(const std::vector<Tax>& taxes,
+                    std::function<void(std::optional<Part>)> listener) = 0;
   virtual void cancelSubscription() = 0;
   virtual std::string downloadDeliveryNote(const std::string& fileId) = 0;
   virtual std::string uploadDeliveryNote(const std::string& pdf, const std::string& name) = 0;
@@ -80,19 +82,18 @@ class PartRepository {
 
   // Books counts[i] units of parts[i] into stock (one for a service); a product
   // without id is created first. Returns the new units in creation order.
-  virtual std::vector<IndividualPart> createDelivery(const std::vector<Part>& parts,
-                                                     const std::vector<long long>& counts,
-                                                     const std::string& supplier,
-                                                     const std::string& deliveryNoteNumber,
-                                                     const std::optional<std::string>& deliveryNoteId,
-                                                     const std::optional<DateTime>& orderedOn,
-                                                     const std::optional<DateTime>& deliveredOn) = 0;
+  virtual std::vector<IndividualPart> createDelivery(
+      const std::vector<Part>& parts, const std::vector<long long>& counts,
+      const std::string& supplier, const std::string& deliveryNoteNumber,
+      const std::optional<std::string>& deliveryNoteId, const std::optional<DateTime>& orderedOn,
+      const std::optional<DateTime>& deliveredOn) = 0;
   // Books the units named by the codes out of (or with free back into) stock; the ids
   // of the units booked. Codes that match nothing and failed units are left out.
-  virtual std::vector<std::string> useParts(const std::vector<std::string>& codes, const PartBooking& booking = {}) = 0;
-  virtual std::vector<std::string> useMultipleNonSerializedParts(const std::string& partId, long long count,
-                                                                 const std::string& targetId,
-                                                                 const std::string& targetNumber) = 0;
+  virtual std::vector<std::string> useParts(const std::vector<std::string>& codes,
+                                            const PartBooking& booking = {}) = 0;
+  virtual std::vector<std::string> useMultipleNonSerializedParts(
+      const std::string& partId, long long count, const std::string& targetId,
+      const std::string& targetNumber) = 0;
   // Whether the code names a free unit of the product (false on any failure).
   virtual bool validateIndividualPartId(const std::string& partId, const std::string& code) = 0;
   virtual PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes,

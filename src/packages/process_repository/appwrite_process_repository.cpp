@@ -14,22 +14,28 @@ namespace Query = backend::Query;
 
 namespace {
 const frame::CollectionAccess<Process, ProcessEntity>& processes() {
-  static const frame::CollectionAccess<Process, ProcessEntity> c(ids::processes, {Query::orderAsc("index")});
+  static const frame::CollectionAccess<Process, ProcessEntity> c(ids::processes,
+                                                                 {Query::orderAsc("index")});
   return c;
 }
 }  // namespace
 
-std::vector<Process> AppwriteProcessRepository::listAllProcesses() { return processes().listAll(databases_); }
+std::vector<Process> AppwriteProcessRepository::listAllProcesses() {
+  return processes().listAll(databases_);
+}
 
 PagedResult<Process> AppwriteProcessRepository::listProcesses(long long offset) {
   return processes().list(databases_, offset);
 }
 
-PagedResult<Process> AppwriteProcessRepository::queryProcesses(const std::string& searchText, long long offset) {
+PagedResult<Process> AppwriteProcessRepository::queryProcesses(const std::string& searchText,
+                                                               long long offset) {
   return processes().query(databases_, catalogueFilters(searchText), offset);
 }
 
-Process AppwriteProcessRepository::getProcessById(const std::string& id) { return processes().get(databases_, id); }
+Process AppwriteProcessRepository::getProcessById(const std::string& id) {
+  return processes().get(databases_, id);
+}
 
 void AppwriteProcessRepository::demoteMainProcesses(const std::string& keepId) {
   for (const auto& p : getMainProcesses()) {
@@ -50,25 +56,33 @@ Process AppwriteProcessRepository::updateProcess(const Process& process) {
   return processes().update(databases_, process.id, process.toEntity().toJson());
 }
 
-void AppwriteProcessRepository::deleteProcess(const Process& process) { processes().remove(databases_, process.id); }
+void AppwriteProcessRepository::deleteProcess(const Process& process) {
+  processes().remove(databases_, process.id);
+}
 
 void AppwriteProcessRepository::process(std::function<void(std::optional<Process>)> listener) {
   processes().stream(realtime_, subscription_, std::move(listener));
 }
 
-void AppwriteProcessRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteProcessRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
-std::vector<CsvRow> AppwriteProcessRepository::generateCsvRows() { return processCsvRows(listAllProcesses()); }
+std::vector<CsvRow> AppwriteProcessRepository::generateCsvRows() {
+  return processCsvRows(listAllProcesses());
+}
 
 std::vector<Process> AppwriteProcessRepository::getMainProcesses() {
-  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::processes,
-                                       {Query::limit(frame::kFullListPage), Query::equal("main", true)});
+  auto list =
+      databases_.listDocuments(StoreContext::databaseId(), ids::processes,
+                               {Query::limit(frame::kFullListPage), Query::equal("main", true)});
   return frame::toPaged<Process>(list, processes().read).items;
 }
 
 Process AppwriteProcessRepository::getMainProcess() {
   try {
-    auto list = databases_.listDocuments(StoreContext::databaseId(), ids::processes, {Query::equal("main", true)});
+    auto list = databases_.listDocuments(StoreContext::databaseId(), ids::processes,
+                                         {Query::equal("main", true)});
     if (list.documents.empty()) throw std::runtime_error("keine Abwicklung mit main");
     return processes().read(list.documents.front());
   } catch (const std::exception& e) {

@@ -16,7 +16,8 @@ class ProcessRepository {
   virtual ~ProcessRepository() = default;
   virtual std::vector<Process> listAllProcesses() = 0;
   virtual PagedResult<Process> listProcesses(long long offset) = 0;
-  virtual PagedResult<Process> queryProcesses(const std::string& searchText, long long offset = 0) = 0;
+  virtual PagedResult<Process> queryProcesses(const std::string& searchText,
+                                              long long offset = 0) = 0;
   virtual Process getProcessById(const std::string& id) = 0;
   // With main set, every other main process is set to not main first.
   virtual Process createProcess(const Process& process) = 0;

@@ -23,30 +23,37 @@ class CollectionAccess {
   CollectionAccess(const char* collection, std::vector<std::string> order)
       : collection_(collection), order_(std::move(order)) {}
 
-  static Record read(const Json& document) { return Record::fromEntity(Entity::fromJson(document)); }
+  static Record read(const Json& document) {
+    return Record::fromEntity(Entity::fromJson(document));
+  }
 
   std::vector<Record> listAll(const backend::Databases& db) const {
     std::vector<Record> out;
-    for (const auto& d : listAllDocuments(db, StoreContext::databaseId(), collection_, order_, StopRule::untilTotal))
+    for (const auto& d : listAllDocuments(db, StoreContext::databaseId(), collection_, order_,
+                                          StopRule::untilTotal))
       out.push_back(read(d));
     return out;
   }
-  PagedResult<Record> list(const backend::Databases& db, long long offset, long long limit = kPageSize) const {
+  PagedResult<Record> list(const backend::Databases& db, long long offset,
+                           long long limit = kPageSize) const {
     std::vector<std::string> queries{backend::Query::limit(limit), backend::Query::offset(offset)};
     queries.insert(queries.end(), order_.begin(), order_.end());
-    return toPaged<Record>(db.listDocuments(StoreContext::databaseId(), collection_, queries), read);
-  }
-  PagedResult<Record> query(const backend::Databases& db, const std::vector<std::string>& searchFilters,
-                            long long offset) const {
-    return toPaged<Record>(db.listDocuments(StoreContext::databaseId(), collection_,
-                                            searchQueries(kPageSize, offset, order_, searchFilters)),
+    return toPaged<Record>(db.listDocuments(StoreContext::databaseId(), collection_, queries),
                            read);
+  }
+  PagedResult<Record> query(const backend::Databases& db,
+                            const std::vector<std::string>& searchFilters, long long offset) const {
+    return toPaged<Record>(
+        db.listDocuments(StoreContext::databaseId(), collection_,
+                         searchQueries(kPageSize, offset, order_, searchFilters)),
+        read);
   }
   Record get(const backend::Databases& db, const std::string& id) const {
     return read(db.getDocument(StoreContext::databaseId(), collection_, id));
   }
   // The records that can be read, in the order of the ids; a failing id is logged.
-  std::vector<Record> getEach(const backend::Databases& db, const std::vector<std::string>& documentIds) const {
+  std::vector<Record> getEach(const backend::Databases& db,
+                              const std::vector<std::string>& documentIds) const {
     std::vector<Record> out;
     for (const auto& id : documentIds) {
       try {
@@ -69,7 +76,8 @@ class CollectionAccess {
   // Subscribes to the collection's channel and keeps the subscription in slot.
   void stream(const backend::Realtime& realtime, SubscriptionSlot& slot,
               std::function<void(std::optional<Record>)> listener) const {
-    slot.keep(mappedStream<Record>(realtime, collectionChannel(StoreContext::databaseId(), collection_), read,
+    slot.keep(mappedStream<Record>(realtime,
+                                   collectionChannel(StoreContext::databaseId(), collection_), read,
                                    std::move(listener)));
   }
 
@@ -81,14 +89,15 @@ class CollectionAccess {
 // Adds step to a usage counter of a document in the shop's database in one server
 // step, so that two installations counting at once lose nothing. A result below 0
 // is not written; returns whether the counter was written.
-inline bool addToCounter(const backend::Databases& db, const std::string& collection, const std::string& id,
-                         const std::string& attribute, long long step) {
+inline bool addToCounter(const backend::Databases& db, const std::string& collection,
+                         const std::string& id, const std::string& attribute, long long step) {
   try {
     if (step > 0)
-      db.incrementDocumentAttribute(StoreContext::databaseId(), collection, id, attribute, static_cast<double>(step));
+      db.incrementDocumentAttribute(StoreContext::databaseId(), collection, id, attribute,
+                                    static_cast<double>(step));
     else if (step < 0)
-      db.decrementDocumentAttribute(StoreContext::databaseId(), collection, id, attribute, static_cast<double>(-step),
-                                    0.0);
+      db.decrementDocumentAttribute(StoreContext::databaseId(), collection, id, attribute,
+                                    static_cast<double>(-step), 0.0);
     else
       db.getDocument(StoreContext::databaseId(), collection, id);  // a missing document still fails
   } catch (const backend::BackendException& e) {

@@ -12,7 +12,9 @@ namespace korvanto {
 namespace {
 using backend::Query::contains;
 
-bool isSpace(unsigned char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+bool isSpace(unsigned char ch) {
+  return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
 
 std::string trim(const std::string& s) {
   size_t a = 0, b = s.size();
@@ -52,7 +54,8 @@ std::optional<long long> wholeNumber(const std::string& s) {
   }
   if (t.empty()) return std::nullopt;
   for (char ch : t)
-    if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(ch)) : std::isxdigit(static_cast<unsigned char>(ch))))
+    if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(ch))
+                     : std::isxdigit(static_cast<unsigned char>(ch))))
       return std::nullopt;
   errno = 0;
   std::string full = (negative ? "-" : "") + t;
@@ -62,7 +65,8 @@ std::optional<long long> wholeNumber(const std::string& s) {
 }
 }  // namespace
 
-std::vector<std::string> generateFilters(const std::vector<std::string>& attributes, const std::string& searchText) {
+std::vector<std::string> generateFilters(const std::vector<std::string>& attributes,
+                                         const std::string& searchText) {
   std::string text = searchText;
   if (std::count(text.begin(), text.end(), '"') % 2 == 1) text += '"';
   // The first quoted phrase (not spanning lines) becomes one word.
@@ -97,7 +101,8 @@ std::vector<std::string> generateFilters(const std::vector<std::string>& attribu
 
 std::vector<std::string> wordFilters(
     const std::string& searchText,
-    const std::function<std::string(const std::string& word, std::optional<long long> number)>& make) {
+    const std::function<std::string(const std::string& word, std::optional<long long> number)>&
+        make) {
   std::vector<std::string> filters;
   for (const auto& piece : splitBlanks(trim(searchText))) {
     std::string word = trim(piece);
@@ -108,7 +113,8 @@ std::vector<std::string> wordFilters(
 
 std::vector<std::string> catalogueFilters(const std::string& searchText) {
   return wordFilters(searchText, [](const std::string& word, std::optional<long long> n) {
-    return n ? backend::Query::or_({backend::Query::equal("index", *n), contains("name", word)}) : contains("name", word);
+    return n ? backend::Query::or_({backend::Query::equal("index", *n), contains("name", word)})
+             : contains("name", word);
   });
 }
 

@@ -12,7 +12,8 @@ namespace korvanto {
 // the first quoted phrase stays one word (an unclosed quote runs to the end), and a
 // ";" in a word stands for a blank. Empty words give filters too; the search read
 // drops them.
-std::vector<std::string> generateFilters(const std::vector<std::string>& attributes, const std::string& searchText);
+std::vector<std::string> generateFilters(const std::vector<std::string>& attributes,
+                                         const std::string& searchText);
 
 // The catalogue lists' word rule: a whole number matches "index" or the name, any
 // other word the name only. Quotes have no meaning.
@@ -23,6 +24,7 @@ std::vector<std::string> catalogueFilters(const std::string& searchText);
 // when it reads as a whole number, and returns the word's filter.
 std::vector<std::string> wordFilters(
     const std::string& searchText,
-    const std::function<std::string(const std::string& word, std::optional<long long> number)>& make);
+    const std::function<std::string(const std::string& word, std::optional<long long> number)>&
+        make);
 
 }  // namespace korvanto

@@ -9,11 +9,12 @@ namespace korvanto::frame {
 namespace Query = backend::Query;
 
 std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
-                                   const std::string& collectionId, const std::vector<std::string>& orderAndFilters,
-                                   StopRule rule) {
+                                   const std::string& collectionId,
+                                   const std::vector<std::string>& orderAndFilters, StopRule rule) {
   std::vector<Json> all;
   for (;;) {
-    std::vector<std::string> queries{Query::limit(kFullListPage), Query::offset(static_cast<long long>(all.size()))};
+    std::vector<std::string> queries{Query::limit(kFullListPage),
+                                     Query::offset(static_cast<long long>(all.size()))};
     queries.insert(queries.end(), orderAndFilters.begin(), orderAndFilters.end());
     auto page = db.listDocuments(databaseId, collectionId, queries);
     for (auto& d : page.documents) all.push_back(std::move(d));
@@ -40,12 +41,14 @@ bool isEmptyWordFilter(const std::string& filter) {
         if (empty(v.is_string() ? Json::parse(v.get<std::string>()) : v)) return true;
       return false;
     }
-    return values.is_array() && values.size() == 1 && values[0].is_string() && values[0].get<std::string>().empty();
+    return values.is_array() && values.size() == 1 && values[0].is_string() &&
+           values[0].get<std::string>().empty();
   };
   return empty(q);
 }
 
-std::vector<std::string> searchQueries(long long limit, long long offset, const std::vector<std::string>& ordersAndFixed,
+std::vector<std::string> searchQueries(long long limit, long long offset,
+                                       const std::vector<std::string>& ordersAndFixed,
                                        const std::vector<std::string>& searchFilters) {
   std::vector<std::string> filters;
   for (const auto& f : searchFilters)
@@ -84,16 +87,19 @@ std::string collectionChannel(const std::string& databaseId, const std::string& 
   return "databases." + databaseId + ".collections." + collectionId + ".documents";
 }
 
-Json callFunction(const backend::Functions& functions, const std::string& functionId, const Json& body) {
+Json callFunction(const backend::Functions& functions, const std::string& functionId,
+                  const Json& body) {
   auto start = std::chrono::steady_clock::now();
   Json execution = functions.createExecution(functionId, body.dump(), false);
   logger().t("Time took to run function: " +
-             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
                                 .count()) +
              " ms");
   Json answer = Json::parse(execution.value("responseBody", std::string()));
   if (answer.is_object() && answer.contains("error") && !answer["error"].is_null())
-    throw FunctionError(answer["error"].is_string() ? answer["error"].get<std::string>() : answer["error"].dump());
+    throw FunctionError(answer["error"].is_string() ? answer["error"].get<std::string>()
+                                                    : answer["error"].dump());
   return answer;
 }
 
@@ -103,8 +109,9 @@ Json takeTransferFile(const backend::Storage& storage, const std::string& fileId
   return Json::parse(bytes);
 }
 
-Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId, const Json& body,
-                      std::chrono::milliseconds interval, const std::function<void(std::chrono::milliseconds)>& sleep) {
+Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId,
+                      const Json& body, std::chrono::milliseconds interval,
+                      const std::function<void(std::chrono::milliseconds)>& sleep) {
   Json execution = functions.createExecution(functionId, body.dump(), true);
   const std::string id = execution.value("$id", "");
   for (;;) {

@@ -55,11 +55,32 @@ inline constexpr const char* individualParts = "66ba12ac101eea003b40";
 inline constexpr const char* accountingConnections = "65c54bd096e918a5cb39";
 inline constexpr const char* statistics = "6713b95a0005a75c8bcf";
 // every collection of a shop's own database
-inline const std::vector<const char*> shopCollections = {
-    devices,   manufacturers,  customers,       jobs,     deliveryTargets,      partnerEstimates, costEstimates,
-    statuses,  processes,      conditions,      faults,   signatureRequests,    storagePlaces,    loaners,
-    maintenances, branches,    offers,          invoices, invoiceCancellations, invoiceStates,    invoicePayments,
-    taxRates,  parts,          individualParts, accountingConnections, statistics};
+inline const std::vector<const char*> shopCollections = {devices,
+                                                         manufacturers,
+                                                         customers,
+                                                         jobs,
+                                                         deliveryTargets,
+                                                         partnerEstimates,
+                                                         costEstimates,
+                                                         statuses,
+                                                         processes,
+                                                         conditions,
+                                                         faults,
+                                                         signatureRequests,
+                                                         storagePlaces,
+                                                         loaners,
+                                                         maintenances,
+                                                         branches,
+                                                         offers,
+                                                         invoices,
+                                                         invoiceCancellations,
+                                                         invoiceStates,
+                                                         invoicePayments,
+                                                         taxRates,
+                                                         parts,
+                                                         individualParts,
+                                                         accountingConnections,
+                                                         statistics};
 // buckets
 inline constexpr const char* signatureImages = "64b420eedfa463968ab6";
 inline constexpr const char* jobHistoryImages = "660d954a614d5d8556d0";
@@ -69,8 +90,9 @@ inline constexpr const char* profilePictures = "65231818f3cb7236a6d8";
 inline constexpr const char* offerImages = "64c42766f4101fe4e1a9";
 inline constexpr const char* deliveryNotes = "66bfdf06b633ce2f8756";
 inline constexpr const char* transferFiles = "656f30f0a7bb1fab4e66";
-inline const std::vector<const char*> buckets = {signatureImages, jobHistoryImages, letterPapers, logos,
-                                                 profilePictures, offerImages,      deliveryNotes, transferFiles};
+inline const std::vector<const char*> buckets = {signatureImages, jobHistoryImages, letterPapers,
+                                                 logos,           profilePictures,  offerImages,
+                                                 deliveryNotes,   transferFiles};
 // server functions
 inline constexpr const char* shopDataService = "65723a5ba372242d7631";
 inline constexpr const char* partnerJobsFunction = "655296e2a990eb30f879";
@@ -104,14 +126,15 @@ enum class StopRule { untilTotal, untilShortPage };
 // fixed filters. Always ends at a short or empty page as well, so a document deleted
 // while paging cannot make the loop run forever.
 std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
-                                   const std::string& collectionId, const std::vector<std::string>& orderAndFilters,
-                                   StopRule rule);
+                                   const std::string& collectionId,
+                                   const std::vector<std::string>& orderAndFilters, StopRule rule);
 
 // Whether a filter comes from an empty search word (also inside an or/and).
 bool isEmptyWordFilter(const std::string& filter);
 // limit, offset, the orders and fixed filters, then the search filters (one and of
 // them when there are two or more), empty-word filters dropped.
-std::vector<std::string> searchQueries(long long limit, long long offset, const std::vector<std::string>& ordersAndFixed,
+std::vector<std::string> searchQueries(long long limit, long long offset,
+                                       const std::vector<std::string>& ordersAndFixed,
                                        const std::vector<std::string>& searchFilters);
 
 template <class T, class Convert>
@@ -143,30 +166,33 @@ std::string collectionChannel(const std::string& databaseId, const std::string& 
 // Subscribes and maps each message's payload with convert; a payload that cannot be
 // read gives an empty element and the stream goes on.
 template <class T>
-std::shared_ptr<backend::Subscription> mappedStream(const backend::Realtime& realtime, const std::string& channel,
-                                                    std::function<T(const Json&)> convert,
-                                                    std::function<void(std::optional<T>)> listener) {
-  return realtime.subscribe({channel}, [convert = std::move(convert), listener = std::move(listener)](
-                                           const backend::RealtimeMessage& m) {
-    std::optional<T> element;
-    try {
-      element = convert(m.payload);
-    } catch (const std::exception&) {
-      element.reset();
-    }
-    listener(std::move(element));
-  });
+std::shared_ptr<backend::Subscription> mappedStream(
+    const backend::Realtime& realtime, const std::string& channel,
+    std::function<T(const Json&)> convert, std::function<void(std::optional<T>)> listener) {
+  return realtime.subscribe({channel},
+                            [convert = std::move(convert),
+                             listener = std::move(listener)](const backend::RealtimeMessage& m) {
+                              std::optional<T> element;
+                              try {
+                                element = convert(m.payload);
+                              } catch (const std::exception&) {
+                                element.reset();
+                              }
+                              listener(std::move(element));
+                            });
 }
 
 // Synchronous execution: the decoded response map; a non-null "error" is thrown as
 // FunctionError with its text.
-Json callFunction(const backend::Functions& functions, const std::string& functionId, const Json& body);
+Json callFunction(const backend::Functions& functions, const std::string& functionId,
+                  const Json& body);
 // A result handed over as a file of the transfer bucket: downloaded, then deleted
 // there, then decoded as JSON.
 Json takeTransferFile(const backend::Storage& storage, const std::string& fileId);
 // Asynchronous execution, polled every interval until "completed" or "failed"; the
 // last execution map is returned. sleep is replaceable for tests.
-Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId, const Json& body,
+Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId,
+                      const Json& body,
                       std::chrono::milliseconds interval = std::chrono::seconds(5),
                       const std::function<void(std::chrono::milliseconds)>& sleep = {});
 

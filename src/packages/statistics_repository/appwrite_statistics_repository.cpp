@@ -17,10 +17,13 @@ StatisticDocument read(const Json& document) {
   return StatisticDocument::fromEntity(StatisticDocumentEntity::fromJson(document));
 }
 
-int currentSlot() { return DateTime::now().month() - 1; }
+int currentSlot() {
+  return DateTime::now().month() - 1;
+}
 
 [[noreturn]] void notIncrementable(StatisticsCategory category) {
-  throw std::runtime_error("Der Statistikwert \"" + categoryName(category) + "\" kann nicht erhöht werden");
+  throw std::runtime_error("Der Statistikwert \"" + categoryName(category) +
+                           "\" kann nicht erhöht werden");
 }
 
 }  // namespace
@@ -29,7 +32,8 @@ std::string statisticsIdCacheKey(int year) {
   return "statistics_" + StoreContext::storeId() + "_" + std::to_string(year) + "_id";
 }
 
-StatisticDocument AppwriteStatisticsRepository::loadStatisticDocument(std::optional<StatisticsCategory> category) {
+StatisticDocument AppwriteStatisticsRepository::loadStatisticDocument(
+    std::optional<StatisticsCategory> category) {
   const int year = DateTime::now().year();
   const std::string key = statisticsIdCacheKey(year);
   const std::string db = StoreContext::databaseId();
@@ -38,7 +42,8 @@ StatisticDocument AppwriteStatisticsRepository::loadStatisticDocument(std::optio
   auto cached = cache().get<CacheWrap>(key);
   if (cached && !cached->expiresWithin(300)) {
     try {
-      document = databases_.getDocument(db, ids::statistics, std::any_cast<std::string>(cached->value));
+      document =
+          databases_.getDocument(db, ids::statistics, std::any_cast<std::string>(cached->value));
     } catch (const backend::BackendException& e) {
       // The document went away (a reset): look the year up again instead of failing for a day.
       if (e.code() != 404) throw;
@@ -53,14 +58,16 @@ StatisticDocument AppwriteStatisticsRepository::loadStatisticDocument(std::optio
     auto list = databases_.listDocuments(db, ids::statistics, queries);
     if (!list.documents.empty()) document = list.documents.front();
   }
-  if (document.is_null()) document = databases_.createDocument(db, ids::statistics, "unique()", Json{{"year", year}});
+  if (document.is_null())
+    document = databases_.createDocument(db, ids::statistics, "unique()", Json{{"year", year}});
 
   auto out = read(document);
   cache().set(key, CacheWrap(CacheDuration::hours24, out.id));
   return out;
 }
 
-void AppwriteStatisticsRepository::setStatisticsValue(StatisticsCategory category, const Json& value) {
+void AppwriteStatisticsRepository::setStatisticsValue(StatisticsCategory category,
+                                                      const Json& value) {
   const Json data{{categoryName(category), value}};
   if (isStoredInStore(category)) {
     databases_.updateDocument(ids::globalDatabase, ids::stores, StoreContext::storeId(), data);
@@ -70,23 +77,25 @@ void AppwriteStatisticsRepository::setStatisticsValue(StatisticsCategory categor
   databases_.updateDocument(StoreContext::databaseId(), ids::statistics, document.id, data);
 }
 
-void AppwriteStatisticsRepository::addAtomically(const std::string& databaseId, const std::string& collectionId,
-                                                 const std::string& documentId, const std::string& attribute,
-                                                 double amount) {
+void AppwriteStatisticsRepository::addAtomically(const std::string& databaseId,
+                                                 const std::string& collectionId,
+                                                 const std::string& documentId,
+                                                 const std::string& attribute, double amount) {
   if (amount > 0)
     databases_.incrementDocumentAttribute(databaseId, collectionId, documentId, attribute, amount);
   else if (amount < 0)
     databases_.decrementDocumentAttribute(databaseId, collectionId, documentId, attribute, -amount);
 }
 
-void AppwriteStatisticsRepository::addToSeries(StatisticsCategory category, Json series, std::optional<int> month,
-                                               double amount) {
+void AppwriteStatisticsRepository::addToSeries(StatisticsCategory category, Json series,
+                                               std::optional<int> month, double amount) {
   const int slot = month.value_or(currentSlot());
   if (slot < 0 || static_cast<std::size_t>(slot) >= series.size())
     throw std::runtime_error("Ungültiger Monat " + std::to_string(slot + 1) + " für die Statistik");
   Json& entry = series[static_cast<std::size_t>(slot)];
   if (entry.is_number_integer()) {
-    if (amount != std::trunc(amount)) notIncrementable(category);  // a count series holds whole numbers
+    if (amount != std::trunc(amount))
+      notIncrementable(category);  // a count series holds whole numbers
     entry = entry.get<long long>() + static_cast<long long>(amount);
   } else {
     entry = entry.get<double>() + amount;
@@ -94,7 +103,8 @@ void AppwriteStatisticsRepository::addToSeries(StatisticsCategory category, Json
   setStatisticsValue(category, series);
 }
 
-void AppwriteStatisticsRepository::incrementStatisticsValue(StatisticsCategory category, std::optional<int> month,
+void AppwriteStatisticsRepository::incrementStatisticsValue(StatisticsCategory category,
+                                                            std::optional<int> month,
                                                             long long step) {
   if (isStoredInStore(category)) {
     addAtomically(ids::globalDatabase, ids::stores, StoreContext::storeId(), categoryName(category),
@@ -112,29 +122,35 @@ void AppwriteStatisticsRepository::incrementStatisticsValue(StatisticsCategory c
     notIncrementable(category);
 }
 
-void AppwriteStatisticsRepository::decrementStatisticsValue(StatisticsCategory category, std::optional<int> month) {
+void AppwriteStatisticsRepository::decrementStatisticsValue(StatisticsCategory category,
+                                                            std::optional<int> month) {
   incrementStatisticsValue(category, month, -1);
 }
 
-void AppwriteStatisticsRepository::incrementDoubleStatisticsValue(StatisticsCategory category, double amount,
+void AppwriteStatisticsRepository::incrementDoubleStatisticsValue(StatisticsCategory category,
+                                                                  double amount,
                                                                   std::optional<int> month) {
   if (!std::isfinite(amount))
-    throw std::runtime_error("Ungültiger Betrag für den Statistikwert \"" + categoryName(category) + "\"");
+    throw std::runtime_error("Ungültiger Betrag für den Statistikwert \"" + categoryName(category) +
+                             "\"");
   auto document = loadStatisticDocument(category);
   const Json value = document.value(category);
   if (value.is_array())
     addToSeries(category, value, month, amount);
   else if (value.is_number_float())
-    addAtomically(StoreContext::databaseId(), ids::statistics, document.id, categoryName(category), amount);
+    addAtomically(StoreContext::databaseId(), ids::statistics, document.id, categoryName(category),
+                  amount);
   else
     notIncrementable(category);
 }
 
-void AppwriteStatisticsRepository::decrementDoubleStatisticsValue(StatisticsCategory category, double amount) {
+void AppwriteStatisticsRepository::decrementDoubleStatisticsValue(StatisticsCategory category,
+                                                                  double amount) {
   incrementDoubleStatisticsValue(category, -amount);
 }
 
-void AppwriteStatisticsRepository::incrementStatisticsKeyValue(StatisticsCategory category, const std::string& key) {
+void AppwriteStatisticsRepository::incrementStatisticsKeyValue(StatisticsCategory category,
+                                                               const std::string& key) {
   auto document = loadStatisticDocument(StatisticsCategory::workerStatistics);
   auto& stats = document.workerStatistics;
   auto it = std::find_if(stats.begin(), stats.end(), [&](const auto& e) { return e.first == key; });
@@ -143,20 +159,23 @@ void AppwriteStatisticsRepository::incrementStatisticsKeyValue(StatisticsCategor
   setStatisticsValue(category, json::encodeText(workerStatisticsJson(stats)));
 }
 
-std::vector<long long> AppwriteStatisticsRepository::getMonthlyCountsOfCollection(StatisticsCategory category) {
+std::vector<long long> AppwriteStatisticsRepository::getMonthlyCountsOfCollection(
+    StatisticsCategory category) {
   const char* collection = nullptr;
   if (category == StatisticsCategory::newCustomers)
     collection = ids::customers;
   else if (category == StatisticsCategory::newJobs)
     collection = ids::jobs;
   else
-    throw NotImplementedError("Monatszahlen für \"" + categoryName(category) + "\" sind nicht vorgesehen");
+    throw NotImplementedError("Monatszahlen für \"" + categoryName(category) +
+                              "\" sind nicht vorgesehen");
 
   const int year = DateTime::now().year();
   std::vector<long long> out;
   for (int m = 1; m <= 12; ++m) {
     const auto from = DateTime::local(year, m, 1).toIso8601String();
-    const auto to = DateTime::local(year, m + 1, 1).toIso8601String();  // month 13 rolls into January
+    const auto to =
+        DateTime::local(year, m + 1, 1).toIso8601String();  // month 13 rolls into January
     out.push_back(databases_
                       .listDocuments(StoreContext::databaseId(), collection,
                                      {Query::between("$createdAt", from, to), Query::limit(1)})
@@ -165,11 +184,15 @@ std::vector<long long> AppwriteStatisticsRepository::getMonthlyCountsOfCollectio
   return out;
 }
 
-void AppwriteStatisticsRepository::statistics(std::function<void(std::optional<StatisticDocument>)> listener) {
+void AppwriteStatisticsRepository::statistics(
+    std::function<void(std::optional<StatisticDocument>)> listener) {
   subscription_.keep(frame::mappedStream<StatisticDocument>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::statistics), read, std::move(listener)));
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::statistics), read,
+      std::move(listener)));
 }
 
-void AppwriteStatisticsRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteStatisticsRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 }  // namespace korvanto

@@ -17,11 +17,14 @@ class AppwriteStatisticsRepository : public StatisticsRepository {
                                backend::Realtime realtime = backend::Realtime())
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
-  StatisticDocument loadStatisticDocument(std::optional<StatisticsCategory> category = std::nullopt) override;
+  StatisticDocument loadStatisticDocument(
+      std::optional<StatisticsCategory> category = std::nullopt) override;
   void setStatisticsValue(StatisticsCategory category, const Json& value) override;
-  void incrementStatisticsValue(StatisticsCategory category, std::optional<int> month = std::nullopt,
+  void incrementStatisticsValue(StatisticsCategory category,
+                                std::optional<int> month = std::nullopt,
                                 long long step = 1) override;
-  void decrementStatisticsValue(StatisticsCategory category, std::optional<int> month = std::nullopt) override;
+  void decrementStatisticsValue(StatisticsCategory category,
+                                std::optional<int> month = std::nullopt) override;
   void incrementDoubleStatisticsValue(StatisticsCategory category, double amount,
                                       std::optional<int> month = std::nullopt) override;
   void decrementDoubleStatisticsValue(StatisticsCategory category, double amount) override;
@@ -32,10 +35,11 @@ class AppwriteStatisticsRepository : public StatisticsRepository {
 
  private:
   // Adds amount to a number held in a document, atomically on the backend.
-  void addAtomically(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-                     const std::string& attribute, double amount);
+  void addAtomically(const std::string& databaseId, const std::string& collectionId,
+                     const std::string& documentId, const std::string& attribute, double amount);
   // Adds amount to one month of a series and writes the whole series back.
-  void addToSeries(StatisticsCategory category, Json series, std::optional<int> month, double amount);
+  void addToSeries(StatisticsCategory category, Json series, std::optional<int> month,
+                   double amount);
 
   backend::Databases databases_;
   backend::Realtime realtime_;

@@ -4,19 +4,32 @@ namespace korvanto {
 
 std::string categoryName(StatisticsCategory c) {
   switch (c) {
-    case StatisticsCategory::openInvoices: return "openInvoices";
-    case StatisticsCategory::openSum: return "openSum";
-    case StatisticsCategory::sales: return "sales";
-    case StatisticsCategory::projectedSales: return "projectedSales";
-    case StatisticsCategory::newCustomers: return "newCustomers";
-    case StatisticsCategory::newJobs: return "newJobs";
-    case StatisticsCategory::warningParts: return "warningParts";
-    case StatisticsCategory::mostCommonPlz: return "mostCommonPlz";
-    case StatisticsCategory::mostCommonError: return "mostCommonError";
-    case StatisticsCategory::mostCommonManufacturer: return "mostCommonManufacturer";
-    case StatisticsCategory::customerCount: return "customerCount";
-    case StatisticsCategory::supplierCount: return "supplierCount";
-    case StatisticsCategory::workerStatistics: return "workerStatistics";
+    case StatisticsCategory::openInvoices:
+      return "openInvoices";
+    case StatisticsCategory::openSum:
+      return "openSum";
+    case StatisticsCategory::sales:
+      return "sales";
+    case StatisticsCategory::projectedSales:
+      return "projectedSales";
+    case StatisticsCategory::newCustomers:
+      return "newCustomers";
+    case StatisticsCategory::newJobs:
+      return "newJobs";
+    case StatisticsCategory::warningParts:
+      return "warningParts";
+    case StatisticsCategory::mostCommonPlz:
+      return "mostCommonPlz";
+    case StatisticsCategory::mostCommonError:
+      return "mostCommonError";
+    case StatisticsCategory::mostCommonManufacturer:
+      return "mostCommonManufacturer";
+    case StatisticsCategory::customerCount:
+      return "customerCount";
+    case StatisticsCategory::supplierCount:
+      return "supplierCount";
+    case StatisticsCategory::workerStatistics:
+      return "workerStatistics";
   }
   return "";
 }

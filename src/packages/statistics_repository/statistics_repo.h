@@ -57,11 +57,14 @@ class StatisticsRepository {
  public:
   virtual ~StatisticsRepository() = default;
   // With a category only that category's value is read (the rest keep their defaults).
-  virtual StatisticDocument loadStatisticDocument(std::optional<StatisticsCategory> category = std::nullopt) = 0;
+  virtual StatisticDocument loadStatisticDocument(
+      std::optional<StatisticsCategory> category = std::nullopt) = 0;
   virtual void setStatisticsValue(StatisticsCategory category, const Json& value) = 0;
-  virtual void incrementStatisticsValue(StatisticsCategory category, std::optional<int> month = std::nullopt,
+  virtual void incrementStatisticsValue(StatisticsCategory category,
+                                        std::optional<int> month = std::nullopt,
                                         long long step = 1) = 0;
-  virtual void decrementStatisticsValue(StatisticsCategory category, std::optional<int> month = std::nullopt) = 0;
+  virtual void decrementStatisticsValue(StatisticsCategory category,
+                                        std::optional<int> month = std::nullopt) = 0;
   virtual void incrementDoubleStatisticsValue(StatisticsCategory category, double amount,
                                               std::optional<int> month = std::nullopt) = 0;
   virtual void decrementDoubleStatisticsValue(StatisticsCategory category, double amount) = 0;

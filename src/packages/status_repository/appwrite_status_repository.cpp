@@ -13,22 +13,28 @@ namespace Query = backend::Query;
 
 namespace {
 const frame::CollectionAccess<Status, StatusEntity>& statuses() {
-  static const frame::CollectionAccess<Status, StatusEntity> c(ids::statuses, {Query::orderAsc("index")});
+  static const frame::CollectionAccess<Status, StatusEntity> c(ids::statuses,
+                                                               {Query::orderAsc("index")});
   return c;
 }
 }  // namespace
 
-std::vector<Status> AppwriteStatusRepository::listAllStatus() { return statuses().listAll(databases_); }
+std::vector<Status> AppwriteStatusRepository::listAllStatus() {
+  return statuses().listAll(databases_);
+}
 
 PagedResult<Status> AppwriteStatusRepository::listStatus(long long offset) {
   return statuses().list(databases_, offset);
 }
 
-PagedResult<Status> AppwriteStatusRepository::queryStatus(const std::string& searchText, long long offset) {
+PagedResult<Status> AppwriteStatusRepository::queryStatus(const std::string& searchText,
+                                                          long long offset) {
   return statuses().query(databases_, catalogueFilters(searchText), offset);
 }
 
-Status AppwriteStatusRepository::getStatusById(const std::string& id) { return statuses().get(databases_, id); }
+Status AppwriteStatusRepository::getStatusById(const std::string& id) {
+  return statuses().get(databases_, id);
+}
 
 Status AppwriteStatusRepository::createStatus(const Status& status) {
   return statuses().create(databases_, status.toEntity().toJson());
@@ -38,17 +44,24 @@ Status AppwriteStatusRepository::updateStatus(const Status& status) {
   return statuses().update(databases_, status.id, status.toEntity().toJson());
 }
 
-void AppwriteStatusRepository::deleteStatus(const Status& status) { statuses().remove(databases_, status.id); }
+void AppwriteStatusRepository::deleteStatus(const Status& status) {
+  statuses().remove(databases_, status.id);
+}
 
 void AppwriteStatusRepository::status(std::function<void(std::optional<Status>)> listener) {
   statuses().stream(realtime_, subscription_, std::move(listener));
 }
 
-void AppwriteStatusRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteStatusRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
-std::vector<CsvRow> AppwriteStatusRepository::generateCsvRows() { return statusCsvRows(listAllStatus()); }
+std::vector<CsvRow> AppwriteStatusRepository::generateCsvRows() {
+  return statusCsvRows(listAllStatus());
+}
 
-Status AppwriteStatusRepository::first(const std::vector<std::string>& queries, const char* missing) {
+Status AppwriteStatusRepository::first(const std::vector<std::string>& queries,
+                                       const char* missing) {
   auto list = databases_.listDocuments(StoreContext::databaseId(), ids::statuses, queries);
   if (list.documents.empty()) throw std::runtime_error(missing);
   return statuses().read(list.documents.front());

@@ -8,14 +8,17 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-StoragePlace read(const Json& document) { return StoragePlace::fromEntity(StoragePlaceEntity::fromJson(document)); }
+StoragePlace read(const Json& document) {
+  return StoragePlace::fromEntity(StoragePlaceEntity::fromJson(document));
+}
 
 const std::string& orderByIndex() {
   static const std::string o = Query::orderAsc("index");
   return o;
 }
 
-std::vector<std::string> branchFilter(const std::optional<std::string>& branchId, bool showAllBranches) {
+std::vector<std::string> branchFilter(const std::optional<std::string>& branchId,
+                                      bool showAllBranches) {
   if (showAllBranches) return {};
   std::vector<std::string> any;
   if (branchId) any.push_back(Query::contains("branchID", *branchId));
@@ -25,8 +28,8 @@ std::vector<std::string> branchFilter(const std::optional<std::string>& branchId
 }
 }  // namespace
 
-PagedResult<StoragePlace> AppwriteStoragePlaceRepository::listStoragePlaces(const std::optional<std::string>& branchId,
-                                                                            long long offset, bool showAllBranches) {
+PagedResult<StoragePlace> AppwriteStoragePlaceRepository::listStoragePlaces(
+    const std::optional<std::string>& branchId, long long offset, bool showAllBranches) {
   std::vector<std::string> queries{Query::limit(frame::kPageSize), Query::offset(offset)};
   for (auto& f : branchFilter(branchId, showAllBranches)) queries.push_back(std::move(f));
   queries.push_back(orderByIndex());
@@ -44,18 +47,20 @@ PagedResult<StoragePlace> AppwriteStoragePlaceRepository::queryStoragePlaces(
     fixed.push_back(Query::or_(free));
   }
   fixed.push_back(orderByIndex());
-  auto queries = frame::searchQueries(frame::kPageSize, options.offset, fixed, catalogueFilters(searchText));
+  auto queries =
+      frame::searchQueries(frame::kPageSize, options.offset, fixed, catalogueFilters(searchText));
   if (options.specificGroup)
-    queries.push_back(
-        Query::or_({Query::contains("allowedGroups", *options.specificGroup), Query::equal("allGroups", true)}));
+    queries.push_back(Query::or_({Query::contains("allowedGroups", *options.specificGroup),
+                                  Query::equal("allGroups", true)}));
   return frame::toPaged<StoragePlace>(
       databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries), read);
 }
 
 std::vector<StoragePlace> AppwriteStoragePlaceRepository::listAllStoragePlaces() {
   std::vector<StoragePlace> out;
-  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::storagePlaces,
-                                               {orderByIndex()}, frame::StopRule::untilTotal))
+  for (const auto& d :
+       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::storagePlaces,
+                               {orderByIndex()}, frame::StopRule::untilTotal))
     out.push_back(read(d));
   return out;
 }
@@ -64,12 +69,16 @@ std::vector<CsvRow> AppwriteStoragePlaceRepository::generateCsvRows() {
   return StoragePlace::toCsvRows(listAllStoragePlaces());
 }
 
-void AppwriteStoragePlaceRepository::storagePlace(std::function<void(std::optional<StoragePlace>)> listener) {
+void AppwriteStoragePlaceRepository::storagePlace(
+    std::function<void(std::optional<StoragePlace>)> listener) {
   subscription_.keep(frame::mappedStream<StoragePlace>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::storagePlaces), read, std::move(listener)));
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::storagePlaces), read,
+      std::move(listener)));
 }
 
-void AppwriteStoragePlaceRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteStoragePlaceRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 StoragePlace AppwriteStoragePlaceRepository::getStoragePlaceById(const std::string& id) {
   return read(databases_.getDocument(StoreContext::databaseId(), ids::storagePlaces, id));
@@ -81,8 +90,8 @@ StoragePlace AppwriteStoragePlaceRepository::createStoragePlace(const StoragePla
 }
 
 StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(const StoragePlace& place) {
-  return read(
-      databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, place.id, place.toEntity().toJson()));
+  return read(databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, place.id,
+                                        place.toEntity().toJson()));
 }
 
 void AppwriteStoragePlaceRepository::deleteStoragePlace(const StoragePlace& place) {

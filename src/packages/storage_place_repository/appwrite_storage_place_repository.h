@@ -11,10 +11,12 @@ class AppwriteStoragePlaceRepository : public StoragePlaceRepository {
                                  backend::Realtime realtime = backend::Realtime())
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
-  PagedResult<StoragePlace> listStoragePlaces(const std::optional<std::string>& branchId, long long offset,
-                                              bool showAllBranches) override;
-  PagedResult<StoragePlace> queryStoragePlaces(const std::string& searchText, const std::optional<std::string>& branchId,
-                                               bool showAllBranches, const StoragePlaceQuery& options = {}) override;
+  PagedResult<StoragePlace> listStoragePlaces(const std::optional<std::string>& branchId,
+                                              long long offset, bool showAllBranches) override;
+  PagedResult<StoragePlace> queryStoragePlaces(const std::string& searchText,
+                                               const std::optional<std::string>& branchId,
+                                               bool showAllBranches,
+                                               const StoragePlaceQuery& options = {}) override;
   std::vector<StoragePlace> listAllStoragePlaces() override;
   std::vector<CsvRow> generateCsvRows() override;
   void storagePlace(std::function<void(std::optional<StoragePlace>)> listener) override;

@@ -13,7 +13,8 @@
 namespace korvanto {
 
 struct StoragePlaceQuery {
-  std::optional<std::string> currentJobId{};  // with showOnlyFree: the place this job holds counts as free
+  std::optional<std::string>
+      currentJobId{};  // with showOnlyFree: the place this job holds counts as free
   long long offset = 0;
   bool showOnlyFree = false;
   std::optional<std::string> specificGroup{};  // only places allowing this device group
@@ -23,11 +24,12 @@ class StoragePlaceRepository {
  public:
   virtual ~StoragePlaceRepository() = default;
   // Without showAllBranches: the places of the branch and the places of no branch.
-  virtual PagedResult<StoragePlace> listStoragePlaces(const std::optional<std::string>& branchId, long long offset,
-                                                      bool showAllBranches) = 0;
+  virtual PagedResult<StoragePlace> listStoragePlaces(const std::optional<std::string>& branchId,
+                                                      long long offset, bool showAllBranches) = 0;
   virtual PagedResult<StoragePlace> queryStoragePlaces(const std::string& searchText,
                                                        const std::optional<std::string>& branchId,
-                                                       bool showAllBranches, const StoragePlaceQuery& options = {}) = 0;
+                                                       bool showAllBranches,
+                                                       const StoragePlaceQuery& options = {}) = 0;
   virtual std::vector<StoragePlace> listAllStoragePlaces() = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
   virtual void storagePlace(std::function<void(std::optional<StoragePlace>)> listener) = 0;

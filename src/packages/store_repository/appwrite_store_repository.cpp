@@ -13,9 +13,13 @@ namespace Query = backend::Query;
 
 namespace {
 
-Store read(const Json& document) { return Store::fromEntity(StoreEntity::fromJson(document)); }
+Store read(const Json& document) {
+  return Store::fromEntity(StoreEntity::fromJson(document));
+}
 
-void setContext(const Store& s) { StoreContext::set(s.storeSpecificDatabase, s.id); }
+void setContext(const Store& s) {
+  StoreContext::set(s.storeSpecificDatabase, s.id);
+}
 
 void cacheLogo(const std::optional<std::string>& id, const std::optional<std::string>& bytes) {
   cache().set("logoID", id.value_or(""));
@@ -25,7 +29,9 @@ void cacheLogo(const std::optional<std::string>& id, const std::optional<std::st
     cache().remove("logoBytes");
 }
 
-bool is404(const std::exception& e) { return std::string(e.what()).find("404") != std::string::npos; }
+bool is404(const std::exception& e) {
+  return std::string(e.what()).find("404") != std::string::npos;
+}
 
 // A whole number written in decimal digits; anything else is no number in use.
 long long numberOf(const Json& document) {
@@ -50,11 +56,14 @@ std::vector<Worker> workersOfReply(const Json& reply) {
 std::optional<Store> AppwriteStoreRepository::getCurrentStore() {
   try {
     std::string team = users_.getUserTeamID();
-    auto list = databases_.listDocuments(ids::globalDatabase, ids::stores, {Query::limit(1), Query::equal("teamID", team)});
-    if (list.documents.empty()) throw std::runtime_error("Kein Shop zum Team " + team + " gefunden.");
+    auto list = databases_.listDocuments(ids::globalDatabase, ids::stores,
+                                         {Query::limit(1), Query::equal("teamID", team)});
+    if (list.documents.empty())
+      throw std::runtime_error("Kein Shop zum Team " + team + " gefunden.");
     Store s = read(list.documents.front());
     setContext(s);
-    if (cache().get<std::string>("logoID") != s.logo.value_or("")) cacheLogo(s.logo, getStoreLogo(s.logo));
+    if (cache().get<std::string>("logoID") != s.logo.value_or(""))
+      cacheLogo(s.logo, getStoreLogo(s.logo));
     return s;
   } catch (const std::exception& e) {
     logger().e(e.what());
@@ -78,7 +87,8 @@ Store AppwriteStoreRepository::getStoreById(const std::string& id) {
     Json reply = frame::callFunction(functions_, ids::publicStoreFunction, Json{{"storeID", id}});
     document = reply.at("store");
     if (reply.contains("logo") && reply["logo"].is_string()) {
-      QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(reply["logo"].get<std::string>()));
+      QByteArray bytes =
+          QByteArray::fromBase64(QByteArray::fromStdString(reply["logo"].get<std::string>()));
       logo = bytes.toStdString();
     }
   }
@@ -89,12 +99,14 @@ Store AppwriteStoreRepository::getStoreById(const std::string& id) {
   return s;
 }
 
-std::optional<std::string> AppwriteStoreRepository::getStoreLogo(const std::optional<std::string>& fileId) {
+std::optional<std::string> AppwriteStoreRepository::getStoreLogo(
+    const std::optional<std::string>& fileId) {
   if (!fileId || fileId->empty()) return std::nullopt;
   return storage_.getFileDownload(ids::logos, *fileId);
 }
 
-std::optional<std::string> AppwriteStoreRepository::getLetterPaper(const std::optional<std::string>& fileId) {
+std::optional<std::string> AppwriteStoreRepository::getLetterPaper(
+    const std::optional<std::string>& fileId) {
   if (!fileId || fileId->empty()) return std::nullopt;
   if (cache().get<std::string>("letterId") == *fileId) {
     if (auto bytes = cache().get<std::string>("letterBytes")) return bytes;
@@ -122,7 +134,8 @@ void AppwriteStoreRepository::loadProfilePics(const Store& store) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& entry : store.userProfilePics) {
       auto cut = entry.find(";;;");
-      if (cut == std::string::npos) throw std::runtime_error("Ungültiger Profilbild-Eintrag: " + entry);
+      if (cut == std::string::npos)
+        throw std::runtime_error("Ungültiger Profilbild-Eintrag: " + entry);
       entries.emplace_back(entry.substr(0, cut), entry.substr(cut + 3));
     }
     ProfilePictures pictures;
@@ -142,7 +155,8 @@ void AppwriteStoreRepository::loadProfilePics(const Store& store) {
 std::vector<Worker> AppwriteStoreRepository::listWorkers(const std::string& teamId) {
   Json reply;
   try {
-    reply = frame::callFunction(functions_, ids::userManagementFunction, Json{{"listUsers", true}, {"teamID", teamId}});
+    reply = frame::callFunction(functions_, ids::userManagementFunction,
+                                Json{{"listUsers", true}, {"teamID", teamId}});
   } catch (const FunctionError&) {
     return {};
   }
@@ -150,12 +164,14 @@ std::vector<Worker> AppwriteStoreRepository::listWorkers(const std::string& team
 }
 
 void AppwriteStoreRepository::store(std::function<void(std::optional<Store>)> listener) {
-  std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." + ids::stores +
-                        ".documents." + StoreContext::storeId();
+  std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." +
+                        ids::stores + ".documents." + StoreContext::storeId();
   subscription_.keep(frame::mappedStream<Store>(realtime_, channel, read, std::move(listener)));
 }
 
-void AppwriteStoreRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteStoreRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 NextNumbers AppwriteStoreRepository::getNumbers() {
   Json d = databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId());
@@ -165,8 +181,9 @@ NextNumbers AppwriteStoreRepository::getNumbers() {
                      {"invoiceNumber", json::intOr(d, "invoiceNumber", 1200001) + 1}};
 }
 
-void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
-                                            long long invoiceNumber, bool force) {
+void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long vendorNumber,
+                                            long long jobNumber, long long invoiceNumber,
+                                            bool force) {
   if (!force) {
     const std::string db = StoreContext::databaseId();
     // The numbers are texts and the backend orders them as texts ("99999" above
@@ -174,7 +191,8 @@ void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long 
     auto highest = [&](const char* collection, std::vector<std::string> filters) {
       filters.insert(filters.begin(), Query::select({"number"}));
       long long top = 0;
-      for (const auto& d : frame::listAllDocuments(databases_, db, collection, filters, frame::StopRule::untilTotal))
+      for (const auto& d : frame::listAllDocuments(databases_, db, collection, filters,
+                                                   frame::StopRule::untilTotal))
         top = std::max(top, numberOf(d));
       return top;
     };
@@ -184,8 +202,10 @@ void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long 
       long long wanted;
     };
     const Range ranges[] = {
-        {"Kundennummer", highest(ids::customers, {Query::notEqual("category", "Lieferant")}), customerNumber},
-        {"Lieferantennummer", highest(ids::customers, {Query::equal("category", "Lieferant")}), vendorNumber},
+        {"Kundennummer", highest(ids::customers, {Query::notEqual("category", "Lieferant")}),
+         customerNumber},
+        {"Lieferantennummer", highest(ids::customers, {Query::equal("category", "Lieferant")}),
+         vendorNumber},
         {"Auftragsnummer", highest(ids::jobs, {}), jobNumber},
         {"Rechnungsnummer", highest(ids::invoices, {}), invoiceNumber}};
     std::vector<NumberError> errors;
@@ -202,19 +222,21 @@ void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long 
 std::optional<std::string> AppwriteStoreRepository::allowDisableStoragePlaces() {
   auto list = databases_.listDocuments(
       StoreContext::databaseId(), ids::storagePlaces,
-      {Query::limit(1), Query::and_({Query::notEqual("jobID", ""), Query::isNotNull("jobID"),
-                                     Query::notEqual("connectedJob", ""), Query::isNotNull("connectedJob")})});
+      {Query::limit(1),
+       Query::and_({Query::notEqual("jobID", ""), Query::isNotNull("jobID"),
+                    Query::notEqual("connectedJob", ""), Query::isNotNull("connectedJob")})});
   if (list.documents.empty()) return std::nullopt;
   return json::reqString(list.documents.front(), "name");
 }
 
 std::string AppwriteStoreRepository::replaceFile(const char* bucket, const std::string& namePrefix,
                                                  const std::optional<std::string>& oldId,
-                                                 const std::optional<std::string>& bytes, bool remove,
-                                                 std::vector<std::string>& toDelete) {
+                                                 const std::optional<std::string>& bytes,
+                                                 bool remove, std::vector<std::string>& toDelete) {
   std::string id = oldId.value_or("");
   if (bytes) {
-    Json file = storage_.createFile(bucket, "unique()", namePrefix + StoreContext::storeId(), *bytes);
+    Json file =
+        storage_.createFile(bucket, "unique()", namePrefix + StoreContext::storeId(), *bytes);
     id = file.at("$id").get<std::string>();
   } else if (remove) {
     id.clear();
@@ -223,12 +245,13 @@ std::string AppwriteStoreRepository::replaceFile(const char* bucket, const std::
   return id;
 }
 
-void AppwriteStoreRepository::updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
-                                                  const std::optional<std::string>& logo, bool removeOldLogo,
-                                                  bool removeOldPdf) {
+void AppwriteStoreRepository::updateLetterAndLogo(const Store& store,
+                                                  const std::optional<std::string>& letterPaper,
+                                                  const std::optional<std::string>& logo,
+                                                  bool removeOldLogo, bool removeOldPdf) {
   std::vector<std::string> oldLetters, oldLogos;
-  std::string letterId = replaceFile(ids::letterPapers, "letterPaper_", store.pdfLetter, letterPaper, removeOldPdf,
-                                     oldLetters);
+  std::string letterId = replaceFile(ids::letterPapers, "letterPaper_", store.pdfLetter,
+                                     letterPaper, removeOldPdf, oldLetters);
   std::string logoId;
   try {
     logoId = replaceFile(ids::logos, "logo_", store.logo, logo, removeOldLogo, oldLogos);
@@ -236,7 +259,8 @@ void AppwriteStoreRepository::updateLetterAndLogo(const Store& store, const std:
   } catch (const std::exception& e) {
     logger().e("Briefpapier und Logo konnten nicht gespeichert werden: ", e);
     // The shop still points at its old files; drop what was uploaded for nothing.
-    auto drop = [&](const char* bucket, const std::string& id, const std::optional<std::string>& old) {
+    auto drop = [&](const char* bucket, const std::string& id,
+                    const std::optional<std::string>& old) {
       if (id.empty() || id == old.value_or("")) return;
       try {
         storage_.deleteFile(bucket, id);
@@ -269,7 +293,8 @@ void AppwriteStoreRepository::writeStore(const Json& data) {
   databases_.updateDocument(ids::globalDatabase, ids::stores, StoreContext::storeId(), data);
 }
 
-void AppwriteStoreRepository::writeKeys(const Store& store, std::initializer_list<const char*> keys) {
+void AppwriteStoreRepository::writeKeys(const Store& store,
+                                        std::initializer_list<const char*> keys) {
   Json all = store.toEntity().toJson();
   Json data = Json::object();
   for (const char* k : keys) data[k] = all.at(k);
@@ -277,32 +302,42 @@ void AppwriteStoreRepository::writeKeys(const Store& store, std::initializer_lis
 }
 
 void AppwriteStoreRepository::updateStoreData(const Store& store) {
-  writeKeys(store, {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url", "appColor",
-                    "secondaryColor", "jobOffset", "FirstTime", "vatFree"});
+  writeKeys(store, {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url",
+                    "appColor", "secondaryColor", "jobOffset", "FirstTime", "vatFree"});
 }
 
 void AppwriteStoreRepository::updateKioskMode(const Store& store) {
   writeKeys(store, {"addCustomerPin", "enableExternalKiosk", "showPrices", "forcePin"});
 }
 
-void AppwriteStoreRepository::updateChecklist(const Store& store) { writeKeys(store, {"checklist"}); }
+void AppwriteStoreRepository::updateChecklist(const Store& store) {
+  writeKeys(store, {"checklist"});
+}
 
-void AppwriteStoreRepository::updateFooter(const Store& store) { writeKeys(store, {"storeNotices"}); }
+void AppwriteStoreRepository::updateFooter(const Store& store) {
+  writeKeys(store, {"storeNotices"});
+}
 
-void AppwriteStoreRepository::updateMaintenances(const Store& store) { writeKeys(store, {"coffeeMode"}); }
+void AppwriteStoreRepository::updateMaintenances(const Store& store) {
+  writeKeys(store, {"coffeeMode"});
+}
 
-void AppwriteStoreRepository::updateKvaInfo(const Store& store) { writeKeys(store, {"kvaFooter", "kvaCost"}); }
+void AppwriteStoreRepository::updateKvaInfo(const Store& store) {
+  writeKeys(store, {"kvaFooter", "kvaCost"});
+}
 
 void AppwriteStoreRepository::updateEmailTemplates(const Store& store) {
   writeStore(Json{{"jobEmail", store.jobEmail},
                   {"kvaEmail", store.kvaEmail},
                   {"invoiceEmail", store.invoiceEmail},
                   {"email_signature", store.emailSignature},
-                  {"bccEmail", store.bccEmail && !store.bccEmail->empty() ? Json(*store.bccEmail) : Json(nullptr)}});
+                  {"bccEmail", store.bccEmail && !store.bccEmail->empty() ? Json(*store.bccEmail)
+                                                                          : Json(nullptr)}});
 }
 
 void AppwriteStoreRepository::updateStyles(const Store& store) {
-  writeKeys(store, {"showRepeatTime", "showIMEI", "useStoragePlaces", "reducedColor", "etikettStyle", "kvaStyle"});
+  writeKeys(store, {"showRepeatTime", "showIMEI", "useStoragePlaces", "reducedColor",
+                    "etikettStyle", "kvaStyle"});
 }
 
 void AppwriteStoreRepository::updateSMTPData(const std::optional<CustomSMTP>& smtp) {

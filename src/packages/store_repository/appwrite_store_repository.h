@@ -26,11 +26,12 @@ class AppwriteStoreRepository : public StoreRepository {
   void store(std::function<void(std::optional<Store>)> listener) override;
   void cancelSubscription() override;
   NextNumbers getNumbers() override;
-  void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber, long long invoiceNumber,
-                     bool force) override;
+  void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
+                     long long invoiceNumber, bool force) override;
   std::optional<std::string> allowDisableStoragePlaces() override;
   void updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
-                           const std::optional<std::string>& logo, bool removeOldLogo, bool removeOldPdf) override;
+                           const std::optional<std::string>& logo, bool removeOldLogo,
+                           bool removeOldPdf) override;
 
   void updateStoreData(const Store& store) override;
   void updateKioskMode(const Store& store) override;
@@ -57,8 +58,10 @@ class AppwriteStoreRepository : public StoreRepository {
   void writeKeys(const Store& store, std::initializer_list<const char*> keys);
   // A new file in its place first, the old one removed last: a failed upload leaves the
   // shop on its old, still existing file.
-  std::string replaceFile(const char* bucket, const std::string& namePrefix, const std::optional<std::string>& oldId,
-                          const std::optional<std::string>& bytes, bool remove, std::vector<std::string>& toDelete);
+  std::string replaceFile(const char* bucket, const std::string& namePrefix,
+                          const std::optional<std::string>& oldId,
+                          const std::optional<std::string>& bytes, bool remove,
+                          std::vector<std::string>& toDelete);
 };
 
 // Worker records of a user-management reply's "workers" entry (an object whose values,

@@ -53,8 +53,10 @@ class StoreRepository {
   virtual void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
                              long long invoiceNumber, bool force) = 0;
   virtual std::optional<std::string> allowDisableStoragePlaces() = 0;
-  virtual void updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
-                                   const std::optional<std::string>& logo, bool removeOldLogo, bool removeOldPdf) = 0;
+  virtual void updateLetterAndLogo(const Store& store,
+                                   const std::optional<std::string>& letterPaper,
+                                   const std::optional<std::string>& logo, bool removeOldLogo,
+                                   bool removeOldPdf) = 0;
 
   virtual void updateStoreData(const Store& store) = 0;
   virtual void updateKioskMode(const Store& store) = 0;

@@ -38,7 +38,9 @@ void AppwriteUserRepository::logOut() {
   }
 }
 
-Json AppwriteUserRepository::getCurrentUser() { return account_.get(); }
+Json AppwriteUserRepository::getCurrentUser() {
+  return account_.get();
+}
 
 std::string AppwriteUserRepository::getUserTeamID() {
   Json teams = teams_.list();
@@ -62,7 +64,8 @@ MyUser AppwriteUserRepository::getCurrentMyUser() {
     bool admin = false;
     for (const auto& role : mine->value("roles", Json::array()))
       if (role == "admin") admin = true;
-    std::optional<Branch> branch = AppwriteBranchRepository(databases_, realtime_, storage_).getBranchByUserId(me.id);
+    std::optional<Branch> branch =
+        AppwriteBranchRepository(databases_, realtime_, storage_).getBranchByUserId(me.id);
     return me.copyWith({.admin = admin, .branch = branch});
   } catch (const std::exception& e) {
     logger().e("Fehler beim Laden des Benutzers ", e);
@@ -71,14 +74,17 @@ MyUser AppwriteUserRepository::getCurrentMyUser() {
 }
 
 void AppwriteUserRepository::user(std::function<void(bool)> listener) {
-  subscription_.keep(realtime_.subscribe({"account"}, [listener = std::move(listener)](const backend::RealtimeMessage& m) {
-    auto it = m.payload.is_object() ? m.payload.find("secret") : m.payload.end();
-    bool noSecret = !m.payload.is_object() || it == m.payload.end() || it->is_null() ||
-                    (it->is_string() && it->get<std::string>().empty());
-    listener(noSecret);
-  }));
+  subscription_.keep(realtime_.subscribe(
+      {"account"}, [listener = std::move(listener)](const backend::RealtimeMessage& m) {
+        auto it = m.payload.is_object() ? m.payload.find("secret") : m.payload.end();
+        bool noSecret = !m.payload.is_object() || it == m.payload.end() || it->is_null() ||
+                        (it->is_string() && it->get<std::string>().empty());
+        listener(noSecret);
+      }));
 }
 
-void AppwriteUserRepository::cancelSubscription() { subscription_.cancel(); }
+void AppwriteUserRepository::cancelSubscription() {
+  subscription_.cancel();
+}
 
 }  // namespace korvanto

@@ -9,7 +9,8 @@ namespace korvanto {
 namespace signin_text {
 inline constexpr const char* alreadySignedIn = "Sie sind bereits angemeldet.";
 inline constexpr const char* wrongCredentials = "Email oder Passwort nicht korrekt.";
-inline constexpr const char* tooManyAttempts = "Zu viele Login Versuche. Versuchen Sie es in einer Stunde erneut.";
+inline constexpr const char* tooManyAttempts =
+    "Zu viele Login Versuche. Versuchen Sie es in einer Stunde erneut.";
 inline constexpr const char* failed = "Anmeldung fehlgeschlagen: ";  // followed by the cause
 }  // namespace signin_text
 
@@ -27,8 +28,9 @@ class AppwriteUserRepository : public UserRepository {
         storage_(std::move(storage)) {}
   // All handles over one client.
   explicit AppwriteUserRepository(const std::shared_ptr<backend::BackendClient>& client)
-      : AppwriteUserRepository(backend::Account(client), backend::Realtime(client), backend::Teams(client),
-                               backend::Databases(client), backend::Storage(client)) {}
+      : AppwriteUserRepository(backend::Account(client), backend::Realtime(client),
+                               backend::Teams(client), backend::Databases(client),
+                               backend::Storage(client)) {}
 
   void signIn(const std::string& email, const std::string& password) override;
   void logOut() override;

@@ -10,18 +10,18 @@ namespace korvanto {
 
 namespace {
 
-Json accountBody(const Worker& worker, const std::string& password, const Store& store, const Branch& branch) {
-  return Json{{"teamID", store.teamID},
-              {"storeSpecificDatabase", StoreContext::databaseId()},
-              {"email", worker.email},
-              {"password", password},
-              {"firstName", worker.firstName},
-              {"lastName", worker.lastName},
-              {"admin", worker.admin},
-              {"branchID", branch.id}};
+Json accountBody(const Worker& worker, const std::string& password, const Store& store,
+                 const Branch& branch) {
+  return Json{
+      {"teamID", store.teamID},        {"storeSpecificDatabase", StoreContext::databaseId()},
+      {"email", worker.email},         {"password", password},
+      {"firstName", worker.firstName}, {"lastName", worker.lastName},
+      {"admin", worker.admin},         {"branchID", branch.id}};
 }
 
-std::string pictureEntry(const std::string& workerId, const std::string& fileId) { return workerId + ";;;" + fileId; }
+std::string pictureEntry(const std::string& workerId, const std::string& fileId) {
+  return workerId + ";;;" + fileId;
+}
 
 }  // namespace
 
@@ -29,7 +29,8 @@ Json AppwriteWorkerRepository::call(const Json& body) {
   return frame::callFunction(functions_, ids::userManagementFunction, body);
 }
 
-std::string AppwriteWorkerRepository::uploadPicture(const std::string& workerId, const std::string& bytes) {
+std::string AppwriteWorkerRepository::uploadPicture(const std::string& workerId,
+                                                    const std::string& bytes) {
   return storage_.createFile(ids::profilePictures, "unique()", "profile_picture_" + workerId, bytes)
       .at("$id")
       .get<std::string>();
@@ -50,8 +51,9 @@ PagedResult<Worker> AppwriteWorkerRepository::listWorkers(const Store& store) {
   out.items = workersOfReply(reply);
   out.total = static_cast<long long>(out.items.size());
   for (auto& worker : out.items) {
-    auto entry = std::find_if(store.userProfilePics.begin(), store.userProfilePics.end(),
-                              [&](const std::string& e) { return e.find(worker.id) != std::string::npos; });
+    auto entry =
+        std::find_if(store.userProfilePics.begin(), store.userProfilePics.end(),
+                     [&](const std::string& e) { return e.find(worker.id) != std::string::npos; });
     if (entry == store.userProfilePics.end()) continue;
     auto cut = entry->find(";;;");
     std::string fileId = cut == std::string::npos ? std::string() : entry->substr(cut + 3);
@@ -62,19 +64,21 @@ PagedResult<Worker> AppwriteWorkerRepository::listWorkers(const Store& store) {
         bytes = cached->at(worker.id);
       } else {
         bytes = storage_.getFileDownload(ids::profilePictures, fileId);
-        cache().update<ProfilePictures>("profilePictures", [&](ProfilePictures& m) { m[worker.id] = *bytes; });
+        cache().update<ProfilePictures>("profilePictures",
+                                        [&](ProfilePictures& m) { m[worker.id] = *bytes; });
       }
     } catch (const std::exception& e) {
       logger().e("Fehler beim Laden eines Profilbildes ", e);
     }
-    worker = worker.copyWith({.profilePicture = bytes,
-                              .profilePictureId = Patch<std::string>(fileId)});
+    worker =
+        worker.copyWith({.profilePicture = bytes, .profilePictureId = Patch<std::string>(fileId)});
   }
   return out;
 }
 
-Worker AppwriteWorkerRepository::createWorker(const Worker& worker, const std::string& password, const Store& store,
-                                              const Branch& branch, const std::optional<std::string>& picture) {
+Worker AppwriteWorkerRepository::createWorker(const Worker& worker, const std::string& password,
+                                              const Store& store, const Branch& branch,
+                                              const std::optional<std::string>& picture) {
   Json body{{"createUser", true}};
   body.update(accountBody(worker, password, store, branch));
   Json reply = call(body);
@@ -90,8 +94,9 @@ Worker AppwriteWorkerRepository::createWorker(const Worker& worker, const std::s
   return created;
 }
 
-Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store& store, const Branch& branch,
-                                              bool removedImage, const std::string& password,
+Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store& store,
+                                              const Branch& branch, bool removedImage,
+                                              const std::string& password,
                                               const std::optional<std::string>& picture) {
   Json body{{"editUser", true}, {"workerID", worker.id}};
   body.update(accountBody(worker, password, store, branch));
@@ -112,7 +117,9 @@ Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store&
     auto list = store.userProfilePics;
     if (newFileId) list.push_back(pictureEntry(worker.id, *newFileId));
     if (worker.profilePictureId && !worker.profilePictureId->empty())
-      std::erase_if(list, [&](const std::string& e) { return e.find(*worker.profilePictureId) != std::string::npos; });
+      std::erase_if(list, [&](const std::string& e) {
+        return e.find(*worker.profilePictureId) != std::string::npos;
+      });
     stores_.updateProfilePictures(list);
     // The list reads pictures from the cache first: it must not keep showing the old one.
     cache().update<ProfilePictures>("profilePictures", [&](ProfilePictures& m) {

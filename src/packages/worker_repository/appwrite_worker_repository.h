@@ -12,15 +12,20 @@ class AppwriteWorkerRepository : public WorkerRepository {
   // Recalculates the worker statistics after a worker is created or deleted.
   using StatisticsRecalculation = std::function<void()>;
 
-  explicit AppwriteWorkerRepository(const std::shared_ptr<backend::BackendClient>& client = backend::client(),
-                                    StatisticsRecalculation recalculate = {})
-      : functions_(client), storage_(client), stores_(client), recalculate_(std::move(recalculate)) {}
+  explicit AppwriteWorkerRepository(
+      const std::shared_ptr<backend::BackendClient>& client = backend::client(),
+      StatisticsRecalculation recalculate = {})
+      : functions_(client),
+        storage_(client),
+        stores_(client),
+        recalculate_(std::move(recalculate)) {}
 
   PagedResult<Worker> listWorkers(const Store& store) override;
-  Worker createWorker(const Worker& worker, const std::string& password, const Store& store, const Branch& branch,
+  Worker createWorker(const Worker& worker, const std::string& password, const Store& store,
+                      const Branch& branch, const std::optional<std::string>& picture) override;
+  Worker updateWorker(const Worker& worker, const Store& store, const Branch& branch,
+                      bool removedImage, const std::string& password,
                       const std::optional<std::string>& picture) override;
-  Worker updateWorker(const Worker& worker, const Store& store, const Branch& branch, bool removedImage,
-                      const std::string& password, const std::optional<std::string>& picture) override;
   void deleteWorker(const Worker& worker) override;
 
  private:

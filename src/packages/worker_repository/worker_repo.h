@@ -19,8 +19,9 @@ class WorkerRepository {
   virtual Worker createWorker(const Worker& worker, const std::string& password, const Store& store,
                               const Branch& branch, const std::optional<std::string>& picture) = 0;
   // An empty password keeps the old one.
-  virtual Worker updateWorker(const Worker& worker, const Store& store, const Branch& branch, bool removedImage,
-                              const std::string& password, const std::optional<std::string>& picture) = 0;
+  virtual Worker updateWorker(const Worker& worker, const Store& store, const Branch& branch,
+                              bool removedImage, const std::string& password,
+                              const std::optional<std::string>& picture) = 0;
   virtual void deleteWorker(const Worker& worker) = 0;
 };
 

@@ -64,7 +64,8 @@ class BackendClient {
   virtual DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
                                      const std::vector<std::string>& queries) = 0;
   virtual Json getDocument(const std::string& databaseId, const std::string& collectionId,
-                           const std::string& documentId, const std::vector<std::string>& queries) = 0;
+                           const std::string& documentId,
+                           const std::vector<std::string>& queries) = 0;
   virtual Json createDocument(const std::string& databaseId, const std::string& collectionId,
                               const std::string& documentId, const Json& data,
                               const std::optional<std::vector<std::string>>& permissions) = 0;
@@ -75,23 +76,28 @@ class BackendClient {
                               const std::string& documentId) = 0;
   // Atomic change of a numeric attribute by value (a missing attribute counts as 0);
   // fails with 400 when the result would pass the bound.
-  virtual Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
-                                          const std::string& documentId, const std::string& attribute,
-                                          double value, std::optional<double> max) = 0;
-  virtual Json decrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
-                                          const std::string& documentId, const std::string& attribute,
-                                          double value, std::optional<double> min) = 0;
+  virtual Json incrementDocumentAttribute(const std::string& databaseId,
+                                          const std::string& collectionId,
+                                          const std::string& documentId,
+                                          const std::string& attribute, double value,
+                                          std::optional<double> max) = 0;
+  virtual Json decrementDocumentAttribute(const std::string& databaseId,
+                                          const std::string& collectionId,
+                                          const std::string& documentId,
+                                          const std::string& attribute, double value,
+                                          std::optional<double> min) = 0;
 
   // Storage
-  virtual Json createFile(const std::string& bucketId, const std::string& fileId, const std::string& fileName,
-                          const std::string& bytes,
+  virtual Json createFile(const std::string& bucketId, const std::string& fileId,
+                          const std::string& fileName, const std::string& bytes,
                           const std::optional<std::vector<std::string>>& permissions) = 0;
   virtual std::string getFileDownload(const std::string& bucketId, const std::string& fileId) = 0;
   virtual void deleteFile(const std::string& bucketId, const std::string& fileId) = 0;
 
   // Functions: an execution map with "$id", "functionId", "status", "responseStatusCode",
   // "responseBody", "errors", "duration".
-  virtual Json createExecution(const std::string& functionId, const std::string& body, bool async) = 0;
+  virtual Json createExecution(const std::string& functionId, const std::string& body,
+                               bool async) = 0;
   virtual Json getExecution(const std::string& functionId, const std::string& executionId) = 0;
 
   // Realtime
@@ -99,13 +105,15 @@ class BackendClient {
                                                   RealtimeCallback callback) = 0;
 
   // Account
-  virtual Json createEmailPasswordSession(const std::string& email, const std::string& password) = 0;
+  virtual Json createEmailPasswordSession(const std::string& email,
+                                          const std::string& password) = 0;
   virtual Json getAccount() = 0;
   virtual void deleteSession(const std::string& sessionId) = 0;  // "current" for the own one
 
   // Teams: {"total", "teams"} and {"total", "memberships"}.
   virtual Json listTeams(const std::vector<std::string>& queries) = 0;
-  virtual Json listMemberships(const std::string& teamId, const std::vector<std::string>& queries) = 0;
+  virtual Json listMemberships(const std::string& teamId,
+                               const std::vector<std::string>& queries) = 0;
 };
 
 // The process-wide client, made on first use: the embedded backend in the data folder
@@ -137,16 +145,19 @@ class Databases {
                              const std::vector<std::string>& queries = {}) const {
     return c_->listDocuments(databaseId, collectionId, queries);
   }
-  Json getDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
+  Json getDocument(const std::string& databaseId, const std::string& collectionId,
+                   const std::string& documentId,
                    const std::vector<std::string>& queries = {}) const {
     return c_->getDocument(databaseId, collectionId, documentId, queries);
   }
-  Json createDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-                      const Json& data, const std::optional<std::vector<std::string>>& permissions = {}) const {
+  Json createDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions = {}) const {
     return c_->createDocument(databaseId, collectionId, documentId, data, permissions);
   }
-  Json updateDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-                      const Json& data, const std::optional<std::vector<std::string>>& permissions = {}) const {
+  Json updateDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions = {}) const {
     return c_->updateDocument(databaseId, collectionId, documentId, data, permissions);
   }
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
@@ -154,14 +165,16 @@ class Databases {
     c_->deleteDocument(databaseId, collectionId, documentId);
   }
   Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
-                                  const std::string& documentId, const std::string& attribute, double value = 1,
-                                  std::optional<double> max = {}) const {
-    return c_->incrementDocumentAttribute(databaseId, collectionId, documentId, attribute, value, max);
+                                  const std::string& documentId, const std::string& attribute,
+                                  double value = 1, std::optional<double> max = {}) const {
+    return c_->incrementDocumentAttribute(databaseId, collectionId, documentId, attribute, value,
+                                          max);
   }
   Json decrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
-                                  const std::string& documentId, const std::string& attribute, double value = 1,
-                                  std::optional<double> min = {}) const {
-    return c_->decrementDocumentAttribute(databaseId, collectionId, documentId, attribute, value, min);
+                                  const std::string& documentId, const std::string& attribute,
+                                  double value = 1, std::optional<double> min = {}) const {
+    return c_->decrementDocumentAttribute(databaseId, collectionId, documentId, attribute, value,
+                                          min);
   }
 
  private:
@@ -171,14 +184,17 @@ class Databases {
 class Storage {
  public:
   explicit Storage(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
-  Json createFile(const std::string& bucketId, const std::string& fileId, const std::string& fileName,
-                  const std::string& bytes, const std::optional<std::vector<std::string>>& permissions = {}) const {
+  Json createFile(const std::string& bucketId, const std::string& fileId,
+                  const std::string& fileName, const std::string& bytes,
+                  const std::optional<std::vector<std::string>>& permissions = {}) const {
     return c_->createFile(bucketId, fileId, fileName, bytes, permissions);
   }
   std::string getFileDownload(const std::string& bucketId, const std::string& fileId) const {
     return c_->getFileDownload(bucketId, fileId);
   }
-  void deleteFile(const std::string& bucketId, const std::string& fileId) const { c_->deleteFile(bucketId, fileId); }
+  void deleteFile(const std::string& bucketId, const std::string& fileId) const {
+    c_->deleteFile(bucketId, fileId);
+  }
 
  private:
   std::shared_ptr<BackendClient> c_;
@@ -187,7 +203,8 @@ class Storage {
 class Functions {
  public:
   explicit Functions(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
-  Json createExecution(const std::string& functionId, const std::string& body = "", bool async = false) const {
+  Json createExecution(const std::string& functionId, const std::string& body = "",
+                       bool async = false) const {
     return c_->createExecution(functionId, body, async);
   }
   Json getExecution(const std::string& functionId, const std::string& executionId) const {
@@ -201,7 +218,8 @@ class Functions {
 class Realtime {
  public:
   explicit Realtime(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
-  std::shared_ptr<Subscription> subscribe(const std::vector<std::string>& channels, RealtimeCallback callback) const {
+  std::shared_ptr<Subscription> subscribe(const std::vector<std::string>& channels,
+                                          RealtimeCallback callback) const {
     return c_->subscribe(channels, std::move(callback));
   }
 
@@ -216,7 +234,9 @@ class Account {
     return c_->createEmailPasswordSession(email, password);
   }
   Json get() const { return c_->getAccount(); }
-  void deleteSession(const std::string& sessionId = "current") const { c_->deleteSession(sessionId); }
+  void deleteSession(const std::string& sessionId = "current") const {
+    c_->deleteSession(sessionId);
+  }
 
  private:
   std::shared_ptr<BackendClient> c_;
@@ -226,7 +246,8 @@ class Teams {
  public:
   explicit Teams(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
   Json list(const std::vector<std::string>& queries = {}) const { return c_->listTeams(queries); }
-  Json listMemberships(const std::string& teamId, const std::vector<std::string>& queries = {}) const {
+  Json listMemberships(const std::string& teamId,
+                       const std::vector<std::string>& queries = {}) const {
     return c_->listMemberships(teamId, queries);
   }
 

@@ -8,7 +8,8 @@
 namespace korvanto::backend {
 
 BackendException::BackendException(int code, std::string type, std::string message)
-    : std::runtime_error("AppwriteException: " + type + ", " + message + " (" + std::to_string(code) + ")"),
+    : std::runtime_error("AppwriteException: " + type + ", " + message + " (" +
+                         std::to_string(code) + ")"),
       code_(code),
       type_(std::move(type)),
       message_(std::move(message)) {}
@@ -19,8 +20,9 @@ std::shared_ptr<BackendClient> client() {
   std::lock_guard lock(mutex);
   if (!instance) {
     if (!config::backendEndpoint().empty())
-      throw BackendException(0, "general_unsupported",
-                             "Ein entfernter Server wird noch nicht unterstützt; ENDPOINT leer lassen.");
+      throw BackendException(
+          0, "general_unsupported",
+          "Ein entfernter Server wird noch nicht unterstützt; ENDPOINT leer lassen.");
     instance = EmbeddedBackend::open(config::dataDir());
   }
   return instance;
@@ -36,7 +38,9 @@ Registry& registry() {
   return r;
 }
 
-Json wrap(const Json& value) { return value.is_array() ? value : Json::array({value}); }
+Json wrap(const Json& value) {
+  return value.is_array() ? value : Json::array({value});
+}
 
 std::string make(const char* method, const std::optional<std::string>& attribute,
                  const std::optional<Json>& values) {
@@ -68,15 +72,33 @@ std::optional<FunctionRegistry::Entry> FunctionRegistry::find(const std::string&
 }
 
 namespace Query {
-std::string limit(long long n) { return make("limit", std::nullopt, Json::array({n})); }
-std::string offset(long long n) { return make("offset", std::nullopt, Json::array({n})); }
-std::string orderAsc(const std::string& a) { return make("orderAsc", a, std::nullopt); }
-std::string orderDesc(const std::string& a) { return make("orderDesc", a, std::nullopt); }
-std::string equal(const std::string& a, const Json& v) { return make("equal", a, wrap(v)); }
-std::string notEqual(const std::string& a, const Json& v) { return make("notEqual", a, wrap(v)); }
-std::string contains(const std::string& a, const Json& v) { return make("contains", a, wrap(v)); }
-std::string isNull(const std::string& a) { return make("isNull", a, std::nullopt); }
-std::string isNotNull(const std::string& a) { return make("isNotNull", a, std::nullopt); }
+std::string limit(long long n) {
+  return make("limit", std::nullopt, Json::array({n}));
+}
+std::string offset(long long n) {
+  return make("offset", std::nullopt, Json::array({n}));
+}
+std::string orderAsc(const std::string& a) {
+  return make("orderAsc", a, std::nullopt);
+}
+std::string orderDesc(const std::string& a) {
+  return make("orderDesc", a, std::nullopt);
+}
+std::string equal(const std::string& a, const Json& v) {
+  return make("equal", a, wrap(v));
+}
+std::string notEqual(const std::string& a, const Json& v) {
+  return make("notEqual", a, wrap(v));
+}
+std::string contains(const std::string& a, const Json& v) {
+  return make("contains", a, wrap(v));
+}
+std::string isNull(const std::string& a) {
+  return make("isNull", a, std::nullopt);
+}
+std::string isNotNull(const std::string& a) {
+  return make("isNotNull", a, std::nullopt);
+}
 std::string between(const std::string& a, const Json& s, const Json& e) {
   return make("between", a, Json::array({s, e}));
 }
@@ -90,8 +112,12 @@ std::string group(const char* method, const std::vector<std::string>& queries) {
   return make(method, std::nullopt, values);
 }
 }  // namespace
-std::string and_(const std::vector<std::string>& queries) { return group("and", queries); }
-std::string or_(const std::vector<std::string>& queries) { return group("or", queries); }
+std::string and_(const std::vector<std::string>& queries) {
+  return group("and", queries);
+}
+std::string or_(const std::vector<std::string>& queries) {
+  return group("or", queries);
+}
 }  // namespace Query
 
 }  // namespace korvanto::backend

@@ -65,7 +65,9 @@ class Bloc {
     if (worker_.joinable()) worker_.detach();  // only when closed from its own handler
   }
 
-  void add(Event event) { Core::push(core_, std::move(event), options_.inlineMode ? this : nullptr); }
+  void add(Event event) {
+    Core::push(core_, std::move(event), options_.inlineMode ? this : nullptr);
+  }
 
   // Queues the event after the delay, unless the container is closed by then.
   void addAfter(std::chrono::milliseconds delay, Event event) {
@@ -103,8 +105,9 @@ class Bloc {
   ListenerId listenOn(QObject* context, Listener fn) {
     std::lock_guard lock(stateMutex_);
     const ListenerId id = nextListener_++;
-    auto conn = QObject::connect(context, &QObject::destroyed, context,
-                                 [this, id] { removeListener(id); }, Qt::DirectConnection);
+    auto conn = QObject::connect(
+        context, &QObject::destroyed, context, [this, id] { removeListener(id); },
+        Qt::DirectConnection);
     listeners_.push_back({id, std::move(fn), context, conn});
     return id;
   }

@@ -38,7 +38,8 @@ std::vector<std::string> words(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     std::size_t end = std::min(utf8.size(), i + 45);  // 45 bytes = 60 base64 characters
-    while (end < utf8.size() && end > i && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    while (end < utf8.size() && end > i && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+      --end;
     if (end == i) end = std::min(utf8.size(), i + 45);
     out.push_back("=?UTF-8?B?" + base64(utf8.substr(i, end - i)) + "?=");
     i = end;
@@ -77,15 +78,17 @@ std::string rfc5322Date() {
   const QDate d = now.date();
   const QTime t = now.time();
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", days[d.dayOfWeek() - 1], d.day(),
-                months[d.month() - 1], d.year(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+',
-                std::abs(offset) / 60, std::abs(offset) % 60);
+  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d",
+                days[d.dayOfWeek() - 1], d.day(), months[d.month() - 1], d.year(), t.hour(),
+                t.minute(), t.second(), offset < 0 ? '-' : '+', std::abs(offset) / 60,
+                std::abs(offset) % 60);
   return buf;
 }
 
 std::string randomHex(int bytes) {
   std::string out;
-  for (int i = 0; i < bytes; ++i) out += hex(static_cast<unsigned char>(QRandomGenerator::global()->bounded(256)));
+  for (int i = 0; i < bytes; ++i)
+    out += hex(static_cast<unsigned char>(QRandomGenerator::global()->bounded(256)));
   return out;
 }
 
@@ -104,13 +107,16 @@ std::string contentType(const std::string& fileName) {
 // name="..." as RFC 2047 words when needed (read by most programs) and
 // filename*=UTF-8''... as RFC 2231 (the standard form).
 std::string attachmentHeaders(const std::string& fileName) {
-  const bool plain = isPlainAscii(fileName) && fileName.find_first_of("\"\\") == std::string::npos &&
+  const bool plain = isPlainAscii(fileName) &&
+                     fileName.find_first_of("\"\\") == std::string::npos &&
                      fileName.find("=?") == std::string::npos;
   const std::string quoted = plain ? fileName : joined(words(fileName), " ");
   std::string pct;
   for (unsigned char c : fileName) {
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') pct.push_back(static_cast<char>(c));
-    else pct += "%" + hex(c);
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_')
+      pct.push_back(static_cast<char>(c));
+    else
+      pct += "%" + hex(c);
   }
   std::string h = "Content-Type: " + contentType(fileName) + "; name=\"" + quoted + "\"\r\n";
   h += "Content-Disposition: attachment;\r\n filename=\"" + quoted + "\"";
@@ -129,7 +135,8 @@ void checkHeaderValue(std::string_view what, std::string_view value) {
 
 void checkAddress(std::string_view address) {
   const auto invalid = [&] {
-    return MailError("E-Mail konnte nicht gesendet werden: Ungültige E-Mail-Adresse \"" + shown(address) + "\".");
+    return MailError("E-Mail konnte nicht gesendet werden: Ungültige E-Mail-Adresse \"" +
+                     shown(address) + "\".");
   };
   const auto at = address.find('@');
   if (at == std::string_view::npos || at == 0 || at + 1 >= address.size() ||
@@ -137,10 +144,12 @@ void checkAddress(std::string_view address) {
     throw invalid();
   for (unsigned char c : address) {
     if (c <= 0x20 || c >= 0x7F) throw invalid();
-    if (std::string_view("<>()[],;:\"\\").find(static_cast<char>(c)) != std::string_view::npos) throw invalid();
+    if (std::string_view("<>()[],;:\"\\").find(static_cast<char>(c)) != std::string_view::npos)
+      throw invalid();
   }
   const std::string_view domain = address.substr(at + 1);
-  if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos) throw invalid();
+  if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos)
+    throw invalid();
 }
 
 std::string encodeWords(std::string_view utf8) {
@@ -165,9 +174,12 @@ std::string quotedPrintable(std::string_view utf8) {
       const unsigned char c = static_cast<unsigned char>(line[i]);
       const bool last = i + 1 == line.size();
       std::string token;
-      if ((c == ' ' || c == '\t') && !last) token = std::string(1, static_cast<char>(c));
-      else if (c > 0x20 && c < 0x7F && c != '=' && !(c == '.' && width == 0)) token = std::string(1, static_cast<char>(c));
-      else token = "=" + hex(c);
+      if ((c == ' ' || c == '\t') && !last)
+        token = std::string(1, static_cast<char>(c));
+      else if (c > 0x20 && c < 0x7F && c != '=' && !(c == '.' && width == 0))
+        token = std::string(1, static_cast<char>(c));
+      else
+        token = "=" + hex(c);
       if (width + token.size() > 75) {
         out += "=\r\n";
         width = 0;
@@ -195,11 +207,13 @@ std::string base64Lines(std::string_view bytes) {
 std::string buildMime(const MailMessage& m) {
   checkAddress(m.from.address);
   checkHeaderValue("Der Absendername", m.from.name);
-  if (m.to.empty()) throw MailError("E-Mail konnte nicht gesendet werden: Kein Empfänger angegeben.");
+  if (m.to.empty())
+    throw MailError("E-Mail konnte nicht gesendet werden: Kein Empfänger angegeben.");
   for (const std::string& a : m.to) checkAddress(a);
   for (const std::string& a : m.bcc) checkAddress(a);
   checkHeaderValue("Der Betreff", m.subject);
-  for (const MailAttachment& a : m.attachments) checkHeaderValue("Der Name eines Anhangs", a.fileName);
+  for (const MailAttachment& a : m.attachments)
+    checkHeaderValue("Der Name eines Anhangs", a.fileName);
 
   std::string domain = m.from.address.substr(m.from.address.find('@') + 1);
   std::string h;
@@ -211,7 +225,8 @@ std::string buildMime(const MailMessage& m) {
   h += "Subject: " + encodeWords(m.subject) + "\r\n";
   h += "Message-ID: <" + randomHex(16) + "@" + domain + ">\r\n";
   h += "MIME-Version: 1.0\r\n";
-  const std::string textHeaders = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+  const std::string textHeaders =
+      "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n";
   if (m.attachments.empty()) return h + textHeaders + "\r\n" + quotedPrintable(m.body) + "\r\n";
 
   // "=_" never occurs in quoted-printable or base64 text.
@@ -219,7 +234,8 @@ std::string buildMime(const MailMessage& m) {
   h += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
   h += "--" + boundary + "\r\n" + textHeaders + "\r\n" + quotedPrintable(m.body) + "\r\n";
   for (const MailAttachment& a : m.attachments) {
-    h += "--" + boundary + "\r\n" + attachmentHeaders(a.fileName) + "\r\n" + base64Lines(a.bytes) + "\r\n";
+    h += "--" + boundary + "\r\n" + attachmentHeaders(a.fileName) + "\r\n" + base64Lines(a.bytes) +
+         "\r\n";
   }
   h += "--" + boundary + "--\r\n";
   return h;
@@ -228,7 +244,8 @@ std::string buildMime(const MailMessage& m) {
 MailAttachment MailAttachment::fromFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
-    throw MailError("E-Mail konnte nicht gesendet werden: Anhang \"" + path + "\" konnte nicht gelesen werden.");
+    throw MailError("E-Mail konnte nicht gesendet werden: Anhang \"" + path +
+                    "\" konnte nicht gelesen werden.");
   const QByteArray data = file.readAll();
   const auto slash = path.find_last_of('/');
   return {slash == std::string::npos ? path : path.substr(slash + 1), data.toStdString()};

@@ -29,19 +29,29 @@ std::size_t readChunk(char* buffer, std::size_t size, std::size_t count, void* u
 
 std::string describe(CURLcode code) {
   switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST: return "Der Mail-Server wurde nicht gefunden";
-    case CURLE_COULDNT_CONNECT: return "Keine Verbindung zum Mail-Server möglich";
-    case CURLE_OPERATION_TIMEDOUT: return "Zeitüberschreitung bei der Verbindung zum Mail-Server";
-    case CURLE_LOGIN_DENIED: return "Anmeldung am Mail-Server fehlgeschlagen (Benutzername oder Passwort falsch)";
-    case CURLE_USE_SSL_FAILED: return "Der Mail-Server bietet keine verschlüsselte Verbindung (STARTTLS) an";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "Der Mail-Server wurde nicht gefunden";
+    case CURLE_COULDNT_CONNECT:
+      return "Keine Verbindung zum Mail-Server möglich";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "Zeitüberschreitung bei der Verbindung zum Mail-Server";
+    case CURLE_LOGIN_DENIED:
+      return "Anmeldung am Mail-Server fehlgeschlagen (Benutzername oder Passwort falsch)";
+    case CURLE_USE_SSL_FAILED:
+      return "Der Mail-Server bietet keine verschlüsselte Verbindung (STARTTLS) an";
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE: return "Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig";
-    case CURLE_SSL_CONNECT_ERROR: return "Die verschlüsselte Verbindung zum Mail-Server ist fehlgeschlagen";
+    case CURLE_SSL_CACERT_BADFILE:
+      return "Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "Die verschlüsselte Verbindung zum Mail-Server ist fehlgeschlagen";
     case CURLE_SEND_ERROR:  // also a sender or recipient the server refuses
       return "Der Mail-Server hat die Nachricht nicht angenommen";
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING: return "Die Verbindung zum Mail-Server wurde unterbrochen";
-    default: return std::string("Der Mail-Server hat die Nachricht abgelehnt (") + curl_easy_strerror(code) + ")";
+    case CURLE_GOT_NOTHING:
+      return "Die Verbindung zum Mail-Server wurde unterbrochen";
+    default:
+      return std::string("Der Mail-Server hat die Nachricht abgelehnt (") +
+             curl_easy_strerror(code) + ")";
   }
 }
 
@@ -63,17 +73,18 @@ std::string missingList(const std::vector<std::string>& missing) {
   return out;
 }
 
-SmtpSettings configured(const char* name, const std::optional<std::string>& host, const char* hostKey,
-                        const char* portKey, const char* addressKey, const std::optional<std::string>& password,
-                        const char* passwordKey) {
+SmtpSettings configured(const char* name, const std::optional<std::string>& host,
+                        const char* hostKey, const char* portKey, const char* addressKey,
+                        const std::optional<std::string>& password, const char* passwordKey) {
   std::vector<std::string> missing;
   const auto address = config::value(addressKey);
   if (!host) missing.push_back(hostKey);
   if (!address) missing.push_back(addressKey);
   if (!password) missing.push_back(passwordKey);
   if (!missing.empty())
-    throw MailError(std::string(kFailed) + "Der " + name + " ist nicht eingerichtet (es fehlen die Einstellungen " +
-                    missingList(missing) + ").");
+    throw MailError(std::string(kFailed) + "Der " + name +
+                    " ist nicht eingerichtet (es fehlen die Einstellungen " + missingList(missing) +
+                    ").");
   SmtpSettings s;
   s.host = *host;
   s.port = 465;
@@ -81,7 +92,8 @@ SmtpSettings configured(const char* name, const std::optional<std::string>& host
     try {
       s.port = std::stoi(*port);
     } catch (const std::exception&) {
-      throw MailError(std::string(kFailed) + "Die Einstellung " + portKey + " ist keine Portnummer.");
+      throw MailError(std::string(kFailed) + "Die Einstellung " + portKey +
+                      " ist keine Portnummer.");
     }
   }
   s.ssl = true;
@@ -141,23 +153,25 @@ void send(const SmtpSettings& server, const MailMessage& message) {
   if (rc != CURLE_OK) {
     std::string text = describe(rc);
     if (errorText[0] && rc != CURLE_LOGIN_DENIED) text += std::string(": ") + errorText;
-    logger().e("E-Mail an " + std::to_string(message.to.size() + message.bcc.size()) + " Empfänger über " +
-               server.host + ":" + std::to_string(server.port) + " fehlgeschlagen: " + text);
+    logger().e("E-Mail an " + std::to_string(message.to.size() + message.bcc.size()) +
+               " Empfänger über " + server.host + ":" + std::to_string(server.port) +
+               " fehlgeschlagen: " + text);
     throw MailError(kFailed + text);
   }
   logger().i("E-Mail über " + server.host + ":" + std::to_string(server.port) + " gesendet");
 }
 
 SmtpSettings builtInSender() {
-  return configured("eingebaute E-Mail-Versand", config::value("UPDATE_SMTP_HOST"), "UPDATE_SMTP_HOST",
-                    "UPDATE_SMTP_PORT", "UPDATE_SENDER_ADDRESS", config::updateSenderPassword(), "UPDATE_PASSWORD");
+  return configured("eingebaute E-Mail-Versand", config::value("UPDATE_SMTP_HOST"),
+                    "UPDATE_SMTP_HOST", "UPDATE_SMTP_PORT", "UPDATE_SENDER_ADDRESS",
+                    config::updateSenderPassword(), "UPDATE_PASSWORD");
 }
 
 SmtpSettings supportSender() {
   auto host = config::value("ERROR_SMTP_HOST");
   if (!host) host = config::value("UPDATE_SMTP_HOST");
-  return configured("Versand an den Support", host, "ERROR_SMTP_HOST", "ERROR_SMTP_PORT", "ERROR_SENDER_ADDRESS",
-                    config::errorSenderPassword(), "ERROR_PASSWORD");
+  return configured("Versand an den Support", host, "ERROR_SMTP_HOST", "ERROR_SMTP_PORT",
+                    "ERROR_SENDER_ADDRESS", config::errorSenderPassword(), "ERROR_PASSWORD");
 }
 
 }  // namespace korvanto::mail

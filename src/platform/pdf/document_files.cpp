@@ -19,7 +19,8 @@ void openWithSystem(const std::string& path) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
   // QDesktopServices must be used on the GUI thread.
-  QMetaObject::invokeMethod(app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -38,8 +39,10 @@ void openFile(const std::string& path) {
     std::lock_guard lock(g_mutex);
     handler = g_handler;
   }
-  if (handler) handler(path);
-  else openWithSystem(path);
+  if (handler)
+    handler(path);
+  else
+    openWithSystem(path);
 }
 
 void setOpenFileHandler(OpenFileHandler handler) {

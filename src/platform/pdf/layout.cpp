@@ -16,10 +16,14 @@ Color Color::hex(std::string_view text) {
   unsigned value = 0;
   for (char ch : text) {
     value <<= 4;
-    if (ch >= '0' && ch <= '9') value |= static_cast<unsigned>(ch - '0');
-    else if (ch >= 'a' && ch <= 'f') value |= static_cast<unsigned>(ch - 'a' + 10);
-    else if (ch >= 'A' && ch <= 'F') value |= static_cast<unsigned>(ch - 'A' + 10);
-    else return black();
+    if (ch >= '0' && ch <= '9')
+      value |= static_cast<unsigned>(ch - '0');
+    else if (ch >= 'a' && ch <= 'f')
+      value |= static_cast<unsigned>(ch - 'a' + 10);
+    else if (ch >= 'A' && ch <= 'F')
+      value |= static_cast<unsigned>(ch - 'A' + 10);
+    else
+      return black();
   }
   return {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
 }
@@ -28,9 +32,12 @@ namespace {
 
 double alignOffset(Align align, double space, double used) {
   switch (align) {
-    case Align::Start: return 0;
-    case Align::Center: return (space - used) / 2;
-    case Align::End: return space - used;
+    case Align::Start:
+      return 0;
+    case Align::Center:
+      return (space - used) / 2;
+    case Align::End:
+      return space - used;
   }
   return 0;
 }
@@ -42,15 +49,16 @@ std::vector<std::string> splitWords(const std::string& paragraph) {
   std::size_t start = 0;
   while (true) {
     const std::size_t blank = paragraph.find(' ', start);
-    words.push_back(paragraph.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+    words.push_back(
+        paragraph.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
     if (blank == std::string::npos) break;
     start = blank + 1;
   }
   return words;
 }
 
-std::vector<std::string> wrapParagraph(LayoutContext& ctx, const std::string& paragraph, const TextStyle& style,
-                                       double width, std::size_t maxLines) {
+std::vector<std::string> wrapParagraph(LayoutContext& ctx, const std::string& paragraph,
+                                       const TextStyle& style, double width, std::size_t maxLines) {
   std::vector<std::string> lines;
   std::string current;
   bool hasCurrent = false;
@@ -105,7 +113,8 @@ class TextNode : public Node {
     for (const std::string& p : paragraphs_) {
       const std::size_t left = maxLines == 0 ? 0 : maxLines - lines_.size();
       if (maxLines > 0 && left == 0) break;
-      for (std::string& line : wrapParagraph(ctx, p, style_, avail, left)) lines_.push_back(std::move(line));
+      for (std::string& line : wrapParagraph(ctx, p, style_, avail, left))
+        lines_.push_back(std::move(line));
     }
     double widest = 0;
     for (const std::string& line : lines_) {
@@ -113,8 +122,10 @@ class TextNode : public Node {
       widest = std::max(widest, widths_.back());
     }
     double w = std::min(widest, avail);
-    if (options_.width) w = *options_.width;
-    else if (options_.align != Align::Start) w = avail;
+    if (options_.width)
+      w = *options_.width;
+    else if (options_.align != Align::Start)
+      w = avail;
     size_ = {w, lineHeight() * static_cast<double>(lines_.size())};
     return size_;
   }
@@ -228,7 +239,8 @@ class ColumnNode : public Node {
   }
 
   std::vector<NodePtr> pieces() const override {
-    if (children_.size() < 2 && (children_.empty() || children_.front()->pieces().empty())) return {};
+    if (children_.size() < 2 && (children_.empty() || children_.front()->pieces().empty()))
+      return {};
     if (align_ == Align::Start) return children_;
     std::vector<NodePtr> out;
     for (const NodePtr& c : children_)
@@ -277,7 +289,8 @@ class RowNode : public Node {
     const double free = std::max(0.0, maxWidth - used);
     double height = 0;
     for (const NodePtr& c : children_) {
-      if (auto* e = dynamic_cast<ExpandedNode*>(c.get())) e->layout(ctx, free * e->flex() / flexSum);
+      if (auto* e = dynamic_cast<ExpandedNode*>(c.get()))
+        e->layout(ctx, free * e->flex() / flexSum);
       height = std::max(height, c->size().h);
     }
     const bool fill = flexSum > 0 || main_ != MainAlign::Start;
@@ -288,8 +301,10 @@ class RowNode : public Node {
     offsets_.clear();
     const double spare = std::max(0.0, size_.w - total);
     double x = 0, between = 0;
-    if (main_ == MainAlign::Center) x = spare / 2;
-    else if (main_ == MainAlign::End) x = spare;
+    if (main_ == MainAlign::Center)
+      x = spare / 2;
+    else if (main_ == MainAlign::End)
+      x = spare;
     else if (main_ == MainAlign::SpaceBetween && children_.size() > 1)
       between = spare / static_cast<double>(children_.size() - 1);
     for (const NodePtr& c : children_) {
@@ -367,8 +382,8 @@ struct Module {
   double x, y, w, h;  // fractions of the symbol's size
 };
 
-std::vector<Module> encodeSymbol(int symbology, int option1, std::string_view content, const char* what,
-                                 int inputMode = UNICODE_MODE) {
+std::vector<Module> encodeSymbol(int symbology, int option1, std::string_view content,
+                                 const char* what, int inputMode = UNICODE_MODE) {
   zint_symbol* symbol = ZBarcode_Create();
   if (!symbol) throw PdfError(std::string(what) + " konnte nicht erzeugt werden.");
   symbol->symbology = symbology;
@@ -442,16 +457,23 @@ NodePtr text(std::string_view utf8, TextStyle style, TextOptions options) {
   std::size_t start = 0;
   while (true) {
     const std::size_t nl = utf8.find('\n', start);
-    paragraphs.push_back(toWinAnsi(utf8.substr(start, nl == std::string_view::npos ? nl : nl - start)));
+    paragraphs.push_back(
+        toWinAnsi(utf8.substr(start, nl == std::string_view::npos ? nl : nl - start)));
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
   return std::make_shared<TextNode>(std::move(paragraphs), style, options);
 }
 
-NodePtr gap(double height) { return std::make_shared<SizedNode>(0, height); }
-NodePtr hgap(double width) { return std::make_shared<SizedNode>(width, 0); }
-NodePtr sized(double width, double height) { return std::make_shared<SizedNode>(width, height); }
+NodePtr gap(double height) {
+  return std::make_shared<SizedNode>(0, height);
+}
+NodePtr hgap(double width) {
+  return std::make_shared<SizedNode>(width, 0);
+}
+NodePtr sized(double width, double height) {
+  return std::make_shared<SizedNode>(width, height);
+}
 
 NodePtr column(std::vector<NodePtr> children, Align crossAlign, std::optional<double> width) {
   return std::make_shared<ColumnNode>(std::move(children), crossAlign, width);
@@ -465,9 +487,13 @@ NodePtr expanded(NodePtr child, double flex) {
   return std::make_shared<ExpandedNode>(std::move(child), flex > 0 ? flex : 1);
 }
 
-NodePtr box(NodePtr child, BoxOptions options) { return std::make_shared<BoxNode>(std::move(child), options); }
+NodePtr box(NodePtr child, BoxOptions options) {
+  return std::make_shared<BoxNode>(std::move(child), options);
+}
 
-NodePtr stack(std::vector<Positioned> children) { return std::make_shared<StackNode>(std::move(children)); }
+NodePtr stack(std::vector<Positioned> children) {
+  return std::make_shared<StackNode>(std::move(children));
+}
 
 NodePtr image(std::string bytes, double width, double height, Align alignX, Align alignY) {
   return std::make_shared<ImageNode>(std::move(bytes), width, height, alignX, alignY);
@@ -476,7 +502,8 @@ NodePtr image(std::string bytes, double width, double height, Align alignX, Alig
 NodePtr qrCode(std::string_view content, double size, QrLevel level, Color color) {
   // Empty content leaves the area empty.
   std::vector<Module> modules;
-  if (!content.empty()) modules = encodeSymbol(BARCODE_QRCODE, static_cast<int>(level), content, "QR-Code");
+  if (!content.empty())
+    modules = encodeSymbol(BARCODE_QRCODE, static_cast<int>(level), content, "QR-Code");
   return std::make_shared<SymbolNode>(std::move(modules), size, size, color);
 }
 

@@ -70,7 +70,7 @@ struct TextOptions {
   std::optional<double> width;  // fixed width; else the text's own, at most the space given
   int maxLines = 0;             // 0 = no limit; further lines are cut off
   Align align = Align::Start;
-  double lineHeight = 1.2;      // times the font size
+  double lineHeight = 1.2;  // times the font size
 };
 
 struct BoxOptions {
@@ -83,7 +83,7 @@ struct BoxOptions {
   double radius = 0;
   Align alignX = Align::Start;  // of the child inside a fixed size
   Align alignY = Align::Start;
-  bool clip = false;            // cut the child off at the box edge
+  bool clip = false;  // cut the child off at the box edge
 };
 
 enum class QrLevel { L = 1, M = 2, Q = 3, H = 4 };

@@ -8,8 +8,9 @@
 namespace korvanto::pdf {
 
 std::string contentKey(const std::string& bytes) {
-  const QByteArray hash = QCryptographicHash::hash(
-      QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256);
+  const QByteArray hash =
+      QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                               QCryptographicHash::Sha256);
   return hash.toHex().toStdString();
 }
 
@@ -54,8 +55,9 @@ HPDF_Font LayoutContext::font(const TextStyle& style) {
 
 double LayoutContext::textWidth(const std::string& winAnsi, const TextStyle& style) {
   if (winAnsi.empty()) return 0;
-  const HPDF_TextWidth tw = HPDF_Font_TextWidth(
-      font(style), reinterpret_cast<const HPDF_BYTE*>(winAnsi.data()), static_cast<HPDF_UINT>(winAnsi.size()));
+  const HPDF_TextWidth tw =
+      HPDF_Font_TextWidth(font(style), reinterpret_cast<const HPDF_BYTE*>(winAnsi.data()),
+                          static_cast<HPDF_UINT>(winAnsi.size()));
   return tw.width * style.size / 1000.0;
 }
 
@@ -73,8 +75,10 @@ HPDF_Image LayoutContext::image(const std::string& bytes) {
   HPDF_Image img = nullptr;
   const auto* data = reinterpret_cast<const HPDF_BYTE*>(bytes.data());
   const auto size = static_cast<HPDF_UINT>(bytes.size());
-  if (startsWith(bytes, "\x89PNG")) img = HPDF_LoadPngImageFromMem(doc_, data, size);
-  else if (startsWith(bytes, "\xFF\xD8")) img = HPDF_LoadJpegImageFromMem(doc_, data, size);
+  if (startsWith(bytes, "\x89PNG"))
+    img = HPDF_LoadPngImageFromMem(doc_, data, size);
+  else if (startsWith(bytes, "\xFF\xD8"))
+    img = HPDF_LoadJpegImageFromMem(doc_, data, size);
   if (!img) {
     // Formats libharu cannot read (GIF, WebP, progressive JPEG, ...) go through Qt as PNG.
     error_ = detail_ = 0;
@@ -86,7 +90,9 @@ HPDF_Image LayoutContext::image(const std::string& bytes) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
+    decoded
+        .convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_RGBA8888
+                                                   : QImage::Format_RGB888)
         .save(&buffer, "PNG");
     img = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
                                    static_cast<HPDF_UINT>(png.size()));
@@ -100,10 +106,12 @@ HPDF_Image LayoutContext::image(const std::string& bytes) {
 void Painter::text(double x, double baseline, const std::string& winAnsi, const TextStyle& style) {
   if (winAnsi.empty()) return;
   const Color& c = style.color;
-  HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g), static_cast<HPDF_REAL>(c.b));
+  HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
+                       static_cast<HPDF_REAL>(c.b));
   HPDF_Page_BeginText(page_);
   HPDF_Page_SetFontAndSize(page_, ctx_.font(style), static_cast<HPDF_REAL>(style.size));
-  HPDF_Page_TextOut(page_, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(py(baseline)), winAnsi.c_str());
+  HPDF_Page_TextOut(page_, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(py(baseline)),
+                    winAnsi.c_str());
   HPDF_Page_EndText(page_);
   if (style.strike) {
     const double w = ctx_.textWidth(winAnsi, style);
@@ -123,9 +131,11 @@ void Painter::roundedPath(double x, double y, double w, double h, double r) {
   const double k = 0.5523 * r;  // Bézier approximation of a quarter circle
   HPDF_Page_MoveTo(page_, X(x + r), X(bottom));
   HPDF_Page_LineTo(page_, X(x + w - r), X(bottom));
-  HPDF_Page_CurveTo(page_, X(x + w - r + k), X(bottom), X(x + w), X(bottom + r - k), X(x + w), X(bottom + r));
+  HPDF_Page_CurveTo(page_, X(x + w - r + k), X(bottom), X(x + w), X(bottom + r - k), X(x + w),
+                    X(bottom + r));
   HPDF_Page_LineTo(page_, X(x + w), X(top - r));
-  HPDF_Page_CurveTo(page_, X(x + w), X(top - r + k), X(x + w - r + k), X(top), X(x + w - r), X(top));
+  HPDF_Page_CurveTo(page_, X(x + w), X(top - r + k), X(x + w - r + k), X(top), X(x + w - r),
+                    X(top));
   HPDF_Page_LineTo(page_, X(x + r), X(top));
   HPDF_Page_CurveTo(page_, X(x + r - k), X(top), X(x), X(top - r + k), X(x), X(top - r));
   HPDF_Page_LineTo(page_, X(x), X(bottom + r));
@@ -133,16 +143,17 @@ void Painter::roundedPath(double x, double y, double w, double h, double r) {
   HPDF_Page_ClosePath(page_);
 }
 
-void Painter::rect(double x, double y, double w, double h, double radius, const std::optional<Color>& fill,
-                   const std::optional<Color>& stroke, double lineWidth) {
+void Painter::rect(double x, double y, double w, double h, double radius,
+                   const std::optional<Color>& fill, const std::optional<Color>& stroke,
+                   double lineWidth) {
   if (!fill && !stroke) return;
   if (fill) {
     HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(fill->r), static_cast<HPDF_REAL>(fill->g),
                          static_cast<HPDF_REAL>(fill->b));
   }
   if (stroke) {
-    HPDF_Page_SetRGBStroke(page_, static_cast<HPDF_REAL>(stroke->r), static_cast<HPDF_REAL>(stroke->g),
-                           static_cast<HPDF_REAL>(stroke->b));
+    HPDF_Page_SetRGBStroke(page_, static_cast<HPDF_REAL>(stroke->r),
+                           static_cast<HPDF_REAL>(stroke->g), static_cast<HPDF_REAL>(stroke->b));
     HPDF_Page_SetLineWidth(page_, static_cast<HPDF_REAL>(lineWidth));
     // The border lies inside the box.
     const double half = lineWidth / 2;
@@ -164,7 +175,8 @@ void Painter::fillRect(double x, double y, double w, double h, const Color& colo
 }
 
 void Painter::line(double x1, double y1, double x2, double y2, const Color& c, double width) {
-  HPDF_Page_SetRGBStroke(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g), static_cast<HPDF_REAL>(c.b));
+  HPDF_Page_SetRGBStroke(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
+                         static_cast<HPDF_REAL>(c.b));
   HPDF_Page_SetLineWidth(page_, static_cast<HPDF_REAL>(width));
   HPDF_Page_MoveTo(page_, static_cast<HPDF_REAL>(x1), static_cast<HPDF_REAL>(py(y1)));
   HPDF_Page_LineTo(page_, static_cast<HPDF_REAL>(x2), static_cast<HPDF_REAL>(py(y2)));
@@ -176,8 +188,12 @@ void Painter::image(HPDF_Image image, double x, double y, double w, double h) {
                       static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
 }
 
-void Painter::save() { HPDF_Page_GSave(page_); }
-void Painter::restore() { HPDF_Page_GRestore(page_); }
+void Painter::save() {
+  HPDF_Page_GSave(page_);
+}
+void Painter::restore() {
+  HPDF_Page_GRestore(page_);
+}
 
 void Painter::clip(double x, double y, double w, double h) {
   HPDF_Page_Rectangle(page_, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(py(y + h)),
@@ -189,8 +205,9 @@ void Painter::clip(double x, double y, double w, double h) {
 void Painter::rotateAbout(double cx, double cy, double radians) {
   const double c = std::cos(radians), s = std::sin(radians);
   const double px = cx, pyv = py(cy);
-  HPDF_Page_Concat(page_, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s), static_cast<HPDF_REAL>(-s),
-                   static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(px - c * px + s * pyv),
+  HPDF_Page_Concat(page_, static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(s),
+                   static_cast<HPDF_REAL>(-s), static_cast<HPDF_REAL>(c),
+                   static_cast<HPDF_REAL>(px - c * px + s * pyv),
                    static_cast<HPDF_REAL>(pyv - s * px - c * pyv));
 }
 

@@ -17,14 +17,15 @@ struct PdfDocument::Impl {
     double x, y;
   };
 
-  void renderPage(const PageFormat& format, const std::vector<Placed>& items, const PageDecoration& decoration,
-                  bool clipToContent) {
+  void renderPage(const PageFormat& format, const std::vector<Placed>& items,
+                  const PageDecoration& decoration, bool clipToContent) {
     HPDF_Page page = HPDF_AddPage(ctx.doc());
     ctx.check("PDF-Seite konnte nicht angelegt werden");
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(format.width));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(format.height));
     Painter painter(ctx, page, format.height);
-    if (decoration.letterPaper && !decoration.letterPaper->empty()) drawBackground(painter, format, decoration);
+    if (decoration.letterPaper && !decoration.letterPaper->empty())
+      drawBackground(painter, format, decoration);
     painter.save();
     if (clipToContent) {
       painter.clip(0, format.margins.top, format.width,
@@ -42,7 +43,8 @@ struct PdfDocument::Impl {
     ++pages;
   }
 
-  void drawBackground(Painter& painter, const PageFormat& format, const PageDecoration& decoration) {
+  void drawBackground(Painter& painter, const PageFormat& format,
+                      const PageDecoration& decoration) {
     HPDF_Image img = ctx.image(letterPaperImage(*decoration.letterPaper));
     const double iw = HPDF_Image_GetWidth(img), ih = HPDF_Image_GetHeight(img);
     if (iw <= 0 || ih <= 0) return;
@@ -60,16 +62,20 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument() : impl_(std::make_unique<Impl>()) {}
 PdfDocument::~PdfDocument() = default;
 
-int PdfDocument::pageCount() const { return impl_->pages; }
-
-void PdfDocument::addPage(const PageFormat& format, const NodePtr& content, const PageDecoration& decoration) {
-  const double width = std::max(0.0, format.width - format.margins.left - format.margins.right);
-  content->layout(impl_->ctx, width);
-  impl_->renderPage(format, {{content, format.margins.left, format.margins.top}}, decoration, false);
+int PdfDocument::pageCount() const {
+  return impl_->pages;
 }
 
-void PdfDocument::addSection(const PageFormat& format, const std::vector<NodePtr>& items, int maxPages,
-                             const PageDecoration& decoration) {
+void PdfDocument::addPage(const PageFormat& format, const NodePtr& content,
+                          const PageDecoration& decoration) {
+  const double width = std::max(0.0, format.width - format.margins.left - format.margins.right);
+  content->layout(impl_->ctx, width);
+  impl_->renderPage(format, {{content, format.margins.left, format.margins.top}}, decoration,
+                    false);
+}
+
+void PdfDocument::addSection(const PageFormat& format, const std::vector<NodePtr>& items,
+                             int maxPages, const PageDecoration& decoration) {
   const double width = std::max(0.0, format.width - format.margins.left - format.margins.right);
   const double top = format.margins.top;
   const double bottom = format.height - format.margins.bottom;

@@ -15,7 +15,9 @@ struct PageFormat {
   double height = 841.8898;
   Insets margins = Insets::all(0.001);
 
-  static PageFormat a4(Insets margins = Insets::all(0.001)) { return {595.2756, 841.8898, margins}; }
+  static PageFormat a4(Insets margins = Insets::all(0.001)) {
+    return {595.2756, 841.8898, margins};
+  }
   static PageFormat label(double width = 144, double height = 72) { return {width, height, {}}; }
 };
 
@@ -39,7 +41,8 @@ class PdfDocument {
   PdfDocument& operator=(const PdfDocument&) = delete;
 
   // One page; content that does not fit is cut off at the page edge.
-  void addPage(const PageFormat& format, const NodePtr& content, const PageDecoration& decoration = {});
+  void addPage(const PageFormat& format, const NodePtr& content,
+               const PageDecoration& decoration = {});
 
   // Items flowing over as many pages as needed: an item that does not fit on the rest
   // of a page is split where it can be (columns between children, text between lines)

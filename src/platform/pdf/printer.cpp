@@ -22,8 +22,7 @@ constexpr int kMaxDpi = 300;
 
 QPageLayout layoutFor(const QSizeF& points) {
   const QPageSize size(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
-  return QPageLayout(size, QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0));
+  return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
 }  // namespace
@@ -34,7 +33,8 @@ void printPdfPages(QPrinter& printer, const std::string& pdf) {
   printer.setFullPage(true);
   printer.setPageLayout(layoutFor(reader.pageSize(0)));
   QPainter painter;
-  if (!painter.begin(&printer)) throw std::runtime_error("Der Drucker konnte nicht geöffnet werden.");
+  if (!painter.begin(&printer))
+    throw std::runtime_error("Der Drucker konnte nicht geöffnet werden.");
   const int dpi = std::min(printer.resolution() > 0 ? printer.resolution() : kMaxDpi, kMaxDpi);
   for (int index = 0; index < reader.pageCount(); ++index) {
     const QSizeF points = reader.pageSize(index);
@@ -44,7 +44,8 @@ void printPdfPages(QPrinter& printer, const std::string& pdf) {
     }
     const int w = static_cast<int>(std::lround(points.width() * dpi / 72.0));
     const int h = static_cast<int>(std::lround(points.height() * dpi / 72.0));
-    painter.drawImage(QRectF(QPointF(0, 0), painter.viewport().size()), reader.render(index, w, h, Qt::white));
+    painter.drawImage(QRectF(QPointF(0, 0), painter.viewport().size()),
+                      reader.render(index, w, h, Qt::white));
   }
   painter.end();
 }
@@ -67,8 +68,10 @@ bool DialogPrinter::print(const std::string& pdf, const std::string& documentNam
   };
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) throw std::runtime_error("Drucken ist ohne Programmfenster nicht möglich.");
-  if (QThread::currentThread() == app->thread()) run();
-  else QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
+  if (QThread::currentThread() == app->thread())
+    run();
+  else
+    QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
   if (!failure.empty()) throw std::runtime_error("Drucken fehlgeschlagen: " + failure);
   return printed;
 }

@@ -25,7 +25,8 @@ std::unique_ptr<Poppler::Document> openPdf(const std::string& pdf) {
     return true;
   }();
   (void)quiet;
-  auto doc = Poppler::Document::loadFromData(QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size())));
+  auto doc =
+      Poppler::Document::loadFromData(QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size())));
   if (!doc || doc->isLocked()) throw PdfError("Die PDF-Datei konnte nicht gelesen werden.");
   doc->setRenderHint(Poppler::Document::Antialiasing, true);
   doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -43,7 +44,8 @@ std::string encode(const QImage& image, const char* format, int quality) {
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, format, quality)) throw PdfError("Das Bild der PDF-Seite konnte nicht gespeichert werden.");
+  if (!image.save(&buffer, format, quality))
+    throw PdfError("Das Bild der PDF-Seite konnte nicht gespeichert werden.");
   return out.toStdString();
 }
 
@@ -52,9 +54,13 @@ std::string encode(const QImage& image, const char* format, int quality) {
 PdfReader::PdfReader(const std::string& pdf) : doc_(openPdf(pdf)) {}
 PdfReader::~PdfReader() = default;
 
-int PdfReader::pageCount() const { return doc_->numPages(); }
+int PdfReader::pageCount() const {
+  return doc_->numPages();
+}
 
-QSizeF PdfReader::pageSize(int pageIndex) const { return pageOf(*doc_, pageIndex)->pageSizeF(); }
+QSizeF PdfReader::pageSize(int pageIndex) const {
+  return pageOf(*doc_, pageIndex)->pageSizeF();
+}
 
 QImage PdfReader::render(int pageIndex, int widthPx, int heightPx, const QColor& background) const {
   doc_->setPaperColor(background);
@@ -68,11 +74,14 @@ QImage PdfReader::render(int pageIndex, int widthPx, int heightPx, const QColor&
   return image;
 }
 
-QImage renderPdfPage(const std::string& pdf, int pageIndex, int widthPx, int heightPx, const QColor& background) {
+QImage renderPdfPage(const std::string& pdf, int pageIndex, int widthPx, int heightPx,
+                     const QColor& background) {
   return PdfReader(pdf).render(pageIndex, widthPx, heightPx, background);
 }
 
-QSizeF pdfPageSize(const std::string& pdf, int pageIndex) { return PdfReader(pdf).pageSize(pageIndex); }
+QSizeF pdfPageSize(const std::string& pdf, int pageIndex) {
+  return PdfReader(pdf).pageSize(pageIndex);
+}
 
 namespace {
 

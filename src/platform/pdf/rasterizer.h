@@ -19,7 +19,8 @@ class PdfReader {
   ~PdfReader();
   int pageCount() const;
   QSizeF pageSize(int pageIndex) const;  // points
-  QImage render(int pageIndex, int widthPx, int heightPx, const QColor& background = Qt::white) const;
+  QImage render(int pageIndex, int widthPx, int heightPx,
+                const QColor& background = Qt::white) const;
 
  private:
   std::unique_ptr<Poppler::Document> doc_;

@@ -17,12 +17,11 @@ constexpr std::array<char32_t, 32> kCp1252High = {
 // Letters and signs that have no decomposition but an obvious plain form.
 const std::unordered_map<char32_t, const char*>& extraForms() {
   static const std::unordered_map<char32_t, const char*> forms = {
-      {0x0141, "L"}, {0x0142, "l"}, {0x0110, "D"}, {0x0111, "d"}, {0x0131, "i"},
-      {0x0126, "H"}, {0x0127, "h"}, {0x0166, "T"}, {0x0167, "t"}, {0x0138, "k"},
-      {0x014A, "N"}, {0x014B, "n"}, {0x0182, "b"}, {0x0180, "b"}, {0x01B6, "z"},
-      {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2015, "-"}, {0x2212, "-"},
-      {0x201B, "'"}, {0x2032, "'"}, {0x201F, "\""}, {0x2033, "\""}, {0x2044, "/"},
-      {0x2024, "."}, {0x2027, "."}, {0x2043, "-"}, {0x2190, "<-"}, {0x2192, "->"},
+      {0x0141, "L"}, {0x0142, "l"}, {0x0110, "D"}, {0x0111, "d"}, {0x0131, "i"},  {0x0126, "H"},
+      {0x0127, "h"}, {0x0166, "T"}, {0x0167, "t"}, {0x0138, "k"}, {0x014A, "N"},  {0x014B, "n"},
+      {0x0182, "b"}, {0x0180, "b"}, {0x01B6, "z"}, {0x2010, "-"}, {0x2011, "-"},  {0x2012, "-"},
+      {0x2015, "-"}, {0x2212, "-"}, {0x201B, "'"}, {0x2032, "'"}, {0x201F, "\""}, {0x2033, "\""},
+      {0x2044, "/"}, {0x2024, "."}, {0x2027, "."}, {0x2043, "-"}, {0x2190, "<-"}, {0x2192, "->"},
   };
   return forms;
 }
@@ -38,8 +37,7 @@ unsigned char directByte(char32_t cp) {
 
 void appendFallback(std::string& out, char32_t cp) {
   // Compatibility decomposition without the marks: "ş" -> "s", "ﬁ" -> "fi".
-  const QString decomposed =
-      QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_KD);
+  const QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_KD);
   std::string plain;
   bool usable = !decomposed.isEmpty();
   for (const char32_t part : decomposed.toUcs4()) {
@@ -95,8 +93,10 @@ std::string toWinAnsi(std::string_view utf8) {
     }
     bool valid = i + extra < n;
     for (int k = 1; valid && k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (s[i + k] & 0x3F);
+      if ((s[i + k] & 0xC0) != 0x80)
+        valid = false;
+      else
+        cp = (cp << 6) | (s[i + k] & 0x3F);
     }
     if (!valid) {
       out.push_back('?');

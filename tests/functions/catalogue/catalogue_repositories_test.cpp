@@ -19,7 +19,8 @@ namespace {
 
 class CatalogueTest : public ShopTest {
  protected:
-  Status status(long long index, const std::string& name, StatusType type = StatusType::defaultStatus) {
+  Status status(long long index, const std::string& name,
+                StatusType type = StatusType::defaultStatus) {
     Status s;
     s.index = index;
     s.name = name;
@@ -27,16 +28,16 @@ class CatalogueTest : public ShopTest {
     return AppwriteStatusRepository(databases(), realtime()).createStatus(s);
   }
   Process process(long long index, const std::string& name, bool main) {
-    Json stored = server->createDocument(shopDb, ids::processes, "unique()",
-                                         {{"index", index}, {"name", name}, {"main", main}, {"storeID", storeId}},
-                                         std::nullopt);
+    Json stored = server->createDocument(
+        shopDb, ids::processes, "unique()",
+        {{"index", index}, {"name", name}, {"main", main}, {"storeID", storeId}}, std::nullopt);
     return Process::fromEntity(ProcessEntity::fromJson(stored));
   }
   Error fault(long long index, const std::string& name, std::optional<long long> timesUsed = 0) {
     Json data{{"index", index}, {"name", name}, {"storeID", storeId}};
     if (timesUsed) data["timesUsed"] = *timesUsed;
-    return Error::fromEntity(
-        ErrorEntity::fromJson(server->createDocument(shopDb, ids::faults, "unique()", data, std::nullopt)));
+    return Error::fromEntity(ErrorEntity::fromJson(
+        server->createDocument(shopDb, ids::faults, "unique()", data, std::nullopt)));
   }
   std::string errorText(const std::function<void()>& f) {
     try {
@@ -50,7 +51,8 @@ class CatalogueTest : public ShopTest {
 
 TEST_F(CatalogueTest, StatusSearchAndLookups) {
   AppwriteStatusRepository repo(databases(), realtime());
-  for (const auto& text : {errorText([&] { repo.getFirstStatus(); }), errorText([&] { repo.getLastStatus(); })})
+  for (const auto& text :
+       {errorText([&] { repo.getFirstStatus(); }), errorText([&] { repo.getLastStatus(); })})
     EXPECT_EQ(text, "Es ist kein Status angelegt.");
 
   status(3, "Angenommen");
@@ -75,7 +77,8 @@ TEST_F(CatalogueTest, StatusSearchAndLookups) {
   auto kva = repo.getKVAStauts();
   repo.deleteStatus(kva);
   repo.deleteStatus(repo.getKVAStauts());
-  EXPECT_EQ(errorText([&] { repo.getKVAStauts(); }), "Es ist kein Status vom Typ \"KVA angefordert\" angelegt.");
+  EXPECT_EQ(errorText([&] { repo.getKVAStauts(); }),
+            "Es ist kein Status vom Typ \"KVA angefordert\" angelegt.");
 }
 
 TEST_F(CatalogueTest, OnlyOneMainProcess) {
@@ -115,7 +118,8 @@ TEST_F(CatalogueTest, MainProcessFallsBackToLowestIndex) {
   process(2, "Vor Ort", false);
   EXPECT_EQ(repo.getMainProcess().name, "Vor Ort");
   logger().flush();
-  EXPECT_NE(readFile(logger().filePath()).find("Kein Main Abwicklung gefunden "), std::string::npos);
+  EXPECT_NE(readFile(logger().filePath()).find("Kein Main Abwicklung gefunden "),
+            std::string::npos);
   EXPECT_EQ(repo.generateCsvRows().size(), 3u);
 }
 
@@ -138,7 +142,8 @@ TEST_F(CatalogueTest, FaultCounters) {
   // a step below 0 does not write at all
   auto before = server->getDocument(shopDb, ids::faults, unused.id, {});
   repo.incrementErrorCount(unused.id, -1);
-  EXPECT_EQ(server->getDocument(shopDb, ids::faults, unused.id, {})["$updatedAt"], before["$updatedAt"]);
+  EXPECT_EQ(server->getDocument(shopDb, ids::faults, unused.id, {})["$updatedAt"],
+            before["$updatedAt"]);
   EXPECT_THROW(repo.incrementErrorCount("00000000000000000000"), backend::BackendException);
 
   EXPECT_EQ(repo.getMostUsedError()->id, legacy.id);
@@ -221,8 +226,8 @@ TEST_F(CatalogueTest, StreamsOfEachCollection) {
   devices.device(count("device"));
 
   status(1, "Neu");
-  server->createDocument(shopDb, ids::statuses, "unique()", {{"name", "Kaputt"}, {"index", 2}, {"type", 9}},
-                         std::nullopt);
+  server->createDocument(shopDb, ids::statuses, "unique()",
+                         {{"name", "Kaputt"}, {"index", 2}, {"type", 9}}, std::nullopt);
   process(1, "Vor Ort", true);
   fault(1, "Display");
   Device d;
@@ -232,8 +237,8 @@ TEST_F(CatalogueTest, StreamsOfEachCollection) {
   devices.createDevice(d);
   EXPECT_TRUE(eventually([&] {
     std::lock_guard lock(m);
-    return seen["status"] == std::pair{1, 1} && seen["process"].first == 1 && seen["error"].first == 1 &&
-           seen["device"].first == 1;
+    return seen["status"] == std::pair{1, 1} && seen["process"].first == 1 &&
+           seen["error"].first == 1 && seen["device"].first == 1;
   }));
   statuses.cancelSubscription();
   processes.cancelSubscription();

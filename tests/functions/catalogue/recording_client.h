@@ -16,7 +16,8 @@ class RecordingClient : public backend::BackendClient {
     std::string collection;
     std::vector<std::string> queries;
   };
-  explicit RecordingClient(std::shared_ptr<backend::BackendClient> inner) : inner_(std::move(inner)) {}
+  explicit RecordingClient(std::shared_ptr<backend::BackendClient> inner)
+      : inner_(std::move(inner)) {}
 
   std::vector<ListCall> lists(const std::string& collection) const {
     std::lock_guard lock(mutex_);
@@ -42,34 +43,43 @@ class RecordingClient : public backend::BackendClient {
                    const std::vector<std::string>& queries) override {
     return inner_->getDocument(db, coll, id, queries);
   }
-  Json createDocument(const std::string& db, const std::string& coll, const std::string& id, const Json& data,
+  Json createDocument(const std::string& db, const std::string& coll, const std::string& id,
+                      const Json& data,
                       const std::optional<std::vector<std::string>>& permissions) override {
     return inner_->createDocument(db, coll, id, data, permissions);
   }
-  Json updateDocument(const std::string& db, const std::string& coll, const std::string& id, const Json& data,
+  Json updateDocument(const std::string& db, const std::string& coll, const std::string& id,
+                      const Json& data,
                       const std::optional<std::vector<std::string>>& permissions) override {
     return inner_->updateDocument(db, coll, id, data, permissions);
   }
-  void deleteDocument(const std::string& db, const std::string& coll, const std::string& id) override {
+  void deleteDocument(const std::string& db, const std::string& coll,
+                      const std::string& id) override {
     inner_->deleteDocument(db, coll, id);
   }
-  Json incrementDocumentAttribute(const std::string& db, const std::string& coll, const std::string& id,
-                                  const std::string& attribute, double value, std::optional<double> max) override {
+  Json incrementDocumentAttribute(const std::string& db, const std::string& coll,
+                                  const std::string& id, const std::string& attribute, double value,
+                                  std::optional<double> max) override {
     return inner_->incrementDocumentAttribute(db, coll, id, attribute, value, max);
   }
-  Json decrementDocumentAttribute(const std::string& db, const std::string& coll, const std::string& id,
-                                  const std::string& attribute, double value, std::optional<double> min) override {
+  Json decrementDocumentAttribute(const std::string& db, const std::string& coll,
+                                  const std::string& id, const std::string& attribute, double value,
+                                  std::optional<double> min) override {
     return inner_->decrementDocumentAttribute(db, coll, id, attribute, value, min);
   }
-  Json createFile(const std::string& bucket, const std::string& id, const std::string& name, const std::string& bytes,
+  Json createFile(const std::string& bucket, const std::string& id, const std::string& name,
+                  const std::string& bytes,
                   const std::optional<std::vector<std::string>>& permissions) override {
     return inner_->createFile(bucket, id, name, bytes, permissions);
   }
   std::string getFileDownload(const std::string& bucket, const std::string& id) override {
     return inner_->getFileDownload(bucket, id);
   }
-  void deleteFile(const std::string& bucket, const std::string& id) override { inner_->deleteFile(bucket, id); }
-  Json createExecution(const std::string& functionId, const std::string& body, bool async) override {
+  void deleteFile(const std::string& bucket, const std::string& id) override {
+    inner_->deleteFile(bucket, id);
+  }
+  Json createExecution(const std::string& functionId, const std::string& body,
+                       bool async) override {
     return inner_->createExecution(functionId, body, async);
   }
   Json getExecution(const std::string& functionId, const std::string& executionId) override {
@@ -84,8 +94,11 @@ class RecordingClient : public backend::BackendClient {
   }
   Json getAccount() override { return inner_->getAccount(); }
   void deleteSession(const std::string& sessionId) override { inner_->deleteSession(sessionId); }
-  Json listTeams(const std::vector<std::string>& queries) override { return inner_->listTeams(queries); }
-  Json listMemberships(const std::string& teamId, const std::vector<std::string>& queries) override {
+  Json listTeams(const std::vector<std::string>& queries) override {
+    return inner_->listTeams(queries);
+  }
+  Json listMemberships(const std::string& teamId,
+                       const std::vector<std::string>& queries) override {
     return inner_->listMemberships(teamId, queries);
   }
 

@@ -14,27 +14,34 @@ class ShopDataServiceTest : public ShopTest {
   void SetUp() override {
     ShopTest::SetUp();
     for (auto [index, name] : {std::pair{2, "Akku"}, std::pair{1, "Display"}})
-      server->createDocument(shopDb, ids::faults, "unique()", {{"index", index}, {"name", name}, {"timesUsed", 0}},
-                             std::nullopt);
+      server->createDocument(shopDb, ids::faults, "unique()",
+                             {{"index", index}, {"name", name}, {"timesUsed", 0}}, std::nullopt);
     deviceId = server
                    ->createDocument(shopDb, ids::devices, "unique()",
-                                    {{"group", "Smartphone"}, {"manufacturer", "Acme"}, {"modell", "One"},
-                                     {"errorPrices", nullptr}, {"tags", Json::array()}},
+                                    {{"group", "Smartphone"},
+                                     {"manufacturer", "Acme"},
+                                     {"modell", "One"},
+                                     {"errorPrices", nullptr},
+                                     {"tags", Json::array()}},
                                     std::nullopt)
                    .at("$id")
                    .get<std::string>();
-    server->createDocument(shopDb, ids::manufacturers, "unique()", {{"manufacturer", "Acme"}}, std::nullopt);
+    server->createDocument(shopDb, ids::manufacturers, "unique()", {{"manufacturer", "Acme"}},
+                           std::nullopt);
     for (auto [index, type] : {std::pair{1, 0}, std::pair{8, 6}, std::pair{4, 6}})
-      server->createDocument(shopDb, ids::statuses, "unique()",
-                             {{"name", "Status " + std::to_string(index)}, {"index", index}, {"type", type}},
-                             std::nullopt);
+      server->createDocument(
+          shopDb, ids::statuses, "unique()",
+          {{"name", "Status " + std::to_string(index)}, {"index", index}, {"type", type}},
+          std::nullopt);
   }
   void openKiosk(bool open) {
-    server->updateDocument(ids::globalDatabase, ids::stores, storeId, {{"enableExternalKiosk", open}}, std::nullopt);
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           {{"enableExternalKiosk", open}}, std::nullopt);
   }
   // The service's answer to a raw body, called as the given client.
   Json call(const std::shared_ptr<backend::EmbeddedBackend>& as, const Json& body) {
-    auto execution = backend::Functions(as).createExecution(ids::shopDataService, body.dump(), false);
+    auto execution =
+        backend::Functions(as).createExecution(ids::shopDataService, body.dump(), false);
     return Json::parse(execution.at("responseBody").get<std::string>());
   }
 };
@@ -83,13 +90,16 @@ TEST_F(ShopDataServiceTest, GuestsReadTheCatalogueOnlyWhileTheOnlineKioskIsOn) {
     bool kioskOpen;
     bool allowed;
   };
-  for (const auto& c : {Case{"Gast", guest(), false, false}, Case{"Gast", guest(), true, true},
-                        Case{"fremder Shop", outsider, false, false}, Case{"fremder Shop", outsider, true, true},
-                        Case{"Mitglied", user, false, true}}) {
+  for (const auto& c :
+       {Case{"Gast", guest(), false, false}, Case{"Gast", guest(), true, true},
+        Case{"fremder Shop", outsider, false, false}, Case{"fremder Shop", outsider, true, true},
+        Case{"Mitglied", user, false, true}}) {
     openKiosk(c.kioskOpen);
     for (const char* action : {"loadDevices", "loadErrors", "loadDeviceById"}) {
-      auto answer = call(c.client, {{"storeID", storeId}, {"action", action}, {"deviceId", deviceId}});
-      EXPECT_EQ(answer.contains("error"), !c.allowed) << c.who << " " << action << " " << c.kioskOpen;
+      auto answer =
+          call(c.client, {{"storeID", storeId}, {"action", action}, {"deviceId", deviceId}});
+      EXPECT_EQ(answer.contains("error"), !c.allowed)
+          << c.who << " " << action << " " << c.kioskOpen;
       if (!c.allowed) {
         EXPECT_EQ(answer["error"], denied);
       }
@@ -110,22 +120,27 @@ TEST_F(ShopDataServiceTest, BadRequestsAnswerWithAGermanError) {
     std::string body;
     std::string error;
   };
-  for (const auto& c : {Case{"kein JSON", "Ungültige Anfrage: storeID fehlt."},
-                        Case{R"({"action":"loadDevices"})", "Ungültige Anfrage: storeID fehlt."},
-                        Case{R"({"storeID":"x"})", "Ungültige Anfrage: action fehlt."},
-                        Case{R"({"storeID":"00000000000000000000","action":"loadDevices"})", "Shop nicht gefunden."},
-                        Case{R"({"storeID":"STORE","action":"dropDatabase"})", "Unbekannte Aktion \"dropDatabase\"."},
-                        Case{R"({"storeID":"STORE","uploadJob":true})", "Unbekannte Aktion \"uploadJob\"."}}) {
+  for (const auto& c :
+       {Case{"kein JSON", "Ungültige Anfrage: storeID fehlt."},
+        Case{R"({"action":"loadDevices"})", "Ungültige Anfrage: storeID fehlt."},
+        Case{R"({"storeID":"x"})", "Ungültige Anfrage: action fehlt."},
+        Case{R"({"storeID":"00000000000000000000","action":"loadDevices"})",
+             "Shop nicht gefunden."},
+        Case{R"({"storeID":"STORE","action":"dropDatabase"})",
+             "Unbekannte Aktion \"dropDatabase\"."},
+        Case{R"({"storeID":"STORE","uploadJob":true})", "Unbekannte Aktion \"uploadJob\"."}}) {
     std::string body = c.body;
     if (auto at = body.find("STORE"); at != std::string::npos) body.replace(at, 5, storeId);
     auto execution = backend::Functions(user).createExecution(ids::shopDataService, body, false);
-    EXPECT_EQ(Json::parse(execution.at("responseBody").get<std::string>())["error"], c.error) << c.body;
+    EXPECT_EQ(Json::parse(execution.at("responseBody").get<std::string>())["error"], c.error)
+        << c.body;
   }
 }
 
 TEST_F(ShopDataServiceTest, LaterActionsJoinThroughTheActionTable) {
-  addShopDataAction("probe", ShopDataAccess::team,
-                    [](const ShopDataRequest& r) { return Json{{"customer", nullptr}, {"db", r.databaseId}}; });
+  addShopDataAction("probe", ShopDataAccess::team, [](const ShopDataRequest& r) {
+    return Json{{"customer", nullptr}, {"db", r.databaseId}};
+  });
   openKiosk(true);
   EXPECT_EQ(call(user, {{"storeID", storeId}, {"action", "probe"}})["db"], shopDb);
   EXPECT_EQ(call(guest(), {{"storeID", storeId}, {"action", "probe"}})["error"],

@@ -17,7 +17,8 @@ class DeviceRepo : public ShopTest {
     recorder = std::make_shared<RecordingClient>(user);
     repo = std::make_unique<AppwriteDeviceRepository>(recorder);
   }
-  Device make(const std::string& group, const std::string& manufacturer, const std::string& modell) {
+  Device make(const std::string& group, const std::string& manufacturer,
+              const std::string& modell) {
     Device d;
     d.group = group;
     d.manufacturer = manufacturer;
@@ -78,7 +79,8 @@ TEST_F(DeviceRepo, ManufacturerCounter) {
   ASSERT_TRUE(top);
   EXPECT_EQ(top->timesUsed, 1);
 
-  auto withLogo = repo->updateManufacturer(acme.copyWith({.imageUrl = "logos/acme.png", .timesUsed = 5}));
+  auto withLogo =
+      repo->updateManufacturer(acme.copyWith({.imageUrl = "logos/acme.png", .timesUsed = 5}));
   EXPECT_EQ(withLogo.imageUrl, "logos/acme.png");
   EXPECT_EQ(repo->getMostUsedManufacturer()->id, acme.id);
 }
@@ -99,7 +101,8 @@ TEST_F(DeviceRepo, GroupsOneRequestEach) {
 }
 
 TEST_F(DeviceRepo, PagesSearchAndLookups) {
-  for (int i = 0; i < 27; ++i) make("Smartphone", i % 2 ? "Acme" : "Bolt", "Modell " + std::to_string(i));
+  for (int i = 0; i < 27; ++i)
+    make("Smartphone", i % 2 ? "Acme" : "Bolt", "Modell " + std::to_string(i));
   auto tablet = make("Tablet", "Acme", "Tab 10 Pro");
 
   auto page = repo->listDevices(25);
@@ -111,8 +114,9 @@ TEST_F(DeviceRepo, PagesSearchAndLookups) {
   recorder->forget();
   EXPECT_EQ(repo->queryDevices("  ").total, 28);
   auto sent = recorder->lists(ids::devices).at(0).queries;
-  EXPECT_EQ(sent, (Names{backend::Query::limit(25), backend::Query::offset(0), backend::Query::orderAsc("manufacturer"),
-                         backend::Query::orderAsc("modell")}));
+  EXPECT_EQ(sent,
+            (Names{backend::Query::limit(25), backend::Query::offset(0),
+                   backend::Query::orderAsc("manufacturer"), backend::Query::orderAsc("modell")}));
   EXPECT_EQ(repo->queryDevices("acme \"tab 10\"").items, std::vector<Device>{tablet});
   EXPECT_EQ(repo->queryDevices("smartphone bolt").total, 14);
 
@@ -128,7 +132,8 @@ TEST_F(DeviceRepo, CsvRowsWithOnePriceColumnPerFault) {
   EXPECT_EQ(rows[0].size(), 5u);
   EXPECT_EQ(rows[1][4], d.id);
 
-  server->createDocument(shopDb, ids::faults, "unique()", {{"index", 1}, {"name", "Display"}}, std::nullopt);
+  server->createDocument(shopDb, ids::faults, "unique()", {{"index", 1}, {"name", "Display"}},
+                         std::nullopt);
   rows = repo->generateCsvRows();
   ASSERT_EQ(rows[0].size(), 6u);
   EXPECT_EQ(rows[0][5], "Display");

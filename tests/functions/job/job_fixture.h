@@ -30,39 +30,47 @@ class EdgeClient : public backend::BackendClient {
     if (coll == ids::statuses) ++statusReads;
     return inner_->getDocument(db, coll, id, q);
   }
-  Json createDocument(const std::string& db, const std::string& coll, const std::string& id, const Json& data,
-                      const std::optional<std::vector<std::string>>& p) override {
+  Json createDocument(const std::string& db, const std::string& coll, const std::string& id,
+                      const Json& data, const std::optional<std::vector<std::string>>& p) override {
     if (beforeWrite) beforeWrite(coll, "create");
     return inner_->createDocument(db, coll, id, data, p);
   }
-  Json updateDocument(const std::string& db, const std::string& coll, const std::string& id, const Json& data,
-                      const std::optional<std::vector<std::string>>& p) override {
+  Json updateDocument(const std::string& db, const std::string& coll, const std::string& id,
+                      const Json& data, const std::optional<std::vector<std::string>>& p) override {
     if (beforeWrite) beforeWrite(coll, "update");
     return inner_->updateDocument(db, coll, id, data, p);
   }
-  void deleteDocument(const std::string& db, const std::string& coll, const std::string& id) override {
+  void deleteDocument(const std::string& db, const std::string& coll,
+                      const std::string& id) override {
     inner_->deleteDocument(db, coll, id);
   }
-  Json incrementDocumentAttribute(const std::string& db, const std::string& coll, const std::string& id,
-                                  const std::string& a, double v, std::optional<double> m) override {
+  Json incrementDocumentAttribute(const std::string& db, const std::string& coll,
+                                  const std::string& id, const std::string& a, double v,
+                                  std::optional<double> m) override {
     return inner_->incrementDocumentAttribute(db, coll, id, a, v, m);
   }
-  Json decrementDocumentAttribute(const std::string& db, const std::string& coll, const std::string& id,
-                                  const std::string& a, double v, std::optional<double> m) override {
+  Json decrementDocumentAttribute(const std::string& db, const std::string& coll,
+                                  const std::string& id, const std::string& a, double v,
+                                  std::optional<double> m) override {
     return inner_->decrementDocumentAttribute(db, coll, id, a, v, m);
   }
-  Json createFile(const std::string& b, const std::string& id, const std::string& n, const std::string& bytes,
+  Json createFile(const std::string& b, const std::string& id, const std::string& n,
+                  const std::string& bytes,
                   const std::optional<std::vector<std::string>>& p) override {
     return inner_->createFile(b, id, n, bytes, p);
   }
   std::string getFileDownload(const std::string& b, const std::string& id) override {
     return inner_->getFileDownload(b, id);
   }
-  void deleteFile(const std::string& b, const std::string& id) override { inner_->deleteFile(b, id); }
+  void deleteFile(const std::string& b, const std::string& id) override {
+    inner_->deleteFile(b, id);
+  }
   Json createExecution(const std::string& f, const std::string& body, bool async) override {
     return inner_->createExecution(f, body, async);
   }
-  Json getExecution(const std::string& f, const std::string& e) override { return inner_->getExecution(f, e); }
+  Json getExecution(const std::string& f, const std::string& e) override {
+    return inner_->getExecution(f, e);
+  }
   std::shared_ptr<backend::Subscription> subscribe(const std::vector<std::string>& c,
                                                    backend::RealtimeCallback cb) override {
     return inner_->subscribe(c, std::move(cb));
@@ -101,10 +109,12 @@ class JobTest : public ShopTest {
   Json create(const char* collection, const Json& data) {
     return server->createDocument(shopDb, collection, "unique()", data, std::nullopt);
   }
-  Json get(const char* collection, const std::string& id) { return server->getDocument(shopDb, collection, id, {}); }
+  Json get(const char* collection, const std::string& id) {
+    return server->getDocument(shopDb, collection, id, {});
+  }
 
-  Status status(const std::string& name, long long index, StatusType type = StatusType::defaultStatus,
-                bool notification = false) {
+  Status status(const std::string& name, long long index,
+                StatusType type = StatusType::defaultStatus, bool notification = false) {
     Status s;
     s.name = name;
     s.index = index;
@@ -114,7 +124,9 @@ class JobTest : public ShopTest {
   }
 
   // A stored job with the given fields.
-  Job storedJob(Job job) { return Job::fromEntity(JobEntity::fromJson(create(ids::jobs, job.toEntity().toJson()))); }
+  Job storedJob(Job job) {
+    return Job::fromEntity(JobEntity::fromJson(create(ids::jobs, job.toEntity().toJson())));
+  }
 };
 
 inline Job jobWith(const std::string& number, const std::string& modell = "iPhone 12") {

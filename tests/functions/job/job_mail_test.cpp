@@ -20,7 +20,8 @@ TEST_F(JobMail, CreateAndStatusChangeReachTheCustomer) {
   Store store;
   store.storeName = "Handy-Klinik";
   store.jobEmail = "Guten Tag {vorname} {nachname}, Ihr Auftrag {auftragsnummer} ist angelegt.";
-  store.customSMTP = CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
+  store.customSMTP =
+      CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
   Customer customer = Customer::empty();
   customer.id = "kunde-1";
   customer.firstName = "Jürgen";
@@ -29,15 +30,16 @@ TEST_F(JobMail, CreateAndStatusChangeReachTheCustomer) {
   auto accepted = status("Angenommen", 0);
   auto done = status("Abholbereit", 9, StatusType::defaultStatus, true);
   done.emailText = "Ihr Gerät wartet auf Sie.";
-  server->updateDocument(shopDb, ids::statuses, done.id, Json{{"emailText", done.emailText}}, std::nullopt);
+  server->updateDocument(shopDb, ids::statuses, done.id, Json{{"emailText", done.emailText}},
+                         std::nullopt);
 
   repo->mail = programJobMailSenders();
   auto job = jobWith("");
   job.status = accepted;
   job.statusId = accepted.id;
   const auto created = repo->createJob(job, customer, Device{}, "Erika", store, {});
-  auto finished = repo->updateJob(created.copyWith({.status = done, .statusId = done.id}), "Erika", created, customer,
-                                  store, "DHL", {}, "00340434");
+  auto finished = repo->updateJob(created.copyWith({.status = done, .statusId = done.id}), "Erika",
+                                  created, customer, store, "DHL", {}, "00340434");
 
   auto messages = smtp.messages(2);
   ASSERT_EQ(messages.size(), 2u);
@@ -50,10 +52,12 @@ TEST_F(JobMail, CreateAndStatusChangeReachTheCustomer) {
   EXPECT_NE(body.find("Trackingnummer: 00340434"), std::string::npos);
 
   const auto stored = repo->getJobById(created.id);
-  EXPECT_EQ(stored.historie->at(0).message,
-            "Der Kunde wurde über den Status \"Abholbereit\" benachrichtigt\nTrackingnummer: 00340434\n"
-            "Dienstleister: DHL");
-  EXPECT_EQ(stored.historie->at(2).message, "Der Kunde wurde über den Status \"Angenommen\" benachrichtigt");
+  EXPECT_EQ(
+      stored.historie->at(0).message,
+      "Der Kunde wurde über den Status \"Abholbereit\" benachrichtigt\nTrackingnummer: 00340434\n"
+      "Dienstleister: DHL");
+  EXPECT_EQ(stored.historie->at(2).message,
+            "Der Kunde wurde über den Status \"Angenommen\" benachrichtigt");
 }
 
 class JobWithoutMail : public JobTest {};

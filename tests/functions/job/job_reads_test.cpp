@@ -49,12 +49,27 @@ TEST_F(JobReads, QueryNarrowsBySearchWordsArchiveBranchWorkerCustomerAndManufact
       {"every word must match", "iphone  pro", false, {}, {"1003"}},
       {"a quoted phrase stays one word", "\"iPhone 13\"", false, {}, {"1003"}},
       {"archived switch lists archived jobs too", "", true, {}, {"1004", "1003", "1002", "1001"}},
-      {"showAllJobs lists archived jobs too", "", false, {.showAllJobs = true}, {"1004", "1003", "1002", "1001"}},
-      {"branch: its jobs and those of no branch", "", true, {.branchId = "b1", .showAllBranches = false},
+      {"showAllJobs lists archived jobs too",
+       "",
+       false,
+       {.showAllJobs = true},
+       {"1004", "1003", "1002", "1001"}},
+      {"branch: its jobs and those of no branch",
+       "",
+       true,
+       {.branchId = "b1", .showAllBranches = false},
        {"1004", "1003", "1001"}},
-      {"branch filter needs a branch id", "", false, {.showAllBranches = false}, {"1004", "1003", "1001"}},
+      {"branch filter needs a branch id",
+       "",
+       false,
+       {.showAllBranches = false},
+       {"1004", "1003", "1001"}},
       {"only my jobs", "", false, {.showOnlyMyJobs = true, .workerId = "w1"}, {"1003", "1001"}},
-      {"only my jobs needs a worker id", "", false, {.showOnlyMyJobs = true}, {"1004", "1003", "1001"}},
+      {"only my jobs needs a worker id",
+       "",
+       false,
+       {.showOnlyMyJobs = true},
+       {"1004", "1003", "1001"}},
       {"customer id", "", false, {.customerId = "c1"}, {"1001"}},
       {"manufacturer", "", true, {.manufacturer = "Samsung"}, {"1002"}},
   };
@@ -79,13 +94,15 @@ TEST_F(JobReads, QueryFindsJobsWithAFault) {
   storedJob(with);
   storedJob(jobWith("1002"));
   fault.timesUsed = 9;  // the counter is not part of the match
-  EXPECT_EQ(numbers(repo->queryJobs("", false, {.error = fault}).items), std::vector<std::string>{"1001"});
+  EXPECT_EQ(numbers(repo->queryJobs("", false, {.error = fault}).items),
+            std::vector<std::string>{"1001"});
 }
 
 TEST_F(JobReads, StatusesAreFetchedOncePerIdAndCachedForFiveMinutes) {
   auto open = status("Offen", 0);
   auto done = status("Fertig", 9);
-  for (auto [n, id] : {std::pair{"1", open.id}, {"2", open.id}, {"3", done.id}, {"4", std::string("gelöscht")}}) {
+  for (auto [n, id] :
+       {std::pair{"1", open.id}, {"2", open.id}, {"3", done.id}, {"4", std::string("gelöscht")}}) {
     auto j = jobWith(n);
     j.statusId = id;
     storedJob(j);
@@ -187,7 +204,8 @@ TEST_F(JobReads, HistoryPicturesThatCannotBeReadAreLeftOut) {
 }
 
 TEST_F(JobReads, DeliveryTargetsAreSearchedOverAllAddressFields) {
-  for (auto [firm, city] : {std::pair{"Phonedoc GmbH", "10115 Berlin"}, {"Reparatur Nord", "20095 Hamburg"}}) {
+  for (auto [firm, city] :
+       {std::pair{"Phonedoc GmbH", "10115 Berlin"}, {"Reparatur Nord", "20095 Hamburg"}}) {
     DeliveryTarget t;
     t.firm = firm;
     t.street = "Hauptstraße 1";
@@ -207,10 +225,12 @@ TEST_F(JobReads, DeleteLowersNewJobsInTheMonthOfCreation) {
   statistics.incrementStatisticsValue(StatisticsCategory::newJobs, 2);
   statistics.incrementStatisticsValue(StatisticsCategory::newJobs, 2);
   auto job = storedJob(jobWith("1"));
-  job.createdAt = DateTime::local(2023, 3, 15, 12);  // an earlier year: the current year's series counts
+  job.createdAt =
+      DateTime::local(2023, 3, 15, 12);  // an earlier year: the current year's series counts
   repo->deleteJob(job);
   EXPECT_THROW(repo->getJobById(job.id), backend::BackendException);
-  auto series = statistics.loadStatisticDocument(StatisticsCategory::newJobs).value(StatisticsCategory::newJobs);
+  auto series = statistics.loadStatisticDocument(StatisticsCategory::newJobs)
+                    .value(StatisticsCategory::newJobs);
   EXPECT_EQ(series.at(2), 1);
 }
 

@@ -27,7 +27,9 @@ class KvaRepo : public ShopTest {
     return k;
   }
   double projectedSales() {
-    return AppwriteStatisticsRepository(databases(), realtime()).loadStatisticDocument().projectedSales;
+    return AppwriteStatisticsRepository(databases(), realtime())
+        .loadStatisticDocument()
+        .projectedSales;
   }
   static Status status(StatusType type) {
     Status s;
@@ -39,16 +41,17 @@ class KvaRepo : public ShopTest {
 
 TEST_F(KvaRepo, PotentialEstimatesKeepTheNewestAskedOrAcceptedPerJob) {
   using enum StatusType;
-  for (const auto& k : {make("a", 1, kvaAsked), make("b", 1, kvaAccepted, 10, "b1"), make("a", 2, kvaAccepted),
-                        make("c", 1, kvaAsked, 10, "first"), make("a", 3, kvaAsked), make("b", 2, kvaDeclinedTrash),
-                        make("c", 1, kvaAccepted, 10, "second"), make("d", 1, defaultStatus)})
+  for (const auto& k :
+       {make("a", 1, kvaAsked), make("b", 1, kvaAccepted, 10, "b1"), make("a", 2, kvaAccepted),
+        make("c", 1, kvaAsked, 10, "first"), make("a", 3, kvaAsked), make("b", 2, kvaDeclinedTrash),
+        make("c", 1, kvaAccepted, 10, "second"), make("d", 1, defaultStatus)})
     repo->createKva(k);
 
   auto kept = repo->listAllPotentialKvas();
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0].jobId, "a");
   EXPECT_EQ(kept[0].version, 3);
-  EXPECT_EQ(kept[1].kvaDescription, "b1");  // its newer estimate was declined
+  EXPECT_EQ(kept[1].kvaDescription, "b1");     // its newer estimate was declined
   EXPECT_EQ(kept[2].kvaDescription, "first");  // same version: the first gathered stays
 }
 
@@ -94,7 +97,8 @@ TEST_F(KvaRepo, EstimateWithoutIdIsNotWritten) {
   auto stored = repo->createKva(make("job", 1, StatusType::kvaAsked, 50));
   auto unsaved = make("job", 2, StatusType::kvaAsked, 70);
   EXPECT_THROW(repo->updateKva(unsaved, *stored.id), std::runtime_error);
-  EXPECT_THROW(repo->changeKvaStatus(unsaved, status(StatusType::kvaDeclinedReturn)), std::runtime_error);
+  EXPECT_THROW(repo->changeKvaStatus(unsaved, status(StatusType::kvaDeclinedReturn)),
+               std::runtime_error);
   EXPECT_EQ(repo->getKvaById(*stored.id), stored);
   EXPECT_DOUBLE_EQ(projectedSales(), 50);
   EXPECT_THROW(repo->getKvaById("fehlt"), backend::BackendException);

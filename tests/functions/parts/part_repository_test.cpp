@@ -26,11 +26,16 @@ class PartRepo : public ShopTest {
     auto units = repo->createDelivery({p}, {count}, "Lieferant GmbH", "LS-1", std::nullopt,
                                       DateTime::local(2025, 3, 1), DateTime::local(2025, 3, 3));
     const std::string id = units.empty() ? p.id : units.front().partInfoId;
-    return {Part::fromEntity(PartEntity::fromJson(server->getDocument(shopDb, ids::parts, id, {}))), units};
+    return {Part::fromEntity(PartEntity::fromJson(server->getDocument(shopDb, ids::parts, id, {}))),
+            units};
   }
-  Json productDocument(const std::string& id) { return server->getDocument(shopDb, ids::parts, id, {}); }
+  Json productDocument(const std::string& id) {
+    return server->getDocument(shopDb, ids::parts, id, {});
+  }
   long long warningParts() {
-    return AppwriteStatisticsRepository(databases(), realtime()).loadStatisticDocument().warningParts;
+    return AppwriteStatisticsRepository(databases(), realtime())
+        .loadStatisticDocument()
+        .warningParts;
   }
 };
 
@@ -48,7 +53,8 @@ TEST_F(PartRepo, DeliveriesBookUnitsAndSetCountAndState) {
 
   auto renamed = p;
   renamed.name = "Anderer Name";  // a delivery writes only the stock of a known product
-  repo->createDelivery({renamed}, {10}, "Lieferant GmbH", "LS-2", std::nullopt, std::nullopt, std::nullopt);
+  repo->createDelivery({renamed}, {10}, "Lieferant GmbH", "LS-2", std::nullopt, std::nullopt,
+                       std::nullopt);
   auto stored = productDocument(p.id);
   EXPECT_EQ(stored["availableCount"], 13);
   EXPECT_EQ(stored["partStatus"], 0);
@@ -61,10 +67,11 @@ TEST_F(PartRepo, DeliveriesBookUnitsAndSetCountAndState) {
 }
 
 TEST_F(PartRepo, BadDeliveryInputWritesNothing) {
-  EXPECT_THROW(repo->createDelivery({product("X"), product("Y")}, {1}, "L", "LS", std::nullopt, std::nullopt,
-                                    std::nullopt),
+  EXPECT_THROW(repo->createDelivery({product("X"), product("Y")}, {1}, "L", "LS", std::nullopt,
+                                    std::nullopt, std::nullopt),
                std::runtime_error);
-  EXPECT_THROW(repo->createDelivery({product("X")}, {-2}, "L", "LS", std::nullopt, std::nullopt, std::nullopt),
+  EXPECT_THROW(repo->createDelivery({product("X")}, {-2}, "L", "LS", std::nullopt, std::nullopt,
+                                    std::nullopt),
                std::runtime_error);
   EXPECT_EQ(server->listDocuments(shopDb, ids::parts, {}).total, 0);
   EXPECT_EQ(server->listDocuments(shopDb, ids::individualParts, {}).total, 0);
@@ -74,8 +81,10 @@ TEST_F(PartRepo, DeliveriesFromTwoProgramsAreBothCounted) {
   auto [p, units] = deliver(product("D-1", 0), 1);
   auto other = member(teamId, "lager@example.de");
   auto work = [&](std::shared_ptr<backend::EmbeddedBackend> client) {
-    AppwritePartRepository r{backend::Databases(client), backend::Storage(client), backend::Realtime(client)};
-    for (int i = 0; i < 8; ++i) r.createDelivery({p}, {2}, "L", "LS", std::nullopt, std::nullopt, std::nullopt);
+    AppwritePartRepository r{backend::Databases(client), backend::Storage(client),
+                             backend::Realtime(client)};
+    for (int i = 0; i < 8; ++i)
+      r.createDelivery({p}, {2}, "L", "LS", std::nullopt, std::nullopt, std::nullopt);
   };
   std::thread a(work, user), b(work, other);
   a.join();
@@ -104,14 +113,16 @@ TEST_F(PartRepo, BookingAndGivingBackUnits) {
   EXPECT_EQ(unit["targetId"], "job1");
   EXPECT_EQ(unit["targetNumber"], "120001");
   EXPECT_EQ(unit["jobTarget"], true);
-  EXPECT_EQ(server->getDocument(shopDb, ids::individualParts, serviceUnits[0].id, {})["used"], false);
+  EXPECT_EQ(server->getDocument(shopDb, ids::individualParts, serviceUnits[0].id, {})["used"],
+            false);
 
   EXPECT_EQ(warningParts(), 0);
 
   EXPECT_EQ(repo->useParts({units[1].id}, {.free = true}), std::vector<std::string>{units[1].id});
   unit = server->getDocument(shopDb, ids::individualParts, units[1].id, {});
   EXPECT_EQ(unit["used"], false);
-  EXPECT_TRUE(unit["targetId"].is_null() && unit["targetNumber"].is_null() && unit["jobTarget"].is_null());
+  EXPECT_TRUE(unit["targetId"].is_null() && unit["targetNumber"].is_null() &&
+              unit["jobTarget"].is_null());
   EXPECT_EQ(productDocument(p.id)["availableCount"], 1);
   EXPECT_EQ(warningParts(), 1);
 
@@ -137,21 +148,23 @@ TEST_F(PartRepo, ValidationAndMappingOfCodes) {
   auto [q, others] = deliver(product("V-2"), 1);
   auto [service, serviceUnits] = deliver(product("S-1", 1, true), 1);
   repo->useParts({units[2].id, serviceUnits[0].id}, {.targetId = "job1"});
-  server->updateDocument(shopDb, ids::individualParts, serviceUnits[0].id, Json{{"used", true}}, std::nullopt);
+  server->updateDocument(shopDb, ids::individualParts, serviceUnits[0].id, Json{{"used", true}},
+                         std::nullopt);
 
   struct Case {
     std::string code;
     bool valid;
   };
   for (const auto& [code, valid] : std::vector<Case>{{units[0].shortCode, true},
-                                                      {units[1].id, true},
-                                                      {units[2].shortCode, false},  // used
-                                                      {others[0].id, false},        // another product
-                                                      {"00000000", false},
-                                                      {"gibt-es-nicht", false}})
+                                                     {units[1].id, true},
+                                                     {units[2].shortCode, false},  // used
+                                                     {others[0].id, false},  // another product
+                                                     {"00000000", false},
+                                                     {"gibt-es-nicht", false}})
     EXPECT_EQ(repo->validateIndividualPartId(p.id, code), valid) << code;
 
-  auto mapping = repo->mapIndividualPartsToPartsById({units[0].id, "fehlt", others[0].shortCode, units[0].id});
+  auto mapping =
+      repo->mapIndividualPartsToPartsById({units[0].id, "fehlt", others[0].shortCode, units[0].id});
   EXPECT_EQ(mapping.missing, 1);
   ASSERT_EQ(mapping.units.size(), 2u);
   EXPECT_EQ(mapping.units[1].second.partNumber, "V-2");
@@ -161,7 +174,8 @@ TEST_F(PartRepo, ValidationAndMappingOfCodes) {
     repo->mapIndividualPartsToPartsById({units[0].id, units[2].shortCode}, true);
     FAIL() << "a used unit was offered";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Produkt mit der ID " + units[2].shortCode + " nicht verfügbar");
+    EXPECT_EQ(std::string(e.what()),
+              "Produkt mit der ID " + units[2].shortCode + " nicht verfügbar");
   }
 
   auto firstFree = repo->mapPartsToIndividualPartsByPart({p, q});

@@ -33,7 +33,8 @@ class StoragePlaceRepo : public ShopTest {
     repo = std::make_unique<AppwriteStoragePlaceRepository>(databases(), realtime());
   }
   StoragePlace place(long long index, const std::string& name, std::optional<std::string> branch,
-                     std::vector<std::string> groups = {}, std::optional<std::string> job = std::nullopt) {
+                     std::vector<std::string> groups = {},
+                     std::optional<std::string> job = std::nullopt) {
     StoragePlace p;
     p.index = index;
     p.name = name;
@@ -65,12 +66,21 @@ TEST_F(StoragePlaceRepo, BranchFreeStateAndGroupFilters) {
       {"", "b1", true, {}, {"A1", "A2", "A3", "B1", "B12"}},
       {"12", std::nullopt, true, {}, {"B1", "B12"}},  // index 12 or the name holding 12
       {"", std::nullopt, true, {.showOnlyFree = true}, {"A1", "A2", "A3", "B12"}},
-      {"", std::nullopt, true, {.currentJobId = "job7", .showOnlyFree = true}, {"A1", "A2", "A3", "B1", "B12"}},
-      {"", std::nullopt, true, {.specificGroup = "Tablet"}, {"A1", "A3", "B1", "B12"}},  // no group named: all
+      {"",
+       std::nullopt,
+       true,
+       {.currentJobId = "job7", .showOnlyFree = true},
+       {"A1", "A2", "A3", "B1", "B12"}},
+      {"",
+       std::nullopt,
+       true,
+       {.specificGroup = "Tablet"},
+       {"A1", "A3", "B1", "B12"}},  // no group named: all
       {"a  1", std::nullopt, true, {}, {"A1"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(names(repo->queryStoragePlaces(c.text, c.branch, c.all, c.options)), c.expected) << c.text;
+    EXPECT_EQ(names(repo->queryStoragePlaces(c.text, c.branch, c.all, c.options)), c.expected)
+        << c.text;
 
   auto page = repo->listStoragePlaces("b2", 0, false);
   EXPECT_EQ(names(page), (Names{"A1", "A3", "B1"}));
@@ -169,7 +179,8 @@ class MaintenanceRepo : public ShopTest {
     ShopTest::SetUp();
     repo = std::make_unique<AppwriteMaintenanceRepository>(databases(), realtime());
   }
-  Maintenance contract(const std::string& customer, const std::string& device, DateTime next, long long cycle) {
+  Maintenance contract(const std::string& customer, const std::string& device, DateTime next,
+                       long long cycle) {
     Maintenance m;
     m.customerSummary = customer;
     m.deviceSummary = device;
@@ -276,7 +287,8 @@ TEST_F(BranchRepo, FailedUploadKeepsBranchAndOldLetterPaper) {
   AppwriteBranchRepository withoutUpload(databases(), realtime(), backend::Storage(guest()));
   auto changed = b;
   changed.name = "Zentrale";
-  EXPECT_THROW(withoutUpload.updateBranch(changed, std::string("%PDF-neu")), backend::BackendException);
+  EXPECT_THROW(withoutUpload.updateBranch(changed, std::string("%PDF-neu")),
+               backend::BackendException);
   auto stored = server->getDocument(shopDb, ids::branches, b.id, {});
   EXPECT_EQ(stored["name"], "Mitte");
   EXPECT_EQ(stored["branchLetter"], *b.branchLetter);

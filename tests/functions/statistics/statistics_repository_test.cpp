@@ -22,7 +22,8 @@ class StatisticsRepo : public ShopTest {
     repo = std::make_unique<AppwriteStatisticsRepository>(databases(), realtime());
   }
   Json yearDocument(int year) {
-    auto list = server->listDocuments(shopDb, ids::statistics, {backend::Query::equal("year", year)});
+    auto list =
+        server->listDocuments(shopDb, ids::statistics, {backend::Query::equal("year", year)});
     EXPECT_EQ(list.total, 1) << "documents of " << year;
     return list.documents.empty() ? Json() : list.documents.front();
   }
@@ -31,7 +32,8 @@ class StatisticsRepo : public ShopTest {
 TEST_F(StatisticsRepo, FirstUpdateOfAYearCreatesItsDocumentAndLeavesTheOldOne) {
   ManualClock clock(at(2025, 3, 10));
   auto old = server->createDocument(shopDb, ids::statistics, "unique()",
-                                    Json{{"year", 2024}, {"newJobs", {4, 5}}, {"openInvoices", 7}}, std::nullopt);
+                                    Json{{"year", 2024}, {"newJobs", {4, 5}}, {"openInvoices", 7}},
+                                    std::nullopt);
   repo->incrementStatisticsValue(StatisticsCategory::newJobs);
 
   auto doc = yearDocument(2025);
@@ -40,7 +42,8 @@ TEST_F(StatisticsRepo, FirstUpdateOfAYearCreatesItsDocumentAndLeavesTheOldOne) {
   EXPECT_EQ(server->getDocument(shopDb, ids::statistics, old["$id"], {})["newJobs"], Json({4, 5}));
 
   // A short stored series is written back filled up to twelve months.
-  server->updateDocument(shopDb, ids::statistics, doc["$id"], Json{{"newJobs", {1, 1, 1}}}, std::nullopt);
+  server->updateDocument(shopDb, ids::statistics, doc["$id"], Json{{"newJobs", {1, 1, 1}}},
+                         std::nullopt);
   repo->incrementStatisticsValue(StatisticsCategory::newJobs, std::nullopt, 2);
   EXPECT_EQ(yearDocument(2025)["newJobs"], Json({1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
@@ -64,18 +67,24 @@ TEST_F(StatisticsRepo, SeriesCountersAndDoubles) {
   auto doc = repo->loadStatisticDocument();
   EXPECT_DOUBLE_EQ(doc.openSum, 74.5);
   EXPECT_EQ(doc.openInvoices, 1);
-  EXPECT_EQ(repo->loadStatisticDocument(StatisticsCategory::openSum).value(StatisticsCategory::openSum), 74.5);
+  EXPECT_EQ(
+      repo->loadStatisticDocument(StatisticsCategory::openSum).value(StatisticsCategory::openSum),
+      74.5);
 }
 
 TEST_F(StatisticsRepo, ValuesThatCannotBeIncrementedStoreNothing) {
   ManualClock clock(at(2025, 7, 2));
   repo->setStatisticsValue(StatisticsCategory::mostCommonPlz, "10115");
   auto before = yearDocument(2025);
-  EXPECT_THROW(repo->incrementStatisticsValue(StatisticsCategory::mostCommonPlz), std::runtime_error);
-  EXPECT_THROW(repo->incrementStatisticsValue(StatisticsCategory::openSum), std::runtime_error);  // not whole
-  EXPECT_THROW(repo->incrementDoubleStatisticsValue(StatisticsCategory::newJobs, 0.5), std::runtime_error);
-  EXPECT_THROW(repo->incrementDoubleStatisticsValue(StatisticsCategory::projectedSales, std::nan("")),
+  EXPECT_THROW(repo->incrementStatisticsValue(StatisticsCategory::mostCommonPlz),
                std::runtime_error);
+  EXPECT_THROW(repo->incrementStatisticsValue(StatisticsCategory::openSum),
+               std::runtime_error);  // not whole
+  EXPECT_THROW(repo->incrementDoubleStatisticsValue(StatisticsCategory::newJobs, 0.5),
+               std::runtime_error);
+  EXPECT_THROW(
+      repo->incrementDoubleStatisticsValue(StatisticsCategory::projectedSales, std::nan("")),
+      std::runtime_error);
   EXPECT_THROW(repo->incrementStatisticsValue(StatisticsCategory::newJobs, 12), std::runtime_error);
   EXPECT_EQ(yearDocument(2025), before);
 }
@@ -132,8 +141,10 @@ TEST_F(StatisticsRepo, CachedDocumentIdBelongsToTheShop) {
   const std::string otherDb = backend::uniqueId();
   server->createDatabase(otherDb, "Filiale", teamId);
   server->createCollection(otherDb, ids::statistics, "statistics");
-  auto otherStore = server->createDocument(ids::globalDatabase, ids::stores, "unique()",
-                                           Json{{"storeName", "Zweite"}}, std::nullopt)["$id"].get<std::string>();
+  auto otherStore = server
+                        ->createDocument(ids::globalDatabase, ids::stores, "unique()",
+                                         Json{{"storeName", "Zweite"}}, std::nullopt)["$id"]
+                        .get<std::string>();
   StoreContext::set(otherDb, otherStore);
   repo->incrementStatisticsValue(StatisticsCategory::openInvoices);
   repo->incrementStatisticsValue(StatisticsCategory::openInvoices);
@@ -155,7 +166,8 @@ TEST_F(StatisticsRepo, ADeletedYearDocumentIsLookedUpAgain) {
 
 TEST_F(StatisticsRepo, MonthlyCountsOfCollections) {
   ManualClock clock(at(2025, 2, 14));
-  for (int i = 0; i < 2; ++i) server->createDocument(shopDb, ids::jobs, "unique()", Json::object(), std::nullopt);
+  for (int i = 0; i < 2; ++i)
+    server->createDocument(shopDb, ids::jobs, "unique()", Json::object(), std::nullopt);
   clock.setMicros(at(2025, 12, 31));
   server->createDocument(shopDb, ids::jobs, "unique()", Json::object(), std::nullopt);
   clock.setMicros(at(2024, 12, 31));
@@ -164,7 +176,8 @@ TEST_F(StatisticsRepo, MonthlyCountsOfCollections) {
 
   auto counts = repo->getMonthlyCountsOfCollection(StatisticsCategory::newJobs);
   EXPECT_EQ(counts, (std::vector<long long>{0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(repo->getMonthlyCountsOfCollection(StatisticsCategory::newCustomers), std::vector<long long>(12, 0));
+  EXPECT_EQ(repo->getMonthlyCountsOfCollection(StatisticsCategory::newCustomers),
+            std::vector<long long>(12, 0));
   EXPECT_THROW(repo->getMonthlyCountsOfCollection(StatisticsCategory::sales), NotImplementedError);
 }
 
@@ -182,7 +195,8 @@ TEST_F(StatisticsRepo, StreamGivesEmptyElementForUnreadableDocuments) {
     seen.push_back(std::move(d));
   });
   auto doc = repo->loadStatisticDocument();
-  server->updateDocument(shopDb, ids::statistics, doc.id, Json{{"newJobs", "kaputt"}}, std::nullopt);
+  server->updateDocument(shopDb, ids::statistics, doc.id, Json{{"newJobs", "kaputt"}},
+                         std::nullopt);
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);
     return seen.size() >= 2;

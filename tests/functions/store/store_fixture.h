@@ -15,9 +15,11 @@ class FaultyClient : public RecordingClient {
   std::atomic<bool> failUploads{false};
   std::atomic<bool> failSignIn{false};
   std::atomic<int> downloads{0};
-  Json createFile(const std::string& bucket, const std::string& id, const std::string& name, const std::string& bytes,
+  Json createFile(const std::string& bucket, const std::string& id, const std::string& name,
+                  const std::string& bytes,
                   const std::optional<std::vector<std::string>>& permissions) override {
-    if (failUploads) throw backend::BackendException(503, "general_server_error", "Server nicht erreichbar");
+    if (failUploads)
+      throw backend::BackendException(503, "general_server_error", "Server nicht erreichbar");
     return RecordingClient::createFile(bucket, id, name, bytes, permissions);
   }
   std::string getFileDownload(const std::string& bucket, const std::string& id) override {
@@ -35,29 +37,34 @@ class StoreShopTest : public ShopTest {
   void SetUp() override {
     ShopTest::SetUp();
     server->addMembership(teamId, user->caller().userId, {"owner", "admin"});
-    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
-                           Json{{"street", "Hauptstr. 1"},
-                                {"plz", "10115"},
-                                {"city", "Berlin"},
-                                {"telephoneNumber", "030 123"},
-                                {"email", "laden@example.de"},
-                                {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-                                {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-                                {"storeNumber", 1},
-                                {"addCustomerPin", "4711"},
-                                {"userProfilePics", Json::array()},
-                                {"customSMTP", R"({"userName":"mail","password":"geheim","host":"smtp.example.de","port":465,"ssl":true})"},
-                                {"lexOrganizationId", "org-1"},
-                                {"bccEmail", "chef@example.de"},
-                                {"jobNumber", 120000},
-                                {"customerNumber", 23000},
-                                {"deliveryNumber", 69999},
-                                {"invoiceNumber", 1200000}},
-                           std::nullopt);
-    for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "profilePictures"}) cache().remove(key);
+    server->updateDocument(
+        ids::globalDatabase, ids::stores, storeId,
+        Json{
+            {"street", "Hauptstr. 1"},
+            {"plz", "10115"},
+            {"city", "Berlin"},
+            {"telephoneNumber", "030 123"},
+            {"email", "laden@example.de"},
+            {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+            {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+            {"storeNumber", 1},
+            {"addCustomerPin", "4711"},
+            {"userProfilePics", Json::array()},
+            {"customSMTP",
+             R"({"userName":"mail","password":"geheim","host":"smtp.example.de","port":465,"ssl":true})"},
+            {"lexOrganizationId", "org-1"},
+            {"bccEmail", "chef@example.de"},
+            {"jobNumber", 120000},
+            {"customerNumber", 23000},
+            {"deliveryNumber", 69999},
+            {"invoiceNumber", 1200000}},
+        std::nullopt);
+    for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "profilePictures"})
+      cache().remove(key);
   }
   void TearDown() override {
-    for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "profilePictures"}) cache().remove(key);
+    for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "profilePictures"})
+      cache().remove(key);
     ShopTest::TearDown();
   }
   // Signed in, but in no team and so in no shop.
@@ -71,7 +78,9 @@ class StoreShopTest : public ShopTest {
     return std::make_shared<FaultyClient>(std::move(inner));
   }
   std::string upload(const char* bucket, const std::string& bytes) {
-    return server->createFile(bucket, "unique()", "datei", bytes, std::nullopt).at("$id").get<std::string>();
+    return server->createFile(bucket, "unique()", "datei", bytes, std::nullopt)
+        .at("$id")
+        .get<std::string>();
   }
   bool fileExists(const char* bucket, const std::string& id) {
     try {

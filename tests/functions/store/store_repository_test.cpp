@@ -1,5 +1,5 @@
-#include "packages/store_repository/appwrite_store_repository.h"
 #include "functions/store/store_fixture.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 
 namespace korvanto::test {
 namespace {
@@ -14,7 +14,8 @@ class StoreRepo : public StoreShopTest {
     repo = std::make_unique<AppwriteStoreRepository>(client);
   }
   Store current() { return *repo->getCurrentStore(); }
-  void addNumber(const char* collection, const std::string& number, const std::string& category = "") {
+  void addNumber(const char* collection, const std::string& number,
+                 const std::string& category = "") {
     Json data{{"number", number}};
     if (!category.empty()) data["category"] = category;
     server->createDocument(shopDb, collection, "unique()", data, std::nullopt);
@@ -23,7 +24,8 @@ class StoreRepo : public StoreShopTest {
 
 TEST_F(StoreRepo, CurrentStoreSetsContextAndCachesTheLogo) {
   std::string logo = upload(ids::logos, "PNG-1");
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", logo}}, std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", logo}},
+                         std::nullopt);
   StoreContext::clear();
   auto store = repo->getCurrentStore();
   ASSERT_TRUE(store);
@@ -71,7 +73,8 @@ TEST_F(StoreRepo, NumbersAreComparedByValue) {
     FAIL() << "kein Fehler";
   } catch (const NumbersError& e) {
     EXPECT_STREQ(e.what(), "Mehrere Nummern sind zu klein");
-    EXPECT_EQ(e.errors(), (std::vector<NumberError>{{"Kundennummer", 23011, 23010}, {"Auftragsnummer", 100001, 100000}}));
+    EXPECT_EQ(e.errors(), (std::vector<NumberError>{{"Kundennummer", 23011, 23010},
+                                                    {"Auftragsnummer", 100001, 100000}}));
   }
   EXPECT_EQ(storeDocument()["jobNumber"], nullptr);  // nothing written
 
@@ -87,14 +90,16 @@ TEST_F(StoreRepo, NumbersAreComparedByValue) {
 }
 
 TEST_F(StoreRepo, ReplacingLetterPaperAndLogo) {
-  std::string oldLetter = upload(ids::letterPapers, "%PDF-alt"), oldLogo = upload(ids::logos, "PNG-alt");
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", oldLogo}, {"pdfLetter", oldLetter}},
-                         std::nullopt);
+  std::string oldLetter = upload(ids::letterPapers, "%PDF-alt"),
+              oldLogo = upload(ids::logos, "PNG-alt");
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"logo", oldLogo}, {"pdfLetter", oldLetter}}, std::nullopt);
   Store store = current();
 
   // a failed upload keeps the shop on its old, still existing files
   client->failUploads = true;
-  EXPECT_THROW(repo->updateLetterAndLogo(store, "%PDF-neu", "PNG-neu", false, false), backend::BackendException);
+  EXPECT_THROW(repo->updateLetterAndLogo(store, "%PDF-neu", "PNG-neu", false, false),
+               backend::BackendException);
   EXPECT_EQ(storeDocument()["pdfLetter"], oldLetter);
   EXPECT_TRUE(fileExists(ids::letterPapers, oldLetter));
   EXPECT_TRUE(fileExists(ids::logos, oldLogo));
@@ -133,17 +138,19 @@ TEST_F(StoreRepo, UpdatersWriteTheirKeys) {
 
 TEST_F(StoreRepo, StoragePlacesInUseBlockSwitchingOff) {
   EXPECT_FALSE(repo->allowDisableStoragePlaces());
-  server->createDocument(shopDb, ids::storagePlaces, "unique()", Json{{"name", "A1"}, {"jobID", ""}, {"connectedJob", ""}},
-                         std::nullopt);
+  server->createDocument(shopDb, ids::storagePlaces, "unique()",
+                         Json{{"name", "A1"}, {"jobID", ""}, {"connectedJob", ""}}, std::nullopt);
   EXPECT_FALSE(repo->allowDisableStoragePlaces());
   server->createDocument(shopDb, ids::storagePlaces, "unique()",
-                         Json{{"name", "B2"}, {"jobID", "j1"}, {"connectedJob", "{}"}}, std::nullopt);
+                         Json{{"name", "B2"}, {"jobID", "j1"}, {"connectedJob", "{}"}},
+                         std::nullopt);
   EXPECT_EQ(repo->allowDisableStoragePlaces(), "B2");
 }
 
 TEST_F(StoreRepo, StoreByIdWithoutSessionHidesSecrets) {
   std::string logo = upload(ids::logos, "PNG-1");
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", logo}}, std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"logo", logo}},
+                         std::nullopt);
 
   StoreContext::clear();
   Store open = AppwriteStoreRepository(guest()).getStoreById(storeId);
@@ -157,7 +164,8 @@ TEST_F(StoreRepo, StoreByIdWithoutSessionHidesSecrets) {
   EXPECT_EQ(StoreContext::storeId(), storeId);
   EXPECT_EQ(cache().get<std::string>("logoBytes"), "PNG-1");
   // the raw reply carries no counters either
-  Json reply = frame::callFunction(backend::Functions(guest()), ids::publicStoreFunction, Json{{"storeID", storeId}});
+  Json reply = frame::callFunction(backend::Functions(guest()), ids::publicStoreFunction,
+                                   Json{{"storeID", storeId}});
   EXPECT_FALSE(reply["store"].contains("jobNumber"));
   EXPECT_FALSE(reply["store"].contains("$permissions"));
 
@@ -196,9 +204,12 @@ TEST_F(StoreRepo, StreamOfTheStoreDocument) {
     std::lock_guard lock(m);
     seen.push_back(std::move(s));
   });
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"storeName", "Eins"}}, std::nullopt);
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"street", nullptr}}, std::nullopt);
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"street", "Zwei"}}, std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"storeName", "Eins"}},
+                         std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"street", nullptr}},
+                         std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"street", "Zwei"}},
+                         std::nullopt);
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);
     return seen.size() == 3;
@@ -211,8 +222,13 @@ TEST_F(StoreRepo, StreamOfTheStoreDocument) {
 }
 
 TEST(WorkersOfReply, ObjectValuesOrArrayElements) {
-  Json doc{{"firstName", "A"}, {"lastName", "B"}, {"email", "a@b.de"}, {"storeID", "s"}, {"admin", false},
-           {"$id", "w1"},      {"$updatedAt", "2024-03-05T13:07:09.123+00:00"}};
+  Json doc{{"firstName", "A"},
+           {"lastName", "B"},
+           {"email", "a@b.de"},
+           {"storeID", "s"},
+           {"admin", false},
+           {"$id", "w1"},
+           {"$updatedAt", "2024-03-05T13:07:09.123+00:00"}};
   std::string text = doc.dump();
   EXPECT_EQ(workersOfReply(Json{{"workers", {{"x", text}}}}).at(0).id, "w1");
   EXPECT_EQ(workersOfReply(Json{{"workers", Json::array({text, text})}}).size(), 2u);

@@ -16,33 +16,38 @@ class UserManagement : public StoreShopTest {
   }
   std::string branch(const std::string& name, std::vector<std::string> workers) {
     return server
-        ->createDocument(shopDb, ids::branches, "unique()", Json{{"name", name}, {"connectedWorkers", workers}},
-                         std::nullopt)
+        ->createDocument(shopDb, ids::branches, "unique()",
+                         Json{{"name", name}, {"connectedWorkers", workers}}, std::nullopt)
         .at("$id")
         .get<std::string>();
   }
   // The decoded reply; "error" stays in it.
   Json run(const std::shared_ptr<backend::EmbeddedBackend>& as, const Json& body) {
-    Json execution = backend::Functions(as).createExecution(ids::userManagementFunction, body.dump());
+    Json execution =
+        backend::Functions(as).createExecution(ids::userManagementFunction, body.dump());
     return Json::parse(execution.at("responseBody").get<std::string>());
   }
   Json account(const std::string& email, const std::string& password, bool admin = false,
                const std::string& branchId = "") {
-    return Json{{"teamID", "fremd"}, {"storeSpecificDatabase", "fremd"}, {"email", email}, {"password", password},
-                {"firstName", "Max"}, {"lastName", "Muster Mann"}, {"admin", admin}, {"branchID", branchId}};
+    return Json{{"teamID", "fremd"},  {"storeSpecificDatabase", "fremd"},
+                {"email", email},     {"password", password},
+                {"firstName", "Max"}, {"lastName", "Muster Mann"},
+                {"admin", admin},     {"branchID", branchId}};
   }
   Json create(const std::shared_ptr<backend::EmbeddedBackend>& as, const Json& fields) {
     Json body{{"createUser", true}};
     body.update(fields);
     return run(as, body);
   }
-  Json edit(const std::shared_ptr<backend::EmbeddedBackend>& as, const std::string& id, const Json& fields) {
+  Json edit(const std::shared_ptr<backend::EmbeddedBackend>& as, const std::string& id,
+            const Json& fields) {
     Json body{{"editUser", true}, {"workerID", id}};
     body.update(fields);
     return run(as, body);
   }
   Json connected(const std::string& branchId) {
-    return server->getDocument(shopDb, ids::branches, branchId, {}).value("connectedWorkers", Json::array());
+    return server->getDocument(shopDb, ids::branches, branchId, {})
+        .value("connectedWorkers", Json::array());
   }
   bool canSignIn(const std::string& email, const std::string& password) {
     try {
@@ -65,7 +70,8 @@ TEST_F(UserManagement, AdminCreatesEditsAndDeletesInTheOwnShop) {
   ASSERT_EQ(created["error"], nullptr) << created.dump();
   const std::string id = created["$id"];
   EXPECT_TRUE(canSignIn("neu@example.de", "anfang123"));
-  EXPECT_EQ(roles(id), std::vector<std::string>{"admin"});  // in the caller's team, not the named one
+  EXPECT_EQ(roles(id),
+            std::vector<std::string>{"admin"});  // in the caller's team, not the named one
   EXPECT_EQ(connected(branchB), Json::array({id}));
 
   // an empty password keeps the old one; the branch moves
@@ -76,7 +82,8 @@ TEST_F(UserManagement, AdminCreatesEditsAndDeletesInTheOwnShop) {
   EXPECT_TRUE(roles(id).empty());
   EXPECT_EQ(connected(branchA), Json::array({workerId, id}));
   EXPECT_EQ(connected(branchB), Json::array());
-  ASSERT_EQ(edit(user, id, account("neu2@example.de", "zweites12", false, branchA))["error"], nullptr);
+  ASSERT_EQ(edit(user, id, account("neu2@example.de", "zweites12", false, branchA))["error"],
+            nullptr);
   EXPECT_TRUE(canSignIn("neu2@example.de", "zweites12"));
 
   Json list = run(worker, Json{{"listUsers", true}, {"teamID", "fremd"}});
@@ -100,7 +107,8 @@ TEST_F(UserManagement, WorkerEditsOnlyHimself) {
   const std::string otherTeam = backend::uniqueId();
   server->createTeam(otherTeam, "Fremd");
   server->createDocument(ids::globalDatabase, ids::stores, "unique()",
-                         Json{{"teamID", otherTeam}, {"storeSpecificDatabase", "fremddb"}}, std::nullopt);
+                         Json{{"teamID", otherTeam}, {"storeSpecificDatabase", "fremddb"}},
+                         std::nullopt);
   auto stranger = member(otherTeam, "fremd@example.de", {"admin"});
   const std::string ownerId = user->caller().userId;
 
@@ -111,30 +119,39 @@ TEST_F(UserManagement, WorkerEditsOnlyHimself) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"worker creates", worker, create(worker, account("x@example.de", "passwort1")), "nur Administratoren"},
-      {"worker edits owner", worker, edit(worker, ownerId, account("inhaber@example.de", "")), "nur Administratoren"},
-      {"worker raises himself", worker, edit(worker, workerId, account("werker@example.de", "", true)),
+      {"worker creates", worker, create(worker, account("x@example.de", "passwort1")),
        "nur Administratoren"},
+      {"worker edits owner", worker, edit(worker, ownerId, account("inhaber@example.de", "")),
+       "nur Administratoren"},
+      {"worker raises himself", worker,
+       edit(worker, workerId, account("werker@example.de", "", true)), "nur Administratoren"},
       {"worker deletes", worker, run(worker, Json{{"userID", ownerId}}), "nur Administratoren"},
       {"admin deletes himself", user, run(user, Json{{"userID", ownerId}}), "eigene Konto"},
       {"last admin steps down", user, edit(user, ownerId, account("inhaber@example.de", "", false)),
        "mindestens einen Administrator"},
-      {"foreign admin edits", stranger, edit(stranger, workerId, account("werker@example.de", "kapern123", true)),
+      {"foreign admin edits", stranger,
+       edit(stranger, workerId, account("werker@example.de", "kapern123", true)),
        "nicht zu diesem Shop"},
-      {"foreign admin deletes", stranger, run(stranger, Json{{"userID", workerId}}), "nicht zu diesem Shop"},
-      {"short password", user, create(user, account("y@example.de", "kurz")), "mindestens 8 Zeichen"},
-      {"address in use", user, create(user, account("werker@example.de", "passwort1")), "besteht bereits"},
-      {"unknown branch", user, create(user, account("z@example.de", "passwort1", false, "fehlt")), "Filiale"},
+      {"foreign admin deletes", stranger, run(stranger, Json{{"userID", workerId}}),
+       "nicht zu diesem Shop"},
+      {"short password", user, create(user, account("y@example.de", "kurz")),
+       "mindestens 8 Zeichen"},
+      {"address in use", user, create(user, account("werker@example.de", "passwort1")),
+       "besteht bereits"},
+      {"unknown branch", user, create(user, account("z@example.de", "passwort1", false, "fehlt")),
+       "Filiale"},
       {"no action", user, run(user, Json{{"teamID", teamId}}), "Ungültige Anfrage"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(c.reply["error"].is_string()) << c.what << ": " << c.reply.dump();
-    EXPECT_NE(c.reply["error"].get<std::string>().find(c.error), std::string::npos) << c.what << ": " << c.reply.dump();
+    EXPECT_NE(c.reply["error"].get<std::string>().find(c.error), std::string::npos)
+        << c.what << ": " << c.reply.dump();
   }
   EXPECT_TRUE(canSignIn("werker@example.de", "passwort123"));
   EXPECT_EQ(server->listMemberships(teamId, {})["total"], 2);
   EXPECT_FALSE(server->findUserByEmail("z@example.de"));
-  EXPECT_THROW(backend::Functions(guest()).createExecution(ids::userManagementFunction, "{\"listUsers\":true}"),
+  EXPECT_THROW(backend::Functions(guest()).createExecution(ids::userManagementFunction,
+                                                           "{\"listUsers\":true}"),
                backend::BackendException);
 }
 

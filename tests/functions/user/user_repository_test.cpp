@@ -7,7 +7,8 @@ namespace {
 
 class UserRepo : public StoreShopTest {
  protected:
-  std::string signInError(AppwriteUserRepository& repo, const std::string& email, const std::string& password) {
+  std::string signInError(AppwriteUserRepository& repo, const std::string& email,
+                          const std::string& password) {
     try {
       repo.signIn(email, password);
     } catch (const std::runtime_error& e) {
@@ -21,7 +22,8 @@ TEST_F(UserRepo, SignInFailuresGiveGermanTexts) {
   prefs::setBool("korvanto_login", false);
   auto fresh = faulty(guest());
   AppwriteUserRepository repo(fresh);
-  EXPECT_EQ(signInError(repo, "inhaber@example.de", "falsch123"), "Email oder Passwort nicht korrekt.");
+  EXPECT_EQ(signInError(repo, "inhaber@example.de", "falsch123"),
+            "Email oder Passwort nicht korrekt.");
   fresh->failSignIn = true;
   EXPECT_EQ(signInError(repo, "inhaber@example.de", "passwort123"),
             "Anmeldung fehlgeschlagen: Keine Verbindung zum Server");
@@ -56,8 +58,14 @@ TEST_F(UserRepo, MyUserCarriesAdminFlagAndBranch) {
 
   const std::string id = user->caller().userId;
   server->createDocument(shopDb, ids::branches, "unique()",
-                         Json{{"number", 2}, {"name", "Mitte"}, {"street", ""}, {"plz", ""}, {"city", ""},
-                              {"email", ""}, {"telephoneNumber", ""}, {"connectedWorkers", {"x", id}}},
+                         Json{{"number", 2},
+                              {"name", "Mitte"},
+                              {"street", ""},
+                              {"plz", ""},
+                              {"city", ""},
+                              {"email", ""},
+                              {"telephoneNumber", ""},
+                              {"connectedWorkers", {"x", id}}},
                          std::nullopt);
   auto worker = member(teamId, "werker@example.de");
   MyUser plain = AppwriteUserRepository(worker).getCurrentMyUser();
@@ -78,7 +86,8 @@ TEST_F(UserRepo, AccountStreamReportsSessionsWithoutSecret) {
     std::lock_guard lock(m);
     seen.push_back(flag);
   });
-  guest()->createEmailPasswordSession("inhaber@example.de", "passwort123");  // a second session of the account
+  guest()->createEmailPasswordSession("inhaber@example.de",
+                                      "passwort123");  // a second session of the account
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);
     return !seen.empty();

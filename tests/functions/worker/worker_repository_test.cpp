@@ -13,7 +13,9 @@ class WorkerRepo : public StoreShopTest {
   void SetUp() override {
     StoreShopTest::SetUp();
     repo = std::make_unique<AppwriteWorkerRepository>(user, [this] { ++recalculations; });
-    branch.id = server->createDocument(shopDb, ids::branches, "unique()", Json{{"name", "Mitte"}}, std::nullopt)
+    branch.id = server
+                    ->createDocument(shopDb, ids::branches, "unique()", Json{{"name", "Mitte"}},
+                                     std::nullopt)
                     .at("$id")
                     .get<std::string>();
   }
@@ -25,7 +27,9 @@ class WorkerRepo : public StoreShopTest {
     w.email = email;
     return w;
   }
-  std::vector<std::string> pictureList() { return storeDocument()["userProfilePics"].get<std::vector<std::string>>(); }
+  std::vector<std::string> pictureList() {
+    return storeDocument()["userProfilePics"].get<std::vector<std::string>>();
+  }
   Worker listed(const std::string& id) {
     for (const auto& w : repo->listWorkers(store()).items)
       if (w.id == id) return w;
@@ -34,7 +38,8 @@ class WorkerRepo : public StoreShopTest {
 };
 
 TEST_F(WorkerRepo, CreateWithPictureThenReplaceRemoveAndDelete) {
-  Worker created = repo->createWorker(newWorker("max@example.de"), "passwort123", store(), branch, "JPG-1");
+  Worker created =
+      repo->createWorker(newWorker("max@example.de"), "passwort123", store(), branch, "JPG-1");
   EXPECT_EQ(created.id.size(), 20u);
   EXPECT_FALSE(created.profilePicture);
   EXPECT_EQ(recalculations, 1);
@@ -49,14 +54,14 @@ TEST_F(WorkerRepo, CreateWithPictureThenReplaceRemoveAndDelete) {
   EXPECT_EQ(shown.profilePictureId, firstFile);
 
   // neither new bytes nor removal: no file touched, list not written
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"userProfilePics", {"marke;;;x"}}},
-                         std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"userProfilePics", {"marke;;;x"}}}, std::nullopt);
   Store before = store();
   before.userProfilePics = {created.id + ";;;" + firstFile};
   repo->updateWorker(shown, before, branch, false, "", std::nullopt);
   EXPECT_EQ(pictureList(), std::vector<std::string>{"marke;;;x"});
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"userProfilePics", before.userProfilePics}},
-                         std::nullopt);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"userProfilePics", before.userProfilePics}}, std::nullopt);
 
   Worker replaced = repo->updateWorker(shown, store(), branch, false, "", "JPG-2");
   EXPECT_EQ(replaced.profilePicture, "JPG-2");

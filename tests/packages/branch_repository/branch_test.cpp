@@ -6,7 +6,8 @@
 namespace korvanto {
 namespace {
 
-const char* kBranch = R"({"number":2,"name":"Mitte","street":"Hauptstr. 1","plz":"10115","city":"Berlin","email":"mitte@example.org","telephoneNumber":"030 123","connectedWorkers":["w1","w2"],"branchLetter":"f1","storeID":"s1","$id":"b1","$updatedAt":"2024-03-05T14:07:09.123+00:00","$createdAt":"2024-01-02T08:00:00.000+00:00"})";
+const char* kBranch =
+    R"({"number":2,"name":"Mitte","street":"Hauptstr. 1","plz":"10115","city":"Berlin","email":"mitte@example.org","telephoneNumber":"030 123","connectedWorkers":["w1","w2"],"branchLetter":"f1","storeID":"s1","$id":"b1","$updatedAt":"2024-03-05T14:07:09.123+00:00","$createdAt":"2024-01-02T08:00:00.000+00:00"})";
 
 TEST(BranchRecord, WrittenBackAsRead) {
   StoreContext::set("db", "s1");

@@ -10,7 +10,8 @@ using namespace korvanto;
 
 namespace {
 
-const char* kDoc = R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",
+const char* kDoc =
+    R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",
   "firm":"Zade GmbH","street":"Hauptstr. 1","plz":"12345","city":"Musterstadt","email":"v@zade.de",
   "mobile":"0170 1","telephone":"030 2","worker":"Ana","category":"Kunde","storeID":"s1",
   "lecContactId":"lex-9","version":4,"summary":"alt","notice":"Stammkunde",
@@ -21,19 +22,22 @@ struct StoreScope {
   ~StoreScope() { StoreContext::clear(); }
 };
 
-Customer sample() { return Customer::fromEntity(CustomerEntity::fromJson(Json::parse(kDoc))); }
+Customer sample() {
+  return Customer::fromEntity(CustomerEntity::fromJson(Json::parse(kDoc)));
+}
 
 }  // namespace
 
 TEST(Customer, StoredDocumentRoundTripsWithARecomputedSummary) {
   StoreScope store;
   auto e = CustomerEntity::fromJson(Json::parse(kDoc));
-  EXPECT_EQ(e.toJson().dump(),
-            R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",)"
-            R"("firm":"Zade GmbH","street":"Hauptstr. 1","plz":"12345","city":"Musterstadt","email":"v@zade.de",)"
-            R"("mobile":"0170 1","telephone":"030 2","worker":"Ana","category":"Kunde","storeID":"s1",)"
-            R"("lecContactId":"lex-9","version":4,)"
-            R"("summary":"23001 Vuzu Zade Zade GmbH v@zade.de Hauptstr. 1 12345 Musterstadt","notice":"Stammkunde"})");
+  EXPECT_EQ(
+      e.toJson().dump(),
+      R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",)"
+      R"("firm":"Zade GmbH","street":"Hauptstr. 1","plz":"12345","city":"Musterstadt","email":"v@zade.de",)"
+      R"("mobile":"0170 1","telephone":"030 2","worker":"Ana","category":"Kunde","storeID":"s1",)"
+      R"("lecContactId":"lex-9","version":4,)"
+      R"("summary":"23001 Vuzu Zade Zade GmbH v@zade.de Hauptstr. 1 12345 Musterstadt","notice":"Stammkunde"})");
   auto embedded = e.toJson({.uploadJson = false, .updateNotice = false});
   EXPECT_FALSE(embedded.contains("notice"));
   EXPECT_EQ(embedded["$id"], "cu1");
@@ -61,8 +65,9 @@ TEST(Customer, MissingKeysAndCategories) {
   struct Case {
     Json category;
     const char* reads;
-  } cases[] = {{"Firma", "Kunde"},   {"VENDOR", "Lieferant"}, {"Partner", "partner"}, {"person", "Kunde"},
-               {"Company", "Kunde"}, {"lieferant", "Lieferant"}, {nullptr, "Kunde"}};
+  } cases[] = {{"Firma", "Kunde"},  {"VENDOR", "Lieferant"}, {"Partner", "partner"},
+               {"person", "Kunde"}, {"Company", "Kunde"},    {"lieferant", "Lieferant"},
+               {nullptr, "Kunde"}};
   for (const auto& c : cases) {
     doc["category"] = c.category;
     EXPECT_EQ(CustomerEntity::fromJson(doc).category, c.reads) << c.category.dump();
@@ -142,12 +147,13 @@ TEST(CustomerPayload, SupplierFirmWithoutContactPerson) {
   c.telephone = "040 3";
   c.email = "";
   c.version = std::nullopt;
-  EXPECT_EQ(c.toLexofficeJson(true).dump(),
-            R"({"addresses":{"billing":[{"street":"Hauptstr. 1","zip":"12345","city":"Musterstadt","countryCode":"DE"}],)"
-            R"("shipping":[{"street":"Hauptstr. 1","zip":"12345","city":"Musterstadt","countryCode":"DE"}]},)"
-            R"("roles":{"vendor":{},"customer":null},)"
-            R"("company":{"name":"Teile AG","allowTaxFreeInvoices":true,"contactPersons":null},"person":null,)"
-            R"("emailAddresses":null,"phoneNumbers":{"mobile":null,"private":["040 3"]},"version":0})");
+  EXPECT_EQ(
+      c.toLexofficeJson(true).dump(),
+      R"({"addresses":{"billing":[{"street":"Hauptstr. 1","zip":"12345","city":"Musterstadt","countryCode":"DE"}],)"
+      R"("shipping":[{"street":"Hauptstr. 1","zip":"12345","city":"Musterstadt","countryCode":"DE"}]},)"
+      R"("roles":{"vendor":{},"customer":null},)"
+      R"("company":{"name":"Teile AG","allowTaxFreeInvoices":true,"contactPersons":null},"person":null,)"
+      R"("emailAddresses":null,"phoneNumbers":{"mobile":null,"private":["040 3"]},"version":0})");
 }
 
 TEST(CustomerPayload, PersonAndCompanyWithContactPerson) {
@@ -155,14 +161,16 @@ TEST(CustomerPayload, PersonAndCompanyWithContactPerson) {
   auto person = c.toLexofficeJson(false);
   EXPECT_EQ(person["roles"].dump(), R"({"vendor":null,"customer":{}})");
   EXPECT_EQ(person["company"], Json(nullptr));
-  EXPECT_EQ(person["person"].dump(), R"({"salutation":"Herr","firstName":"Vuzu","lastName":"Zade"})");
+  EXPECT_EQ(person["person"].dump(),
+            R"({"salutation":"Herr","firstName":"Vuzu","lastName":"Zade"})");
   EXPECT_EQ(person["emailAddresses"].dump(), R"({"business":["v@zade.de"]})");
   EXPECT_EQ(person["phoneNumbers"].dump(), R"({"mobile":["0170 1"],"private":["030 2"]})");
   EXPECT_EQ(person["version"], 4);
   auto company = c.toLexofficeJson(true);
-  EXPECT_EQ(company["company"]["contactPersons"].dump(),
-            R"([{"salutation":"Herr","firstName":"Vuzu","lastName":"Zade","emailAddress":"v@zade.de",)"
-            R"("phoneNumber":"0170 1","primary":true}])");
+  EXPECT_EQ(
+      company["company"]["contactPersons"].dump(),
+      R"([{"salutation":"Herr","firstName":"Vuzu","lastName":"Zade","emailAddress":"v@zade.de",)"
+      R"("phoneNumber":"0170 1","primary":true}])");
   c.mobile = "";
   c.telephone = std::nullopt;
   EXPECT_EQ(c.toLexofficeJson(false)["phoneNumbers"], Json(nullptr));
@@ -201,14 +209,14 @@ TEST(CustomerPayload, ReadsContacts) {
   EXPECT_EQ(person.street, "");
   EXPECT_EQ(person.lexContactId, std::nullopt);
 
-  auto firm = CustomerEntity::fromLexofficeJson(
-      Json::parse(R"({"roles":{"customer":{"number":1}},"company":{"name":"X","contactPersons":null}})"));
+  auto firm = CustomerEntity::fromLexofficeJson(Json::parse(
+      R"({"roles":{"customer":{"number":1}},"company":{"name":"X","contactPersons":null}})"));
   EXPECT_EQ(firm.category, "Company");
   EXPECT_EQ(firm.firstName, "");
 
-  for (const char* bad : {R"({"person":{"firstName":"A"}})",
-                          R"({"roles":{"customer":{"number":1}}})",
-                          R"({"roles":{"customer":{"number":1}},"company":{"name":"X","contactPersons":[]}})"}) {
+  for (const char* bad :
+       {R"({"person":{"firstName":"A"}})", R"({"roles":{"customer":{"number":1}}})",
+        R"({"roles":{"customer":{"number":1}},"company":{"name":"X","contactPersons":[]}})"}) {
     EXPECT_THROW(CustomerEntity::fromLexofficeJson(Json::parse(bad)), TypeError) << bad;
   }
 }
@@ -218,10 +226,17 @@ TEST(CleanUtf, RepairsMisreadGermanTexts) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"MÃ¼ller", "Müller"},  {"5 â‚¬", "5 €"},       {"Ã¤Ã„Ã¶Ã–Ã¼ÃœÃŸ", "äÄöÖüÜß"},
-      {"Stra\u00C3\u009Fe", "Straße"}, {"Ã ", "à"}, {"unverändert", "unverändert"},
+      {"MÃ¼ller", "Müller"},
+      {"5 â‚¬", "5 €"},
+      {"Ã¤Ã„Ã¶Ã–Ã¼ÃœÃŸ", "äÄöÖüÜß"},
+      {"Stra\u00C3\u009Fe", "Straße"},
+      {"Ã ", "à"},
+      {"unverändert", "unverändert"},
       // Other misread sequences lose their leading "â"; a genuine one stays.
-      {"Â«â€žZitatâ€œ", "Â«€žZitat€œ"}, {"â€“ ende", "€“ ende"}, {"Château", "Château"}, {"â", "â"},
+      {"Â«â€žZitatâ€œ", "Â«€žZitat€œ"},
+      {"â€“ ende", "€“ ende"},
+      {"Château", "Château"},
+      {"â", "â"},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanUtf(c.in), c.out) << c.in;
 }

@@ -20,7 +20,9 @@ struct StoreScope {
   ~StoreScope() { StoreContext::clear(); }
 };
 
-DeviceEntity sample() { return DeviceEntity::fromJson(Json::parse(kDoc)); }
+DeviceEntity sample() {
+  return DeviceEntity::fromJson(Json::parse(kDoc));
+}
 
 Json withSystemKeys(Json j) {
   j["$id"] = "d1";
@@ -36,10 +38,11 @@ TEST(Device, StoredDocumentRoundTrips) {
   auto e = sample();
   ASSERT_TRUE(e.errorPrices);
   EXPECT_EQ((*e.errorPrices)[0], (ErrorPrice{"e1", 25.0, true}));
-  EXPECT_EQ(e.toJson().dump(),
-            R"({"group":"Tablet","manufacturer":"Acme","modell":"T 10",)"
-            R"("errorPrices":["{\"error\":\"e1\",\"repairPrice\":25.0,\"enabled\":true}",)"
-            R"("{\"error\":\"e2\",\"repairPrice\":null,\"enabled\":false}"],"tags":["Pro","Mini"],"storeID":"s1"})");
+  EXPECT_EQ(
+      e.toJson().dump(),
+      R"({"group":"Tablet","manufacturer":"Acme","modell":"T 10",)"
+      R"("errorPrices":["{\"error\":\"e1\",\"repairPrice\":25.0,\"enabled\":true}",)"
+      R"("{\"error\":\"e2\",\"repairPrice\":null,\"enabled\":false}"],"tags":["Pro","Mini"],"storeID":"s1"})");
   EXPECT_EQ(DeviceEntity::fromJson(withSystemKeys(e.toJson())), e);
   auto d = Device::fromEntity(e);
   EXPECT_EQ(d.toEntity(), e);
@@ -49,7 +52,8 @@ TEST(Device, StoredDocumentRoundTrips) {
 
 TEST(Device, PricesWorthNothingAreDropped) {
   auto e = sample();
-  e.errorPrices = std::vector<ErrorPrice>{{"a", 0.0, true}, {"b", std::nullopt, true}, {"c", 0.0, false}, {"d", 9.5, true}};
+  e.errorPrices = std::vector<ErrorPrice>{
+      {"a", 0.0, true}, {"b", std::nullopt, true}, {"c", 0.0, false}, {"d", 9.5, true}};
   auto back = DeviceEntity::fromJson(withSystemKeys(e.toJson()));
   ASSERT_TRUE(back.errorPrices);
   EXPECT_EQ(*back.errorPrices, (std::vector<ErrorPrice>{{"c", 0.0, false}, {"d", 9.5, true}}));
@@ -69,7 +73,8 @@ TEST(Device, AbsentListsAndTrimmedGroup) {
   EXPECT_EQ(back.errorPrices, std::nullopt);
   EXPECT_TRUE(back.tags.empty());
   e.errorPrices = std::vector<ErrorPrice>{};
-  EXPECT_EQ(DeviceEntity::fromJson(withSystemKeys(e.toJson())).errorPrices, std::vector<ErrorPrice>{});
+  EXPECT_EQ(DeviceEntity::fromJson(withSystemKeys(e.toJson())).errorPrices,
+            std::vector<ErrorPrice>{});
 }
 
 TEST(Device, BadDocumentsFailTheRead) {
@@ -77,8 +82,12 @@ TEST(Device, BadDocumentsFailTheRead) {
     const char* key;
     Json value;  // null: the key is removed
   } cases[] = {
-      {"group", nullptr},      {"modell", 3},         {"$id", nullptr},          {"$createdAt", "bald"},
-      {"errorPrices", "text"}, {"errorPrices", Json::array({Json{{"error", "e1"}, {"enabled", true}}})},
+      {"group", nullptr},
+      {"modell", 3},
+      {"$id", nullptr},
+      {"$createdAt", "bald"},
+      {"errorPrices", "text"},
+      {"errorPrices", Json::array({Json{{"error", "e1"}, {"enabled", true}}})},
       {"errorPrices", Json::array({R"({"error":"e1","repairPrice":5})"})},
   };
   for (const auto& c : cases) {
@@ -105,11 +114,13 @@ TEST(ErrorPrice, ReadsTheOlderFormWithAWholeFaultDocument) {
 }
 
 TEST(Manufacturer, DocumentAndCopy) {
-  auto m = Manufacturer::fromJson(Json::parse(R"({"manufacturer":"Acme","imageUrl":"","$id":"m1"})"));
+  auto m =
+      Manufacturer::fromJson(Json::parse(R"({"manufacturer":"Acme","imageUrl":"","$id":"m1"})"));
   EXPECT_EQ(m.timesUsed, 0);
   EXPECT_EQ(m.toJson().dump(), R"({"manufacturer":"Acme","imageUrl":null,"timesUsed":0})");
   auto n = m.copyWith({.imageUrl = "https://x/logo.png", .timesUsed = 3});
-  EXPECT_EQ(n.toJson().dump(), R"({"manufacturer":"Acme","imageUrl":"https://x/logo.png","timesUsed":3})");
+  EXPECT_EQ(n.toJson().dump(),
+            R"({"manufacturer":"Acme","imageUrl":"https://x/logo.png","timesUsed":3})");
   EXPECT_EQ(n.copyWith({}), n);
   EXPECT_EQ(n.copyWith({.imageUrl = ""}).toJson()["imageUrl"], Json(nullptr));
   EXPECT_THROW(Manufacturer::fromJson(Json::parse(R"({"manufacturer":"Acme"})")), TypeError);

@@ -27,7 +27,8 @@ TEST(Error, WritesTheKeysTheFlagsAskFor) {
     const char* json;
   } cases[] = {
       {{}, R"({"index":4,"name":"Akku defekt","storeID":"s1","timesUsed":12})"},
-      {{.includeId = true}, R"({"index":4,"name":"Akku defekt","storeID":"s1","timesUsed":12,"$id":"e1"})"},
+      {{.includeId = true},
+       R"({"index":4,"name":"Akku defekt","storeID":"s1","timesUsed":12,"$id":"e1"})"},
       {{.ommitTimesUsed = true}, R"({"index":4,"name":"Akku defekt","storeID":"s1"})"},
       {{.includeId = true, .ommitTimesUsed = true},
        R"({"index":4,"name":"Akku defekt","storeID":"s1","$id":"e1"})"},

@@ -10,7 +10,8 @@ using T = CsvImportAttributeType;
 
 std::string keys(const std::vector<CsvImportAttribute>& fields) {
   std::string out;
-  for (const auto& f : fields) out += f.key + (f.required ? "*" : "") + (f.derived ? "~" : "") + " ";
+  for (const auto& f : fields)
+    out += f.key + (f.required ? "*" : "") + (f.derived ? "~" : "") + " ";
   return out;
 }
 
@@ -21,7 +22,8 @@ TEST(CsvImport, ColumnsOfEveryImportableList) {
     const char* keys;
   } cases[] = {
       {"customer", customerCsvFields(),
-       "number* anrede* titel firstName* lastName* firm* street* plz* city* email mobile telephone worker "
+       "number* anrede* titel firstName* lastName* firm* street* plz* city* email mobile telephone "
+       "worker "
        "category notice lecContactId $id summary~ "},
       {"device", deviceCsvFields(), "group* manufacturer* modell* tags $id errorPrices "},
       {"fault", errorCsvFields(), "index* name* timesUsed $id "},
@@ -48,15 +50,17 @@ TEST(CsvImport, ColumnsOfEveryImportableList) {
   EXPECT_EQ(device[3].type, T::kommaList);
   EXPECT_EQ(device[5].type, T::errorPrice);
   EXPECT_EQ(device[5].hint,
-            "Legen Sie eine Spalte für jeden in Korvanto verfügbaren Fehler an und geben Sie den Preis für "
+            "Legen Sie eine Spalte für jeden in Korvanto verfügbaren Fehler an und geben Sie den "
+            "Preis für "
             "die Reparatur dieses Fehler ein.\nWählen Sie dann hier die erste dieser Spalten aus");
 
   const auto process = processCsvFields();
   EXPECT_EQ(process[2].type, T::boolean);
   EXPECT_EQ(process[2].secondary, CsvSecondaryImportAttribute::singular);
-  EXPECT_EQ(process[2].hint,
-            "Achten Sie darauf, dass Sie genau eine Auftragsabwicklung mit \"ja\" als Standardabwicklung "
-            "kennzeichnen");
+  EXPECT_EQ(
+      process[2].hint,
+      "Achten Sie darauf, dass Sie genau eine Auftragsabwicklung mit \"ja\" als Standardabwicklung "
+      "kennzeichnen");
 
   EXPECT_EQ(errorCsvFields()[2].type, T::integerOptional);
   EXPECT_EQ(statusCsvFields()[7].type, T::hexColor);
@@ -65,8 +69,9 @@ TEST(CsvImport, ColumnsOfEveryImportableList) {
 
   // only the two named attributes carry a hint or a secondary rule
   int hints = 0, secondaries = 0;
-  for (const auto& list : {customerCsvFields(), deviceCsvFields(), errorCsvFields(), processCsvFields(),
-                           statusCsvFields(), storagePlaceCsvFields(), conditionCsvFields()}) {
+  for (const auto& list :
+       {customerCsvFields(), deviceCsvFields(), errorCsvFields(), processCsvFields(),
+        statusCsvFields(), storagePlaceCsvFields(), conditionCsvFields()}) {
     for (const auto& f : list) {
       hints += f.hint.has_value();
       secondaries += f.secondary.has_value();
@@ -92,10 +97,14 @@ TEST(TemplateCategories, Read) {
   EXPECT_EQ(d.deviceCount, 120);
   EXPECT_FALSE(d.description.has_value());
   EXPECT_EQ(d.imageUrl, "https://x/y.png");
-  const auto e = ErrorCategory::fromJson(Json::parse(R"({"categoryName":"Standard","errorCount":30,"kvxId":"k2"})"));
+  const auto e = ErrorCategory::fromJson(
+      Json::parse(R"({"categoryName":"Standard","errorCount":30,"kvxId":"k2"})"));
   EXPECT_EQ(e.errorCount, 30);
-  EXPECT_THROW(ErrorCategory::fromJson(Json::parse(R"({"categoryName":"Standard","errorCount":30})")), TypeError);
-  EXPECT_THROW(DeviceCategory::fromJson(Json::parse(R"({"categoryName":"S","deviceCount":"3","kvxId":"k"})")),
+  EXPECT_THROW(
+      ErrorCategory::fromJson(Json::parse(R"({"categoryName":"Standard","errorCount":30})")),
+      TypeError);
+  EXPECT_THROW(DeviceCategory::fromJson(
+                   Json::parse(R"({"categoryName":"S","deviceCount":"3","kvxId":"k"})")),
                TypeError);
 }
 

@@ -9,7 +9,8 @@ inline Customer invoiceCustomer() {
 }
 
 inline InvoicePosition line(std::optional<double> b2b, std::optional<double> b2c, double count,
-                            std::optional<double> tax, std::optional<double> productRate = std::nullopt) {
+                            std::optional<double> tax,
+                            std::optional<double> productRate = std::nullopt) {
   InvoicePosition p;
   p.b2b = b2b;
   p.b2c = b2c;

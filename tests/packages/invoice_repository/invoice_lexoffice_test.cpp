@@ -41,14 +41,15 @@ TEST(InvoiceLexoffice, DatesCarryTheShopOffsetOfThatDay) {
 }
 
 TEST(InvoiceLexoffice, ConsumerInvoiceBody) {
-  EXPECT_EQ(consumerInvoice().toLexofficeJson(false).dump(),
-            R"({"voucherDate":"2024-03-05T14:07:12.345+01:00","address":{"contactId":"lex-c"},)"
-            R"("lineItems":[{"type":"custom","name":"Display","description":null,"quantity":1.0,)"
-            R"("unitName":"Stück","unitPrice":{"currency":"EUR","netAmount":100.0,"grossAmount":119.0,)"
-            R"("taxRatePercentage":19.0},"discountPercentage":0}],"totalPrice":{"currency":"EUR",)"
-            R"("totalNetAmount":100.0,"totalGrossAmount":119.0,"totalTaxAmount":19.0},)"
-            R"("taxConditions":{"taxType":"gross"},"shippingConditions":{"shippingType":"none"},)"
-            R"("introduction":null,"remark":"Danke"})");
+  EXPECT_EQ(
+      consumerInvoice().toLexofficeJson(false).dump(),
+      R"({"voucherDate":"2024-03-05T14:07:12.345+01:00","address":{"contactId":"lex-c"},)"
+      R"("lineItems":[{"type":"custom","name":"Display","description":null,"quantity":1.0,)"
+      R"("unitName":"Stück","unitPrice":{"currency":"EUR","netAmount":100.0,"grossAmount":119.0,)"
+      R"("taxRatePercentage":19.0},"discountPercentage":0}],"totalPrice":{"currency":"EUR",)"
+      R"("totalNetAmount":100.0,"totalGrossAmount":119.0,"totalTaxAmount":19.0},)"
+      R"("taxConditions":{"taxType":"gross"},"shippingConditions":{"shippingType":"none"},)"
+      R"("introduction":null,"remark":"Danke"})");
 }
 
 TEST(InvoiceLexoffice, BusinessLinesDeliveryAndVatFree) {
@@ -90,7 +91,8 @@ TEST(InvoiceLexoffice, LineRateAgreesWithSumsAndStoredLine) {
   const Json body = e.toLexofficeJson(false);
   EXPECT_EQ(body["lineItems"][0]["unitPrice"]["taxRatePercentage"], 7.0);
   EXPECT_EQ(body["lineItems"][0]["unitPrice"]["netAmount"], 10.0);
-  EXPECT_DOUBLE_EQ(body["totalPrice"]["totalNetAmount"].get<double>(), calculateInvoiceSumNetto(false, e.positions));
+  EXPECT_DOUBLE_EQ(body["totalPrice"]["totalNetAmount"].get<double>(),
+                   calculateInvoiceSumNetto(false, e.positions));
   EXPECT_EQ(e.positions[0].toJson()["tax"], 7.0);
 }
 
@@ -133,7 +135,8 @@ TEST(InvoiceLexoffice, VoucherListEntry) {
   EXPECT_EQ(o.contactName, "Größe GmbH");
   EXPECT_EQ(o.date, DateTime::utc(2024, 3, 5, 23));
   EXPECT_FALSE(o.contactId.has_value());
-  EXPECT_THROW(InvoiceOverview::fromLexofficeJson(Json::parse(R"({"voucherStatus":"open"})")), TypeError);
+  EXPECT_THROW(InvoiceOverview::fromLexofficeJson(Json::parse(R"({"voucherStatus":"open"})")),
+               TypeError);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(InvoiceRecord, WrittenBackAsRead) {
 TEST(InvoiceRecord, DefaultsAndRequiredKeys) {
   StoreContext::set("db", "s1");
   Json doc = sampleInvoice().toJson({.uploadJson = false});
-  for (const char* k : {"sumNetto", "freeText", "taxID", "discount", "absolute", "claimed"}) doc.erase(k);
+  for (const char* k : {"sumNetto", "freeText", "taxID", "discount", "absolute", "claimed"})
+    doc.erase(k);
   doc["deliveryDate"] = "";
   const auto e = InvoiceEntity::fromJson(doc);
   EXPECT_EQ(e.sumNetto, 0.0);
@@ -79,7 +80,8 @@ TEST(InvoiceRecord, DefaultsAndRequiredKeys) {
   EXPECT_EQ(e.absolute, false);
   EXPECT_FALSE(e.claimed.has_value());
   EXPECT_FALSE(e.deliveryDate.has_value());
-  for (const char* k : {"number", "date", "customer", "positions", "sumBrutto", "tax", "b2b", "$id"}) {
+  for (const char* k :
+       {"number", "date", "customer", "positions", "sumBrutto", "tax", "b2b", "$id"}) {
     Json broken = sampleInvoice().toJson({.uploadJson = false});
     broken.erase(k);
     EXPECT_THROW(InvoiceEntity::fromJson(broken), TypeError) << k;
@@ -151,9 +153,11 @@ TEST(InvoiceRecord, OverviewAndSameInvoice) {
 
 TEST(InvoicePaymentRecord, DocumentsOfPaymentsCancellingAndClosing) {
   StoreContext::set("db", "s9");
-  const char* payment = R"({"date":"2024-03-05T00:00:00.000","sum":20.0,"invoiceID":"i1","paymentType":"Bar"})";
+  const char* payment =
+      R"({"date":"2024-03-05T00:00:00.000","sum":20.0,"invoiceID":"i1","paymentType":"Bar"})";
   EXPECT_EQ(InvoicePayment::fromJson(Json::parse(payment)).toJson().dump(), payment);
-  EXPECT_THROW(InvoicePayment::fromJson(Json::parse(R"({"date":"2024-03-05","sum":1})")), TypeError);
+  EXPECT_THROW(InvoicePayment::fromJson(Json::parse(R"({"date":"2024-03-05","sum":1})")),
+               TypeError);
   EXPECT_EQ(stornoRecordJson("i1").dump(), R"({"invoiceID":"i1","storno":true,"storeID":"s9"})");
   EXPECT_EQ(invoiceClosedRecordJson("i1").dump(), R"({"invoiceID":"i1","invoiceOpen":false})");
 }

@@ -15,7 +15,9 @@ const char* kDoc = R"({"jobId":"j1","customerId":"c1","jobNumber":"23001","kvaPr
   "kvaNetto":false,"Status":"KVA angefragt","statusType":1,"declineReason":null,"version":2,
   "date":"2024-03-05T14:07:09.123","$id":"k1"})";
 
-Kva sample() { return Kva::fromEntity(KvaEntity::fromJson(Json::parse(kDoc))); }
+Kva sample() {
+  return Kva::fromEntity(KvaEntity::fromJson(Json::parse(kDoc)));
+}
 
 }  // namespace
 
@@ -47,9 +49,14 @@ TEST(Kva, MissingAndBadKeys) {
     const char* key;
     Json value;  // null: the key is removed
   } cases[] = {
-      {"jobNumber", nullptr},  {"Status", nullptr},         {"statusType", 8},
-      {"version", 2.0},        {"date", "irgendwann"},      {"kvaNetto", nullptr},
-      {"optionalPositions", nullptr}, {"optionalPositions", Json::array({"kein json"})},
+      {"jobNumber", nullptr},
+      {"Status", nullptr},
+      {"statusType", 8},
+      {"version", 2.0},
+      {"date", "irgendwann"},
+      {"kvaNetto", nullptr},
+      {"optionalPositions", nullptr},
+      {"optionalPositions", Json::array({"kein json"})},
       {"optionalPositions", Json::array({R"([{"p":1}])"})},
   };
   for (const auto& c : cases) {

@@ -17,9 +17,10 @@ TEST(MaintenanceDates, WholeDayStepsFromStart) {
       {"leap year", DateTime::local(2024, 6, 1), 365, DateTime::local(2024, 12, 31, 9), start},
       {"due date equal to now ends the stepping", DateTime::local(2024, 1, 31, 9), 30,
        DateTime::local(2024, 1, 31, 9), start},
-      {"start in the future", DateTime::local(2023, 6, 1), 30, DateTime::local(2024, 1, 31, 9), start},
-      {"several cycles passed", DateTime::local(2024, 3, 1, 12), 30, DateTime::local(2024, 3, 31, 10),
-       DateTime::local(2024, 3, 1, 9)},
+      {"start in the future", DateTime::local(2023, 6, 1), 30, DateTime::local(2024, 1, 31, 9),
+       start},
+      {"several cycles passed", DateTime::local(2024, 3, 1, 12), 30,
+       DateTime::local(2024, 3, 31, 10), DateTime::local(2024, 3, 1, 9)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(calculateNextMaintenanceDate(c.now, start, c.cycle).toIso8601String(),
@@ -38,8 +39,9 @@ TEST(MaintenanceDates, StepsAre24HoursAcrossDaylightSaving) {
   EXPECT_EQ(calculateNextMaintenanceDate(DateTime::local(2024, 3, 15), start, 30).toIso8601String(),
             "2024-03-31T13:00:00.000");
   const DateTime summer = DateTime::local(2024, 10, 1, 12);
-  EXPECT_EQ(calculateNextMaintenanceDate(DateTime::local(2024, 10, 2), summer, 30).toIso8601String(),
-            "2024-10-31T11:00:00.000");
+  EXPECT_EQ(
+      calculateNextMaintenanceDate(DateTime::local(2024, 10, 2), summer, 30).toIso8601String(),
+      "2024-10-31T11:00:00.000");
   // UTC starts stay UTC
   const DateTime utcStart = DateTime::utc(2024, 3, 1);
   const DateTime next = calculateNextMaintenanceDate(DateTime::utc(2024, 3, 15), utcStart, 30);

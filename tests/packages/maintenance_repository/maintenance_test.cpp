@@ -8,7 +8,8 @@
 namespace korvanto {
 namespace {
 
-const char* kContract = R"({"CustomerID":"c1","deviceID":"d1","customerSummary":"Muster, Max","deviceSummary":"Phone 12","imei":"3530","start":"2024-01-01T09:00:00.000","nextMaintenanceDate":"2024-01-31T09:00:00.000","lastMaintenanceDate":"2024-01-01T09:00:00.000","repeatTime":30.0,"notifyCustomer":true,"history":["{\"jobID\":\"j1\",\"date\":\"2024-01-01T09:00:00.000\",\"message\":\"Akku getauscht\"}"],"storeID":"s1","$id":"m1"})";
+const char* kContract =
+    R"({"CustomerID":"c1","deviceID":"d1","customerSummary":"Muster, Max","deviceSummary":"Phone 12","imei":"3530","start":"2024-01-01T09:00:00.000","nextMaintenanceDate":"2024-01-31T09:00:00.000","lastMaintenanceDate":"2024-01-01T09:00:00.000","repeatTime":30.0,"notifyCustomer":true,"history":["{\"jobID\":\"j1\",\"date\":\"2024-01-01T09:00:00.000\",\"message\":\"Akku getauscht\"}"],"storeID":"s1","$id":"m1"})";
 
 TEST(MaintenanceRecord, WrittenBackAsRead) {
   StoreContext::set("db", "s1");
@@ -45,13 +46,17 @@ TEST(MaintenanceRecord, MissingAndMistypedKeys) {
   EXPECT_EQ(e.customerSummary, "");
   EXPECT_FALSE(e.notifyCustomer);
   EXPECT_EQ(e.repeatTime, 30);
-  for (const char* key : {"CustomerID", "deviceID", "imei", "start", "repeatTime", "history", "$id"}) {
+  for (const char* key :
+       {"CustomerID", "deviceID", "imei", "start", "repeatTime", "history", "$id"}) {
     Json doc = Json::parse(kContract);
     doc.erase(key);
     EXPECT_THROW(MaintenanceEntity::fromJson(doc), TypeError) << key;
   }
-  const char* bad[][2] = {{"repeatTime", R"("30")"}, {"history", R"("[]")"}, {"start", R"("bald")"},
-                          {"history", R"(["{\"jobID\":\"j\"}"])"}, {"repeatTime", "1e300"}};
+  const char* bad[][2] = {{"repeatTime", R"("30")"},
+                          {"history", R"("[]")"},
+                          {"start", R"("bald")"},
+                          {"history", R"(["{\"jobID\":\"j\"}"])"},
+                          {"repeatTime", "1e300"}};
   for (const auto& b : bad) {
     Json doc = Json::parse(kContract);
     doc[b[0]] = Json::parse(b[1]);

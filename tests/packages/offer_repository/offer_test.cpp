@@ -8,7 +8,8 @@ using namespace korvanto;
 
 namespace {
 
-const char* kDoc = R"({"offerName":"Akku-Woche","offerImageID":"f1","line1":"Neuer Akku","line2":"ab 39 €",
+const char* kDoc =
+    R"({"offerName":"Akku-Woche","offerImageID":"f1","line1":"Neuer Akku","line2":"ab 39 €",
   "line3":"nur diese Woche","color1":"ff4042e2","color2":"80ffffff","textColor":"0","available":true,"$id":"o1"})";
 
 }  // namespace
@@ -34,8 +35,8 @@ TEST(Offer, StoredDocumentRoundTripsItsColours) {
 }
 
 TEST(Offer, EveryKeyIsRequired) {
-  for (const char* key : {"offerName", "offerImageID", "line1", "line2", "line3", "color1", "color2",
-                          "textColor", "available", "$id"}) {
+  for (const char* key : {"offerName", "offerImageID", "line1", "line2", "line3", "color1",
+                          "color2", "textColor", "available", "$id"}) {
     auto doc = Json::parse(kDoc);
     doc.erase(key);
     EXPECT_THROW(OfferEntity::fromJson(doc), TypeError) << key;

@@ -7,9 +7,11 @@
 namespace korvanto {
 namespace {
 
-const char* kProduct = R"({"devices":["d1","d2"],"partNumber":"P-100","name":"Display","description":"OLED","storage":"A3","ekPrice":40.5,"price":80.0,"quality":"Original","service":false,"enableTime":false,"priceBruttoB2C":119.0,"priiceNettoB2B":95.5,"tax":"t19","useSerial":true,"warnAt":2,"availableCount":5,"partStatus":1,"$id":"p1"})";
+const char* kProduct =
+    R"({"devices":["d1","d2"],"partNumber":"P-100","name":"Display","description":"OLED","storage":"A3","ekPrice":40.5,"price":80.0,"quality":"Original","service":false,"enableTime":false,"priceBruttoB2C":119.0,"priiceNettoB2B":95.5,"tax":"t19","useSerial":true,"warnAt":2,"availableCount":5,"partStatus":1,"$id":"p1"})";
 
-const char* kUnit = R"({"supplier":"Teilehandel Nord","deliveryNoteNumber":"LS-7","deliveryNoteId":"f9","orderedOn":"2024-03-05T14:07:09.123","deliveredOn":"","used":true,"targetNumber":"1024","targetId":"j1","jobTarget":true,"partInfoId":"p1","short":"abcd1234","$id":"u1"})";
+const char* kUnit =
+    R"({"supplier":"Teilehandel Nord","deliveryNoteNumber":"LS-7","deliveryNoteId":"f9","orderedOn":"2024-03-05T14:07:09.123","deliveredOn":"","used":true,"targetNumber":"1024","targetId":"j1","jobTarget":true,"partInfoId":"p1","short":"abcd1234","$id":"u1"})";
 
 Json withoutId(Json j) {
   j.erase("$id");
@@ -57,7 +59,8 @@ TEST(PartRecord, UnreadableProductsFail) {
       R"({"partNumber":"X","name":"n","price":"viel","availableCount":1,"partStatus":0,"$id":"p"})",
       R"({"partNumber":"X","name":"n","price":1,"availableCount":1,"partStatus":0})",
   };
-  for (const char* doc : bad) EXPECT_THROW(PartEntity::fromJson(Json::parse(doc)), TypeError) << doc;
+  for (const char* doc : bad)
+    EXPECT_THROW(PartEntity::fromJson(Json::parse(doc)), TypeError) << doc;
 }
 
 TEST(PartRecord, ServiceWritesFixedStockAndTrimmedNumber) {
@@ -80,8 +83,9 @@ TEST(PartRecord, CopyWithReplacesOnlyStockAndTax) {
   const Part p = Part::fromEntity(PartEntity::fromJson(Json::parse(kProduct), {Tax{19, "t19"}}));
   EXPECT_EQ(p.copyWith({}), p);
   EXPECT_EQ(p.copyWith({.tax = std::nullopt}).tax, p.tax);
-  const Part c = p.copyWith(
-      {.availableCount = 0, .partStatus = PartAvailabilityStatus::notAvailable, .tax = Tax{7, "t7"}});
+  const Part c = p.copyWith({.availableCount = 0,
+                             .partStatus = PartAvailabilityStatus::notAvailable,
+                             .tax = Tax{7, "t7"}});
   EXPECT_EQ(c.availableCount, 0);
   EXPECT_EQ(c.partStatus, PartAvailabilityStatus::notAvailable);
   EXPECT_EQ(c.tax->id, "t7");
@@ -135,8 +139,12 @@ TEST(IndividualPartRecord, ShortCodeFromIdWhenNoneStored) {
   struct Case {
     const char* text;
     bool isCode;
-  } cases[] = {{"ba7816bf", true}, {"ABCDEFGH", true}, {"äbcdefgh", true},
-               {"ba7816b", false}, {"65f1c0b2e4a7d9113c5e", false}, {"", false}};
+  } cases[] = {{"ba7816bf", true},
+               {"ABCDEFGH", true},
+               {"äbcdefgh", true},
+               {"ba7816b", false},
+               {"65f1c0b2e4a7d9113c5e", false},
+               {"", false}};
   for (const auto& c : cases) EXPECT_EQ(isShortCode(c.text), c.isCode) << c.text;
 }
 
@@ -163,8 +171,8 @@ TEST(PartCsv, ProductRows) {
   EXPECT_EQ(rows[0][11], "warenwirtschaft-steuersatz");
   EXPECT_EQ(rows[1], (CsvRow{"d1, d2", "Display", "P-100", "A3", "95.5", "119.0", "Original", "2",
                              "nein", "ja", "nein", "19.0", "p1"}));
-  EXPECT_EQ(rows[2], (CsvRow{"", "Arbeitszeit", "", "", "12.5", "0.0", "", "1", "ja", "ja", "ja",
-                             "", ""}));
+  EXPECT_EQ(rows[2],
+            (CsvRow{"", "Arbeitszeit", "", "", "12.5", "0.0", "", "1", "ja", "ja", "ja", "", ""}));
   EXPECT_EQ(Part::toCsvRows({}).size(), 1u);
 }
 
@@ -173,7 +181,8 @@ TEST(PartCsv, IndividualPartRowsSkipServices) {
   Part service = product;
   service.id = "svc";
   service.service = true;
-  IndividualPart unit = IndividualPart::fromEntity(IndividualPartEntity::fromJson(Json::parse(kUnit)));
+  IndividualPart unit =
+      IndividualPart::fromEntity(IndividualPartEntity::fromJson(Json::parse(kUnit)));
   IndividualPart ofService = unit;
   ofService.partInfoId = "svc";
   IndividualPart orphan = unit;

@@ -6,7 +6,8 @@ using namespace korvanto;
 
 namespace {
 
-const char* kDoc = R"({"useCase":"lexoffice","userId":"u-1","accessToken":"at","accessDies":"2025-01-02T10:00:00.000Z",
+const char* kDoc =
+    R"({"useCase":"lexoffice","userId":"u-1","accessToken":"at","accessDies":"2025-01-02T10:00:00.000Z",
   "refreshToken":"rt","refreshDies":"2025-03-02T10:00:00.000Z","$id":"pc1"})";
 
 }  // namespace
@@ -15,9 +16,10 @@ TEST(PartnerConnection, ReadsAndWritesTheDocument) {
   auto e = PartnerConnectionEntity::fromJson(Json::parse(kDoc));
   EXPECT_EQ(e.configuration, PartnerConfiguration::lexoffice());
   EXPECT_EQ(e.accessDies, DateTime::utc(2025, 1, 2, 10));
-  EXPECT_EQ(e.toJson().dump(),
-            R"({"useCase":"lexoffice","userId":"u-1","accessToken":"at","accessDies":"2025-01-02T10:00:00.000Z",)"
-            R"("refreshToken":"rt","refreshDies":"2025-03-02T10:00:00.000Z","id":"pc1"})");
+  EXPECT_EQ(
+      e.toJson().dump(),
+      R"({"useCase":"lexoffice","userId":"u-1","accessToken":"at","accessDies":"2025-01-02T10:00:00.000Z",)"
+      R"("refreshToken":"rt","refreshDies":"2025-03-02T10:00:00.000Z","id":"pc1"})");
   EXPECT_EQ(PartnerConnection::fromEntity(e).toEntity(), e);
   EXPECT_EQ(PartnerConfiguration::useCases(), std::vector<std::string>{"lexoffice"});
 }
@@ -48,7 +50,8 @@ TEST(PartnerConnection, DocumentsThatAreNoConnection) {
 
 TEST(PartnerConnection, CopyWithRenewsTokensOnly) {
   auto c = PartnerConnection::fromEntity(PartnerConnectionEntity::fromJson(Json::parse(kDoc)));
-  auto renewed = c.copyWith({.accessToken = "at2", .accessDies = DateTime::utc(2025, 1, 3), .id = "pc2"});
+  auto renewed =
+      c.copyWith({.accessToken = "at2", .accessDies = DateTime::utc(2025, 1, 3), .id = "pc2"});
   EXPECT_EQ(renewed.accessToken, "at2");
   EXPECT_EQ(renewed.accessDies, DateTime::utc(2025, 1, 3));
   EXPECT_EQ(renewed.refreshToken, "rt");

@@ -60,8 +60,9 @@ TEST(JobToSign, CarriesTheJobAsItsDocumentText) {
   EXPECT_EQ(request.customerName, "A B");
   EXPECT_EQ(request.id, "");
   EXPECT_EQ(request.signatureId, std::nullopt);
-  EXPECT_EQ(packageJobForSigning(sampleJob(), std::nullopt, 3, SignatureType::jobCreated).customerName,
-            std::nullopt);
+  EXPECT_EQ(
+      packageJobForSigning(sampleJob(), std::nullopt, 3, SignatureType::jobCreated).customerName,
+      std::nullopt);
 
   auto stored = request.toEntity().toJson();
   ASSERT_TRUE(stored["jobJson"].is_string());
@@ -74,7 +75,8 @@ TEST(JobToSign, CarriesTheJobAsItsDocumentText) {
   EXPECT_EQ(back.id, "r9");
   EXPECT_EQ(back.keypadNumber, 3);
 
-  EXPECT_THROW(JobToSignEntity::fromJson(Json::parse(R"({"jobJson":"kein Auftrag","$id":"r1"})")), TypeError);
+  EXPECT_THROW(JobToSignEntity::fromJson(Json::parse(R"({"jobJson":"kein Auftrag","$id":"r1"})")),
+               TypeError);
   EXPECT_THROW(JobToSignEntity::fromJson(Json::parse(R"({"signaturePad":1})")), TypeError);
 }
 

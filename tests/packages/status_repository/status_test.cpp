@@ -22,9 +22,10 @@ TEST(Status, ReadsAndWritesTheDocument) {
   auto e = StatusEntity::fromJson(Json::parse(kFull));
   EXPECT_EQ(e.type, StatusType::inRepair);
   EXPECT_EQ(e.color, 0xFF4042E2u);
-  EXPECT_EQ(e.toJson().dump(),
-            R"({"name":"In Reparatur","index":2,"type":5,"repeatTime":7,"color":"ff4042e2",)"
-            R"("external":false,"internal":false,"emailText":"Wir reparieren.","notification":true,"storeID":"s1"})");
+  EXPECT_EQ(
+      e.toJson().dump(),
+      R"({"name":"In Reparatur","index":2,"type":5,"repeatTime":7,"color":"ff4042e2",)"
+      R"("external":false,"internal":false,"emailText":"Wir reparieren.","notification":true,"storeID":"s1"})");
   auto s = Status::fromEntity(e);
   EXPECT_EQ(s.toEntity(), e);
   EXPECT_EQ(s.toString(), "In Reparatur");
@@ -59,9 +60,9 @@ TEST(Status, BadDocumentsFailTheRead) {
     const char* key;
     Json value;  // null: the key is removed
   } cases[] = {
-      {"type", 8},          {"type", -1},           {"color", "grün"},         {"name", nullptr},
-      {"index", nullptr},   {"$id", nullptr},       {"$updatedAt", nullptr},   {"$createdAt", "morgen"},
-      {"repeatTime", 2.5},  {"external", "ja"},
+      {"type", 8},         {"type", -1},       {"color", "grün"},       {"name", nullptr},
+      {"index", nullptr},  {"$id", nullptr},   {"$updatedAt", nullptr}, {"$createdAt", "morgen"},
+      {"repeatTime", 2.5}, {"external", "ja"},
   };
   for (const auto& c : cases) {
     auto doc = Json::parse(kFull);

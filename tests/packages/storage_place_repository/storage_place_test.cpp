@@ -7,7 +7,8 @@
 namespace korvanto {
 namespace {
 
-const char* kPlace = R"({"index":4,"name":"Fach 4","connectedJob":"1024","jobID":"j1","allowedGroups":["Smartphone","Tablet"],"storeID":"s1","branchID":"b1","allGroups":false,"$id":"p4","$updatedAt":"2024-03-05T14:07:09.123Z","$createdAt":"2024-03-05T14:07:09.123Z"})";
+const char* kPlace =
+    R"({"index":4,"name":"Fach 4","connectedJob":"1024","jobID":"j1","allowedGroups":["Smartphone","Tablet"],"storeID":"s1","branchID":"b1","allGroups":false,"$id":"p4","$updatedAt":"2024-03-05T14:07:09.123Z","$createdAt":"2024-03-05T14:07:09.123Z"})";
 
 TEST(StoragePlaceRecord, WrittenBackAsRead) {
   StoreContext::set("db", "s1");

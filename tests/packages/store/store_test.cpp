@@ -111,7 +111,8 @@ TEST(StoreEntity, TemplatesSignatureKvaCostAndMailServerReadingRules) {
   for (Json none : {Json(""), Json("null"), Json(nullptr)})
     EXPECT_FALSE(read("customSMTP", none).customSMTP.has_value()) << none.dump();
   // The backup form: a map, without password.
-  auto smtp = read("customSMTP", Json::parse(R"({"userName":"u","host":"h","port":25})")).customSMTP;
+  auto smtp =
+      read("customSMTP", Json::parse(R"({"userName":"u","host":"h","port":25})")).customSMTP;
   ASSERT_TRUE(smtp.has_value());
   EXPECT_EQ(*smtp, (CustomSMTP{"u", "", "h", 25, false}));
 }

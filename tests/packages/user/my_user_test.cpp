@@ -9,7 +9,10 @@ using namespace korvanto;
 namespace {
 
 Json account(const std::string& name) {
-  return {{"$id", "u1"}, {"name", name}, {"email", "u@example.de"}, {"prefs", {{"data", Json::object()}}}};
+  return {{"$id", "u1"},
+          {"name", name},
+          {"email", "u@example.de"},
+          {"prefs", {{"data", Json::object()}}}};
 }
 
 }  // namespace
@@ -42,8 +45,9 @@ TEST(MyUserEntity, ProfilePictureAndTexts) {
   const MyUserEntity u = MyUserEntity::fromJson(a);
   EXPECT_FALSE(u.profilePicture.has_value());
   EXPECT_FALSE(u.admin);
-  EXPECT_EQ(u.toJson().dump(),
-            R"({"id":"u1","email":"u@example.de","firstName":"Anna","lastName":"Berg","profilePicture":null,"admin":false})");
+  EXPECT_EQ(
+      u.toJson().dump(),
+      R"({"id":"u1","email":"u@example.de","firstName":"Anna","lastName":"Berg","profilePicture":null,"admin":false})");
   EXPECT_EQ(u.toString(),
             "UserEntity: {\n      id: u1,\n      email: u@example.de,\n      name: Anna Berg\n"
             "      profilePicture: null\n      admin: false\n    }");

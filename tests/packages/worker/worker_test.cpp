@@ -6,14 +6,16 @@ using namespace korvanto;
 
 namespace {
 
-const char* kWorker = R"({"firstName":"Anna","lastName":"Berg","email":"a@example.de","storeID":"s1","admin":true,"$id":"w1","$updatedAt":"2024-03-05T14:07:09.123Z"})";
+const char* kWorker =
+    R"({"firstName":"Anna","lastName":"Berg","email":"a@example.de","storeID":"s1","admin":true,"$id":"w1","$updatedAt":"2024-03-05T14:07:09.123Z"})";
 
 }  // namespace
 
 TEST(WorkerEntity, ReadsAndWritesTheSameDocument) {
   const WorkerEntity e = WorkerEntity::fromJson(Json::parse(kWorker));
   EXPECT_EQ(e.toJson().dump(), kWorker);
-  for (const char* key : {"firstName", "lastName", "email", "storeID", "admin", "$id", "$updatedAt"}) {
+  for (const char* key :
+       {"firstName", "lastName", "email", "storeID", "admin", "$id", "$updatedAt"}) {
     Json j = Json::parse(kWorker);
     j.erase(key);
     EXPECT_THROW(WorkerEntity::fromJson(j), TypeError) << key;
@@ -21,8 +23,9 @@ TEST(WorkerEntity, ReadsAndWritesTheSameDocument) {
 }
 
 TEST(Worker, PictureIsKeptUnlessClearedExplicitly) {
-  const Worker w = Worker::fromEntity(WorkerEntity::fromJson(Json::parse(kWorker)))
-                       .copyWith({.profilePicture = std::string("\x89PNG", 4), .profilePictureId = "p1"});
+  const Worker w =
+      Worker::fromEntity(WorkerEntity::fromJson(Json::parse(kWorker)))
+          .copyWith({.profilePicture = std::string("\x89PNG", 4), .profilePictureId = "p1"});
   EXPECT_EQ(w.toEntity(), WorkerEntity::fromJson(Json::parse(kWorker)));
   EXPECT_EQ(w.copyWith({}), w);
   EXPECT_EQ(w.copyWith({.id = std::nullopt}).id, "w1");

@@ -27,7 +27,9 @@ TEST_F(Accounts, SignInSignOutAndErrors) {
   EXPECT_EQ(failure([&] { c->getAccount(); }).first, 401);
   EXPECT_EQ(failure([&] { c->createEmailPasswordSession("chef@example.de", "falsch123"); }),
             std::make_pair(401, std::string("user_invalid_credentials")));
-  EXPECT_EQ(failure([&] { c->createEmailPasswordSession("niemand@example.de", "passwort123"); }).first, 401);
+  EXPECT_EQ(
+      failure([&] { c->createEmailPasswordSession("niemand@example.de", "passwort123"); }).first,
+      401);
 
   c->createEmailPasswordSession(" chef@example.de", "passwort123");
   auto account = c->getAccount();
@@ -51,7 +53,8 @@ TEST_F(Accounts, SignInSignOutAndErrors) {
     c->getAccount();
     ADD_FAILURE();
   } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("401"), std::string::npos);  // the sign-in screen looks for it
+    EXPECT_NE(std::string(e.what()).find("401"),
+              std::string::npos);  // the sign-in screen looks for it
   }
   EXPECT_THROW(server->createUser("kurz@example.de", "1234567", "x"), backend::BackendException);
 }
@@ -60,7 +63,9 @@ TEST_F(Accounts, TooManyFailedAttemptsWithinAnHour) {
   ManualClock clock(1'700'000'000'000'000);
   server->createUser("chef@example.de", "passwort123", "Max");
   auto c = guest();
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(failure([&] { c->createEmailPasswordSession("chef@example.de", "falsch!!"); }).first, 401);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(failure([&] { c->createEmailPasswordSession("chef@example.de", "falsch!!"); }).first,
+              401);
   EXPECT_EQ(failure([&] { c->createEmailPasswordSession("chef@example.de", "passwort123"); }),
             std::make_pair(429, std::string("general_rate_limit_exceeded")));
   // another address is not affected
@@ -73,7 +78,8 @@ TEST_F(Accounts, TooManyFailedAttemptsWithinAnHour) {
 TEST_F(Accounts, ShopDataOnlyForTheShopsTeam) {
   server->createDatabase("dbA", "A", "shopA");
   server->createCollection("dbA", "jobs", "jobs");
-  server->createBucket("pics", "pics", {"read(\"users\")", "create(\"users\")", "delete(\"users\")"});
+  server->createBucket("pics", "pics",
+                       {"read(\"users\")", "create(\"users\")", "delete(\"users\")"});
   auto a = member("shopA", "a@example.de");
   auto b = member("shopB", "b@example.de");
   auto doc = a->createDocument("dbA", "jobs", "unique()", {{"n", 1}}, std::nullopt);
@@ -81,15 +87,20 @@ TEST_F(Accounts, ShopDataOnlyForTheShopsTeam) {
   for (auto& other : {b, guest()}) {
     EXPECT_EQ(failure([&] { other->listDocuments("dbA", "jobs", {}); }).first, 401);
     EXPECT_EQ(failure([&] { other->getDocument("dbA", "jobs", doc["$id"], {}); }).first, 401);
-    EXPECT_EQ(failure([&] { other->updateDocument("dbA", "jobs", doc["$id"], {{"n", 2}}, std::nullopt); }).first, 401);
+    EXPECT_EQ(failure([&] {
+                other->updateDocument("dbA", "jobs", doc["$id"], {{"n", 2}}, std::nullopt);
+              }).first,
+              401);
     EXPECT_EQ(failure([&] { other->deleteDocument("dbA", "jobs", doc["$id"]); }).first, 401);
   }
   // nobody grants a role they do not have
   EXPECT_EQ(failure([&] {
-              b->createFile("pics", "unique()", "x", "x", std::vector<std::string>{"read(\"team:shopA\")"});
+              b->createFile("pics", "unique()", "x", "x",
+                            std::vector<std::string>{"read(\"team:shopA\")"});
             }).first,
             401);
-  EXPECT_EQ(failure([&] { guest()->createFile("pics", "unique()", "x", "x", std::nullopt); }).first, 401);
+  EXPECT_EQ(failure([&] { guest()->createFile("pics", "unique()", "x", "x", std::nullopt); }).first,
+            401);
   EXPECT_EQ(failure([&] { a->createDatabase("x", "x", ""); }).first, 401);
 }
 
@@ -98,17 +109,23 @@ TEST_F(Accounts, PublicViewsAndDocumentPermissions) {
   server->createCollection("global", "stores", "stores", {"create(\"users\")"});
   server->createCollection("global", "versions", "versions", {"read(\"any\")"});
   server->createDocument("global", "versions", "v", {{"version", "2.0.10"}}, std::nullopt);
-  server->createDocument("global", "stores", "sA", {{"storeName", "A"}},
-                         std::vector<std::string>{"read(\"team:shopA\")", "update(\"team:shopA\")"});
-  server->createDocument("global", "stores", "sB", {{"storeName", "B"}}, std::vector<std::string>{"read(\"team:shopB\")"});
+  server->createDocument(
+      "global", "stores", "sA", {{"storeName", "A"}},
+      std::vector<std::string>{"read(\"team:shopA\")", "update(\"team:shopA\")"});
+  server->createDocument("global", "stores", "sB", {{"storeName", "B"}},
+                         std::vector<std::string>{"read(\"team:shopB\")"});
   auto a = member("shopA", "a@example.de");
   EXPECT_EQ(guest()->getDocument("global", "versions", "v", {})["version"], "2.0.10");
   auto list = a->listDocuments("global", "stores", {});
   ASSERT_EQ(list.total, 1);
   EXPECT_EQ(list.documents[0]["$id"], "sA");
   EXPECT_EQ(failure([&] { a->getDocument("global", "stores", "sB", {}); }).first, 404);
-  EXPECT_EQ(failure([&] { a->updateDocument("global", "stores", "sB", {{"storeName", "X"}}, std::nullopt); }).first, 401);
-  EXPECT_EQ(a->incrementDocumentAttribute("global", "stores", "sA", "jobNumber", 1, {})["jobNumber"], 1);
+  EXPECT_EQ(failure([&] {
+              a->updateDocument("global", "stores", "sB", {{"storeName", "X"}}, std::nullopt);
+            }).first,
+            401);
+  EXPECT_EQ(
+      a->incrementDocumentAttribute("global", "stores", "sA", "jobNumber", 1, {})["jobNumber"], 1);
   EXPECT_EQ(guest()->listDocuments("global", "stores", {}).total, 0);
   // a later public view: opened by the server for everyone
   server->setCollectionPermissions("global", "stores", {"read(\"any\")"});

@@ -29,7 +29,8 @@ class AdminTool : public ::testing::Test {
 
 TEST_F(AdminTool, InitThenSignIn) {
   EXPECT_EQ(admin({"status"}).code, 3);
-  ASSERT_EQ(admin({"init", "--shop-name", "Handy Klinik", "--owner-email", "chef@example.de"}).code, 0);
+  ASSERT_EQ(admin({"init", "--shop-name", "Handy Klinik", "--owner-email", "chef@example.de"}).code,
+            0);
   EXPECT_EQ(admin({"status"}).code, 0);
 
   auto client = backend::EmbeddedBackend::open(data, {false});
@@ -37,7 +38,8 @@ TEST_F(AdminTool, InitThenSignIn) {
   auto teams = backend::Teams(client).list();
   ASSERT_EQ(teams["total"], 1);
   auto members = backend::Teams(client).listMemberships(teams["teams"][0]["$id"]);
-  EXPECT_NE(std::find(members["memberships"][0]["roles"].begin(), members["memberships"][0]["roles"].end(), "admin"),
+  EXPECT_NE(std::find(members["memberships"][0]["roles"].begin(),
+                      members["memberships"][0]["roles"].end(), "admin"),
             members["memberships"][0]["roles"].end());
 
   auto stores = backend::Databases(client).listDocuments(ids::globalDatabase, ids::stores);
@@ -50,9 +52,10 @@ TEST_F(AdminTool, InitThenSignIn) {
   EXPECT_EQ(store["invoiceNumber"], 1200000);
   const std::string shopDb = store["storeSpecificDatabase"];
   EXPECT_EQ(backend::Databases(client).listDocuments(shopDb, ids::jobs).total, 0);
-  EXPECT_EQ(backend::Databases(backend::EmbeddedBackend::open(data, {false}))
-                .getDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument)["version"],
-            "2.0.10");
+  EXPECT_EQ(
+      backend::Databases(backend::EmbeddedBackend::open(data, {false}))
+          .getDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument)["version"],
+      "2.0.10");
 
   // a second init changes nothing
   auto again = admin({"init", "--shop-name", "Anderer", "--owner-email", "x@example.de"});
@@ -73,7 +76,8 @@ TEST_F(AdminTool, RefusesBadInputWithoutWriting) {
   ASSERT_EQ(admin({"add-user", "--email", "kollege@example.de"}).code, 0);
   ASSERT_EQ(admin({"reset-password", "--email", "kollege@example.de"}, "NeuesPasswort1").code, 0);
   auto client = backend::EmbeddedBackend::open(data, {false});
-  EXPECT_NO_THROW(backend::Account(client).createEmailPasswordSession("kollege@example.de", "NeuesPasswort1"));
+  EXPECT_NO_THROW(
+      backend::Account(client).createEmailPasswordSession("kollege@example.de", "NeuesPasswort1"));
   EXPECT_NE(admin({"reset-password", "--email", "fremd@example.de"}).code, 0);
 }
 

@@ -18,10 +18,13 @@ class BackendTest : public ::testing::Test {
   std::shared_ptr<backend::EmbeddedBackend> server =
       backend::EmbeddedBackend::open(dir.path(), {false})->elevated();
 
-  std::shared_ptr<backend::EmbeddedBackend> guest() { return backend::EmbeddedBackend::open(dir.path(), {false}); }
+  std::shared_ptr<backend::EmbeddedBackend> guest() {
+    return backend::EmbeddedBackend::open(dir.path(), {false});
+  }
 
   // A client signed in as a new member of the team.
-  std::shared_ptr<backend::EmbeddedBackend> member(const std::string& team, const std::string& email,
+  std::shared_ptr<backend::EmbeddedBackend> member(const std::string& team,
+                                                   const std::string& email,
                                                    std::vector<std::string> roles = {}) {
     auto id = server->createUser(email, "passwort123", "Erika Muster");
     server->addMembership(team, id, roles);
@@ -32,7 +35,8 @@ class BackendTest : public ::testing::Test {
 };
 
 // Waits until the condition holds or the time is up.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;

@@ -14,7 +14,8 @@ class ConditionRepo : public BackendTest {
     server->createDatabase("shopdb", "Shop", "shop");
     server->createCollection("shopdb", ids::conditions, "conditions");
     user = member("shop", "a@example.de");
-    repo = std::make_unique<AppwriteConditionRepository>(backend::Databases(user), backend::Realtime(user));
+    repo = std::make_unique<AppwriteConditionRepository>(backend::Databases(user),
+                                                         backend::Realtime(user));
     StoreContext::set("shopdb", "store1");
   }
   void TearDown() override { StoreContext::clear(); }
@@ -43,7 +44,8 @@ TEST_F(ConditionRepo, CreateReadUpdateDelete) {
 }
 
 TEST_F(ConditionRepo, ListsPagesAndSearch) {
-  for (int i = 30; i >= 1; --i) make(i, i == 5 ? "Gehäuse 12 Kratzer" : "Zustand " + std::to_string(i));
+  for (int i = 30; i >= 1; --i)
+    make(i, i == 5 ? "Gehäuse 12 Kratzer" : "Zustand " + std::to_string(i));
   auto all = repo->listAllConditions();
   ASSERT_EQ(all.size(), 30u);
   EXPECT_EQ(all.front().index, 1);
@@ -78,7 +80,8 @@ TEST_F(ConditionRepo, StreamGivesEmptyElementForUnreadableDocuments) {
     seen.push_back(std::move(c));
   });
   make(1, "Neu");
-  user->createDocument("shopdb", ids::conditions, "unique()", {{"name", "ohne Index"}}, std::nullopt);
+  user->createDocument("shopdb", ids::conditions, "unique()", {{"name", "ohne Index"}},
+                       std::nullopt);
   make(2, "Danach");
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);

@@ -35,7 +35,10 @@ TEST_F(Documents, CreateUpdateDelete) {
   EXPECT_NE(server->createDocument("db", "c", "unique()", Json::object(), std::nullopt)["$id"], id);
 
   server->createDocument("db", "c", "fixed", {{"x", 1}}, std::nullopt);
-  EXPECT_EQ(codeOf([&] { server->createDocument("db", "c", "fixed", {{"x", 2}}, std::nullopt); }), 409);
+  EXPECT_EQ(codeOf([&] {
+              server->createDocument("db", "c", "fixed", {{"x", 2}}, std::nullopt);
+            }),
+            409);
   EXPECT_EQ(server->getDocument("db", "c", "fixed", {})["x"], 1);
 
   // partial: keys not sent stay
@@ -53,7 +56,8 @@ TEST_F(Documents, CreateUpdateDelete) {
     EXPECT_NE(e.message().find("404"), std::string::npos);
   }
   EXPECT_EQ(codeOf([&] { server->getDocument("db", "c", id, {}); }), 404);
-  EXPECT_EQ(codeOf([&] { server->updateDocument("db", "c", id, Json::object(), std::nullopt); }), 404);
+  EXPECT_EQ(codeOf([&] { server->updateDocument("db", "c", id, Json::object(), std::nullopt); }),
+            404);
   EXPECT_EQ(codeOf([&] { server->listDocuments("db", "nope", {}); }), 404);
   EXPECT_EQ(codeOf([&] { server->createDocument("db", "c", "../x", {}, std::nullopt); }), 400);
 }
@@ -65,11 +69,13 @@ TEST_F(Documents, CountersNeverGiveTheSameNumberTwice) {
   std::vector<long long> seen[2];
   std::thread t1([&] {
     for (int i = 0; i < 40; ++i)
-      seen[0].push_back(server->incrementDocumentAttribute("db", "c", "store", "jobNumber", 1, {})["jobNumber"]);
+      seen[0].push_back(
+          server->incrementDocumentAttribute("db", "c", "store", "jobNumber", 1, {})["jobNumber"]);
   });
   std::thread t2([&] {
     for (int i = 0; i < 40; ++i)
-      seen[1].push_back(other->incrementDocumentAttribute("db", "c", "store", "jobNumber", 1, {})["jobNumber"]);
+      seen[1].push_back(
+          other->incrementDocumentAttribute("db", "c", "store", "jobNumber", 1, {})["jobNumber"]);
   });
   t1.join();
   t2.join();
@@ -78,8 +84,13 @@ TEST_F(Documents, CountersNeverGiveTheSameNumberTwice) {
   EXPECT_EQ(all.size(), 80u);
   EXPECT_EQ(server->getDocument("db", "c", "store", {})["jobNumber"], 120080);
 
-  EXPECT_EQ(server->decrementDocumentAttribute("db", "c", "store", "jobNumber", 80, {})["jobNumber"], 120000);
-  EXPECT_EQ(codeOf([&] { server->decrementDocumentAttribute("db", "c", "store", "jobNumber", 1, 120000); }), 400);
+  EXPECT_EQ(
+      server->decrementDocumentAttribute("db", "c", "store", "jobNumber", 80, {})["jobNumber"],
+      120000);
+  EXPECT_EQ(codeOf([&] {
+              server->decrementDocumentAttribute("db", "c", "store", "jobNumber", 1, 120000);
+            }),
+            400);
   EXPECT_EQ(server->incrementDocumentAttribute("db", "c", "store", "fresh", 2.5, {})["fresh"], 2.5);
 }
 

@@ -7,7 +7,8 @@ namespace {
 class FunctionsTest : public BackendTest {
  protected:
   void TearDown() override {
-    for (const char* id : {"echo", "open", "boom", "handoff"}) backend::FunctionRegistry::instance().remove(id);
+    for (const char* id : {"echo", "open", "boom", "handoff"})
+      backend::FunctionRegistry::instance().remove(id);
   }
 };
 
@@ -20,7 +21,8 @@ TEST_F(FunctionsTest, RunsWithTheCallersIdentityAndServerRights) {
     call.server->createDocument("db", "c", "unique()", {{"by", call.caller.userId}}, std::nullopt);
     return Json{{"user", call.caller.userId}, {"body", Json::parse(call.body)}}.dump();
   });
-  backend::FunctionRegistry::instance().add("open", [](const backend::FunctionCall&) { return std::string("{}"); }, true);
+  backend::FunctionRegistry::instance().add(
+      "open", [](const backend::FunctionCall&) { return std::string("{}"); }, true);
 
   server->createTeam("shopB", "B");
   auto outsider = member("shopB", "x@example.de");
@@ -29,9 +31,11 @@ TEST_F(FunctionsTest, RunsWithTheCallersIdentityAndServerRights) {
   EXPECT_EQ(answer["user"], outsider->caller().userId);
   EXPECT_EQ(server->listDocuments("db", "c", {}).total, 1);
 
-  EXPECT_THROW(backend::Functions(guest()).createExecution("echo", "{}", false), backend::BackendException);
+  EXPECT_THROW(backend::Functions(guest()).createExecution("echo", "{}", false),
+               backend::BackendException);
   EXPECT_NO_THROW(backend::Functions(guest()).createExecution("open", "{}", false));
-  EXPECT_THROW(backend::Functions(guest()).createExecution("missing", "{}", false), backend::BackendException);
+  EXPECT_THROW(backend::Functions(guest()).createExecution("missing", "{}", false),
+               backend::BackendException);
 }
 
 TEST_F(FunctionsTest, ErrorValueIsThrownAsItsText) {
@@ -50,14 +54,18 @@ TEST_F(FunctionsTest, ErrorValueIsThrownAsItsText) {
 TEST_F(FunctionsTest, AsynchronousExecutionAndFileHandoff) {
   server->createBucket(ids::transferFiles, "transfer", {});
   backend::FunctionRegistry::instance().add(
-      "handoff", [](const backend::FunctionCall& c) {
+      "handoff",
+      [](const backend::FunctionCall& c) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto file = c.server->createFile(ids::transferFiles, "unique()", "result.json", R"({"rows":[1,2,3]})", std::nullopt);
+        auto file = c.server->createFile(ids::transferFiles, "unique()", "result.json",
+                                         R"({"rows":[1,2,3]})", std::nullopt);
         return Json{{"fileID", file["$id"]}}.dump();
       },
       true);
   backend::FunctionRegistry::instance().add(
-      "boom", [](const backend::FunctionCall&) -> std::string { throw std::runtime_error("kaputt"); }, true);
+      "boom",
+      [](const backend::FunctionCall&) -> std::string { throw std::runtime_error("kaputt"); },
+      true);
   backend::Functions f(server);
   int polls = 0;
   auto execution = frame::runFunctionAsync(f, "handoff", {}, std::chrono::milliseconds(50),
@@ -70,7 +78,8 @@ TEST_F(FunctionsTest, AsynchronousExecutionAndFileHandoff) {
   std::string fileId = Json::parse(execution["responseBody"].get<std::string>())["fileID"];
   backend::Storage storage(server);
   EXPECT_EQ(frame::takeTransferFile(storage, fileId)["rows"], Json({1, 2, 3}));
-  EXPECT_THROW(storage.getFileDownload(ids::transferFiles, fileId), backend::BackendException);  // deleted there
+  EXPECT_THROW(storage.getFileDownload(ids::transferFiles, fileId),
+               backend::BackendException);  // deleted there
 
   auto failed = frame::runFunctionAsync(f, "boom", {}, std::chrono::milliseconds(20));
   EXPECT_EQ(failed["status"], "failed");

@@ -12,9 +12,19 @@ class QuerySemantics : public BackendTest {
   void SetUp() override {
     server->createDatabase("db", "db", "");
     server->createCollection("db", "c", "c");
-    auto add = [&](const std::string& id, Json data) { server->createDocument("db", "c", id, data, std::nullopt); };
-    add("a", {{"name", "Bob"}, {"n", 3}, {"tags", {"red", "Blue"}}, {"date", "2024-03-05T10:00:00.000"}, {"flag", true}});
-    add("b", {{"name", "alice"}, {"n", 1}, {"tags", {"blue"}}, {"date", "2024-03-05T12:00:00.000+00:00"}, {"flag", false}});
+    auto add = [&](const std::string& id, Json data) {
+      server->createDocument("db", "c", id, data, std::nullopt);
+    };
+    add("a", {{"name", "Bob"},
+              {"n", 3},
+              {"tags", {"red", "Blue"}},
+              {"date", "2024-03-05T10:00:00.000"},
+              {"flag", true}});
+    add("b", {{"name", "alice"},
+              {"n", 1},
+              {"tags", {"blue"}},
+              {"date", "2024-03-05T12:00:00.000+00:00"},
+              {"flag", false}});
     add("c", {{"name", "Bobby Müller"}, {"n", 2}, {"tags", Json::array()}});
     add("d", {{"name", "ÄRGER"}, {"n", 2}});
     add("e", {{"n", 5}});
@@ -42,7 +52,10 @@ TEST_F(QuerySemantics, FiltersOrdersAndPages) {
       {"contains is a substring", {Q::contains("name", "OBB")}, {"c"}, 1},
       {"contains folds umlauts", {Q::contains("name", "ärg")}, {"d"}, 1},
       {"contains with a short needle", {Q::contains("name", "ob")}, {"a", "c"}, 2},
-      {"contains on a list matches whole elements exactly", {Q::contains("tags", "blue")}, {"b"}, 1},
+      {"contains on a list matches whole elements exactly",
+       {Q::contains("tags", "blue")},
+       {"b"},
+       1},
       {"contains on a list, other case", {Q::contains("tags", "Blue")}, {"a"}, 1},
       {"contains on a list, part of an element", {Q::contains("tags", "blu")}, {}, 0},
       {"isNull matches a missing key", {Q::isNull("name")}, {"e"}, 1},
@@ -54,9 +67,18 @@ TEST_F(QuerySemantics, FiltersOrdersAndPages) {
        {"a"},
        1},
       {"order with insertion order as tie-break", {Q::orderAsc("n")}, {"b", "c", "d", "a", "e"}, 5},
-      {"descending order keeps insertion order for ties", {Q::orderDesc("n")}, {"e", "a", "c", "d", "b"}, 5},
-      {"text order ignores case, missing first", {Q::orderAsc("name")}, {"e", "b", "a", "c", "d"}, 5},
-      {"orders apply in sequence", {Q::orderAsc("n"), Q::orderDesc("name")}, {"b", "d", "c", "a", "e"}, 5},
+      {"descending order keeps insertion order for ties",
+       {Q::orderDesc("n")},
+       {"e", "a", "c", "d", "b"},
+       5},
+      {"text order ignores case, missing first",
+       {Q::orderAsc("name")},
+       {"e", "b", "a", "c", "d"},
+       5},
+      {"orders apply in sequence",
+       {Q::orderAsc("n"), Q::orderDesc("name")},
+       {"b", "d", "c", "a", "e"},
+       5},
       {"total ignores limit and offset", {Q::limit(1), Q::offset(1), Q::orderAsc("n")}, {"c"}, 5},
       {"offset past the end", {Q::offset(10)}, {}, 5},
       {"or", {Q::or_({Q::equal("name", "bob"), Q::equal("n", 5)})}, {"a", "e"}, 2},
@@ -88,20 +110,23 @@ TEST_F(QuerySemantics, SerialisedAsTheServerReadsThem) {
 }
 
 TEST_F(QuerySemantics, DefaultPageSelectAndBadQueries) {
-  for (int i = 0; i < 30; ++i) server->createDocument("db", "c", "unique()", {{"n", 100 + i}}, std::nullopt);
+  for (int i = 0; i < 30; ++i)
+    server->createDocument("db", "c", "unique()", {{"n", 100 + i}}, std::nullopt);
   auto page = server->listDocuments("db", "c", {});
   EXPECT_EQ(page.total, 35);
   EXPECT_EQ(page.documents.size(), 25u);
 
-  auto selected = server->listDocuments("db", "c", {Q::select({"name"}), Q::equal("name", "alice")});
+  auto selected =
+      server->listDocuments("db", "c", {Q::select({"name"}), Q::equal("name", "alice")});
   ASSERT_EQ(selected.documents.size(), 1u);
   EXPECT_EQ(selected.documents[0]["name"], "alice");
   EXPECT_FALSE(selected.documents[0].contains("n"));
   EXPECT_FALSE(selected.documents[0].contains("tags"));
 
-  for (const std::string& bad : {std::string(R"({"method":"equal","attribute":"na\"me","values":["x"]})"),
-                                std::string(R"({"method":"drop","attribute":"n"})"), std::string("kein json"),
-                                Q::limit(-1)}) {
+  for (const std::string& bad :
+       {std::string(R"({"method":"equal","attribute":"na\"me","values":["x"]})"),
+        std::string(R"({"method":"drop","attribute":"n"})"), std::string("kein json"),
+        Q::limit(-1)}) {
     try {
       server->listDocuments("db", "c", {bad});
       ADD_FAILURE() << bad;

@@ -46,7 +46,8 @@ TEST_F(RealtimeTest, EventsNamedAsTheServerNamesThem) {
   auto b = member("shopB", "b@example.de");
   Inbox mine, single, outsider, closed;
   auto s1 = a->subscribe({"databases.db.collections.c.documents"}, mine.callback());
-  auto s3 = b->subscribe({"databases.db.collections.c.documents", "documents"}, outsider.callback());
+  auto s3 =
+      b->subscribe({"databases.db.collections.c.documents", "documents"}, outsider.callback());
   auto s4 = a->subscribe({"documents"}, closed.callback());
   s4->close();
   auto doc = a->createDocument("db", "c", "unique()", {{"name", "x"}}, std::nullopt);
@@ -89,14 +90,16 @@ TEST(RealtimeLifetime, LastClientHeldByACallback) {
     std::shared_ptr<backend::Subscription> sub;
     {
       auto holder = backend::EmbeddedBackend::open(folder.path(), {false})->elevated();
-      sub = holder->subscribe({"documents"}, [holder, &got](const backend::RealtimeMessage&) { ++got; });
+      sub = holder->subscribe({"documents"},
+                              [holder, &got](const backend::RealtimeMessage&) { ++got; });
     }
     writer->createDocument("db", "c", "unique()", Json{{"round", round}}, std::nullopt);
     ASSERT_TRUE(eventually([&] { return got == 1; })) << round;
     writer.reset();
     sub->close();
     sub.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the dispatcher lets go of the last client
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(300));  // the dispatcher lets go of the last client
   }
 }
 
@@ -116,7 +119,8 @@ TEST_F(RealtimeTest, ReachesAnotherProcessOnTheSameFolder) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("KORVANTO_PEER_DIR", QString::fromStdString(dir.path()));
   peer.setProcessEnvironment(env);
-  peer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RealtimePeer.WritesDocuments"});
+  peer.start(QCoreApplication::applicationFilePath(),
+             {"--gtest_filter=RealtimePeer.WritesDocuments"});
   ASSERT_TRUE(peer.waitForFinished(30000));
   ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardOutput().toStdString();
   ASSERT_TRUE(eventually([&] { return inbox.size() == 1; }));

@@ -59,25 +59,26 @@ class CounterBloc : public Bloc<CounterEvent, CounterState> {
  protected:
   void onEvent(const CounterEvent& event) override {
     handlerThreads.push_back(std::this_thread::get_id());
-    std::visit(overloaded{
-                   [&](const Increment&) {
-                     emit(state().copyWith({.status = CounterStatus::loaded,
-                                            .value = state().value + 1, .message = clear}));
-                   },
-                   [&](const SetValue& e) {
-                     emit(state().copyWith({.status = CounterStatus::loaded, .value = e.value}));
-                   },
-                   [&](const Fail& e) {
-                     emit(state().copyWith({.status = CounterStatus::failure, .message = e.why}));
-                   },
-                   [&](const Block& e) {
-                     e.entered->release();
-                     e.release->acquire();
-                     emit(state().copyWith({.value = -1}));
-                   },
-                   [&](const Throw&) { throw std::runtime_error("kaputt"); },
-               },
-               event);
+    std::visit(
+        overloaded{
+            [&](const Increment&) {
+              emit(state().copyWith(
+                  {.status = CounterStatus::loaded, .value = state().value + 1, .message = clear}));
+            },
+            [&](const SetValue& e) {
+              emit(state().copyWith({.status = CounterStatus::loaded, .value = e.value}));
+            },
+            [&](const Fail& e) {
+              emit(state().copyWith({.status = CounterStatus::failure, .message = e.why}));
+            },
+            [&](const Block& e) {
+              e.entered->release();
+              e.release->acquire();
+              emit(state().copyWith({.value = -1}));
+            },
+            [&](const Throw&) { throw std::runtime_error("kaputt"); },
+        },
+        event);
   }
 };
 
@@ -138,8 +139,8 @@ TEST(Bloc, CloseWaitsForTheRunningHandlerAndDropsTheRest) {
   closing.get();
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(bloc.isClosed());
-  EXPECT_EQ(delivered, 0);             // the late emit and the queued event are dropped
-  bloc.add(Increment{});               // ignored after close
+  EXPECT_EQ(delivered, 0);  // the late emit and the queued event are dropped
+  bloc.add(Increment{});    // ignored after close
   EXPECT_EQ(bloc.state().value, 0);
   bool late = false;
   bloc.addSubscription([&] { late = true; });  // runs at once when already closed

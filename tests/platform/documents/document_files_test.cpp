@@ -41,7 +41,8 @@ TEST(DocumentFiles, AnUnusableFolderFailsInGerman) {
     saveDocument("Rechnung_1.pdf", "neu");
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Datei konnte nicht gespeichert werden: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Datei konnte nicht gespeichert werden: ", 0), 0u)
+        << e.what();
   }
 }
 

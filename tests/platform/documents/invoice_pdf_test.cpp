@@ -27,10 +27,12 @@ std::vector<std::string> pageTexts(const std::string& pdf, bool layout = true) {
   return pages;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
-InvoicePosition position(long long number, double count, std::optional<double> b2b, std::optional<double> b2c,
-                         std::optional<double> tax) {
+InvoicePosition position(long long number, double count, std::optional<double> b2b,
+                         std::optional<double> b2c, std::optional<double> tax) {
   InvoicePosition p;
   p.number = number;
   p.count = count;
@@ -73,7 +75,8 @@ struct Fixture {
     store.invoiceText = "Rechnung {rechnungsnummer} für {anrede} {vorname} {nachname}. Danke!";
   }
 
-  std::string build(bool withLetterPaper = false, const std::optional<std::string>& paper = std::nullopt) const {
+  std::string build(bool withLetterPaper = false,
+                    const std::optional<std::string>& paper = std::nullopt) const {
     return test::readFile(PDFApi::generateInvoicePdf({invoice}, store, withLetterPaper, paper));
   }
 };
@@ -85,15 +88,28 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
   const std::string pdf = test::readFile(path);
   const auto pages = pageTexts(pdf);
   ASSERT_EQ(pages.size(), 1u);
-  for (const char* line :
-       {"Werkstattnummer 1042", "Müller GmbH", "Frau Ayse Kolodziej", "Hauptstraße 12", "12345 Berlin",
-        "Rechnungsnummer: R-2024-017", "Kundennummer: 100042", "SteuerID: DE123456789", "Datum: 05.03.2024",
-        "Rechnung\n", "Sehr geehrte/r Frau Ayse Kolodziej,", "wir erlauben uns ihnen folgendes zu berechnen",
-        "Pos. Nr. Bezeichnung Menge Einzel P. Gesamt P.", "1 DSP-15 Display Telefon 15 1 119,00 € 119,00 €",
-        "Original, inkl. Rahmen\n SN-4711\n SN-4712\n", "2 Ladekabel 2 53,50 € 107,00 €", "Nettobetrag: 200,00 €",
-        "Umsatzsteuer (19,00 % aus 119,00 €): 19,00 €", "Umsatzsteuer (7,00 % aus 107,00 €): 7,00 €",
-        "Summe: 226,00 €", "Zahlbar innerhalb von 14 Tagen.",
-        "Rechnung R-2024-017 für Frau Ayse Kolodziej. Danke!"})
+  for (const char* line : {"Werkstattnummer 1042",
+                           "Müller GmbH",
+                           "Frau Ayse Kolodziej",
+                           "Hauptstraße 12",
+                           "12345 Berlin",
+                           "Rechnungsnummer: R-2024-017",
+                           "Kundennummer: 100042",
+                           "SteuerID: DE123456789",
+                           "Datum: 05.03.2024",
+                           "Rechnung\n",
+                           "Sehr geehrte/r Frau Ayse Kolodziej,",
+                           "wir erlauben uns ihnen folgendes zu berechnen",
+                           "Pos. Nr. Bezeichnung Menge Einzel P. Gesamt P.",
+                           "1 DSP-15 Display Telefon 15 1 119,00 € 119,00 €",
+                           "Original, inkl. Rahmen\n SN-4711\n SN-4712\n",
+                           "2 Ladekabel 2 53,50 € 107,00 €",
+                           "Nettobetrag: 200,00 €",
+                           "Umsatzsteuer (19,00 % aus 119,00 €): 19,00 €",
+                           "Umsatzsteuer (7,00 % aus 107,00 €): 7,00 €",
+                           "Summe: 226,00 €",
+                           "Zahlbar innerhalb von 14 Tagen.",
+                           "Rechnung R-2024-017 für Frau Ayse Kolodziej. Danke!"})
     EXPECT_TRUE(has(pages[0], line)) << line << "\n" << pages[0];
   EXPECT_FALSE(has(pages[0], "Storniert"));
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:iv-66a0b1c2d3e4f5a6b7c8"});
@@ -118,15 +134,18 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
        {"1 1 100,00 € 100,00 €", "Umsatzsteuer (19,00 % aus 100,00 €): 19,00 €",
         "Umsatzsteuer (7,00 % aus 100,00 €): 7,00 €"},
        {"119,00 €"}},
-      {"one rate: the label names no base", [](Invoice& i) { i.positions = {position(1, 2, 50, 59.5, 19)}; },
-       {"Umsatzsteuer (19,00 %): 19,00 €", "2 59,50 € 119,00 €"}, {" aus "}},
+      {"one rate: the label names no base",
+       [](Invoice& i) { i.positions = {position(1, 2, 50, 59.5, 19)}; },
+       {"Umsatzsteuer (19,00 %): 19,00 €", "2 59,50 € 119,00 €"},
+       {" aus "}},
       {"no own rate and a product without one: 19 %",
        [](Invoice& i) {
          InvoicePosition p = position(1, 1, std::nullopt, 238, std::nullopt);
          p.product = Part{};
          i.positions = {p};
        },
-       {"Umsatzsteuer (19,00 %): 38,00 €"}, {}},
+       {"Umsatzsteuer (19,00 %): 38,00 €"},
+       {}},
       {"the product's rate when the line has none",
        [](Invoice& i) {
          InvoicePosition p = position(1, 1, std::nullopt, 107, std::nullopt);
@@ -134,10 +153,12 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
          p.product->tax = Tax{.tax = 7, .id = "t7"};
          i.positions = {p};
        },
-       {"Umsatzsteuer (7,00 %): 7,00 €"}, {}},
+       {"Umsatzsteuer (7,00 %): 7,00 €"},
+       {}},
       {"fractional quantity, absent price",
        [](Invoice& i) { i.positions = {position(1, 1.5, std::nullopt, std::nullopt, 19)}; },
-       {"1 1,50 0,00 € 0,00 €"}, {}},
+       {"1 1,50 0,00 € 0,00 €"},
+       {}},
       {"no salutation, no tax id",
        [](Invoice& i) {
          i.customer.anrede = std::nullopt;
@@ -148,14 +169,16 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
        {"SteuerID:", "Müller GmbH", "Frau"}},
       {"placeholders are filled once",
        [](Invoice& i) { i.customer.firstName = "{nachname}"; },
-       {"für Frau {nachname} Kolodziej."}, {}},
+       {"für Frau {nachname} Kolodziej."},
+       {}},
   };
   for (const Case& c : cases) {
     Fixture f;
     c.change(f.invoice);
     const auto pages = pageTexts(f.build());
     ASSERT_EQ(pages.size(), 1u) << c.what;
-    for (const auto& s : c.shown) EXPECT_TRUE(has(pages[0], s)) << c.what << ": " << s << "\n" << pages[0];
+    for (const auto& s : c.shown)
+      EXPECT_TRUE(has(pages[0], s)) << c.what << ": " << s << "\n" << pages[0];
     for (const auto& s : c.hidden) EXPECT_FALSE(has(pages[0], s)) << c.what << ": " << s;
   }
   // Without a form of address the name line starts at the text inset.
@@ -176,7 +199,8 @@ TEST(InvoicePdf, SeveralInvoicesFlowEachFromItsOwnPageAndCancelledOnesAreStamped
   Invoice shortOne = f.invoice;
   shortOne.invoiceNumber = "R-2024-019";
 
-  const std::string path = PDFApi::generateInvoicePdf({f.invoice, longOne, shortOne}, f.store, false, std::nullopt);
+  const std::string path =
+      PDFApi::generateInvoicePdf({f.invoice, longOne, shortOne}, f.store, false, std::nullopt);
   EXPECT_EQ(std::filesystem::path(path).filename(), "Rechnungen_09_07_2024.pdf");
   const std::string pdf = test::readFile(path);
   const auto pages = pageTexts(pdf);
@@ -189,7 +213,8 @@ TEST(InvoicePdf, SeveralInvoicesFlowEachFromItsOwnPageAndCancelledOnesAreStamped
   // The cancelled invoice runs from page 2 to the one before the last; only it is stamped.
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const bool cancelled = i > 0 && i + 1 < pages.size();
-    EXPECT_EQ(has(plain[i], "Storniert\n02.04.2024"), cancelled) << "page " << i + 1 << "\n" << plain[i];
+    EXPECT_EQ(has(plain[i], "Storniert\n02.04.2024"), cancelled) << "page " << i + 1 << "\n"
+                                                                 << plain[i];
     if (i > 1 && cancelled) {
       EXPECT_FALSE(has(pages[i], "Rechnungsnummer:")) << "no head on later pages";
     }
@@ -201,7 +226,8 @@ TEST(InvoicePdf, RefusesWhatItCannotPrintWithoutWritingAFile) {
   Fixture f;
   f.invoice.invoiceNumber = "R-ZU-LANG";
   for (int i = 1; i <= 1500; ++i) f.invoice.positions.push_back(position(i, 1, 10, 11.9, 19));
-  EXPECT_THROW(PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt), pdf::PdfError);
+  EXPECT_THROW(PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt),
+               pdf::PdfError);
   EXPECT_FALSE(std::filesystem::exists(config::downloadsDir() + "/Rechnung_R-ZU-LANG.pdf"));
   EXPECT_THROW(PDFApi::generateInvoicePdf({}, f.store, false, std::nullopt), pdf::PdfError);
 }
@@ -209,7 +235,8 @@ TEST(InvoicePdf, RefusesWhatItCannotPrintWithoutWritingAFile) {
 TEST(InvoicePdf, AnInvoiceNumberWithPathCharactersStaysInTheDownloadsFolder) {
   Fixture f;
   f.invoice.invoiceNumber = "../2024/17";
-  const std::filesystem::path path = PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt);
+  const std::filesystem::path path =
+      PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt);
   EXPECT_EQ(path.parent_path(), std::filesystem::path(config::downloadsDir()));
   EXPECT_TRUE(has(pageTexts(test::readFile(path.string()))[0], "Rechnungsnummer: ../2024/17"));
 }
@@ -225,11 +252,13 @@ TEST(InvoicePdf, LetterPaperOnEveryPageOnlyWhenWantedAndPresent) {
     std::optional<std::string> paper;
     bool drawn;
   };
-  for (const Case& c : {Case{true, paper, true}, Case{false, paper, false}, Case{true, std::nullopt, false}}) {
+  for (const Case& c :
+       {Case{true, paper, true}, Case{false, paper, false}, Case{true, std::nullopt, false}}) {
     const std::string pdf = f.build(c.flag, c.paper);
     const int pages = test::pdfPages(pdf);
     EXPECT_GE(pages, 2);
-    EXPECT_EQ(test::pdfImageCount(pdf), c.drawn ? pages : 0) << c.flag << " " << c.paper.has_value();
+    EXPECT_EQ(test::pdfImageCount(pdf), c.drawn ? pages : 0)
+        << c.flag << " " << c.paper.has_value();
   }
 }
 

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
-#include "platform/documents/pdf_tools.h"
 #include "pdf_api/pdf_api.h"
+#include "platform/documents/pdf_tools.h"
 #include "platform/pdf/pdf_document.h"
 #include "support/test_env.h"
 
@@ -15,12 +15,15 @@ namespace {
 // pdftotext -layout with every run of blanks made one blank: label and value of a row
 // read as "Label: Wert".
 std::string layoutText(const std::string& pdf) {
-  QString t = QString::fromStdString(test::run("pdftotext", {"-layout", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
+  QString t = QString::fromStdString(
+      test::run("pdftotext", {"-layout", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
   t.replace(QRegularExpression("[ \\t]+"), " ");
   return t.toStdString();
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 Error fault(const std::string& id, const std::string& name) {
   Error e;
@@ -61,14 +64,18 @@ struct Fixture {
     store.storeNumber = 1042;
     store.showIMEI = true;
     store.storeNotices = std::vector<StoreNotice>{
-        {.groups = {}, .message = "Für Datenverlust wird keine Haftung übernommen.", .errorBased = false},
+        {.groups = {},
+         .message = "Für Datenverlust wird keine Haftung übernommen.",
+         .errorBased = false},
         {.groups = {"Akku"}, .message = "Akkus sind Verschleißteile.", .errorBased = true},
         {.groups = {"d9"}, .message = "Gilt für ein anderes Gerät.", .errorBased = false},
     };
   }
 
-  std::string build(bool withLetterPaper = false, const std::optional<std::string>& paper = std::nullopt) const {
-    return test::readFile(PDFApi::generateJobPdf(job, customer, device, withLetterPaper, paper, store, extras));
+  std::string build(bool withLetterPaper = false,
+                    const std::optional<std::string>& paper = std::nullopt) const {
+    return test::readFile(
+        PDFApi::generateJobPdf(job, customer, device, withLetterPaper, paper, store, extras));
   }
 };
 
@@ -84,26 +91,42 @@ std::string png() {
 
 TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
   Fixture f;
-  const std::string path = PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
+  const std::string path =
+      PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
   EXPECT_EQ(path.substr(path.rfind('/') + 1), "Auftrag_12345.pdf");
   const std::string pdf = test::readFile(path);
   EXPECT_EQ(test::pdfPages(pdf), 1);
   const std::string t = layoutText(pdf);
-  for (const char* line : {"Werkstattnummer 1042", "Müller GmbH", "Frau Ayse Kolodziej", "Hauptstraße 12",
-                           "12345 Berlin", "Auftragsnummer: 12345", "Kundennummer: 100042",
-                           "Telefonnummer: 030 1234567", "Datum: 05.03.2024", "Lagerfach: A-12", "Reparaturauftrag",
-                           "Hersteller: Apfel", "Gerät: Telefon 15 Pro", "IMEI / SN: 351234567890123",
-                           "Mitgeliefertes Zubehör: Keins", "Zustand: Gebraucht (Kratzer)",
-                           "Fehlerbeschreibung: Display, Akku (flackert)", "Hinweis",
-                           "Für Datenverlust wird keine Haftung übernommen.", "Akkus sind Verschleißteile.",
-                           "Auftrag erteilt:", "Gerät zurückerhalten:"})
+  for (const char* line : {"Werkstattnummer 1042",
+                           "Müller GmbH",
+                           "Frau Ayse Kolodziej",
+                           "Hauptstraße 12",
+                           "12345 Berlin",
+                           "Auftragsnummer: 12345",
+                           "Kundennummer: 100042",
+                           "Telefonnummer: 030 1234567",
+                           "Datum: 05.03.2024",
+                           "Lagerfach: A-12",
+                           "Reparaturauftrag",
+                           "Hersteller: Apfel",
+                           "Gerät: Telefon 15 Pro",
+                           "IMEI / SN: 351234567890123",
+                           "Mitgeliefertes Zubehör: Keins",
+                           "Zustand: Gebraucht (Kratzer)",
+                           "Fehlerbeschreibung: Display, Akku (flackert)",
+                           "Hinweis",
+                           "Für Datenverlust wird keine Haftung übernommen.",
+                           "Akkus sind Verschleißteile.",
+                           "Auftrag erteilt:",
+                           "Gerät zurückerhalten:"})
     EXPECT_TRUE(has(t, line)) << line << "\n" << t;
-  for (const char* absent : {"Referenz:", "Mobilnummer:", "Gilt für ein anderes Gerät.", "Leihgerät:",
-                             "Reparaturfreigabe bis:", "Vorraussichtlicher Preis:"})
+  for (const char* absent : {"Referenz:", "Mobilnummer:", "Gilt für ein anderes Gerät.",
+                             "Leihgerät:", "Reparaturfreigabe bis:", "Vorraussichtlicher Preis:"})
     EXPECT_FALSE(has(t, absent)) << absent;
   auto codes = test::decodeCodes(pdf);
   std::sort(codes.begin(), codes.end());
-  EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123",
+                                             "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
   EXPECT_EQ(test::pdfImageCount(pdf), 0);
 }
 
@@ -115,27 +138,52 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
     std::vector<std::string> hidden;
   };
   const Case cases[] = {
-      {"approval 150", [](Fixture& f) { f.job.repairCost = "150"; }, {"Reparaturfreigabe bis: 150,00 Euro"}, {}},
+      {"approval 150",
+       [](Fixture& f) { f.job.repairCost = "150"; },
+       {"Reparaturfreigabe bis: 150,00 Euro"},
+       {}},
       {"approval 0", [](Fixture& f) { f.job.repairCost = "0"; }, {}, {"Reparaturfreigabe bis:"}},
-      {"approval 0.00", [](Fixture& f) { f.job.repairCost = "0.00"; }, {}, {"Reparaturfreigabe bis:"}},
-      {"approval abc", [](Fixture& f) { f.job.repairCost = "abc"; }, {}, {"Reparaturfreigabe bis:"}},
-      {"approval with comma", [](Fixture& f) { f.job.repairCost = "150,00"; }, {}, {"Reparaturfreigabe bis:"}},
-      {"job sum", [](Fixture& f) { f.job.jobSum = 1234.5; }, {"Vorraussichtlicher Preis: 1234,50 Euro"}, {}},
-      {"negative job sum", [](Fixture& f) { f.job.jobSum = -3; }, {"Vorraussichtlicher Preis: -3,00 Euro"}, {}},
+      {"approval 0.00",
+       [](Fixture& f) { f.job.repairCost = "0.00"; },
+       {},
+       {"Reparaturfreigabe bis:"}},
+      {"approval abc",
+       [](Fixture& f) { f.job.repairCost = "abc"; },
+       {},
+       {"Reparaturfreigabe bis:"}},
+      {"approval with comma",
+       [](Fixture& f) { f.job.repairCost = "150,00"; },
+       {},
+       {"Reparaturfreigabe bis:"}},
+      {"job sum",
+       [](Fixture& f) { f.job.jobSum = 1234.5; },
+       {"Vorraussichtlicher Preis: 1234,50 Euro"},
+       {}},
+      {"negative job sum",
+       [](Fixture& f) { f.job.jobSum = -3; },
+       {"Vorraussichtlicher Preis: -3,00 Euro"},
+       {}},
       {"price from the device",
        [](Fixture& f) {
-         f.device.errorPrices = std::vector<ErrorPrice>{{.error = "e1", .repairPrice = 89.9, .enabled = true},
-                                                        {.error = "e2", .repairPrice = 30, .enabled = false}};
+         f.device.errorPrices =
+             std::vector<ErrorPrice>{{.error = "e1", .repairPrice = 89.9, .enabled = true},
+                                     {.error = "e2", .repairPrice = 30, .enabled = false}};
        },
-       {"Vorraussichtlicher Preis: 119,90 Euro"}, {}},
+       {"Vorraussichtlicher Preis: 119,90 Euro"},
+       {}},
       {"empty IMEI, serial number wording",
        [](Fixture& f) {
          f.job.imei = "";
          f.store.showIMEI = false;
        },
-       {"Seriennummer: unbekannt"}, {"IMEI / SN:"}},
-      {"loaner", [](Fixture& f) { f.extras.loaner = Loaner{{.name = "Leihhandy 3", .imei = "990000862471854"}}; },
-       {"Leihgerät: Leihhandy 3 - 990000862471854"}, {}},
+       {"Seriennummer: unbekannt"},
+       {"IMEI / SN:"}},
+      {"loaner",
+       [](Fixture& f) {
+         f.extras.loaner = Loaner{{.name = "Leihhandy 3", .imei = "990000862471854"}};
+       },
+       {"Leihgerät: Leihhandy 3 - 990000862471854"},
+       {}},
       {"no salutation, no firm, reference and mobile",
        [](Fixture& f) {
          f.customer.anrede = "";
@@ -143,13 +191,15 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
          f.job.reference = "RMA-7";
          f.customer.mobile = "0171 2345678";
        },
-       {"\nAyse Kolodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"}, {"Müller GmbH", "Frau"}},
+       {"\nAyse Kolodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
+       {"Müller GmbH", "Frau"}},
       {"no notice applies",
        [](Fixture& f) {
          f.store.storeNotices = std::nullopt;
          f.job.additions = "Hülle, Ladekabel";
        },
-       {"Hinweis", "Mitgeliefertes Zubehör: Hülle, Ladekabel"}, {"Haftung"}},
+       {"Hinweis", "Mitgeliefertes Zubehör: Hülle, Ladekabel"},
+       {"Haftung"}},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -159,7 +209,8 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
     for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
   }
   // Without a salutation the name line starts with the first name at the text inset.
-  for (const std::optional<std::string>& anrede : {std::optional<std::string>(""), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& anrede :
+       {std::optional<std::string>(""), std::optional<std::string>()}) {
     Fixture f;
     f.customer.anrede = anrede;
     EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
@@ -176,8 +227,8 @@ TEST(JobReceipt, LetterPaperAndSignaturesAreDrawnOnlyWhenGivenAndWanted) {
     bool signatures;
     int images;
   };
-  for (const Case& c : {Case{true, paper, false, 1}, Case{false, paper, false, 0}, Case{true, std::nullopt, false, 0},
-                        Case{false, std::nullopt, true, 2}}) {
+  for (const Case& c : {Case{true, paper, false, 1}, Case{false, paper, false, 0},
+                        Case{true, std::nullopt, false, 0}, Case{false, std::nullopt, true, 2}}) {
     Fixture f;
     if (c.signatures) f.extras = {.createdImageBytes = png(), .finishedImageBytes = png()};
     EXPECT_EQ(test::pdfImageCount(f.build(c.flag, c.paper)), c.images)
@@ -187,9 +238,11 @@ TEST(JobReceipt, LetterPaperAndSignaturesAreDrawnOnlyWhenGivenAndWanted) {
 
 TEST(JobReceipt, PrintingTwiceLeavesOneFileWithTheNewerDocument) {
   Fixture f;
-  const std::string first = PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
+  const std::string first =
+      PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
   f.job.modell = "Telefon 16";
-  const std::string second = PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
+  const std::string second =
+      PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(has(layoutText(test::readFile(second)), "Gerät: Telefon 16"));
 }

@@ -15,7 +15,9 @@
 namespace korvanto {
 namespace {
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Text of one page (from 1), each run of blanks and line breaks made one blank.
 std::string pageText(const std::string& pdf, int page) {
@@ -29,10 +31,12 @@ std::string pageText(const std::string& pdf, int page) {
 std::vector<std::string> codesOn(const std::string& pdf, int page) {
   test::TempDir dir;
   const std::string n = std::to_string(page);
-  test::run("pdftoppm", {"-r", "600", "-f", n, "-l", n, "-singlefile", "-png", test::pdfFile(pdf), dir.file("p")});
+  test::run("pdftoppm", {"-r", "600", "-f", n, "-l", n, "-singlefile", "-png", test::pdfFile(pdf),
+                         dir.file("p")});
   std::vector<std::string> codes;
   const QString out = QString::fromStdString(test::run("zbarimg", {"-q", dir.file("p.png")}));
-  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) codes.push_back(line.toStdString());
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+    codes.push_back(line.toStdString());
   std::sort(codes.begin(), codes.end());
   return codes;
 }
@@ -46,7 +50,8 @@ struct JobFixture {
   JobFixture() {
     job.number = "12345";
     job.id = "65f1a2b3c4d5e6f7a8b9";
-    job.createdAt = DateTime::utc(2024, 3, 5, 23, 30);  // 6 March in Berlin; labels print the stored day
+    job.createdAt =
+        DateTime::utc(2024, 3, 5, 23, 30);  // 6 March in Berlin; labels print the stored day
     job.storage = "A-12";
     job.modell = "Telefon 15 Pro";
     job.imei = "351234567890123";
@@ -73,7 +78,8 @@ TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterAsDocument) {
     ASSERT_EQ(test::pdfPages(pdf), pages);
     EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
     for (int p = 1; p <= pages; ++p)
-      EXPECT_EQ(has(pageText(pdf, p), "Reparatur Abholschein"), withSlip && p == 4) << withSlip << " page " << p;
+      EXPECT_EQ(has(pageText(pdf, p), "Reparatur Abholschein"), withSlip && p == 4)
+          << withSlip << " page " << p;
     EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:jb-65f1a2b3c4d5e6f7a8b9"});
 
     const std::string out = dir.file(withSlip ? "mit.pdf" : "ohne.pdf");
@@ -94,28 +100,39 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
     std::vector<std::string> hidden;
   };
   const Case cases[] = {
-      {"standard", [](JobFixture&) {},
+      {"standard",
+       [](JobFixture&) {},
        {"05.03.2024", "12345", "Ayse", "Kolodziej", "A-12", "Telefon 15 Pro", "351234567890123"},
        {"030 1234567", "Keine"}},
-      {"standard, firm instead of the names", [](JobFixture& f) { f.customer.firm = "Müller GmbH"; },
-       {"Müller GmbH", "A-12"}, {"Ayse", "Kolodziej"}},
-      {"standard, no storage", [](JobFixture& f) { f.job.storage = ""; }, {"Kolodziej", "Telefon 15 Pro"}, {"A-12"}},
-      {"contact: telephone when there is no mobile", [](JobFixture& f) { f.store.etikettStyle = 1; },
-       {"05.03.2024", "030 1234567", "Keine Email-Adresse", "12345", "Ayse", "A-12", "Telefon 15 Pro"}, {}},
+      {"standard, firm instead of the names",
+       [](JobFixture& f) { f.customer.firm = "Müller GmbH"; },
+       {"Müller GmbH", "A-12"},
+       {"Ayse", "Kolodziej"}},
+      {"standard, no storage",
+       [](JobFixture& f) { f.job.storage = ""; },
+       {"Kolodziej", "Telefon 15 Pro"},
+       {"A-12"}},
+      {"contact: telephone when there is no mobile",
+       [](JobFixture& f) { f.store.etikettStyle = 1; },
+       {"05.03.2024", "030 1234567", "Keine Email-Adresse", "12345", "Ayse", "A-12",
+        "Telefon 15 Pro"},
+       {}},
       {"contact: mobile before telephone",
        [](JobFixture& f) {
          f.store.etikettStyle = 1;
          f.customer.mobile = "0171 2345678";
          f.customer.email = "ayse@example.org";
        },
-       {"0171 2345678", "ayse@example.org"}, {"030 1234567", "Keine"}},
+       {"0171 2345678", "ayse@example.org"},
+       {"030 1234567", "Keine"}},
       {"contact: neither phone nor e-mail, firm",
        [](JobFixture& f) {
          f.store.etikettStyle = 1;
          f.customer.telephone = "";
          f.customer.firm = "Müller GmbH";
        },
-       {"Keine Telefonnummer", "Keine Email-Adresse", "Müller GmbH"}, {"Ayse"}},
+       {"Keine Telefonnummer", "Keine Email-Adresse", "Müller GmbH"},
+       {"Ayse"}},
   };
   for (const Case& c : cases) {
     JobFixture f;
@@ -140,13 +157,15 @@ TEST(JobLabels, PickupSlipTakesTheBranchAddressPartByPartAndLinksTheStatusPage) 
   full.city = "Potsdam";
   Branch noStreet = full;
   noStreet.street = "";
-  for (const Case& c : {Case{"no branch", std::nullopt, "Hauptstraße 12 12345 Berlin", false},
-                        Case{"branch", full, "Nebenweg 5 54321 Potsdam", true},
-                        Case{"branch without street", noStreet, "Hauptstraße 12 54321 Potsdam", true}}) {
+  for (const Case& c :
+       {Case{"no branch", std::nullopt, "Hauptstraße 12 12345 Berlin", false},
+        Case{"branch", full, "Nebenweg 5 54321 Potsdam", true},
+        Case{"branch without street", noStreet, "Hauptstraße 12 54321 Potsdam", true}}) {
     JobFixture f;
     f.branch = c.branch;
     const std::string t = pageText(f.build(true), 4);
-    for (const char* s : {"Reparatur Abholschein", "Auftrag:", "Datum:", "12345", "05.03.2024", "Werkstatt: 1042"})
+    for (const char* s :
+         {"Reparatur Abholschein", "Auftrag:", "Datum:", "12345", "05.03.2024", "Werkstatt: 1042"})
       EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
     EXPECT_TRUE(has(t, c.address)) << c.what << "\n" << t;
     EXPECT_EQ(has(t, "Filiale: 3"), c.filiale) << c.what;
@@ -156,8 +175,9 @@ TEST(JobLabels, PickupSlipTakesTheBranchAddressPartByPartAndLinksTheStatusPage) 
   {
     test::ScopedEnv url("KORVANTO_STATUS_PAGE_URL", "https://status.example.org/track");
     config::reload();
-    EXPECT_EQ(codesOn(f.build(true), 4), (std::vector<std::string>{"QR-Code:https://status.example.org/track",
-                                                                    "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
+    EXPECT_EQ(codesOn(f.build(true), 4),
+              (std::vector<std::string>{"QR-Code:https://status.example.org/track",
+                                        "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
   }
   config::reload();
   // Without the setting the slip still prints, with the job's code only.
@@ -187,8 +207,10 @@ PartLabelWrapper partLabel(const std::string& shortCode, std::vector<Device> dev
 
 TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
   const std::vector<PartLabelWrapper> labels{
-      partLabel("Ab3dE5fG", {device("Apfel", "Telefon 15"), device("Apfel", "Telefon 15 Pro"), device("Birne", "X")},
-                DateTime::local(2024, 3, 5)),
+      partLabel(
+          "Ab3dE5fG",
+          {device("Apfel", "Telefon 15"), device("Apfel", "Telefon 15 Pro"), device("Birne", "X")},
+          DateTime::local(2024, 3, 5)),
       partLabel("Zz9yY8xX", {}, std::nullopt),
       partLabel("Qq1wW2eE", {device("Birne", "X")}, DateTime::local(2024, 1, 2)),
   };
@@ -210,8 +232,10 @@ TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
   };
   for (int p = 0; p < 3; ++p) {
     const std::string t = pageText(pdf, p + 1);
-    for (const auto& s : expected[p].shown) EXPECT_TRUE(has(t, s)) << "page " << p + 1 << ": " << s << "\n" << t;
-    for (const auto& s : expected[p].hidden) EXPECT_FALSE(has(t, s)) << "page " << p + 1 << ": " << s << "\n" << t;
+    for (const auto& s : expected[p].shown)
+      EXPECT_TRUE(has(t, s)) << "page " << p + 1 << ": " << s << "\n" << t;
+    for (const auto& s : expected[p].hidden)
+      EXPECT_FALSE(has(t, s)) << "page " << p + 1 << ": " << s << "\n" << t;
   }
   EXPECT_EQ(codesOn(pdf, 2), std::vector<std::string>{"QR-Code:Zz9yY8xX"});
   EXPECT_THROW(PDFApi::generatePartLabelPdf({}), pdf::PdfError);
@@ -220,7 +244,8 @@ TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
 TEST(PartLabels, LongTextsAreCutAtTheirLineLimits) {
   PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
   w.part.partNumber = "EINS ZWEI DREI VIER FUENF SECHS SIEBEN ACHT";
-  w.part.name = "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn";
+  w.part.name =
+      "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn";
   w.individualPart.supplier = "Ein sehr langer Lieferantenname mit vielen Worten";
   const std::string t = pageText(test::readFile(PDFApi::generatePartLabelPdf({w})), 1);
   for (const char* s : {"EINS", "eins", "Ein sehr", "Geliefert: 01.01.2023", "ID: Ab3dE5fG"})
@@ -242,8 +267,8 @@ TEST(MaintenanceLabel, PrintsDatesCustomerDeviceAndCodeAndOverwritesPerCustomer)
   const std::string pdf = test::readFile(first);
   EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
   const std::string t = pageText(pdf, 1);
-  for (const char* s : {"Latzte Wartung:", "05.03.2024", "Nächste Wartung:", "05.09.2024", "100042", "Kunden Nummer",
-                        "Kaffeewerk Barista 3000"})
+  for (const char* s : {"Latzte Wartung:", "05.03.2024", "Nächste Wartung:", "05.09.2024", "100042",
+                        "Kunden Nummer", "Kaffeewerk Barista 3000"})
     EXPECT_TRUE(has(t, s)) << s << "\n" << t;
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:wt-77b1c2d3e4f5a6b7c8d9"});
 

@@ -82,7 +82,9 @@ TEST_F(MailTest, ImplicitTlsDeliversHeadersBodyAttachmentsAndBlindCopy) {
   m.from = {"werkstatt@example.de", "Werkstatt Müller & Söhne \"Nord\""};
   m.to = {"kunde@example.de"};
   m.bcc = {"kopie@example.de"};
-  m.subject = "Auftragsbestätigung zu 12345 – Grüße aus der Werkstatt, die einen recht langen Betreff schreibt";
+  m.subject =
+      "Auftragsbestätigung zu 12345 – Grüße aus der Werkstatt, die einen recht langen Betreff "
+      "schreibt";
   m.body = "Sehr verehrte/r Frau Şahin,\n\n.Punkt am Zeilenanfang\n" + std::string(120, 'x') +
            " Ende\nPreis: 12,50 €\n";
   m.attachments = {{"Auftrag_12345.pdf", binary}, {"Übersicht März – Grüße.txt", "Inhalt ä"}};
@@ -122,9 +124,12 @@ TEST_F(MailTest, StartTlsIsRequiredWithoutImplicitTls) {
   {
     // A server that offers no encryption gets nothing, not even the login.
     SmtpTestServer server(SmtpTestServer::Mode::Plain);
-    const std::string error = mailError([&] { send(local(server.port(), false, "user@example.de", "pw"), simple()); });
-    EXPECT_TRUE(contains(error, "E-Mail konnte nicht gesendet werden: Der Mail-Server bietet keine verschlüsselte "
-                                "Verbindung (STARTTLS) an"))
+    const std::string error =
+        mailError([&] { send(local(server.port(), false, "user@example.de", "pw"), simple()); });
+    EXPECT_TRUE(
+        contains(error,
+                 "E-Mail konnte nicht gesendet werden: Der Mail-Server bietet keine verschlüsselte "
+                 "Verbindung (STARTTLS) an"))
         << error;
     EXPECT_TRUE(server.messages().empty());
   }
@@ -132,38 +137,47 @@ TEST_F(MailTest, StartTlsIsRequiredWithoutImplicitTls) {
 
 TEST_F(MailTest, ConnectionLoginAndCertificateFailuresAreReportedInGerman) {
   SmtpTestServer server(SmtpTestServer::Mode::ImplicitTls, "user@example.de:richtig");
-  const std::string wrongLogin =
-      mailError([&] { send(local(server.port(), true, "user@example.de", "falsch-geheim"), simple()); });
+  const std::string wrongLogin = mailError(
+      [&] { send(local(server.port(), true, "user@example.de", "falsch-geheim"), simple()); });
   EXPECT_EQ(wrongLogin,
-            "E-Mail konnte nicht gesendet werden: Anmeldung am Mail-Server fehlgeschlagen (Benutzername oder "
+            "E-Mail konnte nicht gesendet werden: Anmeldung am Mail-Server fehlgeschlagen "
+            "(Benutzername oder "
             "Passwort falsch)");
 
   {
-    ScopedEnv noCa("KORVANTO_MAIL_CA_FILE", std::nullopt);  // the test CA is not trusted by the system
-    const std::string untrusted =
-        mailError([&] { send(local(server.port(), true, "user@example.de", "richtig"), simple()); });
-    EXPECT_TRUE(contains(untrusted, "E-Mail konnte nicht gesendet werden: Das Zertifikat des Mail-Servers ist nicht "
-                                    "vertrauenswürdig"))
+    ScopedEnv noCa("KORVANTO_MAIL_CA_FILE",
+                   std::nullopt);  // the test CA is not trusted by the system
+    const std::string untrusted = mailError(
+        [&] { send(local(server.port(), true, "user@example.de", "richtig"), simple()); });
+    EXPECT_TRUE(
+        contains(untrusted,
+                 "E-Mail konnte nicht gesendet werden: Das Zertifikat des Mail-Servers ist nicht "
+                 "vertrauenswürdig"))
         << untrusted;
   }
   // The certificate names "localhost" only: the same server under its address is refused.
-  const std::string wrongName =
-      mailError([&] { send({"127.0.0.1", server.port(), true, "user@example.de", "richtig"}, simple()); });
-  EXPECT_TRUE(contains(wrongName, "Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig")) << wrongName;
+  const std::string wrongName = mailError([&] {
+    send({"127.0.0.1", server.port(), true, "user@example.de", "richtig"}, simple());
+  });
+  EXPECT_TRUE(contains(wrongName, "Das Zertifikat des Mail-Servers ist nicht vertrauenswürdig"))
+      << wrongName;
   EXPECT_TRUE(server.messages().empty());
 
   MailMessage unknown = simple();
   unknown.bcc = {"unbekannt@example.de"};
   const std::string rejected =
       mailError([&] { send(local(server.port(), true, "user@example.de", "richtig"), unknown); });
-  EXPECT_TRUE(contains(rejected, "E-Mail konnte nicht gesendet werden: Der Mail-Server hat die Nachricht nicht "
-                                 "angenommen"))
+  EXPECT_TRUE(
+      contains(rejected,
+               "E-Mail konnte nicht gesendet werden: Der Mail-Server hat die Nachricht nicht "
+               "angenommen"))
       << rejected;
   EXPECT_TRUE(contains(rejected, "550")) << rejected;
   EXPECT_TRUE(server.messages().empty());
 
   const std::string refused = mailError([&] { send(local(1, true), simple()); });
-  EXPECT_TRUE(contains(refused, "E-Mail konnte nicht gesendet werden: Keine Verbindung zum Mail-Server möglich"))
+  EXPECT_TRUE(contains(
+      refused, "E-Mail konnte nicht gesendet werden: Keine Verbindung zum Mail-Server möglich"))
       << refused;
 
   logger().flush();
@@ -181,11 +195,17 @@ TEST_F(MailTest, LineBreaksInHeadersAndBadAddressesAreRefusedBeforeSending) {
       {"subject", [](MailMessage& m) { m.subject = "Hallo\r\nBcc: fremd@example.de"; },
        "E-Mail konnte nicht gesendet werden: Der Betreff darf keinen Zeilenumbruch enthalten."},
       {"display name", [](MailMessage& m) { m.from.name = "Werkstatt\nX-Evil: 1"; },
-       "E-Mail konnte nicht gesendet werden: Der Absendername darf keinen Zeilenumbruch enthalten."},
-      {"attachment", [](MailMessage& m) { m.attachments = {{"a\r.pdf", "x"}}; },
-       "E-Mail konnte nicht gesendet werden: Der Name eines Anhangs darf keinen Zeilenumbruch enthalten."},
+       "E-Mail konnte nicht gesendet werden: Der Absendername darf keinen Zeilenumbruch "
+       "enthalten."},
+      {"attachment",
+       [](MailMessage& m) {
+         m.attachments = {{"a\r.pdf", "x"}};
+       },
+       "E-Mail konnte nicht gesendet werden: Der Name eines Anhangs darf keinen Zeilenumbruch "
+       "enthalten."},
       {"recipient", [](MailMessage& m) { m.to = {"kunde@example.de\r\nRCPT TO:<x@y.de>"}; },
-       "E-Mail konnte nicht gesendet werden: Ungültige E-Mail-Adresse \"kunde@example.de??RCPT TO:<x@y.de>\"."},
+       "E-Mail konnte nicht gesendet werden: Ungültige E-Mail-Adresse \"kunde@example.de??RCPT "
+       "TO:<x@y.de>\"."},
       {"blind copy", [](MailMessage& m) { m.bcc = {"kein-at-zeichen"}; },
        "E-Mail konnte nicht gesendet werden: Ungültige E-Mail-Adresse \"kein-at-zeichen\"."},
       {"sender", [](MailMessage& m) { m.from.address = "a@b@c.de"; },
@@ -213,10 +233,12 @@ TEST_F(MailTest, AttachmentsAreReadFromDiskUnderTheirOwnName) {
 }
 
 TEST_F(MailTest, BuiltInSenderComesFromSettings) {
-  for (const char* key : {"UPDATE_SMTP_HOST", "UPDATE_SMTP_PORT", "UPDATE_SENDER_ADDRESS", "UPDATE_PASSWORD"})
+  for (const char* key :
+       {"UPDATE_SMTP_HOST", "UPDATE_SMTP_PORT", "UPDATE_SENDER_ADDRESS", "UPDATE_PASSWORD"})
     ASSERT_FALSE(config::value(key)) << key;
   EXPECT_EQ(mailError([] { builtInSender(); }),
-            "E-Mail konnte nicht gesendet werden: Der eingebaute E-Mail-Versand ist nicht eingerichtet (es fehlen "
+            "E-Mail konnte nicht gesendet werden: Der eingebaute E-Mail-Versand ist nicht "
+            "eingerichtet (es fehlen "
             "die Einstellungen UPDATE_SMTP_HOST, UPDATE_SENDER_ADDRESS, UPDATE_PASSWORD).");
   EXPECT_TRUE(contains(mailError([] { supportSender(); }), "ERROR_SENDER_ADDRESS, ERROR_PASSWORD"));
 

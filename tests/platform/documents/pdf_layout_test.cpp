@@ -41,11 +41,15 @@ TEST(WinAnsi, MapsEveryCharacterToOneByteOrAPlainForm) {
     std::string out;
   };
   const Case cases[] = {
-      {"Grüße", "Gr\xFC\xDF" "e"},
+      {"Grüße",
+       "Gr\xFC\xDF"
+       "e"},
       {"12,50 €", "12,50 \x80"},
       {"„Zitat“ – Ende…", "\x84Zitat\x93 \x96 Ende\x85"},
       {"Şahin Kołodziej", "Sahin Kolodziej"},
-      {"Łódź Đuro ı", "L\xF3" "dz Duro i"},
+      {"Łódź Đuro ı",
+       "L\xF3"
+       "dz Duro i"},
       {"ﬁne ½", "fine \xBD"},
       {"Жук 日本", "??? ??"},
       {"a\tb\r\nc", "a b c"},
@@ -83,7 +87,8 @@ TEST(PdfDocument, WrapsToTheWidthAndCutsAtTheLineLimit) {
   };
   for (const Case c : {Case{0, 4, true}, Case{2, 2, false}, Case{1, 1, false}}) {
     // About three words fit into 80 pt at 10 pt.
-    const auto lines = pdfLines(onePage(text(words, {.size = 10}, {.width = 80, .maxLines = c.maxLines})));
+    const auto lines =
+        pdfLines(onePage(text(words, {.size = 10}, {.width = 80, .maxLines = c.maxLines})));
     ASSERT_EQ(lines.size(), c.expectLines) << c.maxLines;
     EXPECT_EQ(lines.front().rfind("eins zwei", 0), 0u) << lines.front();
     EXPECT_EQ(lines.back().find("zwölf") != std::string::npos, c.lastWordShown) << lines.back();
@@ -159,16 +164,17 @@ TEST(PdfDocument, CodesDecodeToTheirContent) {
   }));
   auto codes = test::decodeCodes(pdf);
   std::sort(codes.begin(), codes.end());
-  EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123",
+                                             "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"}));
   // A serial number typed with a character outside Latin-1 is coded as printed.
-  EXPECT_EQ(test::decodeCodes(onePage(box(code128("SN-Ş42", 200, 30), {.padding = Insets::all(20)}))),
-            (std::vector<std::string>{"CODE-128:SN-S42"}));
+  EXPECT_EQ(
+      test::decodeCodes(onePage(box(code128("SN-Ş42", 200, 30), {.padding = Insets::all(20)}))),
+      (std::vector<std::string>{"CODE-128:SN-S42"}));
 }
 
 TEST(PdfDocument, ImagesFromBytesAndTheirErrors) {
   const std::string pdf = onePage(row({
-      image(picture("PNG"), 100, 40),
-      image(picture("JPEG", Qt::blue), 100, 40),
+      image(picture("PNG"), 100, 40), image(picture("JPEG", Qt::blue), 100, 40),
       image(picture("BMP", Qt::green), 100, 40),  // through Qt
   }));
   EXPECT_EQ(test::pdfImageCount(pdf), 3);
@@ -187,15 +193,16 @@ TEST(PdfDocument, ImagesFromBytesAndTheirErrors) {
 TEST(PdfDocument, LabelPagesAndAStampOverTheContent) {
   PdfDocument doc;
   for (int i = 0; i < 3; ++i) {
-    doc.addPage(PageFormat::label(), row({text("12345", {.size = 17.5, .bold = true}), expanded(gap(0)),
-                                          qrCode("jb-x", 30, QrLevel::L)}));
+    doc.addPage(PageFormat::label(), row({text("12345", {.size = 17.5, .bold = true}),
+                                          expanded(gap(0)), qrCode("jb-x", 30, QrLevel::L)}));
   }
   PageDecoration stamped;
   stamped.foreground = [] {
-    return box(transformed(box(text("Storniert", {.size = 20, .bold = true}),
-                               {.padding = {60, 8, 60, 8}, .fill = Color::hex("#FF0000")}),
-                           3.14159265 / 12, 0.4),
-               {.width = 595.2756, .height = 841.8898, .alignX = Align::Center, .alignY = Align::Center});
+    return box(
+        transformed(box(text("Storniert", {.size = 20, .bold = true}),
+                        {.padding = {60, 8, 60, 8}, .fill = Color::hex("#FF0000")}),
+                    3.14159265 / 12, 0.4),
+        {.width = 595.2756, .height = 841.8898, .alignX = Align::Center, .alignY = Align::Center});
   };
   doc.addSection(PageFormat::a4(), {text("Rechnung")}, 20, stamped);
   const std::string pdf = doc.bytes();

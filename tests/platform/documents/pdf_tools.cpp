@@ -33,20 +33,27 @@ std::string pdfFile(const std::string& bytes) {
   return path;
 }
 
-std::string pdfText(const std::string& pdf) { return run("pdftotext", {"-enc", "UTF-8", pdfFile(pdf), "-"}); }
+std::string pdfText(const std::string& pdf) {
+  return run("pdftotext", {"-enc", "UTF-8", pdfFile(pdf), "-"});
+}
 
-std::string pdfFonts(const std::string& pdf) { return run("pdffonts", {pdfFile(pdf)}); }
+std::string pdfFonts(const std::string& pdf) {
+  return run("pdffonts", {pdfFile(pdf)});
+}
 
 namespace {
 std::string infoField(const std::string& pdf, const char* field) {
   const QString info = QString::fromStdString(run("pdfinfo", {pdfFile(pdf)}));
-  const QRegularExpression re(QString("^%1:\\s*(.*)$").arg(field), QRegularExpression::MultilineOption);
+  const QRegularExpression re(QString("^%1:\\s*(.*)$").arg(field),
+                              QRegularExpression::MultilineOption);
   const auto m = re.match(info);
   return m.hasMatch() ? m.captured(1).trimmed().toStdString() : std::string();
 }
 }  // namespace
 
-int pdfPages(const std::string& pdf) { return std::stoi("0" + infoField(pdf, "Pages")); }
+int pdfPages(const std::string& pdf) {
+  return std::stoi("0" + infoField(pdf, "Pages"));
+}
 
 std::string pdfPageSize(const std::string& pdf) {
   const std::string size = infoField(pdf, "Page size");
@@ -65,9 +72,11 @@ int pdfImageCount(const std::string& pdf) {
 }
 
 std::vector<std::string> pdfLines(const std::string& pdf) {
-  const QString html = QString::fromStdString(run("pdftotext", {"-bbox-layout", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  const QString html = QString::fromStdString(
+      run("pdftotext", {"-bbox-layout", "-enc", "UTF-8", pdfFile(pdf), "-"}));
   std::vector<std::string> lines;
-  const QRegularExpression lineRe("<line[^>]*>(.*?)</line>", QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpression lineRe("<line[^>]*>(.*?)</line>",
+                                  QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpression wordRe("<word[^>]*>(.*?)</word>");
   for (auto it = lineRe.globalMatch(html); it.hasNext();) {
     const QString body = it.next().captured(1);
@@ -79,10 +88,10 @@ std::vector<std::string> pdfLines(const std::string& pdf) {
 }
 
 double wordLeft(const std::string& pdf, const std::string& word) {
-  const QString html =
-      QString::fromStdString(run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", pdfFile(pdf), "-"}));
-  const QRegularExpression re("<word xMin=\"([0-9.]+)\"[^>]*>" + QRegularExpression::escape(QString::fromStdString(word)) +
-                              "</word>");
+  const QString html = QString::fromStdString(
+      run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  const QRegularExpression re("<word xMin=\"([0-9.]+)\"[^>]*>" +
+                              QRegularExpression::escape(QString::fromStdString(word)) + "</word>");
   const auto m = re.match(html);
   return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
@@ -93,7 +102,8 @@ std::vector<std::string> decodeCodes(const std::string& pdf) {
   run("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-singlefile", "-png", pdfFile(pdf), prefix});
   const QString out = QString::fromStdString(run("zbarimg", {"--quiet", prefix + ".png"}));
   std::vector<std::string> codes;
-  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) codes.push_back(line.toStdString());
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+    codes.push_back(line.toStdString());
   return codes;
 }
 

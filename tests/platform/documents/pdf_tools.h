@@ -6,16 +6,17 @@
 namespace korvanto::test {
 
 // Runs a program; returns its standard output. Fails the test when it cannot start.
-std::string run(const std::string& program, const std::vector<std::string>& args, int* exitCode = nullptr);
+std::string run(const std::string& program, const std::vector<std::string>& args,
+                int* exitCode = nullptr);
 
 // Writes the bytes into a temporary file that lives as long as the test process.
 std::string pdfFile(const std::string& bytes);
 
 std::string pdfText(const std::string& pdf);   // pdftotext, reading order
-std::string pdfFonts(const std::string& pdf);   // pdffonts table
+std::string pdfFonts(const std::string& pdf);  // pdffonts table
 int pdfPages(const std::string& pdf);
 std::string pdfPageSize(const std::string& pdf);  // pdfinfo "Page size" value, e.g. "144 x 72 pts"
-int pdfImageCount(const std::string& pdf);       // pictures drawn (pdfimages -list)
+int pdfImageCount(const std::string& pdf);        // pictures drawn (pdfimages -list)
 // Lines of text per page as pdftotext -bbox-layout sees them.
 std::vector<std::string> pdfLines(const std::string& pdf);
 // Left edge in points of the first word equal to `word` on page 1; -1 when absent.

@@ -15,9 +15,9 @@ const TempDir& certDir() {
   static TempDir dir;
   static const bool made = [] {
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=localhost",
-                              "-addext", "subjectAltName=DNS:localhost", "-keyout",
-                              QString::fromStdString(dir.file("key.pem")), "-out",
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
+                              "-keyout", QString::fromStdString(dir.file("key.pem")), "-out",
                               QString::fromStdString(dir.file("cert.pem"))});
     openssl.waitForFinished(60000);
     return openssl.exitCode() == 0;
@@ -26,28 +26,41 @@ const TempDir& certDir() {
   return dir;
 }
 
-std::string python() { return QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+std::string python() {
+  return QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
 
 }  // namespace
 
-std::string SmtpTestServer::caFile() { return certDir().file("cert.pem"); }
+std::string SmtpTestServer::caFile() {
+  return certDir().file("cert.pem");
+}
 
 SmtpTestServer::SmtpTestServer(Mode mode, const std::string& auth) {
   QDir().mkpath(QString::fromStdString(dir_.file("mail")));
-  const char* modeName = mode == Mode::ImplicitTls ? "implicit" : mode == Mode::StartTls ? "starttls" : "plain";
+  const char* modeName = mode == Mode::ImplicitTls ? "implicit"
+                         : mode == Mode::StartTls  ? "starttls"
+                                                   : "plain";
   QStringList args{QString::fromStdString(sourceDir() + "/tests/platform/documents/smtp_server.py"),
-                   "--folder",    QString::fromStdString(dir_.file("mail")),
-                   "--port-file", QString::fromStdString(dir_.file("port")),
-                   "--mode",      modeName,
-                   "--cert",      QString::fromStdString(certDir().file("cert.pem")),
-                   "--key",       QString::fromStdString(certDir().file("key.pem"))};
+                   "--folder",
+                   QString::fromStdString(dir_.file("mail")),
+                   "--port-file",
+                   QString::fromStdString(dir_.file("port")),
+                   "--mode",
+                   modeName,
+                   "--cert",
+                   QString::fromStdString(certDir().file("cert.pem")),
+                   "--key",
+                   QString::fromStdString(certDir().file("key.pem"))};
   if (!auth.empty()) args << "--auth" << QString::fromStdString(auth);
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->start(QString::fromStdString(python()), args);
   for (int i = 0; i < 200 && port_ == 0; ++i) {
-    if (QFile::exists(QString::fromStdString(dir_.file("port")))) port_ = std::stoi(readFile(dir_.file("port")));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (QFile::exists(QString::fromStdString(dir_.file("port"))))
+      port_ = std::stoi(readFile(dir_.file("port")));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(port_, 0) << "SMTP test server did not start";
 }

@@ -1,7 +1,7 @@
 #include "packages/branch_repository/entities/branch_entity.h"
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 
 namespace korvanto {
 

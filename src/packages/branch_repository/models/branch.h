@@ -12,7 +12,9 @@ struct BranchChanges {
 };
 
 struct Branch : BranchFields {
-  static Branch fromEntity(const BranchEntity& e) { return Branch{static_cast<const BranchFields&>(e)}; }
+  static Branch fromEntity(const BranchEntity& e) {
+    return Branch{static_cast<const BranchFields&>(e)};
+  }
   BranchEntity toEntity() const { return BranchEntity{static_cast<const BranchFields&>(*this)}; }
   Branch copyWith(const BranchChanges& c) const {
     Branch b = *this;

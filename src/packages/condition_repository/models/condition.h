@@ -7,8 +7,12 @@
 namespace korvanto {
 
 struct Condition : ConditionFields {
-  static Condition fromEntity(const ConditionEntity& e) { return Condition{static_cast<const ConditionFields&>(e)}; }
-  ConditionEntity toEntity() const { return ConditionEntity{static_cast<const ConditionFields&>(*this)}; }
+  static Condition fromEntity(const ConditionEntity& e) {
+    return Condition{static_cast<const ConditionFields&>(e)};
+  }
+  ConditionEntity toEntity() const {
+    return ConditionEntity{static_cast<const ConditionFields&>(*this)};
+  }
   std::string toString() const { return name; }
 
   bool operator==(const Condition&) const = default;

@@ -2,21 +2,31 @@
 
 #include <QString>
 
+#include "core/record_json.h"
 #include "core/store_context.h"
 #include "packages/customer_repository/utils/clean_utf.h"
-#include "core/record_json.h"
 
 namespace korvanto {
 namespace {
 
-bool filled(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool filled(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
 
-Json orNull(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
-Json orNull(const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); }
-Json filledOrNull(const std::optional<std::string>& s) { return filled(s) ? Json(*s) : Json(nullptr); }
+Json orNull(const std::optional<std::string>& s) {
+  return s ? Json(*s) : Json(nullptr);
+}
+Json orNull(const std::optional<long long>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+Json filledOrNull(const std::optional<std::string>& s) {
+  return filled(s) ? Json(*s) : Json(nullptr);
+}
 
 // The text form of any stored value: a number 23001 gives "23001", nothing "null".
-std::string textForm(const Json* v) { return v ? json::elementText(*v) : "null"; }
+std::string textForm(const Json* v) {
+  return v ? json::elementText(*v) : "null";
+}
 
 const Json* member(const Json& j, const char* key) {
   if (!j.is_object()) return nullptr;
@@ -35,14 +45,17 @@ DateTime dateOr(const Json& j, const char* key) {
 
 std::string normaliseCategory(const std::string& stored) {
   auto lower = QString::fromStdString(stored).toLower().toStdString();
-  if (lower == "kunde" || lower == "person" || lower == "company" || lower == "firma") return "Kunde";
+  if (lower == "kunde" || lower == "person" || lower == "company" || lower == "firma")
+    return "Kunde";
   if (lower == "lieferant" || lower == "vendor") return "Lieferant";
   return lower;
 }
 
 }  // namespace
 
-DateTime customerDefaultTime() { return DateTime::utc(2023, 7, 16, 10, 30); }
+DateTime customerDefaultTime() {
+  return DateTime::utc(2023, 7, 16, 10, 30);
+}
 
 std::string CustomerFields::toShortString() const {
   std::string s = number + " " + firstName + " " + lastName;
@@ -127,16 +140,19 @@ Json CustomerEntity::toLexofficeJson(bool company) const {
                                   {"phoneNumber", filledOrNull(mobile)},
                                   {"primary", true}}});
     }
-    j["company"] = {{"name", firm.value_or("")}, {"allowTaxFreeInvoices", true}, {"contactPersons", persons}};
+    j["company"] = {
+        {"name", firm.value_or("")}, {"allowTaxFreeInvoices", true}, {"contactPersons", persons}};
     j["person"] = nullptr;
   } else {
     j["company"] = nullptr;
-    j["person"] = {{"salutation", orNull(anrede)}, {"firstName", firstName}, {"lastName", lastName}};
+    j["person"] = {
+        {"salutation", orNull(anrede)}, {"firstName", firstName}, {"lastName", lastName}};
   }
   j["emailAddresses"] = filled(email) ? Json{{"business", Json::array({*email})}} : Json(nullptr);
   if (filled(mobile) || filled(telephone)) {
-    j["phoneNumbers"] = {{"mobile", filled(mobile) ? Json::array({*mobile}) : Json(nullptr)},
-                         {"private", filled(telephone) ? Json::array({*telephone}) : Json(nullptr)}};
+    j["phoneNumbers"] = {
+        {"mobile", filled(mobile) ? Json::array({*mobile}) : Json(nullptr)},
+        {"private", filled(telephone) ? Json::array({*telephone}) : Json(nullptr)}};
   } else {
     j["phoneNumbers"] = nullptr;
   }
@@ -180,14 +196,16 @@ CustomerEntity CustomerEntity::fromLexofficeJson(const Json& raw) {
     e.firstName = memberText(person, "firstName");
     e.lastName = memberText(person, "lastName");
   } else if (const Json* persons = member(*company, "contactPersons")) {
-    if (!persons->is_array() || persons->empty()) throw TypeError("Firmenkontakt ohne Ansprechpartner");
+    if (!persons->is_array() || persons->empty())
+      throw TypeError("Firmenkontakt ohne Ansprechpartner");
     e.firstName = memberText(&(*persons)[0], "firstName");
     e.lastName = memberText(&(*persons)[0], "lastName");
   }
   e.firm = memberText(company, "name");
 
   if (const Json* addresses = member(contact, "addresses")) {
-    if (const Json* billing = member(*addresses, "billing"); billing && billing->is_array() && !billing->empty()) {
+    if (const Json* billing = member(*addresses, "billing");
+        billing && billing->is_array() && !billing->empty()) {
       const Json& first = (*billing)[0];
       e.street = memberText(&first, "street");
       e.plz = memberText(&first, "zip");

@@ -28,10 +28,10 @@ Customer Customer::copyWith(const CustomerChanges& c) const {
 }
 
 bool Customer::equals(const Customer& o) const {
-  return number == o.number && anrede == o.anrede && firstName == o.firstName && lastName == o.lastName &&
-         street == o.street && plz == o.plz && city == o.city && email == o.email &&
-         telephone == o.telephone && mobile == o.mobile && lexContactId == o.lexContactId &&
-         version == o.version;
+  return number == o.number && anrede == o.anrede && firstName == o.firstName &&
+         lastName == o.lastName && street == o.street && plz == o.plz && city == o.city &&
+         email == o.email && telephone == o.telephone && mobile == o.mobile &&
+         lexContactId == o.lexContactId && version == o.version;
 }
 
 }  // namespace korvanto

@@ -28,8 +28,12 @@ struct CustomerChanges {
 struct Customer : CustomerFields {
   // The blank customer: empty texts (category too), no optional values, dates now.
   static Customer empty();
-  static Customer fromEntity(const CustomerEntity& e) { return Customer{static_cast<const CustomerFields&>(e)}; }
-  CustomerEntity toEntity() const { return CustomerEntity{static_cast<const CustomerFields&>(*this)}; }
+  static Customer fromEntity(const CustomerEntity& e) {
+    return Customer{static_cast<const CustomerFields&>(e)};
+  }
+  CustomerEntity toEntity() const {
+    return CustomerEntity{static_cast<const CustomerFields&>(*this)};
+  }
   Customer copyWith(const CustomerChanges& c) const;
 
   // Whether the data an accounting-service contact holds is the same: number, name,

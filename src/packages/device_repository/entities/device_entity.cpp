@@ -2,12 +2,14 @@
 
 #include <QString>
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 
 namespace korvanto {
 
-std::string DeviceFields::toString() const { return group + "   " + manufacturer + " " + modell; }
+std::string DeviceFields::toString() const {
+  return group + "   " + manufacturer + " " + modell;
+}
 
 std::string DeviceFields::tagsAsCommaList() const {
   std::string out;

@@ -5,7 +5,9 @@
 namespace korvanto {
 
 struct Device : DeviceFields {
-  static Device fromEntity(const DeviceEntity& e) { return Device{static_cast<const DeviceFields&>(e)}; }
+  static Device fromEntity(const DeviceEntity& e) {
+    return Device{static_cast<const DeviceFields&>(e)};
+  }
   DeviceEntity toEntity() const { return DeviceEntity{static_cast<const DeviceFields&>(*this)}; }
 
   bool operator==(const Device&) const = default;

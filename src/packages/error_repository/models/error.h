@@ -15,7 +15,9 @@ struct ErrorChanges {
 };
 
 struct Error : ErrorFields {
-  static Error fromEntity(const ErrorEntity& e) { return Error{static_cast<const ErrorFields&>(e)}; }
+  static Error fromEntity(const ErrorEntity& e) {
+    return Error{static_cast<const ErrorFields&>(e)};
+  }
   ErrorEntity toEntity() const { return ErrorEntity{static_cast<const ErrorFields&>(*this)}; }
   Error copyWith(const ErrorChanges& c) const;
   std::string toString() const { return name; }

@@ -19,7 +19,8 @@ namespace korvanto {
 std::vector<CsvRow> jobCsvRows(const std::vector<Job>& jobs);
 std::vector<CsvRow> customerCsvRows(const std::vector<Customer>& customers);
 // Five fixed columns, then one price column per fault of `errors`, in that order.
-std::vector<CsvRow> deviceCsvRows(const std::vector<Device>& devices, const std::vector<Error>& errors);
+std::vector<CsvRow> deviceCsvRows(const std::vector<Device>& devices,
+                                  const std::vector<Error>& errors);
 std::vector<CsvRow> statusCsvRows(const std::vector<Status>& statuses);
 std::vector<CsvRow> processCsvRows(const std::vector<Process>& processes);
 std::vector<CsvRow> conditionCsvRows(const std::vector<Condition>& conditions);

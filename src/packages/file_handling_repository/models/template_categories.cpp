@@ -5,13 +5,15 @@ namespace korvanto {
 DeviceCategory DeviceCategory::fromJson(const Json& map) {
   json::requireObject(map);
   return {json::reqString(map, "categoryName"), json::optString(map, "description"),
-          json::reqInt(map, "deviceCount"), json::reqString(map, "kvxId"), json::optString(map, "imageUrl")};
+          json::reqInt(map, "deviceCount"), json::reqString(map, "kvxId"),
+          json::optString(map, "imageUrl")};
 }
 
 ErrorCategory ErrorCategory::fromJson(const Json& map) {
   json::requireObject(map);
   return {json::reqString(map, "categoryName"), json::optString(map, "description"),
-          json::reqInt(map, "errorCount"), json::reqString(map, "kvxId"), json::optString(map, "imageUrl")};
+          json::reqInt(map, "errorCount"), json::reqString(map, "kvxId"),
+          json::optString(map, "imageUrl")};
 }
 
 }  // namespace korvanto

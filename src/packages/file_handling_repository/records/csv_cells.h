@@ -13,17 +13,35 @@
 
 namespace korvanto::csv {
 
-inline std::string text(const std::optional<std::string>& v) { return v.value_or(""); }
-inline std::string whole(long long v) { return std::to_string(v); }
-inline std::string whole(const std::optional<long long>& v) { return v ? whole(*v) : ""; }
+inline std::string text(const std::optional<std::string>& v) {
+  return v.value_or("");
+}
+inline std::string whole(long long v) {
+  return std::to_string(v);
+}
+inline std::string whole(const std::optional<long long>& v) {
+  return v ? whole(*v) : "";
+}
 // Shortest form that reads back as the same value, always with a fraction: 12.5, 10.0.
-inline std::string decimal(double v) { return num::shortest(v); }
-inline std::string decimal(const std::optional<double>& v) { return v ? decimal(*v) : ""; }
-inline std::string yesNo(bool v) { return v ? "ja" : "nein"; }
-inline std::string yesNo(const std::optional<bool>& v) { return v ? yesNo(*v) : ""; }
+inline std::string decimal(double v) {
+  return num::shortest(v);
+}
+inline std::string decimal(const std::optional<double>& v) {
+  return v ? decimal(*v) : "";
+}
+inline std::string yesNo(bool v) {
+  return v ? "ja" : "nein";
+}
+inline std::string yesNo(const std::optional<bool>& v) {
+  return v ? yesNo(*v) : "";
+}
 // dd.mm.yyyy
-inline std::string date(const DateTime& v) { return dateText(v); }
-inline std::string date(const std::optional<DateTime>& v) { return v ? date(*v) : ""; }
+inline std::string date(const DateTime& v) {
+  return dateText(v);
+}
+inline std::string date(const std::optional<DateTime>& v) {
+  return v ? date(*v) : "";
+}
 
 inline std::string join(const std::vector<std::string>& items, const std::string& sep = ",") {
   std::string out;

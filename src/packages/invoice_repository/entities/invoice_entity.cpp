@@ -1,7 +1,7 @@
 #include "packages/invoice_repository/entities/invoice_entity.h"
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 
 namespace korvanto {
 InvoiceEntity InvoiceEntity::fromJson(const Json& map) {
@@ -15,7 +15,8 @@ InvoiceEntity InvoiceEntity::fromJson(const Json& map) {
   auto positions = map.find("positions");
   if (positions == map.end() || positions->is_null())
     throw TypeError("Feld \"positions\": Liste erwartet");
-  e.positions = json::nestedList<InvoicePosition>(*positions, "positions", InvoicePosition::fromJson);
+  e.positions =
+      json::nestedList<InvoicePosition>(*positions, "positions", InvoicePosition::fromJson);
   e.sumBrutto = json::reqDouble(map, "sumBrutto");
   e.sumNetto = json::doubleOr(map, "sumNetto", 0.0);
   e.tax = json::reqDouble(map, "tax");

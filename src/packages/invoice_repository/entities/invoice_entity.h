@@ -23,7 +23,7 @@ struct InvoiceFields {
   double tax = 19;
   std::optional<std::string> header;
   std::string freeText;
-  bool b2b = false;  // business customer: net line prices, tax added
+  bool b2b = false;                   // business customer: net line prices, tax added
   std::optional<std::string> status;  // accounting-service voucher status
   std::optional<double> claimed;
   std::optional<double> discount;

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "core/number_text.h"
-#include "packages/customer_repository/utils/clean_utf.h"
 #include "core/record_json.h"
+#include "packages/customer_repository/utils/clean_utf.h"
 #include "packages/invoice_repository/entities/invoice_entity.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 
@@ -24,7 +24,8 @@ const QTimeZone& shopZone() {
 std::string offsetText(int seconds) {
   const int minutes = std::abs(seconds) / 60;
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  std::snprintf(buf, sizeof buf, "%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
   return buf;
 }
 
@@ -72,22 +73,23 @@ std::string lexofficeDateText(const DateTime& date) {
   // wall time in the shop's zone
   DateTime::Fields f = date.fields();
   if (date.isUtc() && zoneKnown) {
-    const QDateTime berlin = QDateTime::fromMSecsSinceEpoch(date.millisecondsSinceEpoch(), shopZone());
+    const QDateTime berlin =
+        QDateTime::fromMSecsSinceEpoch(date.millisecondsSinceEpoch(), shopZone());
     const QDate d = berlin.date();
     const QTime t = berlin.time();
     f = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(), 0};
   }
   int offset = 0;
   if (zoneKnown) {
-    offset = QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.millisecond),
-                       shopZone())
+    offset = QDateTime(QDate(f.year, f.month, f.day),
+                       QTime(f.hour, f.minute, f.second, f.millisecond), shopZone())
                  .offsetFromUtc();
   } else {
     offset = date.toLocal().utcOffsetSeconds();
   }
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
-                f.minute, f.second, f.millisecond);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day,
+                f.hour, f.minute, f.second, f.millisecond);
   return buf + offsetText(offset);
 }
 
@@ -136,7 +138,8 @@ InvoiceEntity InvoiceEntity::fromLexofficeJson(const Json& invoice) {
   const Json& totals = objectOrEmpty(invoice, "totalPrice");
   const bool net = objectOrEmpty(invoice, "taxConditions").value("taxType", Json()) == "net";
   auto items = invoice.find("lineItems");
-  if (items == invoice.end() || !items->is_array()) throw TypeError("Feld \"lineItems\": Liste erwartet");
+  if (items == invoice.end() || !items->is_array())
+    throw TypeError("Feld \"lineItems\": Liste erwartet");
   long long number = 0;
   for (const auto& item : *items) {
     json::requireObject(item);

@@ -32,7 +32,9 @@ struct Invoice : InvoiceFields {
   std::optional<bool> open;
   std::optional<double> openSum;
 
-  static Invoice fromEntity(const InvoiceEntity& e) { return Invoice{static_cast<const InvoiceFields&>(e)}; }
+  static Invoice fromEntity(const InvoiceEntity& e) {
+    return Invoice{static_cast<const InvoiceFields&>(e)};
+  }
   InvoiceEntity toEntity() const { return InvoiceEntity{static_cast<const InvoiceFields&>(*this)}; }
   Invoice copyWith(const InvoiceChanges& c) const;
   InvoiceOverview toOverview() const;

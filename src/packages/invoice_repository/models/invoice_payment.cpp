@@ -1,7 +1,7 @@
 #include "packages/invoice_repository/models/invoice_payment.h"
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 
 namespace korvanto {
 

@@ -22,8 +22,8 @@ double groupTax(bool b2b, double rate, double base) {
 
 }  // namespace
 
-std::vector<std::pair<double, double>> invoiceRateGroups(bool b2b,
-                                                         const std::vector<InvoicePosition>& positions) {
+std::vector<std::pair<double, double>> invoiceRateGroups(
+    bool b2b, const std::vector<InvoicePosition>& positions) {
   std::vector<std::pair<double, double>> groups;
   for (const auto& p : positions) {
     const double rate = p.rate();
@@ -41,14 +41,16 @@ std::vector<std::pair<double, double>> invoiceRateGroups(bool b2b,
 double calculateInvoiceSumNetto(bool b2b, const std::vector<InvoicePosition>& positions) {
   double sum = total(b2b, positions);
   if (b2b) return sum;
-  for (const auto& [rate, gross] : invoiceRateGroups(b2b, positions)) sum -= groupTax(false, rate, gross);
+  for (const auto& [rate, gross] : invoiceRateGroups(b2b, positions))
+    sum -= groupTax(false, rate, gross);
   return sum;
 }
 
 double calculateInvoiceSumBrutto(bool b2b, const std::vector<InvoicePosition>& positions) {
   double sum = total(b2b, positions);
   if (!b2b) return sum;
-  for (const auto& [rate, net] : invoiceRateGroups(b2b, positions)) sum += groupTax(true, rate, net);
+  for (const auto& [rate, net] : invoiceRateGroups(b2b, positions))
+    sum += groupTax(true, rate, net);
   return sum;
 }
 

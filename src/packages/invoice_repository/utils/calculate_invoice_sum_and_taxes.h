@@ -19,7 +19,7 @@ std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positi
 
 // Line amounts (net for business, gross for consumer invoices) summed per rate, in
 // the order the rates first occur.
-std::vector<std::pair<double, double>> invoiceRateGroups(bool b2b,
-                                                         const std::vector<InvoicePosition>& positions);
+std::vector<std::pair<double, double>> invoiceRateGroups(
+    bool b2b, const std::vector<InvoicePosition>& positions);
 
 }  // namespace korvanto

@@ -4,10 +4,10 @@
 
 #include "core/logger.h"
 #include "core/number_text.h"
+#include "core/record_json.h"
 #include "core/store_context.h"
 #include "core/utils/check_if_empty.h"
 #include "packages/job_repository/models/document_values.h"
-#include "core/record_json.h"
 
 namespace korvanto {
 namespace {
@@ -66,10 +66,13 @@ std::optional<long long> readPin(const Json& map) {
 std::optional<DeliveryNote> readDeliveryNote(const Json& map) {
   const std::string text = json::stringOr(map, "deliveryNote", "");
   if (text.empty()) return std::nullopt;
-  return DeliveryNote::fromJson(json::decodeText(text), json::stringOr(map, "deliveryNoteFreetext", ""));
+  return DeliveryNote::fromJson(json::decodeText(text),
+                                json::stringOr(map, "deliveryNoteFreetext", ""));
 }
 
-Json opt(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+Json opt(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 template <class T>
 Json optNumber(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
@@ -83,7 +86,8 @@ std::vector<Error> JobEntity::decodeErrors(const Json& list) {
   for (const auto& e : list) {
     try {
       if (!e.is_string()) throw TypeError("Fehler ist nicht als Text gespeichert");
-      out.push_back(Error::fromEntity(ErrorEntity::fromJson(json::decodeText(e.get<std::string>()))));
+      out.push_back(
+          Error::fromEntity(ErrorEntity::fromJson(json::decodeText(e.get<std::string>()))));
     } catch (const std::exception& ex) {
       logger().e("Fehler eines Auftrags konnte nicht als Text gelesen werden: ", ex);
       out.push_back(Error::fromEntity(ErrorEntity::fromJson(json::requireObject(e))));
@@ -199,7 +203,8 @@ Json JobEntity::toJson(const std::optional<Customer>& passedCustomer) const {
   j["pin"] = optNumber(pin);
   j["externalKvaID"] = opt(externalKvaId);
   j["deliveryNote"] = deliveryNote ? Json(json::encodeText(deliveryNote->toJson())) : Json(nullptr);
-  j["deliveryNoteFreetext"] = deliveryNote ? Json(deliveryNote->deliveryNoteFreetext) : Json(nullptr);
+  j["deliveryNoteFreetext"] =
+      deliveryNote ? Json(deliveryNote->deliveryNoteFreetext) : Json(nullptr);
   j["reference"] = opt(reference);
   j["maintenanceID"] = opt(maintenanceID);
   j["archived"] = archived;

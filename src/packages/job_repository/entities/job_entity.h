@@ -19,7 +19,7 @@ namespace korvanto {
 // stored key where it differs.
 struct JobFields {
   std::string number;
-  std::string customer;  // the customer's JSON text, or its short text once read
+  std::string customer;                   // the customer's JSON text, or its short text once read
   std::optional<std::string> statusName;  // "status"
   std::optional<std::string> statusId;    // "statusID"
   std::string storage;

@@ -13,7 +13,9 @@ std::string textForm(const Json& map, const char* key) {
   return it->dump();
 }
 
-std::string id(const Json& map) { return json::stringOr(map, "$id", ""); }
+std::string id(const Json& map) {
+  return json::stringOr(map, "$id", "");
+}
 
 DateTime systemDate(const Json& map, const char* key) {
   if (auto d = json::optDate(map, key)) return *d;

@@ -54,6 +54,8 @@ JobHistorie JobHistorie::copyWith(const JobHistorieChanges& c) const {
   return h;
 }
 
-std::string JobHistorie::toString() const { return datum.toIso8601String() + " " + message; }
+std::string JobHistorie::toString() const {
+  return datum.toIso8601String() + " " + message;
+}
 
 }  // namespace korvanto

@@ -8,7 +8,8 @@ OptionGroup decodeGroup(const Json& element) {
   Json list = Json::parse(element.get<std::string>(), nullptr, false);
   if (!list.is_array()) throw TypeError("Feld \"optionalPositions\": Liste erwartet");
   OptionGroup group;
-  for (const auto& option : list) group.push_back(OptionalPosition::fromJson(json::requireObject(option)));
+  for (const auto& option : list)
+    group.push_back(OptionalPosition::fromJson(json::requireObject(option)));
   return group;
 }
 

@@ -25,6 +25,8 @@ double Kva::topSum() const {
   return total;
 }
 
-std::string Kva::toString() const { return "Kostenvoranschlag zu Auftrag " + jobNumber + " über "; }
+std::string Kva::toString() const {
+  return "Kostenvoranschlag zu Auftrag " + jobNumber + " über ";
+}
 
 }  // namespace korvanto

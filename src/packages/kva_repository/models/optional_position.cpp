@@ -22,11 +22,16 @@ Json OptionalPosition::toJson() const {
   return j;
 }
 
-std::string OptionalPosition::priceText() const { return num::decimalComma(p); }
+std::string OptionalPosition::priceText() const {
+  return num::decimalComma(p);
+}
 
-std::string OptionalPosition::regularPriceText() const { return r ? num::decimalComma(*r) : ""; }
+std::string OptionalPosition::regularPriceText() const {
+  return r ? num::decimalComma(*r) : "";
+}
 
-OptionalPosition OptionalPosition::fromEditorTexts(const std::string& description, const std::string& price,
+OptionalPosition OptionalPosition::fromEditorTexts(const std::string& description,
+                                                   const std::string& price,
                                                    const std::string& regularPrice) {
   OptionalPosition o;
   o.d = description;

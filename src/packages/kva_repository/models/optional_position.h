@@ -10,10 +10,10 @@
 namespace korvanto {
 
 struct OptionalPosition {
-  std::string d;               // description
-  double p = 0;                // price, may be negative
-  std::optional<double> r;     // regular price
-  bool s = false;              // chosen by the customer
+  std::string d;            // description
+  double p = 0;             // price, may be negative
+  std::optional<double> r;  // regular price
+  bool s = false;           // chosen by the customer
 
   // "d" and "p" required, "r" optional, "s" false when missing.
   static OptionalPosition fromJson(const Json& map);

@@ -1,7 +1,7 @@
 #include "packages/loaner_repository/entities/loaner_entity.h"
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 
 namespace korvanto {
 LoanerEntity LoanerEntity::fromJson(const Json& map) {

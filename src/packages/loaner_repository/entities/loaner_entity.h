@@ -17,8 +17,8 @@ struct LoanerFields {
   std::string modell;
   std::optional<std::string> deviceId;
   std::string imei;
-  std::optional<std::string> jobID;         // none while free
-  std::optional<std::string> connectedJob;  // job number; none while free
+  std::optional<std::string> jobID;                  // none while free
+  std::optional<std::string> connectedJob;           // job number; none while free
   std::optional<std::vector<JobHistorie>> historie;  // newest first
   bool issued = false;
   std::string id;

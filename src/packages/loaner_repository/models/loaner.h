@@ -9,7 +9,9 @@
 namespace korvanto {
 
 struct Loaner : LoanerFields {
-  static Loaner fromEntity(const LoanerEntity& e) { return Loaner{static_cast<const LoanerFields&>(e)}; }
+  static Loaner fromEntity(const LoanerEntity& e) {
+    return Loaner{static_cast<const LoanerFields&>(e)};
+  }
   LoanerEntity toEntity() const { return LoanerEntity{static_cast<const LoanerFields&>(*this)}; }
   // Name, model and IMEI, three blanks apart.
   std::string toString() const { return name + "   " + modell + "   " + imei; }

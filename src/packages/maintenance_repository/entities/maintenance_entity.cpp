@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 #include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
 
 namespace korvanto {
@@ -31,8 +31,10 @@ MaintenanceEntity MaintenanceEntity::fromJson(const Json& map) {
   m.repeatTime = readDays(map);
   m.notifyCustomer = json::boolOr(map, "notifyCustomer", false);
   auto history = map.find("history");
-  if (history == map.end() || history->is_null()) throw TypeError("Feld \"history\": Liste erwartet");
-  m.history = json::nestedList<MaintenanceHistory>(*history, "history", MaintenanceHistory::fromJson);
+  if (history == map.end() || history->is_null())
+    throw TypeError("Feld \"history\": Liste erwartet");
+  m.history =
+      json::nestedList<MaintenanceHistory>(*history, "history", MaintenanceHistory::fromJson);
   m.id = json::reqString(map, "$id");
 
   const DateTime now = DateTime::now();

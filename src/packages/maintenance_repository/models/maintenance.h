@@ -21,7 +21,9 @@ struct Maintenance : MaintenanceFields {
     return Maintenance{static_cast<const MaintenanceFields&>(e)};
   }
   // Hands over the device too; the stored form never writes it.
-  MaintenanceEntity toEntity() const { return MaintenanceEntity{static_cast<const MaintenanceFields&>(*this)}; }
+  MaintenanceEntity toEntity() const {
+    return MaintenanceEntity{static_cast<const MaintenanceFields&>(*this)};
+  }
   Maintenance copyWith(const MaintenanceChanges& c) const {
     Maintenance m = *this;
     m.device = c.device.apply(device);

@@ -4,7 +4,8 @@ namespace korvanto {
 
 MaintenanceHistory MaintenanceHistory::fromJson(const Json& map) {
   json::requireObject(map);
-  return {json::reqString(map, "jobID"), json::reqDate(map, "date"), json::reqString(map, "message")};
+  return {json::reqString(map, "jobID"), json::reqDate(map, "date"),
+          json::reqString(map, "message")};
 }
 
 Json MaintenanceHistory::toJson() const {

@@ -13,7 +13,9 @@ struct OfferChanges {
 };
 
 struct Offer : OfferFields {
-  static Offer fromEntity(const OfferEntity& e) { return Offer{static_cast<const OfferFields&>(e)}; }
+  static Offer fromEntity(const OfferEntity& e) {
+    return Offer{static_cast<const OfferFields&>(e)};
+  }
   OfferEntity toEntity() const { return OfferEntity{static_cast<const OfferFields&>(*this)}; }
   Offer copyWith(const OfferChanges& c) const {
     Offer out = *this;

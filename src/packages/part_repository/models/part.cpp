@@ -15,13 +15,12 @@ Part Part::copyWith(const PartChanges& c) const {
 
 std::vector<CsvRow> Part::toCsvRows(const std::vector<Part>& parts) {
   std::vector<CsvRow> rows;
-  rows.push_back({"warenwirtschaft-GeraeteIDs", "warenwirtschaft-Produktbezeichnung",
-                  "warenwirtschaft-Produktnummer", "warenwirtschaft-Lagerfach",
-                  "warenwirtschaft-B2B_Preis", "warenwirtschaft-B2C_Preis",
-                  "warenwirtschaft-Qualitaet", "warenwirtschaft-warnung_bei",
-                  "warenwirtschaft-dienstleistung", "warenwirtschaft-seriennummer_nutzen",
-                  "warenwirtschaft-menge_als_zeit", "warenwirtschaft-steuersatz",
-                  "warenwirtschaft-id"});
+  rows.push_back(
+      {"warenwirtschaft-GeraeteIDs", "warenwirtschaft-Produktbezeichnung",
+       "warenwirtschaft-Produktnummer", "warenwirtschaft-Lagerfach", "warenwirtschaft-B2B_Preis",
+       "warenwirtschaft-B2C_Preis", "warenwirtschaft-Qualitaet", "warenwirtschaft-warnung_bei",
+       "warenwirtschaft-dienstleistung", "warenwirtschaft-seriennummer_nutzen",
+       "warenwirtschaft-menge_als_zeit", "warenwirtschaft-steuersatz", "warenwirtschaft-id"});
   for (const auto& p : parts) {
     rows.push_back({csv::join(p.devices, ", "), p.name, p.partNumber, p.storage,
                     csv::decimal(p.priceNettoB2B), csv::decimal(p.priceBruttoB2C), p.quality,

@@ -3,8 +3,7 @@
 namespace korvanto {
 
 PartAvailabilityStatus partAvailabilityStatusAt(long long index) {
-  if (index < 0 || index > 2)
-    throw TypeError("Unbekannter Lagerstatus: " + std::to_string(index));
+  if (index < 0 || index > 2) throw TypeError("Unbekannter Lagerstatus: " + std::to_string(index));
   return static_cast<PartAvailabilityStatus>(index);
 }
 

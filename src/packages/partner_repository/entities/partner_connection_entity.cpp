@@ -14,7 +14,9 @@ PartnerConnectionEntity PartnerConnectionEntity::fromJson(const Json& map) {
       break;
     }
   }
-  if (!known) throw TypeError("Keine abgeschlossene Partnerverbindung: " + useCase.value_or("ohne Verwendung"));
+  if (!known)
+    throw TypeError("Keine abgeschlossene Partnerverbindung: " +
+                    useCase.value_or("ohne Verwendung"));
   e.userId = json::stringOr(map, "userId", kPartnerUserPending);
   e.accessToken = json::reqString(map, "accessToken");
   e.accessDies = json::reqDate(map, "accessDies");

@@ -9,7 +9,8 @@ PartnerConfiguration PartnerConfiguration::lexoffice() {
       .name = "Lexware Office",
       .description = config::valueOr(
           "LEXOFFICE_DESCRIPTION",
-          "Lexware Office ist die Buchhaltung im Browser für kleine Unternehmen und Selbstständige. "
+          "Lexware Office ist die Buchhaltung im Browser für kleine Unternehmen und "
+          "Selbstständige. "
           "Verbinden Sie Ihr Konto, um Kunden und Rechnungen direkt zu übertragen."),
       .logoAsset = "assets/lexoffice_logo.png",
       .imageAsset = "assets/Lexoffice.png",
@@ -22,7 +23,9 @@ PartnerConfiguration PartnerConfiguration::lexoffice() {
   };
 }
 
-std::vector<PartnerConfiguration> PartnerConfiguration::all() { return {lexoffice()}; }
+std::vector<PartnerConfiguration> PartnerConfiguration::all() {
+  return {lexoffice()};
+}
 
 std::vector<std::string> PartnerConfiguration::useCases() {
   std::vector<std::string> out;

@@ -12,9 +12,9 @@ struct PartnerConfiguration {
   std::string logoAsset;
   std::string imageAsset;
   std::string website;
-  std::string clientId;  // OAuth client id of the program's app registration (public)
-  std::string appHost;   // serves the sign-in page and the web views
-  std::string apiHost;   // target of the REST requests
+  std::string clientId;         // OAuth client id of the program's app registration (public)
+  std::string appHost;          // serves the sign-in page and the web views
+  std::string apiHost;          // target of the REST requests
   std::string verifierUseCase;  // use case of the pending document of a sign-in
   std::string useCase;          // use case of a completed connection
 

@@ -7,7 +7,9 @@
 namespace korvanto {
 
 struct Process : ProcessFields {
-  static Process fromEntity(const ProcessEntity& e) { return Process{static_cast<const ProcessFields&>(e)}; }
+  static Process fromEntity(const ProcessEntity& e) {
+    return Process{static_cast<const ProcessFields&>(e)};
+  }
   ProcessEntity toEntity() const { return ProcessEntity{static_cast<const ProcessFields&>(*this)}; }
   std::string toString() const { return name; }
 

@@ -5,7 +5,9 @@
 namespace korvanto {
 namespace {
 
-Json orNull(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+Json orNull(const std::optional<std::string>& s) {
+  return s ? Json(*s) : Json(nullptr);
+}
 
 }  // namespace
 
@@ -19,7 +21,8 @@ JobToSignEntity JobToSignEntity::fromJson(const Json& map) {
   if (json::boolOr(map, "code", false))
     e.type = SignatureType::codeRequest;
   else
-    e.type = json::boolOr(map, "created", true) ? SignatureType::jobCreated : SignatureType::jobArchived;
+    e.type =
+        json::boolOr(map, "created", true) ? SignatureType::jobCreated : SignatureType::jobArchived;
   e.signatureId = json::optString(map, "signatureID");
   e.enteredCode = json::optString(map, "enteredCode");
   e.id = json::reqString(map, "$id");
@@ -31,7 +34,8 @@ Json JobToSignEntity::toJson() const {
   j["jobJson"] = job ? Json(json::encodeText(job->toEntity().toJson())) : Json(nullptr);
   j["customerName"] = orNull(customerName);
   j["signaturePad"] = keypadNumber;
-  j["created"] = type == SignatureType::codeRequest ? Json(nullptr) : Json(type == SignatureType::jobCreated);
+  j["created"] =
+      type == SignatureType::codeRequest ? Json(nullptr) : Json(type == SignatureType::jobCreated);
   j["code"] = type == SignatureType::codeRequest;
   j["signatureID"] = orNull(signatureId);
   j["enteredCode"] = orNull(enteredCode);

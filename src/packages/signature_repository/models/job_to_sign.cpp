@@ -10,8 +10,8 @@ JobToSign JobToSign::copyWith(const JobToSignChanges& c) const {
   return out;
 }
 
-JobToSign packageJobForSigning(const Job& job, const std::optional<Customer>& customer, long long keypadNumber,
-                               SignatureType type) {
+JobToSign packageJobForSigning(const Job& job, const std::optional<Customer>& customer,
+                               long long keypadNumber, SignatureType type) {
   JobToSign request;
   request.job = job;
   if (customer) request.customerName = customer->firstName + " " + customer->lastName;

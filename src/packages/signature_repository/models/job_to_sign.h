@@ -16,8 +16,12 @@ struct JobToSignChanges {
 };
 
 struct JobToSign : JobToSignFields {
-  static JobToSign fromEntity(const JobToSignEntity& e) { return JobToSign{static_cast<const JobToSignFields&>(e)}; }
-  JobToSignEntity toEntity() const { return JobToSignEntity{static_cast<const JobToSignFields&>(*this)}; }
+  static JobToSign fromEntity(const JobToSignEntity& e) {
+    return JobToSign{static_cast<const JobToSignFields&>(e)};
+  }
+  JobToSignEntity toEntity() const {
+    return JobToSignEntity{static_cast<const JobToSignFields&>(*this)};
+  }
   JobToSign copyWith(const JobToSignChanges& c) const;
 
   bool operator==(const JobToSign&) const = default;
@@ -25,7 +29,7 @@ struct JobToSign : JobToSignFields {
 
 // A new request for the job: the customer's "first last" name (none without a
 // customer), no answer yet, and no id until the backend gives one.
-JobToSign packageJobForSigning(const Job& job, const std::optional<Customer>& customer, long long keypadNumber,
-                               SignatureType type);
+JobToSign packageJobForSigning(const Job& job, const std::optional<Customer>& customer,
+                               long long keypadNumber, SignatureType type);
 
 }  // namespace korvanto

@@ -20,7 +20,8 @@ std::vector<long long> intSeries(const Json* list, const char* key) {
   std::vector<long long> out;
   if (list) {
     for (const auto& e : *list) {
-      if (!e.is_number_integer()) throw TypeError(std::string("Feld \"") + key + "\": ganze Zahlen erwartet");
+      if (!e.is_number_integer())
+        throw TypeError(std::string("Feld \"") + key + "\": ganze Zahlen erwartet");
       out.push_back(e.get<long long>());
     }
   }

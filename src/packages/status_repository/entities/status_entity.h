@@ -14,10 +14,10 @@ struct StatusFields {
   std::string name;
   long long index = 0;  // lowest: new jobs; highest: finished
   StatusType type = StatusType::defaultStatus;
-  long long repeatTime = 3;  // follow-up after this many days
+  long long repeatTime = 3;            // follow-up after this many days
   std::optional<std::uint32_t> color;  // ARGB
-  bool external = true;  // may be chosen by the partner workshop
-  bool internal = true;  // may be chosen when taking in a job
+  bool external = true;                // may be chosen by the partner workshop
+  bool internal = true;                // may be chosen when taking in a job
   std::string emailText;
   bool notification = false;  // notify the customer when a job is saved with it
   std::string id;

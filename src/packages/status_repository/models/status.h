@@ -7,7 +7,9 @@
 namespace korvanto {
 
 struct Status : StatusFields {
-  static Status fromEntity(const StatusEntity& e) { return Status{static_cast<const StatusFields&>(e)}; }
+  static Status fromEntity(const StatusEntity& e) {
+    return Status{static_cast<const StatusFields&>(e)};
+  }
   StatusEntity toEntity() const { return StatusEntity{static_cast<const StatusFields&>(*this)}; }
   std::string toString() const { return name; }
 

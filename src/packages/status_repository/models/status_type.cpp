@@ -25,7 +25,9 @@ std::string toString(StatusType type) {
   return std::string("StatusType.") + kNames[static_cast<int>(type)].name;
 }
 
-std::string statusTypeLabel(StatusType type) { return kNames[static_cast<int>(type)].label; }
+std::string statusTypeLabel(StatusType type) {
+  return kNames[static_cast<int>(type)].label;
+}
 
 StatusType statusTypeFromIndex(long long index) {
   if (index < 0 || index >= kStatusTypeCount)

@@ -1,7 +1,7 @@
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 
-#include "core/store_context.h"
 #include "core/record_json.h"
+#include "core/store_context.h"
 
 namespace korvanto {
 

@@ -1,7 +1,7 @@
 #include "packages/store_repository/entities/store_entity.h"
 
-#include "core/utils/color_strings.h"
 #include "core/record_json.h"
+#include "core/utils/color_strings.h"
 
 namespace korvanto {
 
@@ -107,7 +107,9 @@ StoreEntity StoreEntity::fromJson(const Json& map) {
 
 namespace {
 
-Json optText(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+Json optText(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 }  // namespace
 

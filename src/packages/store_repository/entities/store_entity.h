@@ -37,7 +37,7 @@ struct StoreFields {
   std::optional<std::string> invoiceText;
   std::optional<std::string> kvaFooter;
   std::optional<std::vector<ChecklistItem>> checklist;  // template for new jobs
-  std::vector<std::string> userProfilePics;  // "<worker id>;;;<picture file id>"
+  std::vector<std::string> userProfilePics;             // "<worker id>;;;<picture file id>"
   bool showRepeatTime = true;
   bool enableExternalKiosk = false;
   bool showPrices = false;

@@ -1,6 +1,5 @@
 #include "packages/store_repository/models/store.h"
 
-
 namespace korvanto {
 
 namespace {

@@ -48,7 +48,9 @@ struct StoreChanges {
 
 // The shop as every screen reads it.
 struct Store : StoreFields {
-  static Store fromEntity(const StoreEntity& e) { return Store{static_cast<const StoreFields&>(e)}; }
+  static Store fromEntity(const StoreEntity& e) {
+    return Store{static_cast<const StoreFields&>(e)};
+  }
   StoreEntity toEntity() const { return StoreEntity{static_cast<const StoreFields&>(*this)}; }
   Store copyWith(const StoreChanges& c) const;
 

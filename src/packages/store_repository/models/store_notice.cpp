@@ -41,7 +41,8 @@ StoreNotice StoreNotice::fromJson(const Json& map) {
     std::size_t start = 0;
     for (;;) {
       std::size_t at = text.find(kSeparator, start);
-      n.groups.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+      n.groups.push_back(
+          text.substr(start, at == std::string::npos ? std::string::npos : at - start));
       if (at == std::string::npos) break;
       start = at + kSeparator.size();
     }

@@ -41,8 +41,9 @@ Json MyUserEntity::toJson() const {
 }
 
 std::string MyUserEntity::toString() const {
-  return "UserEntity: {\n      id: " + id + ",\n      email: " + email + ",\n      name: " +
-         firstName + " " + lastName + "\n      profilePicture: " + profilePicture.value_or("null") +
+  return "UserEntity: {\n      id: " + id + ",\n      email: " + email +
+         ",\n      name: " + firstName + " " + lastName +
+         "\n      profilePicture: " + profilePicture.value_or("null") +
          "\n      admin: " + (admin ? "true" : "false") + "\n    }";
 }
 

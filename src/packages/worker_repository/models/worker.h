@@ -9,7 +9,7 @@ namespace korvanto {
 
 struct WorkerChanges {
   std::optional<std::string> id;
-  Patch<std::string> profilePicture;  // may be cleared
+  Patch<std::string> profilePicture;    // may be cleared
   Patch<std::string> profilePictureId;  // may be cleared
   std::optional<DateTime> updatedAt;
 };
@@ -19,7 +19,9 @@ struct Worker : WorkerFields {
   std::optional<std::string> profilePictureId;  // file id in the profile-picture bucket
 
   // Without picture; the repositories attach it afterwards.
-  static Worker fromEntity(const WorkerEntity& e) { return Worker{static_cast<const WorkerFields&>(e)}; }
+  static Worker fromEntity(const WorkerEntity& e) {
+    return Worker{static_cast<const WorkerFields&>(e)};
+  }
   WorkerEntity toEntity() const { return WorkerEntity{static_cast<const WorkerFields&>(*this)}; }
   Worker copyWith(const WorkerChanges& c) const;
 
