@@ -134,6 +134,36 @@ void PageOrderedByNumber(benchmark::State& state) {
 }
 BENCHMARK(PageOrderedByNumber)->Unit(benchmark::kMillisecond);
 
+// The job list's default page: open jobs of one store, newest first, with the exact total.
+void PageOfOpenJobs(benchmark::State& state) {
+  auto c = shop();
+  long long offset = 0;
+  for (auto _ : state) {
+    auto page = c->listDocuments(kDb, ids::jobs,
+                                 {Q::limit(25), Q::offset(offset), Q::orderDesc("jobNumber"),
+                                  Q::equal("archived", false), Q::equal("storeID", "store1")});
+    benchmark::DoNotOptimize(page);
+    offset = (offset + 25) % 500;
+  }
+}
+BENCHMARK(PageOfOpenJobs)->Unit(benchmark::kMillisecond);
+
+// The same page as the job list asks for it: a missing flag or branch counts as open and as every branch's.
+void PageOfOpenJobsOrNull(benchmark::State& state) {
+  auto c = shop();
+  long long offset = 0;
+  for (auto _ : state) {
+    auto page = c->listDocuments(
+        kDb, ids::jobs,
+        {Q::limit(25), Q::offset(offset), Q::orderDesc("jobNumber"),
+         Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
+         Q::or_({Q::equal("storeID", "store1"), Q::equal("storeID", ""), Q::isNull("storeID")})});
+    benchmark::DoNotOptimize(page);
+    offset = (offset + 25) % 500;
+  }
+}
+BENCHMARK(PageOfOpenJobsOrNull)->Unit(benchmark::kMillisecond);
+
 void TwoWordSearch(benchmark::State& state) {
   auto c = shop();
   const char* texts[] = {"samsung müller", "display berlin", "apple fertig", "\"galaxy s21\" akku"};

@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "core/logger.h"
+#include "core/number_text.h"
 #include "platform/backend/embedded/query_compiler.h"
 #include "platform/backend/embedded/sqlite_db.h"
 
@@ -26,6 +27,9 @@ namespace korvanto::backend {
 namespace {
 using sql::Statement;
 using sql::Value;
+
+// Rows read along an order index to fill a page before sorting the matches is cheaper.
+constexpr long long kOrderWalkLimit = 20'000;
 
 [[noreturn]] void unauthorized() {
   throw BackendException(401, "user_unauthorized", "The current user is not authorized to perform the requested action.");
@@ -210,6 +214,12 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   Who whoFor(const std::string& secret, bool elevated);
   Collection collection(const std::string& db, const std::string& coll);
   void ensureIndex(long long ckey, const std::string& attr);
+  static std::string indexName(long long ckey, const std::string& attr);
+  // Totals of filtered reads, kept until this or another process writes.
+  std::optional<long long> cachedCount(const std::string& key);
+  void keepCount(const std::string& key, long long count);
+  std::map<std::string, long long> counts;
+  std::pair<long long, long long> countsVersion{-1, -1};
   void countDocuments(long long ckey, int delta);
   bool isArrayAttr(long long ckey, const std::string& attr);
   std::optional<long long> textAttrId(const std::string& attr, bool create);
@@ -297,12 +307,35 @@ CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEG
 // An index per collection and attribute that is ordered or compared, made on first use.
 // Names and the collection number come from checked names and our own table, never
 // from a value.
+std::string EmbeddedCore::indexName(long long ckey, const std::string& attr) {
+  return "\"ix_" + std::to_string(ckey) + "_" + attr + "\"";
+}
+
+std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
+  // data_version moves with other connections' commits, total_changes with our own
+  Statement v(conn->handle(), "PRAGMA data_version");
+  v.step();
+  std::pair<long long, long long> now{v.integer(0), static_cast<long long>(sqlite3_total_changes64(conn->handle()))};
+  if (now != countsVersion) {
+    counts.clear();
+    countsVersion = now;
+  }
+  auto it = counts.find(key);
+  if (it == counts.end()) return std::nullopt;
+  return it->second;
+}
+
+void EmbeddedCore::keepCount(const std::string& key, long long count) {
+  if (counts.size() >= 256) counts.clear();
+  counts[key] = count;
+}
+
 void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
   if (knownIndexes.count({ckey, attr})) return;
   checkAttributeName(attr);
   const std::string key = std::to_string(ckey);
   // ckey leads so that the collection test is read from the index while paging
-  conn->exec("CREATE INDEX IF NOT EXISTS \"ix_" + key + "_" + attr + "\" ON docs(ckey, json_extract(data, '$.\"" +
+  conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) + " ON docs(ckey, json_extract(data, '$.\"" +
              attr + "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
   knownIndexes.insert({ckey, attr});
 }
@@ -855,6 +888,43 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     count.step();
     out.total = count.integer(0);
     Statement page(conn.handle(), columns + where + " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
+    args.push_back(q.limit);
+    args.push_back(q.offset);
+    page.bindAll(args);
+    while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+    return out;
+  }
+  if (!q.textSearch && !q.leadingOrder.empty()) {
+    // Equality filters are answered from their indexes: the total by counting there, the
+    // page by walking the order index while most documents match, else by sorting the
+    // few matches.
+    const std::string countSql = "SELECT count(*) FROM docs d WHERE " + where;
+    std::string key = countSql;
+    for (const auto& a : args) {
+      key += '\x1f' + std::to_string(a.index()) + ':';
+      if (auto n = std::get_if<long long>(&a)) key += std::to_string(*n);
+      if (auto d = std::get_if<double>(&a)) key += num::shortest(*d);
+      if (auto t = std::get_if<std::string>(&a)) key += std::to_string(t->size()) + ':' + *t;
+    }
+    if (auto known = core_->cachedCount(key)) {
+      out.total = *known;
+    } else {
+      Statement count(conn.handle(), countSql);
+      count.bindAll(args);
+      count.step();
+      out.total = count.integer(0);
+      core_->keepCount(key, out.total);
+    }
+    if (out.total <= q.offset || q.limit == 0) return out;
+    Statement total(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
+    total.bind(1, c.ckey);
+    total.step();
+    const long long walk = (q.offset + q.limit) * std::max(total.integer(0), 1LL) / out.total;
+    std::string from = "docs d";
+    if (walk < kOrderWalkLimit) from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
+    Statement page(conn.handle(),
+                   "SELECT d.id, d.created, d.updated, d.perms, d.data FROM " + from + " WHERE " + where +
+                       " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
     args.push_back(q.limit);
     args.push_back(q.offset);
     page.bindAll(args);

@@ -234,6 +234,7 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
       order += term;
       plainOrder += "+" + term;
       if (!isSystemAttribute(attr)) out.orderAttributes.push_back(attr);
+      if (order == term && !isSystemAttribute(attr)) out.leadingOrder = attr;
     } else if (method == "select") {
       std::vector<std::string> attrs;
       for (const auto& v : values) {

@@ -21,6 +21,7 @@ struct CompiledQuery {
   std::string orderByMatches;
   bool textSearch = false;
   std::vector<std::string> orderAttributes;  // plain attributes ordered or compared by equal
+  std::string leadingOrder;  // the first order term's attribute when it is a plain one
   long long limit = 25;
   long long offset = 0;
   std::optional<std::vector<std::string>> select;
