@@ -164,6 +164,20 @@ void PageOfOpenJobsOrNull(benchmark::State& state) {
 }
 BENCHMARK(PageOfOpenJobsOrNull)->Unit(benchmark::kMillisecond);
 
+// The same page right after a write, when no total is kept yet.
+void PageOfOpenJobsAfterWrite(benchmark::State& state) {
+  auto c = shop();
+  auto id = someJobIds().front();
+  for (auto _ : state) {
+    c->updateDocument(kDb, ids::jobs, id, {{"notes", "Rückruf"}}, std::nullopt);
+    auto page = c->listDocuments(kDb, ids::jobs,
+                                 {Q::limit(25), Q::orderDesc("jobNumber"),
+                                  Q::or_({Q::equal("archived", false), Q::isNull("archived")})});
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(PageOfOpenJobsAfterWrite)->Unit(benchmark::kMillisecond);
+
 void TwoWordSearch(benchmark::State& state) {
   auto c = shop();
   const char* texts[] = {"samsung müller", "display berlin", "apple fertig", "\"galaxy s21\" akku"};
