@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("TZ", "Europe/Berlin", 0);
+  setenv("KORVANTO_SOURCE_DIR", KORVANTO_SOURCE_DIR_DEFAULT, 0);
   korvanto::test::TempDir home;
   setenv("KORVANTO_DATA_DIR", home.file("data").c_str(), 1);
   setenv("KORVANTO_DOCUMENTS_DIR", home.file("documents").c_str(), 1);

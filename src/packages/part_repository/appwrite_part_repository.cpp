@@ -188,6 +188,8 @@ std::vector<IndividualPart> AppwritePartRepository::createDelivery(
 
 std::vector<std::string> AppwritePartRepository::useParts(const std::vector<std::string>& codes,
                                                           const PartBooking& booking) {
+  // Nothing booked or released: stock and the warning count stay as they are.
+  if (codes.empty()) return {};
   const auto mapping = mapIndividualPartsToPartsById(codes);
   std::vector<std::string> booked;
   for (const auto& [unit, product] : mapping.units) {
