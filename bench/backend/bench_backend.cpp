@@ -21,50 +21,62 @@ constexpr int kJobs = 100'000;
 constexpr int kCustomers = 30'000;
 const char* kDb = "benchShop";
 const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v3";
-const std::vector<std::string> kSearchAttributes = {"jobNumber_text", "customerName", "customerPhone", "imei",
-                                                    "manufacturer", "model", "status", "errorText",
-                                                    "notes", "customerEmail"};
+const std::vector<std::string> kSearchAttributes = {
+    "jobNumber_text", "customerName", "customerPhone", "imei",  "manufacturer",
+    "model",          "status",       "errorText",     "notes", "customerEmail"};
 
-const char* firstNames[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta", "Hans", "Ida", "Jonas",
-                            "Karla", "Lukas", "Mia", "Noah", "Olga", "Paul", "Rita", "Sven", "Tina", "Uwe"};
-const char* lastNames[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
-                           "Schulz", "Hoffmann", "Koch", "Richter", "Klein", "Wolf", "Schröder", "Neumann"};
-const char* makers[] = {"Apple", "Samsung", "Huawei", "Xiaomi", "Google", "OnePlus", "Sony", "Motorola", "Nokia", "Oppo"};
-const char* models[] = {"iPhone 12", "iPhone 13 Pro", "Galaxy S21", "Galaxy A52", "P30 Lite", "Redmi Note 10",
-                        "Pixel 6", "Nord 2", "Xperia 5", "Moto G9"};
-const char* statuses[] = {"Angenommen", "In Reparatur", "Warten auf Teile", "Fertig", "Abgeholt", "KVA angefordert"};
-const char* faults[] = {"Display gebrochen", "Akku schwach", "Ladebuchse defekt", "Wasserschaden", "Kamera unscharf",
-                        "Lautsprecher leise", "Backcover gebrochen", "startet nicht"};
-const char* cities[] = {"Berlin", "Hamburg", "München", "Köln", "Leipzig", "Dresden", "Bremen", "Hannover"};
+const char* firstNames[] = {"Anna", "Ben",  "Clara", "David", "Emma",  "Felix", "Greta",
+                            "Hans", "Ida",  "Jonas", "Karla", "Lukas", "Mia",   "Noah",
+                            "Olga", "Paul", "Rita",  "Sven",  "Tina",  "Uwe"};
+const char* lastNames[] = {"Müller", "Schmidt", "Schneider", "Fischer",  "Weber", "Meyer",
+                           "Wagner", "Becker",  "Schulz",    "Hoffmann", "Koch",  "Richter",
+                           "Klein",  "Wolf",    "Schröder",  "Neumann"};
+const char* makers[] = {"Apple",   "Samsung", "Huawei",   "Xiaomi", "Google",
+                        "OnePlus", "Sony",    "Motorola", "Nokia",  "Oppo"};
+const char* models[] = {"iPhone 12",     "iPhone 13 Pro", "Galaxy S21", "Galaxy A52", "P30 Lite",
+                        "Redmi Note 10", "Pixel 6",       "Nord 2",     "Xperia 5",   "Moto G9"};
+const char* statuses[] = {"Angenommen", "In Reparatur", "Warten auf Teile",
+                          "Fertig",     "Abgeholt",     "KVA angefordert"};
+const char* faults[] = {"Display gebrochen",   "Akku schwach",    "Ladebuchse defekt",
+                        "Wasserschaden",       "Kamera unscharf", "Lautsprecher leise",
+                        "Backcover gebrochen", "startet nicht"};
+const char* cities[] = {"Berlin",  "Hamburg", "München", "Köln",
+                        "Leipzig", "Dresden", "Bremen",  "Hannover"};
 
-std::string pick(std::mt19937& r, const char* const* list, size_t n) { return list[r() % n]; }
+std::string pick(std::mt19937& r, const char* const* list, size_t n) {
+  return list[r() % n];
+}
 #define PICK(r, a) pick(r, a, sizeof(a) / sizeof(a[0]))
 
 std::string date(std::mt19937& r) {
   char buf[32];
-  unsigned year = 20 + r() % 5, month = 1 + r() % 12, day = 1 + r() % 28, hour = 8 + r() % 10, minute = r() % 60;
-  std::snprintf(buf, sizeof buf, "20%02u-%02u-%02uT%02u:%02u:00.000", year, month, day, hour, minute);
+  unsigned year = 20 + r() % 5, month = 1 + r() % 12, day = 1 + r() % 28, hour = 8 + r() % 10,
+           minute = r() % 60;
+  std::snprintf(buf, sizeof buf, "20%02u-%02u-%02uT%02u:%02u:00.000", year, month, day, hour,
+                minute);
   return buf;
 }
 
 Json job(std::mt19937& r, int i) {
   std::string customer = PICK(r, firstNames) + " " + PICK(r, lastNames);
-  return Json{{"jobNumber", 120000 + i},
-              {"jobNumber_text", std::to_string(120000 + i)},
-              {"customerName", customer},
-              {"customerPhone", "0176" + std::to_string(1000000 + r() % 9000000)},
-              {"customerEmail", "kunde" + std::to_string(r() % 30000) + "@example.de"},
-              {"imei", std::to_string(350000000000000ULL + (static_cast<unsigned long long>(r()) * 7919ULL) % 99999999999ULL)},
-              {"manufacturer", PICK(r, makers)},
-              {"model", PICK(r, models)},
-              {"status", PICK(r, statuses)},
-              {"errorText", PICK(r, faults)},
-              {"notes", "Kunde wünscht Rückruf, " + PICK(r, cities)},
-              {"price", static_cast<double>(r() % 40000) / 100.0},
-              {"archived", r() % 4 == 0},
-              {"createdDate", date(r)},
-              {"dueDate", date(r)},
-              {"storeID", "store1"}};
+  return Json{
+      {"jobNumber", 120000 + i},
+      {"jobNumber_text", std::to_string(120000 + i)},
+      {"customerName", customer},
+      {"customerPhone", "0176" + std::to_string(1000000 + r() % 9000000)},
+      {"customerEmail", "kunde" + std::to_string(r() % 30000) + "@example.de"},
+      {"imei", std::to_string(350000000000000ULL +
+                              (static_cast<unsigned long long>(r()) * 7919ULL) % 99999999999ULL)},
+      {"manufacturer", PICK(r, makers)},
+      {"model", PICK(r, models)},
+      {"status", PICK(r, statuses)},
+      {"errorText", PICK(r, faults)},
+      {"notes", "Kunde wünscht Rückruf, " + PICK(r, cities)},
+      {"price", static_cast<double>(r() % 40000) / 100.0},
+      {"archived", r() % 4 == 0},
+      {"createdDate", date(r)},
+      {"dueDate", date(r)},
+      {"storeID", "store1"}};
 }
 
 Json customer(std::mt19937& r, int i) {
@@ -86,12 +98,14 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       QDir(QString::fromStdString(kFolder)).removeRecursively();
       auto server = backend::EmbeddedBackend::open(kFolder, {false})->elevated();
       server->createTeam("benchTeam", "Bench");
-      server->addMembership("benchTeam", server->createUser("bench@example.de", "benchmark1", "Bench"), {"admin"});
+      server->addMembership(
+          "benchTeam", server->createUser("bench@example.de", "benchmark1", "Bench"), {"admin"});
       server->createDatabase(kDb, "Bench", "benchTeam");
       server->createCollection(kDb, ids::jobs, "jobs");
       server->createCollection(kDb, ids::customers, "customers");
       std::mt19937 r(20241214);
-      for (int i = 0; i < kJobs; ++i) server->createDocument(kDb, ids::jobs, "unique()", job(r, i), std::nullopt);
+      for (int i = 0; i < kJobs; ++i)
+        server->createDocument(kDb, ids::jobs, "unique()", job(r, i), std::nullopt);
       for (int i = 0; i < kCustomers; ++i)
         server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
       server.reset();
@@ -109,7 +123,8 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
 }
 
 std::vector<std::string> someJobIds() {
-  auto list = shop()->listDocuments(kDb, ids::jobs, {Q::limit(1000), Q::offset(40000), Q::select({"jobNumber"})});
+  auto list = shop()->listDocuments(kDb, ids::jobs,
+                                    {Q::limit(1000), Q::offset(40000), Q::select({"jobNumber"})});
   std::vector<std::string> out;
   for (const auto& d : list.documents) out.push_back(d["$id"]);
   return out;
@@ -119,7 +134,8 @@ void GetById(benchmark::State& state) {
   auto c = shop();
   auto ids = someJobIds();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(c->getDocument(kDb, ids::jobs, ids[i++ % ids.size()], {}));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(c->getDocument(kDb, ids::jobs, ids[i++ % ids.size()], {}));
 }
 BENCHMARK(GetById)->Unit(benchmark::kMillisecond);
 
@@ -127,7 +143,8 @@ void PageOrderedByNumber(benchmark::State& state) {
   auto c = shop();
   long long offset = 0;
   for (auto _ : state) {
-    auto page = c->listDocuments(kDb, ids::jobs, {Q::limit(25), Q::offset(offset), Q::orderDesc("jobNumber")});
+    auto page = c->listDocuments(kDb, ids::jobs,
+                                 {Q::limit(25), Q::offset(offset), Q::orderDesc("jobNumber")});
     benchmark::DoNotOptimize(page);
     offset = (offset + 25) % 500;
   }
@@ -148,7 +165,8 @@ void PageOfOpenJobs(benchmark::State& state) {
 }
 BENCHMARK(PageOfOpenJobs)->Unit(benchmark::kMillisecond);
 
-// The same page as the job list asks for it: a missing flag or branch counts as open and as every branch's.
+// The same page as the job list asks for it: a missing flag or branch counts as open and as every
+// branch's.
 void PageOfOpenJobsOrNull(benchmark::State& state) {
   auto c = shop();
   long long offset = 0;
@@ -190,15 +208,17 @@ void TwoWordSearch(benchmark::State& state) {
     found += page.total;
     benchmark::DoNotOptimize(page);
   }
-  state.counters["matches"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["matches"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(TwoWordSearch)->Unit(benchmark::kMillisecond);
 
 void FullListOfCustomers(benchmark::State& state) {
   auto c = shop();
   for (auto _ : state) {
-    auto all = frame::listAllDocuments(backend::Databases(c), kDb, ids::customers, {Q::orderAsc("customerNumber")},
-                                       frame::StopRule::untilShortPage);
+    auto all =
+        frame::listAllDocuments(backend::Databases(c), kDb, ids::customers,
+                                {Q::orderAsc("customerNumber")}, frame::StopRule::untilShortPage);
     if (all.size() != static_cast<size_t>(kCustomers)) state.SkipWithError("wrong count");
   }
 }
@@ -208,8 +228,11 @@ void CreateJob(benchmark::State& state) {
   auto c = shop();
   std::mt19937 r(7);
   std::vector<std::string> created;
-  for (auto _ : state) created.push_back(c->createDocument(kDb, ids::jobs, "unique()", job(r, kJobs + 1), std::nullopt)["$id"]);
-  for (const auto& id : created) c->deleteDocument(kDb, ids::jobs, id);  // keep the cached shop as generated
+  for (auto _ : state)
+    created.push_back(
+        c->createDocument(kDb, ids::jobs, "unique()", job(r, kJobs + 1), std::nullopt)["$id"]);
+  for (const auto& id : created)
+    c->deleteDocument(kDb, ids::jobs, id);  // keep the cached shop as generated
 }
 BENCHMARK(CreateJob)->Unit(benchmark::kMillisecond);
 
@@ -218,15 +241,16 @@ void UpdateJob(benchmark::State& state) {
   auto ids = someJobIds();
   size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        c->updateDocument(kDb, ids::jobs, ids[i++ % ids.size()], {{"status", statuses[i % 6]}}, std::nullopt));
+    benchmark::DoNotOptimize(c->updateDocument(kDb, ids::jobs, ids[i++ % ids.size()],
+                                               {{"status", statuses[i % 6]}}, std::nullopt));
 }
 BENCHMARK(UpdateJob)->Unit(benchmark::kMillisecond);
 
 void IncrementCounter(benchmark::State& state) {
   auto c = shop();
   auto id = someJobIds().front();
-  for (auto _ : state) benchmark::DoNotOptimize(c->incrementDocumentAttribute(kDb, ids::jobs, id, "price", 1, {}));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(c->incrementDocumentAttribute(kDb, ids::jobs, id, "price", 1, {}));
 }
 BENCHMARK(IncrementCounter)->Unit(benchmark::kMillisecond);
 

@@ -32,7 +32,8 @@ using sql::Value;
 constexpr long long kOrderWalkLimit = 20'000;
 
 [[noreturn]] void unauthorized() {
-  throw BackendException(401, "user_unauthorized", "The current user is not authorized to perform the requested action.");
+  throw BackendException(401, "user_unauthorized",
+                         "The current user is not authorized to perform the requested action.");
 }
 [[noreturn]] void notFound(const char* type, const std::string& message) {
   throw BackendException(404, type, message + " (404)");
@@ -42,22 +43,24 @@ bool validId(const std::string& id) {
   if (id.empty() || id.size() > 36) return false;
   if (id[0] == '.' || id[0] == '-' || id[0] == '_') return false;
   for (char ch : id)
-    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' ||
-          ch == '-' || ch == '_'))
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+          ch == '.' || ch == '-' || ch == '_'))
       return false;
   return true;
 }
 std::string newId(const std::string& requested) {
   if (requested == "unique()") return uniqueId();
   if (!validId(requested))
-    throw BackendException(400, "general_argument_invalid",
-                           "Invalid id: Parameter must contain at most 36 chars. Valid chars are a-z, A-Z, 0-9, "
-                           "period, hyphen, and underscore. Can't start with a special char");
+    throw BackendException(
+        400, "general_argument_invalid",
+        "Invalid id: Parameter must contain at most 36 chars. Valid chars are a-z, A-Z, 0-9, "
+        "period, hyphen, and underscore. Can't start with a special char");
   return requested;
 }
 
 // Inserts a row whose key must be new; a taken key is the conflict the server reports.
-void insertNew(Statement& st, const std::vector<Value>& values, const char* type, const char* message) {
+void insertNew(Statement& st, const std::vector<Value>& values, const char* type,
+               const char* message) {
   try {
     st.bindAll(values).run();
   } catch (const BackendException& e) {
@@ -66,7 +69,9 @@ void insertNew(Statement& st, const std::vector<Value>& values, const char* type
   }
 }
 
-std::string perm(const std::string& action, const std::string& role) { return action + "(\"" + role + "\")"; }
+std::string perm(const std::string& action, const std::string& role) {
+  return action + "(\"" + role + "\")";
+}
 
 Json parseOr(const std::string& text, Json fallback) {
   try {
@@ -88,20 +93,21 @@ std::string hexRandom(size_t bytes) {
   std::string raw(bytes, '\0');
   randombytes_buf(raw.data(), raw.size());
   std::string out(bytes * 2, '\0');
-  sodium_bin2hex(out.data(), out.size() + 1, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+  sodium_bin2hex(out.data(), out.size() + 1, reinterpret_cast<const unsigned char*>(raw.data()),
+                 raw.size());
   return out;
 }
 std::string secretHash(const std::string& secret) {
   unsigned char h[32];
-  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nullptr, 0);
+  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(secret.data()),
+                     secret.size(), nullptr, 0);
   char hex[65];
   sodium_bin2hex(hex, sizeof hex, h, sizeof h);
   return hex;
 }
 
-
-std::vector<std::string> documentEvents(const std::string& db, const std::string& coll, const std::string& id,
-                                        const std::string& action) {
+std::vector<std::string> documentEvents(const std::string& db, const std::string& coll,
+                                        const std::string& id, const std::string& action) {
   std::vector<std::string> out;
   const std::string ids[3] = {db, coll, id};
   for (int mask = 0; mask < 8; ++mask) {
@@ -119,14 +125,20 @@ std::vector<std::string> documentEvents(const std::string& db, const std::string
   return out;
 }
 
-std::vector<std::string> sessionEvents(const std::string& user, const std::string& session, const std::string& action) {
-  return {"users." + user + ".sessions." + session + "." + action, "users." + user + ".sessions." + session,
-          "users." + user + ".sessions.*." + action, "users.*.sessions.*." + action, "users." + user + ".sessions.*",
-          "users.*.sessions.*", "users." + user, "users.*"};
+std::vector<std::string> sessionEvents(const std::string& user, const std::string& session,
+                                       const std::string& action) {
+  return {"users." + user + ".sessions." + session + "." + action,
+          "users." + user + ".sessions." + session,
+          "users." + user + ".sessions.*." + action,
+          "users.*.sessions.*." + action,
+          "users." + user + ".sessions.*",
+          "users.*.sessions.*",
+          "users." + user,
+          "users.*"};
 }
 
-void expandEvent(const std::string& kind, const std::string& a, const std::string& b, const std::string& c,
-                 const std::string& action, RealtimeMessage& m) {
+void expandEvent(const std::string& kind, const std::string& a, const std::string& b,
+                 const std::string& c, const std::string& action, RealtimeMessage& m) {
   if (kind == "document") {
     std::string base = "databases." + a + ".collections." + b + ".documents";
     m.channels = {"documents", base, base + "." + c};
@@ -134,8 +146,9 @@ void expandEvent(const std::string& kind, const std::string& a, const std::strin
   } else if (kind == "file") {
     std::string base = "buckets." + a + ".files";
     m.channels = {"files", base, base + "." + c};
-    m.events = {base + "." + c + "." + action, base + "." + c, base + ".*." + action, base + ".*",
-                "buckets.*.files.*." + action, "buckets.*.files.*", "buckets." + a, "buckets.*"};
+    m.events = {
+        base + "." + c + "." + action, base + "." + c,      base + ".*." + action, base + ".*",
+        "buckets.*.files.*." + action, "buckets.*.files.*", "buckets." + a,        "buckets.*"};
   } else if (kind == "session") {
     m.channels = {"account"};
     m.events = sessionEvents(a, c, action);
@@ -153,7 +166,9 @@ struct Who {
   std::string userId, email, sessionId;
   std::vector<std::string> roles{"any"};
   std::vector<std::string> teams;
-  bool has(const std::string& role) const { return std::find(roles.begin(), roles.end(), role) != roles.end(); }
+  bool has(const std::string& role) const {
+    return std::find(roles.begin(), roles.end(), role) != roles.end();
+  }
 };
 
 }  // namespace
@@ -161,15 +176,16 @@ struct Who {
 std::string uniqueId() {
   // 13 hex digits of microseconds keep ids in creation order; 7 random ones make them unique.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%013llx", static_cast<unsigned long long>(nowMicros()) & 0xFFFFFFFFFFFFFULL);
+  std::snprintf(buf, sizeof buf, "%013llx",
+                static_cast<unsigned long long>(nowMicros()) & 0xFFFFFFFFFFFFFULL);
   return std::string(buf) + hexRandom(4).substr(0, 7);
 }
 
 std::string serverTimestamp() {
   auto d = DateTime::fromMicrosecondsSinceEpoch(nowMicros(), true);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", d.year(), d.month(), d.day(), d.hour(),
-                d.minute(), d.second(), d.millisecond());
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", d.year(), d.month(),
+                d.day(), d.hour(), d.minute(), d.second(), d.millisecond());
   return buf;
 }
 
@@ -194,7 +210,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::vector<std::weak_ptr<EmbeddedSubscription>> subs;
   std::thread dispatcher;
   std::atomic<bool> stopping{false};
-  int views = 0;  // client views over this core (guarded by coresMutex); none left: the dispatcher ends
+  int views =
+      0;  // client views over this core (guarded by coresMutex); none left: the dispatcher ends
   void start();
   std::thread::id dispatcherId;
   long long lastEvent = 0;
@@ -210,7 +227,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // kind "document" (a database, b collection, c document), "file" (a bucket, c file)
   // or "session" (a user, c session); names and channels are made when dispatched.
   void addEvent(const char* kind, const std::string& a, const std::string& b, const std::string& c,
-                const std::string& action, const std::vector<std::string>& roles, const Json& payload);
+                const std::string& action, const std::vector<std::string>& roles,
+                const Json& payload);
   Who whoFor(const std::string& secret, bool elevated);
   Collection collection(const std::string& db, const std::string& coll);
   void ensureIndex(long long ckey, const std::string& attr);
@@ -225,7 +243,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::optional<long long> textAttrId(const std::string& attr, bool create);
   AttributeInfo attributeInfo(long long ckey);
   void removeSearch(long long seq);
-  Json documentJson(Statement& st, const Collection& c, const std::optional<std::vector<std::string>>& select = {});
+  Json documentJson(Statement& st, const Collection& c,
+                    const std::optional<std::vector<std::string>>& select = {});
   void writeSearch(long long seq, const Json& data, long long ckey);
 };
 
@@ -315,7 +334,8 @@ std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
   // data_version moves with other connections' commits, total_changes with our own
   Statement v(conn->handle(), "PRAGMA data_version");
   v.step();
-  std::pair<long long, long long> now{v.integer(0), static_cast<long long>(sqlite3_total_changes64(conn->handle()))};
+  std::pair<long long, long long> now{
+      v.integer(0), static_cast<long long>(sqlite3_total_changes64(conn->handle()))};
   if (now != countsVersion) {
     counts.clear();
     countsVersion = now;
@@ -335,8 +355,9 @@ void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
   checkAttributeName(attr);
   const std::string key = std::to_string(ckey);
   // ckey leads so that the collection test is read from the index while paging
-  conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) + " ON docs(ckey, json_extract(data, '$.\"" +
-             attr + "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+  conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) +
+             " ON docs(ckey, json_extract(data, '$.\"" + attr +
+             "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
   knownIndexes.insert({ckey, attr});
 }
 
@@ -360,7 +381,8 @@ Collection EmbeddedCore::collection(const std::string& db, const std::string& co
   c.team = d.text(0);
   Statement st(conn->handle(), "SELECT ckey, perms FROM collections WHERE db = ? AND id = ?");
   st.bindAll({db, coll});
-  if (!st.step()) notFound("collection_not_found", "Collection with the requested ID could not be found.");
+  if (!st.step())
+    notFound("collection_not_found", "Collection with the requested ID could not be found.");
   c.ckey = st.integer(0);
   c.id = coll;
   c.perms = stringList(parseOr(st.text(1), Json::array()));
@@ -373,7 +395,8 @@ Json EmbeddedCore::documentJson(Statement& st, const Collection& c,
   Json data = parseOr(st.text(4), Json::object());
   Json out = Json::object();
   for (auto it = data.begin(); it != data.end(); ++it)
-    if (!select || std::find(select->begin(), select->end(), it.key()) != select->end()) out[it.key()] = it.value();
+    if (!select || std::find(select->begin(), select->end(), it.key()) != select->end())
+      out[it.key()] = it.value();
   auto want = [&](const char* k) {
     return !select || std::find(select->begin(), select->end(), k) != select->end();
   };
@@ -399,7 +422,8 @@ std::optional<long long> EmbeddedCore::textAttrId(const std::string& attr, bool 
   if (!st.step()) return std::nullopt;
   long long id = st.integer(0);
   if (id >= (1LL << kTextShift)) return std::nullopt;  // beyond the index's room
-  if (!added) textIds[attr] = id;  // a number given in an open transaction is kept only once committed
+  if (!added)
+    textIds[attr] = id;  // a number given in an open transaction is kept only once committed
   return id;
 }
 
@@ -432,12 +456,14 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
   }
 }
 
-void EmbeddedCore::addEvent(const char* kind, const std::string& a, const std::string& b, const std::string& c,
-                            const std::string& action, const std::vector<std::string>& roles, const Json& payload) {
+void EmbeddedCore::addEvent(const char* kind, const std::string& a, const std::string& b,
+                            const std::string& c, const std::string& action,
+                            const std::vector<std::string>& roles, const Json& payload) {
   Statement st(conn->handle(),
-               "INSERT INTO events(at, kind, a, b, c, action, roles, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  st.bindAll({static_cast<long long>(nowMicros()), std::string(kind), a, b, c, action, Json(roles).dump(),
-              payload.dump()})
+               "INSERT INTO events(at, kind, a, b, c, action, roles, payload) VALUES (?, ?, ?, ?, "
+               "?, ?, ?, ?)");
+  st.bindAll({static_cast<long long>(nowMicros()), std::string(kind), a, b, c, action,
+              Json(roles).dump(), payload.dump()})
       .run();
   wake.notify_all();
 }
@@ -447,7 +473,8 @@ Who EmbeddedCore::whoFor(const std::string& secret, bool elevated) {
   w.elevated = elevated;
   if (secret.empty()) return w;
   Statement st(conn->handle(),
-               "SELECT s.id, u.id, u.email FROM sessions s JOIN users u ON u.id = s.user WHERE s.secret = ? AND "
+               "SELECT s.id, u.id, u.email FROM sessions s JOIN users u ON u.id = s.user WHERE "
+               "s.secret = ? AND "
                "s.expire > ?");
   st.bindAll({secretHash(secret), static_cast<long long>(nowMicros())});
   if (!st.step()) return w;
@@ -463,7 +490,8 @@ Who EmbeddedCore::whoFor(const std::string& secret, bool elevated) {
     w.teams.push_back(team);
     w.roles.push_back("team:" + team);
     w.roles.push_back("member:" + m.text(0));
-    for (const auto& r : stringList(parseOr(m.text(2), Json::array()))) w.roles.push_back("team:" + team + "/" + r);
+    for (const auto& r : stringList(parseOr(m.text(2), Json::array())))
+      w.roles.push_back("team:" + team + "/" + r);
   }
   return w;
 }
@@ -502,12 +530,14 @@ void EmbeddedCore::dispatchLoop() {
         for (auto& w : subs)
           if (auto s = w.lock()) live.push_back(s);
         Statement st(own->handle(),
-                     "SELECT id, at, kind, a, b, c, action, roles, payload FROM events WHERE id > ? ORDER BY id");
+                     "SELECT id, at, kind, a, b, c, action, roles, payload FROM events WHERE id > "
+                     "? ORDER BY id");
         st.bind(1, lastEvent);
         while (st.step()) {
           Row r;
           r.id = st.integer(0);
-          r.msg.timestamp = DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
+          r.msg.timestamp =
+              DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
           expandEvent(st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), r.msg);
           r.roles = stringList(parseOr(st.text(7), Json::array()));
           r.msg.payload = parseOr(st.text(8), Json::object());
@@ -571,7 +601,8 @@ enum class Grant { Full, PerDocument };
 bool listed(const std::vector<std::string>& perms, const std::string& action, const Who& w) {
   for (const auto& r : w.roles) {
     if (std::find(perms.begin(), perms.end(), perm(action, r)) != perms.end()) return true;
-    if (action != "read" && std::find(perms.begin(), perms.end(), perm("write", r)) != perms.end()) return true;
+    if (action != "read" && std::find(perms.begin(), perms.end(), perm("write", r)) != perms.end())
+      return true;
   }
   return false;
 }
@@ -600,7 +631,8 @@ std::vector<std::string> readers(const Collection& c, const std::vector<std::str
   return out;
 }
 
-std::vector<std::string> checkedPermissions(const Who& w, const std::optional<std::vector<std::string>>& perms) {
+std::vector<std::string> checkedPermissions(const Who& w,
+                                            const std::optional<std::vector<std::string>>& perms) {
   if (!perms) return {};
   static const std::set<std::string> actions = {"read", "create", "update", "delete", "write"};
   for (const auto& p : *perms) {
@@ -610,20 +642,23 @@ std::vector<std::string> checkedPermissions(const Who& w, const std::optional<st
         p != perm(p.substr(0, open), role))
       throw BackendException(400, "general_argument_invalid", "Invalid permissions param: " + p);
     if (!w.elevated && !w.has(role))
-      throw BackendException(401, "user_unauthorized",
-                             "Permissions must be one of: (" + role + " is not a role of the current user)");
+      throw BackendException(
+          401, "user_unauthorized",
+          "Permissions must be one of: (" + role + " is not a role of the current user)");
   }
   return *perms;
 }
 
 Json checkedData(const Json& data) {
   if (!data.is_object())
-    throw BackendException(400, "document_invalid_structure", "Invalid document structure: data must be a map");
+    throw BackendException(400, "document_invalid_structure",
+                           "Invalid document structure: data must be a map");
   Json out = Json::object();
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (!it.key().empty() && it.key()[0] == '$') continue;  // system keys are the server's
     if (it.key().empty() || it.key().find_first_of("\x1e\x1f") != std::string::npos)
-      throw BackendException(400, "document_invalid_structure", "Invalid document structure: Unknown attribute");
+      throw BackendException(400, "document_invalid_structure",
+                             "Invalid document structure: Unknown attribute");
     out[it.key()] = it.value();
   }
   return out;
@@ -647,11 +682,20 @@ std::string filePath(const std::string& folder, const std::string& bucket, const
   return folder + "/files/" + bucket + "/" + id;
 }
 
-Json fileJson(const std::string& bucket, const std::string& id, const std::string& name, long long size,
-              const Json& perms, const std::string& created, const std::string& updated) {
-  return Json{{"$id", id},           {"bucketId", bucket}, {"$createdAt", created}, {"$updatedAt", updated},
-              {"$permissions", perms}, {"name", name},       {"signature", ""},       {"mimeType", "application/octet-stream"},
-              {"sizeOriginal", size}, {"chunksTotal", 1},   {"chunksUploaded", 1}};
+Json fileJson(const std::string& bucket, const std::string& id, const std::string& name,
+              long long size, const Json& perms, const std::string& created,
+              const std::string& updated) {
+  return Json{{"$id", id},
+              {"bucketId", bucket},
+              {"$createdAt", created},
+              {"$updatedAt", updated},
+              {"$permissions", perms},
+              {"name", name},
+              {"signature", ""},
+              {"mimeType", "application/octet-stream"},
+              {"sizeOriginal", size},
+              {"chunksTotal", 1},
+              {"chunksUploaded", 1}};
 }
 }  // namespace
 
@@ -670,7 +714,8 @@ EmbeddedBackend::~EmbeddedBackend() {
 }
 
 std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder, Options options) {
-  if (sodium_init() < 0) throw BackendException(500, "general_unknown", "libsodium konnte nicht starten");
+  if (sodium_init() < 0)
+    throw BackendException(500, "general_unknown", "libsodium konnte nicht starten");
   std::string key = QDir(QString::fromStdString(folder)).absolutePath().toStdString();
   std::shared_ptr<EmbeddedBackend> view;
   {
@@ -713,28 +758,32 @@ Caller EmbeddedBackend::caller() {
   return Caller{w.userId, w.email, w.teams};
 }
 
-#define KV_WHO                                \
-  std::lock_guard lock(core_->mutex);         \
-  auto& conn = *core_->conn;                  \
-  (void)conn;                                 \
+#define KV_WHO                        \
+  std::lock_guard lock(core_->mutex); \
+  auto& conn = *core_->conn;          \
+  (void)conn;                         \
   Who w = core_->whoFor(sessionSecret(), elevated_)
 
 // ---- provisioning ----
 
-void EmbeddedBackend::createDatabase(const std::string& id, const std::string& name, const std::string& teamId) {
+void EmbeddedBackend::createDatabase(const std::string& id, const std::string& name,
+                                     const std::string& teamId) {
   KV_WHO;
   if (!w.elevated) unauthorized();
   Statement st(conn.handle(), "INSERT INTO databases(id, name, team, created) VALUES (?, ?, ?, ?)");
-  insertNew(st, {newId(id), name, teamId, serverTimestamp()}, "database_already_exists", "Database already exists");
+  insertNew(st, {newId(id), name, teamId, serverTimestamp()}, "database_already_exists",
+            "Database already exists");
 }
 
-void EmbeddedBackend::createCollection(const std::string& db, const std::string& id, const std::string& name,
+void EmbeddedBackend::createCollection(const std::string& db, const std::string& id,
+                                       const std::string& name,
                                        const std::vector<std::string>& permissions) {
   KV_WHO;
   if (!w.elevated) unauthorized();
   if (!databaseExistsLocked(db)) notFound("database_not_found", "Database not found");
   Statement st(conn.handle(), "INSERT INTO collections(db, id, name, perms) VALUES (?, ?, ?, ?)");
-  insertNew(st, {db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()}, "collection_already_exists", "A collection with the requested ID already exists.");
+  insertNew(st, {db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()},
+            "collection_already_exists", "A collection with the requested ID already exists.");
 }
 
 void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std::string& id,
@@ -764,10 +813,13 @@ std::string hashPassword(const std::string& password) {
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-    throw BackendException(500, "general_unknown", "Passwort konnte nicht verschlüsselt werden (zu wenig Speicher).");
+    throw BackendException(500, "general_unknown",
+                           "Passwort konnte nicht verschlüsselt werden (zu wenig Speicher).");
   return out;
 }
-std::string normalEmail(const std::string& email) { return sql::fold(QString::fromStdString(email).trimmed().toStdString()); }
+std::string normalEmail(const std::string& email) {
+  return sql::fold(QString::fromStdString(email).trimmed().toStdString());
+}
 }  // namespace
 
 std::string EmbeddedBackend::createUser(const std::string& email, const std::string& password,
@@ -781,8 +833,10 @@ std::string EmbeddedBackend::createUser(const std::string& email, const std::str
   if (!w.elevated) unauthorized();
   std::string id = uniqueId(), now = serverTimestamp();
   Statement st(conn.handle(),
-               "INSERT INTO users(id, email, name, hash, created, updated, password_update) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  insertNew(st, {id, mail, name, hash, now, now, now}, "user_already_exists", "A user with the same id, email, or phone already exists in this project.");
+               "INSERT INTO users(id, email, name, hash, created, updated, password_update) VALUES "
+               "(?, ?, ?, ?, ?, ?, ?)");
+  insertNew(st, {id, mail, name, hash, now, now, now}, "user_already_exists",
+            "A user with the same id, email, or phone already exists in this project.");
   return id;
 }
 
@@ -791,10 +845,13 @@ void EmbeddedBackend::updatePassword(const std::string& userId, const std::strin
   std::string hash = hashPassword(password);
   KV_WHO;
   if (!w.elevated) unauthorized();
-  Statement st(conn.handle(), "UPDATE users SET hash = ?, password_update = ?, updated = ? WHERE id = ?");
+  Statement st(conn.handle(),
+               "UPDATE users SET hash = ?, password_update = ?, updated = ? WHERE id = ?");
   st.bindAll({hash, serverTimestamp(), serverTimestamp(), userId}).run();
-  if (conn.changes() == 0) notFound("user_not_found", "User with the requested ID could not be found.");
-  Statement del(conn.handle(), "DELETE FROM sessions WHERE user = ?");  // a new password ends old sessions
+  if (conn.changes() == 0)
+    notFound("user_not_found", "User with the requested ID could not be found.");
+  Statement del(conn.handle(),
+                "DELETE FROM sessions WHERE user = ?");  // a new password ends old sessions
   del.bind(1, userId).run();
 }
 
@@ -807,15 +864,18 @@ std::optional<std::string> EmbeddedBackend::findUserByEmail(const std::string& e
   return st.text(0);
 }
 
-void EmbeddedBackend::updateUser(const std::string& userId, const std::string& email, const std::string& name) {
+void EmbeddedBackend::updateUser(const std::string& userId, const std::string& email,
+                                 const std::string& name) {
   std::string mail = normalEmail(email);
   if (mail.find('@') == std::string::npos || mail.size() < 3)
     throw BackendException(400, "general_argument_invalid", "Ungültige E-Mail-Adresse: " + email);
   KV_WHO;
   if (!w.elevated) unauthorized();
   Statement st(conn.handle(), "UPDATE users SET email = ?, name = ?, updated = ? WHERE id = ?");
-  insertNew(st, {mail, name, serverTimestamp(), userId}, "user_email_already_exists", "A user with the same email already exists in this project.");
-  if (conn.changes() == 0) notFound("user_not_found", "User with the requested ID could not be found.");
+  insertNew(st, {mail, name, serverTimestamp(), userId}, "user_email_already_exists",
+            "A user with the same email already exists in this project.");
+  if (conn.changes() == 0)
+    notFound("user_not_found", "User with the requested ID could not be found.");
 }
 
 void EmbeddedBackend::deleteUser(const std::string& userId) {
@@ -824,8 +884,10 @@ void EmbeddedBackend::deleteUser(const std::string& userId) {
   sql::Transaction tx(conn);
   Statement st(conn.handle(), "DELETE FROM users WHERE id = ?");
   st.bind(1, userId).run();
-  if (conn.changes() == 0) notFound("user_not_found", "User with the requested ID could not be found.");
-  for (const char* sqlText : {"DELETE FROM sessions WHERE user = ?", "DELETE FROM memberships WHERE user = ?"}) {
+  if (conn.changes() == 0)
+    notFound("user_not_found", "User with the requested ID could not be found.");
+  for (const char* sqlText :
+       {"DELETE FROM sessions WHERE user = ?", "DELETE FROM memberships WHERE user = ?"}) {
     Statement del(conn.handle(), sqlText);
     del.bind(1, userId).run();
   }
@@ -836,7 +898,8 @@ void EmbeddedBackend::createTeam(const std::string& id, const std::string& name)
   KV_WHO;
   if (!w.elevated) unauthorized();
   Statement st(conn.handle(), "INSERT INTO teams(id, name, created) VALUES (?, ?, ?)");
-  insertNew(st, {newId(id), name, serverTimestamp()}, "team_already_exists", "Team with requested ID already exists.");
+  insertNew(st, {newId(id), name, serverTimestamp()}, "team_already_exists",
+            "Team with requested ID already exists.");
 }
 
 void EmbeddedBackend::addMembership(const std::string& teamId, const std::string& userId,
@@ -880,7 +943,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     where += "))";
   }
   DocumentList out;
-  const std::string columns = "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
+  const std::string columns =
+      "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
   if (q.where == "1" && g == Grant::Full) {
     // no filter: the count is kept with the collection, the page comes from the order index
     Statement count(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
@@ -921,10 +985,11 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     total.step();
     const long long walk = (q.offset + q.limit) * std::max(total.integer(0), 1LL) / out.total;
     std::string from = "docs d";
-    if (walk < kOrderWalkLimit) from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
-    Statement page(conn.handle(),
-                   "SELECT d.id, d.created, d.updated, d.perms, d.data FROM " + from + " WHERE " + where +
-                       " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
+    if (walk < kOrderWalkLimit)
+      from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
+    Statement page(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM " +
+                                      from + " WHERE " + where + " ORDER BY " + q.orderBy +
+                                      " LIMIT ? OFFSET ?");
     args.push_back(q.limit);
     args.push_back(q.offset);
     page.bindAll(args);
@@ -940,7 +1005,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     while (st.step()) matches.push_back(st.integer(0));
   }
   out.total = static_cast<long long>(matches.size());
-  Statement one(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+  Statement one(conn.handle(),
+                "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
   for (long long i = q.offset; i < out.total && i < q.offset + q.limit; ++i) {
     one.bind(1, matches[static_cast<size_t>(i)]);
     if (one.step()) out.documents.push_back(core_->documentJson(one, c, q.select));
@@ -956,10 +1022,15 @@ struct Row {
   Json perms, data;
 };
 std::optional<Row> readRow(sql::Connection& conn, long long ckey, const std::string& id) {
-  Statement st(conn.handle(), "SELECT seq, id, created, updated, perms, data FROM docs WHERE ckey = ? AND id = ?");
+  Statement st(conn.handle(),
+               "SELECT seq, id, created, updated, perms, data FROM docs WHERE ckey = ? AND id = ?");
   st.bindAll({ckey, id});
   if (!st.step()) return std::nullopt;
-  return Row{st.integer(0), st.text(1), st.text(2), st.text(3), parseOr(st.text(4), Json::array()),
+  return Row{st.integer(0),
+             st.text(1),
+             st.text(2),
+             st.text(3),
+             parseOr(st.text(4), Json::array()),
              parseOr(st.text(5), Json::object())};
 }
 Json rowJson(const Row& r, const Collection& c) {
@@ -985,28 +1056,33 @@ std::optional<Row> writableRow(sql::Connection& conn, const Collection& c, Grant
 }
 }  // namespace
 
-Json EmbeddedBackend::getDocument(const std::string& db, const std::string& coll, const std::string& id,
-                                  const std::vector<std::string>& queries) {
+Json EmbeddedBackend::getDocument(const std::string& db, const std::string& coll,
+                                  const std::string& id, const std::vector<std::string>& queries) {
   KV_WHO;
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "read");
   CompiledQuery q = compileQueries(queries);
-  Statement st(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.ckey = ? AND d.id = ?");
+  Statement st(conn.handle(),
+               "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.ckey = ? "
+               "AND d.id = ?");
   st.bindAll({c.ckey, id});
   if (!st.step()) documentMissing();
-  if (g == Grant::PerDocument && !listed(stringList(parseOr(st.text(3), Json::array())), "read", w)) documentMissing();
+  if (g == Grant::PerDocument && !listed(stringList(parseOr(st.text(3), Json::array())), "read", w))
+    documentMissing();
   return core_->documentJson(st, c, q.select);
 }
 
 namespace {
-void emitDocument(EmbeddedCore& core, const Collection& c, const std::string& id, const std::string& action,
-                  const Json& doc) {
-  core.addEvent("document", c.db, c.id, id, action, readers(c, stringList(doc["$permissions"])), doc);
+void emitDocument(EmbeddedCore& core, const Collection& c, const std::string& id,
+                  const std::string& action, const Json& doc) {
+  core.addEvent("document", c.db, c.id, id, action, readers(c, stringList(doc["$permissions"])),
+                doc);
 }
 }  // namespace
 
-Json EmbeddedBackend::createDocument(const std::string& db, const std::string& coll, const std::string& documentId,
-                                     const Json& data, const std::optional<std::vector<std::string>>& permissions) {
+Json EmbeddedBackend::createDocument(const std::string& db, const std::string& coll,
+                                     const std::string& documentId, const Json& data,
+                                     const std::optional<std::vector<std::string>>& permissions) {
   Json clean = checkedData(data);
   std::string id = newId(documentId);
   KV_WHO;
@@ -1015,11 +1091,14 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   auto perms = checkedPermissions(w, permissions);
   sql::Transaction tx(conn);
   if (readRow(conn, c.ckey, id))
-    throw BackendException(409, "document_already_exists",
-                           "Document with the requested ID already exists. Try again with a different ID or use "
-                           "ID.unique() to generate a unique ID.");
+    throw BackendException(
+        409, "document_already_exists",
+        "Document with the requested ID already exists. Try again with a different ID or use "
+        "ID.unique() to generate a unique ID.");
   std::string now = serverTimestamp();
-  Statement st(conn.handle(), "INSERT INTO docs(ckey, id, created, updated, perms, data) VALUES (?, ?, ?, ?, ?, ?)");
+  Statement st(
+      conn.handle(),
+      "INSERT INTO docs(ckey, id, created, updated, perms, data) VALUES (?, ?, ?, ?, ?, ?)");
   st.bindAll({c.ckey, id, now, now, Json(perms).dump(), clean.dump()}).run();
   Row r{conn.lastInsertId(), id, now, now, Json(perms), clean};
   core_->countDocuments(c.ckey, 1);
@@ -1033,7 +1112,8 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
 namespace {
 Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string& action) {
   r.updated = serverTimestamp();
-  Statement st(core.conn->handle(), "UPDATE docs SET updated = ?, perms = ?, data = ? WHERE seq = ?");
+  Statement st(core.conn->handle(),
+               "UPDATE docs SET updated = ?, perms = ?, data = ? WHERE seq = ?");
   st.bindAll({r.updated, r.perms.dump(), r.data.dump(), r.seq}).run();
   core.writeSearch(r.seq, r.data, c.ckey);
   Json doc = rowJson(r, c);
@@ -1042,8 +1122,9 @@ Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string
 }
 }  // namespace
 
-Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& coll, const std::string& id,
-                                     const Json& data, const std::optional<std::vector<std::string>>& permissions) {
+Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& coll,
+                                     const std::string& id, const Json& data,
+                                     const std::optional<std::vector<std::string>>& permissions) {
   Json clean = checkedData(data);
   KV_WHO;
   Collection c = core_->collection(db, coll);
@@ -1057,7 +1138,8 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
   return doc;
 }
 
-void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& coll, const std::string& id) {
+void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& coll,
+                                     const std::string& id) {
   KV_WHO;
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "delete");
@@ -1071,11 +1153,13 @@ void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& c
   tx.commit();
 }
 
-Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& coll, const std::string& id,
-                                      const std::string& attribute, double delta, std::optional<double> bound) {
+Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& coll,
+                                      const std::string& id, const std::string& attribute,
+                                      double delta, std::optional<double> bound) {
   checkAttributeName(attribute);
   if (isSystemAttribute(attribute))
-    throw BackendException(400, "attribute_type_invalid", "Attribute " + attribute + " is not numeric");
+    throw BackendException(400, "attribute_type_invalid",
+                           "Attribute " + attribute + " is not numeric");
   KV_WHO;
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "update");
@@ -1083,12 +1167,15 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
   auto r = writableRow(conn, c, g, w, id, "update");
   Json& cur = r->data[attribute];
   if (!cur.is_null() && !cur.is_number())
-    throw BackendException(400, "attribute_type_invalid", "Attribute " + attribute + " is not numeric");
+    throw BackendException(400, "attribute_type_invalid",
+                           "Attribute " + attribute + " is not numeric");
   double now = cur.is_null() ? 0 : cur.get<double>();
   double next = now + delta;
   if (bound && ((delta >= 0 && next > *bound) || (delta < 0 && next < *bound)))
-    throw BackendException(400, "attribute_limit_exceeded", "Attribute value exceeds the allowed limit");
-  bool whole = (cur.is_null() || cur.is_number_integer()) && delta == static_cast<double>(static_cast<long long>(delta));
+    throw BackendException(400, "attribute_limit_exceeded",
+                           "Attribute value exceeds the allowed limit");
+  bool whole = (cur.is_null() || cur.is_number_integer()) &&
+               delta == static_cast<double>(static_cast<long long>(delta));
   if (whole)
     cur = (cur.is_null() ? 0LL : cur.get<long long>()) + static_cast<long long>(delta);
   else
@@ -1099,13 +1186,15 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
 }
 
 Json EmbeddedBackend::incrementDocumentAttribute(const std::string& db, const std::string& coll,
-                                                 const std::string& id, const std::string& attribute, double value,
+                                                 const std::string& id,
+                                                 const std::string& attribute, double value,
                                                  std::optional<double> max) {
   if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
   return changeAttribute(db, coll, id, attribute, value, max);
 }
 Json EmbeddedBackend::decrementDocumentAttribute(const std::string& db, const std::string& coll,
-                                                 const std::string& id, const std::string& attribute, double value,
+                                                 const std::string& id,
+                                                 const std::string& attribute, double value,
                                                  std::optional<double> min) {
   if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
   return changeAttribute(db, coll, id, attribute, -value, min);
@@ -1117,12 +1206,17 @@ namespace {
 std::vector<std::string> bucketPerms(sql::Connection& conn, const std::string& bucket) {
   Statement st(conn.handle(), "SELECT perms FROM buckets WHERE id = ?");
   st.bind(1, bucket);
-  if (!st.step()) notFound("storage_bucket_not_found", "Storage bucket with the requested ID could not be found.");
+  if (!st.step())
+    notFound("storage_bucket_not_found",
+             "Storage bucket with the requested ID could not be found.");
   return stringList(parseOr(st.text(0), Json::array()));
 }
-[[noreturn]] void fileMissing() { notFound("storage_file_not_found", "The requested file could not be found."); }
-void emitFile(EmbeddedCore& core, const std::string& bucket, const std::string& id, const std::string& action,
-              const Json& file, const std::vector<std::string>& bucketRoles) {
+[[noreturn]] void fileMissing() {
+  notFound("storage_file_not_found", "The requested file could not be found.");
+}
+void emitFile(EmbeddedCore& core, const std::string& bucket, const std::string& id,
+              const std::string& action, const Json& file,
+              const std::vector<std::string>& bucketRoles) {
   std::vector<std::string> roles;
   for (const auto* list : {&bucketRoles})
     for (const auto& p : *list)
@@ -1133,8 +1227,9 @@ void emitFile(EmbeddedCore& core, const std::string& bucket, const std::string& 
 }
 }  // namespace
 
-Json EmbeddedBackend::createFile(const std::string& bucket, const std::string& fileId, const std::string& fileName,
-                                 const std::string& bytes, const std::optional<std::vector<std::string>>& permissions) {
+Json EmbeddedBackend::createFile(const std::string& bucket, const std::string& fileId,
+                                 const std::string& fileName, const std::string& bytes,
+                                 const std::optional<std::vector<std::string>>& permissions) {
   std::string id = newId(fileId);
   KV_WHO;
   auto bp = bucketPerms(conn, bucket);
@@ -1143,15 +1238,23 @@ Json EmbeddedBackend::createFile(const std::string& bucket, const std::string& f
   sql::Transaction tx(conn);
   std::string now = serverTimestamp();
   Statement st(conn.handle(),
-               "INSERT INTO files(bucket, id, name, size, perms, created, updated) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  insertNew(st, {bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms).dump(), now, now}, "storage_file_already_exists", "A storage file with the requested ID already exists.");
+               "INSERT INTO files(bucket, id, name, size, perms, created, updated) VALUES (?, ?, "
+               "?, ?, ?, ?, ?)");
+  insertNew(
+      st,
+      {bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms).dump(), now, now},
+      "storage_file_already_exists", "A storage file with the requested ID already exists.");
   // stored under its id only; the given name is kept as data
   QDir().mkpath(QString::fromStdString(core_->folder + "/files/" + bucket));
   QSaveFile f(QString::fromStdString(filePath(core_->folder, bucket, id)));
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                           static_cast<qint64>(bytes.size()) || !f.commit())
-    throw BackendException(500, "storage_device_not_found", "Datei konnte nicht gespeichert werden.");
-  Json file = fileJson(bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms), now, now);
+  if (!f.open(QIODevice::WriteOnly) ||
+      f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
+      !f.commit())
+    throw BackendException(500, "storage_device_not_found",
+                           "Datei konnte nicht gespeichert werden.");
+  Json file =
+      fileJson(bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms), now, now);
   emitFile(*core_, bucket, id, "create", file, bp);
   try {
     tx.commit();
@@ -1170,7 +1273,8 @@ std::string EmbeddedBackend::getFileDownload(const std::string& bucket, const st
     Statement st(conn.handle(), "SELECT perms FROM files WHERE bucket = ? AND id = ?");
     st.bindAll({bucket, fileId});
     if (!st.step()) fileMissing();
-    if (!w.elevated && !listed(bp, "read", w) && !listed(stringList(parseOr(st.text(0), Json::array())), "read", w))
+    if (!w.elevated && !listed(bp, "read", w) &&
+        !listed(stringList(parseOr(st.text(0), Json::array())), "read", w))
       fileMissing();
     path = filePath(core_->folder, bucket, fileId);
   }
@@ -1184,11 +1288,13 @@ void EmbeddedBackend::deleteFile(const std::string& bucket, const std::string& f
   KV_WHO;
   auto bp = bucketPerms(conn, bucket);
   sql::Transaction tx(conn);
-  Statement st(conn.handle(), "SELECT name, size, perms, created, updated FROM files WHERE bucket = ? AND id = ?");
+  Statement st(conn.handle(),
+               "SELECT name, size, perms, created, updated FROM files WHERE bucket = ? AND id = ?");
   st.bindAll({bucket, fileId});
   if (!st.step()) fileMissing();
   Json perms = parseOr(st.text(2), Json::array());
-  if (!w.elevated && !listed(bp, "delete", w) && !listed(stringList(perms), "delete", w)) unauthorized();
+  if (!w.elevated && !listed(bp, "delete", w) && !listed(stringList(perms), "delete", w))
+    unauthorized();
   Json file = fileJson(bucket, fileId, st.text(0), st.integer(1), perms, st.text(3), st.text(4));
   Statement del(conn.handle(), "DELETE FROM files WHERE bucket = ? AND id = ?");
   del.bindAll({bucket, fileId}).run();
@@ -1233,7 +1339,8 @@ Json runFunction(const FunctionHandler& handler, const FunctionCall& call, const
 }
 }  // namespace
 
-Json EmbeddedBackend::createExecution(const std::string& functionId, const std::string& body, bool async) {
+Json EmbeddedBackend::createExecution(const std::string& functionId, const std::string& body,
+                                      bool async) {
   auto entry = FunctionRegistry::instance().find(functionId);
   if (!entry) notFound("function_not_found", "Function with the requested ID could not be found.");
   Caller who = caller();
@@ -1295,14 +1402,25 @@ constexpr long long kHour = 3600LL * 1000000;
 constexpr long long kSessionLifetime = 365LL * 24 * kHour;
 
 Json accountJson(Statement& st) {  // id, email, name, created, updated, password_update
-  return Json{{"$id", st.text(0)},         {"$createdAt", st.text(3)},   {"$updatedAt", st.text(4)},
-              {"name", st.text(2)},        {"registration", st.text(3)}, {"status", true},
-              {"labels", Json::array()},   {"passwordUpdate", st.text(5)}, {"email", st.text(1)},
-              {"phone", ""},               {"emailVerification", false}, {"phoneVerification", false},
-              {"mfa", false},              {"prefs", Json::object()},    {"targets", Json::array()},
+  return Json{{"$id", st.text(0)},
+              {"$createdAt", st.text(3)},
+              {"$updatedAt", st.text(4)},
+              {"name", st.text(2)},
+              {"registration", st.text(3)},
+              {"status", true},
+              {"labels", Json::array()},
+              {"passwordUpdate", st.text(5)},
+              {"email", st.text(1)},
+              {"phone", ""},
+              {"emailVerification", false},
+              {"phoneVerification", false},
+              {"mfa", false},
+              {"prefs", Json::object()},
+              {"targets", Json::array()},
               {"accessedAt", st.text(4)}};
 }
-Json sessionJson(const std::string& id, const std::string& user, const std::string& created, long long expire) {
+Json sessionJson(const std::string& id, const std::string& user, const std::string& created,
+                 long long expire) {
   return Json{{"$id", id},
               {"$createdAt", created},
               {"$updatedAt", created},
@@ -1314,7 +1432,8 @@ Json sessionJson(const std::string& id, const std::string& user, const std::stri
 }
 }  // namespace
 
-Json EmbeddedBackend::createEmailPasswordSession(const std::string& email, const std::string& password) {
+Json EmbeddedBackend::createEmailPasswordSession(const std::string& email,
+                                                 const std::string& password) {
   std::string mail = normalEmail(email);
   std::string hash, userId;
   {
@@ -1322,12 +1441,14 @@ Json EmbeddedBackend::createEmailPasswordSession(const std::string& email, const
     if (!w.sessionId.empty())
       throw BackendException(401, "user_session_already_exists",
                              "Creation of a session is prohibited when a session is active.");
-    Statement fails(conn.handle(), "SELECT count(*) FROM login_failures WHERE email = ? AND at > ?");
+    Statement fails(conn.handle(),
+                    "SELECT count(*) FROM login_failures WHERE email = ? AND at > ?");
     fails.bindAll({mail, static_cast<long long>(nowMicros()) - kHour});
     fails.step();
     if (fails.integer(0) >= 10)
       throw BackendException(429, "general_rate_limit_exceeded",
-                             "Rate limit for the current endpoint has been exceeded. Please try again after some time.");
+                             "Rate limit for the current endpoint has been exceeded. Please try "
+                             "again after some time.");
     Statement st(conn.handle(), "SELECT id, hash FROM users WHERE email = ?");
     st.bind(1, mail);
     if (st.step()) {
@@ -1336,20 +1457,23 @@ Json EmbeddedBackend::createEmailPasswordSession(const std::string& email, const
     }
   }
   // Verifying takes a while; it runs outside the lock.
-  bool ok = !hash.empty() && crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  bool ok = !hash.empty() &&
+            crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
   std::lock_guard lock(core_->mutex);
   auto& conn = *core_->conn;
   if (!ok) {
     Statement add(conn.handle(), "INSERT INTO login_failures(email, at) VALUES (?, ?)");
     add.bindAll({mail, static_cast<long long>(nowMicros())}).run();
-    throw BackendException(401, "user_invalid_credentials", "Invalid credentials. Please check the email and password.");
+    throw BackendException(401, "user_invalid_credentials",
+                           "Invalid credentials. Please check the email and password.");
   }
   std::string secret = hexRandom(32), id = uniqueId(), now = serverTimestamp();
   long long expire = static_cast<long long>(nowMicros()) + kSessionLifetime;
   sql::Transaction tx(conn);
   Statement clear(conn.handle(), "DELETE FROM login_failures WHERE email = ? OR at < ?");
   clear.bindAll({mail, static_cast<long long>(nowMicros()) - kHour}).run();
-  Statement st(conn.handle(), "INSERT INTO sessions(id, user, secret, created, expire) VALUES (?, ?, ?, ?, ?)");
+  Statement st(conn.handle(),
+               "INSERT INTO sessions(id, user, secret, created, expire) VALUES (?, ?, ?, ?, ?)");
   st.bindAll({id, userId, secretHash(secret), now, expire}).run();
   Json session = sessionJson(id, userId, now, expire);
   core_->addEvent("session", userId, "", id, "create", {"user:" + userId}, session);
@@ -1361,10 +1485,13 @@ Json EmbeddedBackend::createEmailPasswordSession(const std::string& email, const
 Json EmbeddedBackend::getAccount() {
   KV_WHO;
   if (w.userId.empty())
-    throw BackendException(401, "general_unauthorized_scope", "User (role: guests) missing scope (account)");
-  Statement st(conn.handle(), "SELECT id, email, name, created, updated, password_update FROM users WHERE id = ?");
+    throw BackendException(401, "general_unauthorized_scope",
+                           "User (role: guests) missing scope (account)");
+  Statement st(conn.handle(),
+               "SELECT id, email, name, created, updated, password_update FROM users WHERE id = ?");
   st.bind(1, w.userId);
-  if (!st.step()) throw BackendException(401, "user_not_found", "User with the requested ID could not be found.");
+  if (!st.step())
+    throw BackendException(401, "user_not_found", "User with the requested ID could not be found.");
   return accountJson(st);
 }
 
@@ -1372,11 +1499,13 @@ void EmbeddedBackend::deleteSession(const std::string& sessionId) {
   {
     KV_WHO;
     if (w.userId.empty())
-      throw BackendException(401, "general_unauthorized_scope", "User (role: guests) missing scope (account)");
+      throw BackendException(401, "general_unauthorized_scope",
+                             "User (role: guests) missing scope (account)");
     std::string id = sessionId == "current" ? w.sessionId : sessionId;
     Statement st(conn.handle(), "SELECT created, expire FROM sessions WHERE id = ? AND user = ?");
     st.bindAll({id, w.userId});
-    if (!st.step()) notFound("user_session_not_found", "The current user session could not be found.");
+    if (!st.step())
+      notFound("user_session_not_found", "The current user session could not be found.");
     Json session = sessionJson(id, w.userId, st.text(0), st.integer(1));
     session["current"] = id == w.sessionId;
     sql::Transaction tx(conn);
@@ -1401,9 +1530,12 @@ std::pair<long long, long long> limitOffset(const std::vector<std::string>& quer
 Json EmbeddedBackend::listTeams(const std::vector<std::string>& queries) {
   auto [limit, offset] = limitOffset(queries);
   KV_WHO;
-  if (w.userId.empty()) throw BackendException(401, "general_unauthorized_scope", "User (role: guests) missing scope (teams.read)");
+  if (w.userId.empty())
+    throw BackendException(401, "general_unauthorized_scope",
+                           "User (role: guests) missing scope (teams.read)");
   Statement st(conn.handle(),
-               "SELECT t.id, t.name, t.created, (SELECT count(*) FROM memberships x WHERE x.team = t.id) FROM teams t "
+               "SELECT t.id, t.name, t.created, (SELECT count(*) FROM memberships x WHERE x.team = "
+               "t.id) FROM teams t "
                "JOIN memberships m ON m.team = t.id WHERE m.user = ? ORDER BY t.rowid");
   st.bind(1, w.userId);
   Json teams = Json::array();
@@ -1411,29 +1543,44 @@ Json EmbeddedBackend::listTeams(const std::vector<std::string>& queries) {
   while (st.step()) {
     ++total;
     if (total <= offset || static_cast<long long>(teams.size()) >= limit) continue;
-    teams.push_back(Json{{"$id", st.text(0)}, {"$createdAt", st.text(2)}, {"$updatedAt", st.text(2)},
-                         {"name", st.text(1)}, {"total", st.integer(3)}, {"prefs", Json::object()}});
+    teams.push_back(Json{{"$id", st.text(0)},
+                         {"$createdAt", st.text(2)},
+                         {"$updatedAt", st.text(2)},
+                         {"name", st.text(1)},
+                         {"total", st.integer(3)},
+                         {"prefs", Json::object()}});
   }
   return Json{{"total", total}, {"teams", teams}};
 }
 
-Json EmbeddedBackend::listMemberships(const std::string& teamId, const std::vector<std::string>& queries) {
+Json EmbeddedBackend::listMemberships(const std::string& teamId,
+                                      const std::vector<std::string>& queries) {
   auto [limit, offset] = limitOffset(queries);
   KV_WHO;
   if (!w.elevated && !w.has("team:" + teamId)) unauthorized();
-  Statement st(conn.handle(),
-               "SELECT m.id, m.created, m.user, u.name, u.email, t.id, t.name, m.roles FROM memberships m "
-               "JOIN users u ON u.id = m.user JOIN teams t ON t.id = m.team WHERE m.team = ? ORDER BY m.rowid");
+  Statement st(
+      conn.handle(),
+      "SELECT m.id, m.created, m.user, u.name, u.email, t.id, t.name, m.roles FROM memberships m "
+      "JOIN users u ON u.id = m.user JOIN teams t ON t.id = m.team WHERE m.team = ? ORDER BY "
+      "m.rowid");
   st.bind(1, teamId);
   Json list = Json::array();
   long long total = 0;
   while (st.step()) {
     ++total;
     if (total <= offset || static_cast<long long>(list.size()) >= limit) continue;
-    list.push_back(Json{{"$id", st.text(0)},      {"$createdAt", st.text(1)}, {"$updatedAt", st.text(1)},
-                        {"userId", st.text(2)},   {"userName", st.text(3)},   {"userEmail", st.text(4)},
-                        {"teamId", st.text(5)},   {"teamName", st.text(6)},   {"invited", st.text(1)},
-                        {"joined", st.text(1)},   {"confirm", true},          {"mfa", false},
+    list.push_back(Json{{"$id", st.text(0)},
+                        {"$createdAt", st.text(1)},
+                        {"$updatedAt", st.text(1)},
+                        {"userId", st.text(2)},
+                        {"userName", st.text(3)},
+                        {"userEmail", st.text(4)},
+                        {"teamId", st.text(5)},
+                        {"teamName", st.text(6)},
+                        {"invited", st.text(1)},
+                        {"joined", st.text(1)},
+                        {"confirm", true},
+                        {"mfa", false},
                         {"roles", parseOr(st.text(7), Json::array())}});
   }
   return Json{{"total", total}, {"memberships", list}};

@@ -26,7 +26,9 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   };
   // A client over the folder; the core is shared with other clients of the same folder.
   static std::shared_ptr<EmbeddedBackend> open(const std::string& folder, Options options);
-  static std::shared_ptr<EmbeddedBackend> open(const std::string& folder) { return open(folder, Options{}); }
+  static std::shared_ptr<EmbeddedBackend> open(const std::string& folder) {
+    return open(folder, Options{});
+  }
   // A client with the server's rights over the same folder (no access checks).
   std::shared_ptr<EmbeddedBackend> elevated() const;
   ~EmbeddedBackend() override;
@@ -36,13 +38,15 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // An empty team: access per collection and document permissions.
   void createDatabase(const std::string& id, const std::string& name, const std::string& teamId);
   // permissions like read("any"), create("users"), update("team:<id>").
-  void createCollection(const std::string& databaseId, const std::string& id, const std::string& name,
-                        const std::vector<std::string>& permissions = {});
+  void createCollection(const std::string& databaseId, const std::string& id,
+                        const std::string& name, const std::vector<std::string>& permissions = {});
   void setCollectionPermissions(const std::string& databaseId, const std::string& id,
                                 const std::vector<std::string>& permissions);
-  void createBucket(const std::string& id, const std::string& name, const std::vector<std::string>& permissions);
+  void createBucket(const std::string& id, const std::string& name,
+                    const std::vector<std::string>& permissions);
   // Returns the user id. Password of at least 8 characters.
-  std::string createUser(const std::string& email, const std::string& password, const std::string& name);
+  std::string createUser(const std::string& email, const std::string& password,
+                         const std::string& name);
   void updatePassword(const std::string& userId, const std::string& password);
   std::optional<std::string> findUserByEmail(const std::string& email);
   // New e-mail address and name of an account (409 when another account has the address).
@@ -50,28 +54,32 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // Removes the account with its sessions and team memberships.
   void deleteUser(const std::string& userId);
   void createTeam(const std::string& id, const std::string& name);
-  void addMembership(const std::string& teamId, const std::string& userId, const std::vector<std::string>& roles);
+  void addMembership(const std::string& teamId, const std::string& userId,
+                     const std::vector<std::string>& roles);
   bool databaseExists(const std::string& id);
 
   // ---- BackendClient ----
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
                              const std::vector<std::string>& queries) override;
-  Json getDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-                   const std::vector<std::string>& queries) override;
-  Json createDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-                      const Json& data, const std::optional<std::vector<std::string>>& permissions) override;
-  Json updateDocument(const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-                      const Json& data, const std::optional<std::vector<std::string>>& permissions) override;
+  Json getDocument(const std::string& databaseId, const std::string& collectionId,
+                   const std::string& documentId, const std::vector<std::string>& queries) override;
+  Json createDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions) override;
+  Json updateDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions) override;
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId) override;
   Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
-                                  const std::string& documentId, const std::string& attribute, double value,
-                                  std::optional<double> max) override;
+                                  const std::string& documentId, const std::string& attribute,
+                                  double value, std::optional<double> max) override;
   Json decrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
-                                  const std::string& documentId, const std::string& attribute, double value,
-                                  std::optional<double> min) override;
-  Json createFile(const std::string& bucketId, const std::string& fileId, const std::string& fileName,
-                  const std::string& bytes, const std::optional<std::vector<std::string>>& permissions) override;
+                                  const std::string& documentId, const std::string& attribute,
+                                  double value, std::optional<double> min) override;
+  Json createFile(const std::string& bucketId, const std::string& fileId,
+                  const std::string& fileName, const std::string& bytes,
+                  const std::optional<std::vector<std::string>>& permissions) override;
   std::string getFileDownload(const std::string& bucketId, const std::string& fileId) override;
   void deleteFile(const std::string& bucketId, const std::string& fileId) override;
   Json createExecution(const std::string& functionId, const std::string& body, bool async) override;

@@ -60,9 +60,10 @@ struct Compiler {
       if (auto id = info.textId(a)) idList += (idList.empty() ? "" : ", ") + std::to_string(*id);
     if (idList.empty()) return "0";
     text = true;
-    const std::string shift = std::to_string(kTextShift), mask = std::to_string((1 << kTextShift) - 1);
-    std::string s = "d.seq IN (SELECT rowid >> " + shift + " FROM docs_search WHERE (rowid & " + mask + ") IN (" +
-                    idList + ")";
+    const std::string shift = std::to_string(kTextShift),
+                      mask = std::to_string((1 << kTextShift) - 1);
+    std::string s = "d.seq IN (SELECT rowid >> " + shift + " FROM docs_search WHERE (rowid & " +
+                    mask + ") IN (" + idList + ")";
     if (codePoints(folded) >= 3) {
       s += " AND docs_search MATCH " + ph(matchPhrase(folded));
     } else if (!folded.empty()) {
@@ -74,7 +75,8 @@ struct Compiler {
 
   std::string arrayContains(const std::string& attr, const Json& value) {
     std::string path = "'$.\"" + attr + "\"'";
-    return "(json_type(d.data, " + path + ") = 'array' AND EXISTS (SELECT 1 FROM json_each(d.data, " + path +
+    return "(json_type(d.data, " + path +
+           ") = 'array' AND EXISTS (SELECT 1 FROM json_each(d.data, " + path +
            ") j WHERE j.value = " + ph(toValue(value)) + "))";
   }
 
@@ -83,8 +85,8 @@ struct Compiler {
     for (const auto& v : values) {
       if (isSystemAttribute(attr)) {
         if (!v.is_string()) invalid("contains needs text for " + attr);
-        parts.push_back("instr(kv_fold(" + attributeExpression(attr) + "), " + ph(sql::fold(v.get<std::string>())) +
-                        ") > 0");
+        parts.push_back("instr(kv_fold(" + attributeExpression(attr) + "), " +
+                        ph(sql::fold(v.get<std::string>())) + ") > 0");
         continue;
       }
       std::vector<std::string> alts;
@@ -99,7 +101,8 @@ struct Compiler {
   static std::string join(const std::vector<std::string>& parts, const char* op) {
     if (parts.size() == 1) return "(" + parts[0] + ")";
     std::string s = "(";
-    for (size_t i = 0; i < parts.size(); ++i) s += (i ? op : "") + std::string("(") + parts[i] + ")";
+    for (size_t i = 0; i < parts.size(); ++i)
+      s += (i ? op : "") + std::string("(") + parts[i] + ")";
     return s + ")";
   }
 
@@ -133,7 +136,8 @@ struct Compiler {
         for (const auto& needle : order) parts.push_back(stringContains(merged[needle], needle));
         for (const auto& sub : rest) parts.push_back(filter(sub));
       } else {
-        for (const auto& sub : values) parts.push_back(filter(sub.is_string() ? Json::parse(sub.get<std::string>()) : sub));
+        for (const auto& sub : values)
+          parts.push_back(filter(sub.is_string() ? Json::parse(sub.get<std::string>()) : sub));
       }
       if (parts.empty()) return method == "and" ? "1" : "0";
       return join(parts, method == "and" ? " AND " : " OR ");
@@ -145,7 +149,8 @@ struct Compiler {
       if (values.empty()) invalid(method + " needs a value");
       std::vector<std::string> parts;
       for (const auto& v : values)
-        parts.push_back(v.is_null() ? x + " IS NULL" : x + " = " + ph(toValue(v)) + " COLLATE KVNOCASE");
+        parts.push_back(v.is_null() ? x + " IS NULL"
+                                    : x + " = " + ph(toValue(v)) + " COLLATE KVNOCASE");
       if (!isSystemAttribute(attr)) indexed.push_back(attr);
       if (method == "equal") return join(parts, " OR ");
       return "(" + x + " IS NOT NULL AND NOT " + join(parts, " OR ") + ")";
@@ -159,15 +164,18 @@ struct Compiler {
         auto a = DateTime::tryParse(values[0].get<std::string>());
         auto b = DateTime::tryParse(values[1].get<std::string>());
         if (a && b) {
-          std::string s = "kv_instant(" + x + ") BETWEEN " + ph(static_cast<long long>(a->microsecondsSinceEpoch()));
+          std::string s = "kv_instant(" + x + ") BETWEEN " +
+                          ph(static_cast<long long>(a->microsecondsSinceEpoch()));
           return s + " AND " + ph(static_cast<long long>(b->microsecondsSinceEpoch()));
         }
       }
       std::string s = x + " COLLATE KVNOCASE BETWEEN " + ph(toValue(values[0]));
       return s + " AND " + ph(toValue(values[1]));
     }
-    static const std::map<std::string, std::string> compare = {
-        {"lessThan", "<"}, {"lessThanEqual", "<="}, {"greaterThan", ">"}, {"greaterThanEqual", ">="}};
+    static const std::map<std::string, std::string> compare = {{"lessThan", "<"},
+                                                               {"lessThanEqual", "<="},
+                                                               {"greaterThan", ">"},
+                                                               {"greaterThanEqual", ">="}};
     if (auto it = compare.find(method); it != compare.end()) {
       if (values.size() != 1) invalid(method + " needs one value");
       return x + " COLLATE KVNOCASE " + it->second + " " + ph(toValue(values[0]));
@@ -176,7 +184,8 @@ struct Compiler {
       if (values.size() != 1 || !values[0].is_string()) invalid(method + " needs one text");
       std::string v = sql::fold(values[0].get<std::string>());
       std::string s = "(typeof(" + x + ") = 'text' AND length(" + ph(v);
-      s += ") > 0 AND substr(kv_fold(" + x + "), " + (method == "startsWith" ? "1, length(" : "-length(");
+      s += ") > 0 AND substr(kv_fold(" + x + "), " +
+           (method == "startsWith" ? "1, length(" : "-length(");
       s += ph(v);
       s += ")) = " + ph(v);
       return s + ")";
@@ -194,8 +203,8 @@ void checkAttributeName(const std::string& name) {
   if (isSystemAttribute(name)) return;
   bool ok = !name.empty() && name.size() <= 128;
   for (char ch : name)
-    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-          ch == '-'))
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+          ch == '_' || ch == '-'))
       ok = false;
   if (!ok) invalid("Attribute not found in schema: " + name);
 }
@@ -219,18 +228,21 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
     } catch (const std::exception&) {
       invalid("Syntax error");
     }
-    if (!q.is_object() || !q.contains("method") || !q["method"].is_string()) invalid("Syntax error");
+    if (!q.is_object() || !q.contains("method") || !q["method"].is_string())
+      invalid("Syntax error");
     std::string method = q["method"];
     const Json values = q.contains("values") ? q["values"] : Json::array();
     if (method == "limit" || method == "offset") {
-      if (!values.is_array() || values.size() != 1 || !values[0].is_number_integer() || values[0].get<long long>() < 0)
+      if (!values.is_array() || values.size() != 1 || !values[0].is_number_integer() ||
+          values[0].get<long long>() < 0)
         invalid(method + " needs a whole number");
       (method == "limit" ? out.limit : out.offset) = values[0].get<long long>();
     } else if (method == "orderAsc" || method == "orderDesc") {
       std::string attr = q.value("attribute", "");
       checkAttributeName(attr);
       std::string x = attributeExpression(attr);
-      std::string term = x + (isSystemAttribute(attr) ? "" : " COLLATE KVNOCASE") + (method == "orderAsc" ? " ASC, " : " DESC, ");
+      std::string term = x + (isSystemAttribute(attr) ? "" : " COLLATE KVNOCASE") +
+                         (method == "orderAsc" ? " ASC, " : " DESC, ");
       order += term;
       plainOrder += "+" + term;
       if (!isSystemAttribute(attr)) out.orderAttributes.push_back(attr);

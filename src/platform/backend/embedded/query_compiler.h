@@ -36,7 +36,8 @@ struct AttributeInfo {
     return std::optional<long long>();
   };
 };
-CompiledQuery compileQueries(const std::vector<std::string>& queries, const AttributeInfo& info = {});
+CompiledQuery compileQueries(const std::vector<std::string>& queries,
+                             const AttributeInfo& info = {});
 
 // Text index rows: one per document and text attribute, rowid = seq << kTextShift | attribute id.
 inline constexpr int kTextShift = 16;

@@ -14,7 +14,8 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   int code = sqlite3_extended_errcode(db);
   std::string message = what + ": " + sqlite3_errmsg(db);
-  if ((code & 0xff) == SQLITE_CONSTRAINT) throw BackendException(409, "general_conflict", "Eintrag besteht bereits: " + message);
+  if ((code & 0xff) == SQLITE_CONSTRAINT)
+    throw BackendException(409, "general_conflict", "Eintrag besteht bereits: " + message);
   if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
     throw BackendException(503, "general_service_unavailable", "Datenbank ist belegt: " + message);
   throw BackendException(500, "general_unknown", "Datenbankfehler: " + message);
@@ -22,10 +23,13 @@ namespace {
 }  // namespace
 
 Statement::Statement(sqlite3* db, const std::string& text) : db_(db) {
-  if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr) !=
+      SQLITE_OK)
     fail(db, "prepare");
 }
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int i, const Value& v) {
   int rc = SQLITE_OK;
@@ -56,35 +60,49 @@ void Statement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
-bool Statement::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-long long Statement::integer(int c) const { return sqlite3_column_int64(stmt_, c); }
-double Statement::real(int c) const { return sqlite3_column_double(stmt_, c); }
+bool Statement::isNull(int c) const {
+  return sqlite3_column_type(stmt_, c) == SQLITE_NULL;
+}
+long long Statement::integer(int c) const {
+  return sqlite3_column_int64(stmt_, c);
+}
+double Statement::real(int c) const {
+  return sqlite3_column_double(stmt_, c);
+}
 std::string Statement::text(int c) const {
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
   return p ? std::string(p, sqlite3_column_bytes(stmt_, c)) : std::string();
 }
 Value Statement::value(int c) const {
   switch (sqlite3_column_type(stmt_, c)) {
-    case SQLITE_INTEGER: return integer(c);
-    case SQLITE_FLOAT: return real(c);
-    case SQLITE_NULL: return nullptr;
-    default: return text(c);
+    case SQLITE_INTEGER:
+      return integer(c);
+    case SQLITE_FLOAT:
+      return real(c);
+    case SQLITE_NULL:
+      return nullptr;
+    default:
+      return text(c);
   }
 }
 
 Connection::Connection(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string m = db_ ? sqlite3_errmsg(db_) : "unbekannt";
     sqlite3_close(db_);
     throw BackendException(500, "general_unknown", "Datenbank konnte nicht geöffnet werden: " + m);
   }
   sqlite3_busy_timeout(db_, 10000);
-  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-       "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;");
+  exec(
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+      "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;");
   registerFunctions(db_);
 }
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+  sqlite3_close_v2(db_);
+}
 void Connection::exec(const std::string& text) {
   char* err = nullptr;
   if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -94,7 +112,9 @@ void Connection::exec(const std::string& text) {
   }
 }
 
-Transaction::Transaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& c) : c_(c) {
+  c_.exec("BEGIN IMMEDIATE");
+}
 Transaction::~Transaction() {
   if (!done_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -118,7 +138,9 @@ std::string fold(const std::string& text) {
       if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return out;
   }
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+      .toCaseFolded()
+      .toStdString();
 }
 
 namespace {

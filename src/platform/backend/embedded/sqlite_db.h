@@ -20,7 +20,7 @@ class Statement {
 
   Statement& bind(int index, const Value& value);
   Statement& bindAll(const std::vector<Value>& values);
-  bool step();  // true while a row is there
+  bool step();   // true while a row is there
   void reset();  // to run again with new bindings
   void run() {
     while (step()) {
