@@ -55,7 +55,12 @@ std::int64_t naiveMicros(int year, int month, int day, int hour, int minute, int
 // Offset of local time from UTC at the given UTC instant, in seconds.
 int localOffsetAt(std::int64_t utcMicros) {
   const qint64 ms = floorDiv(utcMicros, 1000);
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+  // The zone's rules are read once per thread: the C library's local time looks at the
+  // zone file again on every call when TZ is not set, which made reading records with
+  // many dates slow.
+  thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+  if (!zone.isValid()) return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+  return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
 }
 
 // UTC instant of a local wall-clock time (naive micros). A time that occurs twice
