@@ -47,7 +47,23 @@ TEST_F(Documents, CreateUpdateDelete) {
   EXPECT_EQ(updated["n"], 2);
   EXPECT_EQ(updated["$createdAt"], doc["$createdAt"]);
 
+  // the text index follows every change: new texts found, old and removed ones not
+  auto found = [&](const char* attr, const char* needle) {
+    return server->listDocuments("db", "c", {backend::Query::contains(attr, needle)}).total;
+  };
+  server->updateDocument("db", "c", id, {{"name", "Werkstatt Süd"}, {"city", "Köln"}},
+                         std::nullopt);
+  EXPECT_EQ(found("name", "stat"), 1);
+  server->updateDocument("db", "c", id, {{"name", "Filiale Nord"}, {"city", nullptr}},
+                         std::nullopt);
+  EXPECT_EQ(found("name", "stat"), 0);
+  EXPECT_EQ(found("name", "nord"), 1);
+  EXPECT_EQ(found("city", "köln"), 0);
+  server->updateDocument("db", "c", id, {{"n", 3}}, std::nullopt);
+  EXPECT_EQ(found("name", "nord"), 1);
+
   server->deleteDocument("db", "c", id);
+  EXPECT_EQ(found("name", "nord"), 0);
   try {
     server->deleteDocument("db", "c", id);
     ADD_FAILURE();

@@ -136,5 +136,80 @@ TEST_F(QuerySemantics, DefaultPageSelectAndBadQueries) {
   }
 }
 
+// Text searches take words and equality filters from their indexes as sets of documents.
+// The same search with each word hidden in an "or" that no index answers is read
+// document by document; both must give the same pages and totals, also with per-document
+// rights and with the same texts in another collection.
+TEST_F(QuerySemantics, IndexedTextSearchAgreesWithReadingEveryDocument) {
+  const std::vector<std::string> teamRead{"read(\"team:t\")"};
+  for (const char* coll : {"jobs", "other", "mine"}) server->createCollection("db", coll, coll);
+  const char* customers[] = {"Anna Müller", "Ben MÜLLER",   "Clara Schmidt",
+                             "David Weber", "Emma Fischer", "Felix Müllerová"};
+  const char* models[] = {"iPhone 12", "iPhone 13 Pro", "Galaxy S21", "Pixel 6"};
+  const char* makers[] = {"Apple", "apple", "Samsung"};
+  for (int i = 0; i < 300; ++i) {
+    Json doc{{"customer", customers[(i * 7) % 6]},
+             {"modell", models[(i * 5) % 4]},
+             {"storage", "Fach " + std::to_string(i % 23)},
+             {"maker", makers[i % 3]},
+             {"number", std::to_string(1000 + (i * 37) % 250)},  // some numbers twice
+             {"when", "2024-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
+                          "T10:00:00.000+00:00"}};
+    if (i % 4 != 3) doc["archived"] = i % 4 == 0;  // else missing
+    server->createDocument("db", "jobs", "unique()", doc, std::nullopt);
+    server->createDocument("db", "other", "unique()", doc, std::nullopt);
+    server->createDocument(
+        "db", "mine", "unique()", doc,
+        i % 3 ? std::optional(teamRead) : std::optional(std::vector<std::string>{}));
+  }
+  auto reader = member("t", "leser@example.de");
+
+  const std::vector<std::vector<std::string>> searches = {
+      {"müller"}, {"müller", "fach 1"}, {"iphone", "fach"},           {"schmidt", "pixel"},
+      {"xyz"},    {"müller", "ll"},     {"weber", "fach 2", "13 pro"}};
+  const std::vector<std::vector<std::string>> filters = {
+      {},
+      {Q::or_({Q::equal("archived", false), Q::isNull("archived")})},
+      {Q::equal("maker", "APPLE")},
+      {Q::isNull("archived"),
+       Q::between("when", "2024-03-03T00:00:00.000Z", "2024-03-20T00:00:00.000Z")}};
+  const std::vector<std::vector<std::string>> orders = {
+      {}, {Q::orderDesc("number")}, {Q::orderAsc("modell"), Q::orderDesc("number")}};
+  const std::vector<std::pair<long long, long long>> pages = {{25, 0}, {5, 7}};
+  const std::vector<std::string> attrs{"customer", "modell", "storage", "number"};
+
+  int compared = 0;
+  for (const auto& [client, coll] : {std::pair{server, "jobs"}, std::pair{reader, "mine"}})
+    for (const auto& words : searches)
+      for (const auto& fixed : filters)
+        for (const auto& order : orders)
+          for (const auto& [limit, offset] : pages) {
+            std::vector<std::string> fast{Q::limit(limit), Q::offset(offset)}, slow = fast;
+            for (const auto* list : {&order, &fixed}) {
+              fast.insert(fast.end(), list->begin(), list->end());
+              slow.insert(slow.end(), list->begin(), list->end());
+            }
+            std::vector<std::string> fastWords, slowWords;
+            for (const auto& w : words) {
+              std::vector<std::string> parts;
+              for (const auto& a : attrs) parts.push_back(Q::contains(a, w));
+              fastWords.push_back(Q::or_(parts));
+              parts.push_back(Q::equal("$id", "-"));
+              slowWords.push_back(Q::or_(parts));
+            }
+            fast.push_back(Q::and_(fastWords));
+            slow.push_back(Q::and_(slowWords));
+            auto a = client->listDocuments("db", coll, fast);
+            auto b = client->listDocuments("db", coll, slow);
+            std::string what = std::string(coll) + ": " + fast.back() + " " +
+                               (fixed.empty() ? "" : fixed[0]) + " " +
+                               (order.empty() ? "" : order[0]) + " " + std::to_string(offset);
+            ASSERT_EQ(a.total, b.total) << what;
+            ASSERT_EQ(ids(a), ids(b)) << what;
+            compared += a.total > 0;
+          }
+  EXPECT_GT(compared, 150);  // most searches find something
+}
+
 }  // namespace
 }  // namespace korvanto::test

@@ -10,10 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <variant>
 
 #include "core/clock.h"
 #include "core/date_time.h"
@@ -439,20 +441,41 @@ void EmbeddedCore::removeSearch(long long seq) {
   del.bindAll({seq << kTextShift, (seq + 1) << kTextShift}).run();
 }
 
+// Only the texts that changed are rewritten: most writes (counters, stock, status) touch
+// one text or none, and every index row costs a write of its own.
 void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) {
-  removeSearch(seq);
-  Statement ins(conn->handle(), "INSERT INTO docs_search(rowid, value) VALUES (?, ?)");
+  std::map<long long, std::string> wanted;
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (it.value().is_string()) {
-      auto id = textAttrId(it.key(), true);
-      if (!id) continue;
-      ins.bindAll({(seq << kTextShift) | *id, sql::fold(it.value().get<std::string>())});
-      ins.run();
-      ins.reset();
+      if (auto id = textAttrId(it.key(), true))
+        wanted[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
     } else if (it.value().is_array()) {
       Statement a(conn->handle(), "INSERT OR IGNORE INTO coll_arrays(ckey, attr) VALUES (?, ?)");
       a.bindAll({ckey, it.key()}).run();
     }
+  }
+  std::vector<long long> stale;
+  {
+    Statement cur(conn->handle(),
+                  "SELECT rowid, value FROM docs_search WHERE rowid >= ? AND rowid < ?");
+    cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+    while (cur.step()) {
+      auto it = wanted.find(cur.integer(0));
+      if (it != wanted.end() && it->second == cur.text(1))
+        wanted.erase(it);  // unchanged
+      else
+        stale.push_back(cur.integer(0));
+    }
+  }
+  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid = ?");
+  for (long long row : stale) {
+    del.bind(1, row).run();
+    del.reset();
+  }
+  Statement ins(conn->handle(), "INSERT INTO docs_search(rowid, value) VALUES (?, ?)");
+  for (const auto& [row, value] : wanted) {
+    ins.bindAll({row, value}).run();
+    ins.reset();
   }
 }
 
@@ -529,6 +552,12 @@ void EmbeddedCore::dispatchLoop() {
         });
         for (auto& w : subs)
           if (auto s = w.lock()) live.push_back(s);
+        if (live.empty()) {
+          // nobody listens: later subscribers start after the newest event anyway
+          Statement last(own->handle(), "SELECT coalesce(max(id), ?) FROM events");
+          last.bind(1, lastEvent);
+          if (last.step()) lastEvent = last.integer(0);
+        }
         Statement st(own->handle(),
                      "SELECT id, at, kind, a, b, c, action, roles, payload FROM events WHERE id > "
                      "? ORDER BY id");
@@ -924,6 +953,174 @@ bool EmbeddedBackend::databaseExistsLocked(const std::string& id) {
 
 // ---- documents ----
 
+namespace {
+std::vector<long long> intersection(const std::vector<long long>& a,
+                                    const std::vector<long long>& b) {
+  std::vector<long long> out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+// A list of documents as one bound value, read back with json_each.
+std::string seqList(const std::vector<long long>& seqs) {
+  std::string out = "[";
+  for (long long seq : seqs) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(seq);
+  }
+  return out + "]";
+}
+
+void sortUnique(std::vector<long long>& v) {
+  if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// A read with text words: each word and each equality filter is taken from its index
+// as a sorted set of documents and the sets are intersected, so only the documents
+// that remain are read, and only when a filter needs their content. The page then
+// comes from walking the order index while matches are dense, else from sorting them.
+struct MatchSearch {
+  EmbeddedCore& core;
+  sql::Connection& conn;
+  const Collection& c;
+  const CompiledQuery& q;
+  const std::string& rights;
+  const std::vector<Value>& rightsArgs;
+
+  std::vector<long long> words(const Conjunct& j) {
+    std::vector<long long> out;
+    if (j.textIds.empty()) return out;
+    Statement st(conn.handle(), "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
+    st.bind(1, matchPhrase(j.needle));
+    const long long mask = (1LL << kTextShift) - 1;
+    while (st.step()) {
+      const long long row = st.integer(0);
+      if (std::find(j.textIds.begin(), j.textIds.end(), row & mask) != j.textIds.end())
+        out.push_back(row >> kTextShift);
+    }
+    sortUnique(out);
+    return out;
+  }
+
+  std::vector<long long> equal(const Conjunct& j) {
+    std::vector<long long> out;
+    const std::string head =
+        "SELECT d.seq FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
+        " WHERE d.ckey = " + std::to_string(c.ckey) + " AND " + attributeExpression(j.attribute);
+    for (const auto& v : j.values) {
+      const bool missing = std::holds_alternative<std::nullptr_t>(v);
+      Statement st(conn.handle(), head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE"));
+      if (!missing) st.bind(1, v);
+      while (st.step()) out.push_back(st.integer(0));
+    }
+    sortUnique(out);
+    return out;
+  }
+
+  // The documents meeting every filter when each is answered by its index.
+  std::optional<std::vector<long long>> indexed() {
+    if (!rights.empty() || q.conjuncts.empty() ||
+        std::any_of(q.conjuncts.begin(), q.conjuncts.end(),
+                    [](const auto& j) { return j.kind != Conjunct::Kind::Index; }))
+      return std::nullopt;
+    std::vector<long long> out = equal(q.conjuncts.front());
+    for (size_t i = 1; i < q.conjuncts.size(); ++i) out = intersection(out, equal(q.conjuncts[i]));
+    return out;
+  }
+
+  long long documents() {
+    Statement st(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
+    st.bind(1, c.ckey);
+    st.step();
+    return std::max(st.integer(0), 1LL);
+  }
+
+  void run(DocumentList& out) {
+    const long long all = documents();
+    std::vector<long long> matches;
+    bool first = true, inCollection = false;
+    std::vector<const Conjunct*> rowFilters;
+    for (const auto& j : q.conjuncts) {
+      if (j.kind != Conjunct::Kind::Text) continue;
+      auto found = words(j);
+      matches = first ? std::move(found) : intersection(matches, found);
+      first = false;
+    }
+    for (const auto& j : q.conjuncts) {
+      if (j.kind == Conjunct::Kind::Text) continue;
+      // a few candidates are cheaper to read than an index range of most documents
+      if (j.kind == Conjunct::Kind::Other || static_cast<long long>(matches.size()) * 30 < all) {
+        rowFilters.push_back(&j);
+        continue;
+      }
+      matches = intersection(matches, equal(j));
+      inCollection = true;
+    }
+    if (!rowFilters.empty() || !inCollection || !rights.empty()) {
+      // the text index spans all collections: the collection is checked here as well
+      std::string text =
+          "SELECT d.seq FROM docs d WHERE d.seq IN (SELECT value FROM json_each(?))"
+          " AND d.ckey = " +
+          std::to_string(c.ckey);
+      std::vector<Value> args{seqList(matches)};
+      for (const auto* j : rowFilters) {
+        text += " AND " + j->sql;
+        args.insert(args.end(), j->args.begin(), j->args.end());
+      }
+      text += rights;
+      args.insert(args.end(), rightsArgs.begin(), rightsArgs.end());
+      Statement st(conn.handle(), text);
+      st.bindAll(args);
+      std::vector<long long> kept;
+      while (st.step()) kept.push_back(st.integer(0));
+      sortUnique(kept);
+      matches = std::move(kept);
+    }
+    out.total = static_cast<long long>(matches.size());
+    if (out.total <= q.offset || q.limit == 0) return;
+    Statement one(conn.handle(),
+                  "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+    for (long long seq : page(matches, all)) {
+      one.bind(1, seq);
+      if (one.step()) out.documents.push_back(core.documentJson(one, c, q.select));
+      one.reset();
+    }
+  }
+
+  // The seqs of the page, in the query's order.
+  std::vector<long long> page(const std::vector<long long>& matches, long long all) {
+    const auto total = static_cast<long long>(matches.size());
+    const long long wanted = std::min(q.offset + q.limit, total);
+    std::vector<long long> ordered;
+    if (q.orderBy == "d.seq ASC") {
+      ordered = matches;
+    } else if (!q.leadingOrder.empty() && wanted * all / total <= 16 * total) {
+      // walking an index entry costs a fraction of reading a document to sort it
+      Statement walk(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " +
+                                        EmbeddedCore::indexName(c.ckey, q.leadingOrder) +
+                                        " WHERE d.ckey = " + std::to_string(c.ckey) + " ORDER BY " +
+                                        q.orderBy);
+      while (static_cast<long long>(ordered.size()) < wanted && walk.step()) {
+        const long long seq = walk.integer(0);
+        if (std::binary_search(matches.begin(), matches.end(), seq)) ordered.push_back(seq);
+      }
+    } else {
+      Statement sorted(conn.handle(),
+                       "SELECT d.seq FROM docs d WHERE d.seq IN (SELECT value FROM json_each(?)) "
+                       "ORDER BY " +
+                           q.orderByMatches);
+      sorted.bind(1, seqList(matches));
+      while (sorted.step()) ordered.push_back(sorted.integer(0));
+    }
+    const auto from = std::min<std::size_t>(static_cast<std::size_t>(q.offset), ordered.size());
+    const auto to = std::min<std::size_t>(static_cast<std::size_t>(wanted), ordered.size());
+    return {ordered.begin() + static_cast<std::ptrdiff_t>(from),
+            ordered.begin() + static_cast<std::ptrdiff_t>(to)};
+  }
+};
+}  // namespace
+
 DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::string& coll,
                                             const std::vector<std::string>& queries) {
   KV_WHO;
@@ -932,17 +1129,25 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   CompiledQuery q = compileQueries(queries, core_->attributeInfo(c.ckey));
   for (const auto& a : q.orderAttributes) core_->ensureIndex(c.ckey, a);
   // the collection number is written out so that the collection's own indexes apply
-  std::string where = "d.ckey = " + std::to_string(c.ckey) + " AND " + q.where;
-  std::vector<Value> args = q.whereArgs;
+  std::string rights;
+  std::vector<Value> rightsArgs;
   if (g == Grant::PerDocument) {
-    where += " AND EXISTS (SELECT 1 FROM json_each(d.perms) p WHERE p.value IN (";
+    rights = " AND EXISTS (SELECT 1 FROM json_each(d.perms) p WHERE p.value IN (";
     for (size_t i = 0; i < w.roles.size(); ++i) {
-      where += i ? ", ?" : "?";
-      args.push_back(perm("read", w.roles[i]));
+      rights += i ? ", ?" : "?";
+      rightsArgs.push_back(perm("read", w.roles[i]));
     }
-    where += "))";
+    rights += "))";
   }
   DocumentList out;
+  if (q.textSearch && std::any_of(q.conjuncts.begin(), q.conjuncts.end(),
+                                  [](const auto& j) { return j.kind == Conjunct::Kind::Text; })) {
+    MatchSearch{*core_, conn, c, q, rights, rightsArgs}.run(out);
+    return out;
+  }
+  std::string where = "d.ckey = " + std::to_string(c.ckey) + " AND " + q.where + rights;
+  std::vector<Value> args = q.whereArgs;
+  args.insert(args.end(), rightsArgs.begin(), rightsArgs.end());
   const std::string columns =
       "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
   if (q.where == "1" && g == Grant::Full) {
@@ -972,6 +1177,9 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     }
     if (auto known = core_->cachedCount(key)) {
       out.total = *known;
+    } else if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
+      out.total = static_cast<long long>(matches->size());
+      core_->keepCount(key, out.total);
     } else {
       Statement count(conn.handle(), countSql);
       count.bindAll(args);

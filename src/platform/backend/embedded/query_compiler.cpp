@@ -1,5 +1,6 @@
 #include "platform/backend/embedded/query_compiler.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/date_time.h"
@@ -29,13 +30,82 @@ size_t codePoints(const std::string& s) {
   return n;
 }
 
-std::string matchPhrase(const std::string& needle) {
-  std::string out = "\"";
-  for (char ch : needle) {
-    if (ch == '"') out += '"';
-    out += ch;
+Json parsedQuery(const Json& q) {
+  return q.is_string() ? Json::parse(q.get<std::string>()) : q;
+}
+
+// The queries a top-level filter stands for: the members of an "or", else itself.
+std::vector<Json> alternatives(const Json& q) {
+  if (q.value("method", "") != "or") return {q};
+  std::vector<Json> out;
+  for (const auto& sub : q["values"]) out.push_back(parsedQuery(sub));
+  return out;
+}
+
+bool plainAttribute(const Json& q) {
+  std::string a = q.value("attribute", "");
+  if (a.empty() || isSystemAttribute(a)) return false;
+  try {
+    checkAttributeName(a);
+  } catch (const BackendException&) {
+    return false;
   }
-  return out + "\"";
+  return true;
+}
+
+// Sorts a top-level filter into the kinds a text search can answer from an index: one
+// word over text attributes (as a search box writes it), or equality / missing value
+// of one attribute. Anything else stays a row filter.
+void classify(Conjunct& c, const Json& q, const AttributeInfo& info) {
+  std::vector<Json> alts;
+  try {
+    if (q.contains("values") && !q["values"].is_array()) return;
+    alts = alternatives(q);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (alts.empty()) return;
+  bool text = true, index = true;
+  std::string needle, attribute = alts[0].value("attribute", "");
+  std::vector<long long> ids;
+  std::vector<sql::Value> values;
+  for (const auto& a : alts) {
+    const std::string method = a.value("method", "");
+    const Json* vs = a.contains("values") && a["values"].is_array() ? &a["values"] : nullptr;
+    const bool plain = plainAttribute(a);
+    const std::string attr = a.value("attribute", "");
+    if (!(method == "contains" && plain && vs && vs->size() == 1 && (*vs)[0].is_string() &&
+          !info.isArray(attr) && (needle.empty() || (*vs)[0].get<std::string>() == needle)))
+      text = false;
+    if (text) {
+      needle = (*vs)[0].get<std::string>();
+      if (auto id = info.textId(attr); id && std::find(ids.begin(), ids.end(), *id) == ids.end())
+        ids.push_back(*id);
+    }
+    if (!plain || attr != attribute) {
+      index = false;
+    } else if (method == "isNull") {
+      values.push_back(nullptr);
+    } else if (method == "equal" && vs && !vs->empty()) {
+      for (const auto& v : *vs) {
+        if (v.is_structured())
+          index = false;
+        else
+          values.push_back(toValue(v));
+      }
+    } else {
+      index = false;
+    }
+  }
+  if (text && codePoints(sql::fold(needle)) >= 3) {
+    c.kind = Conjunct::Kind::Text;
+    c.needle = sql::fold(needle);
+    c.textIds = ids;
+  } else if (index) {
+    c.kind = Conjunct::Kind::Index;
+    c.attribute = attribute;
+    c.values = values;
+  }
 }
 
 struct Compiler {
@@ -195,6 +265,15 @@ struct Compiler {
 };
 }  // namespace
 
+std::string matchPhrase(const std::string& needle) {
+  std::string out = "\"";
+  for (char ch : needle) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
 bool isSystemAttribute(const std::string& name) {
   return name == "$id" || name == "$createdAt" || name == "$updatedAt";
 }
@@ -221,6 +300,30 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
   Compiler c{info, {}, {}};
   std::vector<std::string> filters;
   std::string order, plainOrder;
+  // the members of a top-level "and" are filters of their own
+  std::function<void(const Json&)> addConjuncts = [&](const Json& q) {
+    if (q.value("method", "") == "and" && q.contains("values") && q["values"].is_array() &&
+        !q["values"].empty()) {
+      for (const auto& sub : q["values"]) {
+        Json member;
+        try {
+          member = parsedQuery(sub);
+        } catch (const std::exception&) {
+          invalid("Syntax error");
+        }
+        if (!member.is_object()) invalid("Syntax error");
+        addConjuncts(member);
+      }
+      return;
+    }
+    Conjunct conjunct;
+    classify(conjunct, q, info);
+    const size_t firstArg = c.args.size();
+    conjunct.sql = c.filter(q);
+    conjunct.args.assign(c.args.begin() + static_cast<std::ptrdiff_t>(firstArg), c.args.end());
+    filters.push_back(conjunct.sql);
+    out.conjuncts.push_back(std::move(conjunct));
+  };
   for (const auto& text : queries) {
     Json q;
     try {
@@ -255,7 +358,7 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
       }
       out.select = attrs;
     } else {
-      filters.push_back(c.filter(q));
+      addConjuncts(q);
     }
   }
   if (!filters.empty()) {
@@ -267,6 +370,8 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
   out.orderByMatches = plainOrder + "d.seq ASC";
   out.textSearch = c.text;
   for (auto& a : c.indexed) out.orderAttributes.push_back(a);
+  for (const auto& conjunct : out.conjuncts)
+    if (conjunct.kind == Conjunct::Kind::Index) out.orderAttributes.push_back(conjunct.attribute);
   return out;
 }
 

@@ -12,8 +12,22 @@
 
 namespace korvanto::backend {
 
+// One top-level filter. A text search answers words and equality filters from their
+// indexes as sets of documents, so that few documents have to be read.
+struct Conjunct {
+  enum class Kind { Text, Index, Other };
+  Kind kind = Kind::Other;
+  std::string sql;  // over alias d
+  std::vector<sql::Value> args;
+  std::string needle;              // Text: folded, at least three characters
+  std::vector<long long> textIds;  // Text: the attributes searched
+  std::string attribute;           // Index
+  std::vector<sql::Value> values;  // Index: any of them; null stands for a missing value
+};
+
 struct CompiledQuery {
   std::string where = "1";  // over alias d
+  std::vector<Conjunct> conjuncts;
   std::vector<sql::Value> whereArgs;
   std::string orderBy;  // ends with d.seq
   // The same order without the order indexes: a text search is driven by its matches,
@@ -38,6 +52,9 @@ struct AttributeInfo {
 };
 CompiledQuery compileQueries(const std::vector<std::string>& queries,
                              const AttributeInfo& info = {});
+
+// The FTS phrase that finds a folded needle.
+std::string matchPhrase(const std::string& needle);
 
 // Text index rows: one per document and text attribute, rowid = seq << kTextShift | attribute id.
 inline constexpr int kTextShift = 16;

@@ -97,7 +97,7 @@ Connection::Connection(const std::string& path) {
   sqlite3_busy_timeout(db_, 10000);
   exec(
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-      "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;");
+      "PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;");
   registerFunctions(db_);
 }
 Connection::~Connection() {
