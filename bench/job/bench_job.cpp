@@ -259,21 +259,26 @@ void UpdateJob(benchmark::State& state) {
 }
 BENCHMARK(UpdateJob)->Unit(benchmark::kMillisecond);
 
+const char* const kSearchTexts[] = {"samsung müller", "iphone fach", "galaxy schmidt",
+                                    "\"redmi note\" weber"};
+
+// All four texts in turn (the figure to compare), then each text alone.
 void QueryJobsTwoWords(benchmark::State& state) {
   auto& s = shop();
   auto repo = repository(s);
-  const char* texts[] = {"samsung müller", "iphone fach", "galaxy schmidt", "\"redmi note\" weber"};
+  const auto only = state.range(0);
   std::size_t i = 0;
   long long found = 0;
   for (auto _ : state) {
-    auto page = repo->queryJobs(texts[i++ % 4], false);
+    auto page =
+        repo->queryJobs(kSearchTexts[only < 0 ? i++ % 4 : static_cast<std::size_t>(only)], false);
     found += page.total;
     benchmark::DoNotOptimize(page);
   }
   state.counters["matches"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(QueryJobsTwoWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(QueryJobsTwoWords)->Unit(benchmark::kMillisecond)->DenseRange(-1, 3);
 
 void QueryJobsPage(benchmark::State& state) {
   auto& s = shop();
