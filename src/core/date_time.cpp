@@ -4,7 +4,6 @@
 #include <QTimeZone>
 #include <charconv>
 #include <cstdio>
-#include <regex>
 
 #include "core/clock.h"
 
@@ -81,14 +80,6 @@ std::string pad(long long v, int width) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%0*lld", width, v < 0 ? -v : v);
   return (v < 0 ? "-" : "") + std::string(buf);
-}
-
-int toInt(const std::string& s) {
-  int v = 0;
-  const char* b = s.data();
-  if (!s.empty() && s[0] == '+') ++b;
-  std::from_chars(b, s.data() + s.size(), v);
-  return v;
 }
 
 }  // namespace
@@ -184,13 +175,109 @@ std::string DateTime::toIso8601String() const {
   return out;
 }
 
+namespace {
+// The pieces of an ISO-8601 text, found the way the pattern
+// ([+-]?\d{4,6})-?(\d\d)-?(\d\d)([ T](\d\d)(:?(\d\d)(:?(\d\d)([.,]\d+)?)?)?
+// ( ?[zZ]| ?[-+]\d\d(:?\d\d)?)?)? finds them: the longest year first. Hand-made
+// because a regular expression made reading records with many dates slow.
+struct IsoPieces {
+  std::string_view year, month, day, hour, minute, second, fraction, offsetHours, offsetMinutes;
+  bool time = false, zone = false;
+  char offsetSign = 0;
+};
+
+bool isDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+// Two digits at p.
+bool twoDigits(std::string_view t, std::size_t p) {
+  return p + 1 < t.size() && isDigit(t[p]) && isDigit(t[p + 1]);
+}
+
+// ":?" then two digits; false with p unchanged when the piece is not there. A colon
+// without its digits fails the whole text (nothing after it may start with a colon).
+bool colonPair(std::string_view t, std::size_t& p, std::string_view& out, bool& broken) {
+  std::size_t q = p;
+  if (q < t.size() && t[q] == ':') ++q;
+  if (!twoDigits(t, q)) {
+    if (q != p) broken = true;
+    return false;
+  }
+  out = t.substr(q, 2);
+  p = q + 2;
+  return true;
+}
+
+bool matchRest(std::string_view t, std::size_t p, IsoPieces& r) {
+  if (p < t.size() && t[p] == '-') ++p;
+  if (!twoDigits(t, p)) return false;
+  r.month = t.substr(p, 2);
+  p += 2;
+  if (p < t.size() && t[p] == '-') ++p;
+  if (!twoDigits(t, p)) return false;
+  r.day = t.substr(p, 2);
+  p += 2;
+  if (p == t.size()) return true;
+  if (t[p] != ' ' && t[p] != 'T') return false;
+  ++p;
+  if (!twoDigits(t, p)) return false;
+  r.time = true;
+  r.hour = t.substr(p, 2);
+  p += 2;
+  bool broken = false;
+  if (colonPair(t, p, r.minute, broken) && colonPair(t, p, r.second, broken) && p < t.size() &&
+      (t[p] == '.' || t[p] == ',')) {
+    std::size_t q = p + 1;
+    while (q < t.size() && isDigit(t[q])) ++q;
+    if (q == p + 1) return false;
+    r.fraction = t.substr(p + 1, q - p - 1);
+    p = q;
+  }
+  if (broken) return false;
+  if (p == t.size()) return true;
+  if (t[p] == ' ') ++p;
+  if (p < t.size() && (t[p] == 'z' || t[p] == 'Z')) {
+    r.zone = true;
+    return p + 1 == t.size();
+  }
+  if (p >= t.size() || (t[p] != '+' && t[p] != '-') || !twoDigits(t, p + 1)) return false;
+  r.zone = true;
+  r.offsetSign = t[p];
+  r.offsetHours = t.substr(p + 1, 2);
+  p += 3;
+  colonPair(t, p, r.offsetMinutes, broken);
+  return !broken && p == t.size();
+}
+
+std::optional<IsoPieces> matchIso(std::string_view t) {
+  std::size_t p = 0;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) p = 1;
+  std::size_t digits = 0;
+  while (p + digits < t.size() && isDigit(t[p + digits])) ++digits;
+  for (std::size_t len = std::min<std::size_t>(digits, 6); len >= 4; --len) {
+    IsoPieces r;
+    if (matchRest(t, p + len, r)) {
+      r.year = t.substr(0, p + len);
+      return r;
+    }
+  }
+  return std::nullopt;
+}
+
+int toInt(std::string_view s) {
+  int v = 0;
+  const char* b = s.data();
+  if (!s.empty() && s[0] == '+') ++b;
+  std::from_chars(b, s.data() + s.size(), v);
+  return v;
+}
+}  // namespace
+
 std::optional<DateTime> DateTime::tryParse(std::string_view text) {
-  static const std::regex re(
-      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)",
-      std::regex::optimize);
-  std::cmatch m;
-  if (!std::regex_match(text.data(), text.data() + text.size(), m, re)) return std::nullopt;
-  const std::string yearText = m[1].str();
+  const auto m = matchIso(text);
+  if (!m) return std::nullopt;
+  const std::string_view yearText = m->year;
   // A six-digit year needs its sign; a signed year needs six digits.
   const bool signedYear = yearText[0] == '+' || yearText[0] == '-';
   const std::size_t digits = yearText.size() - (signedYear ? 1 : 0);
@@ -198,17 +285,17 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
   if (digits == 6 && !signedYear) return std::nullopt;
   int year = toInt(yearText);
   if (yearText[0] == '-') year = -toInt(yearText.substr(1));
-  const int month = toInt(m[2].str());
-  const int day = toInt(m[3].str());
-  const int hour = m[4].matched ? toInt(m[4].str()) : 0;
-  const int minute = m[5].matched ? toInt(m[5].str()) : 0;
-  const int second = m[6].matched ? toInt(m[6].str()) : 0;
+  const int month = toInt(m->month);
+  const int day = toInt(m->day);
+  const int hour = m->time ? toInt(m->hour) : 0;
+  const int minute = m->minute.empty() ? 0 : toInt(m->minute);
+  const int second = m->second.empty() ? 0 : toInt(m->second);
   int ms = 0, us = 0;
-  if (m[7].matched) {
-    std::string frac = m[7].str().substr(0, 6);
+  if (!m->fraction.empty()) {
+    std::string frac(m->fraction.substr(0, 6));
     frac.append(6 - frac.size(), '0');
-    ms = toInt(frac.substr(0, 3));
-    us = toInt(frac.substr(3, 3));
+    ms = toInt(std::string_view(frac).substr(0, 3));
+    us = toInt(std::string_view(frac).substr(3, 3));
   }
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
   // 24:00 is the end of the day, as ISO-8601 allows.
@@ -216,14 +303,14 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
   if (hour == 24 && (minute != 0 || second != 0 || ms != 0 || us != 0)) return std::nullopt;
 
   const std::int64_t naive = naiveMicros(year, month, day, hour, minute, second, ms, us);
-  if (m[8].matched) {
+  if (m->zone) {
     std::int64_t offset = 0;
-    if (m[9].matched) {
-      const int oh = toInt(m[10].str());
-      const int om = m[11].matched ? toInt(m[11].str()) : 0;
+    if (m->offsetSign) {
+      const int oh = toInt(m->offsetHours);
+      const int om = m->offsetMinutes.empty() ? 0 : toInt(m->offsetMinutes);
       if (oh > 23 || om > 59) return std::nullopt;
       offset = (static_cast<std::int64_t>(oh) * 3600 + om * 60) * kMicrosPerSecond;
-      if (m[9].str() == "-") offset = -offset;
+      if (m->offsetSign == '-') offset = -offset;
     }
     return DateTime(naive - offset, true);
   }

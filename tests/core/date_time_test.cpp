@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+
 #include "core/clock.h"
 
 using korvanto::DateTime;
@@ -60,6 +63,63 @@ TEST(DateTime, RejectsMalformedTexts) {
     EXPECT_FALSE(DateTime::tryParse(text).has_value()) << text;
   }
   EXPECT_THROW(DateTime::parse("kein Datum"), korvanto::FormatError);
+}
+
+// The reader is hand-made for speed; it must accept exactly what the ISO pattern it
+// replaced accepted, and read the same instant. Random texts over the characters of
+// dates, times and zones, plus the pattern's own corner cases.
+TEST(DateTime, ReaderAgreesWithTheIsoPattern) {
+  static const std::regex re(
+      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+      R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)");
+  std::vector<std::string> texts = {"20240305",
+                                    "202403051",
+                                    "2024030512",
+                                    "+2024030512",
+                                    "-0010-01-01",
+                                    "2024-03-05T10-0530",
+                                    "2024-03-05T10:",
+                                    "2024-03-05T10:30:",
+                                    "2024-03-05T10:30:00.",
+                                    "2024-03-05T1030+01:",
+                                    "2024-03-05 ",
+                                    "2024-03-05T10 Z",
+                                    "2024-03-05T10:30:00,25 +0100",
+                                    "+0020240-03-05"};
+  std::mt19937 r(7);
+  const std::string alphabet = "0123456789-+:T Zz.,";
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = i % 2 ? "2024-03-05" : std::to_string(1000 + r() % 9000);
+    for (int n = static_cast<int>(r() % 14); n > 0; --n) t += alphabet[r() % alphabet.size()];
+    texts.push_back(t);
+  }
+  int accepted = 0;
+  for (const auto& t : texts) {
+    const auto v = DateTime::tryParse(t);
+    std::smatch m;
+    if (!std::regex_match(t, m, re)) {
+      EXPECT_FALSE(v.has_value()) << t;
+      continue;
+    }
+    if (!v) continue;  // the pattern matched but a field was out of range
+    ++accepted;
+    // the same fields written the plain way read the same instant
+    std::string plain = m[1].str() + "-" + m[2].str() + "-" + m[3].str();
+    if (m[4].matched) {
+      plain += "T" + m[4].str() + ":" + (m[5].matched ? m[5].str() : "00") + ":" +
+               (m[6].matched ? m[6].str() : "00");
+      if (m[7].matched) plain += "." + m[7].str();
+      if (m[9].matched)
+        plain += m[9].str() + m[10].str() + ":" + (m[11].matched ? m[11].str() : "00");
+      else if (m[8].matched)
+        plain += "Z";
+    }
+    const auto w = DateTime::tryParse(plain);
+    ASSERT_TRUE(w.has_value()) << t << " / " << plain;
+    EXPECT_EQ(v->microsecondsSinceEpoch(), w->microsecondsSinceEpoch()) << t;
+    EXPECT_EQ(v->isUtc(), w->isUtc()) << t;
+  }
+  EXPECT_GT(accepted, 500);
 }
 
 TEST(DateTime, ZoneAndFieldsFollowLocalTime) {
