@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/date_time.h"
 #include "platform/backend/backend.h"
@@ -22,12 +24,55 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// Prepared statements kept per open connection: preparing (parsing and planning) took
+// a third of a small write. A statement goes back reset, so it holds no read snapshot.
+struct StatementCache {
+  std::unordered_multimap<std::string, sqlite3_stmt*> idle;
+};
+constexpr std::size_t kCachedStatements = 256;
+std::mutex cachesMutex;
+std::unordered_map<sqlite3*, StatementCache>& caches() {
+  static std::unordered_map<sqlite3*, StatementCache> all;
+  return all;
+}
+}  // namespace
+
 Statement::Statement(sqlite3* db, const std::string& text) : db_(db) {
+  {
+    std::lock_guard lock(cachesMutex);
+    auto cache = caches().find(db);
+    if (cache != caches().end()) {
+      text_ = text;
+      auto it = cache->second.idle.find(text);
+      if (it != cache->second.idle.end()) {
+        stmt_ = it->second;
+        cache->second.idle.erase(it);
+        return;
+      }
+    }
+  }
   if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr) !=
       SQLITE_OK)
     fail(db, "prepare");
 }
 Statement::~Statement() {
+  if (!stmt_) return;
+  if (!text_.empty()) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    std::lock_guard lock(cachesMutex);
+    auto cache = caches().find(db_);
+    if (cache != caches().end()) {
+      auto& idle = cache->second.idle;
+      if (idle.size() >= kCachedStatements) {
+        for (auto& [key, stmt] : idle) sqlite3_finalize(stmt);
+        idle.clear();
+      }
+      idle.emplace(std::move(text_), stmt_);
+      return;
+    }
+  }
   sqlite3_finalize(stmt_);
 }
 
@@ -95,12 +140,24 @@ Connection::Connection(const std::string& path) {
     throw BackendException(500, "general_unknown", "Datenbank konnte nicht geöffnet werden: " + m);
   }
   sqlite3_busy_timeout(db_, 10000);
+  {
+    std::lock_guard lock(cachesMutex);
+    caches()[db_];
+  }
   exec(
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
       "PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;");
   registerFunctions(db_);
 }
 Connection::~Connection() {
+  {
+    std::lock_guard lock(cachesMutex);
+    auto cache = caches().find(db_);
+    if (cache != caches().end()) {
+      for (auto& [key, stmt] : cache->second.idle) sqlite3_finalize(stmt);
+      caches().erase(cache);
+    }
+  }
   sqlite3_close_v2(db_);
 }
 void Connection::exec(const std::string& text) {
@@ -113,13 +170,13 @@ void Connection::exec(const std::string& text) {
 }
 
 Transaction::Transaction(Connection& c) : c_(c) {
-  c_.exec("BEGIN IMMEDIATE");
+  Statement(c_.handle(), "BEGIN IMMEDIATE").run();
 }
 Transaction::~Transaction() {
   if (!done_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 void Transaction::commit() {
-  c_.exec("COMMIT");
+  Statement(c_.handle(), "COMMIT").run();
   done_ = true;
 }
 

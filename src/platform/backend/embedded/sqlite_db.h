@@ -35,6 +35,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string text_;  // set when the statement goes back to its connection's cache
 };
 
 class Connection {
