@@ -554,23 +554,23 @@ void EmbeddedCore::dispatchLoop() {
           if (auto s = w.lock()) live.push_back(s);
         if (live.empty()) {
           // nobody listens: later subscribers start after the newest event anyway
-          Statement last(own->handle(), "SELECT coalesce(max(id), ?) FROM events");
-          last.bind(1, lastEvent);
-          if (last.step()) lastEvent = last.integer(0);
-        }
-        Statement st(own->handle(),
-                     "SELECT id, at, kind, a, b, c, action, roles, payload FROM events WHERE id > "
-                     "? ORDER BY id");
-        st.bind(1, lastEvent);
-        while (st.step()) {
-          Row r;
-          r.id = st.integer(0);
-          r.msg.timestamp =
-              DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
-          expandEvent(st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), r.msg);
-          r.roles = stringList(parseOr(st.text(7), Json::array()));
-          r.msg.payload = parseOr(st.text(8), Json::object());
-          rows.push_back(std::move(r));
+          Statement last(own->handle(), "SELECT max(id) FROM events");
+          if (last.step() && !last.isNull(0)) lastEvent = last.integer(0);
+        } else {
+          Statement st(own->handle(),
+                       "SELECT id, at, kind, a, b, c, action, roles, payload FROM events WHERE "
+                       "id > ? ORDER BY id");
+          st.bind(1, lastEvent);
+          while (st.step()) {
+            Row r;
+            r.id = st.integer(0);
+            r.msg.timestamp =
+                DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
+            expandEvent(st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), r.msg);
+            r.roles = stringList(parseOr(st.text(7), Json::array()));
+            r.msg.payload = parseOr(st.text(8), Json::object());
+            rows.push_back(std::move(r));
+          }
         }
       }
       if (!rows.empty()) lastEvent = rows.back().id;
@@ -1042,7 +1042,7 @@ struct MatchSearch {
     bool first = true, inCollection = false;
     std::vector<const Conjunct*> rowFilters;
     for (const auto& j : q.conjuncts) {
-      if (j.kind != Conjunct::Kind::Text) continue;
+      if (j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
       auto found = words(j);
       matches = first ? std::move(found) : intersection(matches, found);
       first = false;
@@ -1060,8 +1060,7 @@ struct MatchSearch {
     if (!rowFilters.empty() || !inCollection || !rights.empty()) {
       // the text index spans all collections: the collection is checked here as well
       std::string text =
-          "SELECT d.seq FROM docs d WHERE d.seq IN (SELECT value FROM json_each(?))"
-          " AND d.ckey = " +
+          "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value WHERE d.ckey = " +
           std::to_string(c.ckey);
       std::vector<Value> args{seqList(matches)};
       for (const auto* j : rowFilters) {
@@ -1107,7 +1106,7 @@ struct MatchSearch {
       }
     } else {
       Statement sorted(conn.handle(),
-                       "SELECT d.seq FROM docs d WHERE d.seq IN (SELECT value FROM json_each(?)) "
+                       "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
                        "ORDER BY " +
                            q.orderByMatches);
       sorted.bind(1, seqList(matches));
