@@ -12,6 +12,8 @@
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "../common/working_copy.h"
+
 using namespace korvanto;
 namespace Q = backend::Query;
 
@@ -20,7 +22,7 @@ namespace {
 constexpr int kJobs = 100'000;
 constexpr int kCustomers = 30'000;
 const char* kDb = "benchShop";
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v3";
+const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v4";
 const std::vector<std::string> kSearchAttributes = {
     "jobNumber_text", "customerName", "customerPhone", "imei",  "manufacturer",
     "model",          "status",       "errorText",     "notes", "customerEmail"};
@@ -112,10 +114,13 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);
     }
-    auto c = backend::EmbeddedBackend::open(kFolder, {false});
+    auto c = backend::EmbeddedBackend::open(bench::workingCopy(kFolder), {false});
     c->createEmailPasswordSession("bench@example.de", "benchmark1");
-    // the first ordered read makes the order index; that happens once per collection and attribute
+    // indexes are made on first use, once per collection and attribute; not measured here
     c->listDocuments(kDb, ids::jobs, {Q::limit(1), Q::orderDesc("jobNumber")});
+    c->listDocuments(kDb, ids::jobs,
+                     {Q::limit(1), Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
+                      Q::or_({Q::equal("storeID", "store1"), Q::isNull("storeID")})});
     c->listDocuments(kDb, ids::customers, {Q::limit(1), Q::orderAsc("customerNumber")});
     return c;
   }();

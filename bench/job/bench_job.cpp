@@ -15,6 +15,8 @@
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "../common/working_copy.h"
+
 using namespace korvanto;
 
 namespace {
@@ -22,7 +24,7 @@ namespace {
 constexpr int kJobs = 100'000;
 constexpr int kProducts = 100;
 constexpr int kUnitsPerProduct = 40;  // free part units, one booked per created job
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v2";
+const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v3";
 const char* kDb = "benchShop";
 const char* kTeam = "benchTeam";
 
@@ -134,7 +136,7 @@ Shop& shop() {
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);
     }
-    out.client = backend::EmbeddedBackend::open(kFolder, {false});
+    out.client = backend::EmbeddedBackend::open(bench::workingCopy(kFolder), {false});
     out.client->createEmailPasswordSession("bench@example.de", "benchmark1");
     out.storeId = "store1";
     StoreContext::set(kDb, out.storeId);
@@ -149,9 +151,8 @@ Shop& shop() {
                                               backend::Query::equal("used", false)})
                              .documents)
       out.units.push_back(d["$id"]);
-    // the first ordered read makes the order index
-    out.client->listDocuments(kDb, ids::jobs,
-                              {backend::Query::limit(1), backend::Query::orderDesc("number")});
+    // indexes are made on first use; that is not what the benchmarks measure
+    AppwriteJobRepository(out.client).queryJobs("iphone fach", false);
     return out;
   }();
   StoreContext::set(kDb, s.storeId);
@@ -250,6 +251,8 @@ void UpdateJob(benchmark::State& state) {
     edited.historie->insert(
         edited.historie->begin(),
         JobHistorie::empty().copyWith({.message = "Notiz " + std::to_string(i)}));
+    edited.historie->resize(
+        std::min<std::size_t>(edited.historie->size(), 12));  // a job of some age
     auto next = s.statuses.at(static_cast<std::size_t>(i) % 3);
     edited.status = next;
     edited.statusId = next.id;
