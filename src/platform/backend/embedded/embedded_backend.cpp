@@ -241,6 +241,7 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::map<std::string, long long> counts;
   std::pair<long long, long long> countsVersion{-1, -1};
   void countDocuments(long long ckey, int delta);
+  long long documentsIn(long long ckey);  // the count kept with the collection
   bool isArrayAttr(long long ckey, const std::string& attr);
   std::optional<long long> textAttrId(const std::string& attr, bool create);
   AttributeInfo attributeInfo(long long ckey);
@@ -366,6 +367,13 @@ void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
 void EmbeddedCore::countDocuments(long long ckey, int delta) {
   Statement st(conn->handle(), "UPDATE collections SET documents = documents + ? WHERE ckey = ?");
   st.bindAll({static_cast<long long>(delta), ckey}).run();
+}
+
+long long EmbeddedCore::documentsIn(long long ckey) {
+  Statement st(conn->handle(), "SELECT documents FROM collections WHERE ckey = ?");
+  st.bind(1, ckey);
+  st.step();
+  return st.integer(0);
 }
 
 bool EmbeddedCore::isArrayAttr(long long ckey, const std::string& attr) {
@@ -1029,15 +1037,8 @@ struct MatchSearch {
     return out;
   }
 
-  long long documents() {
-    Statement st(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
-    st.bind(1, c.ckey);
-    st.step();
-    return std::max(st.integer(0), 1LL);
-  }
-
   void run(DocumentList& out) {
-    const long long all = documents();
+    const long long all = std::max(core.documentsIn(c.ckey), 1LL);
     std::vector<long long> matches;
     bool first = true, inCollection = false;
     std::vector<const Conjunct*> rowFilters;
@@ -1151,10 +1152,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
       "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
   if (q.where == "1" && g == Grant::Full) {
     // no filter: the count is kept with the collection, the page comes from the order index
-    Statement count(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
-    count.bind(1, c.ckey);
-    count.step();
-    out.total = count.integer(0);
+    out.total = core_->documentsIn(c.ckey);
     Statement page(conn.handle(), columns + where + " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
     args.push_back(q.limit);
     args.push_back(q.offset);
@@ -1187,10 +1185,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
       core_->keepCount(key, out.total);
     }
     if (out.total <= q.offset || q.limit == 0) return out;
-    Statement total(conn.handle(), "SELECT documents FROM collections WHERE ckey = ?");
-    total.bind(1, c.ckey);
-    total.step();
-    const long long walk = (q.offset + q.limit) * std::max(total.integer(0), 1LL) / out.total;
+    const long long walk =
+        (q.offset + q.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
     std::string from = "docs d";
     if (walk < kOrderWalkLimit)
       from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);

@@ -188,7 +188,7 @@ struct Compiler {
         std::vector<std::string> order;
         std::vector<Json> rest;
         for (const auto& sub : values) {
-          Json parsed = sub.is_string() ? Json::parse(sub.get<std::string>()) : sub;
+          Json parsed = parsedQuery(sub);
           const Json* vs = parsed.contains("values") ? &parsed["values"] : nullptr;
           std::string attr = parsed.value("attribute", "");
           if (parsed.value("method", "") == "contains" && vs && vs->is_array() && vs->size() == 1 &&
@@ -206,8 +206,7 @@ struct Compiler {
         for (const auto& needle : order) parts.push_back(stringContains(merged[needle], needle));
         for (const auto& sub : rest) parts.push_back(filter(sub));
       } else {
-        for (const auto& sub : values)
-          parts.push_back(filter(sub.is_string() ? Json::parse(sub.get<std::string>()) : sub));
+        for (const auto& sub : values) parts.push_back(filter(parsedQuery(sub)));
       }
       if (parts.empty()) return method == "and" ? "1" : "0";
       return join(parts, method == "and" ? " AND " : " OR ");
