@@ -742,12 +742,23 @@ EmbeddedBackend::EmbeddedBackend(std::shared_ptr<EmbeddedCore> core, Options opt
     : core_(std::move(core)), options_(options), elevated_(elevated) {
   ++core_->views;
 }
+// The last view waits for the dispatcher, so the database is closed when it returns: a
+// program may end or copy the folder right after (a close left running on the dispatcher
+// crashed programs that ended at once).
 EmbeddedBackend::~EmbeddedBackend() {
-  std::lock_guard lock(coresMutex);
-  if (--core_->views == 0) {
+  std::thread dispatcher;
+  {
+    std::lock_guard lock(coresMutex);
+    if (--core_->views != 0) return;
     core_->stopping = true;
     core_->wake.notify_all();
+    dispatcher = std::move(core_->dispatcher);
   }
+  if (!dispatcher.joinable()) return;
+  if (dispatcher.get_id() == std::this_thread::get_id())
+    dispatcher.detach();  // dropped inside a realtime callback: the thread ends right after
+  else
+    dispatcher.join();
 }
 
 std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder, Options options) {
