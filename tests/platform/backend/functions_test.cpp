@@ -83,7 +83,11 @@ TEST_F(FunctionsTest, AsynchronousExecutionAndFileHandoff) {
 
   auto failed = frame::runFunctionAsync(f, "boom", {}, std::chrono::milliseconds(20));
   EXPECT_EQ(failed["status"], "failed");
-  EXPECT_EQ(f.createExecution("boom", "", true)["status"], "waiting");
+  Json started = f.createExecution("boom", "", true);
+  EXPECT_EQ(started["status"], "waiting");
+  // the run ends before the test does, so nothing is left running when the program exits
+  for (int i = 0; i < 500 && f.getExecution("boom", started["$id"])["status"] != "failed"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
