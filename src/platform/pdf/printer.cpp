@@ -1,14 +1,16 @@
 #include "platform/pdf/printer.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
+#include "core/logger.h"
 #include "platform/pdf/layout.h"
 #include "platform/pdf/rasterizer.h"
 
@@ -50,30 +52,44 @@ void printPdfPages(QPrinter& printer, const std::string& pdf) {
   painter.end();
 }
 
+DialogPrinter::DialogPrinter(QWidget* parent) : parent_(parent) {}
+
 bool DialogPrinter::print(const std::string& pdf, const std::string& documentName) {
-  bool printed = false;
-  std::string failure;
-  auto run = [&] {
-    try {
-      QPrinter printer(QPrinter::HighResolution);
-      printer.setDocName(QString::fromStdString(documentName));
-      printer.setPageLayout(layoutFor(pdf::pdfPageSize(pdf, 0)));
-      QPrintDialog dialog(&printer, parent_);
-      if (dialog.exec() != QDialog::Accepted) return;
-      printPdfPages(printer, pdf);
-      printed = true;
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  };
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) throw std::runtime_error("Drucken ist ohne Programmfenster nicht möglich.");
-  if (QThread::currentThread() == app->thread())
-    run();
-  else
-    QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
-  if (!failure.empty()) throw std::runtime_error("Drucken fehlgeschlagen: " + failure);
-  return printed;
+  QSizeF firstPage;
+  try {
+    firstPage = pdf::pdfPageSize(pdf, 0);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Drucken fehlgeschlagen: ") + e.what());
+  }
+  // The task owns its copies: the caller (often a handler on its worker) goes on at once.
+  QMetaObject::invokeMethod(
+      app,
+      [parent = parent_, pdf, documentName, firstPage] {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setDocName(QString::fromStdString(documentName));
+        printer->setPageLayout(layoutFor(firstPage));
+        auto* dialog = new QPrintDialog(printer.get(), parent.data());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // The connection keeps the printer until the dialog is gone.
+        QObject::connect(dialog, &QDialog::accepted, dialog, [printer, pdf, parent] {
+          try {
+            printPdfPages(*printer, pdf);
+          } catch (const std::exception& e) {
+            const std::string text = std::string("Drucken fehlgeschlagen: ") + e.what();
+            logger().e(text);
+            auto* box =
+                new QMessageBox(QMessageBox::Warning, QStringLiteral("Drucken"),
+                                QString::fromStdString(text), QMessageBox::Ok, parent.data());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+          }
+        });
+        dialog->open();
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 bool PdfFilePrinter::print(const std::string& pdf, const std::string& documentName) {

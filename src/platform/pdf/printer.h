@@ -1,5 +1,6 @@
 #pragma once
 // Printing finished PDFs: every page is rendered by poppler and drawn on a QPrinter.
+#include <QPointer>
 #include <string>
 
 class QPrinter;
@@ -10,8 +11,9 @@ namespace korvanto {
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Prints the PDF under the document name; false when the user cancelled.
-  // Throws std::runtime_error with a German text when the PDF cannot be printed.
+  // Prints the PDF under the document name, or hands it to the user to print; false when
+  // nothing was printed. Throws std::runtime_error with a German text when the PDF
+  // cannot be printed. Safe to call from any thread.
   virtual bool print(const std::string& pdf, const std::string& documentName) = 0;
 };
 
@@ -19,15 +21,18 @@ class Printer {
 // PDF page's own size, without margins.
 void printPdfPages(QPrinter& printer, const std::string& pdf);
 
-// Asks with the system's print dialog, then prints. Runs the dialog on the GUI thread
-// (waits there when called from another thread).
+// Opens the system's print dialog on the GUI thread and prints when the user confirms.
+// print() checks the PDF, posts the dialog and returns true at once, never waiting for
+// the GUI (handlers call it from their worker). A failure while printing is shown in a
+// message box.
 class DialogPrinter : public Printer {
  public:
-  explicit DialogPrinter(QWidget* parent = nullptr) : parent_(parent) {}
+  explicit DialogPrinter(QWidget* parent = nullptr);
   bool print(const std::string& pdf, const std::string& documentName) override;
 
  private:
-  QWidget* parent_;
+  // Guarded: the parent may be gone by the time the posted dialog opens.
+  QPointer<QWidget> parent_;
 };
 
 // Prints into a PDF file through the same path (tests, "print to file").

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 
@@ -46,7 +49,11 @@ struct Block {
   std::binary_semaphore* release;
 };
 struct Throw {};
-using CounterEvent = std::variant<Increment, SetValue, Fail, Block, Throw>;
+// Runs code of the test inside the handler.
+struct Call {
+  std::function<void()> fn;
+};
+using CounterEvent = std::variant<Increment, SetValue, Fail, Block, Throw, Call>;
 
 class CounterBloc : public Bloc<CounterEvent, CounterState> {
  public:
@@ -73,10 +80,12 @@ class CounterBloc : public Bloc<CounterEvent, CounterState> {
             },
             [&](const Block& e) {
               e.entered->release();
-              e.release->acquire();
+              // Bounded, so that a faulty close() fails the test instead of hanging it.
+              (void)e.release->try_acquire_for(5s);
               emit(state().copyWith({.value = -1}));
             },
             [&](const Throw&) { throw std::runtime_error("kaputt"); },
+            [&](const Call& e) { e.fn(); },
         },
         event);
   }
@@ -123,7 +132,7 @@ TEST(Bloc, AThrowingHandlerDoesNotStopTheContainer) {
   EXPECT_EQ(bloc.state().value, 1);
 }
 
-TEST(Bloc, CloseWaitsForTheRunningHandlerAndDropsTheRest) {
+TEST(Bloc, CloseOffTheGuiThreadWaitsUntilTheQueueIsDrained) {
   std::binary_semaphore entered(0), release(0);
   CounterBloc bloc;
   int delivered = 0;
@@ -135,16 +144,154 @@ TEST(Bloc, CloseWaitsForTheRunningHandlerAndDropsTheRest) {
   entered.acquire();  // the handler is running
   auto closing = std::async(std::launch::async, [&] { bloc.close(); });
   EXPECT_EQ(closing.wait_for(50ms), std::future_status::timeout);  // still waiting
+  while (!bloc.isClosed()) std::this_thread::yield();
   release.release();
   closing.get();
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(bloc.isClosed());
-  EXPECT_EQ(delivered, 0);  // the late emit and the queued event are dropped
-  bloc.add(Increment{});    // ignored after close
+  // The queued Increment was handled after the blocked one, but nobody heard of either.
+  EXPECT_EQ(bloc.state().status, CounterStatus::loaded);
+  EXPECT_EQ(bloc.state().value, 0);
+  EXPECT_EQ(delivered, 0);
+  bloc.add(Increment{});  // ignored after close
+  bloc.waitUntilIdle();
   EXPECT_EQ(bloc.state().value, 0);
   bool late = false;
   bloc.addSubscription([&] { late = true; });  // runs at once when already closed
   EXPECT_TRUE(late);
+}
+
+// A screen sends Save and closes at once: the save still happens, on either thread.
+TEST(Bloc, EventsQueuedBeforeCloseAreStillHandled) {
+  for (const bool fromGuiThread : {true, false}) {
+    SCOPED_TRACE(fromGuiThread ? "closed on the GUI thread" : "closed off the GUI thread");
+    std::binary_semaphore entered(0), release(0);
+    auto written = std::make_shared<std::vector<std::string>>();
+    auto bloc = std::make_shared<CounterBloc>();
+    std::atomic<int> heard = 0;
+    bloc->listen([&](const CounterState&) { ++heard; });
+    bloc->add(Block{&entered, &release});
+    bloc->add(Call{[written] { written->push_back("gespeichert"); }});
+    bloc->add(SetValue{5});
+    entered.acquire();
+    std::weak_ptr<CounterBloc> weak = bloc;
+    if (fromGuiThread) {
+      bloc->close();  // returns at once, the worker still holds the container
+      bloc.reset();
+      release.release();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return weak.expired(); }, 5000));
+    } else {
+      auto closing = std::async(std::launch::async, [&] { bloc->close(); });
+      while (!bloc->isClosed()) std::this_thread::yield();
+      release.release();
+      closing.get();
+      EXPECT_EQ(bloc->state().value, 5);
+      bloc.reset();
+      EXPECT_TRUE(weak.expired());
+    }
+    EXPECT_EQ(*written, std::vector<std::string>{"gespeichert"});
+    EXPECT_EQ(heard, 0);
+  }
+}
+
+// The old deadlock: the handler waits for the GUI while the GUI closes the container.
+TEST(Bloc, CloseOnTheGuiThreadReturnsWhileAHandlerWaitsForTheGui) {
+  auto bloc = std::make_shared<CounterBloc>();
+  std::binary_semaphore asked(0);
+  std::atomic<bool> answered = false, done = false;
+  bloc->add(Call{[&] {
+    auto answer = std::make_shared<std::promise<void>>();
+    auto future = answer->get_future();
+    QMetaObject::invokeMethod(
+        qApp, [answer] { answer->set_value(); }, Qt::QueuedConnection);
+    asked.release();
+    answered = future.wait_for(5s) == std::future_status::ready;
+    done = true;
+  }});
+  asked.acquire();
+  bloc->close();
+  bloc.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 1000));
+  EXPECT_TRUE(answered);
+}
+
+// The handler drops the last owner of its own container; the worker must not touch the
+// container afterwards (AddressSanitizer reports it in test_bloc_asan).
+TEST(Bloc, DestroyedFromItsOwnHandler) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared_ptr" : "unique_ptr");
+    std::binary_semaphore entered(0), release(0), callGone(0);
+    // Released when the worker destroys the Call event, after it is done with it.
+    std::shared_ptr<void> guard(nullptr, [&](void*) { callGone.release(); });
+    std::shared_ptr<CounterBloc> sharedOwner;
+    std::unique_ptr<CounterBloc> uniqueOwner;
+    std::weak_ptr<CounterBloc> weak;
+    CounterBloc* bloc = nullptr;
+    if (shared) {
+      sharedOwner = std::make_shared<CounterBloc>();
+      weak = sharedOwner;
+      bloc = sharedOwner.get();
+    } else {
+      uniqueOwner = std::make_unique<CounterBloc>();
+      bloc = uniqueOwner.get();
+    }
+    bloc->add(Block{&entered, &release});
+    bloc->add(Call{[&, guard] {
+      sharedOwner.reset();
+      uniqueOwner.reset();
+    }});
+    bloc->add(Increment{});  // queued behind: handled or dropped, never on a dead container
+    guard.reset();
+    entered.acquire();
+    release.release();
+    ASSERT_TRUE(callGone.try_acquire_for(5s));
+    if (shared) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return weak.expired(); }, 5000));
+    }
+  }
+}
+
+TEST(Bloc, BindDeliversTheCurrentStateAtOnceAndThenEveryChange) {
+  CounterBloc bloc;
+  bloc.add(SetValue{3});
+  bloc.waitUntilIdle();
+  QWidget widget;
+  std::vector<int> seen;
+  bool onGuiThread = true;
+  bloc.bind(&widget, [&](const CounterState& s) {
+    onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+    seen.push_back(s.value);
+  });
+  EXPECT_EQ(seen, std::vector<int>{3});  // synchronous, before any event is processed
+  bloc.add(SetValue{4});
+  bloc.add(SetValue{4});
+  bloc.waitUntilIdle();
+  QApplication::processEvents();
+  EXPECT_EQ(seen, (std::vector<int>{3, 4}));
+  EXPECT_TRUE(onGuiThread);
+}
+
+// Bound while the worker emits: the states seen are one unbroken run up to the last.
+TEST(Bloc, BindWhileTheWorkerEmitsMissesNothingAndRepeatsNothing) {
+  constexpr int kEvents = 2000;
+  CounterBloc bloc;
+  auto adding = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kEvents; ++i) bloc.add(Increment{});
+  });
+  while (bloc.state().value == 0) std::this_thread::yield();  // the worker is under way
+  QWidget widget;
+  std::vector<int> seen;
+  bloc.bind(&widget, [&](const CounterState& s) {
+    // A slow first call lets the worker emit meanwhile: those states must still come.
+    if (seen.empty()) std::this_thread::sleep_for(5ms);
+    seen.push_back(s.value);
+  });
+  adding.get();
+  bloc.waitUntilIdle();
+  QApplication::processEvents();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), kEvents);
+  for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1) << "at " << i;
 }
 
 TEST(Bloc, DeliversToWidgetsOnTheGuiThreadAndNotToDestroyedOnes) {
@@ -212,6 +359,42 @@ TEST(Bloc, InlineModeHandlesReentrantEventsInOrder) {
   EXPECT_EQ(bloc.handlerThreads.front(), std::this_thread::get_id());
   EXPECT_EQ(seen, (std::vector<int>{1, 10}));
 }
+
+namespace {
+
+class ThrowingBloc : public Bloc<CounterEvent, CounterState> {
+ public:
+  ThrowingBloc() : Bloc(CounterState{}) { throw std::runtime_error("kein Zugang"); }
+  ~ThrowingBloc() override { close(); }
+
+ protected:
+  void onEvent(const CounterEvent&) override {}
+};
+
+}  // namespace
+
+TEST(Bloc, AConstructorThatThrowsIsNoForgottenClose) {
+  EXPECT_THROW(ThrowingBloc{}, std::runtime_error);
+}
+
+#ifndef NDEBUG
+namespace {
+
+class ForgetfulBloc : public Bloc<CounterEvent, CounterState> {
+ public:
+  ForgetfulBloc() : Bloc(CounterState{}) {}
+
+ protected:
+  void onEvent(const CounterEvent&) override {}
+};
+
+}  // namespace
+
+TEST(BlocDeathTest, AContainerWhoseDestructorForgetsCloseAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH({ ForgetfulBloc bloc; }, "ohne close\\(\\)");
+}
+#endif
 
 TEST(Patch, KeepSetClear) {
   CounterState s{CounterStatus::failure, 1, "alt"};

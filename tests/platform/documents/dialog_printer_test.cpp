@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QTest>
+#include <future>
+
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/printer.h"
+
+using namespace std::chrono_literals;
+
+namespace korvanto {
+namespace {
+
+std::string printerTestPdf() {
+  pdf::PdfDocument doc;
+  doc.addPage(pdf::PageFormat::label(), pdf::text("Seite 1"));
+  return doc.bytes();
+}
+
+QPrintDialog* openPrintDialog() {
+  QPrintDialog* found = nullptr;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) found = d;
+        return found != nullptr;
+      },
+      5000);
+  return found;
+}
+
+// A handler prints from its worker while the GUI thread is busy: print() must not wait.
+TEST(DialogPrinter, PrintsFromAWorkerWithoutWaitingForTheGui) {
+  DialogPrinter printer;
+  auto printing =
+      std::async(std::launch::async, [&] { return printer.print(printerTestPdf(), "Document"); });
+  ASSERT_EQ(printing.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(printing.get());
+
+  QPrintDialog* dialog = openPrintDialog();
+  ASSERT_NE(dialog, nullptr);
+  QPointer<QPrintDialog> guard(dialog);
+  dialog->reject();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+TEST(DialogPrinter, RejectsWhatIsNoPdfAtOnce) {
+  DialogPrinter printer;
+  EXPECT_THROW(printer.print("kein PDF", "Document"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace korvanto
