@@ -120,7 +120,7 @@ class BackendClient {
 // when no endpoint is set. A remote endpoint is not supported yet and throws.
 std::shared_ptr<BackendClient> client();
 
-// Query texts as the reference server reads them (compact JSON: method, attribute, values).
+// Query texts in their serialised form: compact JSON with method, attribute and values.
 namespace Query {
 std::string limit(long long n);
 std::string offset(long long n);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/date_time.h"
+#include "core/json.h"
 #include "platform/backend/backend.h"
 
 namespace korvanto::backend {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
 #include "platform/backend/embedded/sqlite_db.h"
 
 namespace korvanto::backend {

@@ -1,0 +1,698 @@
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/number_text.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/embedded_internal.h"
+#include "platform/backend/embedded/query_compiler.h"
+#include "platform/backend/embedded/sqlite_db.h"
+
+// Databases, collections and documents: reads with their counts and indexes, writes
+// with the text index and their realtime events, and the numeric counters.
+
+namespace korvanto::backend {
+
+namespace {
+// Rows read along an order index to fill a page before sorting the matches is cheaper.
+constexpr long long kOrderWalkLimit = 20'000;
+
+// Roles that may see a document (realtime delivery).
+std::vector<std::string> readers(const Collection& c, const std::vector<std::string>& docPerms) {
+  if (!c.team.empty()) return {"team:" + c.team};
+  std::vector<std::string> out;
+  for (const auto* list : {&c.perms, &docPerms})
+    for (const auto& p : *list)
+      if (p.rfind("read(", 0) == 0) out.push_back(roleOf(p));
+  return out;
+}
+
+Json checkedData(const Json& data) {
+  if (!data.is_object())
+    throw BackendException(400, "document_invalid_structure",
+                           "Invalid document structure: data must be a map");
+  Json out = Json::object();
+  for (auto it = data.begin(); it != data.end(); ++it) {
+    if (!it.key().empty() && it.key()[0] == '$') continue;  // system keys are the server's
+    if (it.key().empty() || it.key().find_first_of("\x1e\x1f") != std::string::npos)
+      throw BackendException(400, "document_invalid_structure",
+                             "Invalid document structure: Unknown attribute");
+    out[it.key()] = it.value();
+  }
+  return out;
+}
+}  // namespace
+
+// ---- the core's document helpers ----
+
+// An index per collection and attribute that is ordered or compared, made on first use.
+// Names and the collection number come from checked names and our own table, never
+// from a value.
+std::string EmbeddedCore::indexName(long long ckey, const std::string& attr) {
+  return "\"ix_" + std::to_string(ckey) + "_" + attr + "\"";
+}
+
+std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
+  // data_version moves with other connections' commits, total_changes with our own
+  Statement v(conn->handle(), "PRAGMA data_version");
+  v.step();
+  std::pair<long long, long long> now{
+      v.integer(0), static_cast<long long>(sqlite3_total_changes64(conn->handle()))};
+  if (now != countsVersion) {
+    counts.clear();
+    countsVersion = now;
+  }
+  auto it = counts.find(key);
+  if (it == counts.end()) return std::nullopt;
+  return it->second;
+}
+
+void EmbeddedCore::keepCount(const std::string& key, long long count) {
+  if (counts.size() >= 256) counts.clear();
+  counts[key] = count;
+}
+
+void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
+  if (knownIndexes.count({ckey, attr})) return;
+  checkAttributeName(attr);
+  const std::string key = std::to_string(ckey);
+  // ckey leads so that the collection test is read from the index while paging
+  conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) +
+             " ON docs(ckey, json_extract(data, '$.\"" + attr +
+             "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+  knownIndexes.insert({ckey, attr});
+}
+
+void EmbeddedCore::countDocuments(long long ckey, int delta) {
+  Statement st(conn->handle(), "UPDATE collections SET documents = documents + ? WHERE ckey = ?");
+  st.bindAll({static_cast<long long>(delta), ckey}).run();
+}
+
+long long EmbeddedCore::documentsIn(long long ckey) {
+  Statement st(conn->handle(), "SELECT documents FROM collections WHERE ckey = ?");
+  st.bind(1, ckey);
+  st.step();
+  return st.integer(0);
+}
+
+bool EmbeddedCore::isArrayAttr(long long ckey, const std::string& attr) {
+  Statement st(conn->handle(), "SELECT 1 FROM coll_arrays WHERE ckey = ? AND attr = ?");
+  st.bindAll({ckey, attr});
+  return st.step();
+}
+
+Collection EmbeddedCore::collection(const std::string& db, const std::string& coll) {
+  Statement d(conn->handle(), "SELECT team FROM databases WHERE id = ?");
+  d.bind(1, db);
+  if (!d.step()) notFound("database_not_found", "Database not found");
+  Collection c;
+  c.db = db;
+  c.team = d.text(0);
+  Statement st(conn->handle(), "SELECT ckey, perms FROM collections WHERE db = ? AND id = ?");
+  st.bindAll({db, coll});
+  if (!st.step())
+    notFound("collection_not_found", "Collection with the requested ID could not be found.");
+  c.ckey = st.integer(0);
+  c.id = coll;
+  c.perms = stringList(parseOr(st.text(1), Json::array()));
+  return c;
+}
+
+// columns: id, created, updated, perms, data
+Json EmbeddedCore::documentJson(Statement& st, const Collection& c,
+                                const std::optional<std::vector<std::string>>& select) {
+  Json data = parseOr(st.text(4), Json::object());
+  Json out = Json::object();
+  for (auto it = data.begin(); it != data.end(); ++it)
+    if (!select || std::find(select->begin(), select->end(), it.key()) != select->end())
+      out[it.key()] = it.value();
+  auto want = [&](const char* k) {
+    return !select || std::find(select->begin(), select->end(), k) != select->end();
+  };
+  out["$id"] = st.text(0);
+  if (want("$createdAt")) out["$createdAt"] = st.text(1);
+  if (want("$updatedAt")) out["$updatedAt"] = st.text(2);
+  if (!select) out["$permissions"] = parseOr(st.text(3), Json::array());
+  out["$databaseId"] = c.db;
+  out["$collectionId"] = c.id;
+  return out;
+}
+
+std::optional<long long> EmbeddedCore::textAttrId(const std::string& attr, bool create) {
+  if (auto it = textIds.find(attr); it != textIds.end()) return it->second;
+  bool added = false;
+  if (create) {
+    Statement ins(conn->handle(), "INSERT OR IGNORE INTO text_attrs(name) VALUES (?)");
+    ins.bind(1, attr).run();
+    added = conn->changes() > 0;
+  }
+  Statement st(conn->handle(), "SELECT id FROM text_attrs WHERE name = ?");
+  st.bind(1, attr);
+  if (!st.step()) return std::nullopt;
+  long long id = st.integer(0);
+  if (id >= (1LL << kTextShift)) return std::nullopt;  // beyond the index's room
+  if (!added)
+    textIds[attr] = id;  // a number given in an open transaction is kept only once committed
+  return id;
+}
+
+AttributeInfo EmbeddedCore::attributeInfo(long long ckey) {
+  AttributeInfo info;
+  info.isArray = [this, ckey](const std::string& a) { return isArrayAttr(ckey, a); };
+  info.textId = [this](const std::string& a) { return textAttrId(a, false); };
+  return info;
+}
+
+void EmbeddedCore::removeSearch(long long seq) {
+  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid >= ? AND rowid < ?");
+  del.bindAll({seq << kTextShift, (seq + 1) << kTextShift}).run();
+}
+
+// Only the texts that changed are rewritten: most writes (counters, stock, status) touch
+// one text or none, and every index row costs a write of its own.
+void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) {
+  std::map<long long, std::string> wanted;
+  for (auto it = data.begin(); it != data.end(); ++it) {
+    if (it.value().is_string()) {
+      if (auto id = textAttrId(it.key(), true))
+        wanted[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
+    } else if (it.value().is_array()) {
+      Statement a(conn->handle(), "INSERT OR IGNORE INTO coll_arrays(ckey, attr) VALUES (?, ?)");
+      a.bindAll({ckey, it.key()}).run();
+    }
+  }
+  std::vector<long long> stale;
+  {
+    Statement cur(conn->handle(),
+                  "SELECT rowid, value FROM docs_search WHERE rowid >= ? AND rowid < ?");
+    cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+    while (cur.step()) {
+      auto it = wanted.find(cur.integer(0));
+      if (it != wanted.end() && it->second == cur.text(1))
+        wanted.erase(it);  // unchanged
+      else
+        stale.push_back(cur.integer(0));
+    }
+  }
+  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid = ?");
+  for (long long row : stale) {
+    del.bind(1, row).run();
+    del.reset();
+  }
+  Statement ins(conn->handle(), "INSERT INTO docs_search(rowid, value) VALUES (?, ?)");
+  for (const auto& [row, value] : wanted) {
+    ins.bindAll({row, value}).run();
+    ins.reset();
+  }
+}
+
+// ---- databases and collections (server rights only) ----
+
+void EmbeddedBackend::createDatabase(const std::string& id, const std::string& name,
+                                     const std::string& teamId) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Statement st(conn.handle(), "INSERT INTO databases(id, name, team, created) VALUES (?, ?, ?, ?)");
+  insertNew(st, {newId(id), name, teamId, serverTimestamp()}, "database_already_exists",
+            "Database already exists");
+}
+
+void EmbeddedBackend::createCollection(const std::string& db, const std::string& id,
+                                       const std::string& name,
+                                       const std::vector<std::string>& permissions) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  if (!databaseExistsLocked(db)) notFound("database_not_found", "Database not found");
+  Statement st(conn.handle(), "INSERT INTO collections(db, id, name, perms) VALUES (?, ?, ?, ?)");
+  insertNew(st, {db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()},
+            "collection_already_exists", "A collection with the requested ID already exists.");
+}
+
+void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std::string& id,
+                                               const std::vector<std::string>& permissions) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Collection c = core_->collection(db, id);
+  Statement st(conn.handle(), "UPDATE collections SET perms = ? WHERE ckey = ?");
+  st.bindAll({Json(checkedPermissions(w, permissions)).dump(), c.ckey}).run();
+}
+
+bool EmbeddedBackend::databaseExists(const std::string& id) {
+  std::lock_guard lock(core_->mutex);
+  return databaseExistsLocked(id);
+}
+bool EmbeddedBackend::databaseExistsLocked(const std::string& id) {
+  Statement st(core_->conn->handle(), "SELECT 1 FROM databases WHERE id = ?");
+  st.bind(1, id);
+  return st.step();
+}
+
+// ---- documents ----
+
+namespace {
+std::vector<long long> intersection(const std::vector<long long>& a,
+                                    const std::vector<long long>& b) {
+  std::vector<long long> out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+// A list of documents as one bound value, read back with json_each.
+std::string seqList(const std::vector<long long>& seqs) {
+  std::string out = "[";
+  for (long long seq : seqs) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(seq);
+  }
+  return out + "]";
+}
+
+void sortUnique(std::vector<long long>& v) {
+  if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// A read with text words: each word and each equality filter is taken from its index
+// as a sorted set of documents and the sets are intersected, so only the documents
+// that remain are read, and only when a filter needs their content. The page then
+// comes from walking the order index while matches are dense, else from sorting them.
+struct MatchSearch {
+  EmbeddedCore& core;
+  sql::Connection& conn;
+  const Collection& c;
+  const CompiledQuery& q;
+  const std::string& rights;
+  const std::vector<Value>& rightsArgs;
+
+  std::vector<long long> words(const Conjunct& j) {
+    std::vector<long long> out;
+    if (j.textIds.empty()) return out;
+    Statement st(conn.handle(), "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
+    st.bind(1, matchPhrase(j.needle));
+    const long long mask = (1LL << kTextShift) - 1;
+    while (st.step()) {
+      const long long row = st.integer(0);
+      if (std::find(j.textIds.begin(), j.textIds.end(), row & mask) != j.textIds.end())
+        out.push_back(row >> kTextShift);
+    }
+    sortUnique(out);
+    return out;
+  }
+
+  std::vector<long long> equal(const Conjunct& j) {
+    std::vector<long long> out;
+    const std::string head =
+        "SELECT d.seq FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
+        " WHERE d.ckey = " + std::to_string(c.ckey) + " AND " + attributeExpression(j.attribute);
+    for (const auto& v : j.values) {
+      const bool missing = std::holds_alternative<std::nullptr_t>(v);
+      Statement st(conn.handle(), head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE"));
+      if (!missing) st.bind(1, v);
+      while (st.step()) out.push_back(st.integer(0));
+    }
+    sortUnique(out);
+    return out;
+  }
+
+  // The documents meeting every filter when each is answered by its index.
+  std::optional<std::vector<long long>> indexed() {
+    if (!rights.empty() || q.conjuncts.empty() ||
+        std::any_of(q.conjuncts.begin(), q.conjuncts.end(),
+                    [](const auto& j) { return j.kind != Conjunct::Kind::Index; }))
+      return std::nullopt;
+    std::vector<long long> out = equal(q.conjuncts.front());
+    for (size_t i = 1; i < q.conjuncts.size(); ++i) out = intersection(out, equal(q.conjuncts[i]));
+    return out;
+  }
+
+  void run(DocumentList& out) {
+    const long long all = std::max(core.documentsIn(c.ckey), 1LL);
+    std::vector<long long> matches;
+    bool first = true, inCollection = false;
+    std::vector<const Conjunct*> rowFilters;
+    for (const auto& j : q.conjuncts) {
+      if (j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
+      auto found = words(j);
+      matches = first ? std::move(found) : intersection(matches, found);
+      first = false;
+    }
+    for (const auto& j : q.conjuncts) {
+      if (j.kind == Conjunct::Kind::Text) continue;
+      // a few candidates are cheaper to read than an index range of most documents
+      if (j.kind == Conjunct::Kind::Other || static_cast<long long>(matches.size()) * 30 < all) {
+        rowFilters.push_back(&j);
+        continue;
+      }
+      matches = intersection(matches, equal(j));
+      inCollection = true;
+    }
+    if (!rowFilters.empty() || !inCollection || !rights.empty()) {
+      // the text index spans all collections: the collection is checked here as well
+      std::string text =
+          "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value WHERE d.ckey = " +
+          std::to_string(c.ckey);
+      std::vector<Value> args{seqList(matches)};
+      for (const auto* j : rowFilters) {
+        text += " AND " + j->sql;
+        args.insert(args.end(), j->args.begin(), j->args.end());
+      }
+      text += rights;
+      args.insert(args.end(), rightsArgs.begin(), rightsArgs.end());
+      Statement st(conn.handle(), text);
+      st.bindAll(args);
+      std::vector<long long> kept;
+      while (st.step()) kept.push_back(st.integer(0));
+      sortUnique(kept);
+      matches = std::move(kept);
+    }
+    out.total = static_cast<long long>(matches.size());
+    if (out.total <= q.offset || q.limit == 0) return;
+    Statement one(conn.handle(),
+                  "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+    for (long long seq : page(matches, all)) {
+      one.bind(1, seq);
+      if (one.step()) out.documents.push_back(core.documentJson(one, c, q.select));
+      one.reset();
+    }
+  }
+
+  // The seqs of the page, in the query's order.
+  std::vector<long long> page(const std::vector<long long>& matches, long long all) {
+    const auto total = static_cast<long long>(matches.size());
+    const long long wanted = std::min(q.offset + q.limit, total);
+    std::vector<long long> ordered;
+    if (q.orderBy == "d.seq ASC") {
+      ordered = matches;
+    } else if (!q.leadingOrder.empty() && wanted * all / total <= 16 * total) {
+      // walking an index entry costs a fraction of reading a document to sort it
+      Statement walk(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " +
+                                        EmbeddedCore::indexName(c.ckey, q.leadingOrder) +
+                                        " WHERE d.ckey = " + std::to_string(c.ckey) + " ORDER BY " +
+                                        q.orderBy);
+      while (static_cast<long long>(ordered.size()) < wanted && walk.step()) {
+        const long long seq = walk.integer(0);
+        if (std::binary_search(matches.begin(), matches.end(), seq)) ordered.push_back(seq);
+      }
+    } else {
+      Statement sorted(conn.handle(),
+                       "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
+                       "ORDER BY " +
+                           q.orderByMatches);
+      sorted.bind(1, seqList(matches));
+      while (sorted.step()) ordered.push_back(sorted.integer(0));
+    }
+    const auto from = std::min<std::size_t>(static_cast<std::size_t>(q.offset), ordered.size());
+    const auto to = std::min<std::size_t>(static_cast<std::size_t>(wanted), ordered.size());
+    return {ordered.begin() + static_cast<std::ptrdiff_t>(from),
+            ordered.begin() + static_cast<std::ptrdiff_t>(to)};
+  }
+};
+}  // namespace
+
+DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::string& coll,
+                                            const std::vector<std::string>& queries) {
+  KV_WHO;
+  Collection c = core_->collection(db, coll);
+  Grant g = grant(w, c, "read");
+  CompiledQuery q = compileQueries(queries, core_->attributeInfo(c.ckey));
+  for (const auto& a : q.orderAttributes) core_->ensureIndex(c.ckey, a);
+  // the collection number is written out so that the collection's own indexes apply
+  std::string rights;
+  std::vector<Value> rightsArgs;
+  if (g == Grant::PerDocument) {
+    rights = " AND EXISTS (SELECT 1 FROM json_each(d.perms) p WHERE p.value IN (";
+    for (size_t i = 0; i < w.roles.size(); ++i) {
+      rights += i ? ", ?" : "?";
+      rightsArgs.push_back(perm("read", w.roles[i]));
+    }
+    rights += "))";
+  }
+  DocumentList out;
+  if (q.textSearch && std::any_of(q.conjuncts.begin(), q.conjuncts.end(),
+                                  [](const auto& j) { return j.kind == Conjunct::Kind::Text; })) {
+    MatchSearch{*core_, conn, c, q, rights, rightsArgs}.run(out);
+    return out;
+  }
+  std::string where = "d.ckey = " + std::to_string(c.ckey) + " AND " + q.where + rights;
+  std::vector<Value> args = q.whereArgs;
+  args.insert(args.end(), rightsArgs.begin(), rightsArgs.end());
+  const std::string columns =
+      "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE ";
+  if (q.where == "1" && g == Grant::Full) {
+    // no filter: the count is kept with the collection, the page comes from the order index
+    out.total = core_->documentsIn(c.ckey);
+    Statement page(conn.handle(), columns + where + " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
+    args.push_back(q.limit);
+    args.push_back(q.offset);
+    page.bindAll(args);
+    while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+    return out;
+  }
+  if (!q.textSearch && !q.leadingOrder.empty()) {
+    // Equality filters are answered from their indexes: the total by counting there, the
+    // page by walking the order index while most documents match, else by sorting the
+    // few matches.
+    const std::string countSql = "SELECT count(*) FROM docs d WHERE " + where;
+    std::string key = countSql;
+    for (const auto& a : args) {
+      key += '\x1f' + std::to_string(a.index()) + ':';
+      if (auto n = std::get_if<long long>(&a)) key += std::to_string(*n);
+      if (auto d = std::get_if<double>(&a)) key += num::shortest(*d);
+      if (auto t = std::get_if<std::string>(&a)) key += std::to_string(t->size()) + ':' + *t;
+    }
+    if (auto known = core_->cachedCount(key)) {
+      out.total = *known;
+    } else if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
+      out.total = static_cast<long long>(matches->size());
+      core_->keepCount(key, out.total);
+    } else {
+      Statement count(conn.handle(), countSql);
+      count.bindAll(args);
+      count.step();
+      out.total = count.integer(0);
+      core_->keepCount(key, out.total);
+    }
+    if (out.total <= q.offset || q.limit == 0) return out;
+    const long long walk =
+        (q.offset + q.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
+    std::string from = "docs d";
+    if (walk < kOrderWalkLimit)
+      from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
+    Statement page(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM " +
+                                      from + " WHERE " + where + " ORDER BY " + q.orderBy +
+                                      " LIMIT ? OFFSET ?");
+    args.push_back(q.limit);
+    args.push_back(q.offset);
+    page.bindAll(args);
+    while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+    return out;
+  }
+  // filters are evaluated once: all matches in order, then the page is read by key
+  std::vector<long long> matches;
+  {
+    Statement st(conn.handle(), "SELECT d.seq FROM docs d WHERE " + where + " ORDER BY " +
+                                    (q.textSearch ? q.orderByMatches : q.orderBy));
+    st.bindAll(args);
+    while (st.step()) matches.push_back(st.integer(0));
+  }
+  out.total = static_cast<long long>(matches.size());
+  Statement one(conn.handle(),
+                "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+  for (long long i = q.offset; i < out.total && i < q.offset + q.limit; ++i) {
+    one.bind(1, matches[static_cast<size_t>(i)]);
+    if (one.step()) out.documents.push_back(core_->documentJson(one, c, q.select));
+    one.reset();
+  }
+  return out;
+}
+
+namespace {
+struct Row {
+  long long seq = 0;
+  std::string id, created, updated;
+  Json perms, data;
+};
+std::optional<Row> readRow(sql::Connection& conn, long long ckey, const std::string& id) {
+  Statement st(conn.handle(),
+               "SELECT seq, id, created, updated, perms, data FROM docs WHERE ckey = ? AND id = ?");
+  st.bindAll({ckey, id});
+  if (!st.step()) return std::nullopt;
+  return Row{st.integer(0),
+             st.text(1),
+             st.text(2),
+             st.text(3),
+             parseOr(st.text(4), Json::array()),
+             parseOr(st.text(5), Json::object())};
+}
+Json rowJson(const Row& r, const Collection& c) {
+  Json out = r.data;
+  out["$id"] = r.id;
+  out["$createdAt"] = r.created;
+  out["$updatedAt"] = r.updated;
+  out["$permissions"] = r.perms;
+  out["$databaseId"] = c.db;
+  out["$collectionId"] = c.id;
+  return out;
+}
+[[noreturn]] void documentMissing() {
+  notFound("document_not_found", "Document with the requested ID could not be found.");
+}
+// The row to change: 404 when missing, 401 without the right to the action.
+std::optional<Row> writableRow(sql::Connection& conn, const Collection& c, Grant g, const Who& w,
+                               const std::string& id, const char* action) {
+  auto r = readRow(conn, c.ckey, id);
+  if (!r) documentMissing();
+  if (g == Grant::PerDocument && !listed(stringList(r->perms), action, w)) unauthorized();
+  return r;
+}
+}  // namespace
+
+Json EmbeddedBackend::getDocument(const std::string& db, const std::string& coll,
+                                  const std::string& id, const std::vector<std::string>& queries) {
+  KV_WHO;
+  Collection c = core_->collection(db, coll);
+  Grant g = grant(w, c, "read");
+  CompiledQuery q = compileQueries(queries);
+  Statement st(conn.handle(),
+               "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.ckey = ? "
+               "AND d.id = ?");
+  st.bindAll({c.ckey, id});
+  if (!st.step()) documentMissing();
+  if (g == Grant::PerDocument && !listed(stringList(parseOr(st.text(3), Json::array())), "read", w))
+    documentMissing();
+  return core_->documentJson(st, c, q.select);
+}
+
+namespace {
+void emitDocument(EmbeddedCore& core, const Collection& c, const std::string& id,
+                  const std::string& action, const Json& doc) {
+  core.addEvent("document", c.db, c.id, id, action, readers(c, stringList(doc["$permissions"])),
+                doc);
+}
+}  // namespace
+
+Json EmbeddedBackend::createDocument(const std::string& db, const std::string& coll,
+                                     const std::string& documentId, const Json& data,
+                                     const std::optional<std::vector<std::string>>& permissions) {
+  Json clean = checkedData(data);
+  std::string id = newId(documentId);
+  KV_WHO;
+  Collection c = core_->collection(db, coll);
+  if (grant(w, c, "create") != Grant::Full) unauthorized();
+  auto perms = checkedPermissions(w, permissions);
+  sql::Transaction tx(conn);
+  if (readRow(conn, c.ckey, id))
+    throw BackendException(
+        409, "document_already_exists",
+        "Document with the requested ID already exists. Try again with a different ID or use "
+        "ID.unique() to generate a unique ID.");
+  std::string now = serverTimestamp();
+  Statement st(
+      conn.handle(),
+      "INSERT INTO docs(ckey, id, created, updated, perms, data) VALUES (?, ?, ?, ?, ?, ?)");
+  st.bindAll({c.ckey, id, now, now, Json(perms).dump(), clean.dump()}).run();
+  Row r{conn.lastInsertId(), id, now, now, Json(perms), clean};
+  core_->countDocuments(c.ckey, 1);
+  core_->writeSearch(r.seq, clean, c.ckey);
+  Json doc = rowJson(r, c);
+  emitDocument(*core_, c, id, "create", doc);
+  tx.commit();
+  return doc;
+}
+
+namespace {
+Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string& action) {
+  r.updated = serverTimestamp();
+  Statement st(core.conn->handle(),
+               "UPDATE docs SET updated = ?, perms = ?, data = ? WHERE seq = ?");
+  st.bindAll({r.updated, r.perms.dump(), r.data.dump(), r.seq}).run();
+  core.writeSearch(r.seq, r.data, c.ckey);
+  Json doc = rowJson(r, c);
+  emitDocument(core, c, r.id, action, doc);
+  return doc;
+}
+}  // namespace
+
+Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& coll,
+                                     const std::string& id, const Json& data,
+                                     const std::optional<std::vector<std::string>>& permissions) {
+  Json clean = checkedData(data);
+  KV_WHO;
+  Collection c = core_->collection(db, coll);
+  Grant g = grant(w, c, "update");
+  sql::Transaction tx(conn);
+  auto r = writableRow(conn, c, g, w, id, "update");
+  for (auto it = clean.begin(); it != clean.end(); ++it) r->data[it.key()] = it.value();
+  if (permissions) r->perms = Json(checkedPermissions(w, permissions));
+  Json doc = writeRow(*core_, c, *r, "update");
+  tx.commit();
+  return doc;
+}
+
+void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& coll,
+                                     const std::string& id) {
+  KV_WHO;
+  Collection c = core_->collection(db, coll);
+  Grant g = grant(w, c, "delete");
+  sql::Transaction tx(conn);
+  auto r = writableRow(conn, c, g, w, id, "delete");
+  Statement del(conn.handle(), "DELETE FROM docs WHERE seq = ?");
+  del.bind(1, r->seq).run();
+  core_->removeSearch(r->seq);
+  core_->countDocuments(c.ckey, -1);
+  emitDocument(*core_, c, id, "delete", rowJson(*r, c));
+  tx.commit();
+}
+
+Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& coll,
+                                      const std::string& id, const std::string& attribute,
+                                      double delta, std::optional<double> bound) {
+  checkAttributeName(attribute);
+  if (isSystemAttribute(attribute))
+    throw BackendException(400, "attribute_type_invalid",
+                           "Attribute " + attribute + " is not numeric");
+  KV_WHO;
+  Collection c = core_->collection(db, coll);
+  Grant g = grant(w, c, "update");
+  sql::Transaction tx(conn);
+  auto r = writableRow(conn, c, g, w, id, "update");
+  Json& cur = r->data[attribute];
+  if (!cur.is_null() && !cur.is_number())
+    throw BackendException(400, "attribute_type_invalid",
+                           "Attribute " + attribute + " is not numeric");
+  double now = cur.is_null() ? 0 : cur.get<double>();
+  double next = now + delta;
+  if (bound && ((delta >= 0 && next > *bound) || (delta < 0 && next < *bound)))
+    throw BackendException(400, "attribute_limit_exceeded",
+                           "Attribute value exceeds the allowed limit");
+  bool whole = (cur.is_null() || cur.is_number_integer()) &&
+               delta == static_cast<double>(static_cast<long long>(delta));
+  if (whole)
+    cur = (cur.is_null() ? 0LL : cur.get<long long>()) + static_cast<long long>(delta);
+  else
+    cur = next;
+  Json doc = writeRow(*core_, c, *r, "update");
+  tx.commit();
+  return doc;
+}
+
+Json EmbeddedBackend::incrementDocumentAttribute(const std::string& db, const std::string& coll,
+                                                 const std::string& id,
+                                                 const std::string& attribute, double value,
+                                                 std::optional<double> max) {
+  if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
+  return changeAttribute(db, coll, id, attribute, value, max);
+}
+Json EmbeddedBackend::decrementDocumentAttribute(const std::string& db, const std::string& coll,
+                                                 const std::string& id,
+                                                 const std::string& attribute, double value,
+                                                 std::optional<double> min) {
+  if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
+  return changeAttribute(db, coll, id, attribute, -value, min);
+}
+}  // namespace korvanto::backend

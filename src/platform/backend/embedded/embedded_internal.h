@@ -1,0 +1,147 @@
+#pragma once
+// What the embedded backend's source files share: the core kept per folder, the caller's
+// roles, and the checks and helpers every kind of call uses. Only the files in embedded/
+// include this header.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/embedded/query_compiler.h"
+#include "platform/backend/embedded/sqlite_db.h"
+
+namespace korvanto::backend {
+
+using sql::Statement;
+using sql::Value;
+
+struct Collection {
+  long long ckey = 0;
+  std::string db, id, team;
+  std::vector<std::string> perms;
+};
+
+// The caller of one call: the server (elevated), a signed-in user or a guest, with the
+// roles that permissions name.
+struct Who {
+  bool elevated = false;
+  std::string userId, email, sessionId;
+  std::vector<std::string> roles{"any"};
+  std::vector<std::string> teams;
+  bool has(const std::string& role) const {
+    return std::find(roles.begin(), roles.end(), role) != roles.end();
+  }
+};
+
+// Full: the collection grants the action; PerDocument: each document's permissions decide.
+enum class Grant { Full, PerDocument };
+
+// ---- errors, ids and stored values (embedded_backend.cpp) ----
+
+[[noreturn]] void unauthorized();
+// A 404 whose message contains "404", as callers look for it.
+[[noreturn]] void notFound(const char* type, const std::string& message);
+// "unique()" gives a new id; anything else must be a valid id (400 otherwise).
+std::string newId(const std::string& requested);
+// Inserts a row whose key must be new; a taken key is the conflict the server reports.
+void insertNew(Statement& st, const std::vector<Value>& values, const char* type,
+               const char* message);
+inline std::string perm(const std::string& action, const std::string& role) {
+  return action + "(\"" + role + "\")";
+}
+// The stored JSON text, or the fallback for an empty or broken one.
+Json parseOr(const std::string& text, Json fallback);
+std::vector<std::string> stringList(const Json& j);
+std::string hexRandom(std::size_t bytes);
+std::string secretHash(const std::string& secret);
+
+// ---- access (embedded_accounts.cpp) ----
+
+// Whether one of the caller's roles holds the action (or "write" for any change).
+bool listed(const std::vector<std::string>& perms, const std::string& action, const Who& w);
+// 401 when the collection belongs to a team the caller is not in.
+Grant grant(const Who& w, const Collection& c, const std::string& action);
+// The role inside a permission: read("team:x") gives team:x.
+std::string roleOf(const std::string& permission);
+// Permissions given with a write: well-formed and, unless elevated, only the caller's roles.
+std::vector<std::string> checkedPermissions(const Who& w,
+                                            const std::optional<std::vector<std::string>>& perms);
+
+// ---------------------------------------------------------------------------------
+// The shared part per folder: the connection, the dispatcher, subscriptions, executions.
+
+class EmbeddedSubscription;
+
+class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
+ public:
+  explicit EmbeddedCore(std::string folder);
+  ~EmbeddedCore();
+
+  std::string folder;
+  std::mutex mutex;  // guards conn
+  std::unique_ptr<sql::Connection> conn;
+  std::set<std::pair<long long, std::string>> knownIndexes;
+  std::map<std::string, long long> textIds;  // a name keeps its number once given
+
+  // realtime
+  std::mutex subsMutex;
+  std::vector<std::weak_ptr<EmbeddedSubscription>> subs;
+  std::thread dispatcher;
+  std::atomic<bool> stopping{false};
+  int views =
+      0;  // client views over this core (guarded by coresMutex); none left: the dispatcher ends
+  void start();
+  std::thread::id dispatcherId;
+  long long lastEvent = 0;
+  std::mutex wakeMutex;
+  std::condition_variable wake;
+
+  // executions of this process
+  std::mutex execMutex;
+  std::map<std::string, Json> executions;
+
+  void createSchema();
+  void dispatchLoop();
+  // kind "document" (a database, b collection, c document), "file" (a bucket, c file)
+  // or "session" (a user, c session); names and channels are made when dispatched.
+  void addEvent(const char* kind, const std::string& a, const std::string& b, const std::string& c,
+                const std::string& action, const std::vector<std::string>& roles,
+                const Json& payload);
+  Who whoFor(const std::string& secret, bool elevated);
+  Collection collection(const std::string& db, const std::string& coll);
+  void ensureIndex(long long ckey, const std::string& attr);
+  static std::string indexName(long long ckey, const std::string& attr);
+  // Totals of filtered reads, kept until this or another process writes.
+  std::optional<long long> cachedCount(const std::string& key);
+  void keepCount(const std::string& key, long long count);
+  std::map<std::string, long long> counts;
+  std::pair<long long, long long> countsVersion{-1, -1};
+  void countDocuments(long long ckey, int delta);
+  long long documentsIn(long long ckey);  // the count kept with the collection
+  bool isArrayAttr(long long ckey, const std::string& attr);
+  std::optional<long long> textAttrId(const std::string& attr, bool create);
+  AttributeInfo attributeInfo(long long ckey);
+  void removeSearch(long long seq);
+  Json documentJson(Statement& st, const Collection& c,
+                    const std::optional<std::vector<std::string>>& select = {});
+  void writeSearch(long long seq, const Json& data, long long ckey);
+};
+
+// Opens a call of a client view: the connection locked, conn and the caller w at hand.
+#define KV_WHO                        \
+  std::lock_guard lock(core_->mutex); \
+  auto& conn = *core_->conn;          \
+  (void)conn;                         \
+  Who w = core_->whoFor(sessionSecret(), elevated_)
+
+}  // namespace korvanto::backend
