@@ -11,25 +11,26 @@
 namespace korvanto::job_resources {
 
 namespace {
-backend::Realtime realtimeOf(const std::shared_ptr<backend::BackendClient>& c) {
+backend::Realtime resourceRealtime(const std::shared_ptr<backend::BackendClient>& c) {
   return backend::Realtime(c);
 }
 }  // namespace
 
 void Resources::useStoragePlace(const std::string& placeId, const Job& job) {
-  AppwriteStoragePlaceRepository(databases_, realtimeOf(client_)).useStoragePlace(placeId, job);
+  AppwriteStoragePlaceRepository(databases_, resourceRealtime(client_))
+      .useStoragePlace(placeId, job);
 }
 
 void Resources::freeStoragePlace(const std::string& placeId) {
-  AppwriteStoragePlaceRepository(databases_, realtimeOf(client_)).freeStoragePlace(placeId);
+  AppwriteStoragePlaceRepository(databases_, resourceRealtime(client_)).freeStoragePlace(placeId);
 }
 
 void Resources::useLoaner(const std::string& loanerId, const Job& job, const std::string& worker) {
-  AppwriteLoanerRepository(databases_, realtimeOf(client_)).useLoaner(loanerId, job, worker);
+  AppwriteLoanerRepository(databases_, resourceRealtime(client_)).useLoaner(loanerId, job, worker);
 }
 
 void Resources::freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker) {
-  AppwriteLoanerRepository(databases_, realtimeOf(client_)).freeLoaner(loanerId, job, worker);
+  AppwriteLoanerRepository(databases_, resourceRealtime(client_)).freeLoaner(loanerId, job, worker);
 }
 
 void Resources::linkLoaner(const std::string& loanerId, const Job& job) {
@@ -38,23 +39,24 @@ void Resources::linkLoaner(const std::string& loanerId, const Job& job) {
 }
 
 void Resources::executedMaintenance(const std::string& maintenanceId) {
-  AppwriteMaintenanceRepository(databases_, realtimeOf(client_)).executedMaintenance(maintenanceId);
+  AppwriteMaintenanceRepository(databases_, resourceRealtime(client_))
+      .executedMaintenance(maintenanceId);
 }
 
 std::optional<Kva> Resources::getMostRecentKva(const std::string& jobId) {
-  return AppwriteKvaRepository(databases_, realtimeOf(client_)).getMostRecentKva(jobId);
+  return AppwriteKvaRepository(databases_, resourceRealtime(client_)).getMostRecentKva(jobId);
 }
 
 void Resources::createKva(const Kva& kva) {
-  AppwriteKvaRepository(databases_, realtimeOf(client_)).createKva(kva);
+  AppwriteKvaRepository(databases_, resourceRealtime(client_)).createKva(kva);
 }
 
 void Resources::updateKva(const Kva& kva, const std::string& id) {
-  AppwriteKvaRepository(databases_, realtimeOf(client_)).updateKva(kva, id);
+  AppwriteKvaRepository(databases_, resourceRealtime(client_)).updateKva(kva, id);
 }
 
 void Resources::changeKvaStatus(const Kva& kva, const Status& status) {
-  AppwriteKvaRepository(databases_, realtimeOf(client_)).changeKvaStatus(kva, status);
+  AppwriteKvaRepository(databases_, resourceRealtime(client_)).changeKvaStatus(kva, status);
 }
 
 std::vector<std::string> Resources::useParts(const std::vector<std::string>& codes, bool free,
@@ -63,7 +65,7 @@ std::vector<std::string> Resources::useParts(const std::vector<std::string>& cod
                                              const std::optional<std::string>& targetNumber) {
   PartBooking booking{.free = free, .targetId = targetId, .targetNumber = targetNumber};
   if (!free) booking.jobTarget = jobTarget;
-  return AppwritePartRepository(databases_, backend::Storage(client_), realtimeOf(client_))
+  return AppwritePartRepository(databases_, backend::Storage(client_), resourceRealtime(client_))
       .useParts(codes, booking);
 }
 

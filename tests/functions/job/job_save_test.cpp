@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -433,6 +434,42 @@ TEST_F(JobSave, UpdateChangesOnlyWhatChanged) {
   repo->updateJob(withEstimate, "Erika", saved, customer, store, std::nullopt, {}, std::nullopt);
   EXPECT_EQ(server->getDocument(shopDb, ids::costEstimates, *storedKva.id, {}).at("statusType"),
             static_cast<int>(StatusType::kvaAccepted));
+}
+
+TEST_F(JobSave, UpdateDeletesTrashedPicturesAndMovesManufacturerAndWorkerCounts) {
+  auto repairing = status("In Reparatur", 1, StatusType::inRepair);
+  const auto created = repo->createJob(typicalJob(), customer, device, "Erika", store, {});
+  const auto photo = created.historie->back().imageIDs.at(0);
+  // A picture whose whole entry the editor threw away.
+  const auto loose = storage()
+                         .createFile(ids::jobHistoryImages, "unique()", "lose.jpg", "\xff\xd8")
+                         .at("$id")
+                         .get<std::string>();
+
+  auto edited = created.copyWith({.status = repairing, .statusId = repairing.id});
+  edited.manufacturer = "Samsung";
+  edited.historie->back() = edited.historie->back().copyWith(
+      {.imageIDs = std::vector<std::string>{}, .trashIDs = std::vector<std::string>{photo}});
+  const auto saved = repo->updateJob(edited, "Erika", created, customer, store, std::nullopt,
+                                     {loose}, std::nullopt);
+
+  for (const auto& id : {photo, loose})
+    EXPECT_ANY_THROW(storage().getFileDownload(ids::jobHistoryImages, id)) << id;
+  EXPECT_TRUE(saved.historie->back().trashIDs.value_or(std::vector<std::string>{}).empty());
+  EXPECT_TRUE(saved.historie->back().imageIDs.empty());
+
+  std::map<std::string, long long> used;
+  for (const auto& m : AppwriteDeviceRepository(user).listAllManufacturers())
+    used[m.manufacturer] = m.timesUsed;
+  EXPECT_EQ(used["Apple"], 0);
+  EXPECT_EQ(used["Samsung"], 1);
+
+  AppwriteStatisticsRepository statistics{backend::Databases(user), backend::Realtime(user)};
+  EXPECT_EQ(statistics.loadStatisticDocument(StatisticsCategory::workerStatistics)
+                .value(StatisticsCategory::workerStatistics)
+                .at("w1")
+                .at(DateTime::now().month() - 1),
+            1);
 }
 
 TEST(HistoryPictureName, TakesItsNumberFromTheFirstByte) {
