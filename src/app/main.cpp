@@ -2,10 +2,12 @@
 #include <QLocale>
 
 #include "app/main_window.h"
+#include "app/repositories.h"
 #include "core/logger.h"
 #include "core/version.h"
 #include "functions/server_functions.h"
 #include "mail_senders/job_mail_senders.h"
+#include "platform/backend/backend.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,8 +19,10 @@ int main(int argc, char** argv) {
   // The embedded backend answers server-function calls in-process.
   korvanto::registerServerFunctions();
   // Job saves send their customer mails through the program's senders.
-  korvanto::JobMailSenders::setStandard(korvanto::programJobMailSenders());
-  korvanto::MainWindow window;
+  // The one backend client; every repository is made from it here and handed on.
+  auto repositories = korvanto::makeRepositories(korvanto::backend::client());
+  korvanto::JobMailSenders::setStandard(korvanto::programJobMailSenders(repositories.store));
+  korvanto::MainWindow window(std::move(repositories));
   window.show();
   return QApplication::exec();
 }

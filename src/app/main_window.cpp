@@ -5,7 +5,8 @@
 
 namespace korvanto {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(Repositories repositories, QWidget* parent)
+    : QMainWindow(parent), repositories_(std::move(repositories)) {
   setWindowTitle("Korvanto");
   auto* label = new QLabel("Korvanto wird gestartet …", this);
   label->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,6 @@
 #pragma once
 // A point in time that remembers whether it is meant as UTC or as local time,
-// written and read as the system's ISO-8601 texts:
+// written and read as the ISO-8601 texts the stored documents hold:
 //   local: 2024-03-05T14:07:09.123        (microseconds appended when not zero)
 //   UTC:   2024-03-05T14:07:09.123Z
 // Reading accepts the usual ISO-8601 forms; a text with a zone gives a UTC value.

@@ -4,17 +4,17 @@
 
 namespace korvanto {
 
-JobMailSenders programJobMailSenders() {
+JobMailSenders programJobMailSenders(std::shared_ptr<StoreRepository> store) {
   JobMailSenders senders;
-  senders.sendJobEmail = [](const std::string& templateText, const Job& job,
-                            const Customer& customer, const Device& device, const Store& store,
-                            const std::optional<CustomSMTP>& smtp) {
-    sendJobEmail(templateText, job, customer, device, store, smtp);
+  senders.sendJobEmail = [store](const std::string& templateText, const Job& job,
+                                 const Customer& customer, const Device& device, const Store& shop,
+                                 const std::optional<CustomSMTP>& smtp) {
+    sendJobEmail(templateText, job, customer, device, shop, smtp, {.storeRepository = store});
   };
-  senders.sendKVAEmail = [](const std::string& templateText, const std::optional<Kva>& kva,
-                            const Job& job, const Customer& customer, const Store& store,
-                            const std::optional<CustomSMTP>& smtp) {
-    sendKVAEmail(templateText, kva, job, customer, store, smtp);
+  senders.sendKVAEmail = [store](const std::string& templateText, const std::optional<Kva>& kva,
+                                 const Job& job, const Customer& customer, const Store& shop,
+                                 const std::optional<CustomSMTP>& smtp) {
+    sendKVAEmail(templateText, kva, job, customer, shop, smtp, {.storeRepository = store});
   };
   senders.sendStatusNotificationEmail = [](const Job& job, const Customer& customer,
                                            const Status& status, const Store& store,

@@ -30,8 +30,8 @@ struct TemplateMailOptions {
   // Recipient instead of the customer; also sends when the customer has no
   // address (the test mails of the e-mail text settings).
   std::optional<std::string> targetOverride;
-  // Where the letter paper is read (job and cost-estimate mails); the process's
-  // store repository when not given.
+  // Where the letter paper is read (job and cost-estimate mails); without it the
+  // documents go on plain paper.
   std::shared_ptr<StoreRepository> storeRepository;
 };
 

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "core/config.h"
-#include "packages/store_repository/appwrite_store_repository.h"
+#include "core/logger.h"
+#include "packages/store_repository/store_repo.h"
 #include "platform/mail/smtp_client.h"
 
 namespace korvanto::shop_mail {
@@ -75,8 +76,11 @@ std::string statusParagraph(const Store& store, const std::string& jobNumber,
 std::optional<std::string> letterPaper(const Store& store,
                                        const std::shared_ptr<StoreRepository>& repository) {
   if (!store.pdfLetter || store.pdfLetter->empty()) return std::nullopt;
-  if (repository) return repository->getLetterPaper(store.pdfLetter);
-  return AppwriteStoreRepository().getLetterPaper(store.pdfLetter);
+  if (!repository) {
+    logger().e("Briefpapier kann nicht geladen werden: kein Zugriff auf die Werkstattdaten");
+    return std::nullopt;
+  }
+  return repository->getLetterPaper(store.pdfLetter);
 }
 
 void send(const Store& store, const std::optional<CustomSMTP>& smtp, const std::string& to,

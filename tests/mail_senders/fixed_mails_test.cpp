@@ -9,12 +9,12 @@
 namespace korvanto::test {
 namespace {
 
-const std::string kSignature = "Gruß\nIhr Team";
+const std::string kPlainSignature = "Gruß\nIhr Team";
 
 using FixedMailTest = SenderTest;
 
 TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
-  const Store store = shop({{"email_signature", kSignature}});
+  const Store store = shop({{"email_signature", kPlainSignature}});
   Status status;
   status.name = "Fertig zur Abholung";
   const std::string tail =
@@ -22,7 +22,7 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
       std::string(kStatusBase) +
       "/4711/23017/100042/80331 verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre "
       "Auftragsnummer, das Datum der Auftragserstellung und den Werkstattcode: \"4711\" an.\n  \n" +
-      kSignature;
+      kPlainSignature;
   const std::string head =
       "Sehr verehrte/r Frau Größmann,\nWir freuen uns Sie informieren zu können, dass sich der "
       "Status Ihrer "
@@ -39,7 +39,7 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
        " \nDienstleister: Hermes\n\n\nBitte Ausweis mitbringen.\n"},
   };
   // The job save reaches the same sender through its wiring.
-  const auto viaJobSave = programJobMailSenders().sendStatusNotificationEmail;
+  const auto viaJobSave = programJobMailSenders(nullptr).sendStatusNotificationEmail;
   for (const Case& c : cases) {
     status.emailText = c.emailText;
     if (c.service == "DHL")
@@ -87,7 +87,7 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
     Customer customer = kunde();
     customer.anrede = c.anrede;
     sendMaintenanceEmail(maintenance, customer,
-                         shop({{"showIMEI", c.showIMEI}, {"email_signature", kSignature}}),
+                         shop({{"showIMEI", c.showIMEI}, {"email_signature", kPlainSignature}}),
                          std::nullopt);
   }
   const auto got = server.messages(std::size(cases));
@@ -100,7 +100,7 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
                   "\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung "
                   "Ihres Gerätes (Kärcher K 5 - " +
                   cases[i].serial + ") dar.\n\nDie Wartung wäre fällig am: 03.04.2025\n\n" +
-                  kSignature + "\n      ")
+                  kPlainSignature + "\n      ")
         << i;
   }
 
@@ -112,7 +112,7 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
 }
 
 TEST_F(FixedMailTest, PartnerAnswerAcceptsAtThePriceOrDeclines) {
-  const Store store = shop({{"email_signature", kSignature}});
+  const Store store = shop({{"email_signature", kPlainSignature}});
   Job job = auftrag();
   DeliveryNote note;
   note.target.firm = "Reparatur-Werk Köln";
@@ -135,12 +135,12 @@ TEST_F(FixedMailTest, PartnerAnswerAcceptsAtThePriceOrDeclines) {
   EXPECT_EQ(got[0]["rcpt_tos"], (Json{"partner@example.de", "kopie@handy-klinik.de"}));
   EXPECT_EQ(text(got[0]),
             head + "wir die Reparatur zu einem Preis von 49,50 € durchführen lassen wollen. \n\n" +
-                kSignature);
+                kPlainSignature);
   EXPECT_EQ(text(got[1]),
             head +
                 "wir die Reparatur nicht durchführen lassen wollen.\n\nSenden Sie das Gerät daher "
                 "bitte wieder zurück. \n\n" +
-                kSignature);
+                kPlainSignature);
 
   kva.accepted.reset();
   EXPECT_EQ(errorOf([&] { sendThirdPartyKVAEmail(kva, job, kva.email, store, shopSmtp()); }),

@@ -20,7 +20,7 @@ std::string downloads(const std::string& name) {
 }
 
 const std::string kLink = std::string(kStatusBase) + "/4711/23017/100042/80331";
-const std::string kSignature =
+const std::string kTemplateSignature =
     "Mit freundlichen Grüßen\nIhr Handy-Klinik Süd Team\n\nHandy-Klinik Süd\nAdresse: "
     "Bahnhofstraße 3 80331 "
     "München\nTelefon: 089 123456\nEmail: info@handy-klinik.de";
@@ -53,7 +53,7 @@ TEST_F(SenderTemplateTest, JobConfirmationCarriesFilledTemplateStatusParagraphSi
                 " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, Ihren "
                 "Nachnamen, Ihre "
                 "Postleitzahl und den Werkstattcode: \"4711\" an. \n\n" +
-                kSignature);
+                kTemplateSignature);
   ASSERT_EQ(m["attachments"].size(), 1u);
   EXPECT_EQ(m["attachments"][0]["filename"], "Auftrag_23017.pdf");
   const std::string pdf = fromBase64(m["attachments"][0]["data"]);
@@ -114,9 +114,10 @@ TEST_F(SenderTemplateTest, TestMailsOfTheTemplatesUseSampleValuesAndTheBuiltInSe
            " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das Datum "
            "der "
            "Auftragserstellung und den Werkstattcode: \"4711\" an. \n\n" +
-           kSignature},
-      {"Rechnung 1200001", "Max Max Mustermann {imei} {auftragsnummer} 1200001 .\n\n" + kSignature},
-      {"Rechnung 1200001", "Ohne Platzhalter\n\n" + kSignature},
+           kTemplateSignature},
+      {"Rechnung 1200001",
+       "Max Max Mustermann {imei} {auftragsnummer} 1200001 .\n\n" + kTemplateSignature},
+      {"Rechnung 1200001", "Ohne Platzhalter\n\n" + kTemplateSignature},
   };
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -174,7 +175,7 @@ TEST_F(SenderTemplateTest, CostEstimateCarriesItsDocument) {
                 " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre Auftragsnummer, das "
                 "Datum der "
                 "Auftragserstellung und den Werkstattcode: \"4711\" an. \n\n" +
-                kSignature);
+                kTemplateSignature);
   ASSERT_EQ(got[0]["attachments"].size(), 1u);
   EXPECT_EQ(got[0]["attachments"][0]["filename"], "Kostenvoranschlag_23017.pdf");
   const std::string pdf = fromBase64(got[0]["attachments"][0]["data"]);
@@ -208,7 +209,8 @@ TEST_F(SenderTemplateTest, InvoiceAttachesTheGivenFile) {
   const auto got = server.messages(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0]["subject"], "Rechnung RE-2024-17");
-  EXPECT_EQ(text(got[0]), "Guten Tag Frau Jürgen Größmann, Rechnung RE-2024-17.\n\n" + kSignature);
+  EXPECT_EQ(text(got[0]),
+            "Guten Tag Frau Jürgen Größmann, Rechnung RE-2024-17.\n\n" + kTemplateSignature);
   ASSERT_EQ(got[0]["attachments"].size(), 1u);
   EXPECT_EQ(got[0]["attachments"][0]["filename"], "Rechnung_RE-2024-17.pdf");
   EXPECT_EQ(fromBase64(got[0]["attachments"][0]["data"]), bytes);

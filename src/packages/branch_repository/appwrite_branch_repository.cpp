@@ -8,7 +8,7 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Branch read(const Json& document) {
+Branch readBranch(const Json& document) {
   return Branch::fromEntity(BranchEntity::fromJson(document));
 }
 
@@ -33,7 +33,7 @@ PagedResult<Branch> AppwriteBranchRepository::listBranchs(long long offset) {
   return frame::toPaged<Branch>(databases_.listDocuments(StoreContext::databaseId(), ids::branches,
                                                          {Query::limit(frame::kPageSize),
                                                           Query::offset(offset), orderByNumber()}),
-                                read);
+                                readBranch);
 }
 
 PagedResult<Branch> AppwriteBranchRepository::queryBranchs(const std::string& searchText,
@@ -41,24 +41,21 @@ PagedResult<Branch> AppwriteBranchRepository::queryBranchs(const std::string& se
   auto queries =
       frame::searchQueries(frame::kPageSize, offset, {orderByNumber()}, branchFilters(searchText));
   return frame::toPaged<Branch>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::branches, queries), read);
+      databases_.listDocuments(StoreContext::databaseId(), ids::branches, queries), readBranch);
 }
 
-void AppwriteBranchRepository::branch(std::function<void(std::optional<Branch>)> listener) {
-  subscription_.keep(frame::mappedStream<Branch>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::branches), read,
+frame::StreamSubscription AppwriteBranchRepository::branch(
+    std::function<void(std::optional<Branch>)> listener) {
+  return frame::StreamSubscription(frame::mappedStream<Branch>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::branches), readBranch,
       std::move(listener)));
-}
-
-void AppwriteBranchRepository::cancelSubscription() {
-  subscription_.cancel();
 }
 
 std::optional<Branch> AppwriteBranchRepository::getBranchByUserId(const std::string& userId) {
   auto list = databases_.listDocuments(StoreContext::databaseId(), ids::branches,
                                        {Query::contains("connectedWorkers", userId)});
   if (list.documents.empty()) return std::nullopt;
-  return read(list.documents.front());
+  return readBranch(list.documents.front());
 }
 
 Branch AppwriteBranchRepository::createBranch(const Branch& branch,
@@ -69,8 +66,8 @@ Branch AppwriteBranchRepository::createBranch(const Branch& branch,
                                     "letterPaper_" + StoreContext::storeId(), *letterPaper);
     stored.branchLetter = file.at("$id").get<std::string>();
   }
-  return read(databases_.createDocument(StoreContext::databaseId(), ids::branches, "unique()",
-                                        stored.toEntity().toJson()));
+  return readBranch(databases_.createDocument(StoreContext::databaseId(), ids::branches, "unique()",
+                                              stored.toEntity().toJson()));
 }
 
 // The new file and the document are written before the old file goes, so a failure
@@ -88,8 +85,8 @@ Branch AppwriteBranchRepository::updateBranch(const Branch& branch,
         "letterPaper_" + StoreContext::storeId() + "_branch" + branch.id, *letterPaper);
     stored.branchLetter = file.at("$id").get<std::string>();
   }
-  auto updated = read(databases_.updateDocument(StoreContext::databaseId(), ids::branches,
-                                                branch.id, stored.toEntity().toJson()));
+  auto updated = readBranch(databases_.updateDocument(StoreContext::databaseId(), ids::branches,
+                                                      branch.id, stored.toEntity().toJson()));
   if (replace && !old.empty()) {
     try {
       storage_.deleteFile(ids::letterPapers, old);

@@ -7,17 +7,18 @@ namespace korvanto {
 // Branches in the shop's database; their letter paper in the letter-paper bucket.
 class AppwriteBranchRepository : public BranchRepository {
  public:
-  AppwriteBranchRepository(backend::Databases databases = backend::Databases(),
-                           backend::Realtime realtime = backend::Realtime(),
-                           backend::Storage storage = backend::Storage())
+  explicit AppwriteBranchRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteBranchRepository(backend::Databases(client), backend::Realtime(client),
+                                 backend::Storage(client)) {}
+  AppwriteBranchRepository(backend::Databases databases, backend::Realtime realtime,
+                           backend::Storage storage)
       : databases_(std::move(databases)),
         realtime_(std::move(realtime)),
         storage_(std::move(storage)) {}
 
   PagedResult<Branch> listBranchs(long long offset = 0) override;
   PagedResult<Branch> queryBranchs(const std::string& searchText, long long offset = 0) override;
-  void branch(std::function<void(std::optional<Branch>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription branch(std::function<void(std::optional<Branch>)> listener) override;
   std::optional<Branch> getBranchByUserId(const std::string& userId) override;
   Branch createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) override;
   Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
@@ -28,7 +29,6 @@ class AppwriteBranchRepository : public BranchRepository {
  private:
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
   backend::Storage storage_;
 };
 

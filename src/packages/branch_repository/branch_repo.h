@@ -14,8 +14,8 @@ class BranchRepository {
   virtual ~BranchRepository() = default;
   virtual PagedResult<Branch> listBranchs(long long offset = 0) = 0;
   virtual PagedResult<Branch> queryBranchs(const std::string& searchText, long long offset = 0) = 0;
-  virtual void branch(std::function<void(std::optional<Branch>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription branch(
+      std::function<void(std::optional<Branch>)> listener) = 0;
   // The branch that lists the user among its workers, if any.
   virtual std::optional<Branch> getBranchByUserId(const std::string& userId) = 0;
   virtual Branch createBranch(const Branch& branch,

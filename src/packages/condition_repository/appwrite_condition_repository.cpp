@@ -1,6 +1,5 @@
 #include "packages/condition_repository/appwrite_condition_repository.h"
 
-#include "packages/file_handling_repository/models/csv_rows.h"
 #include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
@@ -43,17 +42,13 @@ void AppwriteConditionRepository::deleteCondition(const Condition& condition) {
   conditions().remove(databases_, condition.id);
 }
 
-void AppwriteConditionRepository::condition(
+frame::StreamSubscription AppwriteConditionRepository::condition(
     std::function<void(std::optional<Condition>)> listener) {
-  conditions().stream(realtime_, subscription_, std::move(listener));
-}
-
-void AppwriteConditionRepository::cancelSubscription() {
-  subscription_.cancel();
+  return conditions().stream(realtime_, std::move(listener));
 }
 
 std::vector<CsvRow> AppwriteConditionRepository::generateCsvRows() {
-  return conditionCsvRows(listAllConditions());
+  return Condition::toCsvRows(listAllConditions());
 }
 
 }  // namespace korvanto

@@ -7,8 +7,9 @@ namespace korvanto {
 // Conditions in the shop's database, ordered by index.
 class AppwriteConditionRepository : public ConditionRepository {
  public:
-  AppwriteConditionRepository(backend::Databases databases = backend::Databases(),
-                              backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteConditionRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteConditionRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteConditionRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   std::vector<Condition> listAllConditions() override;
@@ -19,14 +20,13 @@ class AppwriteConditionRepository : public ConditionRepository {
   Condition createCondition(const Condition& condition) override;
   Condition updateCondition(const Condition& condition) override;
   void deleteCondition(const Condition& condition) override;
-  void condition(std::function<void(std::optional<Condition>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription condition(
+      std::function<void(std::optional<Condition>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;
 
  private:
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

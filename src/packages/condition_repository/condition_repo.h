@@ -24,8 +24,8 @@ class ConditionRepository {
   virtual void deleteCondition(const Condition& condition) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.
-  virtual void condition(std::function<void(std::optional<Condition>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription condition(
+      std::function<void(std::optional<Condition>)> listener) = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
 };
 

@@ -6,7 +6,6 @@
 #include "core/cache.h"
 #include "core/store_context.h"
 #include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/file_handling_repository/models/csv_rows.h"
 #include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
@@ -20,7 +19,7 @@ const frame::CollectionAccess<Device, DeviceEntity>& devices() {
                                                                {Query::orderAsc("manufacturer")});
   return c;
 }
-Device read(const Json& document) {
+Device readDevice(const Json& document) {
   return devices().read(document);
 }
 }  // namespace
@@ -35,7 +34,7 @@ PagedResult<Device> AppwriteDeviceRepository::queryDevices(const std::string& se
       frame::kPageSize, offset, {Query::orderAsc("manufacturer"), Query::orderAsc("modell")},
       generateFilters({"group", "manufacturer", "modell"}, searchText));
   return frame::toPaged<Device>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries), read);
+      databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries), readDevice);
 }
 
 // The full list goes in no particular order.
@@ -43,7 +42,7 @@ std::vector<Device> AppwriteDeviceRepository::listAllDevices() {
   std::vector<Device> out;
   for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::devices,
                                                {}, frame::StopRule::untilTotal))
-    out.push_back(read(d));
+    out.push_back(readDevice(d));
   return out;
 }
 
@@ -56,12 +55,9 @@ std::vector<Device> AppwriteDeviceRepository::listDevicesById(
   return devices().getEach(databases_, deviceIds);
 }
 
-void AppwriteDeviceRepository::device(std::function<void(std::optional<Device>)> listener) {
-  devices().stream(realtime_, subscription_, std::move(listener));
-}
-
-void AppwriteDeviceRepository::cancelSubscription() {
-  subscription_.cancel();
+frame::StreamSubscription AppwriteDeviceRepository::device(
+    std::function<void(std::optional<Device>)> listener) {
+  return devices().stream(realtime_, std::move(listener));
 }
 
 std::vector<Manufacturer> AppwriteDeviceRepository::listAllManufacturers() {
@@ -90,7 +86,7 @@ std::optional<Manufacturer> AppwriteDeviceRepository::getMostUsedManufacturer() 
 
 std::vector<CsvRow> AppwriteDeviceRepository::generateCsvRows() {
   auto errors = AppwriteErrorRepository(client_).listAllErrorsLocal();
-  return deviceCsvRows(listAllDevices(), errors);
+  return Device::toCsvRows(listAllDevices(), errors);
 }
 
 DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
@@ -102,7 +98,7 @@ DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
   Json file = frame::takeTransferFile(storage_, answer["fileID"].get<std::string>());
   DeviceCatalogue out;
   if (auto it = file.find("devices"); it != file.end() && it->is_array())
-    for (const auto& d : *it) out.devices.push_back(read(d));
+    for (const auto& d : *it) out.devices.push_back(readDevice(d));
   if (auto it = file.find("manufacturers"); it != file.end() && it->is_array())
     for (const auto& m : *it) out.manufacturers.push_back(Manufacturer::fromJson(m));
   if (auto it = file.find("kioskStatus"); it != file.end() && it->is_object())

@@ -9,8 +9,7 @@ namespace korvanto {
 // Devices and manufacturers in the shop's database.
 class AppwriteDeviceRepository : public DeviceRepository {
  public:
-  explicit AppwriteDeviceRepository(
-      const std::shared_ptr<backend::BackendClient>& client = backend::client())
+  explicit AppwriteDeviceRepository(const std::shared_ptr<backend::BackendClient>& client)
       : client_(client),
         databases_(client),
         functions_(client),
@@ -22,8 +21,7 @@ class AppwriteDeviceRepository : public DeviceRepository {
   std::vector<Device> listAllDevices() override;
   Device getDeviceById(const std::string& id) override;
   std::vector<Device> listDevicesById(const std::vector<std::string>& ids) override;
-  void device(std::function<void(std::optional<Device>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription device(std::function<void(std::optional<Device>)> listener) override;
   std::vector<Manufacturer> listAllManufacturers() override;
   Manufacturer updateManufacturer(const Manufacturer& manufacturer) override;
   std::optional<Manufacturer> getMostUsedManufacturer() override;
@@ -46,7 +44,6 @@ class AppwriteDeviceRepository : public DeviceRepository {
   backend::Functions functions_;
   backend::Storage storage_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

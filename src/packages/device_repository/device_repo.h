@@ -33,8 +33,8 @@ class DeviceRepository {
   virtual std::vector<Device> listDevicesById(const std::vector<std::string>& ids) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.
-  virtual void device(std::function<void(std::optional<Device>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription device(
+      std::function<void(std::optional<Device>)> listener) = 0;
   virtual std::vector<Manufacturer> listAllManufacturers() = 0;
   virtual Manufacturer updateManufacturer(const Manufacturer& manufacturer) = 0;
   virtual std::optional<Manufacturer> getMostUsedManufacturer() = 0;

@@ -4,7 +4,6 @@
 
 #include "core/cache.h"
 #include "core/store_context.h"
-#include "packages/file_handling_repository/models/csv_rows.h"
 #include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
@@ -18,7 +17,7 @@ const frame::CollectionAccess<Error, ErrorEntity>& faults() {
                                                              {Query::orderAsc("index")});
   return c;
 }
-Error read(const Json& document) {
+Error readError(const Json& document) {
   return faults().read(document);
 }
 Device readDevice(const Json& document) {
@@ -67,16 +66,13 @@ void AppwriteErrorRepository::deleteError(const Error& error) {
   faults().remove(databases_, error.id);
 }
 
-void AppwriteErrorRepository::error(std::function<void(std::optional<Error>)> listener) {
-  faults().stream(realtime_, subscription_, std::move(listener));
-}
-
-void AppwriteErrorRepository::cancelSubscription() {
-  subscription_.cancel();
+frame::StreamSubscription AppwriteErrorRepository::error(
+    std::function<void(std::optional<Error>)> listener) {
+  return faults().stream(realtime_, std::move(listener));
 }
 
 std::vector<CsvRow> AppwriteErrorRepository::generateCsvRows() {
-  return errorCsvRows(listAllErrorsLocal());
+  return Error::toCsvRows(listAllErrorsLocal());
 }
 
 void AppwriteErrorRepository::incrementErrorCount(const std::string& id, long long step) {
@@ -90,7 +86,7 @@ std::optional<Error> AppwriteErrorRepository::getMostUsedError() {
   const Json& top = list.documents.front();
   auto counter = top.find("timesUsed");
   if (counter == top.end() || counter->is_null()) return std::nullopt;
-  return read(top);
+  return readError(top);
 }
 
 std::vector<Error> AppwriteErrorRepository::listErrorsById(
@@ -116,7 +112,7 @@ ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& device
   Json file = frame::takeTransferFile(storage_, answer["fileID"].get<std::string>());
   if (auto it = file.find("errors"); it != file.end() && it->is_array()) {
     std::vector<Error> errors;
-    for (const auto& d : *it) errors.push_back(read(d));
+    for (const auto& d : *it) errors.push_back(readError(d));
     out.errors = std::move(errors);
   }
   if (auto it = file.find("device"); it != file.end() && it->is_object())

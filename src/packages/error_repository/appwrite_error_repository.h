@@ -9,8 +9,7 @@ namespace korvanto {
 // Faults in the shop's database, ordered by index.
 class AppwriteErrorRepository : public ErrorRepository {
  public:
-  explicit AppwriteErrorRepository(
-      const std::shared_ptr<backend::BackendClient>& client = backend::client())
+  explicit AppwriteErrorRepository(const std::shared_ptr<backend::BackendClient>& client)
       : databases_(client), functions_(client), storage_(client), realtime_(client) {}
 
   std::vector<Error> listAllErrorsLocal() override;
@@ -23,8 +22,7 @@ class AppwriteErrorRepository : public ErrorRepository {
   Error createError(const Error& error) override;
   Error updateError(const Error& error) override;
   void deleteError(const Error& error) override;
-  void error(std::function<void(std::optional<Error>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription error(std::function<void(std::optional<Error>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;
   void incrementErrorCount(const std::string& id, long long step = 1) override;
   std::optional<Error> getMostUsedError() override;
@@ -36,7 +34,6 @@ class AppwriteErrorRepository : public ErrorRepository {
   backend::Functions functions_;
   backend::Storage storage_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

@@ -40,8 +40,8 @@ class ErrorRepository {
   virtual void deleteError(const Error& error) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.
-  virtual void error(std::function<void(std::optional<Error>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription error(
+      std::function<void(std::optional<Error>)> listener) = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
   // Adds step to the counter; a result below 0 is not written.
   virtual void incrementErrorCount(const std::string& id, long long step = 1) = 0;

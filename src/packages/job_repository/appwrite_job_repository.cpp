@@ -4,7 +4,6 @@
 
 #include "core/logger.h"
 #include "core/store_context.h"
-#include "packages/file_handling_repository/models/csv_rows.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/status_repository/appwrite_status_repository.h"
 
@@ -14,7 +13,7 @@ namespace Query = backend::Query;
 
 namespace {
 
-Job read(const Json& document, std::optional<Status> status = std::nullopt) {
+Job readJob(const Json& document, std::optional<Status> status = std::nullopt) {
   return Job::fromEntity(JobEntity::fromJson(document, std::move(status)));
 }
 
@@ -102,13 +101,13 @@ PagedResult<Job> AppwriteJobRepository::queryJobs(const std::string& searchText,
       auto s = statuses.find(it->get<std::string>());
       if (s != statuses.end()) status = s->second;
     }
-    out.items.push_back(read(d, std::move(status)));
+    out.items.push_back(readJob(d, std::move(status)));
   }
   return out;
 }
 
 Job AppwriteJobRepository::getJobById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::jobs, id));
+  return readJob(databases_.getDocument(StoreContext::databaseId(), ids::jobs, id));
 }
 
 std::optional<Job> AppwriteJobRepository::getJobByReturnCard(const std::string& returnCard) {
@@ -117,7 +116,7 @@ std::optional<Job> AppwriteJobRepository::getJobByReturnCard(const std::string& 
       {Query::limit(1), Query::orderDesc("number"),
        Query::and_({Query::equal("returnCard", returnCard), notArchived()})});
   if (list.documents.empty()) return std::nullopt;
-  return read(list.documents.front());
+  return readJob(list.documents.front());
 }
 
 std::vector<Job> AppwriteJobRepository::listAllJobs() {
@@ -125,7 +124,7 @@ std::vector<Job> AppwriteJobRepository::listAllJobs() {
   for (const auto& d :
        frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::jobs,
                                {Query::orderDesc("number")}, frame::StopRule::untilShortPage))
-    out.push_back(read(d));
+    out.push_back(readJob(d));
   return out;
 }
 
@@ -161,15 +160,15 @@ void AppwriteJobRepository::deleteJob(const Job& job) {
 }
 
 std::vector<CsvRow> AppwriteJobRepository::generateCsvRows() {
-  return jobCsvRows(listAllJobs());
+  return Job::toCsvRows(listAllJobs());
 }
 
-void AppwriteJobRepository::job(std::function<void(std::optional<Job>)> listener,
-                                bool onlyCreated) {
+frame::StreamSubscription AppwriteJobRepository::job(
+    std::function<void(std::optional<Job>)> listener, bool onlyCreated) {
   const auto channel = frame::collectionChannel(StoreContext::databaseId(), ids::jobs);
   // Creations are named "...documents.<id>.create"; any other event passes only
   // when all changes are wanted.
-  subscription_.keep(realtime_.subscribe(
+  return frame::StreamSubscription(realtime_.subscribe(
       {channel}, [onlyCreated, listener = std::move(listener)](const backend::RealtimeMessage& m) {
         std::optional<Job> element;
         const bool created =
@@ -178,17 +177,13 @@ void AppwriteJobRepository::job(std::function<void(std::optional<Job>)> listener
             });
         if (!onlyCreated || created) {
           try {
-            element = read(m.payload);
+            element = readJob(m.payload);
           } catch (const std::exception&) {
             element.reset();
           }
         }
         listener(std::move(element));
       }));
-}
-
-void AppwriteJobRepository::cancelSubscription() {
-  subscription_.cancel();
 }
 
 std::map<std::string, std::string> AppwriteJobRepository::downloadHistorieImages(

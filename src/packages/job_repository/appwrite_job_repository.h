@@ -52,8 +52,7 @@ struct JobSideEffectsTaken {
 // the repositories built per save) works on the same backend client.
 class AppwriteJobRepository : public JobRepository {
  public:
-  explicit AppwriteJobRepository(
-      const std::shared_ptr<backend::BackendClient>& client = backend::client());
+  explicit AppwriteJobRepository(const std::shared_ptr<backend::BackendClient>& client);
 
   PagedResult<Job> queryJobs(const std::string& searchText, bool archived,
                              const JobQueryOptions& options = {}) override;
@@ -67,8 +66,8 @@ class AppwriteJobRepository : public JobRepository {
   void updateJobCustomer(const std::string& jobId, const Customer& customer) override;
   void deleteJob(const Job& job) override;
   std::vector<CsvRow> generateCsvRows() override;
-  void job(std::function<void(std::optional<Job>)> listener, bool onlyCreated = false) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription job(std::function<void(std::optional<Job>)> listener,
+                                bool onlyCreated = false) override;
   std::map<std::string, std::string> downloadHistorieImages(
       const std::vector<std::string>& fileIds) override;
   std::string downloadSignature(const std::string& fileId) override;
@@ -110,6 +109,22 @@ class AppwriteJobRepository : public JobRepository {
                                  const std::vector<std::string>& imageTrash,
                                  const std::string& worker, const Store& store,
                                  const std::optional<Kva>& kva, JobSideEffectsTaken* taken);
+  // The steps of that run, in the order it takes them.
+  struct SideEffectRun;
+  void recordStatusChange(SideEffectRun& run);
+  void giveBackArchivedJobsHoldings(SideEffectRun& run);
+  void countFaults(SideEffectRun& run);
+  void countManufacturers(SideEffectRun& run);
+  void keepGivenEstimate(SideEffectRun& run);
+  void moveEstimateWithStatus(SideEffectRun& run);
+  void moveStoragePlace(SideEffectRun& run);
+  void switchLoaner(SideEffectRun& run);
+  void updateHistoryPictures(SideEffectRun& run);
+  void deleteTrashedPictures(SideEffectRun& run);
+  void storeNewDeliveryTarget(SideEffectRun& run);
+  void recordNewDeliveryNote(SideEffectRun& run);
+  void bookAddedParts(SideEffectRun& run);
+  void releaseRemovedParts(SideEffectRun& run);
   Job postSaveRun(const Job& job, const std::optional<Job>& oldJob, const Store& store,
                   JobSideEffectsTaken* taken);
   // Gives back what a failed create's side effects took.
@@ -120,7 +135,6 @@ class AppwriteJobRepository : public JobRepository {
   backend::Databases databases_;
   backend::Functions functions_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
   AppwriteStatisticsRepository statistics_;
   AppwriteErrorRepository errors_;
   AppwriteDeviceRepository devices_;

@@ -55,8 +55,8 @@ class JobRepository {
   virtual std::vector<CsvRow> generateCsvRows() = 0;
   // Each change of the jobs collection (with onlyCreated only new jobs); an empty
   // element when the document cannot be read. Runs on the backend's dispatcher thread.
-  virtual void job(std::function<void(std::optional<Job>)> listener, bool onlyCreated = false) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription job(
+      std::function<void(std::optional<Job>)> listener, bool onlyCreated = false) = 0;
   // File id -> bytes; files that cannot be read are logged and left out.
   virtual std::map<std::string, std::string> downloadHistorieImages(
       const std::vector<std::string>& fileIds) = 0;

@@ -11,7 +11,7 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Kva read(const Json& document) {
+Kva readKva(const Json& document) {
   return Kva::fromEntity(KvaEntity::fromJson(document));
 }
 
@@ -34,7 +34,7 @@ PagedResult<Kva> AppwriteKvaRepository::listJobKvas(const std::string& jobId, lo
   auto list = databases_.listDocuments(StoreContext::databaseId(), ids::costEstimates,
                                        {Query::limit(count), Query::offset(0),
                                         Query::orderDesc("version"), Query::equal("jobId", jobId)});
-  return frame::toPaged<Kva>(list, read);
+  return frame::toPaged<Kva>(list, readKva);
 }
 
 std::optional<Kva> AppwriteKvaRepository::getMostRecentKva(const std::string& jobId) {
@@ -44,7 +44,7 @@ std::optional<Kva> AppwriteKvaRepository::getMostRecentKva(const std::string& jo
 }
 
 Kva AppwriteKvaRepository::getKvaById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::costEstimates, id));
+  return readKva(databases_.getDocument(StoreContext::databaseId(), ids::costEstimates, id));
 }
 
 std::vector<Kva> AppwriteKvaRepository::listAllPotentialKvas() {
@@ -56,7 +56,7 @@ std::vector<Kva> AppwriteKvaRepository::listAllPotentialKvas() {
       frame::StopRule::untilTotal);
   std::vector<Kva> kept;  // one per job, in the order the jobs first appear
   for (const auto& d : documents) {
-    auto kva = read(d);
+    auto kva = readKva(d);
     auto it =
         std::find_if(kept.begin(), kept.end(), [&](const Kva& k) { return k.jobId == kva.jobId; });
     if (it == kept.end())
@@ -68,15 +68,15 @@ std::vector<Kva> AppwriteKvaRepository::listAllPotentialKvas() {
 }
 
 Kva AppwriteKvaRepository::createKva(const Kva& kva) {
-  auto created = read(databases_.createDocument(StoreContext::databaseId(), ids::costEstimates,
-                                                "unique()", kva.toEntity().toJson()));
+  auto created = readKva(databases_.createDocument(StoreContext::databaseId(), ids::costEstimates,
+                                                   "unique()", kva.toEntity().toJson()));
   changeProjectedSales(kva.kvaPrice);
   return created;
 }
 
 Kva AppwriteKvaRepository::updateKva(const Kva& kva, const std::string& id) {
   const auto stored = getKvaById(id);
-  const auto updated = read(databases_.updateDocument(
+  const auto updated = readKva(databases_.updateDocument(
       StoreContext::databaseId(), ids::costEstimates, idOf(kva), kva.toEntity().toJson()));
   if (stored.kvaPrice != kva.kvaPrice) changeProjectedSales(kva.kvaPrice - stored.kvaPrice);
   return updated;
@@ -84,7 +84,7 @@ Kva AppwriteKvaRepository::updateKva(const Kva& kva, const std::string& id) {
 
 Kva AppwriteKvaRepository::changeKvaStatus(const Kva& kva, const Status& status) {
   const auto changed = kva.copyWith({.status = status.name, .statusType = status.type});
-  const auto updated = read(databases_.updateDocument(
+  const auto updated = readKva(databases_.updateDocument(
       StoreContext::databaseId(), ids::costEstimates, idOf(kva), changed.toEntity().toJson()));
   if (status.type == StatusType::kvaDeclinedReturn || status.type == StatusType::kvaDeclinedTrash)
     changeProjectedSales(-kva.kvaPrice);

@@ -8,8 +8,9 @@ namespace korvanto {
 // statistics repository each write builds for itself.
 class AppwriteKvaRepository : public KvaRepository {
  public:
-  AppwriteKvaRepository(backend::Databases databases = backend::Databases(),
-                        backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteKvaRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteKvaRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteKvaRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   PagedResult<Kva> listJobKvas(const std::string& jobId, long long count = 25) override;

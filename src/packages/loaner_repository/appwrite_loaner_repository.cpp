@@ -8,7 +8,7 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Loaner read(const Json& document) {
+Loaner readLoaner(const Json& document) {
   return Loaner::fromEntity(LoanerEntity::fromJson(document));
 }
 
@@ -22,7 +22,7 @@ PagedResult<Loaner> AppwriteLoanerRepository::listLoaners(long long offset) {
   return frame::toPaged<Loaner>(databases_.listDocuments(StoreContext::databaseId(), ids::loaners,
                                                          {Query::limit(frame::kPageSize),
                                                           Query::offset(offset), orderByIssued()}),
-                                read);
+                                readLoaner);
 }
 
 PagedResult<Loaner> AppwriteLoanerRepository::queryLoaners(const std::string& searchText,
@@ -35,14 +35,14 @@ PagedResult<Loaner> AppwriteLoanerRepository::queryLoaners(const std::string& se
         {Query::or_({Query::isNull("jobID"), Query::equal("jobID", "")}),
          Query::or_({Query::isNull("connectedJob"), Query::equal("connectedJob", "")})}));
   return frame::toPaged<Loaner>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::loaners, queries), read);
+      databases_.listDocuments(StoreContext::databaseId(), ids::loaners, queries), readLoaner);
 }
 
 std::vector<Loaner> AppwriteLoanerRepository::listAllLoaners() {
   std::vector<Loaner> out;
   for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::loaners,
                                                {}, frame::StopRule::untilTotal))
-    out.push_back(read(d));
+    out.push_back(readLoaner(d));
   return out;
 }
 
@@ -50,28 +50,25 @@ std::vector<CsvRow> AppwriteLoanerRepository::generateCsvRows() {
   return Loaner::toCsvRows(listAllLoaners());
 }
 
-void AppwriteLoanerRepository::loaner(std::function<void(std::optional<Loaner>)> listener) {
-  subscription_.keep(frame::mappedStream<Loaner>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::loaners), read,
+frame::StreamSubscription AppwriteLoanerRepository::loaner(
+    std::function<void(std::optional<Loaner>)> listener) {
+  return frame::StreamSubscription(frame::mappedStream<Loaner>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::loaners), readLoaner,
       std::move(listener)));
 }
 
-void AppwriteLoanerRepository::cancelSubscription() {
-  subscription_.cancel();
-}
-
 Loaner AppwriteLoanerRepository::getLoanerById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::loaners, id));
+  return readLoaner(databases_.getDocument(StoreContext::databaseId(), ids::loaners, id));
 }
 
 Loaner AppwriteLoanerRepository::createLoaner(const Loaner& loaner) {
-  return read(databases_.createDocument(StoreContext::databaseId(), ids::loaners, "unique()",
-                                        loaner.toEntity().toJson()));
+  return readLoaner(databases_.createDocument(StoreContext::databaseId(), ids::loaners, "unique()",
+                                              loaner.toEntity().toJson()));
 }
 
 Loaner AppwriteLoanerRepository::updateLoaner(const Loaner& loaner) {
-  return read(databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id,
-                                        loaner.toEntity().toJson()));
+  return readLoaner(databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id,
+                                              loaner.toEntity().toJson()));
 }
 
 void AppwriteLoanerRepository::deleteLoaner(const Loaner& loaner) {
@@ -99,7 +96,8 @@ Loaner AppwriteLoanerRepository::link(const std::string& loanerId, const Job& jo
   data["jobID"] = issue ? Json(job.id) : Json(nullptr);
   data["historie"] = std::move(lines);
   data["issued"] = issue;
-  return read(databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId, data));
+  return readLoaner(
+      databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId, data));
 }
 
 Loaner AppwriteLoanerRepository::useLoaner(const std::string& loanerId, const Job& job,

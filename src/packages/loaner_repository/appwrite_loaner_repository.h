@@ -7,8 +7,9 @@ namespace korvanto {
 // Loaner devices in the shop's database.
 class AppwriteLoanerRepository : public LoanerRepository {
  public:
-  AppwriteLoanerRepository(backend::Databases databases = backend::Databases(),
-                           backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteLoanerRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteLoanerRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteLoanerRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   PagedResult<Loaner> listLoaners(long long offset) override;
@@ -16,8 +17,7 @@ class AppwriteLoanerRepository : public LoanerRepository {
                                    bool showOnlyFree = false) override;
   std::vector<Loaner> listAllLoaners() override;
   std::vector<CsvRow> generateCsvRows() override;
-  void loaner(std::function<void(std::optional<Loaner>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription loaner(std::function<void(std::optional<Loaner>)> listener) override;
   Loaner getLoanerById(const std::string& id) override;
   Loaner createLoaner(const Loaner& loaner) override;
   Loaner updateLoaner(const Loaner& loaner) override;
@@ -31,7 +31,6 @@ class AppwriteLoanerRepository : public LoanerRepository {
 
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

@@ -21,8 +21,8 @@ class LoanerRepository {
                                            bool showOnlyFree = false) = 0;
   virtual std::vector<Loaner> listAllLoaners() = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
-  virtual void loaner(std::function<void(std::optional<Loaner>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription loaner(
+      std::function<void(std::optional<Loaner>)> listener) = 0;
   virtual Loaner getLoanerById(const std::string& id) = 0;
   virtual Loaner createLoaner(const Loaner& loaner) = 0;
   virtual Loaner updateLoaner(const Loaner& loaner) = 0;

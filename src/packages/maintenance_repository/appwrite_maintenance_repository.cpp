@@ -9,7 +9,7 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-Maintenance read(const Json& document) {
+Maintenance readMaintenance(const Json& document) {
   return Maintenance::fromEntity(MaintenanceEntity::fromJson(document));
 }
 
@@ -32,7 +32,7 @@ PagedResult<Maintenance> AppwriteMaintenanceRepository::listMaintenances(long lo
       databases_.listDocuments(
           StoreContext::databaseId(), ids::maintenances,
           {Query::limit(frame::kPageSize), Query::offset(offset), soonestFirst()}),
-      read);
+      readMaintenance);
 }
 
 PagedResult<Maintenance> AppwriteMaintenanceRepository::queryMaintenances(
@@ -40,14 +40,15 @@ PagedResult<Maintenance> AppwriteMaintenanceRepository::queryMaintenances(
   auto queries =
       frame::searchQueries(frame::kPageSize, offset, {soonestFirst()}, summaryFilters(searchText));
   return frame::toPaged<Maintenance>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::maintenances, queries), read);
+      databases_.listDocuments(StoreContext::databaseId(), ids::maintenances, queries),
+      readMaintenance);
 }
 
 std::vector<Maintenance> AppwriteMaintenanceRepository::listAllMaintenances() {
   std::vector<Maintenance> out;
   for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(),
                                                ids::maintenances, {}, frame::StopRule::untilTotal))
-    out.push_back(read(d));
+    out.push_back(readMaintenance(d));
   return out;
 }
 
@@ -55,29 +56,26 @@ std::vector<CsvRow> AppwriteMaintenanceRepository::generateCsvRows() {
   return Maintenance::toCsvRows(listAllMaintenances());
 }
 
-void AppwriteMaintenanceRepository::maintenance(
+frame::StreamSubscription AppwriteMaintenanceRepository::maintenance(
     std::function<void(std::optional<Maintenance>)> listener) {
-  subscription_.keep(frame::mappedStream<Maintenance>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::maintenances), read,
-      std::move(listener)));
-}
-
-void AppwriteMaintenanceRepository::cancelSubscription() {
-  subscription_.cancel();
+  return frame::StreamSubscription(frame::mappedStream<Maintenance>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::maintenances),
+      readMaintenance, std::move(listener)));
 }
 
 Maintenance AppwriteMaintenanceRepository::getMaintenanceById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::maintenances, id));
+  return readMaintenance(databases_.getDocument(StoreContext::databaseId(), ids::maintenances, id));
 }
 
 Maintenance AppwriteMaintenanceRepository::createMaintenance(const Maintenance& maintenance) {
-  return read(databases_.createDocument(StoreContext::databaseId(), ids::maintenances, "unique()",
-                                        maintenance.toEntity().toJson()));
+  return readMaintenance(databases_.createDocument(StoreContext::databaseId(), ids::maintenances,
+                                                   "unique()", maintenance.toEntity().toJson()));
 }
 
 Maintenance AppwriteMaintenanceRepository::updateMaintenance(const Maintenance& maintenance) {
-  return read(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances,
-                                        maintenance.id, maintenance.toEntity().toJson()));
+  return readMaintenance(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances,
+                                                   maintenance.id,
+                                                   maintenance.toEntity().toJson()));
 }
 
 void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& maintenance) {

@@ -7,8 +7,9 @@ namespace korvanto {
 // Maintenance contracts in the shop's database.
 class AppwriteMaintenanceRepository : public MaintenanceRepository {
  public:
-  AppwriteMaintenanceRepository(backend::Databases databases = backend::Databases(),
-                                backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteMaintenanceRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteMaintenanceRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteMaintenanceRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   PagedResult<Maintenance> listMaintenances(long long offset) override;
@@ -16,8 +17,8 @@ class AppwriteMaintenanceRepository : public MaintenanceRepository {
                                              long long offset) override;
   std::vector<Maintenance> listAllMaintenances() override;
   std::vector<CsvRow> generateCsvRows() override;
-  void maintenance(std::function<void(std::optional<Maintenance>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription maintenance(
+      std::function<void(std::optional<Maintenance>)> listener) override;
   Maintenance getMaintenanceById(const std::string& id) override;
   Maintenance createMaintenance(const Maintenance& maintenance) override;
   Maintenance updateMaintenance(const Maintenance& maintenance) override;
@@ -27,7 +28,6 @@ class AppwriteMaintenanceRepository : public MaintenanceRepository {
  private:
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

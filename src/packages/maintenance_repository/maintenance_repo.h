@@ -20,8 +20,8 @@ class MaintenanceRepository {
                                                      long long offset) = 0;
   virtual std::vector<Maintenance> listAllMaintenances() = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
-  virtual void maintenance(std::function<void(std::optional<Maintenance>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription maintenance(
+      std::function<void(std::optional<Maintenance>)> listener) = 0;
   virtual Maintenance getMaintenanceById(const std::string& id) = 0;
   virtual Maintenance createMaintenance(const Maintenance& maintenance) = 0;
   virtual Maintenance updateMaintenance(const Maintenance& maintenance) = 0;

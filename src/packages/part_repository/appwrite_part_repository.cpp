@@ -102,15 +102,11 @@ PagedResult<Tax> AppwritePartRepository::listTaxRates() {
       Tax::fromJson);
 }
 
-void AppwritePartRepository::part(const std::vector<Tax>& taxes,
-                                  std::function<void(std::optional<Part>)> listener) {
-  subscription_.keep(frame::mappedStream<Part>(
+frame::StreamSubscription AppwritePartRepository::part(
+    const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) {
+  return frame::StreamSubscription(frame::mappedStream<Part>(
       realtime_, frame::collectionChannel(db(), ids::parts),
       [taxes](const Json& d) { return readPart(d, taxes); }, std::move(listener)));
-}
-
-void AppwritePartRepository::cancelSubscription() {
-  subscription_.cancel();
 }
 
 std::string AppwritePartRepository::downloadDeliveryNote(const std::string& fileId) {

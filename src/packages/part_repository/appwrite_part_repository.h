@@ -10,9 +10,11 @@ namespace korvanto {
 // products at the warning level.
 class AppwritePartRepository : public PartRepository {
  public:
-  AppwritePartRepository(backend::Databases databases = backend::Databases(),
-                         backend::Storage storage = backend::Storage(),
-                         backend::Realtime realtime = backend::Realtime())
+  explicit AppwritePartRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwritePartRepository(backend::Databases(client), backend::Storage(client),
+                               backend::Realtime(client)) {}
+  AppwritePartRepository(backend::Databases databases, backend::Storage storage,
+                         backend::Realtime realtime)
       : databases_(databases),
         storage_(std::move(storage)),
         realtime_(realtime),
@@ -29,9 +31,8 @@ class AppwritePartRepository : public PartRepository {
   std::vector<Part> listPartsById(const std::vector<std::string>& ids) override;
   std::string getDeliveryNoteNumberFromIndividualPartId(const std::string& id) override;
   PagedResult<Tax> listTaxRates() override;
-  void part(const std::vector<Tax>& taxes,
-            std::function<void(std::optional<Part>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription part(const std::vector<Tax>& taxes,
+                                 std::function<void(std::optional<Part>)> listener) override;
   std::string downloadDeliveryNote(const std::string& fileId) override;
   std::string uploadDeliveryNote(const std::string& pdf, const std::string& name) override;
   std::vector<std::vector<CsvRow>> generateCsvRows() override;
@@ -68,7 +69,6 @@ class AppwritePartRepository : public PartRepository {
   backend::Databases databases_;
   backend::Storage storage_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
   AppwriteStatisticsRepository statistics_;
 };
 

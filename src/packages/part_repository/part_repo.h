@@ -72,9 +72,8 @@ class PartRepository {
   virtual std::vector<Part> listPartsById(const std::vector<std::string>& ids) = 0;
   virtual std::string getDeliveryNoteNumberFromIndividualPartId(const std::string& id) = 0;
   virtual PagedResult<Tax> listTaxRates() = 0;
-  virtual void part(const std::vector<Tax>& taxes,
-                    std::function<void(std::optional<Part>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription part(
+      const std::vector<Tax>& taxes, std::function<void(std::optional<Part>)> listener) = 0;
   virtual std::string downloadDeliveryNote(const std::string& fileId) = 0;
   virtual std::string uploadDeliveryNote(const std::string& pdf, const std::string& name) = 0;
   // The products' rows and the units' rows.

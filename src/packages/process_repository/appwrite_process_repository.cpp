@@ -4,7 +4,6 @@
 
 #include "core/logger.h"
 #include "core/store_context.h"
-#include "packages/file_handling_repository/models/csv_rows.h"
 #include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
@@ -60,16 +59,13 @@ void AppwriteProcessRepository::deleteProcess(const Process& process) {
   processes().remove(databases_, process.id);
 }
 
-void AppwriteProcessRepository::process(std::function<void(std::optional<Process>)> listener) {
-  processes().stream(realtime_, subscription_, std::move(listener));
-}
-
-void AppwriteProcessRepository::cancelSubscription() {
-  subscription_.cancel();
+frame::StreamSubscription AppwriteProcessRepository::process(
+    std::function<void(std::optional<Process>)> listener) {
+  return processes().stream(realtime_, std::move(listener));
 }
 
 std::vector<CsvRow> AppwriteProcessRepository::generateCsvRows() {
-  return processCsvRows(listAllProcesses());
+  return Process::toCsvRows(listAllProcesses());
 }
 
 std::vector<Process> AppwriteProcessRepository::getMainProcesses() {

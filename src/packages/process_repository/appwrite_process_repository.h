@@ -7,8 +7,9 @@ namespace korvanto {
 // Processes in the shop's database, ordered by index.
 class AppwriteProcessRepository : public ProcessRepository {
  public:
-  AppwriteProcessRepository(backend::Databases databases = backend::Databases(),
-                            backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteProcessRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteProcessRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteProcessRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   std::vector<Process> listAllProcesses() override;
@@ -18,8 +19,7 @@ class AppwriteProcessRepository : public ProcessRepository {
   Process createProcess(const Process& process) override;
   Process updateProcess(const Process& process) override;
   void deleteProcess(const Process& process) override;
-  void process(std::function<void(std::optional<Process>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription process(std::function<void(std::optional<Process>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;
   std::vector<Process> getMainProcesses() override;
   Process getMainProcess() override;
@@ -29,7 +29,6 @@ class AppwriteProcessRepository : public ProcessRepository {
   void demoteMainProcesses(const std::string& keepId);
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

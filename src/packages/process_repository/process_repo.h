@@ -25,8 +25,8 @@ class ProcessRepository {
   virtual void deleteProcess(const Process& process) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.
-  virtual void process(std::function<void(std::optional<Process>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription process(
+      std::function<void(std::optional<Process>)> listener) = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
   // The processes with main set (at most 100).
   virtual std::vector<Process> getMainProcesses() = 0;

@@ -73,12 +73,12 @@ class CollectionAccess {
   void remove(const backend::Databases& db, const std::string& id) const {
     db.deleteDocument(StoreContext::databaseId(), collection_, id);
   }
-  // Subscribes to the collection's channel and keeps the subscription in slot.
-  void stream(const backend::Realtime& realtime, SubscriptionSlot& slot,
-              std::function<void(std::optional<Record>)> listener) const {
-    slot.keep(mappedStream<Record>(realtime,
-                                   collectionChannel(StoreContext::databaseId(), collection_), read,
-                                   std::move(listener)));
+  // Subscribes to the collection's channel; the subscriber owns the result.
+  StreamSubscription stream(const backend::Realtime& realtime,
+                            std::function<void(std::optional<Record>)> listener) const {
+    return StreamSubscription(
+        mappedStream<Record>(realtime, collectionChannel(StoreContext::databaseId(), collection_),
+                             read, std::move(listener)));
   }
 
  private:

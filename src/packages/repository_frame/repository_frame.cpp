@@ -62,25 +62,25 @@ std::vector<std::string> searchQueries(long long limit, long long offset,
   return queries;
 }
 
-void SubscriptionSlot::keep(std::shared_ptr<backend::Subscription> s) {
-  std::shared_ptr<backend::Subscription> old;
-  {
-    std::lock_guard lock(mutex_);
-    old = std::exchange(sub_, std::move(s));
+// Closes the subscription when the last handle goes.
+struct StreamSubscription::Owner {
+  std::shared_ptr<backend::Subscription> sub;
+  ~Owner() {
+    if (sub) sub->close();
   }
-  if (old) old->close();
+};
+
+StreamSubscription::StreamSubscription(std::shared_ptr<backend::Subscription> s)
+    : owner_(std::make_shared<Owner>()) {
+  owner_->sub = std::move(s);
 }
-void SubscriptionSlot::cancel() {
-  std::shared_ptr<backend::Subscription> old;
-  {
-    std::lock_guard lock(mutex_);
-    old = std::exchange(sub_, nullptr);
-  }
-  if (old) old->close();
+
+void StreamSubscription::cancel() {
+  if (owner_ && owner_->sub) owner_->sub->close();
 }
-bool SubscriptionSlot::held() const {
-  std::lock_guard lock(mutex_);
-  return sub_ != nullptr;
+
+bool StreamSubscription::active() const {
+  return owner_ && owner_->sub && !owner_->sub->closed();
 }
 
 std::string collectionChannel(const std::string& databaseId, const std::string& collectionId) {

@@ -146,18 +146,19 @@ PagedResult<T> toPaged(const backend::DocumentList& list, Convert convert) {
   return out;
 }
 
-// The kept realtime subscription of a repository: a new one replaces (and closes)
-// the old one; cancel closes it and forgets it.
-class SubscriptionSlot {
+// A realtime subscription owned by whoever subscribed. Copies share it; cancel() or
+// the last copy going away ends it. Two subscribers of one repository each hold their
+// own, so neither can end the other's.
+class StreamSubscription {
  public:
-  ~SubscriptionSlot() { cancel(); }
-  void keep(std::shared_ptr<backend::Subscription> s);
+  StreamSubscription() = default;
+  explicit StreamSubscription(std::shared_ptr<backend::Subscription> s);
   void cancel();
-  bool held() const;
+  bool active() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<backend::Subscription> sub_;
+  struct Owner;
+  std::shared_ptr<Owner> owner_;
 };
 
 // Realtime channel of a collection in a database.

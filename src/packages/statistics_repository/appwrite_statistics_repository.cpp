@@ -13,7 +13,7 @@ namespace Query = backend::Query;
 
 namespace {
 
-StatisticDocument read(const Json& document) {
+StatisticDocument readStatisticDocument(const Json& document) {
   return StatisticDocument::fromEntity(StatisticDocumentEntity::fromJson(document));
 }
 
@@ -61,7 +61,7 @@ StatisticDocument AppwriteStatisticsRepository::loadStatisticDocument(
   if (document.is_null())
     document = databases_.createDocument(db, ids::statistics, "unique()", Json{{"year", year}});
 
-  auto out = read(document);
+  auto out = readStatisticDocument(document);
   cache().set(key, CacheWrap(CacheDuration::hours24, out.id));
   return out;
 }
@@ -184,15 +184,11 @@ std::vector<long long> AppwriteStatisticsRepository::getMonthlyCountsOfCollectio
   return out;
 }
 
-void AppwriteStatisticsRepository::statistics(
+frame::StreamSubscription AppwriteStatisticsRepository::statistics(
     std::function<void(std::optional<StatisticDocument>)> listener) {
-  subscription_.keep(frame::mappedStream<StatisticDocument>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::statistics), read,
-      std::move(listener)));
-}
-
-void AppwriteStatisticsRepository::cancelSubscription() {
-  subscription_.cancel();
+  return frame::StreamSubscription(frame::mappedStream<StatisticDocument>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::statistics),
+      readStatisticDocument, std::move(listener)));
 }
 
 }  // namespace korvanto

@@ -13,8 +13,9 @@ namespace korvanto {
 // atomic increments, so two installations never lose each other's change.
 class AppwriteStatisticsRepository : public StatisticsRepository {
  public:
-  AppwriteStatisticsRepository(backend::Databases databases = backend::Databases(),
-                               backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteStatisticsRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteStatisticsRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteStatisticsRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   StatisticDocument loadStatisticDocument(
@@ -30,8 +31,8 @@ class AppwriteStatisticsRepository : public StatisticsRepository {
   void decrementDoubleStatisticsValue(StatisticsCategory category, double amount) override;
   void incrementStatisticsKeyValue(StatisticsCategory category, const std::string& key) override;
   std::vector<long long> getMonthlyCountsOfCollection(StatisticsCategory category) override;
-  void statistics(std::function<void(std::optional<StatisticDocument>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription statistics(
+      std::function<void(std::optional<StatisticDocument>)> listener) override;
 
  private:
   // Adds amount to a number held in a document, atomically on the backend.
@@ -43,7 +44,6 @@ class AppwriteStatisticsRepository : public StatisticsRepository {
 
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 // The cache entry that holds the id of a year's statistics document of the current shop.

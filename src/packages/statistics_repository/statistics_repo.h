@@ -1,45 +1,15 @@
 #pragma once
-// The statistics categories (the name of each is the key its value is stored under)
-// and the repository interface.
+// The statistics repository interface.
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "packages/statistics_repository/models/statistics_category.h"
 
-namespace korvanto {
-
-// The order is also the order a full recalculation walks them.
-enum class StatisticsCategory {
-  openInvoices,
-  openSum,
-  sales,
-  projectedSales,
-  newCustomers,
-  newJobs,
-  warningParts,
-  mostCommonPlz,
-  mostCommonError,
-  mostCommonManufacturer,
-  customerCount,
-  supplierCount,
-  workerStatistics,
-};
-
-inline constexpr int kStatisticsCategoryCount = 13;
-
-// The stored key of a category ("openInvoices", ...).
-std::string categoryName(StatisticsCategory c);
-
-extern const std::map<StatisticsCategory, std::string> attributeToGerman;
-// Categories whose value lives in the store document; any other counts as false.
-extern const std::map<StatisticsCategory, bool> storedInStore;
-bool isStoredInStore(StatisticsCategory c);
-
-}  // namespace korvanto
+#include "packages/repository_frame/repository_frame.h"
 
 namespace korvanto {
 
@@ -73,8 +43,8 @@ class StatisticsRepository {
   // Documents created per month of the current year (newCustomers, newJobs).
   virtual std::vector<long long> getMonthlyCountsOfCollection(StatisticsCategory category) = 0;
   // Each change of any year's document; an empty element when it cannot be read.
-  virtual void statistics(std::function<void(std::optional<StatisticDocument>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription statistics(
+      std::function<void(std::optional<StatisticDocument>)> listener) = 0;
 };
 
 }  // namespace korvanto

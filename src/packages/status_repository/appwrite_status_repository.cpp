@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "core/store_context.h"
-#include "packages/file_handling_repository/models/csv_rows.h"
 #include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/generate_filters.h"
 
@@ -48,16 +47,13 @@ void AppwriteStatusRepository::deleteStatus(const Status& status) {
   statuses().remove(databases_, status.id);
 }
 
-void AppwriteStatusRepository::status(std::function<void(std::optional<Status>)> listener) {
-  statuses().stream(realtime_, subscription_, std::move(listener));
-}
-
-void AppwriteStatusRepository::cancelSubscription() {
-  subscription_.cancel();
+frame::StreamSubscription AppwriteStatusRepository::status(
+    std::function<void(std::optional<Status>)> listener) {
+  return statuses().stream(realtime_, std::move(listener));
 }
 
 std::vector<CsvRow> AppwriteStatusRepository::generateCsvRows() {
-  return statusCsvRows(listAllStatus());
+  return Status::toCsvRows(listAllStatus());
 }
 
 Status AppwriteStatusRepository::first(const std::vector<std::string>& queries,

@@ -7,8 +7,9 @@ namespace korvanto {
 // Statuses in the shop's database, ordered by index.
 class AppwriteStatusRepository : public StatusRepository {
  public:
-  AppwriteStatusRepository(backend::Databases databases = backend::Databases(),
-                           backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteStatusRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteStatusRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteStatusRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   std::vector<Status> listAllStatus() override;
@@ -18,8 +19,7 @@ class AppwriteStatusRepository : public StatusRepository {
   Status createStatus(const Status& status) override;
   Status updateStatus(const Status& status) override;
   void deleteStatus(const Status& status) override;
-  void status(std::function<void(std::optional<Status>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription status(std::function<void(std::optional<Status>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;
   Status getLastStatus() override;
   Status getFirstStatus() override;
@@ -29,7 +29,6 @@ class AppwriteStatusRepository : public StatusRepository {
   Status first(const std::vector<std::string>& queries, const char* missing);
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

@@ -23,8 +23,8 @@ class StatusRepository {
   virtual void deleteStatus(const Status& status) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.
-  virtual void status(std::function<void(std::optional<Status>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription status(
+      std::function<void(std::optional<Status>)> listener) = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
   // The status with the highest index (finished jobs); throws when there is none.
   virtual Status getLastStatus() = 0;

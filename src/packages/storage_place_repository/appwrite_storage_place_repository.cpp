@@ -8,7 +8,7 @@ namespace korvanto {
 namespace Query = backend::Query;
 
 namespace {
-StoragePlace read(const Json& document) {
+StoragePlace readStoragePlace(const Json& document) {
   return StoragePlace::fromEntity(StoragePlaceEntity::fromJson(document));
 }
 
@@ -34,7 +34,8 @@ PagedResult<StoragePlace> AppwriteStoragePlaceRepository::listStoragePlaces(
   for (auto& f : branchFilter(branchId, showAllBranches)) queries.push_back(std::move(f));
   queries.push_back(orderByIndex());
   return frame::toPaged<StoragePlace>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries), read);
+      databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries),
+      readStoragePlace);
 }
 
 PagedResult<StoragePlace> AppwriteStoragePlaceRepository::queryStoragePlaces(
@@ -53,7 +54,8 @@ PagedResult<StoragePlace> AppwriteStoragePlaceRepository::queryStoragePlaces(
     queries.push_back(Query::or_({Query::contains("allowedGroups", *options.specificGroup),
                                   Query::equal("allGroups", true)}));
   return frame::toPaged<StoragePlace>(
-      databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries), read);
+      databases_.listDocuments(StoreContext::databaseId(), ids::storagePlaces, queries),
+      readStoragePlace);
 }
 
 std::vector<StoragePlace> AppwriteStoragePlaceRepository::listAllStoragePlaces() {
@@ -61,7 +63,7 @@ std::vector<StoragePlace> AppwriteStoragePlaceRepository::listAllStoragePlaces()
   for (const auto& d :
        frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::storagePlaces,
                                {orderByIndex()}, frame::StopRule::untilTotal))
-    out.push_back(read(d));
+    out.push_back(readStoragePlace(d));
   return out;
 }
 
@@ -69,29 +71,26 @@ std::vector<CsvRow> AppwriteStoragePlaceRepository::generateCsvRows() {
   return StoragePlace::toCsvRows(listAllStoragePlaces());
 }
 
-void AppwriteStoragePlaceRepository::storagePlace(
+frame::StreamSubscription AppwriteStoragePlaceRepository::storagePlace(
     std::function<void(std::optional<StoragePlace>)> listener) {
-  subscription_.keep(frame::mappedStream<StoragePlace>(
-      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::storagePlaces), read,
-      std::move(listener)));
-}
-
-void AppwriteStoragePlaceRepository::cancelSubscription() {
-  subscription_.cancel();
+  return frame::StreamSubscription(frame::mappedStream<StoragePlace>(
+      realtime_, frame::collectionChannel(StoreContext::databaseId(), ids::storagePlaces),
+      readStoragePlace, std::move(listener)));
 }
 
 StoragePlace AppwriteStoragePlaceRepository::getStoragePlaceById(const std::string& id) {
-  return read(databases_.getDocument(StoreContext::databaseId(), ids::storagePlaces, id));
+  return readStoragePlace(
+      databases_.getDocument(StoreContext::databaseId(), ids::storagePlaces, id));
 }
 
 StoragePlace AppwriteStoragePlaceRepository::createStoragePlace(const StoragePlace& place) {
-  return read(databases_.createDocument(StoreContext::databaseId(), ids::storagePlaces, "unique()",
-                                        place.toEntity().toJson()));
+  return readStoragePlace(databases_.createDocument(StoreContext::databaseId(), ids::storagePlaces,
+                                                    "unique()", place.toEntity().toJson()));
 }
 
 StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(const StoragePlace& place) {
-  return read(databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, place.id,
-                                        place.toEntity().toJson()));
+  return readStoragePlace(databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces,
+                                                    place.id, place.toEntity().toJson()));
 }
 
 void AppwriteStoragePlaceRepository::deleteStoragePlace(const StoragePlace& place) {

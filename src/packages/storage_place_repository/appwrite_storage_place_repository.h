@@ -7,8 +7,9 @@ namespace korvanto {
 // Storage places in the shop's database, ordered by index.
 class AppwriteStoragePlaceRepository : public StoragePlaceRepository {
  public:
-  AppwriteStoragePlaceRepository(backend::Databases databases = backend::Databases(),
-                                 backend::Realtime realtime = backend::Realtime())
+  explicit AppwriteStoragePlaceRepository(const std::shared_ptr<backend::BackendClient>& client)
+      : AppwriteStoragePlaceRepository(backend::Databases(client), backend::Realtime(client)) {}
+  AppwriteStoragePlaceRepository(backend::Databases databases, backend::Realtime realtime)
       : databases_(std::move(databases)), realtime_(std::move(realtime)) {}
 
   PagedResult<StoragePlace> listStoragePlaces(const std::optional<std::string>& branchId,
@@ -19,8 +20,8 @@ class AppwriteStoragePlaceRepository : public StoragePlaceRepository {
                                                const StoragePlaceQuery& options = {}) override;
   std::vector<StoragePlace> listAllStoragePlaces() override;
   std::vector<CsvRow> generateCsvRows() override;
-  void storagePlace(std::function<void(std::optional<StoragePlace>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription storagePlace(
+      std::function<void(std::optional<StoragePlace>)> listener) override;
   StoragePlace getStoragePlaceById(const std::string& id) override;
   StoragePlace createStoragePlace(const StoragePlace& place) override;
   StoragePlace updateStoragePlace(const StoragePlace& place) override;
@@ -31,7 +32,6 @@ class AppwriteStoragePlaceRepository : public StoragePlaceRepository {
  private:
   backend::Databases databases_;
   backend::Realtime realtime_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

@@ -32,8 +32,8 @@ class StoragePlaceRepository {
                                                        const StoragePlaceQuery& options = {}) = 0;
   virtual std::vector<StoragePlace> listAllStoragePlaces() = 0;
   virtual std::vector<CsvRow> generateCsvRows() = 0;
-  virtual void storagePlace(std::function<void(std::optional<StoragePlace>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription storagePlace(
+      std::function<void(std::optional<StoragePlace>)> listener) = 0;
   virtual StoragePlace getStoragePlaceById(const std::string& id) = 0;
   virtual StoragePlace createStoragePlace(const StoragePlace& place) = 0;
   virtual StoragePlace updateStoragePlace(const StoragePlace& place) = 0;

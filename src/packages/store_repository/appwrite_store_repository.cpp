@@ -13,7 +13,7 @@ namespace Query = backend::Query;
 
 namespace {
 
-Store read(const Json& document) {
+Store readStore(const Json& document) {
   return Store::fromEntity(StoreEntity::fromJson(document));
 }
 
@@ -60,7 +60,7 @@ std::optional<Store> AppwriteStoreRepository::getCurrentStore() {
                                          {Query::limit(1), Query::equal("teamID", team)});
     if (list.documents.empty())
       throw std::runtime_error("Kein Shop zum Team " + team + " gefunden.");
-    Store s = read(list.documents.front());
+    Store s = readStore(list.documents.front());
     setContext(s);
     if (cache().get<std::string>("logoID") != s.logo.value_or(""))
       cacheLogo(s.logo, getStoreLogo(s.logo));
@@ -92,7 +92,7 @@ Store AppwriteStoreRepository::getStoreById(const std::string& id) {
       logo = bytes.toStdString();
     }
   }
-  Store s = read(document);
+  Store s = readStore(document);
   if (member) logo = getStoreLogo(s.logo);
   cacheLogo(s.logo, logo);
   setContext(s);
@@ -163,14 +163,12 @@ std::vector<Worker> AppwriteStoreRepository::listWorkers(const std::string& team
   return workersOfReply(reply);
 }
 
-void AppwriteStoreRepository::store(std::function<void(std::optional<Store>)> listener) {
+frame::StreamSubscription AppwriteStoreRepository::store(
+    std::function<void(std::optional<Store>)> listener) {
   std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." +
                         ids::stores + ".documents." + StoreContext::storeId();
-  subscription_.keep(frame::mappedStream<Store>(realtime_, channel, read, std::move(listener)));
-}
-
-void AppwriteStoreRepository::cancelSubscription() {
-  subscription_.cancel();
+  return frame::StreamSubscription(
+      frame::mappedStream<Store>(realtime_, channel, readStore, std::move(listener)));
 }
 
 NextNumbers AppwriteStoreRepository::getNumbers() {

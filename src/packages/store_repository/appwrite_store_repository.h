@@ -7,7 +7,6 @@ namespace korvanto {
 
 class AppwriteStoreRepository : public StoreRepository {
  public:
-  AppwriteStoreRepository() : AppwriteStoreRepository(backend::client()) {}
   // Every handle over one client.
   explicit AppwriteStoreRepository(const std::shared_ptr<backend::BackendClient>& client)
       : databases_(client),
@@ -23,8 +22,7 @@ class AppwriteStoreRepository : public StoreRepository {
   AvailableVersion getMostCurrentVersion() override;
   void loadProfilePics(const Store& store) override;
   std::vector<Worker> listWorkers(const std::string& teamId) override;
-  void store(std::function<void(std::optional<Store>)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription store(std::function<void(std::optional<Store>)> listener) override;
   NextNumbers getNumbers() override;
   void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
                      long long invoiceNumber, bool force) override;
@@ -51,7 +49,6 @@ class AppwriteStoreRepository : public StoreRepository {
   backend::Storage storage_;
   backend::Functions functions_;
   AppwriteUserRepository users_;
-  frame::SubscriptionSlot subscription_;
 
   void writeStore(const Json& data);
   // Writes the given keys of the store's stored form.

@@ -46,8 +46,8 @@ class StoreRepository {
   virtual std::vector<Worker> listWorkers(const std::string& teamId) = 0;
   // Each change of the current store document; an empty element when it cannot be read.
   // The listener runs on the backend's dispatcher thread.
-  virtual void store(std::function<void(std::optional<Store>)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription store(
+      std::function<void(std::optional<Store>)> listener) = 0;
   virtual NextNumbers getNumbers() = 0;
   // Throws NumbersError when a wanted number is not above the highest one in use.
   virtual void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,

@@ -73,18 +73,14 @@ MyUser AppwriteUserRepository::getCurrentMyUser() {
   }
 }
 
-void AppwriteUserRepository::user(std::function<void(bool)> listener) {
-  subscription_.keep(realtime_.subscribe(
+frame::StreamSubscription AppwriteUserRepository::user(std::function<void(bool)> listener) {
+  return frame::StreamSubscription(realtime_.subscribe(
       {"account"}, [listener = std::move(listener)](const backend::RealtimeMessage& m) {
         auto it = m.payload.is_object() ? m.payload.find("secret") : m.payload.end();
         bool noSecret = !m.payload.is_object() || it == m.payload.end() || it->is_null() ||
                         (it->is_string() && it->get<std::string>().empty());
         listener(noSecret);
       }));
-}
-
-void AppwriteUserRepository::cancelSubscription() {
-  subscription_.cancel();
 }
 
 }  // namespace korvanto

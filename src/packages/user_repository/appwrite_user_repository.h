@@ -16,11 +16,8 @@ inline constexpr const char* failed = "Anmeldung fehlgeschlagen: ";  // followed
 
 class AppwriteUserRepository : public UserRepository {
  public:
-  explicit AppwriteUserRepository(backend::Account account = backend::Account(),
-                                  backend::Realtime realtime = backend::Realtime(),
-                                  backend::Teams teams = backend::Teams(),
-                                  backend::Databases databases = backend::Databases(),
-                                  backend::Storage storage = backend::Storage())
+  AppwriteUserRepository(backend::Account account, backend::Realtime realtime, backend::Teams teams,
+                         backend::Databases databases, backend::Storage storage)
       : account_(std::move(account)),
         realtime_(std::move(realtime)),
         teams_(std::move(teams)),
@@ -37,8 +34,7 @@ class AppwriteUserRepository : public UserRepository {
   Json getCurrentUser() override;
   std::string getUserTeamID() override;
   MyUser getCurrentMyUser() override;
-  void user(std::function<void(bool)> listener) override;
-  void cancelSubscription() override;
+  frame::StreamSubscription user(std::function<void(bool)> listener) override;
 
  private:
   backend::Account account_;
@@ -46,7 +42,6 @@ class AppwriteUserRepository : public UserRepository {
   backend::Teams teams_;
   backend::Databases databases_;  // the user's branch
   backend::Storage storage_;
-  frame::SubscriptionSlot subscription_;
 };
 
 }  // namespace korvanto

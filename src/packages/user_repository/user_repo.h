@@ -6,6 +6,8 @@
 #include "core/json.h"
 #include "packages/user_repository/models/my_user.h"
 
+#include "packages/repository_frame/repository_frame.h"
+
 namespace korvanto {
 
 class UserRepository {
@@ -21,8 +23,7 @@ class UserRepository {
   virtual MyUser getCurrentMyUser() = 0;
   // One flag per change of the account: true when the message carries no session secret.
   // The listener runs on the backend's dispatcher thread.
-  virtual void user(std::function<void(bool)> listener) = 0;
-  virtual void cancelSubscription() = 0;
+  [[nodiscard]] virtual frame::StreamSubscription user(std::function<void(bool)> listener) = 0;
 };
 
 }  // namespace korvanto

@@ -12,9 +12,8 @@ class AppwriteWorkerRepository : public WorkerRepository {
   // Recalculates the worker statistics after a worker is created or deleted.
   using StatisticsRecalculation = std::function<void()>;
 
-  explicit AppwriteWorkerRepository(
-      const std::shared_ptr<backend::BackendClient>& client = backend::client(),
-      StatisticsRecalculation recalculate = {})
+  explicit AppwriteWorkerRepository(const std::shared_ptr<backend::BackendClient>& client,
+                                    StatisticsRecalculation recalculate = {})
       : functions_(client),
         storage_(client),
         stores_(client),

@@ -220,10 +220,9 @@ TEST_F(CatalogueTest, StreamsOfEachCollection) {
   AppwriteProcessRepository processes(databases(), realtime());
   AppwriteErrorRepository faults(user);
   AppwriteDeviceRepository devices(user);
-  statuses.status(count("status"));
-  processes.process(count("process"));
-  faults.error(count("error"));
-  devices.device(count("device"));
+  std::vector<frame::StreamSubscription> subs{
+      statuses.status(count("status")), processes.process(count("process")),
+      faults.error(count("error")), devices.device(count("device"))};
 
   status(1, "Neu");
   server->createDocument(shopDb, ids::statuses, "unique()",
@@ -240,10 +239,7 @@ TEST_F(CatalogueTest, StreamsOfEachCollection) {
     return seen["status"] == std::pair{1, 1} && seen["process"].first == 1 &&
            seen["error"].first == 1 && seen["device"].first == 1;
   }));
-  statuses.cancelSubscription();
-  processes.cancelSubscription();
-  faults.cancelSubscription();
-  devices.cancelSubscription();
+  for (auto& s : subs) s.cancel();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "functions/job/job_fixture.h"
 #include "mail_senders/job_mail_senders.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 #include "platform/documents/smtp_test_server.h"
 
 namespace korvanto::test {
@@ -33,7 +34,7 @@ TEST_F(JobMail, CreateAndStatusChangeReachTheCustomer) {
   server->updateDocument(shopDb, ids::statuses, done.id, Json{{"emailText", done.emailText}},
                          std::nullopt);
 
-  repo->mail = programJobMailSenders();
+  repo->mail = programJobMailSenders(std::make_shared<AppwriteStoreRepository>(user));
   auto job = jobWith("");
   job.status = accepted;
   job.statusId = accepted.id;

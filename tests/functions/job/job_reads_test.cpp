@@ -175,7 +175,7 @@ TEST_F(JobReads, CustomerJobsMatchByIdOrByTheEmbeddedCustomer) {
 TEST_F(JobReads, StreamOfCreatedJobsPassesOnlyCreations) {
   std::mutex m;
   std::vector<std::optional<Job>> seen;
-  repo->job(
+  auto sub = repo->job(
       [&](std::optional<Job> j) {
         std::lock_guard lock(m);
         seen.push_back(std::move(j));
@@ -190,8 +190,8 @@ TEST_F(JobReads, StreamOfCreatedJobsPassesOnlyCreations) {
   ASSERT_TRUE(seen[0]);
   EXPECT_EQ(seen[0]->number, "77");
   EXPECT_FALSE(seen[1]);
-  repo->cancelSubscription();
-  repo->cancelSubscription();
+  sub.cancel();
+  sub.cancel();  // twice is harmless
 }
 
 TEST_F(JobReads, HistoryPicturesThatCannotBeReadAreLeftOut) {

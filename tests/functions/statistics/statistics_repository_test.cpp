@@ -190,7 +190,7 @@ namespace {
 TEST_F(StatisticsRepo, StreamGivesEmptyElementForUnreadableDocuments) {
   std::mutex m;
   std::vector<std::optional<StatisticDocument>> seen;
-  repo->statistics([&](std::optional<StatisticDocument> d) {
+  auto sub = repo->statistics([&](std::optional<StatisticDocument> d) {
     std::lock_guard lock(m);
     seen.push_back(std::move(d));
   });
@@ -201,7 +201,7 @@ TEST_F(StatisticsRepo, StreamGivesEmptyElementForUnreadableDocuments) {
     std::lock_guard lock(m);
     return seen.size() >= 2;
   }));
-  repo->cancelSubscription();
+  sub.cancel();
   std::lock_guard lock(m);
   ASSERT_TRUE(seen[0].has_value());
   EXPECT_EQ(seen[0]->id, doc.id);

@@ -200,7 +200,7 @@ TEST_F(StoreRepo, ProfilePicturesAndWorkers) {
 TEST_F(StoreRepo, StreamOfTheStoreDocument) {
   std::mutex m;
   std::vector<std::optional<Store>> seen;
-  repo->store([&](std::optional<Store> s) {
+  auto sub = repo->store([&](std::optional<Store> s) {
     std::lock_guard lock(m);
     seen.push_back(std::move(s));
   });
@@ -214,7 +214,7 @@ TEST_F(StoreRepo, StreamOfTheStoreDocument) {
     std::lock_guard lock(m);
     return seen.size() == 3;
   }));
-  repo->cancelSubscription();
+  sub.cancel();
   std::lock_guard lock(m);
   EXPECT_EQ(seen[0]->storeName, "Eins");
   EXPECT_FALSE(seen[1]);

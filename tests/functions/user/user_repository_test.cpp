@@ -82,7 +82,7 @@ TEST_F(UserRepo, AccountStreamReportsSessionsWithoutSecret) {
   AppwriteUserRepository repo(user);
   std::mutex m;
   std::vector<bool> seen;
-  repo.user([&](bool flag) {
+  auto sub = repo.user([&](bool flag) {
     std::lock_guard lock(m);
     seen.push_back(flag);
   });
@@ -94,7 +94,7 @@ TEST_F(UserRepo, AccountStreamReportsSessionsWithoutSecret) {
   }));
   std::lock_guard lock(m);
   EXPECT_TRUE(seen.front());
-  repo.cancelSubscription();
+  sub.cancel();
 }
 
 }  // namespace

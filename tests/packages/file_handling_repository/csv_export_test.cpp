@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/csv_cells.h"
 #include "core/utils/save_csv_file.h"
-#include "packages/file_handling_repository/models/csv_rows.h"
-#include "packages/file_handling_repository/records/csv_cells.h"
+#include "packages/condition_repository/models/condition.h"
+#include "packages/customer_repository/models/customer.h"
+#include "packages/device_repository/models/device.h"
+#include "packages/error_repository/models/error.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/process_repository/models/process.h"
+#include "packages/status_repository/models/status.h"
 
 namespace korvanto {
 namespace {
 
-Job sampleJob() {
+Job exportedJob() {
   Job j;
   j.number = "1024";
   j.customerId = "c1";
@@ -43,7 +49,7 @@ Job sampleJob() {
 
 TEST(CsvExport, JobRows) {
   Job bare;
-  const auto rows = jobCsvRows({sampleJob(), bare});
+  const auto rows = Job::toCsvRows({exportedJob(), bare});
   ASSERT_EQ(rows.size(), 3u);
   ASSERT_EQ(rows[0].size(), 37u);
   EXPECT_EQ(rows[0][0], "auftrag-Nummer");
@@ -86,7 +92,7 @@ TEST(CsvExport, CustomerRows) {
   c.category = "Kunde";
   c.lexContactId = "lex";
   c.id = "c1";
-  const auto rows = customerCsvRows({c});
+  const auto rows = Customer::toCsvRows({c});
   EXPECT_EQ(csvText(rows),
             "kunde-Nummer;kunde-Anrede;kunde-Titel;kunde-Vorname;kunde-Nachname;kunde-Firma;"
             "kunde-Strasse;kunde-Plz;kunde-Ort;kunde-Email;kunde-Mobil;kunde-Telefon;"
@@ -111,7 +117,7 @@ TEST(CsvExport, DevicePricesPerFault) {
   Device noList = dev;
   noList.errorPrices.reset();
 
-  const auto rows = deviceCsvRows({dev, noList}, {a, b, c, d});
+  const auto rows = Device::toCsvRows({dev, noList}, {a, b, c, d});
   EXPECT_EQ(rows[0],
             (CsvRow{"gerät-Gruppe", "gerät-Hersteller", "gerät-Modell", "gerät-Untergruppen",
                     "gerät-ID", "Display", "Akku", "Kamera", "Lautsprecher"}));
@@ -119,7 +125,7 @@ TEST(CsvExport, DevicePricesPerFault) {
             (CsvRow{"Smartphone", "Acme", "A5", "5G, Dual", "d1", "0,00", "12,50", "", "0,00"}));
   EXPECT_EQ(rows[2],
             (CsvRow{"Smartphone", "Acme", "A5", "5G, Dual", "d1", "0,00", "0,00", "0,00", "0,00"}));
-  EXPECT_EQ(deviceCsvRows({}, {}),
+  EXPECT_EQ(Device::toCsvRows({}, {}),
             (std::vector<CsvRow>{CsvRow{"gerät-Gruppe", "gerät-Hersteller", "gerät-Modell",
                                         "gerät-Untergruppen", "gerät-ID"}}));
 }
@@ -135,7 +141,7 @@ TEST(CsvExport, CatalogueRows) {
   red.color = 0xffff0000u;
   Status green = s;
   green.color = 0x0000ff00u;
-  const auto statuses = statusCsvRows({s, red, green});
+  const auto statuses = Status::toCsvRows({s, red, green});
   EXPECT_EQ(statuses[1],
             (CsvRow{"2", "In Reparatur", "3", "5", "nein", "ja", "", "00000000", "nein", "s1"}));
   EXPECT_EQ(statuses[2][7], "ffff0000");
@@ -146,22 +152,22 @@ TEST(CsvExport, CatalogueRows) {
   p.name = "Vor Ort";
   p.main = true;
   p.id = "p1";
-  EXPECT_EQ(csvText(processCsvRows({p})),
+  EXPECT_EQ(csvText(Process::toCsvRows({p})),
             "abwicklung-Index;abwicklung-Bezeichnung;abwicklung-Standard;abwicklung-ID\r\n1;Vor "
             "Ort;ja;p1");
   Condition c;
   c.name = "Kratzer";
   c.id = "c1";
-  EXPECT_EQ(conditionCsvRows({c})[1], (CsvRow{"0", "Kratzer", "c1"}));
+  EXPECT_EQ(Condition::toCsvRows({c})[1], (CsvRow{"0", "Kratzer", "c1"}));
   Error e;
   e.index = 4;
   e.name = "Akku";
   e.timesUsed = 12;
   e.id = "e1";
-  EXPECT_EQ(errorCsvRows({e}), (std::vector<CsvRow>{{"fehler-Index", "fehler-Bezeichnung",
-                                                     "fehler-Anzahl-Reparaturen", "fehler-ID"},
-                                                    {"4", "Akku", "12", "e1"}}));
-  EXPECT_EQ(errorCsvRows({}).size(), 1u);
+  EXPECT_EQ(Error::toCsvRows({e}), (std::vector<CsvRow>{{"fehler-Index", "fehler-Bezeichnung",
+                                                         "fehler-Anzahl-Reparaturen", "fehler-ID"},
+                                                        {"4", "Akku", "12", "e1"}}));
+  EXPECT_EQ(Error::toCsvRows({}).size(), 1u);
 }
 
 TEST(CsvExport, CellTexts) {

@@ -74,10 +74,15 @@ TEST_F(ConditionRepo, ListsPagesAndSearch) {
 TEST_F(ConditionRepo, StreamGivesEmptyElementForUnreadableDocuments) {
   std::mutex m;
   std::vector<std::optional<Condition>> seen;
-  repo->cancelSubscription();  // nothing held: no effect
-  repo->condition([&](std::optional<Condition> c) {
+  int second = 0;
+  auto sub = repo->condition([&](std::optional<Condition> c) {
     std::lock_guard lock(m);
     seen.push_back(std::move(c));
+  });
+  // A second subscriber of the same repository keeps its own subscription.
+  auto other = repo->condition([&](std::optional<Condition>) {
+    std::lock_guard lock(m);
+    ++second;
   });
   make(1, "Neu");
   user->createDocument("shopdb", ids::conditions, "unique()", {{"name", "ohne Index"}},
@@ -93,11 +98,20 @@ TEST_F(ConditionRepo, StreamGivesEmptyElementForUnreadableDocuments) {
     EXPECT_FALSE(seen[1].has_value());
     EXPECT_EQ(seen[2]->name, "Danach");
   }
-  repo->cancelSubscription();
+  sub.cancel();
+  EXPECT_FALSE(sub.active());
+  EXPECT_TRUE(other.active());
   make(3, "Ungehört");
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(m);
+    return second == 4;
+  }));
+  other = {};  // the last handle going ends it
+  make(4, "Auch ungehört");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::lock_guard lock(m);
   EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(second, 4);
 }
 
 }  // namespace

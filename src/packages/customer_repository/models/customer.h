@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/patch.h"
+#include "core/utils/save_csv_file.h"
 #include "packages/customer_repository/entities/customer_entity.h"
 
 namespace korvanto {
@@ -26,6 +27,8 @@ struct CustomerChanges {
 };
 
 struct Customer : CustomerFields {
+  // CSV export: a header row of German column names, then one row per record.
+  static std::vector<CsvRow> toCsvRows(const std::vector<Customer>& customers);
   // The blank customer: empty texts (category too), no optional values, dates now.
   static Customer empty();
   static Customer fromEntity(const CustomerEntity& e) {

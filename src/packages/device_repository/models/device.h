@@ -1,10 +1,15 @@
 #pragma once
 // A device model as the screens use it.
+#include "core/utils/save_csv_file.h"
 #include "packages/device_repository/entities/device_entity.h"
+#include "packages/error_repository/models/error.h"
 
 namespace korvanto {
 
 struct Device : DeviceFields {
+  // CSV export: five fixed columns, then one price column per fault of `errors`.
+  static std::vector<CsvRow> toCsvRows(const std::vector<Device>& devices,
+                                       const std::vector<Error>& errors);
   static Device fromEntity(const DeviceEntity& e) {
     return Device{static_cast<const DeviceFields&>(e)};
   }

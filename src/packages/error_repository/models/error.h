@@ -6,6 +6,7 @@
 
 #include "core/patch.h"
 
+#include "core/utils/save_csv_file.h"
 #include "packages/error_repository/entities/error_entity.h"
 
 namespace korvanto {
@@ -15,6 +16,8 @@ struct ErrorChanges {
 };
 
 struct Error : ErrorFields {
+  // CSV export: a header row of German column names, then one row per record.
+  static std::vector<CsvRow> toCsvRows(const std::vector<Error>& errors);
   static Error fromEntity(const ErrorEntity& e) {
     return Error{static_cast<const ErrorFields&>(e)};
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/patch.h"
+#include "core/utils/save_csv_file.h"
 #include "packages/job_repository/entities/job_entity.h"
 
 namespace korvanto {
@@ -37,6 +38,8 @@ struct JobChanges {
 
 // The job as the editor, the lists, the documents and the repositories use it.
 struct Job : JobFields {
+  // CSV export: a header row of German column names, then one row per record.
+  static std::vector<CsvRow> toCsvRows(const std::vector<Job>& jobs);
   static Job fromEntity(const JobEntity& e) { return Job{static_cast<const JobFields&>(e)}; }
   JobEntity toEntity() const { return JobEntity{static_cast<const JobFields&>(*this)}; }
   Job copyWith(const JobChanges& c) const;

@@ -1,6 +1,6 @@
 #include "packages/maintenance_repository/models/maintenance.h"
 
-#include "packages/file_handling_repository/records/csv_cells.h"
+#include "core/utils/csv_cells.h"
 
 namespace korvanto {
 

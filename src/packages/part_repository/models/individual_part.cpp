@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "packages/file_handling_repository/records/csv_cells.h"
+#include "core/utils/csv_cells.h"
 
 namespace korvanto {
 

@@ -1,7 +1,7 @@
 #include "packages/part_repository/models/part.h"
 
 #include "core/patch.h"
-#include "packages/file_handling_repository/records/csv_cells.h"
+#include "core/utils/csv_cells.h"
 
 namespace korvanto {
 

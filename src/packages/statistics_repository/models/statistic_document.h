@@ -1,7 +1,7 @@
 #pragma once
 // One year of the shop's key figures as the screens use it.
 #include "packages/statistics_repository/entities/statistic_document_entity.h"
-#include "packages/statistics_repository/statistics_repo.h"
+#include "packages/statistics_repository/models/statistics_category.h"
 
 namespace korvanto {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Cell texts of the CSV exports. Header-only on purpose: every record family's
-// export uses them without linking the file-handling library.
+// Cell texts of the CSV exports of every record list.
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,31 @@ inline std::string braceForm(const Json& v) {
     return out + "}";
   }
   return v.dump();  // whole numbers, true, false
+}
+
+inline std::string jaNein(bool v) {
+  return v ? "Ja" : "Nein";
+}
+
+// Records in brace form, comma separated; none is "".
+template <class T>
+std::string braceList(const std::optional<std::vector<T>>& records) {
+  if (!records) return "";
+  std::vector<std::string> parts;
+  for (const auto& r : *records) parts.push_back(braceForm(r.toJson()));
+  return join(parts);
+}
+
+// A colour as eight lower-case hex digits, alpha first; none is "00000000".
+inline std::string colorCell(const std::optional<std::uint32_t>& argb) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(argb.value_or(0)));
+  return buf;
+}
+
+// The list's header row, ready for the records' rows.
+inline std::vector<CsvRow> withHeader(CsvRow header) {
+  return {std::move(header)};
 }
 
 }  // namespace korvanto::csv
