@@ -140,7 +140,7 @@ std::string or_(const std::vector<std::string>& queries);
 // Service handles: nothing but the client, so they are cheap to make.
 class Databases {
  public:
-  explicit Databases(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
+  explicit Databases(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
                              const std::vector<std::string>& queries = {}) const {
     return c_->listDocuments(databaseId, collectionId, queries);
@@ -183,7 +183,7 @@ class Databases {
 
 class Storage {
  public:
-  explicit Storage(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
+  explicit Storage(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
   Json createFile(const std::string& bucketId, const std::string& fileId,
                   const std::string& fileName, const std::string& bytes,
                   const std::optional<std::vector<std::string>>& permissions = {}) const {
@@ -202,7 +202,7 @@ class Storage {
 
 class Functions {
  public:
-  explicit Functions(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
+  explicit Functions(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
   Json createExecution(const std::string& functionId, const std::string& body = "",
                        bool async = false) const {
     return c_->createExecution(functionId, body, async);
@@ -217,7 +217,7 @@ class Functions {
 
 class Realtime {
  public:
-  explicit Realtime(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
+  explicit Realtime(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
   std::shared_ptr<Subscription> subscribe(const std::vector<std::string>& channels,
                                           RealtimeCallback callback) const {
     return c_->subscribe(channels, std::move(callback));
@@ -229,7 +229,7 @@ class Realtime {
 
 class Account {
  public:
-  explicit Account(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
+  explicit Account(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
   Json createEmailPasswordSession(const std::string& email, const std::string& password) const {
     return c_->createEmailPasswordSession(email, password);
   }
@@ -244,7 +244,7 @@ class Account {
 
 class Teams {
  public:
-  explicit Teams(std::shared_ptr<BackendClient> c = client()) : c_(std::move(c)) {}
+  explicit Teams(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
   Json list(const std::vector<std::string>& queries = {}) const { return c_->listTeams(queries); }
   Json listMemberships(const std::string& teamId,
                        const std::vector<std::string>& queries = {}) const {
