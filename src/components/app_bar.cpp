@@ -1,0 +1,45 @@
+#include "components/app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "components/buttons.h"
+#include "components/theme.h"
+
+namespace korvanto {
+
+CustomAppBar::CustomAppBar(const QString& name, std::function<void()> onBack, QWidget* parent)
+    : QFrame(parent), title_(new QLabel(this)), row_(new QHBoxLayout(this)) {
+  setObjectName(name + QStringLiteral(".appBar"));
+  setKind(this, "appBar");
+  setFixedHeight(56);
+  row_->setContentsMargins(12, 0, 16, 0);
+  row_->setSpacing(10);
+  if (onBack)
+    row_->addWidget(makeIconButton(name + QStringLiteral(".back"), Icon::back,
+                                   QStringLiteral("Zurück"), std::move(onBack), "onPrimary", this));
+  else
+    row_->addSpacing(8);
+  title_->setObjectName(name + QStringLiteral(".title"));
+  row_->addWidget(title_);
+  row_->addStretch(1);
+}
+
+void CustomAppBar::setTitle(const QString& title) {
+  if (title_->text() != title) title_->setText(title);
+}
+
+QString CustomAppBar::title() const {
+  return title_->text();
+}
+
+QToolButton* CustomAppBar::addAction(const QString& objectName, Icon icon, const QString& tooltip,
+                                     std::function<void()> onPressed, const char* kind) {
+  auto* b = makeIconButton(objectName, icon, tooltip, std::move(onPressed), kind, this);
+  if (QByteArray(kind) == "dangerIcon") b->setIcon(makeIcon(icon, currentTheme().onPrimary));
+  row_->addWidget(b);
+  return b;
+}
+
+}  // namespace korvanto

@@ -1,0 +1,30 @@
+#pragma once
+// The title bar of a feature page: back arrow, title, actions at the right end.
+#include <QFrame>
+#include <functional>
+
+#include "components/icons.h"
+
+class QLabel;
+class QHBoxLayout;
+class QToolButton;
+
+namespace korvanto {
+
+class CustomAppBar : public QFrame {
+ public:
+  // objectNames of the controls: <name>.back, <name>.title
+  CustomAppBar(const QString& name, std::function<void()> onBack, QWidget* parent = nullptr);
+
+  void setTitle(const QString& title);
+  QString title() const;
+  // An action at the right end; kind "onPrimary" or "dangerIcon" (red).
+  QToolButton* addAction(const QString& objectName, Icon icon, const QString& tooltip,
+                         std::function<void()> onPressed, const char* kind = "onPrimary");
+
+ private:
+  QLabel* title_;
+  QHBoxLayout* row_;
+};
+
+}  // namespace korvanto

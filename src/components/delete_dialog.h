@@ -1,0 +1,22 @@
+#pragma once
+// The delete confirmation: "<noun> wirklich löschen?" with "Löschen" and "Abbrechen".
+#include <QDialog>
+#include <functional>
+
+namespace korvanto {
+
+class DeleteDialog : public QDialog {
+ public:
+  // article in lower case ("der"), so the sentence starts with it.
+  // objectNames: deleteDialog, deleteDialog.heading, deleteDialog.text,
+  // deleteDialog.confirm, deleteDialog.cancel, deleteDialog.close
+  DeleteDialog(const QString& noun, const QString& article, QWidget* parent = nullptr);
+};
+
+// Opens the confirmation with open() (window-modal over parent's window) and calls
+// done once with true for "Löschen", false for every other way of closing it. The
+// dialog deletes itself when closed.
+DeleteDialog* showDeleteDialog(QWidget* parent, const QString& noun, const QString& article,
+                               std::function<void(bool)> done);
+
+}  // namespace korvanto

@@ -1,0 +1,145 @@
+#include "components/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace korvanto {
+namespace {
+
+constexpr int kSize = 24;
+constexpr qreal kRatio = 2.0;
+
+// Strokes are drawn on a 24 x 24 grid.
+void draw(QPainter& p, Icon icon) {
+  QPainterPath path;
+  switch (icon) {
+    case Icon::add:
+      path.moveTo(12, 5);
+      path.lineTo(12, 19);
+      path.moveTo(5, 12);
+      path.lineTo(19, 12);
+      break;
+    case Icon::back:
+      path.moveTo(19, 12);
+      path.lineTo(5, 12);
+      path.moveTo(11, 6);
+      path.lineTo(5, 12);
+      path.lineTo(11, 18);
+      break;
+    case Icon::close:
+      path.moveTo(6, 6);
+      path.lineTo(18, 18);
+      path.moveTo(18, 6);
+      path.lineTo(6, 18);
+      break;
+    case Icon::remove:
+      path.moveTo(4.5, 7);
+      path.lineTo(19.5, 7);
+      path.moveTo(9.5, 7);
+      path.lineTo(9.5, 4.5);
+      path.lineTo(14.5, 4.5);
+      path.lineTo(14.5, 7);
+      path.moveTo(6.5, 7);
+      path.lineTo(7.5, 19.5);
+      path.lineTo(16.5, 19.5);
+      path.lineTo(17.5, 7);
+      path.moveTo(10.5, 10.5);
+      path.lineTo(10.5, 16);
+      path.moveTo(13.5, 10.5);
+      path.lineTo(13.5, 16);
+      break;
+    case Icon::edit:
+      path.moveTo(4.5, 19.5);
+      path.lineTo(5.5, 15.5);
+      path.lineTo(15.5, 5.5);
+      path.lineTo(18.5, 8.5);
+      path.lineTo(8.5, 18.5);
+      path.closeSubpath();
+      path.moveTo(13.5, 7.5);
+      path.lineTo(16.5, 10.5);
+      break;
+    case Icon::exportFile:
+    case Icon::importFile:
+      path.moveTo(4.5, 15);
+      path.lineTo(4.5, 19.5);
+      path.lineTo(19.5, 19.5);
+      path.lineTo(19.5, 15);
+      path.moveTo(12, 4.5);
+      path.lineTo(12, 15);
+      if (icon == Icon::exportFile) {
+        path.moveTo(7.5, 9);
+        path.lineTo(12, 4.5);
+        path.lineTo(16.5, 9);
+      } else {
+        path.moveTo(7.5, 10.5);
+        path.lineTo(12, 15);
+        path.lineTo(16.5, 10.5);
+      }
+      break;
+    case Icon::next:
+      path.moveTo(9.5, 6);
+      path.lineTo(15.5, 12);
+      path.lineTo(9.5, 18);
+      break;
+    case Icon::previous:
+      path.moveTo(14.5, 6);
+      path.lineTo(8.5, 12);
+      path.lineTo(14.5, 18);
+      break;
+    case Icon::reload: {
+      path.arcMoveTo(5, 5, 14, 14, 60);
+      path.arcTo(5, 5, 14, 14, 60, 300);
+      path.moveTo(15.5, 4.5);
+      path.lineTo(15.6, 7.2);
+      path.lineTo(12.8, 7.9);
+      break;
+    }
+    case Icon::save:
+      path.moveTo(5, 4.5);
+      path.lineTo(16, 4.5);
+      path.lineTo(19.5, 8);
+      path.lineTo(19.5, 19.5);
+      path.lineTo(4.5, 19.5);
+      path.lineTo(4.5, 5);
+      path.closeSubpath();
+      path.moveTo(8, 4.5);
+      path.lineTo(8, 9);
+      path.lineTo(15, 9);
+      path.lineTo(15, 4.5);
+      path.addEllipse(QPointF(12, 14.5), 2.2, 2.2);
+      break;
+    case Icon::search:
+      path.addEllipse(QPointF(10.5, 10.5), 5.5, 5.5);
+      path.moveTo(14.5, 14.5);
+      path.lineTo(19.5, 19.5);
+      break;
+  }
+  p.drawPath(path);
+}
+
+QPixmap render(Icon icon, QColor colour) {
+  QPixmap pixmap(QSize(kSize, kSize) * kRatio);
+  pixmap.setDevicePixelRatio(kRatio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  draw(p, icon);
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon makeIcon(Icon icon, const QColor& colour) {
+  QIcon out;
+  out.addPixmap(render(icon, colour), QIcon::Normal);
+  out.addPixmap(render(icon, colour), QIcon::Active);
+  QColor faded = colour;
+  faded.setAlphaF(0.4f);
+  out.addPixmap(render(icon, faded), QIcon::Disabled);
+  return out;
+}
+
+}  // namespace korvanto

@@ -1,0 +1,27 @@
+#pragma once
+// The few line icons of the program, drawn in one colour so they follow the theme.
+#include <QColor>
+#include <QIcon>
+
+namespace korvanto {
+
+enum class Icon {
+  add,
+  back,
+  close,
+  remove,  // waste bin
+  edit,
+  exportFile,
+  importFile,
+  next,
+  previous,
+  reload,
+  save,
+  search,
+};
+
+// Drawn for a logical size of 24 at twice the pixel density; a disabled state is
+// drawn in the colour at 40 % opacity.
+QIcon makeIcon(Icon icon, const QColor& colour);
+
+}  // namespace korvanto

@@ -1,0 +1,195 @@
+#include "components/theme.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include "core/utils/colors.h"
+
+namespace korvanto {
+namespace {
+
+Theme g_theme = Theme::make(ThemeMode::light);
+
+QColor argb(std::uint32_t v) {
+  return QColor::fromRgba(v);
+}
+
+QString css(const QColor& c) {
+  return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
+}
+
+}  // namespace
+
+Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary) {
+  Theme t;
+  t.mode = mode;
+  t.primary = argb(primary);
+  t.onPrimary = Qt::white;
+  t.secondary = argb(secondary);
+  t.danger = argb(0xFFF44336);
+  if (mode == ThemeMode::light) {
+    t.accent = t.primary;
+    t.error = argb(0xFFD32F2F);
+    t.window = argb(0xFFF4F4F8);
+    t.surface = Qt::white;
+    t.onSurface = argb(0xFF1C1B22);
+    t.muted = argb(0xFF6E6E7A);
+    t.outline = argb(0xFFDCDCE4);
+    t.headerFill = argb(0xFFF0F0F6);
+    t.hover = argb(0xFFF5F5F5);
+    t.fieldFill = Qt::white;
+  } else {
+    // The shop colour is too dark for icons and focus marks on a dark surface.
+    t.accent = argb(lightenColor(primary, 0.45));
+    t.error = argb(0xFFEF6B6B);
+    t.window = argb(0xFF121216);
+    t.surface = argb(0xFF1E1E24);
+    t.onSurface = argb(0xFFE8E8EE);
+    t.muted = argb(0xFFA2A2AE);
+    t.outline = argb(0xFF34343E);
+    t.headerFill = argb(0xFF2A2A32);
+    t.hover = argb(0xFF424242);
+    t.fieldFill = argb(0xFF424242);
+  }
+  // Grey 900; on the dark surface a shade lighter so the bar stands out.
+  t.messageFill = argb(mode == ThemeMode::dark ? 0xFF34343C : 0xFF212121);
+  return t;
+}
+
+QPalette Theme::palette() const {
+  QPalette p;
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, onSurface);
+  p.setColor(QPalette::Base, surface);
+  p.setColor(QPalette::AlternateBase, hover);
+  p.setColor(QPalette::Text, onSurface);
+  p.setColor(QPalette::Button, surface);
+  p.setColor(QPalette::ButtonText, onSurface);
+  p.setColor(QPalette::BrightText, onPrimary);
+  p.setColor(QPalette::Highlight, primary);
+  p.setColor(QPalette::HighlightedText, onPrimary);
+  p.setColor(QPalette::ToolTipBase, messageFill);
+  p.setColor(QPalette::ToolTipText, Qt::white);
+  p.setColor(QPalette::PlaceholderText, muted);
+  p.setColor(QPalette::Link, accent);
+  p.setColor(QPalette::Light, surface.lighter(120));
+  p.setColor(QPalette::Midlight, outline);
+  p.setColor(QPalette::Mid, outline.darker(120));
+  p.setColor(QPalette::Dark, outline.darker(150));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, muted);
+  return p;
+}
+
+QString Theme::styleSheet() const {
+  const QColor primaryHover = primary.lighter(112), primaryDown = primary.darker(115);
+  const QColor dangerHover = danger.lighter(110), dangerDown = danger.darker(115);
+  QString s = QStringLiteral(R"(
+QWidget[kind="page"] { background: @window; }
+QFrame[kind="card"] { background: @surface; border: 1px solid @outline; border-radius: 8px; }
+QLabel { background: transparent; }
+QLabel[kind="heading"] { font-size: 22px; font-weight: 700; }
+QLabel[kind="subheading"] { font-weight: 700; }
+QLabel[kind="count"] { font-size: 15px; font-weight: 700; }
+QLabel[kind="muted"] { color: @muted; }
+QLabel[kind="fieldLabel"] { font-weight: 600; }
+QLabel[kind="fieldError"] { color: @error; }
+QLabel[kind="empty"] { background: @surface; border: 1px solid @outline; border-radius: 8px;
+  padding: 10px 16px; color: @muted; }
+
+QPushButton[kind="primary"], QPushButton[kind="danger"] {
+  color: @onPrimary; border: none; border-radius: 10px; padding: 9px 26px; font-weight: 700; }
+QPushButton[kind="primary"] { background: @primary; }
+QPushButton[kind="primary"]:hover { background: @primaryHover; }
+QPushButton[kind="primary"]:pressed { background: @primaryDown; }
+QPushButton[kind="danger"] { background: @danger; }
+QPushButton[kind="danger"]:hover { background: @dangerHover; }
+QPushButton[kind="danger"]:pressed { background: @dangerDown; }
+QPushButton[kind="primary"]:disabled, QPushButton[kind="danger"]:disabled { background: #9E9E9E; }
+QPushButton[kind="primary"][compact="true"] { padding: 8px 10px; }
+QPushButton[kind="primary"]:focus, QPushButton[kind="danger"]:focus { outline: none; }
+
+QToolButton[kind="tool"] { background: @surface; border: 1px solid @outline; border-radius: 10px;
+  padding: 7px; }
+QToolButton[kind="tool"]:hover { background: @hover; }
+QToolButton[kind="tool"]:pressed { background: @outline; }
+QToolButton[kind="flat"] { background: transparent; border: none; border-radius: 8px; padding: 5px; }
+QToolButton[kind="flat"]:hover { background: @hover; }
+QToolButton[kind="onPrimary"] { background: transparent; border: none; border-radius: 8px; padding: 6px; }
+QToolButton[kind="onPrimary"]:hover { background: rgba(255, 255, 255, 40); }
+QToolButton[kind="dangerIcon"] { background: @danger; border: none; border-radius: 8px; padding: 6px; }
+QToolButton[kind="dangerIcon"]:hover { background: @dangerHover; }
+QPushButton[kind="pager"] { background: @surface; border: 1px solid @outline; border-radius: 8px;
+  padding: 4px 12px; color: @onSurface; }
+QPushButton[kind="pager"]:hover { background: @hover; }
+
+QLineEdit { background: @fieldFill; border: 1px solid @outline; border-radius: 8px;
+  padding: 7px 10px; selection-background-color: @primary; selection-color: @onPrimary; }
+QLineEdit:focus { border: 1px solid @accent; }
+QLineEdit[invalid="true"] { border: 1px solid @error; }
+
+QTableView { background: @surface; border: none; selection-background-color: @hover;
+  selection-color: @onSurface; outline: none; }
+QTableView::item { padding: 0px 12px; border-bottom: 1px solid @outline; }
+QTableView::item:hover { background: @hover; }
+QHeaderView { background: @headerFill; border: none; }
+QHeaderView::section { background: @headerFill; color: @onSurface; border: none;
+  border-bottom: 1px solid @outline; padding: 9px 12px; font-weight: 700; }
+
+QFrame[kind="appBar"] { background: @primary; border: none; }
+QFrame[kind="appBar"] QLabel { color: @onPrimary; font-size: 18px; font-weight: 700; }
+
+QFrame[kind="messageBar"] { background: @messageFill; border-radius: 8px; border: none; }
+QFrame[kind="messageBar"] QLabel { color: #FFFFFF; }
+QLabel[kind="messageTitle"] { font-size: 15px; font-weight: 700; }
+
+QDialog { background: @surface; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: @outline; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:vertical:hover { background: @muted; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 8px; }
+)");
+  const std::pair<const char*, QColor> colours[] = {{"@primaryHover", primaryHover},
+                                                    {"@primaryDown", primaryDown},
+                                                    {"@dangerHover", dangerHover},
+                                                    {"@dangerDown", dangerDown},
+                                                    {"@onPrimary", onPrimary},
+                                                    {"@primary", primary},
+                                                    {"@accent", accent},
+                                                    {"@secondary", secondary},
+                                                    {"@error", error},
+                                                    {"@danger", danger},
+                                                    {"@window", window},
+                                                    {"@surface", surface},
+                                                    {"@onSurface", onSurface},
+                                                    {"@muted", muted},
+                                                    {"@outline", outline},
+                                                    {"@headerFill", headerFill},
+                                                    {"@hover", hover},
+                                                    {"@fieldFill", fieldFill},
+                                                    {"@messageFill", messageFill}};
+  // Longer names first, so "@primary" does not eat "@primaryHover".
+  for (const auto& [name, colour] : colours) s.replace(QLatin1String(name), css(colour));
+  return s;
+}
+
+void applyTheme(QApplication& app, const Theme& theme) {
+  g_theme = theme;
+  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  app.setPalette(theme.palette());
+  app.setStyleSheet(theme.styleSheet());
+}
+
+const Theme& currentTheme() {
+  return g_theme;
+}
+
+void setKind(QWidget* widget, const char* kind) {
+  widget->setProperty("kind", QString::fromLatin1(kind));
+}
+
+}  // namespace korvanto

@@ -1,0 +1,125 @@
+// Shared screen components on their own.
+#include <gtest/gtest.h>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "components/delete_dialog.h"
+#include "components/list_paging.h"
+#include "components/message_bar.h"
+#include "components/text_field.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+TEST(DeleteDialog, OnlyTheDeleteButtonConfirms) {
+  struct Case {
+    const char* how;
+    std::function<void(QDialog*)> act;
+    bool confirmed;
+  };
+  const auto click = [](const char* name) {
+    return [name](QDialog* d) {
+      QTest::mouseClick(d->findChild<QAbstractButton*>(name), Qt::LeftButton);
+    };
+  };
+  const Case cases[] = {
+      {"Löschen", click("deleteDialog.confirm"), true},
+      {"Abbrechen", click("deleteDialog.cancel"), false},
+      {"close icon", click("deleteDialog.close"), false},
+      {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+  };
+  QWidget parent;
+  parent.show();
+  for (const Case& c : cases) {
+    std::vector<bool> answers;
+    auto* dialog = showDeleteDialog(&parent, "Kunde", "der",
+                                    [&](bool confirmed) { answers.push_back(confirmed); });
+    ASSERT_TRUE(dialog->isVisible()) << c.how;
+    EXPECT_EQ(dialog->findChild<QLabel*>("deleteDialog.heading")->text(),
+              "Kunde wirklich löschen?");
+    EXPECT_EQ(dialog->findChild<QLabel*>("deleteDialog.text")->text(),
+              "der Kunde wird gelöscht. Diese Aktion kann nicht mehr Rückgängig gemacht werden!");
+    c.act(dialog);
+    EXPECT_EQ(answers, std::vector<bool>{c.confirmed}) << c.how;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST(TextField, IntegerFieldChecksEmptinessAndRange) {
+  struct Case {
+    const char* typed;
+    std::optional<long long> value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, "Index kann nicht leer sein"},
+      {"0042", 42, ""},
+      {"9223372036854775807", 9223372036854775807LL, ""},
+      {"000000000000000000000009223372036854775807", 9223372036854775807LL, ""},
+      {"9223372036854775808", std::nullopt, "Index ist zu groß (höchstens 9223372036854775807)"},
+  };
+  for (const Case& c : cases) {
+    CustomTextField field("f.index",
+                          {.label = "Index", .kind = FieldKind::integer, .required = true});
+    field.input()->setText(c.typed);
+    EXPECT_EQ(field.validate(), std::string(c.error).empty()) << c.typed;
+    EXPECT_EQ(field.error().toStdString(), c.error) << c.typed;
+    EXPECT_EQ(field.integerValue(), c.value) << c.typed;
+  }
+}
+
+TEST(TextField, KeepsWhatTheUserIsTyping) {
+  QWidget window;
+  CustomTextField field("f.name", {.label = "Bezeichnung"}, &window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field.input()->clearFocus();
+  field.setTextUnlessEditing("aus dem Zustand");
+  EXPECT_EQ(field.text(), "aus dem Zustand");
+  field.input()->setFocus();
+  QTest::keyClicks(field.input(), " getippt");
+  field.setTextUnlessEditing("neuer Zustand");
+  EXPECT_EQ(field.text(), "aus dem Zustand getippt");
+}
+
+TEST(MessageBar, FailuresStayLongerAndOneBarPerWindow) {
+  EXPECT_EQ(MessageBar::displayTime(MessageKind::info), std::chrono::seconds(5));
+  EXPECT_EQ(MessageBar::displayTime(MessageKind::error), std::chrono::seconds(15));
+  QWidget window;
+  window.resize(800, 600);
+  auto* inner = new QWidget(&window);
+  window.show();
+  auto* first = MessageBar::show(inner, "Gespeichert", "ok");
+  auto* second = MessageBar::show(&window, "Fehler", "kaputt", MessageKind::error);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second->title(), "Fehler");
+  EXPECT_EQ(second->kind(), MessageKind::error);
+  EXPECT_EQ(second->parentWidget(), &window);
+  second->dismiss();
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+}
+
+TEST(ListPaging, ClampsOnlyBeyondThePreviousTotal) {
+  struct Case {
+    std::optional<long long> requested;
+    long long total, expected;
+    bool pulled;
+  };
+  const Case cases[] = {{std::nullopt, 0, 0, false}, {-25, 30, 0, false}, {50, 30, 25, true},
+                        {30, 30, 30, false},         {20, 10, 20, false}, {25, 0, 0, true}};
+  for (const Case& c : cases) {
+    bool pulled = false;
+    EXPECT_EQ(clampPageOffset(c.requested, c.total, &pulled), c.expected)
+        << c.requested.value_or(-1) << " of " << c.total;
+    EXPECT_EQ(pulled, c.pulled);
+  }
+}
+
+}  // namespace
+}  // namespace korvanto::test

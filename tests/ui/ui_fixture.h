@@ -1,0 +1,105 @@
+#pragma once
+// Screens on a shop in a private embedded backend: the shop's database with every
+// collection, a signed-in team member for the screens, the server's rights for
+// writing as "another client", and the program's light theme.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "components/theme.h"
+#include "core/store_context.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/backend_fixture.h"
+
+// GoogleTest prints QStrings as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+namespace korvanto::test {
+
+// Runs the event loop until the condition holds or the time is up. QTRY_COMPARE
+// reports only inside QTest's own runner; under GoogleTest its failures are lost.
+inline bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+}  // namespace korvanto::test
+
+// Waits until actual equals expected, then checks it the GoogleTest way.
+#define EXPECT_EVENTUALLY_EQ(actual, expected)                         \
+  do {                                                                 \
+    ::korvanto::test::waitFor([&] { return (actual) == (expected); }); \
+    EXPECT_EQ(actual, expected);                                       \
+  } while (0)
+#define ASSERT_EVENTUALLY_EQ(actual, expected)                         \
+  do {                                                                 \
+    ::korvanto::test::waitFor([&] { return (actual) == (expected); }); \
+    ASSERT_EQ(actual, expected);                                       \
+  } while (0)
+
+namespace korvanto::test {
+
+class UiTest : public BackendTest {
+ protected:
+  std::string teamId = backend::uniqueId();
+  std::string shopDb = backend::uniqueId();
+  std::shared_ptr<backend::EmbeddedBackend> user;
+
+  void SetUp() override {
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    server->createTeam(teamId, "Werkstatt");
+    server->createDatabase(shopDb, "Werkstatt", teamId);
+    for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    user = member(teamId, "inhaber@example.de", {"owner", "admin"});
+    StoreContext::set(shopDb, "store1");
+  }
+  void TearDown() override {
+    // Pages deleted later and queued deliveries go before the backend closes.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    StoreContext::clear();
+  }
+
+  std::shared_ptr<AppwriteConditionRepository> conditionRepository() {
+    return std::make_shared<AppwriteConditionRepository>(user);
+  }
+
+  // Written by another client of the same shop, as a second window would.
+  std::string writeCondition(long long index, const std::string& name) {
+    return server
+        ->createDocument(shopDb, ids::conditions, "unique()",
+                         Json{{"index", index}, {"name", name}, {"storeID", "store1"}},
+                         std::nullopt)
+        .at("$id")
+        .get<std::string>();
+  }
+  long long conditionCount() { return server->listDocuments(shopDb, ids::conditions, {}).total; }
+};
+
+// The child with objectName name, or a test failure.
+template <class W = QWidget>
+W* find(const QWidget* root, const QString& name) {
+  W* w = root->findChild<W*>(name);
+  EXPECT_NE(w, nullptr) << name.toStdString();
+  return w;
+}
+
+inline QString text(const QWidget* root, const QString& name) {
+  auto* label = find<QLabel>(root, name);
+  return label ? label->text() : QString();
+}
+
+}  // namespace korvanto::test

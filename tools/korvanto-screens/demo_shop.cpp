@@ -1,0 +1,84 @@
+#include "demo_shop.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/store_context.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto::screens {
+namespace {
+
+// What a shop writes down when a device comes in.
+const char* const kConditions[] = {
+    "Neuwertig",
+    "Originalverpackt",
+    "Leichte Gebrauchsspuren",
+    "Starke Gebrauchsspuren",
+    "Kratzer am Display",
+    "Kratzer am Gehäuse",
+    "Displaybruch",
+    "Display mit Flecken",
+    "Pixelfehler",
+    "Rückseite gesprungen",
+    "Kameraglas gesprungen",
+    "Rahmen eingedellt",
+    "Gehäuse verbogen",
+    "Wasserschaden",
+    "Sturzschaden",
+    "Akku aufgebläht",
+    "Ladebuchse locker",
+    "Lautsprecher kratzt",
+    "Mikrofon ohne Funktion",
+    "Tasten ohne Funktion",
+    "Touch reagiert verzögert",
+    "Gerät startet nicht",
+    "Gerät mit Konto gesperrt",
+    "Ohne SIM-Schublade",
+    "Ohne Zubehör",
+    "Verschmutzt",
+    "Aufkleber auf der Rückseite",
+    "Lackschäden",
+    "Vibrationsmotor defekt",
+    "Gehäuse an mehreren Stellen eingedellt, Rückseite gesprungen, Kameraglas gesplittert "
+    "und Display mit Flecken am oberen Rand",
+};
+const char* const kPlaces[] = {"links oben", "rechts unten", "an der Kante", "mittig"};
+
+}  // namespace
+
+DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
+  DemoShop shop;
+  shop.server = backend::EmbeddedBackend::open(folder, {false})->elevated();
+  const std::string team = backend::uniqueId();
+  shop.databaseId = backend::uniqueId();
+  shop.storeId = backend::uniqueId();
+  shop.server->createTeam(team, "Werkstatt Demo");
+  shop.server->createDatabase(shop.databaseId, "Werkstatt Demo", team);
+  for (const char* c : ids::shopCollections) shop.server->createCollection(shop.databaseId, c, c);
+  const std::string userId =
+      shop.server->createUser("inhaber@example.de", "demo-passwort", "Erika Muster");
+  shop.server->addMembership(team, userId, {"owner", "admin"});
+  shop.owner = backend::EmbeddedBackend::open(folder, {false});
+  shop.owner->createEmailPasswordSession("inhaber@example.de", "demo-passwort");
+  shop.guest = backend::EmbeddedBackend::open(folder, {false});
+  StoreContext::set(shop.databaseId, shop.storeId);
+
+  // The catalogue in steps of ten, then scratches placed by the seeded generator.
+  std::mt19937 random(seed);
+  std::vector<std::string> names(std::begin(kConditions), std::end(kConditions));
+  for (int i = 0; i < 4; ++i)
+    names.push_back(std::string("Kratzer ") +
+                    kPlaces[std::uniform_int_distribution<int>(0, 3)(random)]);
+  long long index = 10;
+  for (const auto& name : names) {
+    shop.server->createDocument(shop.databaseId, ids::conditions, "unique()",
+                                Json{{"index", index}, {"name", name}, {"storeID", shop.storeId}},
+                                std::nullopt);
+    index += 10;
+  }
+  return shop;
+}
+
+}  // namespace korvanto::screens
