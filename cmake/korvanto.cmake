@@ -1,10 +1,85 @@
-# Shared target settings: warnings, include root.
-function(korvanto_target_defaults target)
+# Shared target settings: warnings, include root, unity batches, precompiled headers.
+
+# Unity batches: each target's sources are compiled KORVANTO_UNITY_BATCH_SIZE at a time, so
+# the JSON, Qt and GoogleTest headers and their templates are compiled once per batch.
+# File-local helpers (anonymous namespaces, static functions) need names unique within their
+# target. A file that cannot share a batch gets the SKIP_UNITY_BUILD_INCLUSION property.
+option(KORVANTO_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(KORVANTO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# One precompiled header for all libraries and programs, one more for the tests (adds
+# GoogleTest); every target reuses them, so they must see the same compile flags. Off by
+# default: with unity batches, loading the 150 MB debug header costs about what parsing
+# the headers once per batch does, and every compile waits for it to be made first.
+option(KORVANTO_PCH "Precompile the heavy standard, Qt and JSON headers" OFF)
+
+# The faster linker, when installed.
+find_program(KORVANTO_MOLD mold)
+find_program(KORVANTO_LLD ld.lld)
+if(KORVANTO_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(KORVANTO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+set(KORVANTO_PCH_HEADERS
+    <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional> <set>
+    <stdexcept> <string> <string_view> <thread> <utility> <variant> <vector>
+    <nlohmann/json.hpp> <QByteArray> <QString>)
+
+# The target that owns a precompiled header: a library of one empty file, so the header is
+# made once before anything that reuses it. Its flags must match the reusing targets'.
+function(_korvanto_pch_owner name)
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Owns the precompiled header.\n")
+  endif()
+  add_library(${name} STATIC ${stub})
+  _korvanto_warnings(${name})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+
+function(_korvanto_warnings target)
   # Designated initializers leave fields out on purpose (copyWith changes); GCC 12
   # reports false -Wrestrict hits in inlined std::string code of optimised builds.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Wno-restrict)
   if(KORVANTO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  # In a batch every source but the first counts as included, so a test's fixture in an
+  # anonymous namespace would be reported as a header's type used across files.
+  if(KORVANTO_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+if(KORVANTO_PCH)
+  _korvanto_pch_owner(korvanto_pch ${KORVANTO_PCH_HEADERS})
+  target_link_libraries(korvanto_pch PRIVATE Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json spdlog::spdlog)
+endif()
+
+# The tests' precompiled header; made once GoogleTest is found.
+function(korvanto_test_pch)
+  if(KORVANTO_PCH)
+    _korvanto_pch_owner(korvanto_test_pch ${KORVANTO_PCH_HEADERS} <gtest/gtest.h>)
+    target_link_libraries(korvanto_test_pch PRIVATE Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json
+                                                    spdlog::spdlog GTest::gtest)
+  endif()
+endfunction()
+
+# korvanto_target_defaults(<target> [TEST])
+function(korvanto_target_defaults target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  _korvanto_warnings(${target})
+  if(KORVANTO_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${KORVANTO_UNITY_BATCH_SIZE})
+  endif()
+  if(KORVANTO_PCH)
+    if(ARG_TEST)
+      target_precompile_headers(${target} REUSE_FROM korvanto_test_pch)
+    else()
+      target_precompile_headers(${target} REUSE_FROM korvanto_pch)
+    endif()
   endif()
 endfunction()
 
@@ -34,7 +109,7 @@ function(korvanto_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvanto_testsupport GTest::gtest Qt6::Test)
-  korvanto_target_defaults(${name})
+  korvanto_target_defaults(${name} TEST)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;KORVANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -1,5 +1,5 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages that are missing.
-KORVANTO_BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config git
+KORVANTO_BUILD_PACKAGES="g++ cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-svg-dev qt6-charts-dev libgl-dev nlohmann-json3-dev libsqlite3-dev
   libcurl4-openssl-dev ca-certificates libhpdf-dev libzint-dev libpoppler-qt6-dev
   libspdlog-dev libsodium-dev"

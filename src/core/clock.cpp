@@ -7,7 +7,7 @@
 
 namespace korvanto {
 namespace {
-std::mutex g_mutex;
+std::mutex g_clockMutex;
 std::shared_ptr<ClockFn> g_clock;
 
 std::int64_t systemMicros() {
@@ -19,14 +19,14 @@ std::int64_t systemMicros() {
 std::int64_t nowMicros() {
   std::shared_ptr<ClockFn> clock;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     clock = g_clock;
   }
   return clock ? (*clock)() : systemMicros();
 }
 
 void setClock(ClockFn clock) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   g_clock = clock ? std::make_shared<ClockFn>(std::move(clock)) : nullptr;
 }
 

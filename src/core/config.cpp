@@ -11,7 +11,7 @@
 namespace korvanto::config {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_configMutex;
 std::unique_ptr<std::map<std::string, std::string>> g_file;  // settings-file values
 
 std::string computeSettingsFile() {
@@ -52,7 +52,7 @@ std::string standardDir(QStandardPaths::StandardLocation loc, const char* fallba
 std::optional<std::string> value(const std::string& key) {
   const std::string env = "KORVANTO_" + key;
   if (const char* v = std::getenv(env.c_str()); v && *v) return std::string(v);
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_configMutex);
   const auto& values = fileValues();
   if (auto it = values.find(key); it != values.end() && !it->second.empty()) return it->second;
   return std::nullopt;
@@ -98,7 +98,7 @@ std::string settingsFile() {
 }
 
 void reload() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_configMutex);
   g_file.reset();
 }
 

@@ -10,14 +10,14 @@
 namespace korvanto::prefs {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_prefsMutex;
 
 QSettings open() {
   return QSettings(QString::fromStdString(filePath()), QSettings::IniFormat);
 }
 
 std::optional<QString> raw(const std::string& key) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_prefsMutex);
   QSettings s = open();
   const QString k = QString::fromStdString(key);
   if (!s.contains(k)) return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<QString> raw(const std::string& key) {
 }
 
 void put(const std::string& key, const QVariant& value) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_prefsMutex);
   QSettings s = open();
   s.setValue(QString::fromStdString(key), value);
   s.sync();

@@ -4,18 +4,18 @@
 
 namespace korvanto {
 namespace {
-std::mutex g_mutex;
-StoreContextValue g_value;
+std::mutex g_storeMutex;
+StoreContextValue g_storeContext;
 }  // namespace
 
 StoreContextValue StoreContext::get() {
-  std::lock_guard lock(g_mutex);
-  return g_value;
+  std::lock_guard lock(g_storeMutex);
+  return g_storeContext;
 }
 
 void StoreContext::set(std::string databaseId, std::string storeId) {
-  std::lock_guard lock(g_mutex);
-  g_value = {std::move(databaseId), std::move(storeId)};
+  std::lock_guard lock(g_storeMutex);
+  g_storeContext = {std::move(databaseId), std::move(storeId)};
 }
 
 }  // namespace korvanto

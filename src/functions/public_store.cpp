@@ -23,7 +23,7 @@ const std::vector<std::pair<const char*, Json>>& hiddenKeys() {
 }
 const char* const kCounters[] = {"jobNumber", "customerNumber", "deliveryNumber", "invoiceNumber"};
 
-std::string answer(const backend::FunctionCall& call) {
+std::string answerPublicStore(const backend::FunctionCall& call) {
   Json body = Json::parse(call.body, nullptr, false);
   if (!body.is_object() || !body.contains("storeID") || !body["storeID"].is_string())
     return Json{{"error", "Ungültige Anfrage: storeID fehlt."}}.dump();
@@ -58,7 +58,8 @@ std::string answer(const backend::FunctionCall& call) {
 }  // namespace
 
 void registerPublicStoreFunction() {
-  backend::FunctionRegistry::instance().add(ids::publicStoreFunction, answer, /*guests=*/true);
+  backend::FunctionRegistry::instance().add(ids::publicStoreFunction, answerPublicStore,
+                                            /*guests=*/true);
 }
 
 }  // namespace korvanto

@@ -101,7 +101,7 @@ Json loadDevices(const ShopDataRequest& r) {
   return r.handOver(result, "devices.json");
 }
 
-std::string answer(const backend::FunctionCall& call) {
+std::string answerShopData(const backend::FunctionCall& call) {
   try {
     Json body = Json::parse(call.body, nullptr, false);
     if (!body.is_object() || !body.contains("storeID") || !body["storeID"].is_string())
@@ -166,7 +166,7 @@ void registerShopDataServiceFunction() {
   addShopDataAction("loadDevices", ShopDataAccess::openKiosk, loadDevices);
   // "matchCustomer", "matchRegularCustomer" and the kiosk's job upload ("uploadJob")
   // are added by their own files through addShopDataAction.
-  backend::FunctionRegistry::instance().add(ids::shopDataService, answer, /*guests=*/true);
+  backend::FunctionRegistry::instance().add(ids::shopDataService, answerShopData, /*guests=*/true);
 }
 
 }  // namespace korvanto

@@ -44,15 +44,6 @@ std::string portalLogin(const Store& store) {
   return *base + "/frontend/worker/store/" + percentEncoded(std::to_string(store.storeNumber));
 }
 
-bool present(const std::optional<std::string>& s) {
-  return s && !s->empty();
-}
-
-NodePtr numberRow(const std::string& label, const std::string& value) {
-  return row({text(label, {.size = 10}, {.width = 90, .align = Align::End}),
-              text(value, {.size = 10, .bold = true}, {.width = 130, .maxLines = 1})});
-}
-
 NodePtr addressBlock(const DeliveryTarget& target, const Job& job, const Store& store,
                      const std::string& userName) {
   const TextStyle small{.size = 10};

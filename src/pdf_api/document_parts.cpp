@@ -33,18 +33,10 @@ PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::s
   return d;
 }
 
-namespace {
-
-bool present(const std::optional<std::string>& s) {
-  return s && !s->empty();
-}
-
 NodePtr numberRow(const std::string& label, const std::string& value) {
   return row({text(label, {.size = 10}, {.width = 90, .align = Align::End}),
               text(value, {.size = 10, .bold = true}, {.width = 130, .maxLines = 1})});
 }
-
-}  // namespace
 
 std::vector<NodePtr> addressLines(const Customer& customer) {
   std::vector<NodePtr> address;

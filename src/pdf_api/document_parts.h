@@ -28,6 +28,14 @@ pdf::PageDecoration letterDecoration(bool withLetterPaper,
                                      const std::optional<std::string>& letterPaper,
                                      pdf::BackgroundPlacement placement);
 
+// A text that is there and not empty.
+inline bool present(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
+
+// A right-aligned label (90 pt) beside its bold value (130 pt), one line each.
+pdf::NodePtr numberRow(const std::string& label, const std::string& value);
+
 // The customer's address lines (10 pt): firm when given, name with the salutation
 // when given, street, postcode and city.
 std::vector<pdf::NodePtr> addressLines(const Customer& customer);

@@ -23,10 +23,6 @@ constexpr double kPageHeight = 841.8898;
 constexpr double kTextWidth = kPageWidth - 0.002 - kLeftInset - kRightInset;
 constexpr double kAmountWidth = 70;  // wide enough for six-digit sums
 
-bool present(const std::optional<std::string>& s) {
-  return s && !s->empty();
-}
-
 NodePtr rule() {
   return box(nullptr, {.width = kTextWidth, .height = 1, .fill = Color::black()});
 }
@@ -50,7 +46,7 @@ std::string fillInvoiceText(const std::string& text, const Invoice& invoice) {
                                  {"{nachname}", c.lastName}});
 }
 
-NodePtr numberRow(const std::string& label, const std::string& value) {
+NodePtr invoiceNumberRow(const std::string& label, const std::string& value) {
   return row({text(label, {.size = 10}, {.width = 110, .align = Align::End}),
               text(value, {.size = 10, .bold = true}, {.width = 120, .maxLines = 1})});
 }
@@ -75,10 +71,10 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
   address.push_back(gap(30));
   const std::string salutation = present(c.anrede) ? *c.anrede + " " : "";
 
-  std::vector<NodePtr> numbers{numberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
-                               numberRow("Kundennummer:    ", c.number)};
-  if (!invoice.taxID.empty()) numbers.push_back(numberRow("SteuerID:    ", invoice.taxID));
-  numbers.push_back(numberRow("Datum:    ", dateText(invoice.date)));
+  std::vector<NodePtr> numbers{invoiceNumberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
+                               invoiceNumberRow("Kundennummer:    ", c.number)};
+  if (!invoice.taxID.empty()) numbers.push_back(invoiceNumberRow("SteuerID:    ", invoice.taxID));
+  numbers.push_back(invoiceNumberRow("Datum:    ", dateText(invoice.date)));
 
   // The address keeps clear of the number block, which stays flush right.
   NodePtr head = column({

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/utils/pz.h"
+#include "pdf_api/document_parts.h"
 #include "pdf_api/pdf_api.h"
 #include "platform/pdf/document_files.h"
 #include "platform/pdf/pdf_document.h"
@@ -13,12 +14,9 @@ using namespace pdf;
 
 namespace {
 
-constexpr double kLabelWidth = 144;
-constexpr double kLabelHeight = 72;
+constexpr double kStickerWidth = 144;
+constexpr double kStickerHeight = 72;
 
-bool present(const std::optional<std::string>& s) {
-  return s && !s->empty();
-}
 const std::string& orElse(const std::string& value, const std::string& fallback) {
   return value.empty() ? fallback : value;
 }
@@ -35,7 +33,7 @@ NodePtr labelPage(double inset, std::vector<Positioned> children) {
 
 // Job number, name lines or firm, storage compartment, right-aligned.
 NodePtr jobNumberColumn(const Job& job, const Customer& customer, double width) {
-  const bool firm = present(customer.firm);
+  const bool firm = docs::present(customer.firm);
   const TextStyle small{.size = 8};
   std::vector<NodePtr> lines{line(job.number, {.size = 17.5, .bold = true}, width, Align::End),
                              gap(firm ? 8 : 1.3)};
@@ -57,7 +55,7 @@ NodePtr jobCode(const Job& job, double size) {
 }
 
 NodePtr standardJobLabel(const Job& job, const Customer& customer) {
-  constexpr double inner = kLabelWidth - 10;
+  constexpr double inner = kStickerWidth - 10;
   return labelPage(
       5, {
              {0, 0,
@@ -70,11 +68,11 @@ NodePtr standardJobLabel(const Job& job, const Customer& customer) {
 }
 
 NodePtr contactJobLabel(const Job& job, const Customer& customer) {
-  constexpr double inner = kLabelWidth - 10;
-  const std::string phone = present(customer.mobile)      ? *customer.mobile
-                            : present(customer.telephone) ? *customer.telephone
-                                                          : "Keine Telefonnummer";
-  const std::string email = present(customer.email) ? *customer.email : "Keine Email-Adresse";
+  constexpr double inner = kStickerWidth - 10;
+  const std::string phone = docs::present(customer.mobile)      ? *customer.mobile
+                            : docs::present(customer.telephone) ? *customer.telephone
+                                                                : "Keine Telefonnummer";
+  const std::string email = docs::present(customer.email) ? *customer.email : "Keine Email-Adresse";
   return labelPage(
       5, {
              {0, 0,
@@ -89,7 +87,7 @@ NodePtr contactJobLabel(const Job& job, const Customer& customer) {
 }
 
 NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const Store& store) {
-  constexpr double inner = kLabelWidth - 4;
+  constexpr double inner = kStickerWidth - 4;
   const TextStyle label{.size = 8};
   std::vector<NodePtr> address;
   if (branch) address.push_back(text("Filiale: " + std::to_string(branch->number), {.size = 6}));
@@ -114,7 +112,7 @@ NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const St
       },
       Align::Center, inner);
   std::vector<Positioned> parts{{0, 0, body}};
-  constexpr double codeTop = (kLabelHeight - 4 - 25) / 2;
+  constexpr double codeTop = (kStickerHeight - 4 - 25) / 2;
   parts.push_back({3, codeTop, jobCode(job, 25)});
   // The status page's address, so the customer can follow the repair with a phone;
   // left out while the installation has none set.
@@ -129,7 +127,7 @@ std::string PDFApi::buildJobLabelPdf(const Job& job, const Customer& customer,
                                      const std::optional<Branch>& branch, const Store& store,
                                      bool withPickupSlip) {
   PdfDocument doc;
-  const PageFormat format = PageFormat::label(kLabelWidth, kLabelHeight);
+  const PageFormat format = PageFormat::label(kStickerWidth, kStickerHeight);
   for (int i = 0; i < (withPickupSlip ? 3 : 1); ++i)
     doc.addPage(format, store.etikettStyle == 1 ? contactJobLabel(job, customer)
                                                 : standardJobLabel(job, customer));
@@ -173,9 +171,9 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
                 Align::Start, 95),
         },
         MainAlign::Start, Align::Center);
-    doc.addPage(PageFormat::label(kLabelWidth, kLabelHeight),
-                box(content, {.width = kLabelWidth,
-                              .height = kLabelHeight,
+    doc.addPage(PageFormat::label(kStickerWidth, kStickerHeight),
+                box(content, {.width = kStickerWidth,
+                              .height = kStickerHeight,
                               .padding = Insets::all(2),
                               .alignY = Align::Center,
                               .clip = true}));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/config.h"
+#include "core/store_context.h"
 
 namespace korvanto::test {
 
@@ -38,6 +39,14 @@ ScopedEnv::~ScopedEnv() {
   else
     unsetenv(name_.c_str());
   config::reload();
+}
+
+StoreScope::StoreScope() {
+  StoreContext::set("db", "s1");
+}
+
+StoreScope::~StoreScope() {
+  StoreContext::clear();
 }
 
 std::string readFile(const std::string& path) {

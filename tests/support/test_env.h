@@ -29,6 +29,15 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Sets the store context (database "db", store "s1") for the scope and clears it again.
+class StoreScope {
+ public:
+  StoreScope();
+  ~StoreScope();
+  StoreScope(const StoreScope&) = delete;
+  StoreScope& operator=(const StoreScope&) = delete;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 // Folder of the source tree (fixtures, scripts).

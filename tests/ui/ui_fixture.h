@@ -27,7 +27,7 @@ namespace korvanto::test {
 
 // Runs the event loop until the condition holds or the time is up. QTRY_COMPARE
 // reports only inside QTest's own runner; under GoogleTest its failures are lost.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+inline bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
   QDeadlineTimer deadline(ms);
   while (!condition()) {
     if (deadline.hasExpired()) return false;

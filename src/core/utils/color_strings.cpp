@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "Color.fromARGB(";
 
-bool isDigit(char c) {
+bool isColorDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -17,7 +17,7 @@ bool isDigit(char c) {
 bool readChannel(std::string_view s, std::size_t& pos, std::uint32_t& value) {
   std::size_t start = pos;
   unsigned v = 0;
-  while (pos < s.size() && isDigit(s[pos])) {
+  while (pos < s.size() && isColorDigit(s[pos])) {
     v = (v * 10 + static_cast<unsigned>(s[pos] - '0')) % 256;
     ++pos;
   }

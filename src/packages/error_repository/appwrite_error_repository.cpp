@@ -20,7 +20,7 @@ const frame::CollectionAccess<Error, ErrorEntity>& faults() {
 Error readError(const Json& document) {
   return faults().read(document);
 }
-Device readDevice(const Json& document) {
+Device deviceFromDocument(const Json& document) {
   return Device::fromEntity(DeviceEntity::fromJson(document));
 }
 // A fault stays unless its first price entry for the device is switched off.
@@ -104,7 +104,7 @@ ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& device
   if (!loadErrors) {
     if (!answer.contains("device") || !answer["device"].is_object())
       throw std::runtime_error("Das Gerät konnte nicht geladen werden.");
-    out.device = readDevice(answer["device"]);
+    out.device = deviceFromDocument(answer["device"]);
     return out;
   }
   if (!answer.contains("fileID") || !answer["fileID"].is_string())
@@ -116,7 +116,7 @@ ErrorsAndDevice AppwriteErrorRepository::listAllErrors(const std::string& device
     out.errors = std::move(errors);
   }
   if (auto it = file.find("device"); it != file.end() && it->is_object())
-    out.device = readDevice(*it);
+    out.device = deviceFromDocument(*it);
   return out;
 }
 

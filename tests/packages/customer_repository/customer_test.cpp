@@ -5,32 +5,30 @@
 #include "core/clock.h"
 #include "core/store_context.h"
 #include "packages/customer_repository/utils/clean_utf.h"
+#include "support/test_env.h"
 
 using namespace korvanto;
 
 namespace {
 
-const char* kDoc =
+const char* kCustomerDoc =
     R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",
   "firm":"Zade GmbH","street":"Hauptstr. 1","plz":"12345","city":"Musterstadt","email":"v@zade.de",
   "mobile":"0170 1","telephone":"030 2","worker":"Ana","category":"Kunde","storeID":"s1",
   "lecContactId":"lex-9","version":4,"summary":"alt","notice":"Stammkunde",
   "$id":"cu1","$createdAt":"2024-03-05T14:07:09.123+00:00","$updatedAt":"2024-03-06T08:00:00.000+00:00"})";
 
-struct StoreScope {
-  StoreScope() { StoreContext::set("db", "s1"); }
-  ~StoreScope() { StoreContext::clear(); }
-};
+using korvanto::test::StoreScope;
 
-Customer sample() {
-  return Customer::fromEntity(CustomerEntity::fromJson(Json::parse(kDoc)));
+Customer sampleCustomer() {
+  return Customer::fromEntity(CustomerEntity::fromJson(Json::parse(kCustomerDoc)));
 }
 
 }  // namespace
 
 TEST(Customer, StoredDocumentRoundTripsWithARecomputedSummary) {
   StoreScope store;
-  auto e = CustomerEntity::fromJson(Json::parse(kDoc));
+  auto e = CustomerEntity::fromJson(Json::parse(kCustomerDoc));
   EXPECT_EQ(
       e.toJson().dump(),
       R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",)"
@@ -92,7 +90,7 @@ TEST(Customer, MissingKeysAndCategories) {
 }
 
 TEST(Customer, SummaryLeavesOutEmptyFirmAndEmail) {
-  auto c = sample();
+  auto c = sampleCustomer();
   c.firm = "";
   c.email = std::nullopt;
   EXPECT_EQ(c.toShortString(), "23001 Vuzu Zade");
@@ -102,13 +100,13 @@ TEST(Customer, SummaryLeavesOutEmptyFirmAndEmail) {
 }
 
 TEST(Customer, NoticeIsWrittenAsNullWhenEmpty) {
-  auto e = sample().toEntity();
+  auto e = sampleCustomer().toEntity();
   e.notice = "";
   EXPECT_EQ(e.toJson()["notice"], Json(nullptr));
 }
 
 TEST(Customer, CopyWithKeepsWhatIsNotGiven) {
-  auto c = sample();
+  auto c = sampleCustomer();
   auto d = c.copyWith({.email = std::nullopt, .number = "23002", .version = 5});
   EXPECT_EQ(d.email, "v@zade.de");
   EXPECT_EQ(d.number, "23002");
@@ -118,7 +116,7 @@ TEST(Customer, CopyWithKeepsWhatIsNotGiven) {
 }
 
 TEST(Customer, ContactComparisonIgnoresFirmNotesAndBookkeeping) {
-  auto a = sample();
+  auto a = sampleCustomer();
   auto b = a;
   b.firm = "Andere AG";
   b.notice = "neu";
@@ -139,7 +137,7 @@ TEST(Customer, EmptyCustomer) {
 }
 
 TEST(CustomerPayload, SupplierFirmWithoutContactPerson) {
-  auto c = sample().toEntity();
+  auto c = sampleCustomer().toEntity();
   c.category = "Lieferant";
   c.firm = "Teile AG";
   c.lastName = "";
@@ -157,7 +155,7 @@ TEST(CustomerPayload, SupplierFirmWithoutContactPerson) {
 }
 
 TEST(CustomerPayload, PersonAndCompanyWithContactPerson) {
-  auto c = sample().toEntity();
+  auto c = sampleCustomer().toEntity();
   auto person = c.toLexofficeJson(false);
   EXPECT_EQ(person["roles"].dump(), R"({"vendor":null,"customer":{}})");
   EXPECT_EQ(person["company"], Json(nullptr));

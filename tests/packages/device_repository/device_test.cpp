@@ -5,26 +5,24 @@
 #include "core/store_context.h"
 #include "packages/device_repository/models/manufacturer.h"
 #include "packages/device_repository/utils/calculate_job_sum.h"
+#include "support/test_env.h"
 
 using namespace korvanto;
 
 namespace {
 
-const char* kDoc = R"({"group":"Tablet","manufacturer":"Acme","modell":"T 10",
+const char* kDeviceDoc = R"({"group":"Tablet","manufacturer":"Acme","modell":"T 10",
   "errorPrices":["{\"error\":\"e1\",\"repairPrice\":25,\"enabled\":true}","{\"error\":\"e2\",\"repairPrice\":null,\"enabled\":false}"],
   "tags":["Pro","Mini"],"storeID":"s0",
   "$id":"d1","$createdAt":"2024-03-05T14:07:09.123+00:00","$updatedAt":"2024-03-06T08:00:00.000+00:00"})";
 
-struct StoreScope {
-  StoreScope() { StoreContext::set("db", "s1"); }
-  ~StoreScope() { StoreContext::clear(); }
-};
+using korvanto::test::StoreScope;
 
-DeviceEntity sample() {
-  return DeviceEntity::fromJson(Json::parse(kDoc));
+DeviceEntity sampleDevice() {
+  return DeviceEntity::fromJson(Json::parse(kDeviceDoc));
 }
 
-Json withSystemKeys(Json j) {
+Json withDeviceSystemKeys(Json j) {
   j["$id"] = "d1";
   j["$createdAt"] = "2024-03-05T14:07:09.123+00:00";
   j["$updatedAt"] = "2024-03-06T08:00:00.000+00:00";
@@ -35,7 +33,7 @@ Json withSystemKeys(Json j) {
 
 TEST(Device, StoredDocumentRoundTrips) {
   StoreScope store;
-  auto e = sample();
+  auto e = sampleDevice();
   ASSERT_TRUE(e.errorPrices);
   EXPECT_EQ((*e.errorPrices)[0], (ErrorPrice{"e1", 25.0, true}));
   EXPECT_EQ(
@@ -43,7 +41,7 @@ TEST(Device, StoredDocumentRoundTrips) {
       R"({"group":"Tablet","manufacturer":"Acme","modell":"T 10",)"
       R"("errorPrices":["{\"error\":\"e1\",\"repairPrice\":25.0,\"enabled\":true}",)"
       R"("{\"error\":\"e2\",\"repairPrice\":null,\"enabled\":false}"],"tags":["Pro","Mini"],"storeID":"s1"})");
-  EXPECT_EQ(DeviceEntity::fromJson(withSystemKeys(e.toJson())), e);
+  EXPECT_EQ(DeviceEntity::fromJson(withDeviceSystemKeys(e.toJson())), e);
   auto d = Device::fromEntity(e);
   EXPECT_EQ(d.toEntity(), e);
   EXPECT_EQ(d.toString(), "Tablet   Acme T 10");
@@ -51,16 +49,16 @@ TEST(Device, StoredDocumentRoundTrips) {
 }
 
 TEST(Device, PricesWorthNothingAreDropped) {
-  auto e = sample();
+  auto e = sampleDevice();
   e.errorPrices = std::vector<ErrorPrice>{
       {"a", 0.0, true}, {"b", std::nullopt, true}, {"c", 0.0, false}, {"d", 9.5, true}};
-  auto back = DeviceEntity::fromJson(withSystemKeys(e.toJson()));
+  auto back = DeviceEntity::fromJson(withDeviceSystemKeys(e.toJson()));
   ASSERT_TRUE(back.errorPrices);
   EXPECT_EQ(*back.errorPrices, (std::vector<ErrorPrice>{{"c", 0.0, false}, {"d", 9.5, true}}));
 }
 
 TEST(Device, AbsentListsAndTrimmedGroup) {
-  auto e = sample();
+  auto e = sampleDevice();
   e.errorPrices = std::nullopt;
   e.group = " Handy ";
   e.modell = " X 1 ";
@@ -69,11 +67,11 @@ TEST(Device, AbsentListsAndTrimmedGroup) {
   EXPECT_EQ(j["group"], "Handy");
   EXPECT_EQ(j["modell"], " X 1 ");
   j.erase("tags");
-  auto back = DeviceEntity::fromJson(withSystemKeys(j));
+  auto back = DeviceEntity::fromJson(withDeviceSystemKeys(j));
   EXPECT_EQ(back.errorPrices, std::nullopt);
   EXPECT_TRUE(back.tags.empty());
   e.errorPrices = std::vector<ErrorPrice>{};
-  EXPECT_EQ(DeviceEntity::fromJson(withSystemKeys(e.toJson())).errorPrices,
+  EXPECT_EQ(DeviceEntity::fromJson(withDeviceSystemKeys(e.toJson())).errorPrices,
             std::vector<ErrorPrice>{});
 }
 
@@ -91,7 +89,7 @@ TEST(Device, BadDocumentsFailTheRead) {
       {"errorPrices", Json::array({R"({"error":"e1","repairPrice":5})"})},
   };
   for (const auto& c : cases) {
-    auto doc = Json::parse(kDoc);
+    auto doc = Json::parse(kDeviceDoc);
     if (c.value.is_null())
       doc.erase(c.key);
     else
@@ -132,7 +130,7 @@ TEST(CalculateJobSum, AddsTheFirstPricePerFault) {
     e.id = id;
     return e;
   };
-  Device d = Device::fromEntity(sample());
+  Device d = Device::fromEntity(sampleDevice());
   d.errorPrices = std::vector<ErrorPrice>{
       {"e1", 25.0, true}, {"e1", 99.0, true}, {"e2", std::nullopt, true}, {"e3", 10.5, false}};
   struct Case {

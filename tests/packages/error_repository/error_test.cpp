@@ -4,24 +4,22 @@
 
 #include "core/clock.h"
 #include "core/store_context.h"
+#include "support/test_env.h"
 
 using namespace korvanto;
 
 namespace {
 
-const char* kDoc = R"({"index":4,"name":"Akku defekt","storeID":"x","timesUsed":12,
+const char* kErrorDoc = R"({"index":4,"name":"Akku defekt","storeID":"x","timesUsed":12,
   "$id":"e1","$createdAt":"2024-03-05T14:07:09.123+00:00","$updatedAt":"2024-03-06T08:00:00.000+00:00"})";
 
-struct StoreScope {
-  StoreScope() { StoreContext::set("db", "s1"); }
-  ~StoreScope() { StoreContext::clear(); }
-};
+using korvanto::test::StoreScope;
 
 }  // namespace
 
 TEST(Error, WritesTheKeysTheFlagsAskFor) {
   StoreScope store;
-  auto e = ErrorEntity::fromJson(Json::parse(kDoc));
+  auto e = ErrorEntity::fromJson(Json::parse(kErrorDoc));
   struct Case {
     ErrorJsonOptions options;
     const char* json;
@@ -40,7 +38,7 @@ TEST(Error, WritesTheKeysTheFlagsAskFor) {
 TEST(Error, ReadsOldDocumentsLeniently) {
   StoreScope store;
   ManualClock clock(DateTime::utc(2025, 1, 2, 3, 4, 5).microsecondsSinceEpoch());
-  auto doc = Json::parse(kDoc);
+  auto doc = Json::parse(kErrorDoc);
   doc.erase("timesUsed");
   doc.erase("$updatedAt");
   doc["$createdAt"] = "kein Datum";
@@ -51,17 +49,17 @@ TEST(Error, ReadsOldDocumentsLeniently) {
   EXPECT_EQ(e.toJson().dump(), R"({"index":4,"name":"Akku defekt","storeID":"s1","timesUsed":0})");
 
   for (const char* key : {"index", "name", "$id"}) {
-    auto bad = Json::parse(kDoc);
+    auto bad = Json::parse(kErrorDoc);
     bad.erase(key);
     EXPECT_THROW(ErrorEntity::fromJson(bad), TypeError) << key;
   }
-  auto bad = Json::parse(kDoc);
+  auto bad = Json::parse(kErrorDoc);
   bad["timesUsed"] = 1.5;
   EXPECT_THROW(ErrorEntity::fromJson(bad), TypeError);
 }
 
 TEST(Error, ScreenEqualityIgnoresTheCounterButTheStoredFormDoesNot) {
-  auto e = ErrorEntity::fromJson(Json::parse(kDoc));
+  auto e = ErrorEntity::fromJson(Json::parse(kErrorDoc));
   auto a = Error::fromEntity(e);
   auto b = a.copyWith({.timesUsed = 13});
   EXPECT_EQ(b.timesUsed, 13);

@@ -8,35 +8,35 @@ using namespace korvanto;
 
 namespace {
 
-const char* kDoc = R"({"jobId":"j1","customerId":"c1","jobNumber":"23001","kvaPrice":100,
+const char* kKvaDoc = R"({"jobId":"j1","customerId":"c1","jobNumber":"23001","kvaPrice":100,
   "kvaDescription":"Display tauschen",
   "optionalPositions":["[{\"d\":\"Folie\",\"p\":20.0,\"r\":25.0,\"s\":false},{\"d\":\"Glas\",\"p\":35.0,\"r\":null,\"s\":true}]",
                        "[{\"d\":\"Rabatt\",\"p\":-10.0,\"r\":null,\"s\":true}]"],
   "kvaNetto":false,"Status":"KVA angefragt","statusType":1,"declineReason":null,"version":2,
   "date":"2024-03-05T14:07:09.123","$id":"k1"})";
 
-Kva sample() {
-  return Kva::fromEntity(KvaEntity::fromJson(Json::parse(kDoc)));
+Kva sampleKva() {
+  return Kva::fromEntity(KvaEntity::fromJson(Json::parse(kKvaDoc)));
 }
 
 }  // namespace
 
 TEST(Kva, StoredDocumentRoundTrips) {
-  auto e = KvaEntity::fromJson(Json::parse(kDoc));
+  auto e = KvaEntity::fromJson(Json::parse(kKvaDoc));
   EXPECT_EQ(e.id, "k1");
   EXPECT_EQ(e.statusType, StatusType::kvaAsked);
   ASSERT_EQ(e.optionalPositions.size(), 2u);
   EXPECT_EQ(e.optionalPositions[0][1], (OptionalPosition{"Glas", 35.0, std::nullopt, true}));
-  auto expected = Json::parse(kDoc);
+  auto expected = Json::parse(kKvaDoc);
   expected.erase("$id");
   expected["kvaPrice"] = 100.0;
   EXPECT_EQ(e.toJson().dump(), expected.dump());
   EXPECT_EQ(Kva::fromEntity(e).toEntity(), e);
-  EXPECT_EQ(sample().toString(), "Kostenvoranschlag zu Auftrag 23001 über ");
+  EXPECT_EQ(sampleKva().toString(), "Kostenvoranschlag zu Auftrag 23001 über ");
 }
 
 TEST(Kva, MissingAndBadKeys) {
-  auto doc = Json::parse(kDoc);
+  auto doc = Json::parse(kKvaDoc);
   doc.erase("declineReason");
   doc.erase("$id");
   doc["optionalPositions"] = Json::array();
@@ -60,7 +60,7 @@ TEST(Kva, MissingAndBadKeys) {
       {"optionalPositions", Json::array({R"([{"p":1}])"})},
   };
   for (const auto& c : cases) {
-    auto bad = Json::parse(kDoc);
+    auto bad = Json::parse(kKvaDoc);
     if (c.value.is_null())
       bad.erase(c.key);
     else
@@ -70,7 +70,7 @@ TEST(Kva, MissingAndBadKeys) {
 }
 
 TEST(Kva, TopSumAndAnsweredSum) {
-  auto k = sample();
+  auto k = sampleKva();
   // Best per group: 35 and nothing for the discount-only group.
   EXPECT_DOUBLE_EQ(k.topSum(), 135.0);
   // Chosen: Glas 35 and the discount -10.
@@ -81,7 +81,7 @@ TEST(Kva, TopSumAndAnsweredSum) {
 }
 
 TEST(Kva, CopyWithChangesOnlyTheStatus) {
-  auto k = sample();
+  auto k = sampleKva();
   auto c = k.copyWith({.status = "KVA angenommen", .statusType = StatusType::kvaAccepted});
   EXPECT_EQ(c.status, "KVA angenommen");
   EXPECT_EQ(c.statusType, StatusType::kvaAccepted);

@@ -6,14 +6,14 @@ using namespace korvanto;
 
 namespace {
 
-const char* kDoc =
+const char* kPartnerDoc =
     R"({"useCase":"lexoffice","userId":"u-1","accessToken":"at","accessDies":"2025-01-02T10:00:00.000Z",
   "refreshToken":"rt","refreshDies":"2025-03-02T10:00:00.000Z","$id":"pc1"})";
 
 }  // namespace
 
 TEST(PartnerConnection, ReadsAndWritesTheDocument) {
-  auto e = PartnerConnectionEntity::fromJson(Json::parse(kDoc));
+  auto e = PartnerConnectionEntity::fromJson(Json::parse(kPartnerDoc));
   EXPECT_EQ(e.configuration, PartnerConfiguration::lexoffice());
   EXPECT_EQ(e.accessDies, DateTime::utc(2025, 1, 2, 10));
   EXPECT_EQ(
@@ -25,7 +25,7 @@ TEST(PartnerConnection, ReadsAndWritesTheDocument) {
 }
 
 TEST(PartnerConnection, DocumentsThatAreNoConnection) {
-  auto doc = Json::parse(kDoc);
+  auto doc = Json::parse(kPartnerDoc);
   doc.erase("userId");
   EXPECT_EQ(PartnerConnectionEntity::fromJson(doc).userId, "will be added later");
 
@@ -39,7 +39,7 @@ TEST(PartnerConnection, DocumentsThatAreNoConnection) {
   } cases[] = {{"accessDies", ""}, {"refreshDies", "bald"}, {"accessToken", nullptr},
                {"$id", nullptr},   {"useCase", nullptr},    {"useCase", "andere"}};
   for (const auto& c : cases) {
-    auto bad = Json::parse(kDoc);
+    auto bad = Json::parse(kPartnerDoc);
     if (c.value.is_null())
       bad.erase(c.key);
     else
@@ -49,7 +49,8 @@ TEST(PartnerConnection, DocumentsThatAreNoConnection) {
 }
 
 TEST(PartnerConnection, CopyWithRenewsTokensOnly) {
-  auto c = PartnerConnection::fromEntity(PartnerConnectionEntity::fromJson(Json::parse(kDoc)));
+  auto c =
+      PartnerConnection::fromEntity(PartnerConnectionEntity::fromJson(Json::parse(kPartnerDoc)));
   auto renewed =
       c.copyWith({.accessToken = "at2", .accessDies = DateTime::utc(2025, 1, 3), .id = "pc2"});
   EXPECT_EQ(renewed.accessToken, "at2");

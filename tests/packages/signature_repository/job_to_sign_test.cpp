@@ -9,7 +9,7 @@ using namespace korvanto;
 namespace {
 
 // A job as it reads back from its own document: no id, the default times.
-Job sampleJob() {
+Job jobToSign() {
   Job job;
   job.number = "23001";
   job.manufacturer = "Acme";
@@ -56,12 +56,12 @@ TEST(JobToSign, CarriesTheJobAsItsDocumentText) {
   Customer customer;
   customer.firstName = "A";
   customer.lastName = "B";
-  auto request = packageJobForSigning(sampleJob(), customer, 3, SignatureType::jobCreated);
+  auto request = packageJobForSigning(jobToSign(), customer, 3, SignatureType::jobCreated);
   EXPECT_EQ(request.customerName, "A B");
   EXPECT_EQ(request.id, "");
   EXPECT_EQ(request.signatureId, std::nullopt);
   EXPECT_EQ(
-      packageJobForSigning(sampleJob(), std::nullopt, 3, SignatureType::jobCreated).customerName,
+      packageJobForSigning(jobToSign(), std::nullopt, 3, SignatureType::jobCreated).customerName,
       std::nullopt);
 
   auto stored = request.toEntity().toJson();
@@ -81,7 +81,7 @@ TEST(JobToSign, CarriesTheJobAsItsDocumentText) {
 }
 
 TEST(JobToSign, CopyWithTakesThePadsAnswer) {
-  auto request = packageJobForSigning(sampleJob(), std::nullopt, 1, SignatureType::codeRequest);
+  auto request = packageJobForSigning(jobToSign(), std::nullopt, 1, SignatureType::codeRequest);
   auto answered = request.copyWith({.enteredCode = "0000"});
   auto signed_ = answered.copyWith({.signatureId = "file7"});
   EXPECT_EQ(signed_.enteredCode, "0000");

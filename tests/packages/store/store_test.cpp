@@ -30,7 +30,7 @@ const char* kStoreDoc = R"json({
 })json";
 
 // Only the required keys.
-Json minimalDoc() {
+Json minimalStoreDoc() {
   return Json::parse(R"json({
     "storeName": "S", "street": "Str", "plz": "1", "city": "C", "telephoneNumber": "T",
     "email": "E", "appColor": "Color.fromARGB(255, 1, 2, 3)",
@@ -40,7 +40,7 @@ Json minimalDoc() {
     "$updatedAt": "2024-01-02T03:04:05.000+00:00"})json");
 }
 
-Json withSystemKeys(Json j, const Json& doc) {
+Json withStoreSystemKeys(Json j, const Json& doc) {
   for (const char* k : {"$id", "$createdAt", "$updatedAt"}) j[k] = doc[k];
   return j;
 }
@@ -75,11 +75,11 @@ TEST(StoreEntity, ReadsEveryFieldAndWritesTheStoredKeysInOrder) {
   EXPECT_EQ(keys[44], "bccEmail");
 
   // Written and read back (the map form of customSMTP accepted): the same record.
-  EXPECT_EQ(StoreEntity::fromJson(withSystemKeys(out, doc)), s);
+  EXPECT_EQ(StoreEntity::fromJson(withStoreSystemKeys(out, doc)), s);
 }
 
 TEST(StoreEntity, DefaultsForMissingKeys) {
-  const StoreEntity s = StoreEntity::fromJson(minimalDoc());
+  const StoreEntity s = StoreEntity::fromJson(minimalStoreDoc());
   EXPECT_FALSE(s.storeNotices.has_value());
   EXPECT_FALSE(s.checklist.has_value());
   EXPECT_FALSE(s.customSMTP.has_value());
@@ -99,7 +99,7 @@ TEST(StoreEntity, DefaultsForMissingKeys) {
 
 TEST(StoreEntity, TemplatesSignatureKvaCostAndMailServerReadingRules) {
   auto read = [](const char* key, Json value) {
-    Json d = minimalDoc();
+    Json d = minimalStoreDoc();
     d[key] = std::move(value);
     return StoreEntity::fromJson(d);
   };
@@ -139,7 +139,7 @@ TEST(StoreEntity, MalformedDocumentsFailTheRead) {
       {"etikettStyle", 1.0},
   };
   for (const auto& c : cases) {
-    Json d = minimalDoc();
+    Json d = minimalStoreDoc();
     if (c.value.is_null())
       d.erase(c.key);
     else
@@ -155,7 +155,7 @@ TEST(StoreEntity, BackupFormHasTheSettingsKeysAndNoMailPassword) {
   EXPECT_EQ(backup.dump().find("geheim"), std::string::npos);
   EXPECT_EQ(backup["customSMTP"].dump(),
             R"({"userName":"mail@example.de","host":"smtp.example.de","port":465,"ssl":true})");
-  EXPECT_EQ(StoreEntity::fromJson(minimalDoc()).toJson(true)["customSMTP"], nullptr);
+  EXPECT_EQ(StoreEntity::fromJson(minimalStoreDoc()).toJson(true)["customSMTP"], nullptr);
 
   // A restore merges the backup's settings into the stored document: they read, and
   // the stored password is kept for the same server only.

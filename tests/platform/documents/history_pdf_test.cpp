@@ -14,7 +14,7 @@ namespace {
 
 using test::has;
 
-std::string png() {
+std::string photoPng() {
   QImage img(300, 100, QImage::Format_RGB32);
   img.fill(Qt::darkBlue);
   QByteArray out;
@@ -93,7 +93,7 @@ TEST(RepairHistory, PhotosThatArrivedArePrintedAndMissingOnesLeaveNoRoom) {
 
   // One of two photos arrived: it is drawn in its 200 pt band, the other is skipped.
   f.job.historie->at(0).imageIDs = {"img-a", "img-lost"};
-  f.images = {{"img-a", png()}};
+  f.images = {{"img-a", photoPng()}};
   const std::string pdf = f.build();
   EXPECT_EQ(test::pdfImageCount(pdf), 1);
   EXPECT_NEAR(spacing(pdf), plain + 10 + 200 + 10, 0.01);
@@ -105,7 +105,7 @@ TEST(RepairHistory, MoreThanTwentyPagesFail) {
   std::vector<JobHistorie> entries;
   for (int i = 0; i < 30; ++i)
     entries.push_back(entry(DateTime::local(2024, 3, 6), "Foto", {"img"}));
-  f.images = {{"img", png()}};
+  f.images = {{"img", photoPng()}};
   f.job.historie = entries;
   EXPECT_GE(test::pdfPages(f.build()), 3);
   for (int i = 0; i < 80; ++i)

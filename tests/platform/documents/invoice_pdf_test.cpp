@@ -27,9 +27,7 @@ std::vector<std::string> pageTexts(const std::string& pdf, bool layout = true) {
   return pages;
 }
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::has;
 
 InvoicePosition position(long long number, double count, std::optional<double> b2b,
                          std::optional<double> b2c, std::optional<double> tax) {
@@ -42,11 +40,11 @@ InvoicePosition position(long long number, double count, std::optional<double> b
   return p;
 }
 
-struct Fixture {
+struct InvoiceFixture {
   Invoice invoice;
   Store store;
 
-  Fixture() {
+  InvoiceFixture() {
     invoice.invoiceNumber = "R-2024-017";
     invoice.id = "66a0b1c2d3e4f5a6b7c8";
     invoice.date = DateTime::local(2024, 3, 5, 9, 15);
@@ -82,7 +80,7 @@ struct Fixture {
 };
 
 TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
-  Fixture f;
+  InvoiceFixture f;
   const std::string path = PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt);
   EXPECT_EQ(std::filesystem::path(path).filename(), "Rechnung_R-2024-017.pdf");
   const std::string pdf = test::readFile(path);
@@ -173,7 +171,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
        {}},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    InvoiceFixture f;
     c.change(f.invoice);
     const auto pages = pageTexts(f.build());
     ASSERT_EQ(pages.size(), 1u) << c.what;
@@ -182,7 +180,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
     for (const auto& s : c.hidden) EXPECT_FALSE(has(pages[0], s)) << c.what << ": " << s;
   }
   // Without a form of address the name line starts at the text inset.
-  Fixture f;
+  InvoiceFixture f;
   f.invoice.customer.anrede = "";
   f.invoice.customer.firm = std::nullopt;
   EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
@@ -190,7 +188,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
 
 TEST(InvoicePdf, SeveralInvoicesFlowEachFromItsOwnPageAndCancelledOnesAreStamped) {
   ManualClock clock(DateTime::local(2024, 7, 9, 10).microsecondsSinceEpoch());
-  Fixture f;
+  InvoiceFixture f;
   Invoice longOne = f.invoice;
   longOne.invoiceNumber = "R-2024-018";
   longOne.storno = DateTime::local(2024, 4, 2, 16);
@@ -223,7 +221,7 @@ TEST(InvoicePdf, SeveralInvoicesFlowEachFromItsOwnPageAndCancelledOnesAreStamped
 }
 
 TEST(InvoicePdf, RefusesWhatItCannotPrintWithoutWritingAFile) {
-  Fixture f;
+  InvoiceFixture f;
   f.invoice.invoiceNumber = "R-ZU-LANG";
   for (int i = 1; i <= 1500; ++i) f.invoice.positions.push_back(position(i, 1, 10, 11.9, 19));
   EXPECT_THROW(PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt),
@@ -233,7 +231,7 @@ TEST(InvoicePdf, RefusesWhatItCannotPrintWithoutWritingAFile) {
 }
 
 TEST(InvoicePdf, AnInvoiceNumberWithPathCharactersStaysInTheDownloadsFolder) {
-  Fixture f;
+  InvoiceFixture f;
   f.invoice.invoiceNumber = "../2024/17";
   const std::filesystem::path path =
       PDFApi::generateInvoicePdf({f.invoice}, f.store, false, std::nullopt);
@@ -245,7 +243,7 @@ TEST(InvoicePdf, LetterPaperOnEveryPageOnlyWhenWantedAndPresent) {
   pdf::PdfDocument paperDoc;
   paperDoc.addPage(pdf::PageFormat::a4(), pdf::text("Briefkopf"));
   const std::string paper = paperDoc.bytes();
-  Fixture f;
+  InvoiceFixture f;
   for (int i = 3; i <= 40; ++i) f.invoice.positions.push_back(position(i, 1, 10, 11.9, 19));
   struct Case {
     bool flag;

@@ -21,9 +21,7 @@ std::string layoutText(const std::string& pdf) {
   return t.toStdString();
 }
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::has;
 
 Error fault(const std::string& id, const std::string& name) {
   Error e;
@@ -32,14 +30,14 @@ Error fault(const std::string& id, const std::string& name) {
   return e;
 }
 
-struct Fixture {
+struct ReceiptFixture {
   Job job;
   Customer customer = Customer::empty();
   Device device;
   Store store;
   JobPdfExtras extras;
 
-  Fixture() {
+  ReceiptFixture() {
     job.number = "12345";
     job.id = "65f1a2b3c4d5e6f7a8b9";
     job.createdAt = DateTime::local(2024, 3, 5, 14, 30);
@@ -79,7 +77,7 @@ struct Fixture {
   }
 };
 
-std::string png() {
+std::string signaturePng() {
   QImage img(200, 80, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QByteArray out;
@@ -90,7 +88,7 @@ std::string png() {
 }
 
 TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
-  Fixture f;
+  ReceiptFixture f;
   const std::string path =
       PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
   EXPECT_EQ(path.substr(path.rfind('/') + 1), "Auftrag_12345.pdf");
@@ -133,38 +131,41 @@ TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
 TEST(JobReceipt, OptionalRowsFollowTheirData) {
   struct Case {
     const char* what;
-    std::function<void(Fixture&)> change;
+    std::function<void(ReceiptFixture&)> change;
     std::vector<std::string> shown;
     std::vector<std::string> hidden;
   };
   const Case cases[] = {
       {"approval 150",
-       [](Fixture& f) { f.job.repairCost = "150"; },
+       [](ReceiptFixture& f) { f.job.repairCost = "150"; },
        {"Reparaturfreigabe bis: 150,00 Euro"},
        {}},
-      {"approval 0", [](Fixture& f) { f.job.repairCost = "0"; }, {}, {"Reparaturfreigabe bis:"}},
+      {"approval 0",
+       [](ReceiptFixture& f) { f.job.repairCost = "0"; },
+       {},
+       {"Reparaturfreigabe bis:"}},
       {"approval 0.00",
-       [](Fixture& f) { f.job.repairCost = "0.00"; },
+       [](ReceiptFixture& f) { f.job.repairCost = "0.00"; },
        {},
        {"Reparaturfreigabe bis:"}},
       {"approval abc",
-       [](Fixture& f) { f.job.repairCost = "abc"; },
+       [](ReceiptFixture& f) { f.job.repairCost = "abc"; },
        {},
        {"Reparaturfreigabe bis:"}},
       {"approval with comma",
-       [](Fixture& f) { f.job.repairCost = "150,00"; },
+       [](ReceiptFixture& f) { f.job.repairCost = "150,00"; },
        {},
        {"Reparaturfreigabe bis:"}},
       {"job sum",
-       [](Fixture& f) { f.job.jobSum = 1234.5; },
+       [](ReceiptFixture& f) { f.job.jobSum = 1234.5; },
        {"Vorraussichtlicher Preis: 1234,50 Euro"},
        {}},
       {"negative job sum",
-       [](Fixture& f) { f.job.jobSum = -3; },
+       [](ReceiptFixture& f) { f.job.jobSum = -3; },
        {"Vorraussichtlicher Preis: -3,00 Euro"},
        {}},
       {"price from the device",
-       [](Fixture& f) {
+       [](ReceiptFixture& f) {
          f.device.errorPrices =
              std::vector<ErrorPrice>{{.error = "e1", .repairPrice = 89.9, .enabled = true},
                                      {.error = "e2", .repairPrice = 30, .enabled = false}};
@@ -172,20 +173,20 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        {"Vorraussichtlicher Preis: 119,90 Euro"},
        {}},
       {"empty IMEI, serial number wording",
-       [](Fixture& f) {
+       [](ReceiptFixture& f) {
          f.job.imei = "";
          f.store.showIMEI = false;
        },
        {"Seriennummer: unbekannt"},
        {"IMEI / SN:"}},
       {"loaner",
-       [](Fixture& f) {
+       [](ReceiptFixture& f) {
          f.extras.loaner = Loaner{{.name = "Leihhandy 3", .imei = "990000862471854"}};
        },
        {"Leihgerät: Leihhandy 3 - 990000862471854"},
        {}},
       {"no salutation, no firm, reference and mobile",
-       [](Fixture& f) {
+       [](ReceiptFixture& f) {
          f.customer.anrede = "";
          f.customer.firm = std::nullopt;
          f.job.reference = "RMA-7";
@@ -194,7 +195,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        {"\nAyse Kolodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
        {"Müller GmbH", "Frau"}},
       {"no notice applies",
-       [](Fixture& f) {
+       [](ReceiptFixture& f) {
          f.store.storeNotices = std::nullopt;
          f.job.additions = "Hülle, Ladekabel";
        },
@@ -202,7 +203,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        {"Haftung"}},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    ReceiptFixture f;
     c.change(f);
     const std::string t = layoutText(f.build());
     for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
@@ -211,7 +212,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
   // Without a salutation the name line starts with the first name at the text inset.
   for (const std::optional<std::string>& anrede :
        {std::optional<std::string>(""), std::optional<std::string>()}) {
-    Fixture f;
+    ReceiptFixture f;
     f.customer.anrede = anrede;
     EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
   }
@@ -229,15 +230,16 @@ TEST(JobReceipt, LetterPaperAndSignaturesAreDrawnOnlyWhenGivenAndWanted) {
   };
   for (const Case& c : {Case{true, paper, false, 1}, Case{false, paper, false, 0},
                         Case{true, std::nullopt, false, 0}, Case{false, std::nullopt, true, 2}}) {
-    Fixture f;
-    if (c.signatures) f.extras = {.createdImageBytes = png(), .finishedImageBytes = png()};
+    ReceiptFixture f;
+    if (c.signatures)
+      f.extras = {.createdImageBytes = signaturePng(), .finishedImageBytes = signaturePng()};
     EXPECT_EQ(test::pdfImageCount(f.build(c.flag, c.paper)), c.images)
         << c.flag << " " << c.paper.has_value() << " " << c.signatures;
   }
 }
 
 TEST(JobReceipt, PrintingTwiceLeavesOneFileWithTheNewerDocument) {
-  Fixture f;
+  ReceiptFixture f;
   const std::string first =
       PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
   f.job.modell = "Telefon 16";

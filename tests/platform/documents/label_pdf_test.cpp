@@ -15,9 +15,7 @@
 namespace korvanto {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::has;
 
 // Text of one page (from 1), each run of blanks and line breaks made one blank.
 std::string pageText(const std::string& pdf, int page) {

@@ -24,4 +24,9 @@ double wordLeft(const std::string& pdf, const std::string& word);
 // Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").
 std::vector<std::string> decodeCodes(const std::string& pdf);
 
+// The text contains the part.
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace korvanto::test

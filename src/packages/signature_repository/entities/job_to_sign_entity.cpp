@@ -5,7 +5,7 @@
 namespace korvanto {
 namespace {
 
-Json orNull(const std::optional<std::string>& s) {
+Json textOrNull(const std::optional<std::string>& s) {
   return s ? Json(*s) : Json(nullptr);
 }
 
@@ -32,13 +32,13 @@ JobToSignEntity JobToSignEntity::fromJson(const Json& map) {
 Json JobToSignEntity::toJson() const {
   Json j = Json::object();
   j["jobJson"] = job ? Json(json::encodeText(job->toEntity().toJson())) : Json(nullptr);
-  j["customerName"] = orNull(customerName);
+  j["customerName"] = textOrNull(customerName);
   j["signaturePad"] = keypadNumber;
   j["created"] =
       type == SignatureType::codeRequest ? Json(nullptr) : Json(type == SignatureType::jobCreated);
   j["code"] = type == SignatureType::codeRequest;
-  j["signatureID"] = orNull(signatureId);
-  j["enteredCode"] = orNull(enteredCode);
+  j["signatureID"] = textOrNull(signatureId);
+  j["enteredCode"] = textOrNull(enteredCode);
   j["storeID"] = StoreContext::storeId();
   return j;
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t kMonths = 12;
 
-const Json* listAt(const Json& map, const char* key) {
+const Json* seriesAt(const Json& map, const char* key) {
   auto it = map.find(key);
   if (it == map.end() || it->is_null()) return nullptr;
   if (!it->is_array()) throw TypeError(std::string("Feld \"") + key + "\": Liste erwartet");
@@ -63,10 +63,10 @@ StatisticDocumentEntity StatisticDocumentEntity::fromJson(const Json& map) {
   d.year = json::intOr(map, "year", DateTime::now().year());
   d.openInvoices = json::intOr(map, "openInvoices", 0);
   d.openSum = json::doubleOr(map, "openSum", 0.0);
-  d.sales = decimalSeries(listAt(map, "sales"), "sales");
+  d.sales = decimalSeries(seriesAt(map, "sales"), "sales");
   d.projectedSales = json::doubleOr(map, "projectedSales", 0.0);
-  d.newCustomers = intSeries(listAt(map, "newCustomers"), "newCustomers");
-  d.newJobs = intSeries(listAt(map, "newJobs"), "newJobs");
+  d.newCustomers = intSeries(seriesAt(map, "newCustomers"), "newCustomers");
+  d.newJobs = intSeries(seriesAt(map, "newJobs"), "newJobs");
   d.warningParts = json::intOr(map, "warningParts", 0);
   d.mostCommonPlz = json::stringOr(map, "mostCommonPlz", "");
   const Json workers = json::decodeText(json::stringOr(map, "workerStatistics", "{}"));
