@@ -25,14 +25,14 @@ class ShopTest : public BackendTest {
     server->createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
     server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
                              {"create(\"users\")"});
+    const std::string team = "team:" + teamId;
     for (const char* bucket : ids::buckets)
-      server->createBucket(
-          bucket, bucket,
-          {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
+      server->createBucket(bucket, bucket,
+                           {"read(\"" + team + "\")", "create(\"" + team + "\")",
+                            "update(\"" + team + "\")", "delete(\"" + team + "\")"});
     server->createTeam(teamId, "Werkstatt");
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
-    const std::string team = "team:" + teamId;
     storeId = server
                   ->createDocument(ids::globalDatabase, ids::stores, "unique()",
                                    Json{{"storeName", "Werkstatt"},

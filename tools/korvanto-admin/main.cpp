@@ -162,13 +162,16 @@ int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt)
                                {"android", false}},
                           std::nullopt);
   }
+  // Files belong to the shop's team: an account of another team or of none can neither
+  // read nor change them, nor hear of them through realtime. Files handed to one caller
+  // (transfer files) carry that caller's own rights.
+  const std::string team = "team:" + teamId;
   for (const char* bucket : ids::buckets)
-    server.createBucket(
-        bucket, bucket,
-        {"read(\"users\")", "create(\"users\")", "update(\"users\")", "delete(\"users\")"});
+    server.createBucket(bucket, bucket,
+                        {"read(\"" + team + "\")", "create(\"" + team + "\")",
+                         "update(\"" + team + "\")", "delete(\"" + team + "\")"});
   server.createDatabase(shopDb, shop, teamId);
   for (const char* c : ids::shopCollections) server.createCollection(shopDb, c, c);
-  const std::string team = "team:" + teamId;
   server.createDocument(
       ids::globalDatabase, ids::stores, "unique()", storeDocument(shop, email, teamId, shopDb),
       std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});

@@ -207,6 +207,13 @@ void EmbeddedBackend::addMembership(const std::string& teamId, const std::string
 namespace {
 constexpr long long kHour = 3600LL * 1000000;
 constexpr long long kSessionLifetime = 365LL * 24 * kHour;
+constexpr long long kFailureLimit = 10;  // per address and hour
+
+// Made once per process with the parameters of real hashes; its password is never known.
+const std::string& standInHash() {
+  static const std::string hash = hashPassword(hexRandom(32));
+  return hash;
+}
 
 Json accountJson(Statement& st) {  // id, email, name, created, updated, password_update
   return Json{{"$id", st.text(0)},
@@ -248,32 +255,39 @@ Json EmbeddedBackend::createEmailPasswordSession(const std::string& email,
     if (!w.sessionId.empty())
       throw BackendException(401, "user_session_already_exists",
                              "Creation of a session is prohibited when a session is active.");
+    // Checking the limit and counting the attempt are one write transaction, so parallel
+    // attempts (threads or processes) never get more guesses checked than the limit.
+    // The attempt counts as failed until the password proves right.
+    sql::Transaction tx(conn);
     Statement fails(conn.handle(),
                     "SELECT count(*) FROM login_failures WHERE email = ? AND at > ?");
     fails.bindAll({mail, static_cast<long long>(nowMicros()) - kHour});
     fails.step();
-    if (fails.integer(0) >= 10)
+    if (fails.integer(0) >= kFailureLimit)
       throw BackendException(429, "general_rate_limit_exceeded",
                              "Rate limit for the current endpoint has been exceeded. Please try "
                              "again after some time.");
+    Statement add(conn.handle(), "INSERT INTO login_failures(email, at) VALUES (?, ?)");
+    add.bindAll({mail, static_cast<long long>(nowMicros())}).run();
     Statement st(conn.handle(), "SELECT id, hash FROM users WHERE email = ?");
     st.bind(1, mail);
     if (st.step()) {
       userId = st.text(0);
       hash = st.text(1);
     }
+    tx.commit();
   }
-  // Verifying takes a while; it runs outside the lock.
-  bool ok = !hash.empty() &&
-            crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  // Verifying takes a while; it runs outside the lock. An unknown address is verified
+  // against a stand-in hash, so its answer takes as long as a wrong password.
+  bool known = !hash.empty();
+  bool ok = crypto_pwhash_str_verify(known ? hash.c_str() : standInHash().c_str(), password.data(),
+                                     password.size()) == 0 &&
+            known;
   std::lock_guard lock(core_->mutex);
   auto& conn = *core_->conn;
-  if (!ok) {
-    Statement add(conn.handle(), "INSERT INTO login_failures(email, at) VALUES (?, ?)");
-    add.bindAll({mail, static_cast<long long>(nowMicros())}).run();
+  if (!ok)
     throw BackendException(401, "user_invalid_credentials",
                            "Invalid credentials. Please check the email and password.");
-  }
   std::string secret = hexRandom(32), id = uniqueId(), now = serverTimestamp();
   long long expire = static_cast<long long>(nowMicros()) + kSessionLifetime;
   sql::Transaction tx(conn);

@@ -3,7 +3,9 @@
 #include <sodium.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cstdio>
 #include <map>
@@ -113,10 +115,42 @@ std::string serverTimestamp() {
 // The shared part per folder: the connection and the schema; the dispatcher is started
 // here and runs in embedded_realtime.cpp.
 
+namespace {
+constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// Only the owner may read the folder and what is in it, whatever the umask; files made
+// by an earlier version get the same modes when the folder is opened.
+void restrictModes(const QString& root) {
+  QFile::setPermissions(root, kOwnerFolder);
+  for (const char* name : {"/backend.sqlite", "/backend.sqlite-wal", "/backend.sqlite-shm"})
+    if (QFile::exists(root + name)) QFile::setPermissions(root + name, kOwnerFile);
+  QDirIterator it(root + "/files", QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFileInfo entry(it.next());
+    QFile::setPermissions(entry.filePath(), entry.isDir() ? kOwnerFolder : kOwnerFile);
+  }
+  if (QFile::exists(root + "/files")) QFile::setPermissions(root + "/files", kOwnerFolder);
+}
+}  // namespace
+
+void makeOwnerFolder(const std::string& path) {
+  QString p = QString::fromStdString(path);
+  QDir().mkpath(p);
+  QFile::setPermissions(p, kOwnerFolder);
+}
+
+void makeOwnerFile(const std::string& path) {
+  QFile::setPermissions(QString::fromStdString(path), kOwnerFile);
+}
+
 EmbeddedCore::EmbeddedCore(std::string f) : folder(std::move(f)) {
-  QDir().mkpath(QString::fromStdString(folder));
+  makeOwnerFolder(folder);
   conn = std::make_unique<sql::Connection>(folder + "/backend.sqlite");
+  makeOwnerFile(folder + "/backend.sqlite");  // the WAL and SHM files take its mode
   createSchema();
+  restrictModes(QString::fromStdString(folder));
   Statement st(conn->handle(), "SELECT coalesce(max(id), 0) FROM events");
   st.step();
   lastEvent = st.integer(0);

@@ -64,6 +64,9 @@ Json parseOr(const std::string& text, Json fallback);
 std::vector<std::string> stringList(const Json& j);
 std::string hexRandom(std::size_t bytes);
 std::string secretHash(const std::string& secret);
+// A folder (made with its parents) or an existing file only the owner may use.
+void makeOwnerFolder(const std::string& path);
+void makeOwnerFile(const std::string& path);
 
 // ---- access (embedded_accounts.cpp) ----
 

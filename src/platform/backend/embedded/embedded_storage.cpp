@@ -84,9 +84,11 @@ Json EmbeddedBackend::createFile(const std::string& bucket, const std::string& f
       {bucket, id, fileName, static_cast<long long>(bytes.size()), Json(perms).dump(), now, now},
       "storage_file_already_exists", "A storage file with the requested ID already exists.");
   // stored under its id only; the given name is kept as data
-  QDir().mkpath(QString::fromStdString(core_->folder + "/files/" + bucket));
+  makeOwnerFolder(core_->folder + "/files");
+  makeOwnerFolder(core_->folder + "/files/" + bucket);
   QSaveFile f(QString::fromStdString(filePath(core_->folder, bucket, id)));
   if (!f.open(QIODevice::WriteOnly) ||
+      !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
       f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
           static_cast<qint64>(bytes.size()) ||
       !f.commit())
