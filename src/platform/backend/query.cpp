@@ -42,13 +42,21 @@ Json wrap(const Json& value) {
   return value.is_array() ? value : Json::array({value});
 }
 
+[[noreturn]] void invalidQuery(const std::string& why) {
+  throw BackendException(400, "general_query_invalid", "Invalid query: " + why);
+}
+
 std::string make(const char* method, const std::optional<std::string>& attribute,
                  const std::optional<Json>& values) {
   Json q = Json::object();
   q["method"] = method;
   if (attribute) q["attribute"] = *attribute;
   if (values) q["values"] = *values;
-  return q.dump();
+  try {
+    return q.dump();
+  } catch (const Json::type_error&) {
+    invalidQuery("text is not valid UTF-8");
+  }
 }
 }  // namespace
 
@@ -107,8 +115,20 @@ std::string select(const std::vector<std::string>& attributes) {
 }
 namespace {
 std::string group(const char* method, const std::vector<std::string>& queries) {
+  // the depth is checked while parsing, so that a deep group never reaches dump()
+  constexpr int kMaxLevels = 2 * 64 + 2;
+  const Json::parser_callback_t depthLimit = [](int depth, Json::parse_event_t, Json&) {
+    if (depth > kMaxLevels) invalidQuery("nested deeper than 64 levels");
+    return true;
+  };
   Json values = Json::array();
-  for (const auto& q : queries) values.push_back(Json::parse(q));
+  for (const auto& q : queries) {
+    try {
+      values.push_back(Json::parse(q, depthLimit));
+    } catch (const Json::exception&) {
+      invalidQuery("Syntax error");
+    }
+  }
   return make(method, std::nullopt, values);
 }
 }  // namespace

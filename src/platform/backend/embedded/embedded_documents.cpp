@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <map>
@@ -32,16 +34,80 @@ std::vector<std::string> readers(const Collection& c, const std::vector<std::str
   return out;
 }
 
+[[noreturn]] void invalidStructure(const std::string& why) {
+  throw BackendException(400, "document_invalid_structure", "Invalid document structure: " + why);
+}
+
+// Levels of maps and lists a document may have, the document itself counted.
+constexpr std::size_t kMaxDocumentDepth = 64;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool validUtf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) <= n) return n == 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      const unsigned char lower = i == 1 ? lo : 0x80, upper = i == 1 ? hi : 0xBF;
+      if (p[i] < lower || p[i] > upper) return false;
+    }
+    p += n + 1;
+  }
+  return true;
+}
+
+// A stored text must be valid UTF-8 and free of NUL: the database's JSON functions end
+// a text at NUL, so "vor\0nach" would read back as (and compare equal to) "vor".
+void checkText(const std::string& s, const char* what) {
+  if (!validUtf8(s)) invalidStructure(std::string(what) + " is not valid UTF-8");
+  if (s.find('\0') != std::string::npos) invalidStructure(std::string(what) + " contains NUL");
+}
+
+// Walks the whole value without recursion, so that any depth is refused instead of
+// overflowing the stack; copying or writing a checked value then recurses at most 64 deep.
+void checkValue(const Json& root) {
+  std::vector<std::pair<const Json*, std::size_t>> todo{{&root, 1}};
+  while (!todo.empty()) {
+    auto [v, depth] = todo.back();
+    todo.pop_back();
+    if (v->is_string()) {
+      checkText(v->get_ref<const std::string&>(), "text");
+    } else if (v->is_structured()) {
+      if (depth > kMaxDocumentDepth) invalidStructure("nested deeper than 64 levels");
+      for (auto it = v->begin(); it != v->end(); ++it) {
+        if (v->is_object()) checkText(it.key(), "attribute name");
+        todo.emplace_back(&*it, depth + 1);
+      }
+    }
+  }
+}
+
 Json checkedData(const Json& data) {
-  if (!data.is_object())
-    throw BackendException(400, "document_invalid_structure",
-                           "Invalid document structure: data must be a map");
+  if (!data.is_object()) invalidStructure("data must be a map");
+  checkValue(data);
   Json out = Json::object();
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (!it.key().empty() && it.key()[0] == '$') continue;  // system keys are the server's
     if (it.key().empty() || it.key().find_first_of("\x1e\x1f") != std::string::npos)
-      throw BackendException(400, "document_invalid_structure",
-                             "Invalid document structure: Unknown attribute");
+      invalidStructure("Unknown attribute");
     out[it.key()] = it.value();
   }
   return out;
@@ -670,29 +736,52 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
   if (bound && ((delta >= 0 && next > *bound) || (delta < 0 && next < *bound)))
     throw BackendException(400, "attribute_limit_exceeded",
                            "Attribute value exceeds the allowed limit");
-  bool whole = (cur.is_null() || cur.is_number_integer()) &&
-               delta == static_cast<double>(static_cast<long long>(delta));
-  if (whole)
-    cur = (cur.is_null() ? 0LL : cur.get<long long>()) + static_cast<long long>(delta);
-  else
+  auto outOfRange = [&]() {
+    throw BackendException(400, "attribute_limit_exceeded",
+                           "Attribute value would leave the range of a 64-bit number");
+  };
+  // a whole number stays whole and must not wrap around
+  if ((cur.is_null() || cur.is_number_integer()) && std::trunc(delta) == delta) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::fabs(delta) >= kTwoTo63 ||
+        (cur.is_number_unsigned() &&
+         cur.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)))
+      outOfRange();
+    long long result = 0;
+    if (__builtin_add_overflow(cur.is_null() ? 0LL : cur.get<long long>(),
+                               static_cast<long long>(delta), &result))
+      outOfRange();
+    cur = result;
+  } else {
+    if (!std::isfinite(next)) outOfRange();
     cur = next;
+  }
   Json doc = writeRow(*core_, c, *r, "update");
   tx.commit();
   return doc;
 }
 
+namespace {
+// NaN and infinity would be stored as null; NaN as a bound would bound nothing.
+void checkStep(double value, std::optional<double> bound) {
+  if (!std::isfinite(value) || (bound && std::isnan(*bound)))
+    throw BackendException(400, "general_argument_invalid", "Value must be a finite number");
+  if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
+}
+}  // namespace
+
 Json EmbeddedBackend::incrementDocumentAttribute(const std::string& db, const std::string& coll,
                                                  const std::string& id,
                                                  const std::string& attribute, double value,
                                                  std::optional<double> max) {
-  if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
+  checkStep(value, max);
   return changeAttribute(db, coll, id, attribute, value, max);
 }
 Json EmbeddedBackend::decrementDocumentAttribute(const std::string& db, const std::string& coll,
                                                  const std::string& id,
                                                  const std::string& attribute, double value,
                                                  std::optional<double> min) {
-  if (value <= 0) throw BackendException(400, "general_argument_invalid", "Value must be positive");
+  checkStep(value, min);
   return changeAttribute(db, coll, id, attribute, -value, min);
 }
 }  // namespace korvanto::backend

@@ -1,6 +1,7 @@
 #include "platform/backend/embedded/query_compiler.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "core/date_time.h"
@@ -17,7 +18,8 @@ namespace {
 sql::Value toValue(const Json& v) {
   if (v.is_null()) return nullptr;
   if (v.is_boolean()) return static_cast<long long>(v.get<bool>() ? 1 : 0);
-  if (v.is_number_integer() || v.is_number_unsigned()) return v.get<long long>();
+  if (v.is_number_unsigned() && v.get<unsigned long long>() > LLONG_MAX) return v.get<double>();
+  if (v.is_number_integer()) return v.get<long long>();
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) return v.get<std::string>();
   invalid("value must be a scalar");
@@ -31,20 +33,72 @@ size_t codePoints(const std::string& s) {
   return n;
 }
 
+// And/or levels a query may have; the compiler recurses once per level.
+constexpr int kMaxDepth = 64;
+
+// The JSON levels of a query text, counted before parsing so that no deep text is ever
+// parsed or copied: an and/or level takes a map and a list.
+void checkTextDepth(const std::string& text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char ch : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '{' || ch == '[') {
+      if (++depth > 2 * kMaxDepth + 2) invalid("nested deeper than 64 levels");
+    } else if (ch == '}' || ch == ']') {
+      --depth;
+    }
+  }
+}
+
+Json parseText(const std::string& text) {
+  checkTextDepth(text);
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception&) {
+    invalid("Syntax error");
+  }
+}
+
+// A sub-query, given as a map or as its text; it must name its method.
 Json parsedQuery(const Json& q) {
-  return q.is_string() ? Json::parse(q.get<std::string>()) : q;
+  Json out = q.is_string() ? parseText(q.get<std::string>()) : q;
+  if (!out.is_object() || !out.contains("method") || !out["method"].is_string())
+    invalid("Syntax error");
+  return out;
+}
+
+// A text field of a query: missing gives "", anything but a text is refused.
+std::string field(const Json& q, const char* key) {
+  if (!q.is_object() || !q.contains(key)) return "";
+  if (!q[key].is_string()) invalid(std::string(key) + " must be a text");
+  return q[key].get<std::string>();
+}
+
+// The same for sorting queries only: what is not a text counts as missing.
+std::string looseField(const Json& q, const char* key) {
+  if (!q.is_object() || !q.contains(key) || !q[key].is_string()) return "";
+  return q[key].get<std::string>();
 }
 
 // The queries a top-level filter stands for: the members of an "or", else itself.
 std::vector<Json> alternatives(const Json& q) {
-  if (q.value("method", "") != "or") return {q};
+  if (looseField(q, "method") != "or") return {q};
   std::vector<Json> out;
   for (const auto& sub : q["values"]) out.push_back(parsedQuery(sub));
   return out;
 }
 
 bool plainAttribute(const Json& q) {
-  std::string a = q.value("attribute", "");
+  std::string a = looseField(q, "attribute");
   if (a.empty() || isSystemAttribute(a)) return false;
   try {
     checkAttributeName(a);
@@ -67,14 +121,14 @@ void classify(Conjunct& c, const Json& q, const AttributeInfo& info) {
   }
   if (alts.empty()) return;
   bool text = true, index = true;
-  std::string needle, attribute = alts[0].value("attribute", "");
+  std::string needle, attribute = looseField(alts[0], "attribute");
   std::vector<long long> ids;
   std::vector<sql::Value> values;
   for (const auto& a : alts) {
-    const std::string method = a.value("method", "");
+    const std::string method = looseField(a, "method");
     const Json* vs = a.contains("values") && a["values"].is_array() ? &a["values"] : nullptr;
     const bool plain = plainAttribute(a);
-    const std::string attr = a.value("attribute", "");
+    const std::string attr = looseField(a, "attribute");
     if (!(method == "contains" && plain && vs && vs->size() == 1 && (*vs)[0].is_string() &&
           !info.isArray(attr) && (needle.empty() || (*vs)[0].get<std::string>() == needle)))
       text = false;
@@ -177,11 +231,12 @@ struct Compiler {
     return s + ")";
   }
 
-  std::string filter(const Json& q) {
-    std::string method = q.value("method", "");
+  std::string filter(const Json& q, int depth) {
+    std::string method = field(q, "method");
     Json values = q.contains("values") ? q["values"] : Json::array();
     if (!values.is_array()) invalid("values must be a list");
     if (method == "and" || method == "or") {
+      if (depth >= kMaxDepth) invalid("nested deeper than 64 levels");
       std::vector<std::string> parts;
       if (method == "or") {
         // contains of one text over several plain attributes: one pass over the text index
@@ -191,8 +246,8 @@ struct Compiler {
         for (const auto& sub : values) {
           Json parsed = parsedQuery(sub);
           const Json* vs = parsed.contains("values") ? &parsed["values"] : nullptr;
-          std::string attr = parsed.value("attribute", "");
-          if (parsed.value("method", "") == "contains" && vs && vs->is_array() && vs->size() == 1 &&
+          std::string attr = field(parsed, "attribute");
+          if (parsed["method"] == "contains" && vs && vs->is_array() && vs->size() == 1 &&
               (*vs)[0].is_string() && !attr.empty()) {
             checkAttributeName(attr);
             if (!isSystemAttribute(attr) && !isArray(attr)) {
@@ -205,14 +260,14 @@ struct Compiler {
           rest.push_back(parsed);
         }
         for (const auto& needle : order) parts.push_back(stringContains(merged[needle], needle));
-        for (const auto& sub : rest) parts.push_back(filter(sub));
+        for (const auto& sub : rest) parts.push_back(filter(sub, depth + 1));
       } else {
-        for (const auto& sub : values) parts.push_back(filter(parsedQuery(sub)));
+        for (const auto& sub : values) parts.push_back(filter(parsedQuery(sub), depth + 1));
       }
       if (parts.empty()) return method == "and" ? "1" : "0";
       return join(parts, method == "and" ? " AND " : " OR ");
     }
-    std::string attr = q.value("attribute", "");
+    std::string attr = field(q, "attribute");
     checkAttributeName(attr);
     std::string x = attributeExpression(attr);
     if (method == "equal" || method == "notEqual") {
@@ -301,38 +356,23 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
   std::vector<std::string> filters;
   std::string order, plainOrder;
   // the members of a top-level "and" are filters of their own
-  std::function<void(const Json&)> addConjuncts = [&](const Json& q) {
-    if (q.value("method", "") == "and" && q.contains("values") && q["values"].is_array() &&
+  std::function<void(const Json&, int)> addConjuncts = [&](const Json& q, int depth) {
+    if (field(q, "method") == "and" && q.contains("values") && q["values"].is_array() &&
         !q["values"].empty()) {
-      for (const auto& sub : q["values"]) {
-        Json member;
-        try {
-          member = parsedQuery(sub);
-        } catch (const std::exception&) {
-          invalid("Syntax error");
-        }
-        if (!member.is_object()) invalid("Syntax error");
-        addConjuncts(member);
-      }
+      if (depth >= kMaxDepth) invalid("nested deeper than 64 levels");
+      for (const auto& sub : q["values"]) addConjuncts(parsedQuery(sub), depth + 1);
       return;
     }
     Conjunct conjunct;
     classify(conjunct, q, info);
     const size_t firstArg = c.args.size();
-    conjunct.sql = c.filter(q);
+    conjunct.sql = c.filter(q, depth);
     conjunct.args.assign(c.args.begin() + static_cast<std::ptrdiff_t>(firstArg), c.args.end());
     filters.push_back(conjunct.sql);
     out.conjuncts.push_back(std::move(conjunct));
   };
   for (const auto& text : queries) {
-    Json q;
-    try {
-      q = Json::parse(text);
-    } catch (const std::exception&) {
-      invalid("Syntax error");
-    }
-    if (!q.is_object() || !q.contains("method") || !q["method"].is_string())
-      invalid("Syntax error");
+    const Json q = parsedQuery(parseText(text));
     std::string method = q["method"];
     const Json values = q.contains("values") ? q["values"] : Json::array();
     if (method == "limit" || method == "offset") {
@@ -341,7 +381,7 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
         invalid(method + " needs a whole number");
       (method == "limit" ? out.limit : out.offset) = values[0].get<long long>();
     } else if (method == "orderAsc" || method == "orderDesc") {
-      std::string attr = q.value("attribute", "");
+      std::string attr = field(q, "attribute");
       checkAttributeName(attr);
       std::string x = attributeExpression(attr);
       std::string term = x + (isSystemAttribute(attr) ? "" : " COLLATE KVNOCASE") +
@@ -358,7 +398,7 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
       }
       out.select = attrs;
     } else {
-      addConjuncts(q);
+      addConjuncts(q, 0);
     }
   }
   if (!filters.empty()) {
