@@ -37,6 +37,13 @@ Json nestedDocument(int levels) {
   return doc;
 }
 
+// count attributes k<first> ... k<first + count - 1>
+Json wideDocument(int first, int count) {
+  Json doc = Json::object();
+  for (int i = first; i < first + count; ++i) doc["k" + std::to_string(i)] = i;
+  return doc;
+}
+
 class HostileInput : public BackendTest {
  protected:
   void SetUp() override {
@@ -100,6 +107,13 @@ TEST_F(HostileInput, RefusedWith400AndReadsStillServed) {
       {"document 2500 deep", [&] { create(nestedDocument(2500)); }},
       {"document 200000 deep", [&] { create(nestedDocument(200'000)); }},
       {"update 200000 deep", [&] { update(nestedDocument(200'000)); }},
+      {"4000 keys", [&] { create(wideDocument(0, 4'000)); }},
+      {"257 keys in an update", [&] { update(wideDocument(0, 257)); }},
+      {"257 keys over two updates",
+       [&] {
+         update(wideDocument(0, 200));
+         update(wideDocument(200, 57));
+       }},
       // invalid UTF-8 and malformed queries
       {"UTF-8 value",
        [&] {

@@ -40,6 +40,10 @@ std::vector<std::string> readers(const Collection& c, const std::vector<std::str
 
 // Levels of maps and lists a document may have, the document itself counted.
 constexpr std::size_t kMaxDocumentDepth = 64;
+// Attributes one document may have: the widest record (the store) has about fifty. The
+// search index names every text attribute it meets, so a document with thousands of
+// keys would use up its room for every shop.
+constexpr std::size_t kMaxDocumentAttributes = 256;
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool validUtf8(const std::string& s) {
@@ -102,6 +106,8 @@ void checkValue(const Json& root) {
 
 Json checkedData(const Json& data) {
   if (!data.is_object()) invalidStructure("data must be a map");
+  if (data.size() > kMaxDocumentAttributes)
+    invalidStructure("more than " + std::to_string(kMaxDocumentAttributes) + " attributes");
   checkValue(data);
   Json out = Json::object();
   for (auto it = data.begin(); it != data.end(); ++it) {
@@ -694,6 +700,8 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
   for (auto it = clean.begin(); it != clean.end(); ++it) r->data[it.key()] = it.value();
+  if (r->data.size() > kMaxDocumentAttributes)  // several small updates add up too
+    invalidStructure("more than " + std::to_string(kMaxDocumentAttributes) + " attributes");
   if (permissions) r->perms = Json(checkedPermissions(w, permissions));
   Json doc = writeRow(*core_, c, *r, "update");
   tx.commit();
