@@ -151,6 +151,7 @@ EmbeddedCore::EmbeddedCore(std::string f) : folder(std::move(f)) {
   makeOwnerFile(folder + "/backend.sqlite");  // the WAL and SHM files take its mode
   createSchema();
   restrictModes(QString::fromStdString(folder));
+  sweepFiles(*this);
   Statement st(conn->handle(), "SELECT coalesce(max(id), 0) FROM events");
   st.step();
   lastEvent = st.integer(0);

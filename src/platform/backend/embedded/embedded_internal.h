@@ -140,6 +140,10 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void writeSearch(long long seq, const Json& data, long long ckey);
 };
 
+// Puts the stored files right after a crash: run once when a folder is opened
+// (embedded_storage.cpp).
+void sweepFiles(EmbeddedCore& core);
+
 // Opens a call of a client view: the connection locked, conn and the caller w at hand.
 #define KV_WHO                        \
   std::lock_guard lock(core_->mutex); \
