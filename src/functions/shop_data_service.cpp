@@ -101,6 +101,56 @@ Json loadDevices(const ShopDataRequest& r) {
   return r.handOver(result, "devices.json");
 }
 
+const char* const kNoAccess = "Kein Zugriff auf die Daten dieses Shops.";
+
+struct Store {
+  Json document;
+  bool member = false;
+};
+
+}  // namespace
+
+bool provisionedStore(backend::BackendClient& server, const Json& store) {
+  const std::string team = store.value("teamID", std::string());
+  const std::string database = store.value("storeSpecificDatabase", std::string());
+  if (team.empty()) return false;
+  if (database.empty()) return true;  // refused later for want of a database
+  const auto perms = store.value("$permissions", Json::array());
+  const std::string teamRead = "read(\"team:" + team + "\")";
+  if (std::find(perms.begin(), perms.end(), Json(teamRead)) == perms.end()) return false;
+  auto claims =
+      server.listDocuments(ids::globalDatabase, ids::stores,
+                           {Query::limit(2), Query::equal("storeSpecificDatabase", database)});
+  return claims.documents.size() == 1;
+}
+
+namespace {
+
+// Members get their own shop whatever the body names; everybody else (guests, accounts
+// without a shop) the named store, for the open kiosk only.
+Store storeFor(const backend::FunctionCall& call, const std::string& namedStore) {
+  backend::Databases db(call.server);
+  if (!call.caller.userId.empty() && !call.caller.teamIds.empty()) {
+    Json teams = Json::array();
+    for (const auto& t : call.caller.teamIds) teams.push_back(t);
+    auto own = db.listDocuments(ids::globalDatabase, ids::stores,
+                                {Query::limit(1), Query::equal("teamID", teams)});
+    if (!own.documents.empty()) {
+      if (!provisionedStore(*call.server, own.documents.front())) throw ShopDataError(kNoAccess);
+      return Store{own.documents.front(), true};
+    }
+  }
+  Json store;
+  try {
+    store = db.getDocument(ids::globalDatabase, ids::stores, namedStore);
+  } catch (const backend::BackendException& e) {
+    if (e.code() == 404) throw ShopDataError("Shop nicht gefunden.");
+    throw;
+  }
+  if (!provisionedStore(*call.server, store)) throw ShopDataError(kNoAccess);
+  return Store{store, false};
+}
+
 std::string answerShopData(const backend::FunctionCall& call) {
   try {
     Json body = Json::parse(call.body, nullptr, false);
@@ -116,21 +166,12 @@ std::string answerShopData(const backend::FunctionCall& call) {
     auto action = findAction(name);
     if (!action) throw ShopDataError("Unbekannte Aktion \"" + name + "\".");
 
-    Json store;
-    try {
-      store =
-          backend::Databases(call.server)
-              .getDocument(ids::globalDatabase, ids::stores, body["storeID"].get<std::string>());
-    } catch (const backend::BackendException& e) {
-      if (e.code() == 404) throw ShopDataError("Shop nicht gefunden.");
-      throw;
-    }
-    const std::string team = store.value("teamID", std::string());
-    const auto& teams = call.caller.teamIds;
-    const bool member = !team.empty() && std::find(teams.begin(), teams.end(), team) != teams.end();
+    const Store found = storeFor(call, body["storeID"].get<std::string>());
+    const Json& store = found.document;
+    const bool member = found.member;
     const bool kioskOpen = store.value("enableExternalKiosk", Json(false)) == Json(true);
     if (!member && !(action->access == ShopDataAccess::openKiosk && kioskOpen))
-      throw ShopDataError("Kein Zugriff auf die Daten dieses Shops.");
+      throw ShopDataError(kNoAccess);
 
     ShopDataRequest request{call, body, store.value("$id", std::string()),
                             store.value("storeSpecificDatabase", std::string()), member};

@@ -1,8 +1,8 @@
 #pragma once
 // The shop data service: bulk reads of a shop's catalogue and, for the kiosk and
-// partner front ends, look-ups and intake. Each call names its shop by "storeID";
-// the caller must belong to that shop's team, except for actions open to anybody
-// while the shop has its online kiosk switched on.
+// partner front ends, look-ups and intake. A member of a shop's team is always served
+// that shop, whatever "storeID" the call names; anybody else reaches the named shop only
+// for actions open while its online kiosk is switched on.
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +37,11 @@ class ShopDataError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Whether a store document is one provisioning wrote: readable by the team it names and
+// the only store claiming its database. Its team may edit the fields, so they alone prove
+// nothing about whose database it is.
+bool provisionedStore(backend::BackendClient& server, const Json& store);
 
 using ShopDataAction = std::function<Json(const ShopDataRequest&)>;
 

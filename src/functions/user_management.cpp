@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/logger.h"
+#include "functions/shop_data_service.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
@@ -52,6 +53,8 @@ Shop shopOf(backend::EmbeddedBackend& server, const backend::Caller& caller) {
                                      {Query::limit(1), Query::equal("teamID", teams)});
   if (stores.documents.empty()) throw Refusal{"Zum angemeldeten Konto gibt es keinen Shop."};
   const Json& store = stores.documents.front();
+  if (!provisionedStore(server, store))
+    throw Refusal{"Keine Berechtigung: der Shop dieses Kontos ist nicht eindeutig."};
   Shop shop{store.at("$id"), store.at("teamID"), store.at("storeSpecificDatabase"), {}};
   Json memberships = server.listMemberships(shop.teamId, {Query::limit(5000)});
   for (const auto& m : memberships.at("memberships")) {

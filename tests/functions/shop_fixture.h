@@ -22,7 +22,7 @@ class ShopTest : public BackendTest {
   void SetUp() override {
     registerServerFunctions();
     server->createDatabase(ids::globalDatabase, "global", "");
-    server->createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
+    server->createCollection(ids::globalDatabase, ids::stores, "stores");
     server->createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
                              {"create(\"users\")"});
     const std::string team = "team:" + teamId;

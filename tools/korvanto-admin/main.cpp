@@ -141,7 +141,7 @@ int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt)
 
   if (!server.databaseExists(ids::globalDatabase)) {
     server.createDatabase(ids::globalDatabase, "global", "");
-    server.createCollection(ids::globalDatabase, ids::stores, "stores", {"create(\"users\")"});
+    server.createCollection(ids::globalDatabase, ids::stores, "stores");
     server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
                             {"create(\"users\")"});
   }

@@ -131,7 +131,8 @@ TEST_F(ShopDataServiceTest, BadRequestsAnswerWithAGermanError) {
         Case{R"({"storeID":"STORE","uploadJob":true})", "Unbekannte Aktion \"uploadJob\"."}}) {
     std::string body = c.body;
     if (auto at = body.find("STORE"); at != std::string::npos) body.replace(at, 5, storeId);
-    auto execution = backend::Functions(user).createExecution(ids::shopDataService, body, false);
+    // a guest: members are served their own shop whatever store the body names
+    auto execution = backend::Functions(guest()).createExecution(ids::shopDataService, body, false);
     EXPECT_EQ(Json::parse(execution.at("responseBody").get<std::string>())["error"], c.error)
         << c.body;
   }

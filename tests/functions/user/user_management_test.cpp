@@ -108,7 +108,7 @@ TEST_F(UserManagement, WorkerEditsOnlyHimself) {
   server->createTeam(otherTeam, "Fremd");
   server->createDocument(ids::globalDatabase, ids::stores, "unique()",
                          Json{{"teamID", otherTeam}, {"storeSpecificDatabase", "fremddb"}},
-                         std::nullopt);
+                         std::vector<std::string>{"read(\"team:" + otherTeam + "\")"});
   auto stranger = member(otherTeam, "fremd@example.de", {"admin"});
   const std::string ownerId = user->caller().userId;
 
