@@ -87,6 +87,27 @@ std::string text(const Json& body, const char* key) {
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+bool flag(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Every field is checked for its kind before anything is read or changed, so a mistyped body
+// is refused as a whole instead of being half understood. A null counts as missing.
+void checkFields(const Json& body) {
+  for (const char* key : {"listUsers", "createUser", "editUser", "admin"}) {
+    auto it = body.find(key);
+    if (it != body.end() && !it->is_null() && !it->is_boolean())
+      throw Refusal{std::string("Ungültige Anfrage: „") + key + "“ muss wahr oder falsch sein."};
+  }
+  for (const char* key :
+       {"email", "password", "firstName", "lastName", "branchID", "workerID", "userID"}) {
+    auto it = body.find(key);
+    if (it != body.end() && !it->is_null() && !it->is_string())
+      throw Refusal{std::string("Ungültige Anfrage: „") + key + "“ muss ein Text sein."};
+  }
+}
+
 struct Account {
   std::string email, password, name, branchId;
   bool admin = false;
@@ -94,7 +115,7 @@ struct Account {
 
 Account accountOf(const Json& body, bool passwordRequired) {
   Account a{text(body, "email"), text(body, "password"), "", text(body, "branchID"),
-            body.value("admin", false)};
+            flag(body, "admin")};
   std::string first = text(body, "firstName"), last = text(body, "lastName");
   a.name = last.empty() ? first : first + " " + last;
   auto at = a.email.find('@');
@@ -218,16 +239,17 @@ std::string handle(const backend::FunctionCall& call) {
     if (!server) throw Refusal{"Die Benutzerverwaltung ist hier nicht verfügbar."};
     Json body = Json::parse(call.body, nullptr, false);
     if (!body.is_object()) throw Refusal{"Ungültige Anfrage."};
+    checkFields(body);
     // Team, database and store come from the caller, never from the request.
     Shop shop = shopOf(*server, call.caller);
     const Member* caller = shop.find(call.caller.userId);
     if (!caller) throw Refusal{"Keine Berechtigung: kein Mitglied des Shops."};
     Json reply;
-    if (body.value("listUsers", false))
+    if (flag(body, "listUsers"))
       reply = listUsers(shop);
-    else if (body.value("createUser", false))
+    else if (flag(body, "createUser"))
       reply = createUser(*server, shop, *caller, body);
-    else if (body.value("editUser", false))
+    else if (flag(body, "editUser"))
       reply = editUser(*server, shop, *caller, body);
     else if (body.contains("userID"))
       reply = deleteUser(*server, shop, *caller, body);
@@ -236,6 +258,10 @@ std::string handle(const backend::FunctionCall& call) {
     return reply.dump();
   } catch (const Refusal& r) {
     return Json{{"error", r.text}}.dump();
+  } catch (const Json::exception& e) {
+    // a last guard: a reply is always given, never an empty one
+    logger().e("Benutzerverwaltung: ", e);
+    return Json{{"error", "Ungültige Anfrage."}}.dump();
   } catch (const backend::BackendException& e) {
     logger().e("Benutzerverwaltung: ", e);
     return Json{{"error", "Die Benutzerverwaltung ist fehlgeschlagen: " + e.message()}}.dump();

@@ -155,5 +155,50 @@ TEST_F(UserManagement, WorkerEditsOnlyHimself) {
                backend::BackendException);
 }
 
+TEST_F(UserManagement, MistypedFieldsAreRefusedAndChangeNothing) {
+  Json fresh = account("neu@example.de", "anfang123", false, branchB);
+  auto with = [](Json body, const Json& fields) {
+    body.update(fields);
+    return body;
+  };
+  struct Case {
+    Json body;
+    const char* field;
+  };
+  const std::vector<Case> cases = {
+      {with(fresh, {{"createUser", true}, {"admin", "ja"}}), "admin"},
+      {with(fresh, {{"createUser", "ja"}}), "createUser"},
+      {Json{{"listUsers", 1}}, "listUsers"},
+      {with(fresh, {{"createUser", true}, {"email", 5}}), "email"},
+      {with(fresh, {{"createUser", true}, {"password", 12345678}}), "password"},
+      {with(fresh, {{"createUser", true}, {"firstName", Json::array({"Max"})}}), "firstName"},
+      {with(fresh, {{"createUser", true}, {"branchID", Json::object()}}), "branchID"},
+      {with(account("werker@example.de", "neuespw12", false, branchB),
+            {{"editUser", true}, {"workerID", workerId}, {"admin", "ja"}}),
+       "admin"},
+      {with(account("werker@example.de", "neuespw12", false, branchB),
+            {{"editUser", true}, {"workerID", Json::array({workerId})}}),
+       "workerID"},
+      {with(account("anders@example.de", ""),
+            {{"editUser", true}, {"workerID", workerId}, {"lastName", false}}),
+       "lastName"},
+      {Json{{"userID", 42}}, "userID"},
+  };
+  for (const auto& c : cases) {
+    Json reply = run(user, c.body);
+    ASSERT_TRUE(reply["error"].is_string()) << c.body.dump() << ": " << reply.dump();
+    const std::string error = reply["error"];
+    EXPECT_NE(error.find("Ungültige Anfrage"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.field), std::string::npos) << error;
+  }
+  EXPECT_FALSE(server->findUserByEmail("neu@example.de"));
+  EXPECT_FALSE(server->findUserByEmail("anders@example.de"));
+  EXPECT_TRUE(canSignIn("werker@example.de", "passwort123"));
+  EXPECT_TRUE(roles(workerId).empty());
+  EXPECT_EQ(server->listMemberships(teamId, {})["total"], 2);
+  EXPECT_EQ(connected(branchA), Json::array({workerId}));
+  EXPECT_EQ(connected(branchB), Json::array());
+}
+
 }  // namespace
 }  // namespace korvanto::test
