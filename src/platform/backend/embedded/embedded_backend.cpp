@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -95,6 +96,31 @@ std::string secretHash(const std::string& secret) {
   return hex;
 }
 
+bool isSecretAttribute(const std::string& name) {
+  return name == "customSMTP" || name == "password" || name == "accessToken" ||
+         name == "refreshToken";
+}
+
+Json withoutSecrets(const Json& doc) {
+  if (!doc.is_object()) return doc;
+  Json out = doc;
+  for (auto it = out.begin(); it != out.end();)
+    it = isSecretAttribute(it.key()) ? out.erase(it) : std::next(it);
+  return out;
+}
+
+void EmbeddedCore::noteSecrets(long long seq, const Json& data) {
+  Json secrets = Json::object();
+  for (auto it = data.begin(); it != data.end(); ++it)
+    if (isSecretAttribute(it.key())) secrets[it.key()] = it.value();
+  auto known = secretDigests.find(seq);
+  if (secrets.empty() && known == secretDigests.end()) return;
+  std::string digest = secretHash(secrets.dump());
+  if (known != secretDigests.end() && known->second == digest) return;
+  pendingDigests[seq] = digest;  // a document seen first in this process counts as changed
+  secretChanged = true;
+}
+
 std::string uniqueId() {
   // 13 hex digits of microseconds keep ids in creation order; 7 random ones make them unique.
   char buf[32];
@@ -116,6 +142,26 @@ std::string serverTimestamp() {
 // here and runs in embedded_realtime.cpp.
 
 namespace {
+// After a commit that changed a secret the WAL is written back and emptied; otherwise
+// the usual automatic checkpoint (which this hook replaces) runs.
+int afterCommit(void* ctx, sqlite3* db, const char* name, int frames) {
+  auto* core = static_cast<EmbeddedCore*>(ctx);
+  if (core->secretChanged) {
+    core->secretChanged = false;
+    for (auto& [seq, digest] : core->pendingDigests) core->secretDigests[seq] = digest;
+    core->pendingDigests.clear();
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  } else if (frames >= 1000) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
+void afterRollback(void* ctx) {
+  auto* core = static_cast<EmbeddedCore*>(ctx);
+  core->secretChanged = false;
+  core->pendingDigests.clear();
+}
+
 constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr auto kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
 
@@ -149,6 +195,9 @@ EmbeddedCore::EmbeddedCore(std::string f) : folder(std::move(f)) {
   makeOwnerFolder(folder);
   conn = std::make_unique<sql::Connection>(folder + "/backend.sqlite");
   makeOwnerFile(folder + "/backend.sqlite");  // the WAL and SHM files take its mode
+  conn->exec("PRAGMA secure_delete=ON");      // freed space is zeroed: no old secret survives
+  sqlite3_wal_hook(conn->handle(), afterCommit, this);
+  sqlite3_rollback_hook(conn->handle(), afterRollback, this);
   createSchema();
   restrictModes(QString::fromStdString(folder));
   sweepFiles(*this);

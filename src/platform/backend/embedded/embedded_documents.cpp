@@ -149,15 +149,30 @@ void EmbeddedCore::keepCount(const std::string& key, long long count) {
   counts[key] = count;
 }
 
-void EmbeddedCore::ensureIndex(long long ckey, const std::string& attr) {
-  if (knownIndexes.count({ckey, attr})) return;
+bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool mayCreate) {
+  if (knownIndexes.count({ckey, attr})) return true;
   checkAttributeName(attr);
   const std::string key = std::to_string(ckey);
-  // ckey leads so that the collection test is read from the index while paging
-  conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) +
-             " ON docs(ckey, json_extract(data, '$.\"" + attr +
-             "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+  const std::string prefix = "ix_" + key + "_";
+  // another process may have made it
+  Statement have(conn->handle(), "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+  have.bind(1, prefix + attr);
+  if (!have.step()) {
+    if (!mayCreate) return false;
+    // every index slows each write of the collection for good: a bounded number of them
+    Statement made(conn->handle(),
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                   "substr(name, 1, ?) = ?");
+    made.bindAll({static_cast<long long>(prefix.size()), prefix});
+    made.step();
+    if (made.integer(0) >= kIndexesPerCollection) return false;
+    // ckey leads so that the collection test is read from the index while paging
+    conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) +
+               " ON docs(ckey, json_extract(data, '$.\"" + attr +
+               "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+  }
   knownIndexes.insert({ckey, attr});
+  return true;
 }
 
 void EmbeddedCore::countDocuments(long long ckey, int delta) {
@@ -248,8 +263,10 @@ void EmbeddedCore::removeSearch(long long seq) {
 // Only the texts that changed are rewritten: most writes (counters, stock, status) touch
 // one text or none, and every index row costs a write of its own.
 void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) {
+  noteSecrets(seq, data);
   std::map<long long, std::string> wanted;
   for (auto it = data.begin(); it != data.end(); ++it) {
+    if (isSecretAttribute(it.key())) continue;  // an index row left from before goes as stale
     if (it.value().is_string()) {
       if (auto id = textAttrId(it.key(), true))
         wanted[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
@@ -492,7 +509,15 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "read");
   CompiledQuery q = compileQueries(queries, core_->attributeInfo(c.ckey));
-  for (const auto& a : q.orderAttributes) core_->ensureIndex(c.ckey, a);
+  // A guest's read never adds an index (anyone could make the shop's writes slower for
+  // good); an attribute without its index is read without one.
+  const bool mayIndex = w.elevated || !w.userId.empty();
+  for (const auto& a : q.orderAttributes) {
+    if (core_->ensureIndex(c.ckey, a, mayIndex)) continue;
+    if (q.leadingOrder == a) q.leadingOrder.clear();
+    for (auto& j : q.conjuncts)
+      if (j.kind == Conjunct::Kind::Index && j.attribute == a) j.kind = Conjunct::Kind::Other;
+  }
   // the collection number is written out so that the collection's own indexes apply
   std::string rights;
   std::vector<Value> rightsArgs;

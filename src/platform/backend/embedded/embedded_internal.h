@@ -67,6 +67,11 @@ std::string secretHash(const std::string& secret);
 // A folder (made with its parents) or an existing file only the owner may use.
 void makeOwnerFolder(const std::string& path);
 void makeOwnerFile(const std::string& path);
+// Attributes holding credentials (the mail-server login, partner tokens): kept in the
+// document only, never in the text index or an event.
+bool isSecretAttribute(const std::string& name);
+// The document without its secret attributes, as events carry it.
+Json withoutSecrets(const Json& doc);
 
 // ---- access (embedded_accounts.cpp) ----
 
@@ -122,7 +127,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
                 const Json& payload);
   Who whoFor(const std::string& secret, bool elevated);
   Collection collection(const std::string& db, const std::string& coll);
-  void ensureIndex(long long ckey, const std::string& attr);
+  // Whether the attribute's index is there; made when missing, mayCreate and within the cap.
+  bool ensureIndex(long long ckey, const std::string& attr, bool mayCreate);
+  static constexpr long long kIndexesPerCollection = 32;
   static std::string indexName(long long ckey, const std::string& attr);
   // Totals of filtered reads, kept until this or another process writes.
   std::optional<long long> cachedCount(const std::string& key);
@@ -138,6 +145,12 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   Json documentJson(Statement& st, const Collection& c,
                     const std::optional<std::vector<std::string>>& select = {});
   void writeSearch(long long seq, const Json& data, long long ckey);
+  // A write that changes a secret is followed by a checkpoint once committed, so the old
+  // value does not stay in the WAL: digests of the secrets as committed, and the ones of
+  // the open transaction.
+  std::map<long long, std::string> secretDigests, pendingDigests;
+  bool secretChanged = false;
+  void noteSecrets(long long seq, const Json& data);
 };
 
 // Puts the stored files right after a crash: run once when a folder is opened

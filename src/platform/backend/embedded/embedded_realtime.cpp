@@ -92,6 +92,7 @@ class EmbeddedSubscription : public Subscription {
   bool closed() const override { return isClosed; }
 };
 
+// A subscriber that needs a secret reads the document again; the events table keeps none.
 void EmbeddedCore::addEvent(const char* kind, const std::string& a, const std::string& b,
                             const std::string& c, const std::string& action,
                             const std::vector<std::string>& roles, const Json& payload) {
@@ -99,7 +100,8 @@ void EmbeddedCore::addEvent(const char* kind, const std::string& a, const std::s
                "INSERT INTO events(at, kind, a, b, c, action, roles, payload) VALUES (?, ?, ?, ?, "
                "?, ?, ?, ?)");
   st.bindAll({static_cast<long long>(nowMicros()), std::string(kind), a, b, c, action,
-              Json(roles).dump(), payload.dump()})
+              Json(roles).dump(),
+              (std::string(kind) == "document" ? withoutSecrets(payload) : payload).dump()})
       .run();
   wake.notify_all();
 }
