@@ -9,9 +9,11 @@
 #include <random>
 
 #include "core/store_context.h"
+#include "functions/server_functions.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/part_repository/entities/individual_part_entity.h"
 #include "packages/part_repository/entities/part_entity.h"
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
@@ -186,6 +188,11 @@ Job typicalJob(Shop& s) {
   return j;
 }
 
+// A place holds one job: the place of the last created job is given back for the next.
+void freePlace(Shop& s) {
+  AppwriteStoragePlaceRepository(s.client).freeStoragePlace(s.place);
+}
+
 // Without the e-mails: their time is the mail server's.
 std::unique_ptr<AppwriteJobRepository> repository(Shop& s) {
   auto repo = std::make_unique<AppwriteJobRepository>(s.client);
@@ -215,6 +222,7 @@ void CreateJob(benchmark::State& state) {
       break;
     }
     auto job = typicalJob(s);
+    freePlace(s);
     state.ResumeTiming();
     benchmark::DoNotOptimize(repo->createJob(job, customer, Device{}, "Bench", store, {}));
   }
@@ -232,6 +240,7 @@ void CreateJobWithoutPart(benchmark::State& state) {
     auto job = typicalJob(s);
     if (!job.usedParts.empty()) s.units.push_back(job.usedParts.front());
     job.usedParts.clear();
+    freePlace(s);
     state.ResumeTiming();
     benchmark::DoNotOptimize(repo->createJob(job, customer, Device{}, "Bench", store, {}));
   }
@@ -243,6 +252,7 @@ void UpdateJob(benchmark::State& state) {
   auto repo = repository(s);
   const auto store = benchStore();
   const auto customer = benchCustomer();
+  freePlace(s);
   Job current = repo->createJob(typicalJob(s), customer, Device{}, "Bench", store, {});
   int i = 0;
   for (auto _ : state) {
@@ -294,6 +304,7 @@ BENCHMARK(QueryJobsPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  registerServerFunctions();  // the save's commit is a server step
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -19,4 +19,19 @@ class StoreContext {
   static void clear() { set("", ""); }
 };
 
+// For the length of a server function's run: the shop it works on, seen by this
+// thread alone, so that the records it writes carry that shop's ids and the rest of
+// the program keeps its own shop.
+class ScopedStoreContext {
+ public:
+  ScopedStoreContext(std::string databaseId, std::string storeId);
+  ~ScopedStoreContext();
+  ScopedStoreContext(const ScopedStoreContext&) = delete;
+  ScopedStoreContext& operator=(const ScopedStoreContext&) = delete;
+
+ private:
+  const StoreContextValue* previous_;
+  StoreContextValue value_;
+};
+
 }  // namespace korvanto

@@ -2,8 +2,15 @@
 
 #include <mutex>
 
+#include "functions/import_function.h"
+#include "functions/kiosk_customer_actions.h"
+#include "functions/kiosk_upload.h"
+#include "functions/migration_function.h"
+#include "functions/partner_portal.h"
 #include "functions/public_store.h"
+#include "functions/serial_steps.h"
 #include "functions/shop_data_service.h"
+#include "functions/token_function.h"
 #include "functions/user_management.h"
 
 namespace korvanto {
@@ -15,6 +22,13 @@ void registerServerFunctions() {
     registerUserManagementFunction();
     registerPublicStoreFunction();
     registerShopDataServiceFunction();
+    registerSerialStepsFunction();
+    registerImportFunction();
+    registerKioskUploadAction();
+    registerPartnerPortalFunction();
+    registerTokenFunction();
+    registerKioskCustomerActions();
+    registerMigrationFunction();
   });
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "functions/shop_provisioning.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
@@ -84,98 +85,41 @@ std::string password() {
   return pw;
 }
 
-bool plausibleEmail(const std::string& e) {
-  auto at = e.find('@');
-  return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos &&
-         e.find(' ') == std::string::npos;
-}
+using provisioning::plausibleEmail;
 
 // The shop's store document, if there is one.
 std::optional<Json> currentStore(EmbeddedBackend& server) {
-  if (!server.databaseExists(ids::globalDatabase)) return std::nullopt;
-  auto list = server.listDocuments(ids::globalDatabase, ids::stores, {backend::Query::limit(1)});
-  if (list.documents.empty()) return std::nullopt;
-  return list.documents.front();
+  return provisioning::existingShop(server);
 }
 
-Json storeDocument(const std::string& name, const std::string& email, const std::string& teamId,
-                   const std::string& databaseId) {
-  return Json{{"storeName", name},
-              {"street", ""},
-              {"plz", ""},
-              {"city", ""},
-              {"telephoneNumber", ""},
-              {"email", email},
-              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-              {"teamID", teamId},
-              {"storeSpecificDatabase", databaseId},
-              {"storeNumber", 1},
-              {"addCustomerPin", ""},
-              {"userProfilePics", Json::array()},
-              {"jobNumber", 120000},
-              {"customerNumber", 23000},
-              {"deliveryNumber", 69999},
-              {"invoiceNumber", 1200000}};
+// The shared steps' objections in the words of the command line.
+[[noreturn]] void rethrowForCommandLine(const provisioning::SetupError& e) {
+  using provisioning::SetupProblem;
+  switch (e.problem()) {
+    case SetupProblem::shopExists:
+      throw Failure{e.what(), kShopExists};
+    case SetupProblem::missingShopName:
+      throw Failure{"Bitte den Shopnamen mit --shop-name angeben.", kUsage};
+    case SetupProblem::invalidEmail:
+      throw Failure{"Bitte eine gültige E-Mail-Adresse mit --owner-email angeben.", kUsage};
+    default:
+      throw Failure{e.what()};
+  }
 }
 
 int init(EmbeddedBackend& server, const std::map<std::string, std::string>& opt) {
-  if (auto store = currentStore(server))
-    throw Failure{"Es besteht bereits ein Shop (\"" + store->value("storeName", std::string()) +
-                      "\"). Es wurde nichts geändert.",
-                  kShopExists};
-  std::string shop = opt.count("shop-name") ? opt.at("shop-name") : "";
-  std::string email = opt.count("owner-email") ? opt.at("owner-email") : "";
-  std::string name = opt.count("owner-name") ? opt.at("owner-name") : "Inhaber";
-  if (shop.empty()) throw Failure{"Bitte den Shopnamen mit --shop-name angeben.", kUsage};
-  if (!plausibleEmail(email))
-    throw Failure{"Bitte eine gültige E-Mail-Adresse mit --owner-email angeben.", kUsage};
-  if (server.findUserByEmail(email))
-    throw Failure{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
-  std::string pw = password();  // before anything is written
-
-  const std::string teamId = backend::uniqueId(), shopDb = backend::uniqueId();
-  server.createTeam(teamId, shop);
-  std::string userId = server.createUser(email, pw, name);
-  server.addMembership(teamId, userId, {"owner", "admin"});
-
-  if (!server.databaseExists(ids::globalDatabase)) {
-    server.createDatabase(ids::globalDatabase, "global", "");
-    server.createCollection(ids::globalDatabase, ids::stores, "stores");
-    server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
-                            {"create(\"users\")"});
+  provisioning::ShopSetup setup;
+  setup.shopName = opt.count("shop-name") ? opt.at("shop-name") : "";
+  setup.ownerEmail = opt.count("owner-email") ? opt.at("owner-email") : "";
+  setup.ownerName = opt.count("owner-name") ? opt.at("owner-name") : "Inhaber";
+  try {
+    provisioning::checkShopSetup(server, setup);
+    setup.password = password();  // before anything is written
+    provisioning::provisionShop(server, setup);
+  } catch (const provisioning::SetupError& e) {
+    rethrowForCommandLine(e);
   }
-  if (!server.databaseExists(ids::templateDatabase)) {
-    server.createDatabase(ids::templateDatabase, "templates", "");
-    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
-                            {"read(\"any\")"});
-    server.createCollection(ids::templateDatabase, ids::deviceCategories, "deviceCategories",
-                            {"read(\"users\")"});
-    server.createCollection(ids::templateDatabase, ids::faultCategories, "faultCategories",
-                            {"read(\"users\")"});
-    server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                          Json{{"version", "2.0.10"},
-                               {"buildNumber", 0},
-                               {"mac", false},
-                               {"windows", false},
-                               {"ios", false},
-                               {"android", false}},
-                          std::nullopt);
-  }
-  // Files belong to the shop's team: an account of another team or of none can neither
-  // read nor change them, nor hear of them through realtime. Files handed to one caller
-  // (transfer files) carry that caller's own rights.
-  const std::string team = "team:" + teamId;
-  for (const char* bucket : ids::buckets)
-    server.createBucket(bucket, bucket,
-                        {"read(\"" + team + "\")", "create(\"" + team + "\")",
-                         "update(\"" + team + "\")", "delete(\"" + team + "\")"});
-  server.createDatabase(shopDb, shop, teamId);
-  for (const char* c : ids::shopCollections) server.createCollection(shopDb, c, c);
-  server.createDocument(
-      ids::globalDatabase, ids::stores, "unique()", storeDocument(shop, email, teamId, shopDb),
-      std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
-  std::cout << "Shop \"" << shop << "\" angelegt. Inhaber: " << email << "\n";
+  std::cout << "Shop \"" << setup.shopName << "\" angelegt. Inhaber: " << setup.ownerEmail << "\n";
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/repository_frame/generate_filters.h"
+#include "packages/repository_frame/serial_steps.h"
 #include "packages/status_repository/appwrite_status_repository.h"
 
 namespace korvanto {
@@ -148,15 +149,23 @@ PagedResult<JobOverview> AppwriteJobRepository::listJobsByCustomerId(const std::
   return frame::toPaged<JobOverview>(list, JobOverview::fromJson);
 }
 
+// The embedded form keeps "$id": without it the job no longer finds its customer.
 void AppwriteJobRepository::updateJobCustomer(const std::string& jobId, const Customer& customer) {
-  databases_.updateDocument(StoreContext::databaseId(), ids::jobs, jobId,
-                            Json{{"customer", customer.toEntity().toJson().dump()}});
+  databases_.updateDocument(
+      StoreContext::databaseId(), ids::jobs, jobId,
+      Json{{"customer", json::encodeText(customer.toEntity().toJson({.uploadJson = false}))}});
 }
 
+// The deletion and everything that counts the job go together, as one serial step: a
+// deleted job leaves no count behind and holds no place or loaner any more.
 void AppwriteJobRepository::deleteJob(const Job& job) {
-  databases_.deleteDocument(StoreContext::databaseId(), ids::jobs, job.id);
-  statistics_.decrementStatisticsValue(StatisticsCategory::newJobs,
-                                       job.createdAt.toLocal().month() - 1);
+  const auto statistics = statistics_.loadStatisticDocument(StatisticsCategory::newJobs);
+  frame::runSerialStep(functions_, "deleteJob",
+                       Json{{"jobID", job.id},
+                            {"statistics",
+                             {{"documentId", statistics.id},
+                              {"slot", job.createdAt.toLocal().month() - 1},
+                              {"newJobs", -1}}}});
 }
 
 std::vector<CsvRow> AppwriteJobRepository::generateCsvRows() {

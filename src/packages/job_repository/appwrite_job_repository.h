@@ -31,6 +31,10 @@ struct JobMailSenders {
                      const std::optional<std::string>& parcelService,
                      const std::optional<std::string>& trackingNumber)>
       sendStatusNotificationEmail;
+  // The shop's answer to a partner workshop's cost estimate.
+  std::function<void(const ExternalKVA&, const Job&, const std::string& recipient, const Store&,
+                     const std::optional<CustomSMTP>&)>
+      sendThirdPartyKVAEmail;
 
   // The senders every new job repository starts with. The senders build on the
   // repositories, so the program installs its own once at start; until then a
@@ -39,14 +43,9 @@ struct JobMailSenders {
   static void setStandard(JobMailSenders senders);
 };
 
-// What one run of the side effects took, so that the undo of a failed create gives
-// back exactly that and nothing more.
-struct JobSideEffectsTaken {
-  std::vector<std::string> storagePlaces;
-  std::vector<std::string> loaners;
-  std::vector<std::string> partUnits;
-  std::vector<std::string> uploadedImages;
-};
+// What one save takes, and what it counts, releases and deletes with its commit
+// (job_save_journal.h).
+struct JobSavePlan;
 
 // Jobs in the shop's database. Every collaborator (statistics, faults, devices and
 // the repositories built per save) works on the same backend client.
@@ -97,6 +96,41 @@ class AppwriteJobRepository : public JobRepository {
                              const std::string& jobId) override;
   void removeImagesFromDeletion(const std::string& jobId) override;
 
+  // Completes or undoes the saves that a program ended in the middle of (gone from this
+  // machine, or silent for longer than a save may take); each save runs this first.
+  // Returns how many it put right.
+  int finishInterruptedSaves();
+
+  // ---- kiosk and partner-workshop jobs (job_external.cpp) ----
+  ExternalJobResult createExternalJob(const Store& store, const std::optional<Branch>& branch,
+                                      const Status& status, const Device& device,
+                                      const std::vector<Error>& faults,
+                                      const std::optional<Customer>& customer,
+                                      const std::string& signaturePng,
+                                      const ExternalJobForm& form) override;
+  RegularCustomerMatch matchRegularCustomerJob(const std::string& numberName,
+                                               const std::string& imeiSN) override;
+  ThirdPartyJobData getThirdPartyJobByNumber(const std::string& storeNumber,
+                                             const std::string& jobNumber,
+                                             const std::string& jobPin) override;
+  void updateThirdPartyJob(const std::string& storeNumber, const std::string& jobNumber,
+                           const std::string& jobPin, const Job& job) override;
+  void createThirdPartyKva(const std::string& storeNumber, const std::string& jobNumber,
+                           const std::string& jobPin, const Job& job,
+                           const ExternalKVA& kva) override;
+  Job changeThirdPartyKvaStatus(const Job& job, const ExternalKVA& kva, bool accepted,
+                                const Store& store) override;
+  std::optional<ExternalKVA> getMostRecentUndecidedThirdPartyKva(const std::string& jobId) override;
+  // ---- end kiosk and partner-workshop jobs ----
+
+  // ---- invoice positions (job_invoice_positions.cpp) ----
+  std::vector<InvoicePosition> generateInvoicePositionsJob(
+      const std::vector<Job>& jobs, bool showImei,
+      std::map<std::string, Device>* devices = nullptr) override;
+  std::vector<InvoicePosition> generateInvoicePositionsKvas(
+      const std::vector<std::pair<Job, Kva>>& estimates, bool showImei) override;
+  // ---- end invoice positions ----
+
   // The e-mail senders of the save; the program's own unless replaced.
   JobMailSenders mail = JobMailSenders::standard();
 
@@ -105,10 +139,16 @@ class AppwriteJobRepository : public JobRepository {
   long long takeJobNumber();
   Job writeJob(const Job& job, const Customer& customer, bool create);
   std::optional<Kva> estimateToMail(const Job& job);
+  // The side effects and the write of one save under its journal entry.
+  Job saveWithJournal(const Job& job, const std::optional<Job>& oldJob, const Customer& customer,
+                      const std::vector<std::string>& imageTrash, const std::string& worker,
+                      const Store& store, const std::optional<Kva>& kva);
   Job changeComplementaryDataRun(const Job& job, const std::optional<Job>& oldJob,
                                  const std::vector<std::string>& imageTrash,
                                  const std::string& worker, const Store& store,
-                                 const std::optional<Kva>& kva, JobSideEffectsTaken* taken);
+                                 const std::optional<Kva>& kva, JobSavePlan& plan);
+  // Runs the counters, releases and marks the plan gathered, without a job to write.
+  void applyPlanNow(const Job& job, const std::string& worker, JobSavePlan& plan);
   // The steps of that run, in the order it takes them.
   struct SideEffectRun;
   void recordStatusChange(SideEffectRun& run);
@@ -125,11 +165,8 @@ class AppwriteJobRepository : public JobRepository {
   void recordNewDeliveryNote(SideEffectRun& run);
   void bookAddedParts(SideEffectRun& run);
   void releaseRemovedParts(SideEffectRun& run);
-  Job postSaveRun(const Job& job, const std::optional<Job>& oldJob, const Store& store,
-                  JobSideEffectsTaken* taken);
-  // Gives back what a failed create's side effects took.
-  void releaseTaken(const Job& job, const JobSideEffectsTaken& taken, const std::string& worker);
-  std::vector<std::string> uploadPictures(const Job& job, const std::vector<std::string>& pictures);
+  std::vector<std::string> uploadPictures(const Job& job, const std::vector<std::string>& pictures,
+                                          JobSavePlan& plan);
 
   std::shared_ptr<backend::BackendClient> client_;
   backend::Databases databases_;

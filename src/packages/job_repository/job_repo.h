@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "core/utils/save_csv_file.h"
+#include "packages/branch_repository/models/branch.h"
 #include "packages/customer_repository/models/customer.h"
 #include "packages/device_repository/models/device.h"
 #include "packages/error_repository/models/error.h"
+#include "packages/invoice_repository/models/invoice_position.h"
 #include "packages/job_repository/models/delivery_target.h"
+#include "packages/job_repository/models/external_kva.h"
 #include "packages/job_repository/models/job.h"
 #include "packages/job_repository/models/job_overview.h"
 #include "packages/kva_repository/models/kva.h"
@@ -32,6 +35,45 @@ struct JobQueryOptions {
   bool showOnlyMyJobs = false;
   std::optional<std::string> workerId;
 };
+
+// ---- kiosk and partner-workshop jobs (job_external.cpp) ----
+// What the customer typed at the kiosk: the customer's fields for a new customer,
+// the rest for the job.
+struct ExternalJobForm {
+  std::optional<std::string> anrede;
+  std::string firstName;
+  std::string lastName;
+  std::string street;
+  std::string plz;
+  std::string city;
+  std::string telephone;
+  std::string email;
+  std::string imei;
+  std::string notes;
+  std::string additions;
+  std::string code;
+  std::string reference;
+  std::string repairCost;
+  std::string errorNotes;
+};
+// The customer as sent (a new one keeps its empty id) and the job as stored.
+struct ExternalJobResult {
+  Customer customer;
+  Job job;
+};
+// A regular customer and the device of his earlier job, when the answer names one.
+struct RegularCustomerMatch {
+  Customer customer;
+  std::optional<std::string> deviceId;
+};
+// What the partner portal shows: the job, the statuses it offers and the job's
+// partner estimates, newest first.
+struct ThirdPartyJobData {
+  Job job;
+  std::vector<Status> statuses;
+  std::vector<ExternalKVA> kvaList;
+};
+// ---- end kiosk and partner-workshop jobs ----
 
 class JobRepository {
  public:
@@ -92,6 +134,47 @@ class JobRepository {
   virtual void markImagesForDeletion(const std::vector<std::string>& fileIds,
                                      const std::string& jobId) = 0;
   virtual void removeImagesFromDeletion(const std::string& jobId) = 0;
+
+  // ---- kiosk and partner-workshop jobs (job_external.cpp) ----
+  // Uploads the signature, then files the job through the shop data service of the
+  // given store (not the current one).
+  virtual ExternalJobResult createExternalJob(const Store& store,
+                                              const std::optional<Branch>& branch,
+                                              const Status& status, const Device& device,
+                                              const std::vector<Error>& faults,
+                                              const std::optional<Customer>& customer,
+                                              const std::string& signaturePng,
+                                              const ExternalJobForm& form) = 0;
+  virtual RegularCustomerMatch matchRegularCustomerJob(const std::string& numberName,
+                                                       const std::string& imeiSN) = 0;
+  // The partner portal's calls; shop number, job number and PIN as the route gives them.
+  virtual ThirdPartyJobData getThirdPartyJobByNumber(const std::string& storeNumber,
+                                                     const std::string& jobNumber,
+                                                     const std::string& jobPin) = 0;
+  virtual void updateThirdPartyJob(const std::string& storeNumber, const std::string& jobNumber,
+                                   const std::string& jobPin, const Job& job) = 0;
+  virtual void createThirdPartyKva(const std::string& storeNumber, const std::string& jobNumber,
+                                   const std::string& jobPin, const Job& job,
+                                   const ExternalKVA& kva) = 0;
+  // The shop's answer to a partner estimate: stored, the job's link cleared, the
+  // partner mailed. Returns the job without its estimate id.
+  virtual Job changeThirdPartyKvaStatus(const Job& job, const ExternalKVA& kva, bool accepted,
+                                        const Store& store) = 0;
+  // The job's newest partner estimate while it has no answer.
+  virtual std::optional<ExternalKVA> getMostRecentUndecidedThirdPartyKva(
+      const std::string& jobId) = 0;
+  // ---- end kiosk and partner-workshop jobs ----
+
+  // ---- invoice positions (job_invoice_positions.cpp) ----
+  // The invoice lines for the faults of the jobs at their device's prices, numbered
+  // 10, 20, 30 ... per line. devices: known devices by id; read ones are added.
+  virtual std::vector<InvoicePosition> generateInvoicePositionsJob(
+      const std::vector<Job>& jobs, bool showImei,
+      std::map<std::string, Device>* devices = nullptr) = 0;
+  // Per job its estimate and the options the customer chose, numbered 10, 20, 30 ...
+  virtual std::vector<InvoicePosition> generateInvoicePositionsKvas(
+      const std::vector<std::pair<Job, Kva>>& estimates, bool showImei) = 0;
+  // ---- end invoice positions ----
 };
 
 }  // namespace korvanto

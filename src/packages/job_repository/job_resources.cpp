@@ -33,11 +33,6 @@ void Resources::freeLoaner(const std::string& loanerId, const Job& job, const st
   AppwriteLoanerRepository(databases_, resourceRealtime(client_)).freeLoaner(loanerId, job, worker);
 }
 
-void Resources::linkLoaner(const std::string& loanerId, const Job& job) {
-  databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loanerId,
-                            Json{{"jobID", job.id}});
-}
-
 void Resources::executedMaintenance(const std::string& maintenanceId) {
   AppwriteMaintenanceRepository(databases_, resourceRealtime(client_))
       .executedMaintenance(maintenanceId);
@@ -67,6 +62,22 @@ std::vector<std::string> Resources::useParts(const std::vector<std::string>& cod
   if (!free) booking.jobTarget = jobTarget;
   return AppwritePartRepository(databases_, backend::Storage(client_), resourceRealtime(client_))
       .useParts(codes, booking);
+}
+
+std::optional<std::string> Resources::unitHeldElsewhere(const std::string& code,
+                                                        const std::string& jobId) {
+  const auto mapping =
+      AppwritePartRepository(databases_, backend::Storage(client_), resourceRealtime(client_))
+          .mapIndividualPartsToPartsById({code});
+  for (const auto& [unit, product] : mapping.units)
+    if (unit.used && !product.service && unit.targetId.value_or("") != jobId) return unit.shortCode;
+  return std::nullopt;
+}
+
+void Resources::refreshStock(const std::vector<std::string>& partIds) {
+  if (partIds.empty()) return;
+  AppwritePartRepository(databases_, backend::Storage(client_), resourceRealtime(client_))
+      .refreshStockOf(partIds);
 }
 
 }  // namespace korvanto::job_resources

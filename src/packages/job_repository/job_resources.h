@@ -23,8 +23,6 @@ class Resources {
   void freeStoragePlace(const std::string& placeId);
   void useLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
   void freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
-  // Points an issued loaner at the job once the job has its id.
-  void linkLoaner(const std::string& loanerId, const Job& job);
   void executedMaintenance(const std::string& maintenanceId);
   std::optional<Kva> getMostRecentKva(const std::string& jobId);
   void createKva(const Kva& kva);
@@ -35,6 +33,10 @@ class Resources {
   std::vector<std::string> useParts(const std::vector<std::string>& codes, bool free,
                                     bool jobTarget, const std::optional<std::string>& targetId,
                                     const std::optional<std::string>& targetNumber);
+  // The short code of the unit the code names when another target holds it.
+  std::optional<std::string> unitHeldElsewhere(const std::string& code, const std::string& jobId);
+  // Recounts the free units of the products and the warning count.
+  void refreshStock(const std::vector<std::string>& partIds);
 
  private:
   std::shared_ptr<backend::BackendClient> client_;

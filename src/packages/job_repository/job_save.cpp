@@ -1,4 +1,5 @@
 // Creating and updating jobs, the customer notices, and the job numbers.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -6,6 +7,7 @@
 #include "core/store_context.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/job_repository/job_resources.h"
+#include "packages/job_repository/job_save_journal.h"
 
 namespace korvanto {
 
@@ -42,6 +44,39 @@ template <class F>
 void requireMailSender(const F& f, const char* what) {
   if (!f)
     throw std::runtime_error(std::string("Für ") + what + " ist kein E-Mail Versand eingerichtet");
+}
+
+// What a save will take, known before its first write: the place, the loaner and the
+// part codes that are new against the old job, and one id per picture to upload.
+JobSaveHoldings plannedHoldings(const Job& job, const std::optional<Job>& oldJob,
+                                const Store& store) {
+  JobSaveHoldings take;
+  if (job.archived) return take;  // an archived job only gives back
+  const auto oldPlace = oldJob ? oldJob->storagePlaceId : std::nullopt;
+  if (store.useStoragePlaces && job.storagePlaceId && job.storagePlaceId != oldPlace)
+    take.places.push_back(*job.storagePlaceId);
+  if (!job.loanerID.empty() && (!oldJob || job.loanerID != oldJob->loanerID))
+    take.loaners.push_back(job.loanerID);
+  const std::vector<std::string> oldParts = oldJob ? oldJob->usedParts : std::vector<std::string>{};
+  for (const auto& code : job.usedParts)
+    if (std::find(oldParts.begin(), oldParts.end(), code) == oldParts.end())
+      take.units.push_back(code);
+  if (job.historie)
+    for (const auto& h : *job.historie)
+      if (!h.message.empty() && h.imageAdder)
+        for (std::size_t i = 0; i < h.imageAdder->size(); ++i)
+          take.files.push_back(job_journal::newDocumentId());
+  return take;
+}
+
+// Whether the save deletes pictures after its commit (which the journal then keeps
+// until they are gone).
+bool deletesPictures(const Job& job, const std::vector<std::string>& imageTrash) {
+  if (!imageTrash.empty()) return true;
+  if (job.historie)
+    for (const auto& h : *job.historie)
+      if (h.trashIDs && !h.trashIDs->empty()) return true;
+  return false;
 }
 
 std::mutex standardMailSendersMutex;
@@ -97,48 +132,78 @@ std::optional<Kva> AppwriteJobRepository::estimateToMail(const Job& job) {
   return job_resources::Resources(client_).getMostRecentKva(job.id);
 }
 
+int AppwriteJobRepository::finishInterruptedSaves() {
+  job_journal::Journal journal(client_);
+  journal.recountStock = [this](const std::vector<std::string>& parts) {
+    job_resources::Resources(client_).refreshStock(parts);
+  };
+  return journal.finishInterrupted();
+}
+
+Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<Job>& oldJob,
+                                           const Customer& customer,
+                                           const std::vector<std::string>& imageTrash,
+                                           const std::string& worker, const Store& store,
+                                           const std::optional<Kva>& kva) {
+  JobSavePlan plan;
+  plan.newJob = !oldJob;
+  plan.take = plannedHoldings(job, oldJob, store);
+  plan.pictureIds.assign(plan.take.files.begin(), plan.take.files.end());
+  job_journal::Journal journal(client_);
+  journal.recountStock = [this](const std::vector<std::string>& parts) {
+    job_resources::Resources(client_).refreshStock(parts);
+  };
+  // A save that takes nothing and deletes nothing needs no entry: its commit is all of it.
+  const auto& t = plan.take;
+  const bool journaled = !t.places.empty() || !t.loaners.empty() || !t.units.empty() ||
+                         !t.files.empty() || deletesPictures(job, imageTrash);
+  const std::string entry = journaled ? journal.open(job.id, job.number, worker, t) : "";
+
+  Job saved;
+  try {
+    const Job changed =
+        changeComplementaryDataRun(job, oldJob, imageTrash, worker, store, kva, plan);
+    const auto& took = plan.took;
+    if (journaled && (!took.places.empty() || !took.loaners.empty() || !took.units.empty() ||
+                      !took.files.empty()))
+      journal.noteTaken(entry, took);
+    // An edit that changes nothing around the job is one write of its own.
+    if (!journaled && plan.onlyTheJob()) return writeJob(changed, customer, !oldJob);
+    Json body = plan.commitBody(changed.id, changed.number, worker);
+    if (journaled) body["journalId"] = entry;
+    body["job"] = Json{
+        {"id", changed.id}, {"create", !oldJob}, {"data", changed.toEntity().toJson(customer)}};
+    if (plan.countsStatistics())
+      body["statistics"] =
+          plan.statisticsBody(statistics_.loadStatisticDocument(StatisticsCategory::newJobs).id);
+    saved = jobFromSavedDocument(journal.commit(std::move(body)).at("job"));
+  } catch (const std::exception& e) {
+    logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
+    if (journaled) journal.undo(entry);
+    throw;
+  }
+  if (journaled) journal.finish(entry, plan.deleteFiles);
+  return saved;
+}
+
 Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
                                      const Device& device, const std::string& worker,
                                      const Store& store,
                                      const std::vector<std::string>& imageTrash) {
+  try {
+    finishInterruptedSaves();
+  } catch (const std::exception& e) {
+    logger().e("Unterbrochene Speichervorgänge konnten nicht geprüft werden: ", e);
+  }
   const std::optional<Status> status = input.status;
   // The number is taken for good: a create that fails later leaves a gap, and two
-  // programs creating at once never share a number.
+  // programs creating at once never share a number. The id is chosen here as well, so
+  // that everything the save takes names the job from the start.
   const long long number = takeJobNumber();
-  Job job = input.copyWith({.customerId = customer.id, .number = std::to_string(number)});
-
-  JobSideEffectsTaken taken;
-  try {
-    job = changeComplementaryDataRun(job, std::nullopt, imageTrash, worker, store, std::nullopt,
-                                     &taken);
-  } catch (const std::exception& e) {
-    logger().e(std::string("Auftrag konnte nicht angelegt werden: ") + e.what());
-    releaseTaken(job, taken, worker);
-    throw;
-  }
-
-  bool created = false;
-  try {
-    job = writeJob(job, customer, true);
-    created = true;
-    postSaveRun(job, std::nullopt, store, &taken);
-    // The loaner was issued before the job had an id.
-    if (!job.loanerID.empty() && !taken.loaners.empty())
-      job_resources::Resources(client_).linkLoaner(job.loanerID, job);
-  } catch (const std::exception& e) {
-    logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
-    releaseTaken(job, taken, worker);
-    // A job whose resources were given back must not stay behind half saved.
-    if (created) {
-      try {
-        databases_.deleteDocument(StoreContext::databaseId(), ids::jobs, job.id);
-      } catch (const std::exception& d) {
-        logger().e(std::string("Unvollständiger Auftrag konnte nicht gelöscht werden: ") +
-                   d.what());
-      }
-    }
-    throw;
-  }
+  Job job = input.copyWith({.customerId = customer.id,
+                            .id = job_journal::newDocumentId(),
+                            .number = std::to_string(number)});
+  job = saveWithJournal(job, std::nullopt, customer, imageTrash, worker, store, std::nullopt);
 
   try {
     requireMailSender(mail.sendJobEmail, "die Auftragsbestätigung");
@@ -164,9 +229,7 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
     }
   }
 
-  statistics_.incrementStatisticsValue(StatisticsCategory::newJobs);
-  // The units were booked before the job had an id; book them again onto the stored job.
-  if (!job.usedParts.empty()) job.usedParts = noteUsedParts(job, std::nullopt);
+  // "newJobs" was counted with the commit; the units were booked onto the job's own id.
   return job;
 }
 
@@ -176,20 +239,18 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
                                      const std::vector<std::string>& imageTrash,
                                      const std::optional<std::string>& trackingNumber,
                                      const std::optional<Kva>& kva) {
-  const std::optional<Status> status = input.status;
-  Job job = changeComplementaryData(input.copyWith({.customerId = customer.id,
-                                                    .deliveryService = parcelService,
-                                                    .trackingNumber = trackingNumber}),
-                                    oldJob, imageTrash, worker, store, kva);
-
   try {
-    job = writeJob(job, customer, false);
-    postSaveRun(job, oldJob, store, nullptr);
+    finishInterruptedSaves();
   } catch (const std::exception& e) {
-    logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
-    changeComplementaryData(oldJob, job, imageTrash, worker, store);
-    throw;
+    logger().e("Unterbrochene Speichervorgänge konnten nicht geprüft werden: ", e);
   }
+  const std::optional<Status> status = input.status;
+  // A failed write changes nothing: the commit carries the counters and releases, and
+  // the journal gives back what the run took.
+  Job job = saveWithJournal(input.copyWith({.customerId = customer.id,
+                                            .deliveryService = parcelService,
+                                            .trackingNumber = trackingNumber}),
+                            oldJob, customer, imageTrash, worker, store, kva);
 
   if (job.statusId != oldJob.statusId && status &&
       (status->notification || status->type == StatusType::kvaAsked)) {

@@ -1,5 +1,8 @@
 // What a job save changes around the job: history lines, counters, storage places,
-// loaners, pictures, cost estimates, partner addresses and part units.
+// loaners, pictures, cost estimates, partner addresses and part units. Claims (a place,
+// a loaner, part units) and uploads happen in the run; counters, releases, picture
+// marks and deletions are gathered in the save's plan and carried out with its commit,
+// so that a save that does not get written changes none of them.
 #include <algorithm>
 #include <cstdio>
 
@@ -7,6 +10,7 @@
 #include "core/store_context.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/job_repository/job_resources.h"
+#include "packages/job_repository/job_save_journal.h"
 
 namespace korvanto {
 
@@ -58,17 +62,57 @@ std::string historyPictureFileName(const std::string& storeId, const std::string
   return storeId + "_" + jobId + "_" + imei + "_" + number + ".jpg";
 }
 
+// Outside a save the gathered changes are carried out at once.
 Job AppwriteJobRepository::changeComplementaryData(const Job& job, const std::optional<Job>& oldJob,
                                                    const std::vector<std::string>& imageTrash,
                                                    const std::string& worker, const Store& store,
                                                    const std::optional<Kva>& kva) {
-  return changeComplementaryDataRun(job, oldJob, imageTrash, worker, store, kva, nullptr);
+  JobSavePlan plan;
+  plan.newJob = false;
+  Job changed = changeComplementaryDataRun(job, oldJob, imageTrash, worker, store, kva, plan);
+  applyPlanNow(changed, worker, plan);
+  return changed;
 }
 
 Job AppwriteJobRepository::changeComplementaryDataPostSave(const Job& job,
                                                            const std::optional<Job>& oldJob,
                                                            const Store& store) {
-  return postSaveRun(job, oldJob, store, nullptr);
+  const auto oldPlace = oldJob ? oldJob->storagePlaceId : std::nullopt;
+  if (!store.useStoragePlaces || job.storagePlaceId == oldPlace) return job;
+  if (job.storagePlaceId)
+    job_resources::Resources(client_).useStoragePlace(*job.storagePlaceId, job);
+  if (oldPlace) {
+    JobSavePlan plan;
+    plan.releasePlaces.push_back(*oldPlace);
+    try {
+      applyPlanNow(job, "", plan);
+    } catch (const std::exception& e) {
+      logJobSideEffectFailure("Lagerplatz konnte nicht freigegeben werden: ", e);
+    }
+  }
+  return job;
+}
+
+void AppwriteJobRepository::applyPlanNow(const Job& job, const std::string& worker,
+                                         JobSavePlan& plan) {
+  if (plan.onlyTheJob()) return;
+  job_journal::Journal journal(client_);
+  journal.recountStock = [this](const std::vector<std::string>& parts) {
+    job_resources::Resources(client_).refreshStock(parts);
+  };
+  Json body = plan.commitBody(job.id, job.number, worker);
+  if (plan.countsStatistics())
+    body["statistics"] =
+        plan.statisticsBody(statistics_.loadStatisticDocument(StatisticsCategory::newJobs).id);
+  journal.commit(std::move(body));
+  backend::Storage storage(client_);
+  for (const auto& id : plan.deleteFiles) {
+    try {
+      storage.deleteFile(ids::jobHistoryImages, id);
+    } catch (const std::exception& e) {
+      logJobSideEffectFailure("Bild konnte nicht gelöscht werden: ", e);
+    }
+  }
 }
 
 // The values the steps of one side-effect run hand on to each other.
@@ -79,7 +123,7 @@ struct AppwriteJobRepository::SideEffectRun {
   const std::string& worker;
   const Store& store;
   const std::optional<Kva>& kva;
-  JobSideEffectsTaken* taken;  // what was taken, for the undo of a failed create; may be null
+  JobSavePlan& plan;
   job_resources::Resources resources;
   std::optional<std::string> oldStatusId;
   std::vector<std::string> oldParts;
@@ -92,7 +136,7 @@ Job AppwriteJobRepository::changeComplementaryDataRun(const Job& input,
                                                       const std::vector<std::string>& imageTrash,
                                                       const std::string& worker, const Store& store,
                                                       const std::optional<Kva>& kva,
-                                                      JobSideEffectsTaken* taken) {
+                                                      JobSavePlan& plan) {
   SideEffectRun run{
       .job = input,
       .oldJob = oldJob,
@@ -100,7 +144,7 @@ Job AppwriteJobRepository::changeComplementaryDataRun(const Job& input,
       .worker = worker,
       .store = store,
       .kva = kva,
-      .taken = taken,
+      .plan = plan,
       .resources = job_resources::Resources(client_),
       .oldStatusId = oldJob ? oldJob->statusId : std::nullopt,
       .oldParts = oldJob ? oldJob->usedParts : std::vector<std::string>{},
@@ -111,7 +155,7 @@ Job AppwriteJobRepository::changeComplementaryDataRun(const Job& input,
     return std::move(run.job);
   }
   // Taken out of the archive: its pictures are no longer to be deleted.
-  if (oldJob && oldJob->archived) removeImagesFromDeletion(run.job.id);
+  if (oldJob && oldJob->archived) plan.unmarkImages = true;
   countFaults(run);
   countManufacturers(run);
   keepGivenEstimate(run);
@@ -132,7 +176,7 @@ void AppwriteJobRepository::recordStatusChange(SideEffectRun& run) {
   if (!run.statusChanged()) return;
   const auto suffix = statusLineShippingSuffix(job);
   if (job.status && job.status->type == StatusType::inRepair && job.worker)
-    statistics_.incrementStatisticsKeyValue(StatisticsCategory::workerStatistics, *job.worker);
+    run.plan.workerInRepair = *job.worker;
   addGeneratedHistoryLine(job,
                           "Der Status wurde auf \"" +
                               (job.status ? job.status->name : job.statusName.value_or("")) +
@@ -140,32 +184,24 @@ void AppwriteJobRepository::recordStatusChange(SideEffectRun& run) {
                           run.worker, true);
 }
 
+// The place and the loaner go back with the commit, and only while they are still
+// this job's; the job names neither any more.
 void AppwriteJobRepository::giveBackArchivedJobsHoldings(SideEffectRun& run) {
   Job& job = run.job;
   job.deliveryNote.reset();
   job.pin.reset();
   if (job.storagePlaceId) {
-    try {
-      run.resources.freeStoragePlace(*job.storagePlaceId);
-      job.storagePlaceId.reset();
-      job.storage = "";
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Lagerplatz konnte nicht freigegeben werden: ", e);
-    }
+    run.plan.releasePlaces.push_back(*job.storagePlaceId);
+    job.storagePlaceId.reset();
+    job.storage = "";
   }
   if (!job.loanerID.empty()) {
-    try {
-      run.resources.freeLoaner(job.loanerID, job, run.worker);
-      job.loanerID = "";
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Leihgerät konnte nicht zurückgenommen werden: ", e);
-    }
+    run.plan.returnLoaners.push_back(job.loanerID);
+    job.loanerID = "";
   }
   if (job.historie) {
-    std::vector<std::string> pictures;
     for (const auto& h : *job.historie)
-      pictures.insert(pictures.end(), h.imageIDs.begin(), h.imageIDs.end());
-    if (!pictures.empty()) markImagesForDeletion(pictures, job.id);
+      run.plan.markImages.insert(run.plan.markImages.end(), h.imageIDs.begin(), h.imageIDs.end());
   }
   if (job.returnCard && !job.returnCard->empty()) job.returnCard = "";
   // Only on the save that archives: a maintenance is done and open estimates stop counting.
@@ -174,33 +210,24 @@ void AppwriteJobRepository::giveBackArchivedJobsHoldings(SideEffectRun& run) {
     const auto estimate = run.resources.getMostRecentKva(job.id);
     if (estimate && (estimate->statusType == StatusType::kvaAsked ||
                      estimate->statusType == StatusType::kvaAccepted))
-      statistics_.decrementDoubleStatisticsValue(StatisticsCategory::projectedSales,
-                                                 estimate->kvaPrice);
+      run.plan.projectedSales = -estimate->kvaPrice;
   }
 }
 
-// A failed count never stops the save.
 void AppwriteJobRepository::countFaults(SideEffectRun& run) {
   const std::vector<Error> oldErrors = run.oldJob ? run.oldJob->error : std::vector<Error>{};
-  auto count = [&](const Error& e, long long step) {
-    try {
-      errors_.incrementErrorCount(e.id, step);
-    } catch (const std::exception& ex) {
-      logJobSideEffectFailure("Fehlerzähler konnte nicht geändert werden: ", ex);
-    }
-  };
   for (const auto& e : run.job.error)
-    if (!inJobList(oldErrors, e)) count(e, 1);
+    if (!inJobList(oldErrors, e)) run.plan.faults.emplace_back(e.id, 1);
   for (const auto& e : oldErrors)
-    if (!inJobList(run.job.error, e)) count(e, -1);
+    if (!inJobList(run.job.error, e)) run.plan.faults.emplace_back(e.id, -1);
 }
 
 void AppwriteJobRepository::countManufacturers(SideEffectRun& run) {
   const std::optional<std::string> oldManufacturer =
       run.oldJob ? std::optional<std::string>(run.oldJob->manufacturer) : std::nullopt;
   if (run.job.manufacturer == oldManufacturer) return;
-  devices_.incrementManufacturerCount(run.job.manufacturer);
-  if (oldManufacturer) devices_.incrementManufacturerCount(*oldManufacturer, -1);
+  run.plan.manufacturers.emplace_back(run.job.manufacturer, 1);
+  if (oldManufacturer) run.plan.manufacturers.emplace_back(*oldManufacturer, -1);
 }
 
 void AppwriteJobRepository::keepGivenEstimate(SideEffectRun& run) {
@@ -233,18 +260,11 @@ void AppwriteJobRepository::moveStoragePlace(SideEffectRun& run) {
   const Job& job = run.job;
   const auto oldPlace = run.oldJob ? run.oldJob->storagePlaceId : std::nullopt;
   if (!run.store.useStoragePlaces || job.storagePlaceId == oldPlace) return;
-  if (oldPlace) {
-    try {
-      run.resources.freeStoragePlace(*oldPlace);
-      logger().t("freeing old storage place");
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Lagerplatz konnte nicht freigegeben werden: ", e);
-    }
-  }
+  if (oldPlace) run.plan.releasePlaces.push_back(*oldPlace);
   if (job.storagePlaceId) {
     logger().t("selecting storage place " + *job.storagePlaceId);
     run.resources.useStoragePlace(*job.storagePlaceId, job);
-    if (run.taken) run.taken->storagePlaces.push_back(*job.storagePlaceId);
+    run.plan.took.places.push_back(*job.storagePlaceId);
   }
 }
 
@@ -253,16 +273,10 @@ void AppwriteJobRepository::switchLoaner(SideEffectRun& run) {
   const std::optional<std::string> oldLoaner =
       run.oldJob ? std::optional<std::string>(run.oldJob->loanerID) : std::nullopt;
   if (job.loanerID == oldLoaner) return;
-  if (oldLoaner && !oldLoaner->empty()) {
-    try {
-      run.resources.freeLoaner(*oldLoaner, job, run.worker);
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Leihgerät konnte nicht zurückgenommen werden: ", e);
-    }
-  }
+  if (oldLoaner && !oldLoaner->empty()) run.plan.returnLoaners.push_back(*oldLoaner);
   if (!job.loanerID.empty()) {
     run.resources.useLoaner(job.loanerID, job, run.worker);
-    if (run.taken) run.taken->loaners.push_back(job.loanerID);
+    run.plan.took.loaners.push_back(job.loanerID);
   }
 }
 
@@ -283,25 +297,17 @@ void AppwriteJobRepository::updateHistoryPictures(SideEffectRun& run) {
         continue;
       }
       auto ids = h.imageIDs;
-      for (const auto& id : uploadPictures(job, *h.imageAdder)) {
-        ids.push_back(id);
-        if (run.taken) run.taken->uploadedImages.push_back(id);
-      }
+      for (const auto& id : uploadPictures(job, *h.imageAdder, run.plan)) ids.push_back(id);
       h = h.copyWith({.imageAdder = std::vector<std::string>{}, .imageIDs = ids});
     }
   }
   const bool trashing =
       std::any_of(history.begin(), history.end(), [](const JobHistorie& h) { return h.trashIDs; });
   if (trashing) {
-    backend::Storage storage(client_);
+    // deleted once the job no longer names them, after the commit
     for (auto& h : history) {
-      for (const auto& id : h.trashIDs.value_or(std::vector<std::string>{})) {
-        try {
-          storage.deleteFile(ids::jobHistoryImages, id);
-        } catch (const std::exception& e) {
-          logJobSideEffectFailure("Bild konnte nicht gelöscht werden: ", e);
-        }
-      }
+      for (const auto& id : h.trashIDs.value_or(std::vector<std::string>{}))
+        run.plan.deleteFiles.push_back(id);
       h = h.copyWith({.trashIDs = std::vector<std::string>{}});
     }
   }
@@ -310,24 +316,18 @@ void AppwriteJobRepository::updateHistoryPictures(SideEffectRun& run) {
 
 // The pictures the editor threw away with their whole entry.
 void AppwriteJobRepository::deleteTrashedPictures(SideEffectRun& run) {
-  backend::Storage storage(client_);
-  for (const auto& id : run.imageTrash) {
-    try {
-      storage.deleteFile(ids::jobHistoryImages, id);
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Bild konnte nicht gelöscht werden: ", e);
-    }
-  }
+  run.plan.deleteFiles.insert(run.plan.deleteFiles.end(), run.imageTrash.begin(),
+                              run.imageTrash.end());
 }
 
 // A delivery note to a partner not yet stored stores the partner's address first.
 void AppwriteJobRepository::storeNewDeliveryTarget(SideEffectRun& run) {
   Job& job = run.job;
   if (!job.deliveryNote || !job.deliveryNote->target.id.empty()) return;
-  auto created = databases_.createDocument(StoreContext::databaseId(), ids::deliveryTargets,
-                                           "unique()", job.deliveryNote->target.toJson());
-  job.deliveryNote = job.deliveryNote->copyWith(
-      job.deliveryNote->target.copyWith(created.at("$id").get<std::string>()));
+  // stored with the commit under the id it gets here
+  const std::string id = job_journal::newDocumentId();
+  run.plan.deliveryTarget = {id, job.deliveryNote->target.toJson()};
+  job.deliveryNote = job.deliveryNote->copyWith(job.deliveryNote->target.copyWith(id));
 }
 
 void AppwriteJobRepository::recordNewDeliveryNote(SideEffectRun& run) {
@@ -347,57 +347,52 @@ void AppwriteJobRepository::bookAddedParts(SideEffectRun& run) {
                   [&](const std::string& c) { return !inJobList(run.oldParts, c); });
   if (!adding) return;
   auto booked = noteUsedParts(job, run.oldJob);
-  std::vector<std::string> kept;
-  for (const auto& c : job.usedParts)
-    if (inJobList(run.oldParts, c)) kept.push_back(c);
-  if (run.taken)
-    run.taken->partUnits.insert(run.taken->partUnits.end(), booked.begin(), booked.end());
+  run.plan.took.units.insert(run.plan.took.units.end(), booked.begin(), booked.end());
+  // A unit another job won meanwhile is not silently dropped from this one: the save
+  // fails with a German text and gives back what it booked.
+  std::vector<std::string> kept, added;
+  for (const auto& c : job.usedParts) (inJobList(run.oldParts, c) ? kept : added).push_back(c);
+  if (booked.size() < added.size())
+    for (const auto& code : added)
+      if (auto holder = run.resources.unitHeldElsewhere(code, job.id))
+        throw std::runtime_error("Das Teil " + *holder +
+                                 " ist bereits einem anderen Auftrag oder einer Rechnung "
+                                 "zugeordnet. Bitte ein anderes Teil wählen.");
   kept.insert(kept.end(), booked.begin(), booked.end());
   job.usedParts = std::move(kept);
 }
 
+// Given back with the commit, and only the units still booked to this job.
 void AppwriteJobRepository::releaseRemovedParts(SideEffectRun& run) {
-  std::vector<std::string> removed;
   for (const auto& c : run.oldParts)
-    if (!inJobList(run.job.usedParts, c)) removed.push_back(c);
-  run.resources.useParts(removed, true, false, std::nullopt, std::nullopt);
+    if (!inJobList(run.job.usedParts, c)) run.plan.releaseUnits.push_back(c);
 }
 
+// Each picture gets the id the save's journal entry named for it, so that an upload
+// whose save is never written can be found and deleted.
 std::vector<std::string> AppwriteJobRepository::uploadPictures(
-    const Job& job, const std::vector<std::string>& pictures) {
+    const Job& job, const std::vector<std::string>& pictures, JobSavePlan& plan) {
   backend::Storage storage(client_);
   std::vector<std::string> out;
   for (const auto& bytes : pictures) {
+    std::string id;
+    if (!plan.pictureIds.empty()) {
+      id = plan.pictureIds.front();
+      plan.pictureIds.pop_front();
+    } else {
+      id = job_journal::newDocumentId();
+    }
     try {
       auto file = storage.createFile(
-          ids::jobHistoryImages, "unique()",
+          ids::jobHistoryImages, id,
           historyPictureFileName(StoreContext::storeId(), job.id, job.imei, bytes), bytes);
+      plan.took.files.push_back(id);
       out.push_back(file.at("$id").get<std::string>());
     } catch (const std::exception& e) {
       logJobSideEffectFailure("Bild konnte nicht hochgeladen werden: ", e);
     }
   }
   return out;
-}
-
-Job AppwriteJobRepository::postSaveRun(const Job& job, const std::optional<Job>& oldJob,
-                                       const Store& store, JobSideEffectsTaken* taken) {
-  const auto oldPlace = oldJob ? oldJob->storagePlaceId : std::nullopt;
-  if (store.useStoragePlaces && job.storagePlaceId != oldPlace) {
-    job_resources::Resources resources(client_);
-    if (oldPlace) {
-      try {
-        resources.freeStoragePlace(*oldPlace);
-      } catch (const std::exception& e) {
-        logJobSideEffectFailure("Lagerplatz konnte nicht freigegeben werden: ", e);
-      }
-    }
-    if (job.storagePlaceId) {
-      resources.useStoragePlace(*job.storagePlaceId, job);
-      if (taken) taken->storagePlaces.push_back(*job.storagePlaceId);
-    }
-  }
-  return job;
 }
 
 std::vector<std::string> AppwriteJobRepository::noteUsedParts(const Job& job,
@@ -407,31 +402,6 @@ std::vector<std::string> AppwriteJobRepository::noteUsedParts(const Job& job,
   for (const auto& c : job.usedParts)
     if (!inJobList(oldParts, c)) codes.push_back(c);
   return job_resources::Resources(client_).useParts(codes, false, true, job.id, job.number);
-}
-
-void AppwriteJobRepository::releaseTaken(const Job& job, const JobSideEffectsTaken& taken,
-                                         const std::string& worker) {
-  job_resources::Resources resources(client_);
-  std::vector<std::string> freed;
-  for (const auto& place : taken.storagePlaces) {
-    if (inJobList(freed, place)) continue;
-    freed.push_back(place);
-    try {
-      resources.freeStoragePlace(place);
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Lagerplatz konnte nicht freigegeben werden: ", e);
-    }
-  }
-  for (const auto& loaner : taken.loaners) {
-    try {
-      resources.freeLoaner(loaner, job, worker);
-    } catch (const std::exception& e) {
-      logJobSideEffectFailure("Leihgerät konnte nicht zurückgenommen werden: ", e);
-    }
-  }
-  if (!taken.partUnits.empty())
-    resources.useParts(taken.partUnits, true, false, std::nullopt, std::nullopt);
-  if (!taken.uploadedImages.empty()) markImagesForDeletion(taken.uploadedImages, job.id);
 }
 
 void AppwriteJobRepository::markImagesForDeletion(const std::vector<std::string>& fileIds,

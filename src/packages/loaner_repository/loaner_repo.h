@@ -28,7 +28,8 @@ class LoanerRepository {
   virtual Loaner updateLoaner(const Loaner& loaner) = 0;
   // Fails with a German text while the loaner is still linked to a job.
   virtual void deleteLoaner(const Loaner& loaner) = 0;
-  // Issue to / take back from a job, with a line in the loaner's history.
+  // Issue to / take back from a job, with a line in the loaner's history. Issuing a
+  // loaner that another job holds fails with a German text.
   virtual Loaner useLoaner(const std::string& loanerId, const Job& job,
                            const std::string& worker) = 0;
   virtual Loaner freeLoaner(const std::string& loanerId, const Job& job,

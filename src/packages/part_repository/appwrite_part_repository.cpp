@@ -6,6 +6,7 @@
 #include "core/record_json.h"
 #include "core/store_context.h"
 #include "packages/repository_frame/generate_filters.h"
+#include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
 
@@ -194,11 +195,20 @@ std::vector<std::string> AppwritePartRepository::useParts(const std::vector<std:
       continue;
     }
     try {
-      databases_.updateDocument(db(), ids::individualParts, unit.id,
-                                Json{{"targetNumber", json::orNull(booking.targetNumber)},
-                                     {"targetId", json::orNull(booking.targetId)},
-                                     {"jobTarget", json::orNull(booking.jobTarget)},
-                                     {"used", !booking.free}});
+      if (booking.free) {
+        databases_.updateDocument(db(), ids::individualParts, unit.id,
+                                  Json{{"targetNumber", json::orNull(booking.targetNumber)},
+                                       {"targetId", json::orNull(booking.targetId)},
+                                       {"jobTarget", json::orNull(booking.jobTarget)},
+                                       {"used", false}});
+      } else {
+        // A claim: a unit already booked to another target stays there and is left out.
+        frame::runSerialStep(backend::Functions(databases_.client()), "bookUnit",
+                             Json{{"unitId", unit.id},
+                                  {"targetId", json::orNull(booking.targetId)},
+                                  {"targetNumber", json::orNull(booking.targetNumber)},
+                                  {"jobTarget", json::orNull(booking.jobTarget)}});
+      }
       refreshStock(product);
       booked.push_back(unit.id);
     } catch (const std::exception& e) {
@@ -329,6 +339,18 @@ Part AppwritePartRepository::deletePart(const Part& part, const IndividualPart& 
   databases_.updateDocument(db(), ids::parts, part.id, changed.toEntity().toJson());
   reloadWarningStatistics();
   return changed;
+}
+
+void AppwritePartRepository::refreshStockOf(const std::vector<std::string>& partIds) {
+  if (partIds.empty()) return;
+  for (const auto& id : partIds) {
+    try {
+      refreshStock(readPart(databases_.getDocument(db(), ids::parts, id)));
+    } catch (const std::exception& e) {
+      logger().e("Bestand konnte nicht neu gezählt werden ", e);
+    }
+  }
+  reloadWarningStatistics();
 }
 
 void AppwritePartRepository::reloadWarningStatistics() {

@@ -1,6 +1,9 @@
 #include "packages/repository_frame/repository_frame.h"
 
+#include <algorithm>
 #include <thread>
+
+#include "core/clock.h"
 
 #include "core/logger.h"
 
@@ -111,18 +114,39 @@ Json takeTransferFile(const backend::Storage& storage, const std::string& fileId
 
 Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId,
                       const Json& body, std::chrono::milliseconds interval,
-                      const std::function<void(std::chrono::milliseconds)>& sleep) {
+                      const std::function<void(std::chrono::milliseconds)>& sleep,
+                      std::chrono::milliseconds deadline) {
+  using std::chrono::milliseconds;
   Json execution = functions.createExecution(functionId, body.dump(), true);
   const std::string id = execution.value("$id", "");
+  const std::int64_t startMicros = nowMicros();
+  milliseconds slept{0};
   for (;;) {
+    // Counting the time slept as well ends the wait even when the clock stands still.
+    const milliseconds waited =
+        std::max(slept, std::chrono::duration_cast<milliseconds>(std::chrono::microseconds(
+                            std::max<std::int64_t>(0, nowMicros() - startMicros))));
+    if (waited >= deadline) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
+      const std::string span = seconds >= 120 ? std::to_string(seconds / 60) + " Minuten"
+                                              : std::to_string(seconds) + " Sekunden";
+      throw FunctionTimeout("Die Serverfunktion ist nach " + span +
+                            " noch nicht fertig; auf ihr Ergebnis wird nicht länger gewartet.");
+    }
+    const milliseconds step = std::min(std::max(interval, milliseconds(1)), deadline - waited);
     logger().t("waiting for function to finish");
     if (sleep)
-      sleep(interval);
+      sleep(step);
     else
-      std::this_thread::sleep_for(interval);
+      std::this_thread::sleep_for(step);
+    slept += step;
     execution = functions.getExecution(functionId, id);
     std::string status = execution.value("status", "");
-    if (status == "completed" || status == "failed") return execution;
+    logger().t(status);
+    if (status == "completed" || status == "failed") {
+      logger().t("breaking");
+      return execution;
+    }
   }
 }
 

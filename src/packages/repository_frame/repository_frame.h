@@ -22,6 +22,8 @@ inline constexpr const char* templateDatabase = "65592e818b7ffb967059";
 // global database
 inline constexpr const char* stores = "64c7fbd7ed95c724eceb";
 inline constexpr const char* imagesToDelete = "66101d4fd13810436fd5";
+// failed partner-portal PIN tries; the server alone reads and writes it
+inline constexpr const char* portalAttempts = "6602a1f4c9e35b7d8e41";
 // template database
 inline constexpr const char* appVersions = "65592e8920a4dc0a1638";
 inline constexpr const char* appVersionDocument = "65592ea56acbac9dfe19";
@@ -54,6 +56,8 @@ inline constexpr const char* parts = "66ba0e5c57d09b49e5dd";
 inline constexpr const char* individualParts = "66ba12ac101eea003b40";
 inline constexpr const char* accountingConnections = "65c54bd096e918a5cb39";
 inline constexpr const char* statistics = "6713b95a0005a75c8bcf";
+// intents of job saves not yet finished (one document per running save)
+inline constexpr const char* jobSaveJournal = "6750c3e2001d8a4b7f26";
 // every collection of a shop's own database
 inline const std::vector<const char*> shopCollections = {devices,
                                                          manufacturers,
@@ -80,7 +84,8 @@ inline const std::vector<const char*> shopCollections = {devices,
                                                          parts,
                                                          individualParts,
                                                          accountingConnections,
-                                                         statistics};
+                                                         statistics,
+                                                         jobSaveJournal};
 // buckets
 inline constexpr const char* signatureImages = "64b420eedfa463968ab6";
 inline constexpr const char* jobHistoryImages = "660d954a614d5d8556d0";
@@ -99,6 +104,9 @@ inline constexpr const char* partnerJobsFunction = "655296e2a990eb30f879";
 inline constexpr const char* userManagementFunction = "656e4c8e0edf2ef0a078";
 inline constexpr const char* importFunction = "656f2039b24ff5a1fee4";
 inline constexpr const char* tokenFunction = "70a1cc4e39335812e00e";
+// counters, claims and the job save's commit, each run as one step of the server
+inline constexpr const char* serialStepsFunction = "6750c41b00276e9d3a58";
+inline constexpr const char* migrationFunction = "672b90b70028c3298b3a";
 }  // namespace ids
 
 // A paged read: the number of matching documents and the records of the page.
@@ -190,12 +198,23 @@ Json callFunction(const backend::Functions& functions, const std::string& functi
 // A result handed over as a file of the transfer bucket: downloaded, then deleted
 // there, then decoded as JSON.
 Json takeTransferFile(const backend::Storage& storage, const std::string& fileId);
+// An asynchronous execution that has not ended within its deadline.
+class FunctionTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::chrono::milliseconds kFunctionDeadline = std::chrono::minutes(30);
+
 // Asynchronous execution, polled every interval until "completed" or "failed"; the
-// last execution map is returned. sleep is replaceable for tests.
+// last execution map is returned. Past the deadline (the longer of the time slept and
+// the time on the injectable clock) it throws FunctionTimeout; the execution itself
+// may still finish on the server. sleep is replaceable for tests.
 Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId,
                       const Json& body,
                       std::chrono::milliseconds interval = std::chrono::seconds(5),
-                      const std::function<void(std::chrono::milliseconds)>& sleep = {});
+                      const std::function<void(std::chrono::milliseconds)>& sleep = {},
+                      std::chrono::milliseconds deadline = kFunctionDeadline);
 
 }  // namespace frame
 }  // namespace korvanto

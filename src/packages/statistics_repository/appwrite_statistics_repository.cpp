@@ -6,6 +6,7 @@
 #include "core/cache.h"
 #include "core/date_time.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
 
@@ -58,8 +59,20 @@ StatisticDocument AppwriteStatisticsRepository::loadStatisticDocument(
     auto list = databases_.listDocuments(db, ids::statistics, queries);
     if (!list.documents.empty()) document = list.documents.front();
   }
-  if (document.is_null())
-    document = databases_.createDocument(db, ids::statistics, "unique()", Json{{"year", year}});
+  if (document.is_null()) {
+    // One document per year even when two programs start the year at once: the id is
+    // the year's own, so the second create fails with 409 and reads the first one's.
+    try {
+      document = databases_.createDocument(db, ids::statistics, "statistics" + std::to_string(year),
+                                           Json{{"year", year}});
+    } catch (const backend::BackendException& e) {
+      if (e.code() != 409) throw;
+      auto list = databases_.listDocuments(db, ids::statistics,
+                                           {Query::equal("year", year), Query::limit(1)});
+      if (list.documents.empty()) throw;
+      document = list.documents.front();
+    }
+  }
 
   auto out = readStatisticDocument(document);
   cache().set(key, CacheWrap(CacheDuration::hours24, out.id));
@@ -87,20 +100,18 @@ void AppwriteStatisticsRepository::addAtomically(const std::string& databaseId,
     databases_.decrementDocumentAttribute(databaseId, collectionId, documentId, attribute, -amount);
 }
 
-void AppwriteStatisticsRepository::addToSeries(StatisticsCategory category, Json series,
-                                               std::optional<int> month, double amount) {
-  const int slot = month.value_or(currentSlot());
-  if (slot < 0 || static_cast<std::size_t>(slot) >= series.size())
-    throw std::runtime_error("Ungültiger Monat " + std::to_string(slot + 1) + " für die Statistik");
-  Json& entry = series[static_cast<std::size_t>(slot)];
-  if (entry.is_number_integer()) {
-    if (amount != std::trunc(amount))
-      notIncrementable(category);  // a count series holds whole numbers
-    entry = entry.get<long long>() + static_cast<long long>(amount);
-  } else {
-    entry = entry.get<double>() + amount;
-  }
-  setStatisticsValue(category, series);
+// A series is read and written back whole (its stored form is a list), so the change
+// runs as one serial step of the server: no other program's change falls in between.
+void AppwriteStatisticsRepository::addToSeries(StatisticsCategory category,
+                                               const std::string& documentId,
+                                               std::optional<int> month, double amount,
+                                               const std::string& key) {
+  Json body{{"documentId", documentId},
+            {"attribute", categoryName(category)},
+            {"slot", month.value_or(currentSlot())},
+            {"amount", amount}};
+  if (!key.empty()) body["key"] = key;
+  frame::runSerialStep(backend::Functions(databases_.client()), "statistics", std::move(body));
 }
 
 void AppwriteStatisticsRepository::incrementStatisticsValue(StatisticsCategory category,
@@ -114,7 +125,7 @@ void AppwriteStatisticsRepository::incrementStatisticsValue(StatisticsCategory c
   auto document = loadStatisticDocument(category);
   const Json value = document.value(category);
   if (value.is_array())
-    addToSeries(category, value, month, static_cast<double>(step));
+    addToSeries(category, document.id, month, static_cast<double>(step));
   else if (value.is_number_integer())
     addAtomically(StoreContext::databaseId(), ids::statistics, document.id, categoryName(category),
                   static_cast<double>(step));
@@ -136,7 +147,7 @@ void AppwriteStatisticsRepository::incrementDoubleStatisticsValue(StatisticsCate
   auto document = loadStatisticDocument(category);
   const Json value = document.value(category);
   if (value.is_array())
-    addToSeries(category, value, month, amount);
+    addToSeries(category, document.id, month, amount);
   else if (value.is_number_float())
     addAtomically(StoreContext::databaseId(), ids::statistics, document.id, categoryName(category),
                   amount);
@@ -151,12 +162,9 @@ void AppwriteStatisticsRepository::decrementDoubleStatisticsValue(StatisticsCate
 
 void AppwriteStatisticsRepository::incrementStatisticsKeyValue(StatisticsCategory category,
                                                                const std::string& key) {
-  auto document = loadStatisticDocument(StatisticsCategory::workerStatistics);
-  auto& stats = document.workerStatistics;
-  auto it = std::find_if(stats.begin(), stats.end(), [&](const auto& e) { return e.first == key; });
-  if (it == stats.end()) it = stats.insert(stats.end(), {key, std::vector<long long>(12, 0)});
-  it->second.at(static_cast<std::size_t>(currentSlot())) += 1;
-  setStatisticsValue(category, json::encodeText(workerStatisticsJson(stats)));
+  if (category != StatisticsCategory::workerStatistics) notIncrementable(category);
+  const auto document = loadStatisticDocument(StatisticsCategory::workerStatistics);
+  addToSeries(category, document.id, std::nullopt, 1, key);
 }
 
 std::vector<long long> AppwriteStatisticsRepository::getMonthlyCountsOfCollection(

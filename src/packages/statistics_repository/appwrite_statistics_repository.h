@@ -10,7 +10,8 @@ namespace korvanto {
 
 // The yearly statistics documents in the shop's database; customer and supplier
 // counts live in the store document. Plain counters change through the backend's
-// atomic increments, so two installations never lose each other's change.
+// atomic increments and monthly series through a serial step of the server, so two
+// installations never lose each other's change.
 class AppwriteStatisticsRepository : public StatisticsRepository {
  public:
   explicit AppwriteStatisticsRepository(const std::shared_ptr<backend::BackendClient>& client)
@@ -31,6 +32,8 @@ class AppwriteStatisticsRepository : public StatisticsRepository {
   void decrementDoubleStatisticsValue(StatisticsCategory category, double amount) override;
   void incrementStatisticsKeyValue(StatisticsCategory category, const std::string& key) override;
   std::vector<long long> getMonthlyCountsOfCollection(StatisticsCategory category) override;
+  // In statistics_recalculation.cpp.
+  void recalculateStatistics(StatisticsCategory category) override;
   frame::StreamSubscription statistics(
       std::function<void(std::optional<StatisticDocument>)> listener) override;
 
@@ -38,9 +41,9 @@ class AppwriteStatisticsRepository : public StatisticsRepository {
   // Adds amount to a number held in a document, atomically on the backend.
   void addAtomically(const std::string& databaseId, const std::string& collectionId,
                      const std::string& documentId, const std::string& attribute, double amount);
-  // Adds amount to one month of a series and writes the whole series back.
-  void addToSeries(StatisticsCategory category, Json series, std::optional<int> month,
-                   double amount);
+  // Adds amount to one month of a series (with a key: of that worker's series).
+  void addToSeries(StatisticsCategory category, const std::string& documentId,
+                   std::optional<int> month, double amount, const std::string& key = "");
 
   backend::Databases databases_;
   backend::Realtime realtime_;

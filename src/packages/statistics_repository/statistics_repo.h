@@ -42,6 +42,9 @@ class StatisticsRepository {
   virtual void incrementStatisticsKeyValue(StatisticsCategory category, const std::string& key) = 0;
   // Documents created per month of the current year (newCustomers, newJobs).
   virtual std::vector<long long> getMonthlyCountsOfCollection(StatisticsCategory category) = 0;
+  // Computes one category afresh from the shop's data and stores it in place of what
+  // the live updates gathered.
+  virtual void recalculateStatistics(StatisticsCategory category) = 0;
   // Each change of any year's document; an empty element when it cannot be read.
   [[nodiscard]] virtual frame::StreamSubscription statistics(
       std::function<void(std::optional<StatisticDocument>)> listener) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/store_context.h"
 #include "packages/repository_frame/generate_filters.h"
+#include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
 
@@ -97,9 +98,13 @@ void AppwriteStoragePlaceRepository::deleteStoragePlace(const StoragePlace& plac
   databases_.deleteDocument(StoreContext::databaseId(), ids::storagePlaces, place.id);
 }
 
+// A claim: the place goes to the job only while it is free or already the job's, so of
+// two jobs taking the same place at once one wins and the other gets a German error.
 void AppwriteStoragePlaceRepository::useStoragePlace(const std::string& placeId, const Job& job) {
-  databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces, placeId,
-                            Json{{"jobID", job.id}, {"connectedJob", job.number}});
+  if (job.id.empty())
+    throw std::runtime_error("Ein Lagerplatz kann nur einem Auftrag mit Kennung zugeordnet werden");
+  frame::runSerialStep(backend::Functions(databases_.client()), "takeStoragePlace",
+                       Json{{"placeId", placeId}, {"jobID", job.id}, {"jobNumber", job.number}});
 }
 
 void AppwriteStoragePlaceRepository::freeStoragePlace(const std::string& placeId) {

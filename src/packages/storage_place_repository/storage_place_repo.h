@@ -38,7 +38,8 @@ class StoragePlaceRepository {
   virtual StoragePlace createStoragePlace(const StoragePlace& place) = 0;
   virtual StoragePlace updateStoragePlace(const StoragePlace& place) = 0;
   virtual void deleteStoragePlace(const StoragePlace& place) = 0;
-  // Links the place to the job (no check whether it is free: the job save decides).
+  // Links the place to the job while it is free or already the job's; a place held by
+  // another job fails with a German text.
   virtual void useStoragePlace(const std::string& placeId, const Job& job) = 0;
   virtual void freeStoragePlace(const std::string& placeId) = 0;
 };

@@ -30,7 +30,8 @@ void cacheLogo(const std::optional<std::string>& id, const std::optional<std::st
 }
 
 bool is404(const std::exception& e) {
-  return std::string(e.what()).find("404") != std::string::npos;
+  const auto* b = dynamic_cast<const backend::BackendException*>(&e);
+  return b && b->code() == 404;
 }
 
 // A whole number written in decimal digits; anything else is no number in use.
@@ -322,6 +323,10 @@ void AppwriteStoreRepository::updateMaintenances(const Store& store) {
 
 void AppwriteStoreRepository::updateKvaInfo(const Store& store) {
   writeKeys(store, {"kvaFooter", "kvaCost"});
+}
+
+void AppwriteStoreRepository::updateInvoiceText(const Store& store) {
+  writeKeys(store, {"invoiceText"});
 }
 
 void AppwriteStoreRepository::updateEmailTemplates(const Store& store) {

@@ -37,6 +37,7 @@ class AppwriteStoreRepository : public StoreRepository {
   void updateFooter(const Store& store) override;
   void updateMaintenances(const Store& store) override;
   void updateKvaInfo(const Store& store) override;
+  void updateInvoiceText(const Store& store) override;
   void updateEmailTemplates(const Store& store) override;
   void updateStyles(const Store& store) override;
   void updateSMTPData(const std::optional<CustomSMTP>& smtp) override;

@@ -64,6 +64,8 @@ class StoreRepository {
   virtual void updateFooter(const Store& store) = 0;
   virtual void updateMaintenances(const Store& store) = 0;
   virtual void updateKvaInfo(const Store& store) = 0;
+  // Writes only "invoiceText", the note at the foot of every invoice.
+  virtual void updateInvoiceText(const Store& store) = 0;
   virtual void updateEmailTemplates(const Store& store) = 0;
   virtual void updateStyles(const Store& store) = 0;
   virtual void updateSMTPData(const std::optional<CustomSMTP>& smtp) = 0;

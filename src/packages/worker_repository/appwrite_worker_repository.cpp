@@ -107,9 +107,9 @@ Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store&
     if (worker.profilePictureId && !worker.profilePictureId->empty()) {
       try {
         storage_.deleteFile(ids::profilePictures, *worker.profilePictureId);
-      } catch (const std::exception& e) {
+      } catch (const backend::BackendException& e) {
         // Already gone is fine: the entry is removed below all the same.
-        if (std::string(e.what()).find("404") == std::string::npos) throw;
+        if (e.code() != 404) throw;
         logger().i(e.what());
       }
     }

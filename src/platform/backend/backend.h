@@ -15,8 +15,8 @@
 namespace korvanto::backend {
 
 // Every failure of a backend call: code (HTTP status), type and message as the
-// server reports them. what() reads "AppwriteException: <type>, <message> (<code>)"
-// so that callers can look for the code in the text.
+// server reports them. what() reads "AppwriteException: <type>, <message> (<code>)";
+// callers decide by code() and type(), never by the text.
 class BackendException : public std::runtime_error {
  public:
   BackendException(int code, std::string type, std::string message);
@@ -117,7 +117,7 @@ class BackendClient {
 };
 
 // The process-wide client, made on first use: the embedded backend in the data folder
-// when no endpoint is set. A remote endpoint is not supported yet and throws.
+// when no endpoint is set, else the client of the server at ENDPOINT.
 std::shared_ptr<BackendClient> client();
 
 // Query texts in their serialised form: compact JSON with method, attribute and values.
@@ -141,6 +141,8 @@ std::string or_(const std::vector<std::string>& queries);
 class Databases {
  public:
   explicit Databases(std::shared_ptr<BackendClient> c) : c_(std::move(c)) {}
+  // The client the handle was made over, for further handles on it.
+  const std::shared_ptr<BackendClient>& client() const { return c_; }
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
                              const std::vector<std::string>& queries = {}) const {
     return c_->listDocuments(databaseId, collectionId, queries);

@@ -120,15 +120,15 @@ TEST_F(ShopDataServiceTest, BadRequestsAnswerWithAGermanError) {
     std::string body;
     std::string error;
   };
-  for (const auto& c :
-       {Case{"kein JSON", "Ungültige Anfrage: storeID fehlt."},
-        Case{R"({"action":"loadDevices"})", "Ungültige Anfrage: storeID fehlt."},
-        Case{R"({"storeID":"x"})", "Ungültige Anfrage: action fehlt."},
-        Case{R"({"storeID":"00000000000000000000","action":"loadDevices"})",
-             "Shop nicht gefunden."},
-        Case{R"({"storeID":"STORE","action":"dropDatabase"})",
-             "Unbekannte Aktion \"dropDatabase\"."},
-        Case{R"({"storeID":"STORE","uploadJob":true})", "Unbekannte Aktion \"uploadJob\"."}}) {
+  for (const auto& c : {Case{"kein JSON", "Ungültige Anfrage: storeID fehlt."},
+                        Case{R"({"action":"loadDevices"})", "Ungültige Anfrage: storeID fehlt."},
+                        Case{R"({"storeID":"x"})", "Ungültige Anfrage: action fehlt."},
+                        Case{R"({"storeID":"00000000000000000000","action":"loadDevices"})",
+                             "Shop nicht gefunden."},
+                        Case{R"({"storeID":"STORE","action":"dropDatabase"})",
+                             "Unbekannte Aktion \"dropDatabase\"."},
+                        Case{R"({"storeID":"STORE","uploadJob":true})",
+                             "Kein Zugriff auf die Daten dieses Shops."}}) {
     std::string body = c.body;
     if (auto at = body.find("STORE"); at != std::string::npos) body.replace(at, 5, storeId);
     // a guest: members are served their own shop whatever store the body names

@@ -65,7 +65,17 @@ class EdgeClient : public backend::BackendClient {
   void deleteFile(const std::string& b, const std::string& id) override {
     inner_->deleteFile(b, id);
   }
+  // The job save writes the job, and claims places, through the server's serial steps:
+  // beforeWrite sees those writes as well.
   Json createExecution(const std::string& f, const std::string& body, bool async) override {
+    if (beforeWrite && f == ids::serialStepsFunction) {
+      const Json request = Json::parse(body, nullptr, false);
+      const std::string action = request.value("action", std::string());
+      if (action == "commitJobSave" && request.contains("job"))
+        beforeWrite(ids::jobs, request["job"].value("create", false) ? "create" : "update");
+      else if (action == "takeStoragePlace")
+        beforeWrite(ids::storagePlaces, "update");
+    }
     return inner_->createExecution(f, body, async);
   }
   Json getExecution(const std::string& f, const std::string& e) override {

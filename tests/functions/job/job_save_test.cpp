@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -185,10 +187,12 @@ TEST_F(JobSave, FailedCreateGivesBackExactlyWhatItTookAndLeavesAGap) {
   EXPECT_EQ(loanerDoc.at("historie").size(), 2u);  // issued, taken back
   EXPECT_EQ(get(ids::individualParts, unit).at("used"), false);
   EXPECT_EQ(get(ids::parts, partId).at("availableCount"), 1);
-  auto marks = server->listDocuments(ids::globalDatabase, ids::imagesToDelete, {});
-  ASSERT_EQ(marks.total, 1);
-  EXPECT_EQ(marks.documents[0].at("imageIDs").size(), 1u);
-  EXPECT_EQ(marks.documents[0].at("storeSpecificDatabase"), shopDb);
+  // The uploaded picture belongs to no job: it is deleted, not left for the clean-up.
+  EXPECT_EQ(server->listDocuments(ids::globalDatabase, ids::imagesToDelete, {}).total, 0);
+  EXPECT_TRUE(QDir(QString::fromStdString(dir.path() + "/files/" + ids::jobHistoryImages))
+                  .entryList(QDir::Files | QDir::Hidden)
+                  .isEmpty());
+  EXPECT_EQ(server->listDocuments(shopDb, ids::jobSaveJournal, {}).total, 0);
   // Nothing an archived job would trigger: the maintenance stays as it was.
   EXPECT_EQ(get(ids::maintenances, maintenance).at("lastMaintenanceDate"),
             maintenanceBefore.at("lastMaintenanceDate"));
@@ -198,17 +202,22 @@ TEST_F(JobSave, FailedCreateGivesBackExactlyWhatItTookAndLeavesAGap) {
   EXPECT_EQ(repo->createJob(typicalJob(), customer, device, "Erika", store, {}).number, "43");
 }
 
-TEST_F(JobSave, CreateWhoseStepAfterTheWriteFailsLeavesNoHalfSavedJob) {
-  int placeWrites = 0;
-  edge->beforeWrite = [&](const std::string& collection, const std::string&) {
-    if (collection == ids::storagePlaces && ++placeWrites == 2)
-      throw backend::BackendException(503, "general_unavailable", "weg");
+TEST_F(JobSave, CommitThatFailsAfterWritingTheJobLeavesNoHalfSavedJob) {
+  // The statistics document goes away between the save's look-up and its commit: the
+  // commit fails after it has written the job, and takes the job back with it.
+  AppwriteStatisticsRepository statistics{backend::Databases(user), backend::Realtime(user)};
+  const auto document = statistics.loadStatisticDocument(StatisticsCategory::newJobs).id;
+  edge->beforeWrite = [&](const std::string& collection, const std::string& kind) {
+    if (collection == ids::jobs && kind == "create")
+      server->deleteDocument(shopDb, ids::statistics, document);
   };
   EXPECT_THROW(repo->createJob(typicalJob(), customer, device, "Erika", store, {}),
                backend::BackendException);
   EXPECT_EQ(server->listDocuments(shopDb, ids::jobs, {}).total, 0);
   EXPECT_TRUE(get(ids::storagePlaces, place).at("jobID").is_null());
   EXPECT_EQ(get(ids::individualParts, unit).at("used"), false);
+  EXPECT_EQ(get(ids::faults, fault1.id).value("timesUsed", 0), 0);
+  EXPECT_EQ(server->listDocuments(shopDb, ids::jobSaveJournal, {}).total, 0);
 }
 
 TEST_F(JobSave, CreateThatFailsBeforeTheWriteGivesBackThePlaceItTook) {

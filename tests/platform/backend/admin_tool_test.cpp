@@ -50,6 +50,7 @@ TEST_F(AdminTool, InitThenSignIn) {
   EXPECT_EQ(store["customerNumber"], 23000);
   EXPECT_EQ(store["deliveryNumber"], 69999);
   EXPECT_EQ(store["invoiceNumber"], 1200000);
+  EXPECT_EQ(store["2Ready"], true);  // a new shop offers no migration
   const std::string shopDb = store["storeSpecificDatabase"];
   EXPECT_EQ(backend::Databases(client).listDocuments(shopDb, ids::jobs).total, 0);
   EXPECT_EQ(

@@ -69,7 +69,11 @@ TEST_F(Documents, CreateUpdateDelete) {
     ADD_FAILURE();
   } catch (const backend::BackendException& e) {
     EXPECT_EQ(e.code(), 404);
-    EXPECT_NE(e.message().find("404"), std::string::npos);
+    EXPECT_EQ(e.type(), "document_not_found");
+    EXPECT_EQ(e.message(), "Document with the requested ID could not be found.");
+    EXPECT_STREQ(e.what(),
+                 "AppwriteException: document_not_found, Document with the requested ID could not "
+                 "be found. (404)");
   }
   EXPECT_EQ(codeOf([&] { server->getDocument("db", "c", id, {}); }), 404);
   EXPECT_EQ(codeOf([&] { server->updateDocument("db", "c", id, Json::object(), std::nullopt); }),

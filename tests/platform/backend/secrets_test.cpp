@@ -104,5 +104,17 @@ TEST_F(Secrets, OtherWritesLeaveTheWalAlone) {
   EXPECT_EQ(count(fileBytes("") + fileBytes("-wal"), "Geheim-123"), 0);
 }
 
+// A deleted document takes its secrets with it: no copy stays in the file or the WAL.
+TEST_F(Secrets, DeletedDocumentLeavesNoCopy) {
+  server->createDocument("global", "stores", "s1",
+                         {{"customSMTP", smtp("Geheim-123")}, {"refreshToken", "Erneuern-42"}},
+                         std::nullopt);
+  server->createDocument("global", "stores", "s2", {{"name", "bleibt"}}, std::nullopt);
+  server->deleteDocument("global", "stores", "s1");
+  for (const char* secret : {"Geheim-123", "Erneuern-42"})
+    EXPECT_EQ(count(fileBytes("") + fileBytes("-wal"), secret), 0) << secret;
+  EXPECT_EQ(server->getDocument("global", "stores", "s2", {})["name"], "bleibt");
+}
+
 }  // namespace
 }  // namespace korvanto::test

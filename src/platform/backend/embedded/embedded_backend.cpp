@@ -40,7 +40,7 @@ bool validId(const std::string& id) {
                          "The current user is not authorized to perform the requested action.");
 }
 [[noreturn]] void notFound(const char* type, const std::string& message) {
-  throw BackendException(404, type, message + " (404)");
+  throw BackendException(404, type, message);
 }
 
 std::string newId(const std::string& requested) {
@@ -118,6 +118,15 @@ void EmbeddedCore::noteSecrets(long long seq, const Json& data) {
   std::string digest = secretHash(secrets.dump());
   if (known != secretDigests.end() && known->second == digest) return;
   pendingDigests[seq] = digest;  // a document seen first in this process counts as changed
+  secretChanged = true;
+}
+
+void EmbeddedCore::noteSecretsGone(long long seq, const Json& data) {
+  bool held = secretDigests.count(seq) > 0;
+  for (auto it = data.begin(); it != data.end() && !held; ++it)
+    held = isSecretAttribute(it.key()) && !it.value().is_null();
+  if (!held) return;
+  pendingDigests[seq] = secretHash(Json::object().dump());
   secretChanged = true;
 }
 

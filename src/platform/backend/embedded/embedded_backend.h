@@ -6,6 +6,7 @@
 //
 // An EmbeddedBackend is one client view: it carries its own session (or the server's
 // rights for provisioning and server functions) over a core shared per folder.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,12 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   void addMembership(const std::string& teamId, const std::string& userId,
                      const std::vector<std::string>& roles);
   bool databaseExists(const std::string& id);
+  // The team a database was provisioned for (empty for a database of no team).
+  std::string databaseTeam(const std::string& id);
+  // Runs work as one write transaction of the folder: every call it makes on a view of
+  // this folder joins it, no other writer of any process comes in between, and an
+  // exception undoes all of it. For server steps that read and write back.
+  void exclusive(const std::function<void()>& work);
 
   // ---- BackendClient ----
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/number_text.h"
 #include "platform/backend/embedded/embedded_backend.h"
 #include "platform/backend/embedded/embedded_internal.h"
@@ -118,6 +120,31 @@ Json checkedData(const Json& data) {
   }
   return out;
 }
+
+// A write with the server's rights may keep a document's own times, as an import of a
+// backup does: "$createdAt" and "$updatedAt" of the data, each a time with its zone.
+// Anybody else's system keys are dropped like all the others.
+struct GivenTimes {
+  std::optional<std::string> created, updated;
+};
+GivenTimes givenTimes(const Who& w, const Json& data) {
+  GivenTimes times;
+  if (!w.elevated) return times;
+  auto take = [&](const char* key, std::optional<std::string>& out) {
+    auto it = data.find(key);
+    if (it == data.end() || it->is_null()) return;
+    std::optional<DateTime> t;
+    if (it->is_string()) t = DateTime::tryParse(it->get<std::string>());
+    if (!t || !t->isUtc()) invalidStructure(std::string(key) + " must be a time with its zone");
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", t->year(),
+                  t->month(), t->day(), t->hour(), t->minute(), t->second(), t->millisecond());
+    out = buf;
+  };
+  take("$createdAt", times.created);
+  take("$updatedAt", times.updated);
+  return times;
+}
 }  // namespace
 
 // ---- the core's document helpers ----
@@ -165,7 +192,12 @@ bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool may
                    "substr(name, 1, ?) = ?");
     made.bindAll({static_cast<long long>(prefix.size()), prefix});
     made.step();
-    if (made.integer(0) >= kIndexesPerCollection) return false;
+    const long long indexes = made.integer(0);
+    // Done reading before writing: a read left open would have to become the write, which
+    // fails at once (no waiting) when another process wrote meanwhile.
+    made.reset();
+    have.reset();
+    if (indexes >= kIndexesPerCollection) return false;
     // ckey leads so that the collection test is read from the index while paging
     conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) +
                " ON docs(ckey, json_extract(data, '$.\"" + attr +
@@ -335,6 +367,25 @@ bool EmbeddedBackend::databaseExists(const std::string& id) {
   std::lock_guard lock(core_->mutex);
   return databaseExistsLocked(id);
 }
+std::string EmbeddedBackend::databaseTeam(const std::string& id) {
+  std::lock_guard lock(core_->mutex);
+  Statement st(core_->conn->handle(), "SELECT team FROM databases WHERE id = ?");
+  st.bind(1, id);
+  return st.step() ? st.text(0) : std::string();
+}
+
+void EmbeddedBackend::exclusive(const std::function<void()>& work) {
+  std::lock_guard lock(core_->mutex);
+  try {
+    sql::Transaction tx(*core_->conn);
+    work();
+    tx.commit();
+  } catch (...) {
+    core_->forgetUncommitted();
+    throw;
+  }
+}
+
 bool EmbeddedBackend::databaseExistsLocked(const std::string& id) {
   Statement st(core_->conn->handle(), "SELECT 1 FROM databases WHERE id = ?");
   st.bind(1, id);
@@ -679,6 +730,7 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   Json clean = checkedData(data);
   std::string id = newId(documentId);
   KV_WHO;
+  const GivenTimes given = givenTimes(w, data);
   Collection c = core_->collection(db, coll);
   if (grant(w, c, "create") != Grant::Full) unauthorized();
   auto perms = checkedPermissions(w, permissions);
@@ -688,12 +740,13 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
         409, "document_already_exists",
         "Document with the requested ID already exists. Try again with a different ID or use "
         "ID.unique() to generate a unique ID.");
-  std::string now = serverTimestamp();
+  const std::string now = serverTimestamp();
+  const std::string created = given.created.value_or(now), updated = given.updated.value_or(now);
   Statement st(
       conn.handle(),
       "INSERT INTO docs(ckey, id, created, updated, perms, data) VALUES (?, ?, ?, ?, ?, ?)");
-  st.bindAll({c.ckey, id, now, now, Json(perms).dump(), clean.dump()}).run();
-  Row r{conn.lastInsertId(), id, now, now, Json(perms), clean};
+  st.bindAll({c.ckey, id, created, updated, Json(perms).dump(), clean.dump()}).run();
+  Row r{conn.lastInsertId(), id, created, updated, Json(perms), clean};
   core_->countDocuments(c.ckey, 1);
   core_->writeSearch(r.seq, clean, c.ckey);
   Json doc = rowJson(r, c);
@@ -703,11 +756,12 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
 }
 
 namespace {
-Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string& action) {
-  r.updated = serverTimestamp();
+Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string& action,
+              const std::optional<std::string>& updated = std::nullopt) {
+  r.updated = updated.value_or(serverTimestamp());
   Statement st(core.conn->handle(),
-               "UPDATE docs SET updated = ?, perms = ?, data = ? WHERE seq = ?");
-  st.bindAll({r.updated, r.perms.dump(), r.data.dump(), r.seq}).run();
+               "UPDATE docs SET created = ?, updated = ?, perms = ?, data = ? WHERE seq = ?");
+  st.bindAll({r.created, r.updated, r.perms.dump(), r.data.dump(), r.seq}).run();
   core.writeSearch(r.seq, r.data, c.ckey);
   Json doc = rowJson(r, c);
   emitDocument(core, c, r.id, action, doc);
@@ -720,15 +774,17 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
                                      const std::optional<std::vector<std::string>>& permissions) {
   Json clean = checkedData(data);
   KV_WHO;
+  const GivenTimes given = givenTimes(w, data);
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "update");
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
+  if (given.created) r->created = *given.created;
   for (auto it = clean.begin(); it != clean.end(); ++it) r->data[it.key()] = it.value();
   if (r->data.size() > kMaxDocumentAttributes)  // several small updates add up too
     invalidStructure("more than " + std::to_string(kMaxDocumentAttributes) + " attributes");
   if (permissions) r->perms = Json(checkedPermissions(w, permissions));
-  Json doc = writeRow(*core_, c, *r, "update");
+  Json doc = writeRow(*core_, c, *r, "update", given.updated);
   tx.commit();
   return doc;
 }
@@ -743,6 +799,7 @@ void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& c
   Statement del(conn.handle(), "DELETE FROM docs WHERE seq = ?");
   del.bind(1, r->seq).run();
   core_->removeSearch(r->seq);
+  core_->noteSecretsGone(r->seq, r->data);
   core_->countDocuments(c.ckey, -1);
   emitDocument(*core_, c, id, "delete", rowJson(*r, c));
   tx.commit();

@@ -49,7 +49,7 @@ enum class Grant { Full, PerDocument };
 // ---- errors, ids and stored values (embedded_backend.cpp) ----
 
 [[noreturn]] void unauthorized();
-// A 404 whose message contains "404", as callers look for it.
+// A 404 with the server's own message; callers decide by code and type.
 [[noreturn]] void notFound(const char* type, const std::string& message);
 // "unique()" gives a new id; anything else must be a valid id (400 otherwise).
 std::string newId(const std::string& requested);
@@ -96,10 +96,17 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   ~EmbeddedCore();
 
   std::string folder;
-  std::mutex mutex;  // guards conn
+  // Guards conn. Recursive: the calls inside one exclusive step (EmbeddedBackend::exclusive)
+  // take it again on the same thread.
+  std::recursive_mutex mutex;
   std::unique_ptr<sql::Connection> conn;
   std::set<std::pair<long long, std::string>> knownIndexes;
   std::map<std::string, long long> textIds;  // a name keeps its number once given
+  // After a rolled-back exclusive step: indexes and text numbers it made are gone again.
+  void forgetUncommitted() {
+    knownIndexes.clear();
+    textIds.clear();
+  }
 
   // realtime
   std::mutex subsMutex;
@@ -151,6 +158,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::map<long long, std::string> secretDigests, pendingDigests;
   bool secretChanged = false;
   void noteSecrets(long long seq, const Json& data);
+  // A document that goes: its secrets must not stay in the WAL or the file either.
+  void noteSecretsGone(long long seq, const Json& data);
 };
 
 // Puts the stored files right after a crash: run once when a folder is opened

@@ -169,14 +169,16 @@ void Connection::exec(const std::string& text) {
   }
 }
 
-Transaction::Transaction(Connection& c) : c_(c) {
-  Statement(c_.handle(), "BEGIN IMMEDIATE").run();
+Transaction::Transaction(Connection& c) : c_(c), nested_(sqlite3_get_autocommit(c.handle()) == 0) {
+  Statement(c_.handle(), nested_ ? "SAVEPOINT kv_nested" : "BEGIN IMMEDIATE").run();
 }
 Transaction::~Transaction() {
-  if (!done_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (done_) return;
+  sqlite3_exec(c_.handle(), nested_ ? "ROLLBACK TO kv_nested; RELEASE kv_nested" : "ROLLBACK",
+               nullptr, nullptr, nullptr);
 }
 void Transaction::commit() {
-  Statement(c_.handle(), "COMMIT").run();
+  Statement(c_.handle(), nested_ ? "RELEASE kv_nested" : "COMMIT").run();
   done_ = true;
 }
 

@@ -53,7 +53,9 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// Rolls back unless committed.
+// Rolls back unless committed. Begun inside another transaction it is a savepoint of
+// that one: its commit keeps its changes for the outer commit, its rollback undoes only
+// its own.
 class Transaction {
  public:
   explicit Transaction(Connection& c);
@@ -62,6 +64,7 @@ class Transaction {
 
  private:
   Connection& c_;
+  bool nested_;
   bool done_ = false;
 };
 

@@ -1,0 +1,143 @@
+#include "functions/shop_provisioning.h"
+
+#include <vector>
+
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto::provisioning {
+namespace {
+
+std::string provisioningTrimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+// Characters, not bytes: "Passwört" has eight.
+std::size_t provisioningCodePoints(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+Json provisioningStoreDocument(const ShopSetup& setup, const std::string& teamId,
+                               const std::string& databaseId) {
+  return Json{{"storeName", setup.shopName},
+              {"street", ""},
+              {"plz", ""},
+              {"city", ""},
+              {"telephoneNumber", ""},
+              {"email", setup.ownerEmail},
+              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+              {"teamID", teamId},
+              {"storeSpecificDatabase", databaseId},
+              {"storeNumber", 1},
+              {"addCustomerPin", ""},
+              {"userProfilePics", Json::array()},
+              {"jobNumber", 120000},
+              {"customerNumber", 23000},
+              {"deliveryNumber", 69999},
+              {"invoiceNumber", 1200000},
+              // A new shop holds no records of the old form: no migration to offer.
+              {"2Ready", true}};
+}
+
+void provisioningSharedDatabases(backend::EmbeddedBackend& server) {
+  if (!server.databaseExists(ids::globalDatabase)) {
+    server.createDatabase(ids::globalDatabase, "global", "");
+    server.createCollection(ids::globalDatabase, ids::stores, "stores");
+    server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
+                            {"create(\"users\")"});
+  }
+  if (!server.databaseExists(ids::templateDatabase)) {
+    server.createDatabase(ids::templateDatabase, "templates", "");
+    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
+                            {"read(\"any\")"});
+    server.createCollection(ids::templateDatabase, ids::deviceCategories, "deviceCategories",
+                            {"read(\"users\")"});
+    server.createCollection(ids::templateDatabase, ids::faultCategories, "faultCategories",
+                            {"read(\"users\")"});
+    server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
+                          Json{{"version", "2.0.10"},
+                               {"buildNumber", 0},
+                               {"mac", false},
+                               {"windows", false},
+                               {"ios", false},
+                               {"android", false}},
+                          std::nullopt);
+  }
+}
+
+ShopSetup provisioningNormalised(const ShopSetup& setup) {
+  ShopSetup s = setup;
+  s.shopName = provisioningTrimmed(s.shopName);
+  s.ownerEmail = provisioningTrimmed(s.ownerEmail);
+  s.ownerName = provisioningTrimmed(s.ownerName);
+  if (s.ownerName.empty()) s.ownerName = "Inhaber";
+  return s;
+}
+
+}  // namespace
+
+std::optional<Json> existingShop(backend::EmbeddedBackend& server) {
+  if (!server.databaseExists(ids::globalDatabase)) return std::nullopt;
+  auto list = server.listDocuments(ids::globalDatabase, ids::stores, {backend::Query::limit(1)});
+  if (list.documents.empty()) return std::nullopt;
+  return list.documents.front();
+}
+
+bool plausibleEmail(const std::string& e) {
+  auto at = e.find('@');
+  return at != std::string::npos && at > 0 && e.find('.', at) != std::string::npos &&
+         e.find_first_of(" \t\r\n") == std::string::npos && e.back() != '.';
+}
+
+void checkShopSetup(backend::EmbeddedBackend& server, const ShopSetup& given) {
+  const ShopSetup setup = provisioningNormalised(given);
+  if (auto store = existingShop(server))
+    throw SetupError(SetupProblem::shopExists, "Es besteht bereits ein Shop (\"" +
+                                                   store->value("storeName", std::string()) +
+                                                   "\"). Es wurde nichts geändert.");
+  if (setup.shopName.empty())
+    throw SetupError(SetupProblem::missingShopName, "Bitte einen Namen für den Shop eingeben.");
+  if (!plausibleEmail(setup.ownerEmail))
+    throw SetupError(SetupProblem::invalidEmail, "Bitte eine gültige E-Mail-Adresse eingeben.");
+  if (server.findUserByEmail(setup.ownerEmail))
+    throw SetupError(SetupProblem::accountExists,
+                     "Ein Konto mit dieser E-Mail-Adresse besteht bereits.");
+}
+
+void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
+  const ShopSetup setup = provisioningNormalised(given);
+  if (provisioningCodePoints(setup.password) < kMinPasswordLength)
+    throw SetupError(SetupProblem::shortPassword,
+                     "Das Passwort muss mindestens 8 Zeichen lang sein.");
+  // Checked again inside the transaction: another program may have made a shop meanwhile.
+  server.exclusive([&] {
+    checkShopSetup(server, setup);
+    const std::string teamId = backend::uniqueId(), shopDb = backend::uniqueId();
+    server.createTeam(teamId, setup.shopName);
+    const std::string userId = server.createUser(setup.ownerEmail, setup.password, setup.ownerName);
+    server.addMembership(teamId, userId, {"owner", "admin"});
+    provisioningSharedDatabases(server);
+    // Files belong to the shop's team: an account of another team or of none can neither
+    // read nor change them, nor hear of them through realtime.
+    const std::string team = "team:" + teamId;
+    for (const char* bucket : ids::buckets)
+      server.createBucket(bucket, bucket,
+                          {"read(\"" + team + "\")", "create(\"" + team + "\")",
+                           "update(\"" + team + "\")", "delete(\"" + team + "\")"});
+    server.createDatabase(shopDb, setup.shopName, teamId);
+    for (const char* c : ids::shopCollections) server.createCollection(shopDb, c, c);
+    server.createDocument(
+        ids::globalDatabase, ids::stores, "unique()",
+        provisioningStoreDocument(setup, teamId, shopDb),
+        std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
+  });
+}
+
+}  // namespace korvanto::provisioning

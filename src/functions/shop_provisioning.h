@@ -1,0 +1,54 @@
+#pragma once
+// Provisioning of a shop in the embedded backend: the shared databases, the shop's team,
+// its owner (roles owner and admin), its database with every collection, the buckets and
+// the store document. The administration tool and the program's "first shop" dialog use
+// the same steps, so a shop made either way is the same.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/json.h"
+
+namespace korvanto::backend {
+class EmbeddedBackend;
+}
+
+namespace korvanto::provisioning {
+
+enum class SetupProblem { shopExists, missingShopName, invalidEmail, accountExists, shortPassword };
+
+// A setup that cannot be made; nothing was written. what() is a German sentence.
+class SetupError : public std::runtime_error {
+ public:
+  SetupError(SetupProblem problem, const std::string& text)
+      : std::runtime_error(text), problem_(problem) {}
+  SetupProblem problem() const { return problem_; }
+
+ private:
+  SetupProblem problem_;
+};
+
+struct ShopSetup {
+  std::string shopName;
+  std::string ownerEmail;
+  std::string ownerName = "Inhaber";
+  std::string password;
+};
+
+inline constexpr std::size_t kMinPasswordLength = 8;
+
+// The store document of the folder's shop, if there is one.
+std::optional<Json> existingShop(backend::EmbeddedBackend& server);
+
+bool plausibleEmail(const std::string& email);
+
+// Everything but the password: no shop yet, a name, a usable and unused e-mail address.
+// Throws SetupError.
+void checkShopSetup(backend::EmbeddedBackend& server, const ShopSetup& setup);
+
+// Checks the whole setup, then writes it in one transaction of the folder: a failure
+// leaves nothing behind. server needs the server's rights. Throws SetupError for a
+// setup that cannot be made, the backend's error for anything else.
+void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& setup);
+
+}  // namespace korvanto::provisioning

@@ -1,0 +1,382 @@
+#include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/date_time.h"
+#include "core/logger.h"
+#include "core/number_text.h"
+#include "core/record_json.h"
+#include "core/store_context.h"
+#include "packages/customer_repository/models/customer.h"
+#include "packages/device_repository/models/error_price.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+
+namespace korvanto {
+
+const std::vector<KvxCollection>& kvxCollections() {
+  static const std::vector<KvxCollection> keys = {
+      {"Einstellungen", "settings", nullptr},
+      {"Kunden", "customers", ids::customers},
+      {"Aufträge", "jobs", ids::jobs},
+      {"Kostenvoranschläge", "kvas", ids::costEstimates},
+      {"Rechnungen", "invoices", ids::invoices},
+      {"Rechnungen", "invoiceOpen", ids::invoiceStates},
+      {"Rechnungen", "invoicePayments", ids::invoicePayments},
+      {"Rechnungen", "storno", ids::invoiceCancellations},
+      {"Warenwirtschaft", "partInfos", ids::parts},
+      {"Warenwirtschaft", "individualParts", ids::individualParts},
+      {"Wartungen", "maintenances", ids::maintenances},
+      {"Geräte", "devices", ids::devices},
+      {"Status", "status", ids::statuses},
+      {"Lagerfächer", "storagePlaces", ids::storagePlaces},
+      {"Auftragsabwicklungen", "processes", ids::processes},
+      {"Zustände", "conditions", ids::conditions},
+      {"Fehler", "errors", ids::faults},
+      {"Leihgeräte", "loaners", ids::loaners},
+  };
+  return keys;
+}
+
+// ---- backups ----
+
+Json AppwriteFileHandlingRepository::generateKvxFile(const BackupSelection& selection,
+                                                     const Store& store) {
+  auto ticked = [&](const std::string& category) {
+    for (const auto& [name, on] : selection)
+      if (name == category) return on;
+    throw std::runtime_error("Die Auswahl enthält die Kategorie \"" + category + "\" nicht");
+  };
+  for (const auto& k : kvxCollections()) ticked(k.category);  // before anything is read
+
+  Json payload = Json::object();
+  for (const auto& k : kvxCollections()) {
+    if (!ticked(k.category)) continue;
+    if (!k.collectionId) {
+      // the settings alone, the mail server without its password
+      payload[k.key] = Json::array({store.toEntity().toJson(/*obfuscate=*/true)});
+      continue;
+    }
+    Json documents = Json::array();
+    for (auto& d : downloadAllDocumentsFromCollection(k.collectionId))
+      documents.push_back(std::move(d));
+    payload[k.key] = std::move(documents);
+  }
+  return payload;
+}
+
+std::vector<Json> AppwriteFileHandlingRepository::downloadAllDocumentsFromCollection(
+    const std::string& collectionId) {
+  return frame::listAllDocuments(databases_, StoreContext::databaseId(), collectionId, {},
+                                 frame::StopRule::untilShortPage);
+}
+
+// ---- the import function ----
+
+void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::optional<Json>& payload,
+                                               const std::optional<std::string>& kvxFileId) {
+  if (payload && kvxFileId)
+    throw std::runtime_error("Es können nicht Daten und eine Vorlage zugleich importiert werden");
+  if (!payload && !kvxFileId)
+    throw std::runtime_error("Es wurden keine Daten zum Importieren angegeben");
+  const auto context = StoreContext::get();
+  std::string kvxId;
+  if (payload) {
+    const std::string name =
+        "upload_" + context.storeId + "_" + DateTime::now().toIso8601String() + ".kvx";
+    kvxId = storage_.createFile(ids::transferFiles, "unique()", name, payload->dump())
+                .at("$id")
+                .get<std::string>();
+  } else {
+    kvxId = *kvxFileId;
+  }
+  Json body = Json::object();
+  body["targetDatabase"] = context.databaseId;
+  body["storeID"] = context.storeId;
+  body["kvxID"] = kvxId;
+  body["useTemplate"] = kvxFileId.has_value();
+  body["overwrite"] = overwrite;
+  body["deleteFile"] = true;
+  const Json execution =
+      frame::runFunctionAsync(functions_, ids::importFunction, body, kPollInterval, wait_);
+
+  Json check = Json::object();
+  check["checkForErrors"] = true;
+  check["executionId"] = execution.value("$id", std::string());
+  const Json answer = frame::callFunction(functions_, ids::importFunction, check);
+  const Json errors = answer.is_object() ? answer.value("errors", Json()) : Json();
+  if (errors.is_string() && errors.get<std::string>().empty()) return;
+  const std::string text = errors.is_string() ? errors.get<std::string>()
+                           : errors.is_null() ? std::string("Unbekannter Fehler beim Import")
+                                              : errors.dump();
+  logger().e("Error processing uploaded actions (" + text + ")");
+  throw FunctionError(text);
+}
+
+// ---- CSV import ----
+
+namespace {
+
+// A cell as text; a number the reader gave is written as text.
+std::string csvCellText(const Json& cell) {
+  if (cell.is_string()) return cell.get<std::string>();
+  if (cell.is_null()) return "";
+  if (cell.is_number_float()) return num::shortest(cell.get<double>());
+  return cell.dump();
+}
+
+std::string csvTrimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+std::string csvLower(const std::string& s) {
+  return QString::fromStdString(s).toLower().toStdString();
+}
+
+int csvHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decimal digits with an optional sign, or hexadecimal digits after "0x".
+std::optional<long long> csvWholeNumber(const std::string& text) {
+  std::string s = csvTrimmed(text);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int base = 10;
+  if (s.size() - i > 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return std::nullopt;
+  unsigned long long value = 0;
+  const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  for (; i < s.size(); ++i) {
+    const int d = csvHexDigit(s[i]);
+    if (d < 0 || d >= base) return std::nullopt;
+    if (value > (limit - static_cast<unsigned>(d)) / static_cast<unsigned>(base))
+      return std::nullopt;
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+  }
+  if (negative) return value == 9223372036854775808ULL ? INT64_MIN : -static_cast<long long>(value);
+  return static_cast<long long>(value);
+}
+
+// The number's lowest 32 bits as lower-case hexadecimal digits without leading zeros.
+std::optional<std::string> csvHexColor(const std::string& text) {
+  std::string s;
+  for (char c : text)
+    if (c != '#') s += c;
+  s = csvTrimmed(s);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i >= s.size()) return std::nullopt;
+  std::uint32_t low = 0;
+  for (; i < s.size(); ++i) {
+    const int d = csvHexDigit(s[i]);
+    if (d < 0) return std::nullopt;
+    low = (low << 4) | static_cast<std::uint32_t>(d);
+  }
+  if (negative) low = ~low + 1U;
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(low));
+  return std::string(buf);
+}
+
+struct CsvPlace {
+  const std::vector<CsvDataRow>& rows;
+  const std::vector<std::string>& headers;
+  // The file's line of a row: of several equal rows the first one's.
+  std::string line(std::size_t row) const {
+    std::size_t first = row;
+    for (std::size_t j = 0; j < row; ++j)
+      if (rows[j] == rows[row]) {
+        first = j;
+        break;
+      }
+    return std::to_string(first + 2);
+  }
+  std::string header(long long column) const {
+    return column >= 0 && static_cast<std::size_t>(column) < headers.size()
+               ? headers[static_cast<std::size_t>(column)]
+               : std::string();
+  }
+  [[noreturn]] void fail(const std::string& cell, const std::string& what, std::size_t row,
+                         long long column) const {
+    throw std::runtime_error("\"" + cell + "\"" + what + " (Zeile: " + line(row) + ", Spalte " +
+                             header(column) + ")");
+  }
+};
+
+// The price list of a device: each column from the attribute's one to the row's end
+// whose header names a fault gives that fault an entry.
+Json csvErrorPrices(const CsvDataRow& row, long long column,
+                    const std::vector<std::string>& headers, const std::vector<Error>& faults) {
+  Json list = Json::array();
+  for (std::size_t c = static_cast<std::size_t>(column); c < row.size(); ++c) {
+    if (c >= headers.size()) break;
+    const std::string header = csvLower(csvTrimmed(headers[c]));
+    const Error* fault = nullptr;
+    for (const auto& f : faults)
+      if (csvLower(csvTrimmed(f.name)) == header) {
+        fault = &f;
+        break;
+      }
+    if (!fault) continue;
+    ErrorPrice entry{fault->id, std::nullopt, false};
+    if (auto price = num::parseDecimal(csvTrimmed(csvCellText(row[c])))) {
+      if (*price == 0) continue;
+      entry.repairPrice = *price;
+      entry.enabled = true;
+    }
+    list.push_back(json::encodeText(entry.toJson()));
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes,
+                               const std::vector<std::string>& headers,
+                               const std::vector<CsvDataRow>& rows,
+                               const std::vector<Error>& faults) {
+  using T = CsvImportAttributeType;
+  const CsvPlace place{rows, headers};
+  std::vector<Json> documents;
+  documents.reserve(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const CsvDataRow& row = rows[r];
+    Json doc = Json::object();
+    for (const auto& a : attributes) {
+      if (a.required && !a.column)
+        throw std::runtime_error("Pflichtfeld " + a.label + " nicht zugeordnet");
+      if (!a.column) continue;
+      const long long column = *a.column;
+      // a row cut short reads as empty cells
+      Json cell = "";
+      if (!a.derived && column >= 0 && static_cast<std::size_t>(column) < row.size())
+        cell = row[static_cast<std::size_t>(column)];
+      const std::string text = csvCellText(cell);
+      switch (a.type) {
+        case T::generic:
+          doc[a.key] = cell;
+          break;
+        case T::genericOptional:
+          if (!csvTrimmed(text).empty()) doc[a.key] = cell;
+          break;
+        case T::integer: {
+          auto n = csvWholeNumber(text);
+          if (!n) place.fail(text, " ist keine ganze Zahl", r, column);
+          doc[a.key] = *n;
+          break;
+        }
+        case T::integerOptional:
+          doc[a.key] = csvWholeNumber(text).value_or(0);
+          break;
+        case T::boolean: {
+          const std::string lower = csvLower(text);
+          if (lower != "ja" && lower != "nein")
+            place.fail(text, " muss \"ja\" oder \"nein\" sein", r, column);
+          doc[a.key] = lower == "ja";
+          if (a.secondary == CsvSecondaryImportAttribute::singular) {
+            long long yes = 0;
+            for (const auto& other : rows)
+              if (static_cast<std::size_t>(column) < other.size() &&
+                  csvCellText(other[static_cast<std::size_t>(column)]) == "ja")
+                ++yes;
+            if (yes != 1)
+              throw std::runtime_error(
+                  "Es muss genau eine Zeile mit \"ja\" gekennzeichnet werden (aktuell " +
+                  std::to_string(yes) + ")");
+          }
+          break;
+        }
+        case T::kommaList: {
+          Json list = Json::array();
+          if (!text.empty()) {
+            std::size_t start = 0;
+            for (;;) {
+              const auto comma = text.find(',', start);
+              list.push_back(csvTrimmed(text.substr(start, comma - start)));
+              if (comma == std::string::npos) break;
+              start = comma + 1;
+            }
+          }
+          doc[a.key] = std::move(list);
+          break;
+        }
+        case T::hexColor: {
+          auto color = csvHexColor(text);
+          if (!color) place.fail(text, " ist keine hexzahl", r, column);
+          doc[a.key] = *color;
+          break;
+        }
+        case T::errorPrice:
+          doc[a.key] = csvErrorPrices(row, column, headers, faults);
+          break;
+        case T::customerSummary:
+          doc[a.key] = Customer::fromEntity(CustomerEntity::fromJson(doc)).toString();
+          break;
+        case T::allowAllGroups: {
+          auto groups = doc.find("allowedGroups");
+          doc[a.key] =
+              groups == doc.end() || groups->is_null() || (groups->is_array() && groups->empty());
+          break;
+        }
+      }
+    }
+    documents.push_back(std::move(doc));
+  }
+  return documents;
+}
+
+void AppwriteFileHandlingRepository::uploadCsvFile(
+    const std::string& collectionKey, const std::vector<CsvImportAttribute>& attributes,
+    const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows, bool overwrite) {
+  std::vector<Error> faults;
+  for (const auto& a : attributes)
+    if (a.type == CsvImportAttributeType::errorPrice) {
+      faults = AppwriteErrorRepository(client_).listAllErrorsLocal();
+      break;
+    }
+  Json documents = Json::array();
+  for (auto& d : csvDocuments(attributes, headers, rows, faults)) documents.push_back(std::move(d));
+  Json payload = Json::object();
+  payload[collectionKey] = std::move(documents);
+  uploadKvx(overwrite, payload);
+  AppwriteStatisticsRepository statistics(client_);
+  statistics.recalculateStatistics(StatisticsCategory::customerCount);
+  statistics.recalculateStatistics(StatisticsCategory::supplierCount);
+}
+
+// ---- catalogue templates ----
+
+std::vector<ErrorCategory> AppwriteFileHandlingRepository::getAllErrorCategories() {
+  std::vector<ErrorCategory> out;
+  for (const auto& d :
+       frame::listAllDocuments(databases_, ids::templateDatabase, ids::faultCategories, {},
+                               frame::StopRule::untilTotal))
+    out.push_back(ErrorCategory::fromJson(d));
+  return out;
+}
+
+std::vector<DeviceCategory> AppwriteFileHandlingRepository::getAllDeviceCategories() {
+  std::vector<DeviceCategory> out;
+  for (const auto& d :
+       frame::listAllDocuments(databases_, ids::templateDatabase, ids::deviceCategories, {},
+                               frame::StopRule::untilTotal))
+    out.push_back(DeviceCategory::fromJson(d));
+  return out;
+}
+
+}  // namespace korvanto

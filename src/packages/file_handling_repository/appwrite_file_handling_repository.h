@@ -1,0 +1,54 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "packages/error_repository/models/error.h"
+#include "packages/file_handling_repository/file_handling_repo.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto {
+
+// Backups, CSV imports and catalogue templates over the import function. The wait
+// between two polls of an import is replaceable, so tests need not sleep.
+class AppwriteFileHandlingRepository : public FileHandlingRepository {
+ public:
+  using Wait = std::function<void(std::chrono::milliseconds)>;
+  static constexpr std::chrono::milliseconds kPollInterval = std::chrono::seconds(5);
+
+  explicit AppwriteFileHandlingRepository(const std::shared_ptr<backend::BackendClient>& client,
+                                          Wait wait = {})
+      : databases_(client),
+        storage_(client),
+        functions_(client),
+        client_(client),
+        wait_(std::move(wait)) {}
+
+  Json generateKvxFile(const BackupSelection& selection, const Store& store) override;
+  std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) override;
+  void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
+                 const std::optional<std::string>& kvxFileId = std::nullopt) override;
+  void uploadCsvFile(const std::string& collectionKey,
+                     const std::vector<CsvImportAttribute>& attributes,
+                     const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows,
+                     bool overwrite) override;
+  std::vector<ErrorCategory> getAllErrorCategories() override;
+  std::vector<DeviceCategory> getAllDeviceCategories() override;
+
+ private:
+  backend::Databases databases_;
+  backend::Storage storage_;
+  backend::Functions functions_;
+  std::shared_ptr<backend::BackendClient> client_;  // for the fault and statistics reads
+  Wait wait_;
+};
+
+// The documents of one CSV import, one per data row, built by the attributes' types.
+// faults is needed for an errorPrice attribute only. Throws std::runtime_error with
+// the German message of the first cell that does not convert.
+std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes,
+                               const std::vector<std::string>& headers,
+                               const std::vector<CsvDataRow>& rows,
+                               const std::vector<Error>& faults);
+
+}  // namespace korvanto

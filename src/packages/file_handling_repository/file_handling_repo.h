@@ -1,0 +1,56 @@
+#pragma once
+// Whole sets of documents between the program and the shop's database: backups, CSV
+// imports and the catalogue templates, all travelling as a kvx payload (a JSON map
+// from collection key to a list of documents).
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "packages/file_handling_repository/models/csv_import_attribute.h"
+#include "packages/file_handling_repository/models/template_categories.h"
+#include "packages/store_repository/models/store.h"
+
+namespace korvanto {
+
+// The backup categories with their ticks, in the order of the backup page.
+using BackupSelection = std::vector<std::pair<std::string, bool>>;
+// One cell of an import file: a text, or a number when the reader gave one.
+using CsvCell = Json;
+using CsvDataRow = std::vector<CsvCell>;
+
+// A collection key of the kvx payload with the backup category that switches it on and
+// the collection of the shop's database it holds; "settings" holds the shop's settings
+// from the store document instead (no collection).
+struct KvxCollection {
+  const char* category;
+  const char* key;
+  const char* collectionId;  // nullptr for "settings"
+};
+// Every key in the order backups write them.
+const std::vector<KvxCollection>& kvxCollections();
+
+class FileHandlingRepository {
+ public:
+  virtual ~FileHandlingRepository() = default;
+  // The payload of the ticked categories; all fourteen categories must be in the
+  // selection. Collections are read completely.
+  virtual Json generateKvxFile(const BackupSelection& selection, const Store& store) = 0;
+  // Every document of a collection of the shop's database, as the server returns it.
+  virtual std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) = 0;
+  // Imports a payload (uploaded first) or a template file through the import
+  // function and waits for its end. Throws the function's error text.
+  virtual void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
+                         const std::optional<std::string>& kvxFileId = std::nullopt) = 0;
+  // Converts the mapped rows into documents of one collection and imports them; the
+  // first cell that does not convert stops it before anything is sent.
+  virtual void uploadCsvFile(const std::string& collectionKey,
+                             const std::vector<CsvImportAttribute>& attributes,
+                             const std::vector<std::string>& headers,
+                             const std::vector<CsvDataRow>& rows, bool overwrite) = 0;
+  virtual std::vector<ErrorCategory> getAllErrorCategories() = 0;
+  virtual std::vector<DeviceCategory> getAllDeviceCategories() = 0;
+};
+
+}  // namespace korvanto

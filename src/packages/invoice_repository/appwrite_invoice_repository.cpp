@@ -1,0 +1,277 @@
+// Reading invoices and working out their state from payments, closing and
+// cancellation records; the invoice numbers; the realtime stream.
+#include "packages/invoice_repository/appwrite_invoice_repository.h"
+
+#include <cmath>
+
+#include "core/cache.h"
+#include "core/logger.h"
+#include "core/store_context.h"
+
+namespace korvanto {
+
+namespace Query = backend::Query;
+
+namespace invoice_reads {
+
+Invoice readInvoice(const Json& document) {
+  return Invoice::fromEntity(InvoiceEntity::fromJson(document));
+}
+
+std::vector<Invoice> readInvoices(const std::vector<Json>& documents) {
+  std::vector<Invoice> out;
+  out.reserve(documents.size());
+  for (const auto& d : documents) out.push_back(readInvoice(d));
+  return out;
+}
+
+long long counterOf(const Json& store) {
+  auto it = store.find("invoiceNumber");
+  if (it != store.end()) {
+    if (it->is_number_integer()) return it->get<long long>();
+    if (it->is_number_float() && std::isfinite(it->get<double>()) &&
+        std::floor(it->get<double>()) == it->get<double>())
+      return static_cast<long long>(it->get<double>());
+  }
+  throw std::runtime_error("Die Rechnungsnummer des Geschäfts ist ungültig");
+}
+
+std::string trimmedBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// One filter per blank-separated word: the number or the customer summary holds it.
+std::vector<std::string> wordFilters(const std::string& searchText) {
+  std::vector<std::string> filters;
+  const std::string text = trimmedBlanks(searchText);
+  std::size_t start = 0;
+  for (;;) {
+    const auto blank = text.find(' ', start);
+    const std::string word = trimmedBlanks(text.substr(start, blank - start));
+    filters.push_back(
+        Query::or_({Query::contains("number", word), Query::contains("customerSummary", word)}));
+    if (blank == std::string::npos) break;
+    start = blank + 1;
+  }
+  return filters;  // empty words are dropped by the search read
+}
+
+}  // namespace invoice_reads
+
+using invoice_reads::readInvoice;
+using invoice_reads::readInvoices;
+
+AppwriteInvoiceRepository::AppwriteInvoiceRepository(
+    const std::shared_ptr<backend::BackendClient>& client,
+    std::optional<PartnerConnection> connection, UrlOpener openUrl)
+    : connection_(std::move(connection)),
+      databases_(client),
+      realtime_(client),
+      parts_(client),
+      partners_(client),
+      statistics_(backend::Databases(client), backend::Realtime(client)),
+      openUrl_(std::move(openUrl)) {}
+
+std::optional<PartnerConnection> AppwriteInvoiceRepository::connection() const {
+  std::lock_guard lock(mutex_);
+  return connection_;
+}
+
+bool AppwriteInvoiceRepository::isShopInvoice(const Invoice& invoice) {
+  return !invoice.lexInvoiceId || invoice.lexInvoiceId->empty();
+}
+
+long long AppwriteInvoiceRepository::getNextInvoiceNumber() {
+  return invoice_reads::counterOf(
+             databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId())) +
+         1;
+}
+
+void AppwriteInvoiceRepository::updateInvoiceNumber(long long number) {
+  databases_.updateDocument(ids::globalDatabase, ids::stores, StoreContext::storeId(),
+                            Json{{"invoiceNumber", number}});
+}
+
+long long AppwriteInvoiceRepository::takeInvoiceNumber() {
+  // A store without a counter fails instead of starting again at 1.
+  invoice_reads::counterOf(
+      databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId()));
+  return invoice_reads::counterOf(databases_.incrementDocumentAttribute(
+      ids::globalDatabase, ids::stores, StoreContext::storeId(), "invoiceNumber", 1));
+}
+
+PagedResult<Invoice> AppwriteInvoiceRepository::queryInvoices(const std::string& searchText,
+                                                              long long offset, long long count) {
+  auto list = databases_.listDocuments(
+      StoreContext::databaseId(), ids::invoices,
+      frame::searchQueries(count, offset,
+                           {Query::orderDesc("date"), Query::orderDesc("$createdAt")},
+                           invoice_reads::wordFilters(searchText)));
+  PagedResult<Invoice> out;
+  out.total = list.total;
+  out.items = loadInvoiceStatusDetails(readInvoices(list.documents));
+  return out;
+}
+
+std::vector<Invoice> AppwriteInvoiceRepository::listAllOpenInvoices() {
+  std::vector<Invoice> open;
+  long long loaded = 0;
+  for (;;) {
+    auto page = queryInvoices("", loaded, frame::kFullListPage);
+    loaded += static_cast<long long>(page.items.size());
+    for (auto& invoice : page.items)
+      if (invoice.open.value_or(true)) open.push_back(std::move(invoice));
+    if (page.items.empty() || loaded >= page.total) break;
+  }
+  return open;
+}
+
+std::vector<Invoice> AppwriteInvoiceRepository::listInvoicesInDateRange(const DateTime& from,
+                                                                        const DateTime& to,
+                                                                        bool includeCancelled) {
+  auto invoices = readInvoices(frame::listAllDocuments(
+      databases_, StoreContext::databaseId(), ids::invoices,
+      {Query::orderAsc("number"),
+       Query::or_({Query::equal("lexInvoiceId", ""), Query::isNull("lexInvoiceId")}),
+       Query::between("date", from.toIso8601String(), to.toIso8601String())},
+      frame::StopRule::untilTotal));
+  invoices = loadInvoiceStatusDetails(invoices, true);
+  if (includeCancelled) return invoices;
+  std::vector<Invoice> kept;
+  for (auto& invoice : invoices)
+    if (!invoice.storno) kept.push_back(std::move(invoice));
+  return kept;
+}
+
+std::vector<Invoice> AppwriteInvoiceRepository::listAllJobInvoices(const std::string& jobId) {
+  return loadInvoiceStatusDetails(readInvoices(frame::listAllDocuments(
+      databases_, StoreContext::databaseId(), ids::invoices,
+      {Query::orderDesc("date"), Query::contains("jobIds", jobId)}, frame::StopRule::untilTotal)));
+}
+
+std::vector<InvoiceOverview> AppwriteInvoiceRepository::listAllInvoiceOverviews() {
+  std::vector<InvoiceOverview> out;
+  for (const auto& d :
+       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::invoices,
+                               {Query::orderDesc("date")}, frame::StopRule::untilTotal))
+    out.push_back(readInvoice(d).toOverview());
+  return out;
+}
+
+Invoice AppwriteInvoiceRepository::readStoredInvoice(const std::string& id) {
+  if (id.empty()) throw std::runtime_error("Die Rechnung ist noch nicht gespeichert");
+  try {
+    return readInvoice(databases_.getDocument(StoreContext::databaseId(), ids::invoices, id));
+  } catch (const backend::BackendException& e) {
+    if (e.code() == 404) throw std::runtime_error("Die Rechnung wurde nicht gefunden");
+    throw;
+  }
+}
+
+Invoice AppwriteInvoiceRepository::getInvoiceById(const std::string& id) {
+  return withStatus(readStoredInvoice(id), false);
+}
+
+bool AppwriteInvoiceRepository::getInvoiceOpen(const std::string& invoiceId) {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::invoiceStates,
+                                       {Query::limit(1), Query::equal("invoiceID", invoiceId)});
+  if (list.documents.empty()) return true;
+  return json::boolOr(list.documents.front(), "invoiceOpen", true);
+}
+
+std::optional<DateTime> AppwriteInvoiceRepository::getInvoiceStorno(const std::string& invoiceId) {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::invoiceCancellations,
+                                       {Query::limit(1), Query::equal("invoiceID", invoiceId)});
+  if (list.documents.empty()) return std::nullopt;
+  const Json& record = list.documents.front();
+  if (!json::boolOr(record, "storno", false)) return std::nullopt;
+  return json::reqDate(record, "$createdAt");
+}
+
+std::vector<InvoicePayment> AppwriteInvoiceRepository::getInvoicePayments(
+    const std::string& invoiceId) {
+  std::vector<InvoicePayment> out;
+  for (const auto& d :
+       frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::invoicePayments,
+                               {Query::equal("invoiceID", invoiceId)}, frame::StopRule::untilTotal))
+    out.push_back(InvoicePayment::fromJson(d));
+  return out;
+}
+
+Invoice AppwriteInvoiceRepository::withStatus(Invoice invoice, bool onlyCheckStorno) {
+  std::optional<DateTime> storno;
+  bool open = true;
+  bool closedByRecord = false;
+  if (!invoice.status) {
+    const auto cached = cache().get<InvoiceStatusEntry>(invoice.id);
+    storno = cached && cached->storno ? cached->storno : getInvoiceStorno(invoice.id);
+    if (onlyCheckStorno) {
+      open = true;
+    } else if (storno) {
+      open = false;
+    } else if (cached && !cached->open) {
+      open = false;
+      closedByRecord = true;
+    } else {
+      open = getInvoiceOpen(invoice.id);
+      closedByRecord = !open;
+    }
+  } else {
+    if (*invoice.status == "voided") {
+      storno = DateTime::now();
+      invoice.openSum = 0.0;
+    }
+    open = *invoice.status != "paid" && *invoice.status != "voided";
+  }
+  invoice.storno = storno;
+  invoice.open = open;
+
+  if (open) {
+    double paid = 0;
+    if (isShopInvoice(invoice)) {
+      auto payments = getInvoicePayments(invoice.id);
+      for (const auto& p : payments) paid += p.sum;
+      invoice.payments = std::move(payments);
+    } else {
+      paid = invoice.claimed.value_or(0.0);
+    }
+    invoice.openSum = invoice.sumBrutto - paid;
+    if (paid > invoice.sumBrutto) invoice.open = false;  // overpaid; paid exactly stays open
+  }
+
+  // Only what cannot change back is remembered; an overpaid invoice is not closed.
+  if (!invoice.status && (storno || closedByRecord))
+    cache().set(invoice.id, InvoiceStatusEntry{storno, false});
+  return invoice;
+}
+
+std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
+    const std::vector<Invoice>& invoices, bool onlyCheckStorno) {
+  std::vector<Invoice> out;
+  out.reserve(invoices.size());
+  for (const auto& invoice : invoices) out.push_back(withStatus(invoice, onlyCheckStorno));
+  return out;
+}
+
+frame::StreamSubscription AppwriteInvoiceRepository::invoice(
+    std::function<void(std::optional<Invoice>)> listener) {
+  const std::string db = StoreContext::databaseId();
+  return frame::StreamSubscription(
+      realtime_.subscribe({frame::collectionChannel(db, ids::invoices),
+                           frame::collectionChannel(db, ids::invoicePayments),
+                           frame::collectionChannel(db, ids::invoiceStates)},
+                          [listener = std::move(listener)](const backend::RealtimeMessage& m) {
+                            std::optional<Invoice> element;
+                            try {
+                              element = readInvoice(m.payload);
+                            } catch (const std::exception&) {
+                              element.reset();  // a payment or a closing record
+                            }
+                            listener(std::move(element));
+                          }));
+}
+
+}  // namespace korvanto

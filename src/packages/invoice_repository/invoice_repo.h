@@ -1,0 +1,80 @@
+#pragma once
+// The shop's invoices with their payments, closings and cancellations, the invoice
+// numbers, and the invoices kept in the accounting service.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+#include "packages/invoice_repository/models/invoice.h"
+#include "packages/invoice_repository/models/invoice_overview.h"
+#include "packages/invoice_repository/models/invoice_payment.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto {
+
+// What the status step remembers per invoice id in the process-wide cache. Only
+// final states are kept: a cancellation, or a closing record (open false).
+struct InvoiceStatusEntry {
+  std::optional<DateTime> storno;
+  bool open = true;
+  bool operator==(const InvoiceStatusEntry&) const = default;
+};
+
+class InvoiceRepository {
+ public:
+  virtual ~InvoiceRepository() = default;
+
+  // Numbers the invoice (the shop's counter, or the accounting service when
+  // connected), stores it, books its stock and counts it as open. Refuses, before
+  // anything is written, pieces that are unknown, listed twice or already sold.
+  virtual Invoice createInvoice(const Invoice& invoice, bool draft, bool vatFree) = 0;
+  // The number the next invoice will most likely get (others may take it first).
+  virtual long long getNextInvoiceNumber() = 0;
+  // Sets the counter: the next invoice gets number + 1.
+  virtual void updateInvoiceNumber(long long number) = 0;
+
+  // Newest first, each with its status details.
+  virtual PagedResult<Invoice> queryInvoices(const std::string& searchText, long long offset,
+                                             long long count = frame::kPageSize) = 0;
+  virtual std::vector<Invoice> listAllOpenInvoices() = 0;
+  // The shop's own invoices dated from..to, ordered by number (as text).
+  virtual std::vector<Invoice> listInvoicesInDateRange(const DateTime& from, const DateTime& to,
+                                                       bool includeCancelled) = 0;
+  virtual std::vector<Invoice> listAllJobInvoices(const std::string& jobId) = 0;
+  virtual std::vector<InvoiceOverview> listAllInvoiceOverviews() = 0;
+  virtual Invoice getInvoiceById(const std::string& id) = 0;
+
+  // Fills storno, open, openSum and payments of each invoice, in the given order.
+  virtual std::vector<Invoice> loadInvoiceStatusDetails(const std::vector<Invoice>& invoices,
+                                                        bool onlyCheckStorno = false) = 0;
+  virtual bool getInvoiceOpen(const std::string& invoiceId) = 0;
+  virtual std::optional<DateTime> getInvoiceStorno(const std::string& invoiceId) = 0;
+  virtual std::vector<InvoicePayment> getInvoicePayments(const std::string& invoiceId) = 0;
+
+  // Stores the payment; with close the invoice is closed as well.
+  virtual InvoicePayment addInvoicePayment(const InvoicePayment& payment, bool close) = 0;
+  // Closes an open invoice; a closed or cancelled one stays as it is.
+  virtual void closeInvoice(const std::string& invoiceId) = 0;
+  // Cancels (and closes) the invoice; the time of the cancellation. Refuses an
+  // invoice that is already cancelled.
+  virtual DateTime stornoInvoice(const Invoice& invoice) = 0;
+  // The payments received in each month of the current year, January first.
+  virtual std::vector<double> calculateSalesPerMonth() = 0;
+
+  // Each change of an invoice, payment or closing record; an empty element for
+  // anything that is no invoice. The listener runs on the backend's dispatcher thread.
+  [[nodiscard]] virtual frame::StreamSubscription invoice(
+      std::function<void(std::optional<Invoice>)> listener) = 0;
+
+  // The accounting service (these need a connection).
+  virtual std::optional<std::string> getLexofficeInvoicePdf(const std::string& lexInvoiceId) = 0;
+  // Opens the invoice's page of the service's web application; never fails.
+  virtual void openInvoiceInLexoffice(const std::string& lexInvoiceId) = 0;
+  virtual std::vector<Invoice> listLexofficeInvoiceDetails(
+      const std::vector<std::string>& lexInvoiceIds) = 0;
+  virtual std::vector<InvoiceOverview> listLexofficeInvoiceOverviews() = 0;
+};
+
+}  // namespace korvanto

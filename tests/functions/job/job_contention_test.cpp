@@ -1,0 +1,438 @@
+// Several programs saving jobs on one data folder, and programs killed in the middle of
+// saves. The programs are this test executable started again as a peer: the peer tests
+// below run only with KORVANTO_SAVE_PEER set and do one program's part.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "functions/job/job_fixture.h"
+#include "packages/loaner_repository/appwrite_loaner_repository.h"
+#include "packages/loaner_repository/entities/loaner_entity.h"
+#include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/part_repository/entities/individual_part_entity.h"
+#include "packages/part_repository/entities/part_entity.h"
+#include "packages/statistics_repository/models/statistic_document.h"
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/storage_place_repository/entities/storage_place_entity.h"
+
+namespace korvanto::test {
+namespace {
+
+constexpr const char* kPeerVariable = "KORVANTO_SAVE_PEER";
+constexpr const char* kOwnerEmail = "inhaber@example.de";
+
+// What a peer needs to know, passed as one line.
+struct PeerSetup {
+  std::string folder, database, store, status, fault1, fault2, part, mode;
+  int jobs = 0;
+  std::string worker;
+
+  std::string line() const {
+    std::ostringstream out;
+    out << folder << '|' << database << '|' << store << '|' << status << '|' << fault1 << '|'
+        << fault2 << '|' << part << '|' << mode << '|' << jobs << '|' << worker;
+    return out.str();
+  }
+  static std::optional<PeerSetup> fromEnvironment() {
+    const char* text = std::getenv(kPeerVariable);
+    if (!text) return std::nullopt;
+    std::vector<std::string> f{""};
+    for (const char* c = text; *c; ++c)
+      if (*c == '|')
+        f.emplace_back();
+      else
+        f.back() += *c;
+    if (f.size() != 10) throw std::runtime_error(std::string("bad peer setup: ") + text);
+    return PeerSetup{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], std::stoi(f[8]), f[9]};
+  }
+};
+
+// One program's view of the shop: signed in as the owner, store context set.
+struct PeerShop {
+  PeerSetup setup;
+  std::shared_ptr<backend::EmbeddedBackend> client;
+  std::unique_ptr<AppwriteJobRepository> jobs;
+  Status inRepair;
+  Error fault1, fault2;
+  Store store;
+
+  explicit PeerShop(PeerSetup s) : setup(std::move(s)) {
+    registerServerFunctions();
+    client = backend::EmbeddedBackend::open(setup.folder, {false});
+    client->createEmailPasswordSession(kOwnerEmail, "passwort123");
+    StoreContext::set(setup.database, setup.store);
+    jobs = std::make_unique<AppwriteJobRepository>(client);
+    jobs->mail.sendJobEmail = [](auto&&...) {};
+    backend::Databases db(client);
+    inRepair = Status::fromEntity(
+        StatusEntity::fromJson(db.getDocument(setup.database, ids::statuses, setup.status)));
+    fault1 = Error::fromEntity(
+        ErrorEntity::fromJson(db.getDocument(setup.database, ids::faults, setup.fault1)));
+    fault2 = Error::fromEntity(
+        ErrorEntity::fromJson(db.getDocument(setup.database, ids::faults, setup.fault2)));
+    store.useStoragePlaces = true;
+  }
+  ~PeerShop() {
+    jobs.reset();
+    StoreContext::clear();
+  }
+
+  std::optional<std::string> firstFreePlace() {
+    auto page = AppwriteStoragePlaceRepository(client).queryStoragePlaces("", std::nullopt, true,
+                                                                          {.showOnlyFree = true});
+    if (page.items.empty()) return std::nullopt;
+    return page.items.front().id;
+  }
+  std::string firstFreeLoaner() {
+    auto page = AppwriteLoanerRepository(client).queryLoaners("", 0, true);
+    return page.items.empty() ? "" : page.items.front().id;
+  }
+  std::vector<std::string> firstFreeUnit() {
+    Part part;
+    part.id = setup.part;
+    auto mapping = AppwritePartRepository(client).mapPartsToIndividualPartsByPart({part});
+    if (mapping.units.empty()) return {};
+    return {mapping.units.front().first.id};
+  }
+
+  Job newJob() {
+    Job j = jobWith("");
+    j.status = inRepair;
+    j.statusId = inRepair.id;
+    j.statusName = inRepair.name;
+    j.worker = setup.worker;
+    j.error = {fault1};
+    j.storagePlaceId = firstFreePlace();
+    j.loanerID = firstFreeLoaner();
+    j.usedParts = firstFreeUnit();
+    return j;
+  }
+
+  // Saves until no claim is lost to another program; a lost claim is the clear refusal.
+  template <class Save>
+  Job saveRetrying(Save save) {
+    for (int attempt = 0;; ++attempt) {
+      try {
+        return save();
+      } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        if (text.find("bereits") == std::string::npos || attempt > 200) throw;
+      }
+    }
+  }
+};
+
+// A text attribute, "" when missing or null.
+std::string textIn(const Json& d, const char* key) {
+  auto it = d.find(key);
+  return it != d.end() && it->is_string() ? it->get<std::string>() : "";
+}
+long long countIn(const Json& d, const char* key) {
+  auto it = d.find(key);
+  return it != d.end() && it->is_number_integer() ? it->get<long long>() : 0;
+}
+
+Customer peerCustomer() {
+  Customer c;
+  c.id = "kunde-1";
+  c.firstName = "Erika";
+  c.lastName = "Muster";
+  return c;
+}
+
+// ---- the peers ----
+
+TEST(JobSavePeer, SavesItsShareOfJobs) {
+  auto setup = PeerSetup::fromEnvironment();
+  if (!setup || setup->mode != "contend") GTEST_SKIP() << "only run as a peer program";
+  PeerShop shop(*setup);
+  for (int i = 0; i < setup->jobs; ++i)
+    shop.saveRetrying([&] {
+      return shop.jobs->createJob(shop.newJob(), peerCustomer(), Device{}, "Erika", shop.store, {});
+    });
+}
+
+// Creates and edits jobs with pictures until it is killed.
+TEST(JobSavePeer, SavesUntilKilled) {
+  auto setup = PeerSetup::fromEnvironment();
+  if (!setup || setup->mode != "kill") GTEST_SKIP() << "only run as a peer program";
+  PeerShop shop(*setup);
+  // What the program before it left half done, put right as a start does; from here on
+  // every moment is inside a save.
+  std::cout << "bereit " << shop.jobs->finishInterruptedSaves() << ";" << std::endl;
+  const std::string picture = "\xff\xd8JPEG-Bild";
+  for (int round = 0; round < 10000; ++round) {
+    Job job = shop.newJob();
+    job.historie = std::vector<JobHistorie>{JobHistorie::empty().copyWith(
+        {.imageAdder = std::vector<std::string>{picture, picture}, .message = "Fotos"})};
+    Job created = shop.saveRetrying([&] {
+      return shop.jobs->createJob(job, peerCustomer(), Device{}, "Erika", shop.store, {});
+    });
+    // Another fault, another place, one picture thrown away and one added.
+    Job edited = created.copyWith({.storagePlaceId = shop.firstFreePlace()});
+    edited.error = {shop.fault2};
+    auto& entry = edited.historie->back();
+    entry = entry.copyWith(
+        {.imageAdder = std::vector<std::string>{picture},
+         .imageIDs = std::vector<std::string>{entry.imageIDs.begin() + 1, entry.imageIDs.end()},
+         .trashIDs = std::vector<std::string>{entry.imageIDs.front()}});
+    Job updated = shop.saveRetrying([&] {
+      return shop.jobs->updateJob(edited, "Erika", created, peerCustomer(), shop.store,
+                                  std::nullopt, {}, std::nullopt);
+    });
+    if (round % 3 == 2)  // archived: place and loaner go back, pictures are marked
+      shop.jobs->updateJob(updated.copyWith({.archived = true}), "Erika", updated, peerCustomer(),
+                           shop.store, std::nullopt, {}, std::nullopt);
+  }
+}
+
+// ---- what must hold afterwards ----
+
+// Every counter equals what the stored jobs name, every place, loaner and unit points to
+// a stored job that points back, every picture file belongs to a job or is marked for
+// deletion, and no save is left half done.
+void expectShopConsistent(backend::EmbeddedBackend& server, const PeerSetup& setup) {
+  const auto& db = setup.database;
+  auto all = [&](const char* database, const char* collection) {
+    return server.listDocuments(database, collection, {backend::Query::limit(5000)}).documents;
+  };
+  std::map<std::string, Job> jobs;
+  std::set<std::string> numbers;
+  std::map<std::string, long long> faultUse;
+  std::set<std::string> pictures;
+  for (const auto& d : all(db.c_str(), ids::jobs)) {
+    Job j = Job::fromEntity(JobEntity::fromJson(d));
+    EXPECT_TRUE(numbers.insert(j.number).second) << "number twice: " << j.number;
+    for (const auto& e : j.error) ++faultUse[e.id];
+    for (const auto& h : j.historie.value_or(std::vector<JobHistorie>{}))
+      pictures.insert(h.imageIDs.begin(), h.imageIDs.end());
+    jobs.emplace(j.id, std::move(j));
+  }
+  const auto count = static_cast<long long>(jobs.size());
+
+  for (const auto& d : all(db.c_str(), ids::faults))
+    EXPECT_EQ(countIn(d, "timesUsed"), faultUse[d.at("$id").get<std::string>()])
+        << "fault " << d.at("name");
+  for (const auto& d : all(db.c_str(), ids::manufacturers))
+    EXPECT_EQ(countIn(d, "timesUsed"), d.at("manufacturer") == "Apple" ? count : 0);
+
+  auto statistics = StatisticDocumentEntity::fromJson(all(db.c_str(), ids::statistics).at(0));
+  EXPECT_EQ(statistics.newJobs.at(static_cast<std::size_t>(DateTime::now().month() - 1)), count);
+  long long inRepair = 0;
+  for (const auto& [worker, series] : statistics.workerStatistics)
+    inRepair += series.at(static_cast<std::size_t>(DateTime::now().month() - 1));
+  EXPECT_EQ(inRepair, count);
+
+  std::set<std::string> placeHolders;
+  for (const auto& d : all(db.c_str(), ids::storagePlaces)) {
+    const std::string holder = textIn(d, "jobID");
+    if (holder.empty()) continue;
+    EXPECT_TRUE(placeHolders.insert(holder).second) << "job holds two places: " << holder;
+    auto job = jobs.find(holder);
+    ASSERT_NE(job, jobs.end()) << "place " << d.at("name") << " points to a job never stored";
+    EXPECT_EQ(job->second.storagePlaceId.value_or(""), d.at("$id")) << "place " << d.at("name");
+    EXPECT_EQ(textIn(d, "connectedJob"), job->second.number);
+  }
+  std::set<std::string> loanerHolders;
+  for (const auto& d : all(db.c_str(), ids::loaners)) {
+    const std::string holder = textIn(d, "jobID");
+    EXPECT_EQ(d.at("issued"), !holder.empty());
+    if (holder.empty()) continue;
+    EXPECT_TRUE(loanerHolders.insert(holder).second) << "job holds two loaners: " << holder;
+    auto job = jobs.find(holder);
+    ASSERT_NE(job, jobs.end()) << "loaner points to a job never stored";
+    EXPECT_EQ(job->second.loanerID, d.at("$id"));
+  }
+  std::set<std::string> unitsBooked;
+  for (const auto& d : all(db.c_str(), ids::individualParts)) {
+    if (d.at("used") != true) continue;
+    const std::string holder = textIn(d, "targetId");
+    auto job = jobs.find(holder);
+    ASSERT_NE(job, jobs.end()) << "unit booked to a job never stored";
+    const auto& parts = job->second.usedParts;
+    EXPECT_NE(std::find(parts.begin(), parts.end(), d.at("$id")), parts.end());
+    unitsBooked.insert(d.at("$id").get<std::string>());
+  }
+  for (const auto& [id, job] : jobs) {
+    if (job.storagePlaceId) {
+      EXPECT_TRUE(placeHolders.count(id)) << "job's place not held";
+    }
+    if (!job.loanerID.empty()) {
+      EXPECT_TRUE(loanerHolders.count(id)) << "job's loaner not issued";
+    }
+    for (const auto& u : job.usedParts) EXPECT_TRUE(unitsBooked.count(u)) << "unit not booked";
+  }
+  long long freeUnits = 0;
+  for (const auto& d : all(db.c_str(), ids::individualParts)) freeUnits += d.at("used") != true;
+  EXPECT_EQ(server.getDocument(db, ids::parts, setup.part, {}).at("availableCount"), freeUnits);
+
+  std::set<std::string> marked;
+  for (const auto& d : all(ids::globalDatabase, ids::imagesToDelete)) {
+    auto job = jobs.find(d.at("jobID").get<std::string>());
+    ASSERT_NE(job, jobs.end()) << "pictures marked for a job never stored";
+    EXPECT_TRUE(job->second.archived);
+    for (const auto& f : d.at("imageIDs")) marked.insert(f.get<std::string>());
+  }
+  const QDir bucket(QString::fromStdString(setup.folder + "/files/" + ids::jobHistoryImages));
+  std::set<std::string> files;
+  for (const auto& name : bucket.entryList(QDir::Files | QDir::Hidden)) {
+    const std::string file = name.toStdString();
+    files.insert(file);
+    EXPECT_TRUE(pictures.count(file) || marked.count(file)) << "picture of nobody: " << file;
+  }
+  for (const auto& p : pictures) EXPECT_TRUE(files.count(p)) << "picture lost: " << p;
+  EXPECT_EQ(server.listDocuments(db, ids::jobSaveJournal, {}).total, 0);
+}
+
+// A program opening the folder after all others ended: it sweeps the files at opening,
+// finishes interrupted saves as any save would first, then looks at everything.
+TEST(JobSavePeer, FindsTheShopConsistent) {
+  auto setup = PeerSetup::fromEnvironment();
+  if (!setup || setup->mode != "verify") GTEST_SKIP() << "only run as a peer program";
+  PeerShop shop(*setup);
+  shop.jobs->finishInterruptedSaves();
+  expectShopConsistent(*shop.client->elevated(), *setup);
+}
+
+// ---- the tests ----
+
+class JobSavesOfSeveralPrograms : public JobTest {
+ protected:
+  PeerSetup setup;
+  std::string tmp;
+
+  void SetUp() override {
+    JobTest::SetUp();
+    tmp = dir.file("tmp");
+    QDir().mkpath(QString::fromStdString(tmp));
+    setup.folder = dir.path();
+    setup.database = shopDb;
+    setup.store = storeId;
+    setup.status = status("In Reparatur", 1, StatusType::inRepair).id;
+    for (auto* f : {&setup.fault1, &setup.fault2}) {
+      Error e;
+      e.name = f == &setup.fault1 ? "Displaybruch" : "Akku";
+      *f = create(ids::faults, e.toEntity().toJson()).at("$id").get<std::string>();
+    }
+    PartEntity p;
+    p.name = "Display";
+    setup.part = create(ids::parts, p.toJson()).at("$id").get<std::string>();
+  }
+
+  void places(int n) {
+    for (int i = 0; i < n; ++i) {
+      StoragePlaceEntity s;
+      s.index = i;
+      s.name = "F" + std::to_string(i);
+      create(ids::storagePlaces, s.toJson());
+    }
+  }
+  void loaners(int n) {
+    for (int i = 0; i < n; ++i) {
+      LoanerEntity l;
+      l.name = "Leihgerät " + std::to_string(i);
+      create(ids::loaners, l.toJson());
+    }
+  }
+  void units(int n) {
+    for (int i = 0; i < n; ++i) {
+      IndividualPartEntity u;
+      u.partInfoId = setup.part;
+      const auto id = create(ids::individualParts, u.toJson()).at("$id").get<std::string>();
+      server->updateDocument(shopDb, ids::individualParts, id, Json{{"short", shortCodeFor(id)}},
+                             std::nullopt);
+    }
+    server->updateDocument(shopDb, ids::parts, setup.part, Json{{"availableCount", n}},
+                           std::nullopt);
+  }
+
+  std::unique_ptr<QProcess> start(PeerSetup peer, const char* test) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kPeerVariable, QString::fromStdString(peer.line()));
+    env.insert("TMPDIR", QString::fromStdString(tmp));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QString("--gtest_filter=JobSavePeer.") + test});
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+  }
+  void expectSucceeded(QProcess& process) {
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+  }
+  void verifyInAFreshProgram() {
+    PeerSetup verify = setup;
+    verify.mode = "verify";
+    auto process = start(verify, "FindsTheShopConsistent");
+    expectSucceeded(*process);
+    const std::string said = process->readAll().toStdString();
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+  }
+};
+
+TEST_F(JobSavesOfSeveralPrograms, FourProgramsCountEveryJobAndNeverShareAPlace) {
+  constexpr int kPrograms = 4, kJobsEach = 60;
+  places(40);  // fewer places, loaners and units than jobs: the first jobs race for them
+  loaners(10);
+  units(30);
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    PeerSetup peer = setup;
+    peer.mode = "contend";
+    peer.jobs = kJobsEach;
+    peer.worker = "w" + std::to_string(i);
+    programs.push_back(start(peer, "SavesItsShareOfJobs"));
+  }
+  for (auto& p : programs) expectSucceeded(*p);
+
+  EXPECT_EQ(server->listDocuments(shopDb, ids::jobs, {}).total, kPrograms * kJobsEach);
+  auto heldPlaces = server->listDocuments(
+      shopDb, ids::storagePlaces,
+      {backend::Query::isNotNull("jobID"), backend::Query::notEqual("jobID", "")});
+  EXPECT_EQ(heldPlaces.total, 40);
+  verifyInAFreshProgram();
+}
+
+TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHalfDone) {
+  constexpr int kKills = 20;
+  places(30);
+  loaners(5);
+  units(50);
+  QRandomGenerator random(20240611);
+  int interrupted = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    PeerSetup peer = setup;
+    peer.mode = "kill";
+    peer.worker = "w" + std::to_string(kill);
+    auto process = start(peer, "SavesUntilKilled");
+    // once it is signed in, somewhere inside one of its saves
+    QByteArray said;
+    while (!said.contains(';')) {
+      ASSERT_TRUE(process->waitForReadyRead(20000)) << "peer did not start";
+      said += process->readAll();
+    }
+    interrupted += said.mid(said.indexOf("bereit ") + 7).split(';').front().toInt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.bounded(400)));
+    process->kill();
+    ASSERT_TRUE(process->waitForFinished(10000));
+  }
+  EXPECT_GT(server->listDocuments(shopDb, ids::jobs, {}).total, kKills);
+  EXPECT_GT(interrupted, kKills / 4);  // most kills fall into a save's journaled part
+  std::cout << "interrupted: " << interrupted << std::endl;
+  verifyInAFreshProgram();
+}
+
+}  // namespace
+}  // namespace korvanto::test
