@@ -30,6 +30,16 @@ void CustomAppBar::setTitle(const QString& title) {
   if (title_->text() != title) title_->setText(title);
 }
 
+void CustomAppBar::setButton(QWidget* button) {
+  if (button_) button_->deleteLater();
+  button_ = button;
+  if (!button_) return;
+  button_->setParent(this);
+  const int at = row_->indexOf(title_) + 1;
+  row_->insertSpacing(at, 30);
+  row_->insertWidget(at + 1, button_, 0, Qt::AlignVCenter);
+}
+
 QString CustomAppBar::title() const {
   return title_->text();
 }

@@ -17,6 +17,8 @@ class CustomAppBar : public QFrame {
   CustomAppBar(const QString& name, std::function<void()> onBack, QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
+  // A button right of the title, 30 apart (e.g. a save button). Takes it.
+  void setButton(QWidget* button);
   QString title() const;
   // An action at the right end; kind "onPrimary" or "dangerIcon" (red).
   QToolButton* addAction(const QString& objectName, Icon icon, const QString& tooltip,
@@ -25,6 +27,7 @@ class CustomAppBar : public QFrame {
  private:
   QLabel* title_;
   QHBoxLayout* row_;
+  QWidget* button_ = nullptr;
 };
 
 }  // namespace korvanto

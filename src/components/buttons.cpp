@@ -1,30 +1,76 @@
 #include "components/buttons.h"
 
-#include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
+#include "components/layout_mode.h"
 #include "components/theme.h"
 
 namespace korvanto {
 
-QPushButton* makeActionButton(const QString& objectName, const ActionButtonOptions& options,
-                              std::function<void()> onPressed, QWidget* parent) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(objectName);
-  setKind(b, options.kind);
-  b->setText(options.saveSuffix ? options.text + QStringLiteral(" speichern") : options.text);
-  const QColor fg = currentTheme().onPrimary;
-  if (options.icon)
-    b->setIcon(makeIcon(*options.icon, fg));
-  else if (options.saveIcon)
-    b->setIcon(makeIcon(Icon::save, fg));
-  b->setIconSize(QSize(20, 20));
-  if (!options.tooltip.isEmpty()) b->setToolTip(options.tooltip);
-  b->setCursor(Qt::PointingHandCursor);
-  QObject::connect(b, &QPushButton::clicked, b, [fn = std::move(onPressed)] {
-    if (fn) fn();
+ContainerIconButton::ContainerIconButton(const QString& objectName, ActionButtonOptions options,
+                                         std::function<void()> onPressed, QWidget* parent)
+    : QPushButton(parent), options_(std::move(options)) {
+  setObjectName(objectName);
+  setKind(this, options_.kind);
+  setText(options_.saveSuffix ? options_.text + QStringLiteral(" speichern") : options_.text);
+  setIconSize(QSize(20, 20));
+  if (!options_.tooltip.isEmpty()) setToolTip(options_.tooltip);
+  if (!options_.text.isEmpty() || !options_.tooltip.isEmpty())
+    setAccessibleName(options_.text.isEmpty() ? options_.tooltip : text());
+  setCursor(Qt::PointingHandCursor);
+  if (!options_.expanded) setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The label fills its row in the mobile layout.
+  if (mobileMode() && options_.expanded) setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  restyle();
+  connect(this, &QPushButton::clicked, this, [this, fn = std::move(onPressed)] {
+    if (options_.enabled && fn) fn();
   });
-  return b;
+}
+
+void ContainerIconButton::setActive(bool active) {
+  if (options_.enabled == active) return;
+  options_.enabled = active;
+  restyle();
+}
+
+void ContainerIconButton::restyle() {
+  const Theme& t = currentTheme();
+  const QColor fg = options_.textColor.value_or(t.onPrimary);
+  if (options_.icon)
+    setIcon(makeIcon(*options_.icon, fg));
+  else if (options_.saveIcon)
+    setIcon(makeIcon(Icon::save, fg));
+  setProperty("inactive", !options_.enabled);
+  setProperty("light", options_.lightText);
+  // Own colours and spacing go into the button's own sheet; the theme's states
+  // (hover, pressed, inactive) are written out again because that sheet wins.
+  QString sheet;
+  if (options_.color || options_.textColor || options_.verticalPadding ||
+      options_.horizontalPadding) {
+    const QColor bg =
+        options_.color.value_or(QByteArray(options_.kind) == "danger" ? t.danger : t.primary);
+    const QString pad = QStringLiteral("%1px %2px")
+                            .arg(options_.verticalPadding.value_or(7))
+                            .arg(options_.horizontalPadding.value_or(30));
+    sheet = QStringLiteral(
+                "QPushButton { background: %1; color: %2; padding: %3; border: none;"
+                " border-radius: 10px; }"
+                "QPushButton:hover { background: %4; }"
+                "QPushButton:pressed { background: %5; }"
+                "QPushButton[inactive=\"true\"] { background: #9E9E9E; }")
+                .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb), pad,
+                     bg.lighter(110).name(QColor::HexArgb), bg.darker(112).name(QColor::HexArgb));
+  }
+  if (styleSheet() != sheet) setStyleSheet(sheet);
+  style()->unpolish(this);
+  style()->polish(this);
+  update();
+}
+
+ContainerIconButton* makeActionButton(const QString& objectName, const ActionButtonOptions& options,
+                                      std::function<void()> onPressed, QWidget* parent) {
+  return new ContainerIconButton(objectName, options, std::move(onPressed), parent);
 }
 
 QToolButton* makeIconButton(const QString& objectName, Icon icon, const QString& tooltip,

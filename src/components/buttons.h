@@ -1,12 +1,14 @@
 #pragma once
-// The action button of forms and dialogs, and the square icon buttons of headers.
+// The action button of forms and dialogs (ContainerIconButton), and the square icon
+// buttons of headers.
+#include <QColor>
+#include <QPushButton>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "components/icons.h"
 
-class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -19,11 +21,33 @@ struct ActionButtonOptions {
   std::optional<Icon> icon;
   const char* kind = "primary";  // or "danger"
   QString tooltip;
+  std::optional<QColor> color;           // background instead of the kind's
+  std::optional<QColor> textColor;       // label and icon instead of the on-primary colour
+  bool lightText = false;                // normal weight instead of bold
+  bool enabled = true;                   // false: grey, clicks ignored, tooltip still shown
+  std::optional<int> verticalPadding;    // default 7
+  std::optional<int> horizontalPadding;  // default 30
+  bool expanded = true;                  // false: only as wide as its content
 };
 
-// A filled button in the theme's primary colour (or red for "danger").
-QPushButton* makeActionButton(const QString& objectName, const ActionButtonOptions& options,
-                              std::function<void()> onPressed, QWidget* parent = nullptr);
+// A filled button in the theme's primary colour (or red for "danger"). An inactive
+// button stays hoverable and shows its tooltip, but a click does nothing.
+class ContainerIconButton : public QPushButton {
+ public:
+  ContainerIconButton(const QString& objectName, ActionButtonOptions options,
+                      std::function<void()> onPressed, QWidget* parent = nullptr);
+
+  void setActive(bool active);
+  bool isActive() const { return options_.enabled; }
+
+ private:
+  void restyle();
+
+  ActionButtonOptions options_;
+};
+
+ContainerIconButton* makeActionButton(const QString& objectName, const ActionButtonOptions& options,
+                                      std::function<void()> onPressed, QWidget* parent = nullptr);
 
 // A square icon button with a tooltip; kind "tool" (framed), "flat" or "onPrimary".
 QToolButton* makeIconButton(const QString& objectName, Icon icon, const QString& tooltip,

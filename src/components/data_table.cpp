@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -19,52 +21,86 @@
 #include <map>
 
 #include "components/buttons.h"
+#include "components/data_cell.h"
+#include "components/layout_mode.h"
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
 #include "components/theme.h"
+#include "core/logger.h"
 
 namespace korvanto {
 
 class DataTableModel : public QAbstractTableModel {
  public:
-  DataTableModel(std::vector<DataColumn> columns, QObject* parent)
-      : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+  DataTableModel(std::vector<DataColumn> columns, bool selectable, QObject* parent)
+      : QAbstractTableModel(parent), columns_(std::move(columns)), selectable_(selectable) {}
 
-  // Resets the view only when the page really changed.
+  // Resets the view only when the page really changed; new taps are taken either way.
   void setRows(std::vector<DataRow> rows) {
-    if (rows == rows_) return;
+    if (rows == rows_) {
+      rows_ = std::move(rows);
+      return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     hoveredRow = -1;
     endResetModel();
   }
+  void setMarks(std::vector<QColor> colors, std::vector<bool> selected) {
+    if (colors == colors_ && selected == selected_) return;
+    colors_ = std::move(colors);
+    selected_ = std::move(selected);
+    if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  }
   bool empty() const { return rows_.empty(); }
+  int firstDataColumn() const { return selectable_ ? 1 : 0; }
+  const DataCell* cell(int row, int column) const {
+    const int c = column - firstDataColumn();
+    if (row < 0 || row >= rowCount() || c < 0 || c >= static_cast<int>(rows_[row].size()))
+      return nullptr;
+    return &rows_[row][c];
+  }
+  QColor rowColor(int row) const {
+    if (row < 0 || row >= static_cast<int>(colors_.size())) return {};
+    const QColor c = colors_[row];
+    return c.isValid() && c.alpha() != 0 ? c : QColor();
+  }
+  bool isSelected(int row) const {
+    return row >= 0 && row < static_cast<int>(selected_.size()) && selected_[row];
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
   }
   int columnCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size()) + firstDataColumn();
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rowCount() ||
-        index.column() >= static_cast<int>(rows_[index.row()].size()))
+    if (!index.isValid()) return {};
+    if (selectable_ && index.column() == 0) {
+      if (role == Qt::CheckStateRole) return isSelected(index.row()) ? Qt::Checked : Qt::Unchecked;
+      if (role == Qt::AccessibleTextRole)
+        return isSelected(index.row()) ? QStringLiteral("ausgewählt")
+                                       : QStringLiteral("nicht ausgewählt");
       return {};
-    const DataCell& cell = rows_[index.row()][index.column()];
+    }
+    const DataCell* c = cell(index.row(), index.column());
+    if (!c) return {};
     switch (role) {
       case Qt::DisplayRole:
-        return cell.text;
+        return c->text;
       case Qt::ToolTipRole:
-        return cell.tooltip.isEmpty() ? QVariant() : QVariant(cell.tooltip);
+        return c->tooltip.isEmpty() ? QVariant() : QVariant(c->tooltip);
       case Qt::DecorationRole:
-        return cell.icon ? QVariant(icon(*cell.icon)) : QVariant();
+        return c->icon ? QVariant(icon(*c->icon)) : QVariant();
       default:
         return {};
     }
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || section >= static_cast<int>(columns_.size())) return {};
-    if (role == Qt::DisplayRole) return columns_[section].label;
+    const int c = section - firstDataColumn();
+    if (orientation != Qt::Horizontal || c < 0 || c >= static_cast<int>(columns_.size())) return {};
+    if (role == Qt::DisplayRole) return columns_[c].label;
     if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
   }
@@ -80,39 +116,68 @@ class DataTableModel : public QAbstractTableModel {
   }
 
   std::vector<DataColumn> columns_;
+  bool selectable_;
   std::vector<DataRow> rows_;
+  std::vector<QColor> colors_;
+  std::vector<bool> selected_;
   mutable std::map<Icon, QIcon> icons_;
 };
 
 namespace {
 
-constexpr int kRowHeight = 48;
-constexpr int kCellPadding = 12;
+constexpr int kTableRowHeight = 48;
+constexpr int kTableCellPadding = 12;
 
-// Rows as the lists show them: the hovered or current row filled, a thin line under
-// each row, texts on at most two lines, icons centred.
-class RowDelegate : public QStyledItemDelegate {
+// Rows as the lists show them: the hovered or selected row filled, else the row's own
+// colour, a thin line under each row, texts on at most two lines, icons centred.
+class DataTableRowDelegate : public QStyledItemDelegate {
  public:
-  RowDelegate(DataTableModel* model, QObject* parent)
+  DataTableRowDelegate(DataTableModel* model, QObject* parent)
       : QStyledItemDelegate(parent), model_(model) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const Theme& t = currentTheme();
     p->save();
+    p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    if (index.row() == model_->hoveredRow || (option.state & QStyle::State_Selected))
+    const int row = index.row();
+    if (row == model_->hoveredRow || model_->isSelected(row) ||
+        (option.state & QStyle::State_Selected))
       p->fillRect(r, t.hover);
+    else if (const QColor mark = model_->rowColor(row); mark.isValid())
+      p->fillRect(r, mark);
     p->setPen(t.outline);
     p->drawLine(r.bottomLeft(), r.bottomRight());
+    if (index.column() < model_->firstDataColumn()) {
+      const bool on = model_->isSelected(row);
+      QColor border = t.muted;
+      border.setAlphaF(0.7f);
+      makeIcon(on ? Icon::checkBox : Icon::checkBoxEmpty, on ? t.accent : border)
+          .paint(p, QRect(r.center().x() - 11, r.center().y() - 11, 22, 22));
+      p->restore();
+      return;
+    }
+    const DataCell* cell = model_->cell(row, index.column());
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (!icon.isNull()) {
       const QRect box(r.center().x() - 10, r.center().y() - 10, 20, 20);
       icon.paint(p, box);
+    } else if (cell && cell->badge && !cell->text.isEmpty()) {
+      const QFontMetrics fm(option.font);
+      const QString text = fm.elidedText(cell->text.simplified(), Qt::ElideRight,
+                                         std::max(10, r.width() - 2 * kTableCellPadding - 20));
+      const QRect pill(r.x() + kTableCellPadding, r.center().y() - fm.height() / 2 - 4,
+                       fm.horizontalAdvance(text) + 20, fm.height() + 8);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
+      p->fillPath(path, *cell->badge);
+      p->setPen(qGray(cell->badge->rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+      p->drawText(pill, Qt::AlignCenter, text);
     } else {
       p->setPen(t.onSurface);
       p->setFont(option.font);
-      drawTwoLines(p, option.font, r.adjusted(kCellPadding, 0, -kCellPadding, 0),
+      drawTwoLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
                    index.data(Qt::DisplayRole).toString().simplified());
     }
     p->restore();
@@ -120,7 +185,7 @@ class RowDelegate : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    return {s.width() + 2 * kCellPadding, kRowHeight};
+    return {s.width() + 2 * kTableCellPadding, kTableRowHeight};
   }
 
  private:
@@ -153,7 +218,62 @@ class RowDelegate : public QStyledItemDelegate {
   DataTableModel* model_;
 };
 
-QString number(long long v) {
+// One field line of a mobile card; a click runs the cell's own tap.
+class DataCardLine : public QWidget {
+ public:
+  DataCardLine(std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), onTap_(std::move(onTap)) {
+    if (onTap_) setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (onTap_)
+      event->accept();
+    else
+      event->ignore();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!onTap_) {
+      event->ignore();
+      return;
+    }
+    if (rect().contains(event->position().toPoint())) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// A status on a pill of its colour, as the table draws it.
+class DataBadgeLabel : public QLabel {
+ public:
+  DataBadgeLabel(QColor fill, QWidget* parent) : QLabel(parent), fill_(fill) {
+    setContentsMargins(10, 2, 10, 2);
+    setAlignment(Qt::AlignCenter);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText,
+               qGray(fill.rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+    setPalette(p);
+    setStyleSheet(QStringLiteral("color: %1;").arg(p.color(QPalette::WindowText).name()));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.fillPath(path, fill_);
+    p.end();
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QColor fill_;
+};
+
+QString dataTableNumber(long long v) {
   return QString::number(v);
 }
 
@@ -161,6 +281,7 @@ QString number(long long v) {
 
 CustomDataTable::CustomDataTable(DataTableOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
+  mobile_ = options_.mobile.value_or(mobileMode());
   setObjectName(options_.name);
   setKind(this, "page");
   setAttribute(Qt::WA_StyledBackground);
@@ -168,29 +289,39 @@ CustomDataTable::CustomDataTable(DataTableOptions options, QWidget* parent)
   column->setContentsMargins(24, 16, 24, 24);
   column->setSpacing(16);
   column->addWidget(buildHeader());
+  column->addWidget(buildStatistics());
   if (options_.queryData) column->addWidget(buildSearchBar());
   column->addWidget(buildListCard(), 1);
+  if (mobile_) setCompact(true);
   setView(view_);
+}
+
+CustomDataTable::~CustomDataTable() {
+  logger().t("disposing of datatable");
 }
 
 QWidget* CustomDataTable::buildHeader() {
   const QString& n = options_.name;
   auto* header = new QWidget(this);
-  auto* row = new QHBoxLayout(header);
+  headerRow_ = new QHBoxLayout(header);
+  auto* row = headerRow_;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   if (options_.onBack)
     row->addWidget(makeIconButton(n + ".back", Icon::back, QStringLiteral("Zurück"),
                                   options_.onBack, "flat", header));
+  else if (mobile_ && options_.onMenu)
+    row->addWidget(makeIconButton(n + ".menu", Icon::menu, QStringLiteral("Menü"), options_.onMenu,
+                                  "flat", header));
   auto* title = new QLabel(options_.title.isEmpty() ? options_.plural : options_.title, header);
   title->setObjectName(n + ".title");
   setKind(title, "heading");
   row->addWidget(title);
   row->addStretch(1);
-  if (options_.showCsv && options_.csvExport)
+  if (options_.showCsv && !mobile_ && options_.csvExport)
     row->addWidget(makeIconButton(n + ".export", Icon::exportFile, QStringLiteral("Exportieren"),
                                   options_.csvExport, "tool", header));
-  if (options_.showCsv && options_.csvImport)
+  if (options_.showCsv && !mobile_ && options_.csvImport)
     row->addWidget(makeIconButton(n + ".import", Icon::importFile, QStringLiteral("Importieren"),
                                   options_.csvImport, "tool", header));
   row->addWidget(makeIconButton(
@@ -209,12 +340,50 @@ QWidget* CustomDataTable::buildHeader() {
   return header;
 }
 
+void CustomDataTable::addHeaderButton(QWidget* button) {
+  // Before the add button, after the reload button's space.
+  const int at = headerRow_->indexOf(add_);
+  headerRow_->insertWidget(at, button);
+}
+
+QWidget* CustomDataTable::buildStatistics() {
+  auto* area = new QScrollArea(this);
+  area->setObjectName(options_.name + ".statistics");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->viewport()->setAutoFillBackground(false);
+  setKind(area, "plain");
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
+  statisticsRow_ = new QHBoxLayout(body);
+  statisticsRow_->setContentsMargins(0, 0, 0, 0);
+  statisticsRow_->setSpacing(0);
+  statisticsRow_->addStretch(1);
+  area->setWidget(body);
+  area->setFixedHeight(108);
+  area->hide();
+  statistics_ = area;
+  return area;
+}
+
+void CustomDataTable::updateStatistics() {
+  // Cards only outside the mobile layout, once the statistics are there.
+  bool any = false;
+  for (int i = 0; i < statisticsRow_->count(); ++i)
+    if (statisticsRow_->itemAt(i)->widget()) any = true;
+  statistics_->setVisible(!mobile_ && view_.showStatistics && any);
+}
+
 QWidget* CustomDataTable::buildSearchBar() {
   auto* card = new QFrame(this);
   card->setObjectName(options_.name + ".searchBar");
   setKind(card, "card");
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(20, 14, 20, 16);
+  auto* outer = new QHBoxLayout(card);
+  outer->setContentsMargins(20, 14, 20, 16);
+  outer->setSpacing(16);
+  auto* column = new QVBoxLayout;
   column->setSpacing(10);
   auto* label = new QLabel(QStringLiteral("Suchtext eingeben"), card);
   setKind(label, "subheading");
@@ -226,23 +395,30 @@ QWidget* CustomDataTable::buildSearchBar() {
   search_->setPlaceholderText(QStringLiteral("Suche nach ") + options_.searchArticle +
                               QStringLiteral(" ") + options_.singular);
   search_->setClearButtonEnabled(false);
+  search_->setInputMethodHints(Qt::ImhNoAutoUppercase);
   search_->addAction(makeIcon(Icon::search, currentTheme().accent), QLineEdit::LeadingPosition);
-  search_->setMinimumWidth(200);
+  search_->setMinimumWidth(mobile_ ? 120 : 200);
   search_->setMaximumWidth(440);
   label->setBuddy(search_);
   // Every change searches at once, from the first page.
   connect(search_, &QLineEdit::textEdited, this,
           [this](const QString& text) { options_.queryData(text, false); });
   row->addWidget(search_, 1);
-  row->addWidget(makeActionButton(
-      options_.name + ".reset", {.text = QStringLiteral("Zurücksetzen"), .saveIcon = false},
-      [this] {
-        search_->clear();
-        options_.queryData(QString(), true);
-      },
-      card));
+  // Filter switches sit beside the search field.
+  filterRow_ = new QHBoxLayout;
+  filterRow_->setSpacing(15);
+  row->addLayout(filterRow_);
+  if (!mobile_)
+    row->addWidget(makeActionButton(
+        options_.name + ".reset", {.text = QStringLiteral("Zurücksetzen"), .saveIcon = false},
+        [this] {
+          search_->clear();
+          options_.queryData(QString(), true);
+        },
+        card));
   row->addStretch(0);
   column->addLayout(row);
+  outer->addLayout(column, 1);
   return card;
 }
 
@@ -253,7 +429,7 @@ QWidget* CustomDataTable::buildListCard() {
   card->setObjectName(n + ".listCard");
   setKind(card, "card");
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(1, 1, 1, 8);
+  column->setContentsMargins(1, 1, 1, mobile_ ? 1 : 8);
   column->setSpacing(0);
 
   auto* top = new QHBoxLayout;
@@ -288,13 +464,14 @@ QWidget* CustomDataTable::buildListCard() {
   top->addWidget(previous_);
   top->addWidget(indicator_);
   top->addWidget(next_);
+  indicator_->setVisible(!mobile_);
   column->addLayout(top);
 
-  model_ = new DataTableModel(options_.columns, this);
+  model_ = new DataTableModel(options_.columns, options_.selectable, this);
   table_ = new QTableView(card);
   table_->setObjectName(n + ".table");
   table_->setModel(model_);
-  table_->setItemDelegate(new RowDelegate(model_, table_));
+  table_->setItemDelegate(new DataTableRowDelegate(model_, table_));
   table_->setShowGrid(false);
   table_->setWordWrap(false);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -306,34 +483,66 @@ QWidget* CustomDataTable::buildListCard() {
   table_->viewport()->setCursor(Qt::PointingHandCursor);
   table_->verticalHeader()->hide();
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  table_->verticalHeader()->setDefaultSectionSize(kTableRowHeight);
   auto* header = table_->horizontalHeader();
   header->setHighlightSections(false);
   header->setSectionsClickable(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setMinimumSectionSize(40);
+  const int first = model_->firstDataColumn();
+  if (options_.selectable) {
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, 50);
+  }
   for (int i = 0; i < static_cast<int>(options_.columns.size()); ++i) {
     const DataColumn& c = options_.columns[i];
     switch (c.size) {
       case DataColumn::Size::small:
-        header->setSectionResizeMode(i, QHeaderView::Fixed);
-        header->resizeSection(i, 120);
+        header->setSectionResizeMode(first + i, QHeaderView::Fixed);
+        header->resizeSection(first + i, 120);
         break;
       case DataColumn::Size::large:
-        header->setSectionResizeMode(i, QHeaderView::Stretch);
+        header->setSectionResizeMode(first + i, QHeaderView::Stretch);
         break;
       case DataColumn::Size::fixed:
-        header->setSectionResizeMode(i, QHeaderView::Fixed);
-        header->resizeSection(i, c.width);
+        header->setSectionResizeMode(first + i, QHeaderView::Fixed);
+        header->resizeSection(first + i, c.width);
         break;
     }
   }
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-    if (index.isValid() && options_.openRow) options_.openRow(index.row());
+    if (!index.isValid()) return;
+    if (options_.selectable && index.column() == 0) {
+      if (options_.selectElement) options_.selectElement(index.row());
+      return;
+    }
+    if (const DataCell* cell = model_->cell(index.row(), index.column()); cell && cell->onTap) {
+      cell->onTap();
+      return;
+    }
+    rowClicked(index.row());
   });
   table_->installEventFilter(this);
   table_->viewport()->installEventFilter(this);
   column->addWidget(table_, 1);
+
+  cards_ = new QScrollArea(card);
+  cards_->setObjectName(n + ".cards");
+  cards_->setFrameShape(QFrame::NoFrame);
+  setKind(cards_, "plain");
+  cards_->setWidgetResizable(true);
+  cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  cards_->viewport()->setAutoFillBackground(false);
+  cardsBody_ = new QWidget;
+  cardsBody_->setAutoFillBackground(false);
+  cardsColumn_ = new QVBoxLayout(cardsBody_);
+  cardsColumn_->setContentsMargins(15, 4, 15, 15);
+  cardsColumn_->setSpacing(10);
+  cardsColumn_->addStretch(1);
+  cards_->setWidget(cardsBody_);
+  column->addWidget(cards_, 1);
+  table_->setVisible(!mobile_);
+  cards_->setVisible(mobile_);
 
   empty_ = new QLabel(table_->viewport());
   empty_->setObjectName(n + ".empty");
@@ -351,21 +560,100 @@ QWidget* CustomDataTable::buildListCard() {
   return card;
 }
 
+void CustomDataTable::rowClicked(int row) {
+  if (options_.selectable && view_.selectionActive && options_.selectElement) {
+    options_.selectElement(row);
+    return;
+  }
+  if (options_.openRow) options_.openRow(row);
+}
+
+void CustomDataTable::buildCards() {
+  const std::vector<DataRow> rows = view_.rows.value_or(std::vector<DataRow>{});
+  std::vector<QColor> colors;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) colors.push_back(model_->rowColor(i));
+  if (rows == cardRows_ && colors == cardColors_) {
+    cardRows_ = rows;  // the taps of the new state
+    return;
+  }
+  cardRows_ = rows;
+  cardColors_ = colors;
+  while (QLayoutItem* item = cardsColumn_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  const Theme& t = currentTheme();
+  const int columns = static_cast<int>(options_.columns.size());
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    auto* content = new QWidget(cardsBody_);
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* fields = new QVBoxLayout;
+    fields->setSpacing(4);
+    // The last column (the screens' edit column) is the pencil at the right instead.
+    for (int c = 0; c + 1 < columns && c < static_cast<int>(rows[r].size()); ++c) {
+      const DataCell& cell = rows[r][c];
+      if (cell.text.isEmpty() && !cell.icon) continue;
+      const std::function<void()> tap =
+          cell.onTap ? [this, r, c] {
+            if (r < static_cast<int>(cardRows_.size()) && c < static_cast<int>(cardRows_[r].size()) &&
+                cardRows_[r][c].onTap)
+              cardRows_[r][c].onTap();
+          }
+                     : std::function<void()>();
+      auto* fieldLine = new DataCardLine(tap, content);
+      fieldLine->setObjectName(options_.name + QStringLiteral(".card%1.line%2").arg(r).arg(c));
+      auto* row = new QHBoxLayout(fieldLine);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(0);
+      auto* label = new QLabel(options_.columns[c].label + QStringLiteral(":  "), fieldLine);
+      setKind(label, "subheading");
+      row->addWidget(label);
+      auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);
+      if (cell.icon) {
+        value->setPixmap(makeIcon(*cell.icon, t.accent).pixmap(20, 20));
+      } else {
+        value->setText(cell.text);
+        value->setWordWrap(!cell.badge);
+      }
+      value->setAttribute(Qt::WA_TransparentForMouseEvents);
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->addWidget(value, cell.badge ? 0 : 1);
+      if (cell.badge) row->addStretch(1);
+      fields->addWidget(fieldLine);
+    }
+    line->addLayout(fields, 1);
+    auto* edit = new QLabel(content);
+    edit->setPixmap(makeIcon(Icon::edit, t.accent).pixmap(20, 20));
+    line->addWidget(edit, 0, Qt::AlignVCenter);
+    DataCellOptions cellOptions{.flex = 1, .inset = 8, .onTap = [this, r] { rowClicked(r); }};
+    if (t.dark()) cellOptions.color = t.surface;
+    if (colors[r].isValid()) cellOptions.borderColor = colors[r];
+    auto* cardCell = new CustomDataCell(content, cellOptions, cardsBody_);
+    cardCell->setObjectName(options_.name + QStringLiteral(".card") + QString::number(r));
+    cardsColumn_->addWidget(cardCell);
+  }
+  cardsColumn_->addStretch(1);
+}
+
 void CustomDataTable::setView(const DataTableView& view) {
   view_ = view;
   if (view.rows)
     model_->setRows(*view.rows);
   else if (!view.loading)
     model_->setRows({});
+  model_->setMarks(view.rowColors, view.selected);
   count_->setText((options_.countPrefix.isEmpty() ? QString() : options_.countPrefix + " ") +
-                  options_.plural + " (" + number(view.total) + ")");
+                  options_.plural + " (" + dataTableNumber(view.total) + ")");
   const long long pages = (view.total + kListPageSize - 1) / kListPageSize;
   const long long page = (view.offset + kListPageSize - 1) / kListPageSize + 1;
-  indicator_->setText(number(page) + " / " + number(pages));
+  indicator_->setText(dataTableNumber(page) + " / " + dataTableNumber(pages));
   const long long first = std::min(view.total, view.offset + 1);
   const long long last = std::min(view.total, view.offset + kListPageSize);
-  indicator_->setToolTip(view.total > 0 ? number(first) + QStringLiteral("–") + number(last) +
-                                              QStringLiteral(" von ") + number(view.total) +
+  indicator_->setToolTip(view.total > 0 ? dataTableNumber(first) + QStringLiteral("–") +
+                                              dataTableNumber(last) + QStringLiteral(" von ") +
+                                              dataTableNumber(view.total) +
                                               QStringLiteral(" · zur ersten Seite")
                                         : QString());
   // Grey arrows do nothing; they stay enabled so the keyboard focus never jumps.
@@ -377,14 +665,24 @@ void CustomDataTable::setView(const DataTableView& view) {
   next_->setIcon(makeIcon(Icon::next, canForward ? t.onSurface : grey));
   previous_->setCursor(canBack ? Qt::PointingHandCursor : Qt::ArrowCursor);
   next_->setCursor(canForward ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  empty_->setVisible(!view.loading && model_->empty());
-  placeEmptyText();
+  previous_->setProperty("active", canBack);
+  next_->setProperty("active", canForward);
+  if (mobile_) {
+    // Cards only once loaded: a spinner instead while loading, nothing for an empty page.
+    if (!view.loading) buildCards();
+    cards_->setVisible(!view.loading);
+    empty_->hide();
+  } else {
+    empty_->setVisible(!view.loading && model_->empty());
+    placeEmptyText();
+  }
   loading_->setActive(view.loading);
+  updateStatistics();
 }
 
 void CustomDataTable::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  setCompact(width() < 640);
+  setCompact(mobile_ || width() < 640);
 }
 
 void CustomDataTable::setCompact(bool compact) {
@@ -436,9 +734,13 @@ bool CustomDataTable::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == table_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table_->currentIndex().isValid() &&
-        options_.openRow) {
-      options_.openRow(table_->currentIndex().row());
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table_->currentIndex().isValid()) {
+      rowClicked(table_->currentIndex().row());
+      return true;
+    }
+    if (key == Qt::Key_Space && options_.selectable && options_.selectElement &&
+        table_->currentIndex().isValid()) {
+      options_.selectElement(table_->currentIndex().row());
       return true;
     }
   }

@@ -1,12 +1,15 @@
 #pragma once
-// The frame of the record lists: header row (back arrow, title, CSV buttons, reload,
-// add), search bar, and a card with the count line, the paging controls and one page
-// of records as a table. It owns no records and loads nothing: the list screen hands
-// it what its state holds (setView) and turns the callbacks into events.
+// The frame of the record lists: header row (back arrow or menu, title, CSV buttons,
+// reload, further buttons, add), statistic cards, search bar with filter switches, and
+// a card with the count line, the paging controls and one page of records, as a table
+// or, in the mobile layout, as a column of cards. It owns no records and loads nothing:
+// the list screen hands it what its state holds (setView) and turns the callbacks into
+// events.
 //
-// objectNames, with the list's name as prefix: <name>.back, .title, .export, .import,
-// .reload, .add, .search, .reset, .count, .previousPage, .pageIndicator, .nextPage,
-// .table, .empty, .loading
+// objectNames, with the list's name as prefix: <name>.back, .menu, .title, .export,
+// .import, .reload, .add, .statistics, .searchBar, .search, .reset, .count,
+// .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty, .loading
+#include <QColor>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,11 +18,14 @@
 
 #include "components/icons.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korvanto {
 
@@ -37,7 +43,13 @@ struct DataCell {
   QString text;              // at most two lines, cut with an ellipsis
   std::optional<Icon> icon;  // an icon alone, centred (the edit column)
   QString tooltip;
-  bool operator==(const DataCell&) const = default;
+  std::optional<QColor> badge;  // the text on a pill of this colour (a status)
+  std::function<void()> onTap;  // a click on the cell does this instead of opening the row
+  // Compared by what is shown; a cell with a tap compares equal to one with another tap.
+  bool operator==(const DataCell& o) const {
+    return text == o.text && icon == o.icon && tooltip == o.tooltip && badge == o.badge &&
+           bool(onTap) == bool(o.onTap);
+  }
 };
 using DataRow = std::vector<DataCell>;
 
@@ -50,6 +62,12 @@ struct DataTableView {
   long long offset = 0;
   long long total = 0;
   std::optional<std::string> query;  // the search the page was loaded with
+  // Per row of the page: the colour that marks it (invalid or transparent: none) and
+  // whether it is selected. Shorter than the page: the rest has none / is not.
+  std::vector<QColor> rowColors;
+  std::vector<bool> selected;
+  bool selectionActive = true;  // with selectable: a click selects instead of opening
+  bool showStatistics = false;  // the statistics the cards read are loaded
 };
 
 struct DataTableOptions {
@@ -68,17 +86,20 @@ struct DataTableOptions {
   std::function<void(int row)> openRow;                            // a click on a row of the page
   std::function<void(const QString& text, bool reset)> queryData;  // search bar when given
   std::function<void(long long offset, const std::optional<std::string>& query)> changePage;
-  std::function<void()> onReload;   // extra work before a reload
-  std::function<void()> csvExport;  // "Exportieren" when given and showCsv
-  std::function<void()> csvImport;  // "Importieren" when given and showCsv
-  bool showCsv = true;              // admins outside mobile mode
+  std::function<void()> onReload;              // extra work before a reload
+  std::function<void()> csvExport;             // "Exportieren" when given and showCsv
+  std::function<void()> csvImport;             // "Importieren" when given and showCsv
+  bool showCsv = true;                         // the user is an admin; never in the mobile layout
+  std::function<void()> onMenu;                // mobile layout without back arrow: the menu icon
+  bool selectable = false;                     // a checkbox column before the columns
+  std::function<void(int row)> selectElement;  // toggles a row's selection
+  std::optional<bool> mobile;                  // the mobile layout; default mobileMode() when built
 };
 
-// Below 640 pixels of width the frame is compact: narrower margins, and the add
-// button shows a plus sign with its label as tooltip.
 class CustomDataTable : public QWidget {
  public:
   explicit CustomDataTable(DataTableOptions options, QWidget* parent = nullptr);
+  ~CustomDataTable() override;
 
   // Safe to call with every state: keeps the typed search text, the focus and,
   // when the rows are unchanged, the table's scroll position.
@@ -86,6 +107,14 @@ class CustomDataTable : public QWidget {
   const DataTableView& view() const { return view_; }
   QTableView* table() const { return table_; }
   QLineEdit* searchField() const { return search_; }
+  bool mobile() const { return mobile_; }
+
+  // Where the list screen puts its own parts: further header buttons (before the add
+  // button), statistic cards (shown outside the mobile layout while the view says the
+  // statistics are loaded), and filter switches in the search bar.
+  void addHeaderButton(QWidget* button);
+  QHBoxLayout* statisticsRow() const { return statisticsRow_; }
+  QHBoxLayout* filterRow() const { return filterRow_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,18 +122,32 @@ class CustomDataTable : public QWidget {
 
  private:
   QWidget* buildHeader();
+  QWidget* buildStatistics();
   QWidget* buildSearchBar();
   QWidget* buildListCard();
+  void buildCards();
+  void rowClicked(int row);
   void reload();
   void placeEmptyText();
   void setCompact(bool compact);
+  void updateStatistics();
 
   DataTableOptions options_;
   DataTableView view_;
+  bool mobile_ = false;
   DataTableModel* model_ = nullptr;
   QTableView* table_ = nullptr;
+  QScrollArea* cards_ = nullptr;
+  QWidget* cardsBody_ = nullptr;
+  QVBoxLayout* cardsColumn_ = nullptr;
+  std::vector<DataRow> cardRows_;
+  std::vector<QColor> cardColors_;
   QLineEdit* search_ = nullptr;
+  QHBoxLayout* headerRow_ = nullptr;
   QPushButton* add_ = nullptr;
+  QWidget* statistics_ = nullptr;
+  QHBoxLayout* statisticsRow_ = nullptr;
+  QHBoxLayout* filterRow_ = nullptr;
   bool compact_ = false;
   QLabel* count_ = nullptr;
   QToolButton* previous_ = nullptr;

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
@@ -12,21 +11,9 @@
 namespace korvanto {
 
 DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget* parent)
-    : QDialog(parent) {
-  setObjectName(QStringLiteral("deleteDialog"));
+    : CustomDialog(QStringLiteral("deleteDialog"), parent) {
   setWindowTitle(noun + QStringLiteral(" löschen"));
-  setMaximumWidth(800);
-
-  auto* heading = new QLabel(noun + QStringLiteral(" wirklich löschen?"), this);
-  heading->setObjectName(QStringLiteral("deleteDialog.heading"));
-  setKind(heading, "heading");
-  auto* close = makeIconButton(
-      QStringLiteral("deleteDialog.close"), Icon::close, QStringLiteral("Schließen"),
-      [this] { reject(); }, "flat", this);
-  close->setFocusPolicy(Qt::NoFocus);
-  auto* top = new QHBoxLayout;
-  top->addWidget(heading, 1);
-  top->addWidget(close, 0, Qt::AlignTop);
+  setHeading(noun + QStringLiteral(" wirklich löschen?"));
 
   auto* text = new QLabel(article + QStringLiteral(" ") + noun +
                               QStringLiteral(" wird gelöscht. Diese Aktion kann nicht mehr "
@@ -52,14 +39,9 @@ DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget*
   buttons->addWidget(cancel);
   buttons->addStretch(1);
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 16, 24);
-  column->setSpacing(10);
-  column->addLayout(top);
-  column->addWidget(text);
-  column->addSpacing(30);
-  column->addLayout(buttons);
-  column->setSizeConstraint(QLayout::SetFixedSize);
+  content()->addWidget(text);
+  content()->addSpacing(30);
+  content()->addLayout(buttons);
 }
 
 DeleteDialog* showDeleteDialog(QWidget* parent, const QString& noun, const QString& article,

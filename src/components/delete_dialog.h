@@ -1,11 +1,12 @@
 #pragma once
 // The delete confirmation: "<noun> wirklich löschen?" with "Löschen" and "Abbrechen".
-#include <QDialog>
 #include <functional>
+
+#include "components/custom_dialog.h"
 
 namespace korvanto {
 
-class DeleteDialog : public QDialog {
+class DeleteDialog : public CustomDialog {
  public:
   // article in lower case ("der"), so the sentence starts with it.
   // objectNames: deleteDialog, deleteDialog.heading, deleteDialog.text,
@@ -13,9 +14,9 @@ class DeleteDialog : public QDialog {
   DeleteDialog(const QString& noun, const QString& article, QWidget* parent = nullptr);
 };
 
-// Opens the confirmation with open() (window-modal over parent's window) and calls
-// done once with true for "Löschen", false for every other way of closing it. The
-// dialog deletes itself when closed.
+// Opens the confirmation with open() over parent's window and calls done once with
+// true for "Löschen", false for every other way of closing it (Abbrechen, the close
+// icon, Escape, a click beside it). The dialog deletes itself when closed.
 DeleteDialog* showDeleteDialog(QWidget* parent, const QString& noun, const QString& article,
                                std::function<void(bool)> done);
 

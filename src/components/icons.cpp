@@ -114,6 +114,74 @@ void draw(QPainter& p, Icon icon) {
       path.moveTo(14.5, 14.5);
       path.lineTo(19.5, 19.5);
       break;
+    case Icon::menu:
+      for (qreal y : {7.0, 12.0, 17.0}) {
+        path.moveTo(5, y);
+        path.lineTo(19, y);
+      }
+      break;
+    case Icon::camera:
+      path.moveTo(4.5, 8.5);
+      path.lineTo(8, 8.5);
+      path.lineTo(9.5, 6);
+      path.lineTo(14.5, 6);
+      path.lineTo(16, 8.5);
+      path.lineTo(19.5, 8.5);
+      path.lineTo(19.5, 18.5);
+      path.lineTo(4.5, 18.5);
+      path.closeSubpath();
+      path.addEllipse(QPointF(12, 13.2), 3.2, 3.2);
+      break;
+    case Icon::folder:
+      path.moveTo(4.5, 6.5);
+      path.lineTo(9.5, 6.5);
+      path.lineTo(11, 8.5);
+      path.lineTo(19.5, 8.5);
+      path.lineTo(19.5, 18.5);
+      path.lineTo(4.5, 18.5);
+      path.closeSubpath();
+      break;
+    case Icon::image:
+      path.addRoundedRect(QRectF(4.5, 5.5, 15, 13), 1.5, 1.5);
+      path.moveTo(6.5, 16.5);
+      path.lineTo(10.5, 11.5);
+      path.lineTo(13.5, 14.5);
+      path.lineTo(15.5, 12.5);
+      path.lineTo(18, 16);
+      path.addEllipse(QPointF(15, 9), 1.2, 1.2);
+      break;
+    case Icon::check:
+      path.moveTo(5.5, 12.5);
+      path.lineTo(10, 17);
+      path.lineTo(18.5, 7.5);
+      break;
+    case Icon::checkBox:
+    case Icon::checkBoxEmpty:
+      path.addRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
+      if (icon == Icon::checkBox) {
+        path.moveTo(8.5, 12);
+        path.lineTo(11, 14.5);
+        path.lineTo(15.5, 9.5);
+      }
+      break;
+    case Icon::help:
+      path.addEllipse(QPointF(12, 12), 8, 8);
+      path.moveTo(9.8, 10);
+      path.cubicTo(9.8, 7.2, 14.2, 7.2, 14.2, 10);
+      path.cubicTo(14.2, 11.8, 12, 11.8, 12, 13.8);
+      path.moveTo(12, 16.4);
+      path.lineTo(12, 16.6);
+      break;
+    case Icon::warning:
+      path.moveTo(12, 4.5);
+      path.lineTo(20, 18.5);
+      path.lineTo(4, 18.5);
+      path.closeSubpath();
+      path.moveTo(12, 10);
+      path.lineTo(12, 13.5);
+      path.moveTo(12, 16);
+      path.lineTo(12, 16.2);
+      break;
   }
   p.drawPath(path);
 }

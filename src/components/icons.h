@@ -18,6 +18,15 @@ enum class Icon {
   reload,
   save,
   search,
+  menu,
+  camera,
+  folder,
+  image,
+  check,
+  checkBox,       // ticked box
+  checkBoxEmpty,  // empty box
+  help,           // question mark in a circle
+  warning,
 };
 
 // Drawn for a logical size of 24 at twice the pixel density; a disabled state is

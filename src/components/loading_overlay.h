@@ -1,9 +1,12 @@
 #pragma once
-// A veil with a turning spinner over a widget while its state is loading. It appears
-// only after a short delay, so quick loads do not flicker; it catches clicks but
-// leaves the keyboard focus where it is.
+// A veil over a widget while its state is loading: what lies under it is blurred, a
+// spinner turns in the middle (or the given indicator stands there) with an optional
+// message under it. It appears only after a short delay, so quick loads do not
+// flicker; it catches clicks but leaves the keyboard focus where it is.
+#include <QImage>
 #include <QWidget>
 
+class QLabel;
 class QTimer;
 
 namespace korvanto {
@@ -15,15 +18,27 @@ class LoadingOverlay : public QWidget {
 
   void setActive(bool active);
   bool active() const { return active_; }
+  // Under the spinner, at most 70 % of the width wide; "" for none.
+  void setMessage(const QString& message);
+  // Stands in for the spinner; takes it. nullptr: the spinner again.
+  void setIndicator(QWidget* indicator);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void refreshBackdrop();
+  void placeParts();
+
   QTimer* delay_;
   QTimer* turn_;
+  QLabel* message_;
+  QWidget* indicator_ = nullptr;
+  QImage backdrop_;
   int angle_ = 0;
+  int ticks_ = 0;
   bool active_ = false;
 };
 

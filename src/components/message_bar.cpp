@@ -2,22 +2,44 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <deque>
 
 #include "components/theme.h"
+#include "components/ui_timers.h"
 
 namespace korvanto {
 namespace {
 
-constexpr int kMark = 8;
-constexpr int kRadius = 8;
-constexpr int kMargin = 24;
-constexpr int kMaxWidth = 560;
+constexpr int kBarMark = 8;
+constexpr int kBarRadius = 8;
+constexpr int kBarMargin = 24;
+constexpr int kBarMaxWidth = 560;
+
+struct BarMessage {
+  QString title, text;
+  MessageKind kind;
+  bool operator==(const BarMessage&) const = default;
+};
+
+// The messages waiting in one window, kept on the window itself.
+class BarQueue : public QObject {
+ public:
+  explicit BarQueue(QWidget* window) : QObject(window) {
+    setObjectName(QStringLiteral("messageBarQueue"));
+  }
+  static BarQueue* of(QWidget* window, bool create) {
+    auto* q =
+        window->findChild<BarQueue*>(QStringLiteral("messageBarQueue"), Qt::FindDirectChildrenOnly);
+    return q || !create ? q : new BarQueue(window);
+  }
+  std::deque<BarMessage> waiting;
+};
 
 }  // namespace
 
@@ -25,31 +47,43 @@ MessageBar::MessageBar(QWidget* window)
     : QFrame(window),
       title_(new QLabel(this)),
       text_(new QLabel(this)),
-      timer_(new QTimer(this)),
       slide_(new QPropertyAnimation(this, "pos", this)) {
   setObjectName(QStringLiteral("messageBar"));
   setKind(this, "messageBar");
   setAttribute(Qt::WA_StyledBackground);
   setCursor(Qt::PointingHandCursor);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kMark + 16, 14, 16, 14);
+  column->setContentsMargins(kBarMark + 16, 14, 16, 14);
   column->setSpacing(6);
   title_->setObjectName(QStringLiteral("messageBar.title"));
   setKind(title_, "messageTitle");
   text_->setObjectName(QStringLiteral("messageBar.text"));
+  setKind(text_, "messageText");
   text_->setWordWrap(true);
-  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Clicks and swipes anywhere on the bar belong to the bar.
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  text_->setAttribute(Qt::WA_TransparentForMouseEvents);
   column->addWidget(title_);
   column->addWidget(text_);
-  timer_->setSingleShot(true);
-  connect(timer_, &QTimer::timeout, this, [this] { dismiss(); });
   slide_->setDuration(500);
   slide_->setEasingCurve(QEasingCurve::OutCirc);
   connect(slide_, &QPropertyAnimation::finished, this, [this] {
-    if (leaving_) deleteLater();
+    if (!leaving_) return;
+    QWidget* window = parentWidget();
+    hide();
+    deleteLater();
+    // The next message in line takes the place.
+    if (auto* q = BarQueue::of(window, false); q && !q->waiting.empty()) {
+      const BarMessage next = q->waiting.front();
+      q->waiting.pop_front();
+      auto* bar = new MessageBar(window);
+      bar->present(next.title, next.text, next.kind);
+    }
   });
   window->installEventFilter(this);
 }
+
+MessageBar::~MessageBar() = default;
 
 MessageBar* MessageBar::shownIn(QWidget* host) {
   if (!host) return nullptr;
@@ -59,26 +93,45 @@ MessageBar* MessageBar::shownIn(QWidget* host) {
   return nullptr;
 }
 
+int MessageBar::queuedIn(QWidget* host) {
+  if (!host) return 0;
+  auto* q = BarQueue::of(host->window(), false);
+  return q ? static_cast<int>(q->waiting.size()) : 0;
+}
+
 MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString& text,
                              MessageKind kind) {
   if (!host) return nullptr;
   // A page reporting from its constructor is not placed in its window yet: the bar
   // goes up once the event loop has run.
-  if (!host->isVisible() && !host->property("messageBarPosted").toBool()) {
-    host->setProperty("messageBarPosted", true);
+  if (!host->isVisible()) {
     QPointer<QWidget> later(host);
     QMetaObject::invokeMethod(
         host,
         [later, title, text, kind] {
-          if (!later) return;
-          show(later, title, text, kind);
-          later->setProperty("messageBarPosted", false);
+          if (later) show(later, title, text, kind);
         },
         Qt::QueuedConnection);
     return nullptr;
   }
-  MessageBar* bar = shownIn(host);
-  if (!bar) bar = new MessageBar(host->window());
+  QWidget* window = host->window();
+  const BarMessage message{title, text, kind};
+  auto* queue = BarQueue::of(window, true);
+  MessageBar* shown = shownIn(window);
+  const bool sliding =
+      !shown &&
+      !window->findChildren<MessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly)
+           .isEmpty();
+  if (shown && BarMessage{shown->title(), shown->text(), shown->kind_} == message) {
+    shown->restartTime();
+    return shown;
+  }
+  if (shown || sliding) {
+    if (queue->waiting.empty() || !(queue->waiting.back() == message))
+      queue->waiting.push_back(message);
+    return nullptr;
+  }
+  auto* bar = new MessageBar(window);
   bar->present(title, text, kind);
   return bar;
 }
@@ -96,28 +149,30 @@ QString MessageBar::text() const {
 }
 
 void MessageBar::present(const QString& title, const QString& text, MessageKind kind) {
-  const bool replacing = isVisible();
   kind_ = kind;
   title_->setText(title);
   text_->setText(text);
+  setAccessibleName(title);
+  setAccessibleDescription(text);
   const QRect target = targetGeometry();
   setGeometry(target);
   raise();
   QFrame::show();
-  if (!replacing) {
-    slide_->stop();
-    slide_->setStartValue(QPoint(target.x(), parentWidget()->height()));
-    slide_->setEndValue(target.topLeft());
-    slide_->start();
-  }
-  update();
-  timer_->start(displayTime(kind));
+  slide_->stop();
+  slide_->setStartValue(QPoint(target.x(), parentWidget()->height()));
+  slide_->setEndValue(target.topLeft());
+  slide_->start();
+  restartTime();
+}
+
+void MessageBar::restartTime() {
+  timer_ = uiTimers().singleShot(displayTime(kind_), this, [this] { dismiss(); });
 }
 
 void MessageBar::dismiss() {
   if (leaving_) return;
   leaving_ = true;
-  timer_->stop();
+  timer_.reset();
   slide_->stop();
   slide_->setStartValue(pos());
   slide_->setEndValue(QPoint(x(), parentWidget()->height()));
@@ -126,9 +181,9 @@ void MessageBar::dismiss() {
 
 QRect MessageBar::targetGeometry() const {
   const QWidget* w = parentWidget();
-  const int width = std::min(kMaxWidth, w->width() - 2 * kMargin);
+  const int width = std::max(120, std::min(kBarMaxWidth, w->width() - 2 * kBarMargin));
   const int height = std::max(heightForWidth(width), minimumSizeHint().height());
-  return QRect((w->width() - width) / 2, w->height() - height - kMargin, width, height);
+  return QRect((w->width() - width) / 2, w->height() - height - kBarMargin, width, height);
 }
 
 void MessageBar::paintEvent(QPaintEvent* event) {
@@ -137,18 +192,33 @@ void MessageBar::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   const Theme& t = currentTheme();
   QPainterPath clip;
-  clip.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  clip.addRoundedRect(QRectF(rect()), kBarRadius, kBarRadius);
   p.setClipPath(clip);
-  p.fillRect(QRect(0, 0, kMark, height()), kind_ == MessageKind::error ? t.error : t.secondary);
+  p.fillRect(QRect(0, 0, kBarMark, height()), kind_ == MessageKind::error ? t.error : t.secondary);
 }
 
-void MessageBar::mousePressEvent(QMouseEvent*) {
+void MessageBar::mousePressEvent(QMouseEvent* event) {
+  pressY_ = event->globalPosition().toPoint().y();
+  dragged_ = 0;
+  slide_->stop();
+}
+
+void MessageBar::mouseMoveEvent(QMouseEvent* event) {
+  if (pressY_ < 0 || leaving_) return;
+  dragged_ = event->globalPosition().toPoint().y() - pressY_;
+  move(targetGeometry().x(), targetGeometry().y() + dragged_);
+}
+
+void MessageBar::mouseReleaseEvent(QMouseEvent*) {
+  if (pressY_ < 0) return;
+  pressY_ = -1;
+  // A click or a swipe either way takes the bar away.
   dismiss();
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize && !leaving_ &&
-      slide_->state() != QAbstractAnimation::Running)
+      slide_->state() != QAbstractAnimation::Running && pressY_ < 0)
     setGeometry(targetGeometry());
   return QFrame::eventFilter(watched, event);
 }

@@ -1,51 +1,66 @@
 #pragma once
 // The message bar: a short report floating at the bottom of a window, title over
 // text, with a coloured mark at its left edge (error colour for failures, the shop's
-// second colour otherwise). It hides itself after 5 s (failures: 15 s) or on a click.
-// One bar per window: a new message replaces the one shown.
+// second colour otherwise). It slides away after 5 s (failures: 15 s), on a click or
+// when swiped up or down. One bar per window at a time; further messages wait in line
+// and follow one another, and a message equal to the one shown or last waiting only
+// restarts that one's time.
 #include <QFrame>
 #include <chrono>
+#include <memory>
 
 class QLabel;
 class QPropertyAnimation;
-class QTimer;
 
 namespace korvanto {
+
+class UiTimerHandle;
 
 enum class MessageKind { info, error };
 
 class MessageBar : public QFrame {
  public:
-  // Shows the message in host's window; objectNames "messageBar", "messageBar.title",
-  // "messageBar.text". For a host not shown yet the bar goes up from the event loop
-  // (and nullptr is returned).
+  // Shows the message in host's window, or queues it behind the bar shown there.
+  // objectNames "messageBar", "messageBar.title", "messageBar.text". Returns the bar
+  // when it shows at once; nullptr when queued, or when host is not shown yet (the
+  // bar then goes up from the event loop).
   static MessageBar* show(QWidget* host, const QString& title, const QString& text,
                           MessageKind kind = MessageKind::info);
-  // The bar shown in host's window, if any.
+  // The bar shown in host's window, if any (not one sliding away).
   static MessageBar* shownIn(QWidget* host);
+  // Messages waiting behind it.
+  static int queuedIn(QWidget* host);
   static std::chrono::milliseconds displayTime(MessageKind kind);
+
+  ~MessageBar() override;
 
   QString title() const;
   QString text() const;
   MessageKind kind() const { return kind_; }
+  // Slides the bar away; the next waiting message follows.
   void dismiss();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   explicit MessageBar(QWidget* window);
   void present(const QString& title, const QString& text, MessageKind kind);
+  void restartTime();
   QRect targetGeometry() const;
 
   QLabel* title_;
   QLabel* text_;
-  QTimer* timer_;
+  std::unique_ptr<UiTimerHandle> timer_;
   QPropertyAnimation* slide_;
   MessageKind kind_ = MessageKind::info;
   bool leaving_ = false;
+  int pressY_ = -1;
+  int dragged_ = 0;
 };
 
 }  // namespace korvanto

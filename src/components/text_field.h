@@ -1,46 +1,219 @@
 #pragma once
-// A labelled input with its failure text underneath. The integer kind takes digits
-// only and checks that the number fits a 64-bit integer.
+// The one text input of the forms: a label row ("Name:", counter, red star), an input
+// box with curved corners, and the failure text under it. Each keyboard type filters
+// what can be typed and checks the text when the form validates.
+//
+// A field given `suggestions` is also the search-and-pick field of a record choice: a
+// list under the input (a layer of the window, so scroll areas do not clip it) offers
+// the answers of the provider, which runs off the GUI thread; an answer is shown only
+// while it belongs to the text that is in the field, so a late answer for an older text
+// never lands. Arrow keys move the highlight, Enter chooses, leaving the field commits
+// the highlighted row through onFocusLost unless the pointer moved over the field since
+// the last key. Optional rows "<Label> erstellen" and "Kein <Label>", chips above the
+// input for several chosen entries.
+//
+// objectNames: the input carries objectName; objectName + "Field" the whole field,
+// + "Error" the failure text, + ".suggestions" the list, + ".suggestion<i>" its rows,
+// + ".chip<i>" the chips.
+#include <QColor>
+#include <QPointF>
 #include <QWidget>
+#include <any>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+#include "components/icons.h"
 
 class QLabel;
 class QLineEdit;
+class QTextEdit;
+class QFrame;
+class QHBoxLayout;
 
 namespace korvanto {
 
-enum class FieldKind { text, integer };
+enum class CustomKeyboardType { text, multiline, integer, decimal, email, phone, password };
+using FieldKind = CustomKeyboardType;
+
+// One record offered or chosen: shown and compared by its text.
+struct SuggestionEntry {
+  QString text;
+  std::any value;
+  bool operator==(const SuggestionEntry& o) const { return text == o.text; }
+};
+
+// One answer of a provider: the total count and one page of entries.
+struct SuggestionResult {
+  long long total = 0;
+  std::vector<SuggestionEntry> entries;
+};
+
+// Runs on a worker thread; may block (a backend search). A thrown error leaves the
+// list without entry rows.
+using SuggestionProvider = std::function<SuggestionResult(const QString& text)>;
 
 struct TextFieldOptions {
   QString label;
   FieldKind kind = FieldKind::text;
   bool required = false;
-  QString hint;  // grey text inside the empty input
+  QString hint;                // grey text inside the empty input; labelAsHint puts the label there
+  bool allowNegative = false;  // decimal: the minus sign may be typed
+  bool obscureText = false;
+  int topSpacing = 0;  // above the label row; forms space their fields themselves
+  std::optional<int> width;
+  std::optional<int> minHeight;
+  bool dense = false;
+  std::optional<QColor> backgroundColor;
+  bool enabled = true;
+  bool fillOnSelect = true;  // a chosen row writes its text into the input
+  QString description;       // grey text under the label row
+  bool labelAsHint = false;
+  bool showLabel = true;
+  // A click outside the input, and leaving it (Tab), finish the editing.
+  bool finishOnTapOutside = true;
+  std::optional<int> maxLength;  // a counter; longer texts are kept, the count turns red
+  std::optional<Icon> icon;      // before the input
+  QString leadingTooltip;        // a help icon left of the box with this text
+  QString trailingTooltip;       // ... right of the box
+  bool allowNone = false;        // a row "Kein <label>"
+  SuggestionProvider suggestions;
+  bool requireChip = false;  // with required: at least one chip
+
+  std::function<void()> onChanged;    // after every edit by the user
+  std::function<void()> onFinished;   // Enter, the form saving it, a click outside, leaving it
+  std::function<void()> onSubmitted;  // Enter
+  // Leaving the field: the answer shown (if any) and the highlighted row.
+  std::function<void(const std::optional<SuggestionResult>&, int row)> onFocusLost;
+  std::function<void()> onCreate;  // a row "<label> erstellen"
+  // A row or a chip was chosen; nothing for the "Kein" row.
+  std::function<void(const std::optional<SuggestionEntry>&)> onSelect;
+  // Extra element at the right of a row and inside a chip; nullptr for none.
+  std::function<QWidget*(const SuggestionEntry&)> entryTrailing;
+  std::function<std::optional<QString>()> extraValidator;  // after the built-in checks
+  std::function<void(bool)> onListHover;                   // pointer over the suggestion list
 };
 
 class CustomTextField : public QWidget {
  public:
-  // The input itself carries objectName; its failure text objectName + "Error".
   CustomTextField(const QString& objectName, TextFieldOptions options, QWidget* parent = nullptr);
+  ~CustomTextField() override;
 
-  QLineEdit* input() const { return input_; }
+  // The one-line input; nullptr for the multiline kind.
+  QLineEdit* input() const { return line_; }
+  // The multiline input; nullptr for the other kinds.
+  QTextEdit* multilineInput() const { return multi_; }
+  // The input of either kind (focus, tab order).
+  QWidget* editor() const;
+
   QString text() const;
+  void setText(const QString& text);
   // Leaves the text alone while the user is typing in the field (it has the focus).
   void setTextUnlessEditing(const QString& text);
-  // Checks the text and shows the failure under the field; true when there is none.
+  void setObscureText(bool obscure);
+  void setFieldEnabled(bool enabled);
+  // Callbacks that need the field itself (set after construction).
+  void setOnFinished(std::function<void()> onFinished) {
+    options_.onFinished = std::move(onFinished);
+  }
+  void setOnChanged(std::function<void()> onChanged) { options_.onChanged = std::move(onChanged); }
+  // At the right end inside the box (e.g. the eye of a password field). Takes it.
+  void setSuffix(QWidget* suffix);
+
+  // The chosen entry of a suggestion field.
+  void setSelected(std::optional<SuggestionEntry> selected);
+  const std::optional<SuggestionEntry>& selected() const { return selected_; }
+  void setChips(std::vector<SuggestionEntry> chips);
+  const std::vector<SuggestionEntry>& chips() const { return chips_; }
+
+  // The failure the form's check finds, without showing it.
+  std::optional<QString> check() const;
+  // Checks, shows the failure under the field and, on a failure, takes the focus.
+  // True when there is none.
   bool validate();
+  // The form saves the field: editing is over.
+  void save();
   // The failure shown, "" when none.
   QString error() const;
+  void clearError();
   // The integer kind's value; empty when the text is empty or does not fit.
   std::optional<long long> integerValue() const;
+  // The decimal kind's value ("," or "."); empty when it does not read.
+  std::optional<double> decimalValue() const;
+
+  // The suggestion list as it stands (for the screens' own keys and for tests).
+  bool suggestionsShown() const;
+  int highlightedRow() const { return highlighted_; }
+  int rowCount() const;
+  // True while an answer for the text in the field is awaited.
+  bool suggestionsPending() const { return pendingSeq_ != 0; }
+  const std::optional<SuggestionResult>& shownResult() const { return result_; }
+
+  // Waits until no provider runs any more (tests, shutdown).
+  static void waitForSuggestions(int ms = 30000);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void showError(const QString& error);
+  class SuggestionPopup;
+  class ClickWatcher;
 
+  void buildLabelRow(QLayout* column);
+  void buildBox(QHBoxLayout* row);
+  void refreshCounter();
+  void showError(const QString& error);
+  void userEdited();
+  void focusIn(Qt::FocusReason reason);
+  void focusOut();
+  void tappedOutside();
+  void finishEditing();
+  void enterPressed();
+  void requestSuggestions();
+  void answer(long long seq, std::optional<SuggestionResult> result);
+  void chooseRow(int row, bool byClick);
+  void chooseHighlighted();
+  void moveHighlight(int by);
+  void rebuildChips();
+  void updateBoxState();
+  void deliverFocusLost();
+
+  QString name_;
   TextFieldOptions options_;
-  QLabel* label_;
-  QLineEdit* input_;
-  QLabel* error_;
+  QLabel* label_ = nullptr;
+  QLabel* counter_ = nullptr;
+  QFrame* box_ = nullptr;
+  QWidget* chipsRow_ = nullptr;
+  QHBoxLayout* chipsLayout_ = nullptr;
+  QHBoxLayout* inputRow_ = nullptr;
+  QLineEdit* line_ = nullptr;
+  QTextEdit* multi_ = nullptr;
+  QWidget* suffix_ = nullptr;
+  QLabel* error_ = nullptr;
+  SuggestionPopup* popup_ = nullptr;
+
+  std::optional<SuggestionEntry> selected_;
+  std::vector<SuggestionEntry> chips_;
+
+  int highlighted_ = 0;
+  std::optional<SuggestionResult> result_;  // the answer shown
+  bool resultValid_ = false;                // it belongs to the current text
+  bool pointerMoved_ = false;
+  bool filtering_ = false;
+  bool inside_ = false;
+  long long edits_ = 0;  // the field has the focus, as far as editing goes
+  ClickWatcher* clickWatcher_ = nullptr;
+  bool finishedByClick_ = false;
+  long long seq_ = 0;         // last request sent
+  long long pendingSeq_ = 0;  // the request awaited, 0 when none
+  QString pendingText_;
+  bool pendingEnter_ = false;      // Enter came before the answer
+  bool pendingFocusLost_ = false;  // the field was left before the answer
 };
+
+// Validates every field (each failing one takes the focus in turn, so the last failing
+// one ends up focused); true when all passed.
+bool validateFields(const std::vector<CustomTextField*>& fields);
 
 }  // namespace korvanto

@@ -1,6 +1,7 @@
 #include "components/theme.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -52,6 +53,15 @@ Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary
     t.hover = argb(0xFF424242);
     t.fieldFill = argb(0xFF424242);
   }
+  // A faint tint of the shop colour for panels on the surface.
+  auto mix = [](const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(a.redF() * (1 - share) + b.redF() * share,
+                            a.greenF() * (1 - share) + b.greenF() * share,
+                            a.blueF() * (1 - share) + b.blueF() * share);
+  };
+  t.container =
+      mode == ThemeMode::light ? mix(Qt::white, t.primary, 0.07) : mix(t.surface, t.primary, 0.16);
+  t.highlight = QColor::fromRgba(darkenColor(t.container.rgba(), 0.95));
   // Grey 900; on the dark surface a shade lighter so the bar stands out.
   t.messageFill = argb(mode == ThemeMode::dark ? 0xFF34343C : 0xFF212121);
   return t;
@@ -86,6 +96,8 @@ QPalette Theme::palette() const {
 QString Theme::styleSheet() const {
   const QColor primaryHover = primary.lighter(112), primaryDown = primary.darker(115);
   const QColor dangerHover = danger.lighter(110), dangerDown = danger.darker(115);
+  QColor containerSoft = container;
+  containerSoft.setAlphaF(0.8f);
   QString s = QStringLiteral(R"(
 QWidget[kind="page"] { background: @window; }
 QFrame[kind="card"] { background: @surface; border: 1px solid @outline; border-radius: 8px; }
@@ -146,6 +158,43 @@ QFrame[kind="messageBar"] QLabel { color: #FFFFFF; }
 QLabel[kind="messageTitle"] { font-size: 15px; font-weight: 700; }
 
 QDialog { background: @surface; }
+QDialog[kind="dialog"] { background: @surface; }
+QWidget#dialogVeil { background: transparent; }
+QScrollArea[kind="plain"], QScrollArea[kind="plain"] > QWidget,
+QScrollArea[kind="plain"] > QWidget > QWidget { background: transparent; border: none; }
+
+QPushButton[kind="primary"][inactive="true"], QPushButton[kind="danger"][inactive="true"] {
+  background: #9E9E9E; }
+QPushButton[light="true"] { font-weight: 400; }
+
+QFrame[kind="fieldBox"] { background: @fieldFill; border: 1px solid @outline; border-radius: 12px; }
+QFrame[kind="fieldBox"][focused="true"] { border: 1px solid @accent; }
+QFrame[kind="fieldBox"][invalid="true"] { border: 1px solid @error; }
+QFrame[kind="fieldBox"][readOnly="true"] { background: transparent; border: 1px solid transparent; }
+QFrame[kind="fieldBox"] QLineEdit { border: none; background: transparent; padding: 8px 0px; }
+QFrame[kind="fieldBox"] QTextEdit { border: none; background: transparent; padding: 0px; }
+QFrame[kind="fieldBox"][dense="true"] QLineEdit { padding: 3px 0px; }
+QLabel[kind="fieldCounter"] { color: @muted; }
+QLabel[kind="fieldCounter"][over="true"] { color: @error; font-weight: 700; }
+QLabel[kind="fieldRequired"] { color: @error; font-weight: 700; }
+QFrame[kind="suggestions"] { background: @surface; border: 1px solid @outline; border-radius: 10px; }
+QWidget[kind="suggestionRow"] { background: transparent; }
+QWidget[kind="suggestionRow"][highlighted="true"] { background: @highlight; }
+QLabel[kind="suggestionAction"] { color: @accent; font-weight: 600; }
+QFrame[kind="chip"] { background: @surface; border: 1px solid @outline; border-radius: 8px; }
+QFrame[kind="container"] { background: @container; border: none; border-radius: 12px; }
+QFrame[kind="containerSoft"] { background: @containerSoft; border: none; border-radius: 12px; }
+QFrame[kind="paymentType"] { background: @container; border: 1px solid transparent; border-radius: 10px; }
+QFrame[kind="paymentType"][chosen="true"] { border: 1px solid @primary; }
+QFrame[kind="paymentType"]:focus { border: 1px dashed @accent; }
+QFrame[kind="iconContainer"] { background: @container; border: none; border-radius: 8px; }
+QToolButton[kind="imageButton"] { background: @surface; border: 1px solid @outline; border-radius: 8px; }
+QToolButton[kind="imageButton"]:hover { background: @hover; }
+QToolButton[kind="imageButton"][unsaved="true"] { background: #FFC107; border: none; }
+QToolButton[kind="viewer"] { background: rgba(255, 255, 255, 28); border: none; border-radius: 24px; }
+QToolButton[kind="viewer"]:hover { background: rgba(255, 255, 255, 60); }
+QLabel[kind="overlayMessage"] { font-size: 16px; }
+QCheckBox { spacing: 8px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar::handle:vertical { background: @outline; border-radius: 3px; min-height: 32px; }
 QScrollBar::handle:vertical:hover { background: @muted; }
@@ -171,7 +220,10 @@ QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 
                                                     {"@headerFill", headerFill},
                                                     {"@hover", hover},
                                                     {"@fieldFill", fieldFill},
-                                                    {"@messageFill", messageFill}};
+                                                    {"@messageFill", messageFill},
+                                                    {"@containerSoft", containerSoft},
+                                                    {"@container", container},
+                                                    {"@highlight", highlight}};
   // Longer names first, so "@primary" does not eat "@primaryHover".
   for (const auto& [name, colour] : colours) s.replace(QLatin1String(name), css(colour));
   return s;
@@ -190,6 +242,12 @@ const Theme& currentTheme() {
 
 void setKind(QWidget* widget, const char* kind) {
   widget->setProperty("kind", QString::fromLatin1(kind));
+  // A widget polished already (e.g. while its parent was moved) keeps the rules it
+  // matched then; it is polished again to take the new kind's.
+  if (widget->testAttribute(Qt::WA_WState_Polished)) {
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+  }
 }
 
 }  // namespace korvanto

@@ -32,6 +32,8 @@ struct Theme {
   QColor hover;        // hovered and selected rows
   QColor fieldFill;    // inside text fields
   QColor messageFill;  // message bar
+  QColor container;    // tinted panels: list tiles, history boxes, quiet boxes
+  QColor highlight;    // the highlighted row of a suggestion list
 
   static constexpr std::uint32_t kShopPrimary = 0xFF4042E2;
   static constexpr std::uint32_t kShopSecondary = 0xFFE73A60;

@@ -9,7 +9,6 @@
 
 #include "components/delete_dialog.h"
 #include "components/list_paging.h"
-#include "components/message_bar.h"
 #include "components/text_field.h"
 #include "ui/ui_fixture.h"
 
@@ -86,23 +85,6 @@ TEST(TextField, KeepsWhatTheUserIsTyping) {
   QTest::keyClicks(field.input(), " getippt");
   field.setTextUnlessEditing("neuer Zustand");
   EXPECT_EQ(field.text(), "aus dem Zustand getippt");
-}
-
-TEST(MessageBar, FailuresStayLongerAndOneBarPerWindow) {
-  EXPECT_EQ(MessageBar::displayTime(MessageKind::info), std::chrono::seconds(5));
-  EXPECT_EQ(MessageBar::displayTime(MessageKind::error), std::chrono::seconds(15));
-  QWidget window;
-  window.resize(800, 600);
-  auto* inner = new QWidget(&window);
-  window.show();
-  auto* first = MessageBar::show(inner, "Gespeichert", "ok");
-  auto* second = MessageBar::show(&window, "Fehler", "kaputt", MessageKind::error);
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(second->title(), "Fehler");
-  EXPECT_EQ(second->kind(), MessageKind::error);
-  EXPECT_EQ(second->parentWidget(), &window);
-  second->dismiss();
-  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
 }
 
 TEST(ListPaging, ClampsOnlyBeyondThePreviousTotal) {

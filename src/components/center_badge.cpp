@@ -1,0 +1,59 @@
+#include "components/center_badge.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "core/utils/pz.h"
+#include "packages/invoice_repository/models/invoice.h"
+
+namespace korvanto {
+
+CenterBadge::CenterBadge(std::optional<DateTime> storno, bool accountingService, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("centerBadge"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (!accountingService && storno) date_ = QString::fromStdString(dateText(*storno));
+  if (parent) {
+    setGeometry(parent->rect());
+    parent->installEventFilter(this);
+  }
+  raise();
+}
+
+CenterBadge* CenterBadge::forInvoice(const Invoice& invoice, QWidget* parent) {
+  return new CenterBadge(invoice.storno, invoice.lexInvoiceId.has_value(), parent);
+}
+
+void CenterBadge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont big = font();
+  big.setBold(true);
+  big.setPointSizeF(font().pointSizeF() * 2);
+  const QFontMetrics bigMetrics(big), smallMetrics(font());
+  const int textWidth = std::max(bigMetrics.horizontalAdvance(title()),
+                                 date_.isEmpty() ? 0 : smallMetrics.horizontalAdvance(date_));
+  const int textHeight = bigMetrics.height() + (date_.isEmpty() ? 0 : smallMetrics.height());
+  const QRectF band(-textWidth / 2.0 - 60, -textHeight / 2.0 - 8, textWidth + 120, textHeight + 16);
+  p.translate(width() / 2.0, height() / 2.0);
+  p.rotate(-15);
+  p.fillRect(band, QColor::fromRgba(0xA2FF0000));
+  p.setPen(Qt::white);
+  p.setFont(big);
+  p.drawText(QRectF(band.x(), band.y() + 8, band.width(), bigMetrics.height()), Qt::AlignCenter,
+             title());
+  if (!date_.isEmpty()) {
+    p.setFont(font());
+    p.drawText(
+        QRectF(band.x(), band.y() + 8 + bigMetrics.height(), band.width(), smallMetrics.height()),
+        Qt::AlignCenter, date_);
+  }
+}
+
+bool CenterBadge::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace korvanto

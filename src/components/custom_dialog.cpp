@@ -1,0 +1,247 @@
+#include "components/custom_dialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/theme.h"
+
+namespace korvanto {
+
+// Keeps the windows under open dialogs still: their input is swallowed, and a press
+// on them closes the topmost dialog as a click beside it. Qt's own modality would drop
+// those presses before anyone sees them, so the dialogs open without it.
+class DialogBarrier : public QObject {
+ public:
+  static DialogBarrier& instance() {
+    static DialogBarrier* barrier = new DialogBarrier;
+    return *barrier;
+  }
+
+  void push(CustomDialog* dialog) {
+    stack_.removeAll(dialog);
+    stack_.append(dialog);
+    if (!installed_) {
+      qApp->installEventFilter(this);
+      installed_ = true;
+    }
+  }
+  void remove(CustomDialog* dialog) {
+    stack_.removeAll(dialog);
+    stack_.removeAll(nullptr);
+    if (stack_.isEmpty() && installed_) {
+      qApp->removeEventFilter(this);
+      installed_ = false;
+    }
+  }
+  QList<CustomDialog*> open() const {
+    QList<CustomDialog*> out;
+    for (const auto& d : stack_)
+      if (d) out.append(d);
+    return out;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::HoverEnter:
+      case QEvent::HoverMove:
+      case QEvent::ToolTip:
+        break;
+      default:
+        return false;
+    }
+    stack_.removeAll(nullptr);
+    if (stack_.isEmpty()) return false;
+    CustomDialog* top = stack_.last();
+    auto* target = static_cast<QWidget*>(watched);
+    // The dialog and what it opened itself (menus, lists) go on as usual.
+    for (QWidget* w = target; w; w = w->parentWidget())
+      if (w == top) return false;
+    if (!blocked(top, target->window())) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      QPointer<CustomDialog> dialog(top);
+      QMetaObject::invokeMethod(
+          top,
+          [dialog] {
+            if (dialog && dialog->isVisible()) dialog->reject();
+          },
+          Qt::QueuedConnection);
+    }
+    return true;
+  }
+
+ private:
+  // The windows the dialog lies over: its parent's window and theirs in turn.
+  static bool blocked(CustomDialog* dialog, QWidget* window) {
+    for (QWidget* p = dialog->parentWidget(); p; p = p->window()->parentWidget())
+      if (p->window() == window) return true;
+    return false;
+  }
+
+  QList<QPointer<CustomDialog>> stack_;
+  bool installed_ = false;
+};
+
+namespace {
+
+// The dim layer over the window under a dialog; it follows the window's size.
+class DialogVeil : public QWidget {
+ public:
+  explicit DialogVeil(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("dialogVeil"));
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    raise();
+    show();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, currentTheme().dark() ? 120 : 90));
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+      setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+QSize dialogConstraints(const QWidget* widget) {
+  int height = 0;
+  if (widget && widget->window()->isVisible())
+    height = widget->window()->height();
+  else if (QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen())
+    height = screen->availableGeometry().height();
+  return {800, static_cast<int>(height * 0.8)};
+}
+
+CustomDialog::CustomDialog(const QString& name, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      scroll_(new QScrollArea(this)),
+      // Made with a parent: widgets made under a parentless one miss the style sheet's fonts.
+      body_(new QWidget(this)),
+      content_(new QVBoxLayout),
+      heading_(new QLabel(body_)),
+      close_(nullptr) {
+  setObjectName(name);
+  setKind(this, "dialog");
+  setAttribute(Qt::WA_StyledBackground);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(1, 1, 1, 1);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  setKind(scroll_, "plain");
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setObjectName(name + QStringLiteral(".scroll"));
+  body_->setObjectName(name + QStringLiteral(".body"));
+  setKind(body_, "dialogBody");
+  scroll_->setWidget(body_);
+  // The dialog's own surface shows through.
+  scroll_->viewport()->setAutoFillBackground(false);
+  body_->setAutoFillBackground(false);
+  outer->addWidget(scroll_);
+
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(24, 16, 14, 24);
+  column->setSpacing(10);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(12);
+  heading_->setObjectName(name + QStringLiteral(".heading"));
+  setKind(heading_, "heading");
+  heading_->setWordWrap(true);
+  heading_->hide();
+  close_ = makeIconButton(
+      name + QStringLiteral(".close"), Icon::close, QStringLiteral("Schließen"),
+      [this] { reject(); }, "flat", body_);
+  close_->setFocusPolicy(Qt::NoFocus);
+  top->addWidget(heading_, 1, Qt::AlignVCenter);
+  top->addStretch(0);
+  top->addWidget(close_, 0, Qt::AlignTop | Qt::AlignRight);
+  column->addLayout(top);
+  content_->setContentsMargins(0, 0, 10, 0);
+  content_->setSpacing(10);
+  column->addLayout(content_);
+  column->addStretch(1);
+}
+
+CustomDialog::~CustomDialog() {
+  DialogBarrier::instance().remove(this);
+  delete veil_.data();
+}
+
+void CustomDialog::setHeading(const QString& heading) {
+  heading_->setText(heading);
+  heading_->setVisible(!heading.isEmpty());
+  if (windowTitle().isEmpty() || !heading.isEmpty()) setWindowTitle(heading);
+}
+
+QSize CustomDialog::sizeHint() const {
+  const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
+  QSize hint = body_->sizeHint() + QSize(2, 2);
+  if (hint.height() > limit.height()) hint.rwidth() += 12;  // room for the scroll bar
+  return hint.boundedTo(limit).expandedTo(QSize(320, 120));
+}
+
+void CustomDialog::fitToWindow() {
+  const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
+  setMaximumSize(limit.expandedTo(QSize(320, 120)));
+  resize(sizeHint());
+}
+
+QList<CustomDialog*> CustomDialog::openDialogs() {
+  return DialogBarrier::instance().open();
+}
+
+void CustomDialog::setVisible(bool visible) {
+  if (visible == isVisible()) {
+    QDialog::setVisible(visible);
+    return;
+  }
+  if (visible) {
+    // open() asks for window modality; the barrier does that job instead (see above).
+    setWindowModality(Qt::NonModal);
+    fitToWindow();
+    if (QWidget* p = parentWidget(); p && !veil_) veil_ = new DialogVeil(p->window());
+    DialogBarrier::instance().push(this);
+    QDialog::setVisible(true);
+    raise();
+    activateWindow();
+  } else {
+    DialogBarrier::instance().remove(this);
+    delete veil_.data();
+    QDialog::setVisible(false);
+  }
+}
+
+void CustomDialog::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter p(this);
+  p.setPen(currentTheme().outline);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace korvanto

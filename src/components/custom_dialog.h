@@ -1,0 +1,57 @@
+#pragma once
+// The dialog frame of the program: a card on the theme's surface with a close icon at
+// its top right, content that scrolls when the window is too low, at most 800 wide and
+// 80 % of the window high. While it is open its window lies under a dim veil; a click
+// beside the dialog, the close icon and Escape close it without a value (rejected).
+//
+// Opened with open() like any QDialog; the answer comes through finished().
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace korvanto {
+
+// The largest a dialog body may be in widget's window: 800 wide, 80 % of the window's
+// height high.
+QSize dialogConstraints(const QWidget* widget);
+
+class CustomDialog : public QDialog {
+ public:
+  // objectNames: name, name + ".close", name + ".heading"
+  CustomDialog(const QString& name, QWidget* parent);
+  ~CustomDialog() override;
+
+  // A heading in the heading style left of the close icon; "" for none.
+  void setHeading(const QString& heading);
+  QLabel* heading() const { return heading_; }
+  // The column under the heading: the dialog's content goes here.
+  QVBoxLayout* content() const { return content_; }
+  QToolButton* closeButton() const { return close_; }
+
+  QSize sizeHint() const override;
+
+  // Open dialogs, the topmost last (tests, the screen tool).
+  static QList<CustomDialog*> openDialogs();
+
+ protected:
+  void setVisible(bool visible) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class DialogBarrier;
+  void fitToWindow();
+
+  QScrollArea* scroll_;
+  QWidget* body_;
+  QVBoxLayout* content_;
+  QLabel* heading_;
+  QToolButton* close_;
+  QPointer<QWidget> veil_;
+};
+
+}  // namespace korvanto

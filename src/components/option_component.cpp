@@ -1,0 +1,160 @@
+#include "components/option_component.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/data_cell.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "core/number_text.h"
+
+namespace korvanto {
+
+QString optionPriceText(const QString& typed) {
+  return QString::fromStdString(
+      num::decimalComma(num::parseDecimal(typed.toStdString()).value_or(0)));
+}
+
+OptionComponent::OptionComponent(const QString& objectName, const OptionalPosition& position,
+                                 bool enableFields, std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent), chosen_(position.s) {
+  setObjectName(objectName);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  description_ = new CustomTextField(objectName + QStringLiteral(".description"),
+                                     {.label = QStringLiteral("Optionsbeschreibung"),
+                                      .kind = FieldKind::multiline,
+                                      .labelAsHint = true,
+                                      .showLabel = false},
+                                     this);
+  description_->setText(QString::fromStdString(position.d));
+  price_ = new CustomTextField(objectName + QStringLiteral(".price"),
+                               {.label = QStringLiteral("Preis"),
+                                .kind = FieldKind::decimal,
+                                .allowNegative = true,
+                                .labelAsHint = true,
+                                .showLabel = false},
+                               this);
+  price_->setText(QString::fromStdString(position.priceText()));
+  regularPrice_ = new CustomTextField(
+      objectName + QStringLiteral(".regularPrice"),
+      {.label = QStringLiteral("Regulärer Preis"),
+       .kind = FieldKind::decimal,
+       .allowNegative = true,
+       .labelAsHint = true,
+       .showLabel = false,
+       .trailingTooltip =
+           QStringLiteral("Preis wenn die Option außerhalb\ndieses KVAs gebucht wird (optional)")},
+      this);
+  regularPrice_->setText(QString::fromStdString(position.regularPriceText()));
+  // The prices read back as money once the editing is over; an empty regular price stays.
+  price_->setOnFinished([this] { price_->setText(optionPriceText(price_->text())); });
+  regularPrice_->setOnFinished([this] {
+    if (!regularPrice_->text().isEmpty())
+      regularPrice_->setText(optionPriceText(regularPrice_->text()));
+  });
+  description_->setFieldEnabled(enableFields);
+  price_->setFieldEnabled(enableFields);
+  regularPrice_->setFieldEnabled(enableFields);
+
+  (new CustomDataCell(description_, {.flex = 2}, this))->addTo(row);
+  (new CustomDataCell(price_, {.flex = 1}, this))->addTo(row);
+  (new CustomDataCell(regularPrice_, {.flex = 1}, this))->addTo(row);
+
+  const Theme& t = currentTheme();
+  if (enableFields) {
+    auto* remove =
+        makeIconButton(objectName + QStringLiteral(".delete"), Icon::remove,
+                       QStringLiteral("Option löschen"), std::move(onDelete), "flat", this);
+    remove->setIcon(makeIcon(Icon::remove, t.danger));
+    action_ = remove;
+  } else {
+    auto* mark = new QLabel(this);
+    mark->setObjectName(objectName + QStringLiteral(".chosen"));
+    mark->setPixmap(makeIcon(chosen_ ? Icon::checkBox : Icon::checkBoxEmpty,
+                             chosen_ ? QColor::fromRgba(0xFF4CAF50) : t.muted)
+                        .pixmap(24, 24));
+    mark->setToolTip(chosen_ ? QStringLiteral("Option vom\nKunden ausgewählt")
+                             : QStringLiteral("Option vom Kunden\nnicht ausgewählt"));
+    mark->setProperty("chosen", chosen_);
+    action_ = mark;
+  }
+  row->addWidget(action_, 0, Qt::AlignTop);
+}
+
+OptionalPosition OptionComponent::position() const {
+  OptionalPosition p = OptionalPosition::fromEditorTexts(description_->text().toStdString(),
+                                                         price_->text().toStdString(),
+                                                         regularPrice_->text().toStdString());
+  p.s = chosen_;
+  return p;
+}
+
+void OptionComponent::rename(const QString& objectName) {
+  if (objectName == this->objectName()) return;
+  const QString old = this->objectName();
+  setObjectName(objectName);
+  // Every named part of the row carries the row's name as its prefix.
+  for (QObject* child : findChildren<QObject*>()) {
+    const QString name = child->objectName();
+    if (name.startsWith(old + QLatin1Char('.')))
+      child->setObjectName(objectName + name.mid(old.size()));
+  }
+}
+
+OptionList::OptionList(const QString& objectName, bool enableFields, QWidget* parent)
+    : QWidget(parent),
+      name_(objectName),
+      enableFields_(enableFields),
+      column_(new QVBoxLayout(this)) {
+  setObjectName(objectName);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(10);
+}
+
+void OptionList::setPositions(const std::vector<OptionalPosition>& positions) {
+  for (OptionComponent* row : rows_) {
+    column_->removeWidget(row);
+    row->deleteLater();
+  }
+  rows_.clear();
+  for (const OptionalPosition& p : positions) addPosition(p);
+}
+
+void OptionList::addPosition(const OptionalPosition& position) {
+  auto* row = new OptionComponent(name_ + QStringLiteral(".option") + QString::number(rows_.size()),
+                                  position, enableFields_, nullptr, this);
+  // The row removes itself, wherever it stands by then.
+  if (auto* remove = row->findChild<QToolButton*>(row->objectName() + QStringLiteral(".delete")))
+    QObject::connect(remove, &QToolButton::clicked, this, [this, row] { this->remove(row); });
+  rows_.push_back(row);
+  column_->addWidget(row);
+}
+
+std::vector<OptionalPosition> OptionList::positions() const {
+  std::vector<OptionalPosition> out;
+  for (const OptionComponent* row : rows_) out.push_back(row->position());
+  return out;
+}
+
+void OptionList::remove(OptionComponent* row) {
+  auto it = std::find(rows_.begin(), rows_.end(), row);
+  if (it == rows_.end()) return;
+  rows_.erase(it);
+  column_->removeWidget(row);
+  row->hide();
+  row->deleteLater();
+  renumber();
+  if (changed_) changed_();
+}
+
+void OptionList::renumber() {
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+    rows_[i]->rename(name_ + QStringLiteral(".option") + QString::number(i));
+}
+
+}  // namespace korvanto

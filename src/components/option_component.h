@@ -1,0 +1,63 @@
+#pragma once
+// The editor row of one optional position of a cost estimate (description, price,
+// regular price, delete), and the list of such rows a dialog edits. The rows keep their
+// own texts; what the list hands back is read from the rows that are there, in their
+// order, so removing a row never lets another row write into a removed position.
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "packages/kva_repository/models/optional_position.h"
+
+class QVBoxLayout;
+
+namespace korvanto {
+
+class CustomTextField;
+
+// "12.5" -> "12,50"; a text that is no number -> "0,00".
+QString optionPriceText(const QString& typed);
+
+class OptionComponent : public QWidget {
+ public:
+  // objectNames: objectName + ".description", ".price", ".regularPrice", ".delete", ".chosen"
+  OptionComponent(const QString& objectName, const OptionalPosition& position, bool enableFields,
+                  std::function<void()> onDelete, QWidget* parent = nullptr);
+
+  // The position as typed; the customer's choice is the one it was made with.
+  OptionalPosition position() const;
+  // Renames the row and its inputs (the list renumbers after a removal).
+  void rename(const QString& objectName);
+
+ private:
+  bool chosen_;
+  CustomTextField* description_;
+  CustomTextField* price_;
+  CustomTextField* regularPrice_;
+  QWidget* action_;
+};
+
+class OptionList : public QWidget {
+ public:
+  // Rows are named objectName + ".option<i>" by their current position.
+  OptionList(const QString& objectName, bool enableFields, QWidget* parent = nullptr);
+
+  void setPositions(const std::vector<OptionalPosition>& positions);
+  void addPosition(const OptionalPosition& position = {});
+  std::vector<OptionalPosition> positions() const;
+  int count() const { return static_cast<int>(rows_.size()); }
+  // After a row was removed by its delete button.
+  void setOnChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+
+ private:
+  void remove(OptionComponent* row);
+  void renumber();
+
+  QString name_;
+  bool enableFields_;
+  QVBoxLayout* column_;
+  std::vector<OptionComponent*> rows_;
+  std::function<void()> changed_;
+};
+
+}  // namespace korvanto

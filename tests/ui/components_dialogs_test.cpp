@@ -1,0 +1,246 @@
+// Message bars (time, queue), the dialog frame (every way of closing it), the delete
+// confirmation, the colour picker and the action button.
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/color_picker.h"
+#include "components/custom_dialog.h"
+#include "components/delete_dialog.h"
+#include "components/message_bar.h"
+#include "components/ui_timers.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class Window : public ::testing::Test {
+ protected:
+  QWidget window;
+  QLineEdit* input = nullptr;
+
+  void SetUp() override {
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    auto* column = new QVBoxLayout(&window);
+    input = new QLineEdit(&window);
+    input->setObjectName("page.input");
+    column->addWidget(input);
+    column->addStretch(1);
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  void TearDown() override {
+    for (CustomDialog* d : CustomDialog::openDialogs()) d->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // A press on the window beside the dialog.
+  void clickBeside() { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 650)); }
+};
+
+using MessageBars = Window;
+
+TEST_F(MessageBars, FailuresStayFifteenSecondsOthersFive) {
+  ManualUiTimers timers;
+  for (MessageKind kind : {MessageKind::info, MessageKind::error}) {
+    const auto shown = kind == MessageKind::error ? seconds(15) : seconds(5);
+    EXPECT_EQ(MessageBar::displayTime(kind), shown);
+    auto* bar = MessageBar::show(input, "Titel", "Text", kind);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), &window);  // floats over the whole window
+    timers.advance(shown - milliseconds(1));
+    EXPECT_EQ(MessageBar::shownIn(&window), bar);
+    timers.advance(milliseconds(1));
+    EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+    ASSERT_TRUE(waitFor([&] { return window.findChildren<MessageBar*>().isEmpty(); }));
+  }
+}
+
+TEST_F(MessageBars, BarsWaitInLineAndRepeatsOnlyRestartTheTime) {
+  ManualUiTimers timers;
+  auto* first = MessageBar::show(input, "Gespeichert", "der Kunde wurde gespeichert");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(MessageBar::show(input, "Fehler", "kaputt", MessageKind::error), nullptr);
+  EXPECT_EQ(MessageBar::show(input, "Fehler", "kaputt", MessageKind::error), nullptr);
+  EXPECT_EQ(MessageBar::queuedIn(&window), 1);
+  // The same message again: the shown bar's time starts over.
+  timers.advance(seconds(4));
+  EXPECT_EQ(MessageBar::show(input, "Gespeichert", "der Kunde wurde gespeichert"), first);
+  timers.advance(seconds(4));
+  EXPECT_EQ(MessageBar::shownIn(&window), first);
+  timers.advance(seconds(1));
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+  // Once the first has slid away the waiting one takes its place.
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(&window) != nullptr; }));
+  auto* second = MessageBar::shownIn(&window);
+  EXPECT_EQ(second->title(), "Fehler");
+  EXPECT_EQ(second->kind(), MessageKind::error);
+  EXPECT_EQ(MessageBar::queuedIn(&window), 0);
+  // A click takes it away before its time.
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+}
+
+TEST_F(Window, DialogsAnswerNoForEveryWayButTheirOwnButton) {
+  struct Case {
+    const char* how;
+    std::function<void(CustomDialog*)> act;
+    bool confirmed;
+  };
+  const Case cases[] = {
+      {"Löschen",
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QPushButton*>("deleteDialog.confirm"), Qt::LeftButton);
+       },
+       true},
+      {"Enter", [](CustomDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, true},
+      {"Abbrechen",
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QPushButton*>("deleteDialog.cancel"), Qt::LeftButton);
+       },
+       false},
+      {"close icon",
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QToolButton*>("deleteDialog.close"), Qt::LeftButton);
+       },
+       false},
+      {"Escape", [](CustomDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+      {"click beside", [this](CustomDialog*) { clickBeside(); }, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> answers;
+    auto* dialog = showDeleteDialog(input, "Kunde", "der",
+                                    [&](bool confirmed) { answers.push_back(confirmed); });
+    ASSERT_TRUE(dialog->isVisible()) << c.how;
+    EXPECT_EQ(text(dialog, "deleteDialog.heading"), "Kunde wirklich löschen?");
+    c.act(dialog);
+    EXPECT_EVENTUALLY_EQ(answers, std::vector<bool>{c.confirmed});
+    EXPECT_TRUE(CustomDialog::openDialogs().isEmpty()) << c.how;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The window under it has its veil again removed and takes input.
+  EXPECT_EQ(window.findChild<QWidget*>("dialogVeil"), nullptr);
+}
+
+TEST_F(Window, TheWindowUnderADialogTakesNoInputAndOnlyTheTopDialogCloses) {
+  auto* first = new CustomDialog("first", input);
+  first->setAttribute(Qt::WA_DeleteOnClose);
+  auto* inner = new QLineEdit(first);
+  inner->setObjectName("first.input");
+  first->content()->addWidget(inner);
+  int firstDone = 0, secondDone = 0;
+  QObject::connect(first, &QDialog::finished, [&] { ++firstDone; });
+  first->open();
+  ASSERT_NE(window.findChild<QWidget*>("dialogVeil"), nullptr);
+  QTest::keyClicks(input, "abc");
+  EXPECT_EQ(input->text(), "");
+
+  auto* second = new CustomDialog("second", inner);
+  second->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(second, &QDialog::finished, [&] { ++secondDone; });
+  second->open();
+  EXPECT_EQ(CustomDialog::openDialogs().size(), 2);
+  // A press on the first dialog is beside the second one.
+  QTest::mouseClick(inner, Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(secondDone, 1);
+  EXPECT_EQ(firstDone, 0);
+  QTest::keyClicks(inner, "ok");
+  EXPECT_EQ(inner->text(), "ok");
+  clickBeside();
+  EXPECT_EVENTUALLY_EQ(firstDone, 1);
+  QTest::keyClicks(input, "frei");
+  EXPECT_EQ(input->text(), "frei");
+}
+
+TEST(DialogConstraints, AtMost800WideAnd80PercentOfTheWindowHigh) {
+  for (auto [height, maxHeight] : {std::pair{1000, 800}, std::pair{600, 480}}) {
+    QWidget window;
+    window.resize(1200, height);
+    window.show();
+    EXPECT_EQ(dialogConstraints(&window), QSize(800, maxHeight)) << height;
+  }
+}
+
+TEST_F(Window, ColourPickerAnswersTheOriginalUnlessSaved) {
+  const QColor red(0xE7, 0x3A, 0x60), blue(0x40, 0x42, 0xE2);
+  struct Case {
+    const char* how;
+    std::optional<QColor> start;
+    std::optional<QColor> pick;
+    const char* button;  // "" for Escape
+    std::optional<QColor> answer;
+  };
+  const Case cases[] = {
+      {"Abbrechen after a pick", red, blue, "colorPicker.cancel", red},
+      {"close icon after a pick", red, blue, "colorPicker.close", red},
+      {"Escape after a pick", red, blue, "", red},
+      {"Speichern after a pick", red, blue, "colorPicker.save", blue},
+      {"Speichern without a pick", red, std::nullopt, "colorPicker.save", red},
+      {"no colour, Abbrechen", std::nullopt, blue, "colorPicker.cancel", std::nullopt},
+      {"no colour, Speichern", std::nullopt, std::nullopt, "colorPicker.save", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::optional<QColor>> answers;
+    auto* dialog = showColorPickerDialog(input, "Primärfarbe", c.start,
+                                         [&](std::optional<QColor> a) { answers.push_back(a); });
+    auto* hex = dialog->findChild<QLineEdit*>("colorPicker.hex");
+    ASSERT_NE(hex, nullptr);
+    if (c.start) {
+      EXPECT_EQ(hex->text(), colorHexText(*c.start));
+    }
+    if (c.pick) {
+      hex->selectAll();
+      QTest::keyClicks(hex, colorHexText(*c.pick));
+    }
+    if (std::string(c.button).empty())
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+      QTest::mouseClick(dialog->findChild<QAbstractButton*>(c.button), Qt::LeftButton);
+    EXPECT_EVENTUALLY_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.at(0), c.answer) << c.how;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(parseColorHex("#4042e2"), blue);
+  EXPECT_EQ(parseColorHex("804042E2"), QColor(0x40, 0x42, 0xE2, 0x80));
+  EXPECT_EQ(parseColorHex("#40E2"), std::nullopt);
+  EXPECT_EQ(parseColorHex("blau"), std::nullopt);
+}
+
+TEST_F(Window, ActionButtonLabelsAndInactiveClicks) {
+  int pressed = 0;
+  auto* save = makeActionButton(
+      "f.save", {.text = "Kunde", .saveSuffix = true}, [&] { ++pressed; }, &window);
+  EXPECT_EQ(save->text(), "Kunde speichern");
+  EXPECT_FALSE(save->icon().isNull());
+  auto* iconOnly = makeActionButton(
+      "f.icon", {.text = "", .tooltip = "Speichern"}, [] {}, &window);
+  EXPECT_EQ(iconOnly->text(), "");
+  EXPECT_FALSE(iconOnly->icon().isNull());
+  save->show();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(pressed, 1);
+  auto* inactive = makeActionButton(
+      "f.inactive",
+      {.text = "Drucken", .saveIcon = false, .tooltip = "Erst speichern", .enabled = false},
+      [&] { ++pressed; }, &window);
+  inactive->show();
+  EXPECT_TRUE(inactive->isEnabled());  // hover and tooltip stay
+  EXPECT_EQ(inactive->toolTip(), "Erst speichern");
+  EXPECT_TRUE(inactive->icon().isNull());
+  QTest::mouseClick(inactive, Qt::LeftButton);
+  EXPECT_EQ(pressed, 1);
+  inactive->setActive(true);
+  QTest::mouseClick(inactive, Qt::LeftButton);
+  EXPECT_EQ(pressed, 2);
+}
+
+}  // namespace
+}  // namespace korvanto::test

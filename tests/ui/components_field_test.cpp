@@ -1,0 +1,473 @@
+// The validated text field: checks, input filters, counter, and the suggestion list
+// with its keys, answers that arrive late and the commit when the field is left.
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <condition_variable>
+#include <mutex>
+
+#include "components/text_field.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+TEST(TextFieldChecks, EachKeyboardTypeChecksItsText) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  struct Case {
+    FieldKind kind;
+    bool required;
+    const char* text;
+    const char* error;  // "" when valid
+  };
+  const Case cases[] = {
+      {FieldKind::text, true, "", "Name kann nicht leer sein"},
+      {FieldKind::text, true, "   ", "Name kann nicht leer sein"},
+      {FieldKind::text, false, "", ""},
+      {FieldKind::email, false, "", ""},
+      {FieldKind::email, true, "", "Name kann nicht leer sein"},
+      {FieldKind::email, false, "kunde@b", "Bitte gültige Email eingeben"},
+      {FieldKind::email, false, "kunde@bxc", ""},
+      {FieldKind::email, false, "kunde@b.de", ""},
+      {FieldKind::email, false, "kunde@b.DE", "Bitte gültige Email eingeben"},
+      {FieldKind::email, false, "kunde.example.de", "Bitte gültige Email eingeben"},
+      {FieldKind::phone, false, "+49 171-123 45#6", ""},
+      {FieldKind::phone, false, "0171/12345", "Bitte eine gültige Telefonnummer eingeben"},
+      {FieldKind::password, false, "1234567",
+       "Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben"},
+      {FieldKind::password, false, "12345678", ""},
+      {FieldKind::decimal, false, "12,5", ""},
+      {FieldKind::decimal, false, "12.5", ""},
+      {FieldKind::decimal, false, "1,2.5", "Bitte eine gültige Dezimalzahl eingeben"},
+      {FieldKind::decimal, false, ",", "Bitte eine gültige Dezimalzahl eingeben"},
+      {FieldKind::integer, false, "9223372036854775808",
+       "Name ist zu groß (höchstens 9223372036854775807)"},
+      {FieldKind::multiline, true, "", "Name kann nicht leer sein"},
+      {FieldKind::multiline, false, "zwei\nZeilen", ""},
+  };
+  for (const Case& c : cases) {
+    CustomTextField field("f.name", {.label = "Name", .kind = c.kind, .required = c.required});
+    field.setText(c.text);
+    EXPECT_EQ(field.check().value_or(QString()).toStdString(), c.error)
+        << int(c.kind) << " '" << c.text << "'";
+  }
+}
+
+TEST(TextFieldChecks, RecordChoicesAndExtraChecks) {
+  const auto provider = [](const QString&) { return SuggestionResult{}; };
+  // A required choice field asks for a chosen record, whatever is typed.
+  CustomTextField customer("f.customer",
+                           {.label = "Kunde", .required = true, .suggestions = provider});
+  customer.setText("Müller");
+  EXPECT_EQ(customer.check(), QString("Es muss ein Kunde ausgewählt werden"));
+  customer.setSelected(SuggestionEntry{"Müller, Anna"});
+  EXPECT_EQ(customer.check(), std::nullopt);
+
+  CustomTextField faults("f.faults", {.label = "Fehler", .required = true, .requireChip = true});
+  EXPECT_EQ(faults.check(), QString("Es muss mindestens ein Fehler ausgewählt werden"));
+  faults.setChips({{"Display"}});
+  EXPECT_EQ(faults.check(), std::nullopt);
+
+  // The extra check runs only after the built-in ones passed.
+  int asked = 0;
+  CustomTextField mail("f.mail", {.label = "Email",
+                                  .kind = FieldKind::email,
+                                  .extraValidator = [&]() -> std::optional<QString> {
+                                    ++asked;
+                                    return QString("schon vergeben");
+                                  }});
+  mail.setText("kaputt");
+  EXPECT_EQ(mail.check(), QString("Bitte gültige Email eingeben"));
+  EXPECT_EQ(asked, 0);
+  mail.setText("a@b.de");
+  EXPECT_EQ(mail.check(), QString("schon vergeben"));
+  EXPECT_EQ(asked, 1);
+}
+
+TEST(TextFieldInput, FiltersDropCharactersAndNothingIsCapitalised) {
+  struct Case {
+    FieldKind kind;
+    bool allowNegative;
+    const char* typed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {FieldKind::integer, false, "1a2-3", "123"},
+      {FieldKind::decimal, false, "1x,5-", "1,5"},
+      {FieldKind::decimal, true, "-5.25 EUR", "-5.25"},
+      {FieldKind::email, false, "Anna@Example.de", "Anna@Example.de"},
+  };
+  for (const Case& c : cases) {
+    CustomTextField field("f.value",
+                          {.label = "Wert", .kind = c.kind, .allowNegative = c.allowNegative});
+    QTest::keyClicks(field.input(), c.typed);
+    EXPECT_EQ(field.text().toStdString(), c.kept) << c.typed;
+    // Pasted text is filtered the same way instead of refused whole.
+    field.input()->clear();
+    field.input()->insert(QString::fromUtf8(c.typed));
+    EXPECT_EQ(field.text().toStdString(), c.kept) << "pasted " << c.typed;
+    EXPECT_TRUE(field.input()->inputMethodHints() & Qt::ImhNoAutoUppercase);
+  }
+}
+
+TEST(TextFieldInput, CounterTurnsRedOnlyBeyondTheLimit) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  CustomTextField field("f.notes",
+                        {.label = "Notiz", .kind = FieldKind::multiline, .maxLength = 1000});
+  auto* counter = field.findChild<QLabel*>("f.notesCounter");
+  ASSERT_NE(counter, nullptr);
+  field.setText(QString(1000, 'x'));
+  EXPECT_EQ(counter->text(), " (1000 / 1000)");
+  EXPECT_FALSE(counter->property("over").toBool());
+  field.setText(QString(1001, 'x'));
+  EXPECT_EQ(counter->text(), " (1001 / 1000)");
+  EXPECT_TRUE(counter->property("over").toBool());
+  EXPECT_EQ(field.text().size(), 1001);  // nothing is cut
+  // User-perceived characters: a flag of two code points counts once.
+  field.setText(QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"));
+  EXPECT_EQ(counter->text(), " (1 / 1000)");
+}
+
+TEST(TextFieldInput, TheLastFailingFieldEndsUpFocused) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* name = new CustomTextField("f.name", {.label = "Name", .required = true}, &window);
+  auto* ok = new CustomTextField("f.city", {.label = "Ort"}, &window);
+  auto* mail = new CustomTextField("f.mail", {.label = "Email", .kind = FieldKind::email}, &window);
+  column->addWidget(name);
+  column->addWidget(ok);
+  column->addWidget(mail);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  mail->setText("nope");
+  ok->input()->setFocus();
+  EXPECT_FALSE(validateFields({name, ok, mail}));
+  EXPECT_EQ(name->error(), "Name kann nicht leer sein");
+  EXPECT_EQ(mail->error(), "Bitte gültige Email eingeben");
+  EXPECT_TRUE(mail->input()->hasFocus());
+  // Typing starts over: the failure goes.
+  QTest::keyClicks(mail->input(), "x");
+  EXPECT_EQ(mail->error(), "");
+}
+
+// A suggestion field in a shown, active window, with a provider that answers from a list
+// and can be held back for one text.
+class SuggestionField : public ::testing::Test {
+ protected:
+  QWidget window;
+  CustomTextField* field = nullptr;
+  std::vector<QString> names{"Anna Berg", "Bernd Ast", "Carla Berg"};
+  std::mutex mutex;
+  std::condition_variable released;
+  QString holdText;  // the provider waits for this text until release()
+  bool held = false;
+  std::vector<QString> asked;
+  std::vector<std::optional<SuggestionEntry>> selected;
+  std::vector<std::pair<std::optional<SuggestionResult>, int>> focusLost;
+  int created = 0;
+
+  void TearDown() override {
+    release();
+    CustomTextField::waitForSuggestions();
+  }
+
+  void release() {
+    std::lock_guard lock(mutex);
+    holdText.clear();
+    released.notify_all();
+  }
+
+  SuggestionProvider provider() {
+    return [this](const QString& text) {
+      std::unique_lock lock(mutex);
+      asked.push_back(text);
+      if (!holdText.isEmpty() && text == holdText) {
+        held = true;
+        released.wait(lock, [&] { return holdText.isEmpty(); });
+      }
+      SuggestionResult r;
+      for (const QString& n : names)
+        if (n.contains(text, Qt::CaseInsensitive)) r.entries.push_back({n, n});
+      r.total = static_cast<long long>(r.entries.size());
+      return r;
+    };
+  }
+
+  void make(TextFieldOptions options) {
+    options.label = "Kunde";
+    options.suggestions = provider();
+    if (!options.onSelect)
+      options.onSelect = [this](const std::optional<SuggestionEntry>& e) { selected.push_back(e); };
+    options.onFocusLost = [this](const std::optional<SuggestionResult>& r, int row) {
+      focusLost.emplace_back(r, row);
+    };
+    auto* column = new QVBoxLayout(&window);
+    field = new CustomTextField("f.customer", std::move(options), &window);
+    column->addWidget(field);
+    auto* other = new QLineEdit(&window);
+    other->setObjectName("other");
+    column->addWidget(other);
+    column->addStretch(1);
+    window.resize(500, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  void focus() {
+    field->input()->setFocus(Qt::MouseFocusReason);
+    settle();
+  }
+  void settle() {
+    ASSERT_TRUE(waitFor([&] { return !field->suggestionsPending(); }));
+    QTest::qWait(20);
+  }
+  QStringList rowTexts() {
+    QStringList out;
+    for (int i = 0; i < field->rowCount(); ++i)
+      if (auto* row = window.findChild<QWidget*>("f.customer.suggestion" + QString::number(i)))
+        if (auto* label = row->findChild<QLabel*>()) out << label->property("fullText").toString();
+    return out;
+  }
+  void key(Qt::Key k) { QTest::keyClick(field->input(), k); }
+};
+
+TEST_F(SuggestionField, RowsKeysAndEnter) {
+  make({.allowNone = true, .onCreate = [this] { ++created; }});
+  focus();
+  ASSERT_TRUE(field->suggestionsShown());
+  EXPECT_EQ(asked, std::vector<QString>{""});  // unfiltered on focus
+  // Three entries, the create row and the none row.
+  EXPECT_EQ(rowTexts(),
+            QStringList({"Anna Berg", "Bernd Ast", "Carla Berg", "Kunde erstellen", "Kein Kunde"}));
+  for (int i = 0; i < 7; ++i) key(Qt::Key_Down);
+  EXPECT_EQ(field->highlightedRow(), 4);  // stays on the last row
+  key(Qt::Key_Up);
+  EXPECT_EQ(field->highlightedRow(), 3);
+  key(Qt::Key_Return);  // the create row only creates
+  EXPECT_EQ(created, 1);
+  EXPECT_TRUE(selected.empty());
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
+  key(Qt::Key_Return);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0]->text, "Bernd Ast");
+  EXPECT_EQ(field->text(), "");  // with onSelect the caller sets the text
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);  // the none row chooses nothing
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_FALSE(selected[1].has_value());
+}
+
+TEST_F(SuggestionField, TypingFiltersAndTheChosenRecordComesFirstOnlyUnfiltered) {
+  make({.onSelect = [](const std::optional<SuggestionEntry>&) {}});
+  field->setSelected(SuggestionEntry{"Carla Berg"});
+  focus();
+  EXPECT_EQ(rowTexts(), QStringList({"Carla Berg", "Anna Berg", "Bernd Ast", "Carla Berg"}));
+  QTest::keyClicks(field->input(), "berg");
+  settle();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), QString("berg")), asked.end());
+  EXPECT_EQ(rowTexts(), QStringList({"Anna Berg", "Carla Berg"}));
+  // Already first: not put in twice.
+  field->input()->clearFocus();
+  field->setSelected(SuggestionEntry{"Anna Berg"});
+  field->setText("");
+  focus();
+  EXPECT_EQ(rowTexts(), QStringList({"Anna Berg", "Bernd Ast", "Carla Berg"}));
+}
+
+TEST_F(SuggestionField, ALateAnswerForAnOlderTextIsNeverShown) {
+  make({});
+  focus();
+  {
+    std::lock_guard lock(mutex);
+    holdText = "a";
+  }
+  QTest::keyClicks(field->input(), "a");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return held;
+  }));
+  QTest::keyClicks(field->input(), "st");  // "ast" answers at once
+  ASSERT_TRUE(waitFor([&] { return rowTexts() == QStringList({"Bernd Ast"}); }));
+  release();  // the answer for "a" arrives last
+  CustomTextField::waitForSuggestions();
+  QTest::qWait(50);
+  EXPECT_EQ(rowTexts(), QStringList({"Bernd Ast"}));
+  EXPECT_EQ(field->shownResult()->entries.size(), 1u);
+}
+
+TEST_F(SuggestionField, LeavingCommitsTheHighlightedRowOfTheAnswerForTheText) {
+  make({});
+  focus();
+  QTest::keyClicks(field->input(), "berg");
+  settle();
+  key(Qt::Key_Down);
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focusLost.size(), 1u);
+  ASSERT_TRUE(focusLost[0].first.has_value());
+  EXPECT_EQ(focusLost[0].first->entries.size(), 2u);
+  EXPECT_EQ(focusLost[0].second, 1);
+  EXPECT_FALSE(field->suggestionsShown());
+
+  // Left before the answer is in: committed once it arrives, for that text.
+  focus();
+  {
+    std::lock_guard lock(mutex);
+    holdText = "bernd";
+    held = false;
+  }
+  field->input()->selectAll();
+  QTest::keyClicks(field->input(), "bernd");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return held;
+  }));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusLost.size(), 1u);
+  release();
+  ASSERT_TRUE(waitFor([&] { return focusLost.size() == 2u; }));
+  ASSERT_TRUE(focusLost[1].first.has_value());
+  ASSERT_EQ(focusLost[1].first->entries.size(), 1u);
+  EXPECT_EQ(focusLost[1].first->entries[0].text, "Bernd Ast");
+  EXPECT_EQ(focusLost[1].second, 0);
+}
+
+TEST_F(SuggestionField, EnterBeforeTheAnswerChoosesFromIt) {
+  make({});
+  focus();
+  {
+    std::lock_guard lock(mutex);
+    holdText = "carla";
+  }
+  QTest::keyClicks(field->input(), "carla");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return held;
+  }));
+  key(Qt::Key_Return);
+  EXPECT_TRUE(selected.empty());  // nothing from the older list
+  release();
+  ASSERT_TRUE(waitFor([&] { return selected.size() == 1u; }));
+  EXPECT_EQ(selected[0]->text, "Carla Berg");
+}
+
+TEST_F(SuggestionField, ARowClickFillsTheTextAndChips) {
+  make({.onSelect = [this](const std::optional<SuggestionEntry>& e) { selected.push_back(e); }});
+  focus();
+  auto* row = window.findChild<QWidget*>("f.customer.suggestion2");
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return selected.size() == 1u; }));
+  EXPECT_EQ(selected[0]->text, "Carla Berg");
+  EXPECT_EQ(field->text(), "Carla Berg");
+  EXPECT_TRUE(field->input()->hasFocus());  // the list takes no focus
+
+  // A chip hands its entry to the caller, who removes it.
+  field->setChips({{"Display"}, {"Akku"}});
+  auto* chip = field->findChild<QWidget*>("f.customer.chip1");
+  ASSERT_NE(chip, nullptr);
+  QTest::mouseClick(chip, Qt::LeftButton);
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_EQ(selected[1]->text, "Akku");
+}
+
+TEST(SuggestionLists, FloatOverScrollAreasFollowTheFieldAndTakeTheWheel) {
+  QWidget window;
+  auto* outer = new QVBoxLayout(&window);
+  auto* area = new QScrollArea(&window);
+  area->setWidgetResizable(true);
+  area->setFixedHeight(150);
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  column->addSpacing(60);
+  bool hovering = false;
+  auto* field = new CustomTextField("f.device",
+                                    {.label = "Gerät",
+                                     .suggestions =
+                                         [](const QString&) {
+                                           SuggestionResult r;
+                                           for (int i = 0; i < 12; ++i)
+                                             r.entries.push_back({QString("Gerät %1").arg(i)});
+                                           return r;
+                                         },
+                                     .onListHover = [&](bool over) { hovering = over; }},
+                                    form);
+  column->addWidget(field);
+  column->addSpacing(400);
+  area->setWidget(form);
+  outer->addWidget(area);
+  outer->addStretch(1);
+  window.resize(500, 500);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  area->verticalScrollBar()->setValue(20);
+  field->input()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitFor([&] { return field->suggestionsShown(); }));
+  auto* list = window.findChild<QWidget*>("f.device.suggestions");
+  ASSERT_NE(list, nullptr);
+  // A layer of the window, reaching beyond the scroll area's bottom edge.
+  EXPECT_EQ(list->parentWidget(), &window);
+  auto* box = field->findChild<QWidget*>("f.deviceBox");
+  const auto underBox = [&] { return box->mapTo(&window, QPoint(0, box->height() + 2)).y(); };
+  EXPECT_EQ(list->y(), underBox());
+  EXPECT_GT(list->geometry().bottom(), area->geometry().bottom());
+  area->verticalScrollBar()->setValue(0);
+  EXPECT_EVENTUALLY_EQ(list->y(), underBox());
+  // The wheel over the list never scrolls the form under it.
+  const int before = area->verticalScrollBar()->value();
+  QWheelEvent wheel(QPointF(20, 20), list->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120),
+                    Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list, &wheel);
+  EXPECT_EQ(area->verticalScrollBar()->value(), before);
+  QTest::keyClick(field->input(), Qt::Key_Tab);
+  EXPECT_FALSE(field->suggestionsShown());
+  EXPECT_FALSE(hovering);
+  CustomTextField::waitForSuggestions();
+}
+
+TEST(TextFieldEditing, ClickOutsideAndTabFinishOnceAndTypingSurvivesRedraws) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  int finished = 0, changed = 0;
+  auto* field = new CustomTextField("f.msg",
+                                    {.label = "Nachricht",
+                                     .kind = FieldKind::multiline,
+                                     .onChanged = [&] { ++changed; },
+                                     .onFinished = [&] { ++finished; }},
+                                    &window);
+  auto* other = new QLineEdit(&window);
+  column->addWidget(field);
+  column->addWidget(other);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field->multilineInput()->setFocus();
+  QTest::keyClicks(field->multilineInput(), "Display");
+  QTest::keyClick(field->multilineInput(), Qt::Key_Return);  // a line break, not the end
+  QTest::keyClicks(field->multilineInput(), "getauscht");
+  EXPECT_EQ(field->text(), "Display\ngetauscht");
+  EXPECT_EQ(finished, 0);
+  EXPECT_EQ(changed, 17);
+  field->setTextUnlessEditing("vom Server");
+  EXPECT_EQ(field->text(), "Display\ngetauscht");
+  QTest::mouseClick(other, Qt::LeftButton);  // a click elsewhere, then the focus goes
+  EXPECT_EQ(finished, 1);
+  field->multilineInput()->setFocus();
+  QTest::keyClick(field->multilineInput(), Qt::Key_Tab);
+  EXPECT_EQ(finished, 2);
+  EXPECT_TRUE(other->hasFocus());
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,299 @@
+// The list frame: paging controls, search, CSV buttons, selection, row colours, the
+// statistic cards and the mobile layout's cards.
+#include <gtest/gtest.h>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "components/data_table.h"
+#include "components/layout_mode.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+struct PageCall {
+  long long offset;
+  std::optional<std::string> query;
+  bool operator==(const PageCall&) const = default;
+};
+
+class Frame : public ::testing::Test {
+ protected:
+  std::vector<PageCall> pages;
+  std::vector<std::pair<QString, bool>> searches;
+  std::vector<std::string> events;
+  std::unique_ptr<CustomDataTable> frame;
+
+  void SetUp() override { applyTheme(*qApp, Theme::make(ThemeMode::light)); }
+
+  DataTableOptions options(bool mobile = false) {
+    DataTableOptions o;
+    o.name = "customers";
+    o.singular = "Kunde";
+    o.plural = "Kunden";
+    o.countPrefix = "Alle";
+    o.columns = {{.label = "Nummer", .size = DataColumn::Size::small},
+                 {.label = "Name"},
+                 {.label = "Ort"},
+                 {.label = "Status"},
+                 {.size = DataColumn::Size::fixed, .width = 50}};
+    o.addElement = [this] { events.push_back("add"); };
+    o.openRow = [this](int row) { events.push_back("open " + std::to_string(row)); };
+    o.queryData = [this](const QString& t, bool reset) { searches.emplace_back(t, reset); };
+    o.changePage = [this](long long offset, const std::optional<std::string>& q) {
+      pages.push_back({offset, q});
+    };
+    o.onReload = [this] { events.push_back("reload"); };
+    o.csvExport = [this] { events.push_back("export"); };
+    o.csvImport = [this] { events.push_back("import"); };
+    o.mobile = mobile;
+    return o;
+  }
+  void make(DataTableOptions o) {
+    frame = std::make_unique<CustomDataTable>(std::move(o));
+    frame->resize(1100, 700);
+    frame->show();
+  }
+  static DataRow row(const QString& number, const QString& name = "Anna",
+                     const QString& city = "Köln") {
+    return {{.text = number},
+            {.text = name},
+            {.text = city},
+            {.icon = Icon::checkBox},
+            {.icon = Icon::edit}};
+  }
+  void view(long long offset, long long total, std::optional<std::string> query = std::nullopt,
+            int rows = 2) {
+    DataTableView v;
+    v.rows.emplace();
+    for (int i = 0; i < rows; ++i) v.rows->push_back(row(QString::number(offset + i + 1)));
+    v.offset = offset;
+    v.total = total;
+    v.query = std::move(query);
+    frame->setView(v);
+  }
+  template <class W>
+  W* get(const char* name) {
+    return find<W>(frame.get(), name);
+  }
+  void click(const char* name) { QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton); }
+  QString indicator() { return get<QPushButton>("customers.pageIndicator")->text(); }
+};
+
+TEST_F(Frame, PagingFollowsOffsetAndTotal) {
+  make(options());
+  struct Case {
+    long long offset, total;
+    const char* count;
+    const char* indicator;
+    std::optional<long long> previous, next;  // the page asked for, none when grey
+  };
+  const Case cases[] = {
+      {0, 26, "Alle Kunden (26)", "1 / 2", std::nullopt, 25},
+      {25, 50, "Alle Kunden (50)", "2 / 2", 0, std::nullopt},
+      {0, 0, "Alle Kunden (0)", "1 / 0", std::nullopt, std::nullopt},
+      {50, 51, "Alle Kunden (51)", "3 / 3", 25, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    view(c.offset, c.total, "abc", c.total ? 1 : 0);
+    EXPECT_EQ(text(frame.get(), "customers.count").toStdString(), c.count);
+    EXPECT_EQ(indicator().toStdString(), c.indicator);
+    pages.clear();
+    click("customers.previousPage");
+    click("customers.nextPage");
+    std::vector<PageCall> expected;
+    if (c.previous) expected.push_back({*c.previous, "abc"});
+    if (c.next) expected.push_back({*c.next, "abc"});
+    EXPECT_EQ(pages, expected) << c.indicator;
+    EXPECT_EQ(get<QToolButton>("customers.previousPage")->property("active").toBool(),
+              c.previous.has_value());
+    EXPECT_EQ(get<QToolButton>("customers.nextPage")->property("active").toBool(),
+              c.next.has_value());
+  }
+  // Page 3: the indicator goes back to the first page with the search.
+  view(50, 60, "abc");
+  pages.clear();
+  click("customers.pageIndicator");
+  EXPECT_EQ(pages, std::vector<PageCall>({{0, "abc"}}));
+  // Reload: the extra work first, then the same page with the same search.
+  view(25, 60, "abc");
+  pages.clear();
+  events.clear();
+  click("customers.reload");
+  EXPECT_EQ(events, std::vector<std::string>{"reload"});
+  EXPECT_EQ(pages, std::vector<PageCall>({{25, "abc"}}));
+}
+
+TEST_F(Frame, EveryKeystrokeSearchesAndResetClears) {
+  make(options());
+  auto* search = get<QLineEdit>("customers.search");
+  EXPECT_EQ(search->placeholderText(), "Suche nach einem Kunde");
+  QTest::keyClicks(search, "abc");
+  EXPECT_EQ(searches,
+            (std::vector<std::pair<QString, bool>>{{"a", false}, {"ab", false}, {"abc", false}}));
+  click("customers.reset");
+  EXPECT_EQ(search->text(), "");
+  EXPECT_EQ(searches.back(), (std::pair<QString, bool>{"", true}));
+  // A new state keeps what is typed.
+  QTest::keyClicks(search, "x");
+  view(0, 3, "x");
+  EXPECT_EQ(search->text(), "x");
+}
+
+TEST_F(Frame, CsvButtonsOnlyForAdminsOutsideTheMobileLayout) {
+  struct Case {
+    bool admin, mobile, exportGiven, importGiven;
+    bool exportShown, importShown;
+  };
+  const Case cases[] = {
+      {true, false, true, true, true, true},     {false, false, true, true, false, false},
+      {true, true, true, true, false, false},    {true, false, true, false, true, false},
+      {true, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    auto o = options(c.mobile);
+    o.showCsv = c.admin;
+    if (!c.exportGiven) o.csvExport = nullptr;
+    if (!c.importGiven) o.csvImport = nullptr;
+    make(std::move(o));
+    EXPECT_EQ(frame->findChild<QToolButton*>("customers.export") != nullptr, c.exportShown);
+    EXPECT_EQ(frame->findChild<QToolButton*>("customers.import") != nullptr, c.importShown);
+  }
+  events.clear();
+  make(options());
+  click("customers.export");
+  click("customers.import");
+  EXPECT_EQ(events, (std::vector<std::string>{"export", "import"}));
+}
+
+TEST_F(Frame, SelectionDecidesWhatARowClickDoes) {
+  auto o = options();
+  o.selectable = true;
+  o.selectElement = [this](int row) { events.push_back("select " + std::to_string(row)); };
+  make(std::move(o));
+  auto* table = get<QTableView>("customers.table");
+  auto clickCell = [&](int row, int column) {
+    const QRect r = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+  };
+  for (bool active : {false, true}) {
+    DataTableView v;
+    v.rows = std::vector<DataRow>{row("1"), row("2")};
+    v.total = 2;
+    v.selectionActive = active;
+    v.selected = {false, true};
+    frame->setView(v);
+    events.clear();
+    clickCell(1, 2);
+    clickCell(0, 0);  // the checkbox always selects
+    EXPECT_EQ(events, (std::vector<std::string>{active ? "select 1" : "open 1", "select 0"}));
+  }
+  EXPECT_EQ(table->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 50);
+}
+
+TEST_F(Frame, RowColoursAndCellTaps) {
+  make(options());
+  DataTableView v;
+  DataRow tapped = row("2");
+  tapped[1].onTap = [this] { events.push_back("cell"); };
+  v.rows = std::vector<DataRow>{row("1"), tapped, row("3")};
+  v.total = 3;
+  v.rowColors = {QColor(255, 0, 0, 0), QColor(0xFF, 0xCD, 0xD2)};
+  frame->setView(v);
+  auto* table = get<QTableView>("customers.table");
+  QTest::qWait(20);
+  const QImage shot = table->viewport()->grab().toImage();
+  auto fillOf = [&](int row) {
+    const QRect r = table->visualRect(table->model()->index(row, 2));
+    return QColor(shot.pixel(r.right() - 3, r.top() + 4));
+  };
+  EXPECT_EQ(fillOf(0), currentTheme().surface);  // alpha 0: no colour of its own
+  EXPECT_EQ(fillOf(1), QColor(0xFF, 0xCD, 0xD2));
+  EXPECT_EQ(fillOf(2), currentTheme().surface);
+  const QRect r = table->visualRect(table->model()->index(1, 1));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(events, std::vector<std::string>{"cell"});
+}
+
+TEST_F(Frame, StatisticCardsOnlyOnceLoadedAndNotOnMobile) {
+  for (bool mobile : {false, true}) {
+    make(options(mobile));
+    auto* card = new QLabel("Umsatz");
+    frame->statisticsRow()->insertWidget(0, card);
+    view(0, 2);
+    EXPECT_FALSE(get<QWidget>("customers.statistics")->isVisible());
+    DataTableView v = frame->view();
+    v.showStatistics = true;
+    frame->setView(v);
+    EXPECT_EQ(get<QWidget>("customers.statistics")->isVisible(), !mobile);
+  }
+}
+
+TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
+  make(options(true));
+  DataTableView v;
+  DataRow r = {{.text = "1007"},
+               {.text = ""},
+               {.icon = Icon::checkBox},
+               {.text = "offen"},
+               {.icon = Icon::edit}};
+  r[3].onTap = [this] { events.push_back("status"); };
+  v.rows = std::vector<DataRow>{r, row("1008")};
+  v.total = 40;
+  frame->setView(v);
+  QTest::qWait(10);
+  auto* card = get<QWidget>("customers.card0");
+  ASSERT_NE(card, nullptr);
+  QStringList lines;
+  for (int c = 0; c < 5; ++c)
+    if (card->findChild<QWidget*>(QString("customers.card0.line%1").arg(c)))
+      lines << QString::number(c);
+  // "" gives no line, an icon alone does, the edit column is the pencil.
+  EXPECT_EQ(lines, QStringList({"0", "2", "3"}));
+  // The desktop-only parts are gone; the add button is a plus sign.
+  EXPECT_FALSE(get<QWidget>("customers.pageIndicator")->isVisible());
+  EXPECT_EQ(frame->findChild<QWidget*>("customers.reset"), nullptr);
+  EXPECT_EQ(get<QPushButton>("customers.add")->text(), "");
+  EXPECT_EQ(get<QPushButton>("customers.add")->toolTip(), "Kunde anlegen");
+  EXPECT_FALSE(get<QWidget>("customers.table")->isVisible());
+  // A click on a line with its own tap runs that; elsewhere the card opens the record.
+  QTest::mouseClick(card->findChild<QWidget*>("customers.card0.line3"), Qt::LeftButton);
+  QTest::mouseClick(get<QWidget>("customers.card1"), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(events, (std::vector<std::string>{"status", "open 1"}));
+  // Loading: a spinner instead of the cards.
+  v.loading = true;
+  v.rows.reset();
+  frame->setView(v);
+  EXPECT_FALSE(get<QWidget>("customers.cards")->isVisible());
+}
+
+TEST_F(Frame, TheMobileMenuIconWhereThereIsNoBackArrow) {
+  auto o = options(true);
+  o.onMenu = [this] { events.push_back("menu"); };
+  make(std::move(o));
+  click("customers.menu");
+  EXPECT_EQ(events, std::vector<std::string>{"menu"});
+  auto withBack = options(true);
+  withBack.onMenu = [] {};
+  withBack.onBack = [] {};
+  make(std::move(withBack));
+  EXPECT_EQ(frame->findChild<QWidget*>("customers.menu"), nullptr);
+  EXPECT_NE(frame->findChild<QWidget*>("customers.back"), nullptr);
+  // The global flag is what frames read when not told.
+  setMobileMode(true);
+  DataTableOptions plain = options();
+  plain.mobile.reset();
+  make(std::move(plain));
+  EXPECT_TRUE(frame->mobile());
+  setMobileMode(false);
+}
+
+}  // namespace
+}  // namespace korvanto::test
