@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto::backend {
 
@@ -20,10 +21,9 @@ std::shared_ptr<BackendClient> client() {
   std::lock_guard lock(mutex);
   if (!instance) {
     if (!config::backendEndpoint().empty())
-      throw BackendException(
-          0, "general_unsupported",
-          "Ein entfernter Server wird noch nicht unterstützt; ENDPOINT leer lassen.");
-    instance = EmbeddedBackend::open(config::dataDir());
+      instance = RemoteBackendClient::fromSettings();
+    else
+      instance = EmbeddedBackend::open(config::dataDir());
   }
   return instance;
 }

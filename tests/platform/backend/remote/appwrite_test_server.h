@@ -1,0 +1,101 @@
+#pragma once
+// A server on 127.0.0.1 that speaks the shop server's protocol (REST under /v1 and the
+// realtime WebSocket) over an embedded backend folder: every route is a thin
+// translation onto the embedded client, so its documents, totals, errors and events are
+// the embedded backend's, in the server's status codes, JSON shapes and headers.
+// Used by the tests only. One thread per connection; connections are kept alive.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto::test {
+
+struct ServerRequest {
+  std::string method;
+  std::string path;                                        // as sent, without the query
+  std::vector<std::pair<std::string, std::string>> query;  // decoded
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string header(const std::string& name) const;  // case-insensitive, "" when missing
+};
+
+// One answered request, for checks of what went over the wire.
+struct ServerExchange {
+  ServerRequest request;
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // at most the first 64 KiB
+};
+
+// Bytes sent instead of an answer, for faults: a broken page, a body cut short, or no
+// answer at all until the client gives up.
+struct RawAnswer {
+  std::string bytes;
+  bool silent = false;  // send nothing, hold the connection
+};
+
+class AppwriteTestServer {
+ public:
+  static constexpr const char* kProject = "korvanto-test";
+
+  explicit AppwriteTestServer(std::string folder);
+  ~AppwriteTestServer();
+  AppwriteTestServer(const AppwriteTestServer&) = delete;
+  AppwriteTestServer& operator=(const AppwriteTestServer&) = delete;
+
+  int port() const { return port_; }
+  std::string endpoint() const;  // http://127.0.0.1:<port>/v1
+
+  std::vector<ServerExchange> exchanges() const;
+  void clearExchanges();
+  // Takes over the answer of the requests it returns something for (REST only).
+  void setFault(std::function<std::optional<RawAnswer>(const ServerRequest&)> fault);
+  // Cuts every realtime connection at once, as a restarting server would.
+  void dropRealtime();
+  int realtimeConnections() const;
+
+ private:
+  struct Connection;
+  struct Upload;
+  std::string folder_;
+  std::shared_ptr<backend::EmbeddedBackend> guest_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<Connection>> connections_;
+  std::map<std::string, std::shared_ptr<backend::EmbeddedBackend>> sessions_;
+  std::map<std::string, std::shared_ptr<Upload>> uploads_;
+  std::vector<ServerExchange> exchanges_;
+  std::function<std::optional<RawAnswer>(const ServerRequest&)> fault_;
+
+  void acceptLoop();
+  void serve(const std::shared_ptr<Connection>& connection);
+  void serveRealtime(const std::shared_ptr<Connection>& connection, const ServerRequest& request);
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json; charset=UTF-8";
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  Reply route(const ServerRequest& request);
+  Reply routeOrThrow(const ServerRequest& request);
+  std::shared_ptr<backend::EmbeddedBackend> viewFor(const std::string& session);
+  std::string sessionOf(const ServerRequest& request) const;
+  Reply login(const ServerRequest& request, const Json& body);
+  Reply upload(const ServerRequest& request, const std::shared_ptr<backend::EmbeddedBackend>& view,
+               const std::string& bucket);
+};
+
+}  // namespace korvanto::test
