@@ -1,28 +1,84 @@
 #include <QApplication>
+#include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
+#include <iostream>
 
 #include "app/main_window.h"
 #include "app/repositories.h"
+#include "components/theme.h"
+#include "core/config.h"
 #include "core/logger.h"
 #include "core/version.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace {
+
+// korvanto [--route ADDRESS]: the page of an address in place of the application.
+QString startAddress(const QStringList& args) {
+  const qsizetype at = args.indexOf(QStringLiteral("--route"));
+  if (at < 0) return QStringLiteral("/");
+  if (at + 1 >= args.size()) return QString();
+  return args.at(at + 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  using namespace korvanto;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvanto");
-  QApplication::setApplicationVersion(korvanto::kAppVersion);
-  QApplication::setStyle("Fusion");
+  QApplication::setApplicationVersion(kAppVersion);
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  korvanto::logger().i(std::string("Korvanto ") + korvanto::kAppVersion + " gestartet");
+  // The toolkit's own texts in German, where the installation has them.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
+  applyTheme(app, Theme::make(ThemeMode::light));
+
+  const QString address = startAddress(QApplication::arguments());
+  if (address.isEmpty()) {
+    std::cerr << "Aufruf: korvanto [--route ADRESSE]\n";
+    return 2;
+  }
+  logger().i(std::string("Korvanto ") + kAppVersion + " gestartet");
+
   // The embedded backend answers server-function calls in-process.
-  korvanto::registerServerFunctions();
-  // Job saves send their customer mails through the program's senders.
+  registerServerFunctions();
+  std::shared_ptr<backend::BackendClient> client;
+  try {
+    client = backend::client();
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Öffnen des Backends ", e);
+    std::cerr << "Fehler: " << e.what() << "\n";
+    return 1;
+  }
+  AppDeps deps;
   // The one backend client; every repository is made from it here and handed on.
-  auto repositories = korvanto::makeRepositories(korvanto::backend::client());
-  korvanto::JobMailSenders::setStandard(korvanto::programJobMailSenders(repositories.store));
-  korvanto::MainWindow window(std::move(repositories));
-  window.show();
-  return QApplication::exec();
+  deps.repositories = makeRepositories(client);
+  deps.client = client;
+  if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client))
+    deps.localServer = embedded->elevated();
+  // Job saves send their customer mails through the program's senders.
+  JobMailSenders::setStandard(programJobMailSenders(deps.repositories.store));
+  deps.store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
+  deps.makeHome = [](const HomeDeps& home, QWidget* parent) { return makeHomePage(home, parent); };
+  deps.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  deps.customerFrontend = QString::fromStdString(config::valueOr("CUSTOMER_FRONTEND_URL", ""));
+
+  int result = 0;
+  {
+    MainWindow window(deps, address);
+    window.show();
+    result = QApplication::exec();
+  }
+  deps.store->close();
+  return result;
 }

@@ -1,18 +1,56 @@
 #pragma once
+// The program's one window: a stack of pages whose bottom page is the page of the
+// address it was opened with ("/" is the application itself), with the theme following
+// the shop state. The window remembers its size.
 #include <QMainWindow>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
 
+#include "app/korvanto_root.h"
 #include "app/repositories.h"
 
 namespace korvanto {
 
-// The program's one window; the application shell fills it.
+class AppView;
+class Router;
+class StackedPageHost;
+
+struct AppDeps {
+  Repositories repositories;
+  std::shared_ptr<backend::BackendClient> client;
+  std::shared_ptr<backend::EmbeddedBackend> localServer;  // nullptr with a remote server
+  std::shared_ptr<StoreBloc> store;                       // required
+  HomePageFactory makeHome;                               // none: a stand-in page
+  // The system browser; called on the GUI thread.
+  std::function<void(const QUrl&)> openUrl;
+  // Base address of the customer front end (the tracking route); "" when not set up.
+  QString customerFrontend;
+};
+
 class MainWindow : public QMainWindow {
-  Q_OBJECT
  public:
-  explicit MainWindow(Repositories repositories, QWidget* parent = nullptr);
+  explicit MainWindow(AppDeps deps, const QString& address = QStringLiteral("/"),
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  Router& router() { return *router_; }
+  StackedPageHost* pages() const { return pages_; }
+  // Made when "/" is first shown; nullptr before.
+  const std::shared_ptr<AuthenticationBloc>& authentication() const { return authentication_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  Repositories repositories_;
+  QWidget* buildPage(const QString& address);
+
+  AppDeps deps_;
+  StackedPageHost* pages_;
+  AppView* view_;
+  std::unique_ptr<Router> router_;
+  std::shared_ptr<AuthenticationBloc> authentication_;
 };
 
 }  // namespace korvanto

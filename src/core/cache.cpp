@@ -1,5 +1,7 @@
 #include "core/cache.h"
 
+#include <algorithm>
+
 #include "core/logger.h"
 #include "core/preferences.h"
 
@@ -31,15 +33,29 @@ void Cache::remove(const std::string& key) {
   values_.erase(key);
 }
 
+void Cache::removeAllExcept(const std::vector<std::string>& keep) {
+  std::lock_guard lock(mutex_);
+  for (auto it = values_.begin(); it != values_.end();) {
+    if (std::find(keep.begin(), keep.end(), it->first) == keep.end())
+      it = values_.erase(it);
+    else
+      ++it;
+  }
+}
+
 Cache& cache() {
   static Cache instance;
   return instance;
 }
 
+const std::vector<std::string>& preferenceCacheKeys() {
+  static const std::vector<std::string> keys{"keypadNumber", "darkMode", "showWorkerStatistics",
+                                             "showPredictedRevenue", "lastVersionNumber"};
+  return keys;
+}
+
 void clearCacheAtSignIn() {
-  for (const char* key : {"logoID", "logoBytes", "letterId", "letterBytes", "createdCustomer",
-                          "createdDevice", "status"})
-    cache().remove(key);
+  cache().removeAllExcept(preferenceCacheKeys());
 }
 
 void loadCache() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/date_time.h"
 
@@ -42,6 +43,8 @@ class Cache {
   bool contains(const std::string& key) const;
   void set(const std::string& key, std::any value);
   void remove(const std::string& key);
+  // Removes every entry whose key is not listed.
+  void removeAllExcept(const std::vector<std::string>& keep);
   // Reads and removes in one step (records handed back by an editor are taken once).
   template <class T>
   std::optional<T> take(const std::string& key) {
@@ -69,7 +72,12 @@ class Cache {
 
 Cache& cache();
 
-// Keys removed at sign-in.
+// The keys that mirror the local preferences; they belong to the installation.
+const std::vector<std::string>& preferenceCacheKeys();
+
+// At sign-in: every entry but the preference keys goes (logo, letter paper, profile
+// pictures, created records, status and invoice lookups, statistics document ids), so
+// nothing of a previous shop or user is reused.
 void clearCacheAtSignIn();
 
 // Local preferences <-> cache. loadCache throws TypeError when a stored preference

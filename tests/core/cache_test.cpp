@@ -79,9 +79,22 @@ TEST(Cache, ValuesAreTypedAndTakenOnce) {
   EXPECT_FALSE(cache().get<int>("createdDevice").has_value());  // other type
   EXPECT_EQ(cache().take<std::string>("createdDevice"), "device");
   EXPECT_FALSE(cache().contains("createdDevice"));
-  cache().set("logoID", std::string("a"));
-  cache().set("keypadNumber", 2LL);
+}
+
+TEST(Cache, SignInForgetsEveryShopBoundEntryAndKeepsTheInstallationsSettings) {
+  FreshPrefs prefs;
+  loadCache();
+  cache().set("darkMode", true);
+  // Entries of the previous shop: a second shop must not read any of them.
+  for (const char* key :
+       {"logoID", "logoBytes", "letterId", "letterBytes", "createdCustomer", "createdDevice",
+        "createdError", "status", "profilePictures", "statistics_2024_id", "65f1c2a9e0b3d4f5a6b7"})
+    cache().set(key, std::string("alt"));
   clearCacheAtSignIn();
-  EXPECT_FALSE(cache().contains("logoID"));
-  EXPECT_TRUE(cache().contains("keypadNumber"));
+  for (const char* key :
+       {"logoID", "logoBytes", "letterId", "letterBytes", "createdCustomer", "createdDevice",
+        "createdError", "status", "profilePictures", "statistics_2024_id", "65f1c2a9e0b3d4f5a6b7"})
+    EXPECT_FALSE(cache().contains(key)) << key;
+  for (const auto& key : preferenceCacheKeys()) EXPECT_TRUE(cache().contains(key)) << key;
+  EXPECT_EQ(cache().get<bool>("darkMode"), true);
 }

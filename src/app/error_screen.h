@@ -1,0 +1,22 @@
+#pragma once
+// The start-up error screen: "Oh Nein!", what went wrong, and "Zum Login", which signs
+// out so the root shows the welcome screen.
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+namespace korvanto {
+
+class AuthenticationBloc;
+
+class ErrorScreen : public QWidget {
+ public:
+  // objectNames: error, error.title, error.text, error.message, error.toLogin
+  ErrorScreen(std::shared_ptr<AuthenticationBloc> authentication, std::optional<QString> message,
+              QWidget* parent = nullptr);
+
+ private:
+  std::shared_ptr<AuthenticationBloc> authentication_;
+};
+
+}  // namespace korvanto

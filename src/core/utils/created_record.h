@@ -1,0 +1,30 @@
+#pragma once
+// What a create route hands back to the screen that opened it: only the record made
+// while that route was open. The repositories leave a new record in the cache
+// ("createdCustomer", "createdDevice", "createdError"); a route that is left without
+// saving must not pass on one that another editor made earlier.
+//
+//   CreatedRecord<Device> created("createdDevice");   // when the editor opens
+//   ...                                              // the editor saves, or not
+//   if (auto device = created.take()) use(*device);  // when it has closed
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/cache.h"
+
+namespace korvanto {
+
+template <class T>
+class CreatedRecord {
+ public:
+  // Forgets what an earlier route left behind.
+  explicit CreatedRecord(std::string key) : key_(std::move(key)) { cache().remove(key_); }
+  // The record made since, once; nothing when none was made.
+  std::optional<T> take() { return cache().take<T>(key_); }
+
+ private:
+  std::string key_;
+};
+
+}  // namespace korvanto

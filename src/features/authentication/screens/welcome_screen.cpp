@@ -1,0 +1,110 @@
+#include "features/authentication/screens/welcome_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/theme.h"
+#include "features/authentication/blocs/authentication/authentication_bloc.h"
+#include "features/authentication/blocs/sign_in/first_shop_bloc.h"
+#include "features/authentication/blocs/sign_in/sign_in_bloc.h"
+#include "features/authentication/screens/first_shop_dialog.h"
+#include "features/authentication/screens/sign_in_screen.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto {
+
+WelcomeScreen::WelcomeScreen(std::shared_ptr<AuthenticationBloc> authentication,
+                             WelcomeOptions options, QWidget* parent)
+    : QWidget(parent),
+      signInBloc_(std::make_shared<SignInBloc>(authentication, authentication->userRepository())),
+      firstShop_(std::make_shared<FirstShopBloc>(std::move(options.localServer))) {
+  setObjectName(QStringLiteral("welcome"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("QWidget#welcome { background: %1; }")
+                    .arg(currentTheme().surface.name(QColor::HexArgb)));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("welcome.scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("welcome.body"));
+  body->setStyleSheet(QStringLiteral("QWidget#welcome\\.body { background: transparent; }"));
+  scroll->setWidget(body);
+
+  auto* title = new QLabel(QStringLiteral("Willkommen"), body);
+  title->setObjectName(QStringLiteral("welcome.title"));
+  QFont big = title->font();
+  big.setPixelSize(40);
+  big.setBold(true);
+  title->setFont(big);
+  auto* subtitle = new QLabel(QStringLiteral("bei Korvanto"), body);
+  subtitle->setObjectName(QStringLiteral("welcome.subtitle"));
+  QFont medium = subtitle->font();
+  medium.setPixelSize(20);
+  subtitle->setFont(medium);
+
+  signIn_ = new SignInScreen(signInBloc_, body);
+
+  firstShopButton_ = new QPushButton(QStringLiteral("Neuen Shop auf diesem Computer einrichten"));
+  firstShopButton_->setObjectName(QStringLiteral("welcome.firstShop"));
+  firstShopButton_->setFlat(true);
+  firstShopButton_->setCursor(Qt::PointingHandCursor);
+  firstShopButton_->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
+                     "font-weight: 600; padding: 6px; } QPushButton:hover { "
+                     "text-decoration: underline; }")
+          .arg(currentTheme().accent.name()));
+  firstShopButton_->hide();
+  connect(firstShopButton_, &QPushButton::clicked, this, [this] { openFirstShopDialog(); });
+
+  // Centred, at most 600 wide, with 20 of room at the sides.
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->addWidget(title, 0, Qt::AlignHCenter);
+  column->addSpacing(10);
+  column->addWidget(subtitle, 0, Qt::AlignHCenter);
+  column->addWidget(signIn_);
+  column->addSpacing(24);
+  column->addWidget(firstShopButton_, 0, Qt::AlignHCenter);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addLayout(column, 100);
+  centred->addStretch(1);
+  auto* bodyColumn = new QVBoxLayout(body);
+  bodyColumn->setContentsMargins(20, 20, 20, 20);
+  bodyColumn->addStretch(1);
+  bodyColumn->addLayout(centred);
+  bodyColumn->addStretch(2);
+  signIn_->setMaximumWidth(600);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+
+  firstShop_->bind(this, [this](const FirstShopState& state) {
+    firstShopButton_->setVisible(state.status == FirstShopStatus::offered ||
+                                 state.status == FirstShopStatus::creating ||
+                                 state.status == FirstShopStatus::failure);
+  });
+  firstShop_->add(CheckLocalShop{});
+}
+
+WelcomeScreen::~WelcomeScreen() {
+  signInBloc_->close();
+  firstShop_->close();
+}
+
+void WelcomeScreen::openFirstShopDialog() {
+  QPointer<WelcomeScreen> self(this);
+  showFirstShopDialog(this, firstShop_, [self](const QString& email, const QString& password) {
+    if (self) self->signIn_->signInWith(email, password);
+  });
+}
+
+}  // namespace korvanto
