@@ -1,0 +1,128 @@
+#pragma once
+// The menu of the home screen: which entry the content area shows, the record a
+// screen is to open by itself (from a scanned or typed code), the loading veil over
+// the whole screen and the release-notes overlay, shown once per program version.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/patch.h"
+#include "packages/job_repository/job_repo.h"
+#include "platform/bloc/bloc.h"
+
+namespace korvanto {
+
+// The order counts: `settings` and every entry after it are settings pages, and the
+// bottom bar's tab i selects the entry at position i.
+enum class HomeStatus {
+  dashboard,
+  customers,
+  jobs,
+  invoices,
+  inventory,
+  maintenance,
+  settings,
+  general,
+  branches,
+  workers,
+  localSettings,
+  backups,
+  devices,
+  status,
+  storagePlaces,
+  processes,
+  conditions,
+  errors,
+  loaners,
+  offers,
+  partners,
+  support,
+};
+inline constexpr int kHomeStatusCount = 22;
+
+// "HomeStatus.<name>".
+std::string toString(HomeStatus status);
+HomeStatus homeStatusAt(int position);
+inline bool isSettingsEntry(HomeStatus s) {
+  return static_cast<int>(s) >= static_cast<int>(HomeStatus::settings);
+}
+
+// What is drawn above the home content: the release notes of this version.
+struct HomeOverlay {
+  bool reducedColor = false;
+  bool operator==(const HomeOverlay&) const = default;
+};
+
+// copyWith arguments. Ids: absent and "" keep, `clear` clears, a text sets.
+// `loading` not given means false: every new state drops the veil unless asked.
+struct HomeChanges {
+  std::optional<HomeStatus> status;
+  std::optional<bool> settings;
+  Patch<std::string> jobId;
+  Patch<std::string> individualPartId;
+  Patch<std::string> invoiceId;
+  Patch<std::string> maintenanceId;
+  Patch<std::string> deliveryNoteNumber;
+  bool loading = false;
+  Patch<HomeOverlay> overlay;
+};
+
+struct HomeState {
+  HomeStatus status = HomeStatus::dashboard;
+  bool settings = false;  // status is `settings` or a later entry
+  std::optional<std::string> jobId;
+  std::optional<std::string> individualPartId;
+  std::optional<std::string> invoiceId;
+  std::optional<std::string> maintenanceId;
+  std::optional<std::string> deliveryNoteNumber;
+  bool loading = false;
+  std::optional<HomeOverlay> overlay;
+
+  HomeState copyWith(const HomeChanges& changes) const;
+  bool operator==(const HomeState&) const = default;
+};
+
+struct HomeChangeMenu {
+  HomeStatus status = HomeStatus::dashboard;
+  std::optional<std::string> jobId;
+  std::optional<std::string> individualPartId;
+  std::optional<std::string> invoiceId;
+  std::optional<std::string> maintenanceId;
+  bool operator==(const HomeChangeMenu&) const = default;
+};
+struct ResetIds {};
+struct OpenedTarget {};
+struct HomeShowOverlay {
+  HomeOverlay overlay;
+};
+struct HomeRemoveOverlay {};
+struct HomeLoadVersionComparison {
+  bool reducedColor = false;
+};
+struct HomeOpenJob {
+  std::string code;
+};
+
+using HomeEvent = std::variant<HomeLoadVersionComparison, HomeChangeMenu, ResetIds, OpenedTarget,
+                               HomeShowOverlay, HomeRemoveOverlay, HomeOpenJob>;
+
+class HomeBloc : public Bloc<HomeEvent, HomeState> {
+ public:
+  // The job repository serves the return-card lookup only.
+  explicit HomeBloc(std::shared_ptr<JobRepository> jobs, BlocOptions options = {});
+  ~HomeBloc() override;
+
+ protected:
+  void onEvent(const HomeEvent& event) override;
+
+ private:
+  void changeMenu(const HomeChangeMenu& event);
+  void loadVersionComparison(bool reducedColor);
+  void openJob(const std::string& code);
+
+  std::shared_ptr<JobRepository> jobs_;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,65 @@
+#pragma once
+// The screen a signed-in user works in: side bar, header with the code field, the
+// content area with the screen of the chosen menu entry, and the bottom bar in the
+// mobile layout. The root shows it once the shop is loaded and deletes it at sign-out;
+// the page owns the home-branch containers (user, partner connections, menu) and
+// closes them with itself.
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/repositories.h"
+
+namespace korvanto {
+
+namespace backend {
+class BackendClient;
+}
+
+class HomeBloc;
+class MyUserBloc;
+class PartnerBloc;
+class PartnerRepository;
+class StoreBloc;
+struct OwnProfile;
+
+struct HomeDeps {
+  Repositories repositories;
+  std::shared_ptr<StoreBloc> store;  // required; lives above the page
+  // The one backend client (the migration runs server functions); absent:
+  // backend::client().
+  std::shared_ptr<backend::BackendClient> client;
+  // The partner connections' repository; absent: repositories.partners, else one made
+  // from the client.
+  std::shared_ptr<PartnerRepository> partners;
+
+  // "Logout" in the account menu: the root sends AuthenticationLogout.
+  std::function<void()> logout;
+  // The system browser (download page); absent: QDesktopServices.
+  std::function<void(const QUrl&)> openUrl;
+  // Editors of scanned invoice and maintenance codes; absent: a page saying the
+  // editor is not available yet. `closed` runs once the editor is gone.
+  std::function<void(QWidget* from, const std::string& invoiceId, std::function<void()> closed)>
+      openInvoice;
+  std::function<void(QWidget* from, const std::string& maintenanceId, std::function<void()> closed)>
+      openMaintenance;
+  // Pages not built yet elsewhere; absent: a page saying so. `closed` runs once the
+  // page is gone.
+  std::function<void(QWidget* from, std::function<void()> closed)> openOnboarding;
+  std::function<void(QWidget* from, const OwnProfile& profile, std::function<void()> closed)>
+      openOwnProfile;
+  std::function<void(QWidget* from, std::function<void()> closed)> openPartners;
+
+  // Given containers are used as they are (tests); absent ones are made by the page
+  // with their first events and closed with it.
+  std::shared_ptr<MyUserBloc> myUser;
+  std::shared_ptr<PartnerBloc> partner;
+  std::shared_ptr<HomeBloc> home;
+};
+
+// The home page; the caller owns the widget (parent or deletion).
+QWidget* makeHomePage(const HomeDeps& deps, QWidget* parent = nullptr);
+
+}  // namespace korvanto

@@ -1,0 +1,275 @@
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "components/buttons.h"
+#include "components/icons.h"
+#include "components/theme.h"
+#include "core/utils/colors.h"
+#include "features/home/screens/home_frame.h"
+#include "features/home/screens/home_icons.h"
+
+namespace korvanto {
+
+// One entry of the main menu: icon, and the label while the bar is extended.
+class HomeNavItem : public QAbstractButton {
+ public:
+  HomeNavItem(const QString& objectName, HomeIcon icon, const QString& label, QWidget* parent)
+      : QAbstractButton(parent), icon_(icon) {
+    setObjectName(objectName);
+    setText(label);
+    setToolTip(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedHeight(46);
+  }
+  void setSelectedLook(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+  }
+  bool selectedLook() const { return selected_; }
+  void setShowLabel(bool show) {
+    showLabel_ = show;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = currentTheme();
+    const QRectF box = QRectF(rect()).adjusted(8, 2, -8, -2);
+    QColor ink = theme.onPrimary;
+    if (selected_) {
+      const std::uint32_t primary = theme.primary.rgba();
+      QLinearGradient gradient(box.topLeft(), box.topRight());
+      gradient.setColorAt(0, QColor::fromRgba(lightenColor(primary, 0.4)));
+      gradient.setColorAt(1, QColor::fromRgba(lightenColor(primary, 0.2)));
+      QPainterPath path;
+      path.addRoundedRect(box, 10, 10);
+      p.fillPath(path, gradient);
+    } else {
+      ink.setAlphaF(underMouse() ? 0.8f : 0.5f);
+    }
+    if (hasFocus()) {
+      p.setPen(QPen(ink, 1, Qt::DashLine));
+      p.drawRoundedRect(box, 10, 10);
+    }
+    const int iconSize = 24;
+    const QRect iconRect(
+        static_cast<int>(box.left()) + (showLabel_ ? 14 : (box.width() - iconSize) / 2),
+        (height() - iconSize) / 2, iconSize, iconSize);
+    makeHomeIcon(icon_, ink).paint(&p, iconRect);
+    if (!showLabel_) return;
+    QFont f = font();
+    f.setBold(selected_);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(
+        QRectF(iconRect.right() + 14, box.top(), box.right() - iconRect.right() - 14, box.height()),
+        Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QAbstractButton::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QAbstractButton::leaveEvent(event);
+  }
+
+ private:
+  HomeIcon icon_;
+  bool selected_ = false;
+  bool showLabel_ = true;
+};
+
+namespace {
+
+struct HomeNavSpec {
+  HomeStatus entry;
+  const char* name;
+  HomeIcon icon;
+  const char* label;
+};
+
+constexpr HomeNavSpec kHomeNav[] = {
+    {HomeStatus::dashboard, "dashboard", HomeIcon::dashboard, "Dashboard"},
+    {HomeStatus::customers, "customers", HomeIcon::person, "Kunden"},
+    {HomeStatus::jobs, "jobs", HomeIcon::sheets, "Aufträge"},
+    {HomeStatus::invoices, "invoices", HomeIcon::receipt, "Rechnungen"},
+    {HomeStatus::inventory, "inventory", HomeIcon::dataSet, "Warenwirtschaft"},
+    {HomeStatus::maintenance, "maintenance", HomeIcon::repeat, "Wartungen"},
+    {HomeStatus::settings, "settings", HomeIcon::gear, "Einstellungen"},
+};
+
+QPixmap homeLogoPixmap(const QByteArray& bytes, const QSize& box) {
+  QPixmap logo;
+  if (!bytes.isEmpty() && logo.loadFromData(bytes) && !logo.isNull())
+    return logo.scaled(box - QSize(16, 16), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  // The built-in mark: the program's name in the shop's colour.
+  QPixmap mark(box * 2);
+  mark.setDevicePixelRatio(2);
+  mark.fill(Qt::transparent);
+  QPainter p(&mark);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont f;
+  f.setPixelSize(26);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(currentTheme().primary);
+  p.drawText(QRect(QPoint(0, 0), box), Qt::AlignCenter, QStringLiteral("Korvanto"));
+  return mark;
+}
+
+}  // namespace
+
+HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* parent)
+    : QFrame(parent), onSelect_(std::move(onSelect)), widthAnimation_(new QVariantAnimation(this)) {
+  setObjectName(QStringLiteral("home.sideBar"));
+  setFixedWidth(kExtendedWidth);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 10, 0, 10);
+  column->setSpacing(4);
+
+  toggle_ = makeIconButton(
+      QStringLiteral("home.sideBarToggle"), Icon::previous, QStringLiteral("Menü einklappen"),
+      [this] { setExtended(!extended_); }, "onPrimary", this);
+  column->addWidget(toggle_, 0, Qt::AlignRight);
+
+  header_ = new QWidget(this);
+  auto* headerColumn = new QVBoxLayout(header_);
+  headerColumn->setContentsMargins(5, 0, 5, 0);
+  headerColumn->setSpacing(0);
+  logo_ = new QLabel(header_);
+  logo_->setObjectName(QStringLiteral("home.logo"));
+  logo_->setFixedSize(210, 90);
+  logo_->setAlignment(Qt::AlignCenter);
+  logo_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
+  headerColumn->addWidget(logo_, 0, Qt::AlignHCenter);
+  headerColumn->addSpacing(10);
+  const QString white = QStringLiteral("color: white; font-weight: 700;");
+  storeNumber_ = new QLabel(QStringLiteral("Werkstattnummer: ?"), header_);
+  storeNumber_->setObjectName(QStringLiteral("home.storeNumber"));
+  storeNumber_->setStyleSheet(white);
+  storeNumber_->setAlignment(Qt::AlignHCenter);
+  headerColumn->addWidget(storeNumber_);
+  headerColumn->addSpacing(5);
+  branch_ = new QLabel(header_);
+  branch_->setObjectName(QStringLiteral("home.branch"));
+  branch_->setStyleSheet(white);
+  branch_->setAlignment(Qt::AlignHCenter);
+  branch_->hide();
+  headerColumn->addWidget(branch_);
+  headerColumn->addSpacing(20);
+  column->addWidget(header_);
+
+  for (const HomeNavSpec& spec : kHomeNav) {
+    auto* item = new HomeNavItem(QStringLiteral("home.nav.") + QString::fromUtf8(spec.name),
+                                 spec.icon, QString::fromUtf8(spec.label), this);
+    connect(item, &QAbstractButton::clicked, this, [this, entry = spec.entry] {
+      setSelected(entry);
+      if (onSelect_) onSelect_(entry);
+    });
+    items_[spec.entry] = item;
+    column->addWidget(item);
+  }
+  column->addStretch(1);
+
+  // The count of parts in warning state, at the right end of "Warenwirtschaft".
+  HomeNavItem* inventory = items_.at(HomeStatus::inventory);
+  badge_ = new QLabel(inventory);
+  badge_->setObjectName(QStringLiteral("home.nav.inventory.badge"));
+  badge_->setAlignment(Qt::AlignCenter);
+  badge_->setMinimumSize(20, 20);
+  badge_->setStyleSheet(
+      QStringLiteral("background: #E53935; color: white; border-radius: 10px; font-size: 11px;"
+                     " font-weight: 700; padding: 0 5px;"));
+  badge_->hide();
+  inventory->installEventFilter(this);
+
+  widthAnimation_->setDuration(300);
+  widthAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(widthAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+  connect(widthAnimation_, &QVariantAnimation::finished, this, [this] { refreshItems(); });
+  setShop({}, QStringLiteral("?"), std::nullopt);
+  setSelected(HomeStatus::dashboard);
+  refreshItems();
+}
+
+void HomeSideBar::setExtended(bool extended, bool animate) {
+  if (extended_ == extended) return;
+  extended_ = extended;
+  toggle_->setIcon(makeIcon(extended ? Icon::previous : Icon::next, currentTheme().onPrimary));
+  toggle_->setToolTip(extended ? QStringLiteral("Menü einklappen")
+                               : QStringLiteral("Menü ausklappen"));
+  const int target = extended ? kExtendedWidth : kCollapsedWidth;
+  widthAnimation_->stop();
+  if (!extended) refreshItems();  // labels go before the bar narrows
+  if (animate) {
+    widthAnimation_->setStartValue(width());
+    widthAnimation_->setEndValue(target);
+    widthAnimation_->start();
+  } else {
+    setFixedWidth(target);
+    refreshItems();
+  }
+}
+
+void HomeSideBar::setSelected(HomeStatus entry) {
+  selected_ = entry;
+  for (auto& [status, item] : items_) item->setSelectedLook(status == entry);
+}
+
+void HomeSideBar::setMaintenanceShown(bool shown) {
+  items_.at(HomeStatus::maintenance)->setVisible(shown);
+}
+
+void HomeSideBar::setBadge(long long warningParts) {
+  badge_->setVisible(warningParts > 0);
+  if (warningParts <= 0) return;
+  badge_->setText(QString::number(warningParts));
+  badge_->adjustSize();
+  refreshItems();
+}
+
+void HomeSideBar::setShop(const QByteArray& logo, const QString& storeNumber,
+                          const std::optional<QString>& branch) {
+  if (logo != logoBytes_ || logo_->pixmap().isNull()) {
+    logoBytes_ = logo;
+    logo_->setPixmap(homeLogoPixmap(logo, logo_->size()));
+  }
+  storeNumber_->setText(QStringLiteral("Werkstattnummer: ") + storeNumber);
+  branch_->setVisible(branch.has_value());
+  if (branch) branch_->setText(*branch);
+}
+
+void HomeSideBar::refreshItems() {
+  const bool full = extended_ && width() >= kExtendedWidth - 1;
+  header_->setVisible(extended_);
+  for (auto& [status, item] : items_) item->setShowLabel(full);
+  HomeNavItem* inventory = items_.at(HomeStatus::inventory);
+  const int x =
+      full ? inventory->width() - badge_->width() - 18 : inventory->width() - badge_->width() - 6;
+  badge_->move(std::max(0, x), full ? (inventory->height() - badge_->height()) / 2 : 2);
+}
+
+bool HomeSideBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == items_.at(HomeStatus::inventory))
+    refreshItems();
+  return QFrame::eventFilter(watched, event);
+}
+
+void HomeSideBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), currentTheme().primary);
+}
+
+}  // namespace korvanto
