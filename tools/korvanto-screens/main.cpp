@@ -15,12 +15,18 @@
 #include <iostream>
 
 #include "components/delete_dialog.h"
+#include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "components_gallery.h"
+#include "dash_gallery.h"
 #include "core/config.h"
 #include "demo_shop.h"
+#include "home_screens.h"
+#include "shell_screens.h"
 #include "features/conditions/screens/add_condition_screen.h"
 #include "features/conditions/screens/conditions_screen.h"
+#include "job_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 
 using namespace korvanto;
@@ -63,6 +69,19 @@ class Renderer {
       editorInvalid();
       editorSaved();
       deleteDialog();
+      // The shared components on pages of their own; narrow is the mobile layout.
+      setMobileMode(size.width < kMobileWidth);
+      screens::renderComponentGallery(QSize(size.width, size.height), size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderDashGallery(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
+                                 [this](QWidget* w, const QString& name) { save(w, name); });
+      setMobileMode(false);
+      screens::renderShellScreens(QSize(size.width, size.height),
+                                  [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderHomeScreens(QSize(size.width, size.height), size.width < kMobileWidth,
+                                 [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderJobScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
+                                [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

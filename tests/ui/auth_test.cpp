@@ -1,0 +1,483 @@
+// Start-up, sign-in and sign-out through the real window: the root on a shop provisioned
+// in a private embedded backend, the session kept in the data folder as the program does.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+#include "app/app_view.h"
+#include "app/error_screen.h"
+#include "app/korvanto_root.h"
+#include "app/main_window.h"
+#include "app/routes/router.h"
+#include "app/splash_screen.h"
+#include "components/custom_dialog.h"
+#include "components/layout_mode.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "components/ui_timers.h"
+#include "core/cache.h"
+#include "core/config.h"
+#include "core/preferences.h"
+#include "core/store_context.h"
+#include "features/authentication/blocs/sign_in/first_shop_bloc.h"
+#include "features/authentication/blocs/sign_in/sign_in_bloc.h"
+#include "features/authentication/screens/welcome_screen.h"
+#include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/backend_fixture.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+using Branch = KorvantoRoot::Branch;
+constexpr const char* kAuthPassword = "passwort123";
+
+class AuthScreens : public BackendTest {
+ protected:
+  ScopedEnv dataDir{"KORVANTO_DATA_DIR", dir.path()};
+  std::shared_ptr<StoreBloc> store;
+  std::unique_ptr<MainWindow> window;
+  std::shared_ptr<backend::EmbeddedBackend> app;
+
+  void SetUp() override {
+    config::reload();
+    registerServerFunctions();
+    cache().removeAllExcept({});
+    StoreContext::clear();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+  }
+  void TearDown() override {
+    window.reset();
+    if (store) store->close();
+    store.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    setMobileMode(false);
+    StoreContext::clear();
+    cache().removeAllExcept({});
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    config::reload();
+  }
+
+  void provisionFirstShop(const std::string& name = "Handy Klinik",
+                          const std::string& email = "chef@example.de") {
+    provisioning::provisionShop(*server, {name, email, "Inhaber", kAuthPassword});
+  }
+
+  // A second shop in the same folder, as a server holds many.
+  void addShop(const std::string& name, const std::string& email, long long number) {
+    const std::string team = backend::uniqueId(), db = backend::uniqueId();
+    server->createTeam(team, name);
+    server->addMembership(team, server->createUser(email, kAuthPassword, "Inhaber"),
+                          {"owner", "admin"});
+    server->createDatabase(db, name, team);
+    for (const char* c : ids::shopCollections) server->createCollection(db, c, c);
+    Json doc = provisioning::existingShop(*server).value();
+    for (const char* key :
+         {"$id", "$createdAt", "$updatedAt", "$permissions", "$databaseId", "$collectionId"})
+      doc.erase(key);
+    doc["storeName"] = name;
+    doc["teamID"] = team;
+    doc["storeSpecificDatabase"] = db;
+    doc["storeNumber"] = number;
+    doc["appColor"] = "Color.fromARGB(255, 10, 120, 60)";
+    const std::string t = "team:" + team;
+    server->createDocument(
+        ids::globalDatabase, ids::stores, "unique()", doc,
+        std::vector<std::string>{"read(\"" + t + "\")", "update(\"" + t + "\")"});
+  }
+
+  // The program's window on the folder; the session is read from the folder as at start.
+  void open(int width = 1000, bool localServer = true, HomePageFactory makeHome = {}) {
+    app = backend::EmbeddedBackend::open(dir.path(), {true});
+    AppDeps deps;
+    deps.repositories = makeRepositories(app, [](const std::string&) {});
+    deps.client = app;
+    if (localServer) deps.localServer = server;
+    store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
+    deps.store = store;
+    deps.makeHome = std::move(makeHome);
+    window = std::make_unique<MainWindow>(deps);
+    window->resize(width, 700);
+    window->show();
+  }
+
+  KorvantoRoot* root() const { return window->findChild<KorvantoRoot*>(QStringLiteral("root")); }
+  Branch branch() const {
+    auto* r = root();
+    return r ? r->branch() : Branch::none;
+  }
+  bool waitForBranch(Branch b) {
+    return waitFor([&] { return branch() == b; });
+  }
+  void type(const QString& field, const QString& text) {
+    auto* input = find<QLineEdit>(window.get(), field);
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    input->clear();
+    QTest::keyClicks(input, text);
+  }
+  void signIn(const QString& email, const QString& password) {
+    type(QStringLiteral("signIn.email"), email);
+    type(QStringLiteral("signIn.password"), password);
+    QTest::mouseClick(find<QPushButton>(window.get(), QStringLiteral("signIn.submit")),
+                      Qt::LeftButton);
+  }
+  std::string shownShopName() const {
+    const auto s = store->state();
+    return s.store ? s.store->storeName : std::string();
+  }
+};
+
+TEST_F(AuthScreens, WithoutASessionTheWelcomeScreenShows) {
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_EQ(text(window.get(), QStringLiteral("welcome.title")), QStringLiteral("Willkommen"));
+  EXPECT_NE(window->findChild<QLineEdit*>(QStringLiteral("signIn.email")), nullptr);
+  // A shop exists: nothing to set up.
+  QTest::qWait(100);
+  EXPECT_FALSE(find<QPushButton>(window.get(), QStringLiteral("welcome.firstShop"))->isVisible());
+  EXPECT_FALSE(store->state().store.has_value());
+  // The preferences reached the cache at start.
+  EXPECT_EQ(cache().get<long long>("keypadNumber"), 1);
+}
+
+TEST_F(AuthScreens, AStoredSessionGoesStraightToHome) {
+  provisionFirstShop();
+  backend::EmbeddedBackend::open(dir.path(), {true})
+      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_EQ(shownShopName(), "Handy Klinik");
+  EXPECT_FALSE(StoreContext::databaseId().empty());
+  EXPECT_NE(root()->current(), nullptr);
+}
+
+TEST_F(AuthScreens, SignInShowsTheHomeScreenAndItsLogoutLeadsBack) {
+  provisionFirstShop();
+  open(1000, true,
+       [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  ASSERT_NE(root()->current(), nullptr);
+  EXPECT_EQ(root()->current()->objectName(), QStringLiteral("home"));
+  window->authentication()->add(AuthenticationLogout{});
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_TRUE(
+      waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("home")) == nullptr; }));
+}
+
+TEST_F(AuthScreens, ASecondClickDuringTheAttemptSendsNothing) {
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  QTest::mouseClick(find<QPushButton>(window.get(), QStringLiteral("signIn.submit")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  QTest::qWait(300);
+  // Not "Sie sind bereits angemeldet.": only one attempt was made.
+  EXPECT_EQ(MessageBar::shownIn(window.get()), nullptr);
+}
+
+TEST_F(AuthScreens, ASevenCharacterPasswordIsRefusedWithoutARequest) {
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QStringLiteral("passwor"));
+  QTest::qWait(200);
+  EXPECT_EQ(text(window.get(), QStringLiteral("signIn.passwordError")),
+            QStringLiteral("Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben"));
+  EXPECT_EQ(branch(), Branch::welcome);
+  EXPECT_EQ(MessageBar::shownIn(window.get()), nullptr);
+  EXPECT_EQ(window->authentication()->state().status, AuthenticationStatus::unauthenticated);
+}
+
+TEST_F(AuthScreens, FormMistakesAreShownUnderTheFields) {
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  struct Case {
+    const char* email;
+    const char* password;
+    const char* emailError;
+    const char* passwordError;
+  } cases[] = {
+      {"", "", "Email kann nicht leer sein", "Passwort kann nicht leer sein"},
+      {"chef", "passwort123", "Bitte gültige Email eingeben", ""},
+      {"chef@example.de", "", "", "Passwort kann nicht leer sein"},
+  };
+  for (const Case& c : cases) {
+    signIn(QString::fromUtf8(c.email), QString::fromUtf8(c.password));
+    EXPECT_EQ(text(window.get(), QStringLiteral("signIn.emailError")),
+              QString::fromUtf8(c.emailError))
+        << c.email;
+    EXPECT_EQ(text(window.get(), QStringLiteral("signIn.passwordError")),
+              QString::fromUtf8(c.passwordError))
+        << c.email;
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(branch(), Branch::welcome);
+}
+
+TEST_F(AuthScreens, AWrongPasswordIsReportedForFifteenSeconds) {
+  ManualUiTimers timers;
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QStringLiteral("falsches-passwort"));
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(window.get()) != nullptr; }));
+  MessageBar* bar = MessageBar::shownIn(window.get());
+  EXPECT_EQ(bar->title(), QStringLiteral("Fehler"));
+  EXPECT_EQ(bar->text(), QStringLiteral("Email oder Passwort nicht korrekt."));
+  EXPECT_EQ(bar->kind(), MessageKind::error);
+  timers.advance(std::chrono::milliseconds(14900));
+  EXPECT_EQ(MessageBar::shownIn(window.get()), bar);
+  timers.advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(MessageBar::shownIn(window.get()), nullptr);
+  // The form stays filled in.
+  EXPECT_EQ(find<QLineEdit>(window.get(), QStringLiteral("signIn.email"))->text(),
+            QStringLiteral("chef@example.de"));
+  EXPECT_EQ(branch(), Branch::welcome);
+}
+
+TEST_F(AuthScreens, SignOutAndSignInToASecondShopStartClean) {
+  provisionFirstShop();
+  addShop("Werkstatt Süd", "sued@example.de", 2);
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_EQ(shownShopName(), "Handy Klinik");
+  const std::string firstDatabase = StoreContext::databaseId();
+  // Entries the first shop left behind.
+  cache().set("createdError", std::string("Displaybruch"));
+  cache().set("statistics_2024_id", std::string("erstes"));
+
+  window->authentication()->add(AuthenticationLogout{});
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  ASSERT_TRUE(waitFor([&] { return !store->state().store.has_value(); }));
+  EXPECT_TRUE(StoreContext::databaseId().empty());
+
+  signIn(QStringLiteral("sued@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_EQ(shownShopName(), "Werkstatt Süd");
+  EXPECT_NE(StoreContext::databaseId(), firstDatabase);
+  EXPECT_FALSE(cache().contains("createdError"));
+  EXPECT_FALSE(cache().contains("statistics_2024_id"));
+}
+
+TEST_F(AuthScreens, AStartFailureShowsTheErrorScreenAndZumLoginLeadsToSignIn) {
+  provisionFirstShop();
+  {
+    QSettings s(QString::fromStdString(prefs::filePath()), QSettings::IniFormat);
+    s.setValue("korvantoLight", "vielleicht");
+  }
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::error));
+  EXPECT_EQ(text(window.get(), QStringLiteral("error.title")), QStringLiteral("Oh Nein!"));
+  EXPECT_NE(
+      text(window.get(), QStringLiteral("error.message")).indexOf(QStringLiteral("korvantoLight")),
+      -1);
+  QTest::mouseClick(find<QPushButton>(window.get(), QStringLiteral("error.toLogin")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_EQ(window->authentication()->state().status, AuthenticationStatus::unauthenticated);
+}
+
+TEST_F(AuthScreens, AShopThatCannotBeLoadedKeepsTheSplashUnderTheErrorPage) {
+  provisionFirstShop();
+  server->createUser("ohne-team@example.de", kAuthPassword, "Ohne Team");
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("ohne-team@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitFor([&] { return window->router().depth() == 1; }));
+  EXPECT_EQ(branch(), Branch::splash);
+  auto* page = window->router().top();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->objectName(), QStringLiteral("error"));
+  EXPECT_FALSE(text(page, QStringLiteral("error.message")).isEmpty());
+  // "Zum Login": the welcome screen, not the error page over it.
+  QTest::mouseClick(find<QPushButton>(page, QStringLiteral("error.toLogin")), Qt::LeftButton);
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_EQ(window->router().depth(), 0);
+}
+
+TEST_F(AuthScreens, DarkModeStartsWithTheShopAndStaysAfterSignOut) {
+  provisionFirstShop();
+  prefs::setBool("korvantoLight", false);
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_EQ(currentTheme().mode, ThemeMode::light);  // the welcome screen stays light
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  ASSERT_TRUE(waitFor([&] { return currentTheme().mode == ThemeMode::dark; }));
+  window->authentication()->add(AuthenticationLogout{});
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  QTest::qWait(100);
+  EXPECT_EQ(currentTheme().mode, ThemeMode::dark);
+}
+
+TEST_F(AuthScreens, TheLayoutIsDecidedOnceFromTheWidthAtTheSplashScreen) {
+  provisionFirstShop();
+  backend::EmbeddedBackend::open(dir.path(), {true})
+      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  for (int width : {599, 600}) {
+    SCOPED_TRACE(width);
+    setMobileMode(false);
+    open(width);
+    ASSERT_TRUE(waitForBranch(Branch::home));
+    EXPECT_EQ(store->state().mobileMode, width < 600);
+    EXPECT_EQ(mobileMode(), width < 600);
+    // Later sizes change nothing.
+    window->resize(width < 600 ? 1000 : 400, 700);
+    QTest::qWait(50);
+    EXPECT_EQ(store->state().mobileMode, width < 600);
+    window.reset();
+    store->close();
+  }
+}
+
+TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {
+  Store coloured;
+  coloured.appColor = 0xFF107A3C;
+  coloured.secondaryColor = 0xFF202020;
+  Store plain;  // no colours of its own
+  struct Case {
+    std::optional<Store> store;
+    bool dark;
+    StoreStatus status;
+    QRgb primary;
+    QRgb secondary;
+  } cases[] = {
+      {std::nullopt, false, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
+      {std::nullopt, true, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
+      {plain, false, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
+      {plain, true, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
+      {coloured, false, StoreStatus::success, 0xFF107A3C, 0xFF202020},
+      {coloured, true, StoreStatus::success, 0xFF107A3C, 0xFF202020},
+      // While the shop loads the dark primary is white; the light one keeps the colour.
+      {coloured, true, StoreStatus::loading, 0xFFFFFFFF, 0xFF202020},
+      {coloured, false, StoreStatus::loading, 0xFF107A3C, 0xFF202020},
+  };
+  for (const Case& c : cases) {
+    StoreState state;
+    state.store = c.store;
+    state.darkMode = c.dark;
+    state.status = c.status;
+    const Theme theme = themeForStoreState(state);
+    EXPECT_EQ(theme.mode, c.dark ? ThemeMode::dark : ThemeMode::light);
+    EXPECT_EQ(theme.primary.rgba(), c.primary);
+    EXPECT_EQ(theme.secondary.rgba(), c.secondary);
+  }
+}
+
+// ---- the first shop on this computer ----
+
+class FirstShop : public AuthScreens {
+ protected:
+  QPushButton* offer() const {
+    return window->findChild<QPushButton*>(QStringLiteral("welcome.firstShop"));
+  }
+  CustomDialog* openDialog() {
+    EXPECT_TRUE(waitForBranch(Branch::welcome));
+    EXPECT_TRUE(waitFor([&] { return offer() && offer()->isVisible(); }));
+    QTest::mouseClick(offer(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+    return CustomDialog::openDialogs().isEmpty() ? nullptr : CustomDialog::openDialogs().last();
+  }
+  void fill(QWidget* dialog, const QString& name, const QString& email, const QString& password,
+            const QString& repeat) {
+    for (auto [field, value] : {std::pair{"firstShop.shopName", name},
+                                {"firstShop.email", email},
+                                {"firstShop.password", password},
+                                {"firstShop.repeat", repeat}}) {
+      auto* input = find<QLineEdit>(dialog, QString::fromLatin1(field));
+      input->clear();
+      QTest::keyClicks(input, value);
+    }
+    QTest::mouseClick(find<QPushButton>(dialog, QStringLiteral("firstShop.create")),
+                      Qt::LeftButton);
+  }
+};
+
+TEST_F(FirstShop, IsOfferedOnlyWithTheEmbeddedBackendAndNoShop) {
+  open(1000, false);  // as with a remote server
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  QTest::qWait(200);
+  EXPECT_FALSE(offer()->isVisible());
+  window.reset();
+  store->close();
+
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_TRUE(waitFor([&] { return offer()->isVisible(); }));
+  EXPECT_EQ(offer()->text(), QStringLiteral("Neuen Shop auf diesem Computer einrichten"));
+}
+
+TEST_F(FirstShop, MistakesStayInTheDialogAndNothingIsMade) {
+  open();
+  CustomDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  fill(dialog, QStringLiteral("Handy Klinik"), QStringLiteral("chef@example.de"),
+       QStringLiteral("passwort123"), QStringLiteral("passwort124"));
+  EXPECT_EQ(text(dialog, QStringLiteral("firstShop.repeatError")),
+            QStringLiteral("Die Passwörter stimmen nicht überein"));
+  fill(dialog, QStringLiteral("Handy Klinik"), QStringLiteral("chef@example.de"),
+       QStringLiteral("kurz123"), QStringLiteral("kurz123"));
+  EXPECT_EQ(text(dialog, QStringLiteral("firstShop.passwordError")),
+            QStringLiteral("Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben"));
+  fill(dialog, QStringLiteral("  "), QStringLiteral("chef@example.de"),
+       QStringLiteral("passwort123"), QStringLiteral("passwort123"));
+  EXPECT_EQ(text(dialog, QStringLiteral("firstShop.shopNameError")),
+            QStringLiteral("Name des Shops kann nicht leer sein"));
+  QTest::qWait(200);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(provisioning::existingShop(*server).has_value());
+  EXPECT_FALSE(server->findUserByEmail("chef@example.de").has_value());
+}
+
+TEST_F(FirstShop, AShopMadeMeanwhileIsReportedAndNothingHalfMade) {
+  open();
+  CustomDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  // Another program of this computer made a shop after the offer was shown.
+  provisioning::provisionShop(*server, {"Anderer Shop", "anderer@example.de", "", kAuthPassword});
+  fill(dialog, QStringLiteral("Handy Klinik"), QStringLiteral("chef@example.de"),
+       QStringLiteral("passwort123"), QStringLiteral("passwort123"));
+  ASSERT_TRUE(waitFor([&] { return !text(dialog, QStringLiteral("firstShop.error")).isEmpty(); }));
+  EXPECT_NE(text(dialog, QStringLiteral("firstShop.error")).indexOf(QStringLiteral("bereits")), -1);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(server->findUserByEmail("chef@example.de").has_value());
+  EXPECT_EQ(server->listDocuments(ids::globalDatabase, ids::stores, {}).total, 1);
+  // Closed, the welcome screen offers nothing more.
+  dialog->reject();
+  EXPECT_TRUE(waitFor([&] { return !offer()->isVisible(); }));
+}
+
+TEST_F(FirstShop, ANewShopIsMadeAndItsOwnerSignedIn) {
+  open();
+  CustomDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  fill(dialog, QStringLiteral(" Handy Klinik "), QStringLiteral("chef@example.de"),
+       QStringLiteral("passwort123"), QStringLiteral("passwort123"));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+  EXPECT_EQ(shownShopName(), "Handy Klinik");
+  const auto shop = provisioning::existingShop(*server);
+  ASSERT_TRUE(shop.has_value());
+  EXPECT_EQ(shop->value("2Ready", false), true);
+  // The owner is an administrator of the shop's team.
+  const std::string team = shop->value("teamID", std::string());
+  const Json members = server->listMemberships(team, {});
+  ASSERT_EQ(members["memberships"].size(), 1u);
+  EXPECT_NE(members["memberships"][0]["roles"].dump().find("admin"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,612 @@
+// The home screen on a provisioned shop with the real shop, user, partner and menu
+// containers: what the frame shows of them, the code field and its key, the banners,
+// the mobile layout, the content area's containers and the pages a state opens.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <mutex>
+
+#include "app/repositories.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "core/cache.h"
+#include "core/date_time.h"
+#include "core/preferences.h"
+#include "core/store_context.h"
+#include "features/conditions/screens/conditions_screen.h"
+#include "features/home/dialogs/release_notes_dialog.h"
+#include "features/home/screens/home_content.h"
+#include "features/home/screens/home_frame.h"
+#include "features/home/screens/home_screen.h"
+#include "functions/server_functions.h"
+#include "packages/branch_repository/appwrite_branch_repository.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/partner_repository/appwrite_partner_repository.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
+#include "packages/user_repository/appwrite_user_repository.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+constexpr const char* kHomePassword = "passwort123";
+
+// The condition repository with an eye on the realtime subscriptions it handed out.
+class WatchedConditions : public ConditionRepository {
+ public:
+  explicit WatchedConditions(std::shared_ptr<ConditionRepository> real) : real_(std::move(real)) {}
+
+  std::vector<Condition> listAllConditions() override { return real_->listAllConditions(); }
+  PagedResult<Condition> listConditions(long long offset) override {
+    return real_->listConditions(offset);
+  }
+  PagedResult<Condition> queryConditions(const std::string& text, long long offset) override {
+    return real_->queryConditions(text, offset);
+  }
+  Condition getConditionById(const std::string& id) override { return real_->getConditionById(id); }
+  Condition createCondition(const Condition& c) override { return real_->createCondition(c); }
+  Condition updateCondition(const Condition& c) override { return real_->updateCondition(c); }
+  void deleteCondition(const Condition& c) override { real_->deleteCondition(c); }
+  frame::StreamSubscription condition(
+      std::function<void(std::optional<Condition>)> listener) override {
+    auto s = real_->condition(std::move(listener));
+    std::lock_guard lock(mutex_);
+    handedOut_.push_back(s);
+    return s;
+  }
+  std::vector<CsvRow> generateCsvRows() override { return real_->generateCsvRows(); }
+
+  int handedOut() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(handedOut_.size());
+  }
+  int active() {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& s : handedOut_) n += s.active() ? 1 : 0;
+    return n;
+  }
+
+ private:
+  std::shared_ptr<ConditionRepository> real_;
+  std::mutex mutex_;
+  std::vector<frame::StreamSubscription> handedOut_;
+};
+
+struct ShopSetup {
+  Json store = Json::object();  // extra keys of the store document
+  Json version{{"version", "2.0.10"}, {"buildNumber", 202411030}, {"mac", false}, {"windows", true},
+               {"ios", false},        {"android", false}};
+  bool mobile = false;
+  bool onboardingSeam = true;  // false: the page of its own
+};
+
+class HomeScreenTest : public BackendTest {
+ protected:
+  std::string teamId = backend::uniqueId();
+  std::string shopDb = backend::uniqueId();
+  std::string storeId;
+  std::string userId;
+  std::shared_ptr<backend::EmbeddedBackend> app = guest();
+  std::shared_ptr<StoreBloc> store;
+  std::shared_ptr<WatchedConditions> conditions;
+  std::unique_ptr<StackedPageHost> host;
+  HomeScreen* home = nullptr;
+
+  // What the seams were asked.
+  std::vector<QUrl> urls;
+  std::vector<std::string> invoices, maintenances;
+  std::vector<std::function<void()>> onboardings;  // the close of each wizard opened
+  std::vector<OwnProfile> profiles;
+  int logouts = 0;
+
+  void SetUp() override {
+    registerServerFunctions();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    prefs::setString("lastVersionNumber", "2.0.10");  // no release notes unless a test asks
+  }
+  void TearDown() override {
+    host.reset();
+    if (store) store->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    StoreContext::clear();
+  }
+
+  void start(const ShopSetup& setup = {}) {
+    server->createDatabase(ids::globalDatabase, "global", "");
+    server->createCollection(ids::globalDatabase, ids::stores, "stores");
+    server->createDatabase(ids::templateDatabase, "templates", "");
+    server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
+                             {"read(\"any\")"});
+    server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
+                           setup.version, std::nullopt);
+    server->createTeam(teamId, "Werkstatt");
+    server->createDatabase(shopDb, "Werkstatt", teamId);
+    for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    Json doc{{"storeName", "Werkstatt Mitte"},
+             {"street", ""},
+             {"plz", ""},
+             {"city", ""},
+             {"telephoneNumber", ""},
+             {"email", "inhaber@example.de"},
+             {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+             {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+             {"teamID", teamId},
+             {"storeSpecificDatabase", shopDb},
+             {"storeNumber", 7},
+             {"addCustomerPin", ""},
+             {"userProfilePics", Json::array()},
+             {"jobNumber", 120000},
+             {"customerNumber", 23000},
+             {"deliveryNumber", 69999},
+             {"invoiceNumber", 1200000},
+             {"FirstTime", false},
+             {"2Ready", true}};
+    doc.update(setup.store);
+    const std::string team = "team:" + teamId;
+    storeId = server
+                  ->createDocument(ids::globalDatabase, ids::stores, "unique()", doc,
+                                   std::vector<std::string>{"read(\"" + team + "\")",
+                                                            "update(\"" + team + "\")"})
+                  .at("$id")
+                  .get<std::string>();
+    userId = server->createUser("inhaber@example.de", kHomePassword, "Erika Muster");
+    server->addMembership(teamId, userId, {"owner", "admin"});
+    writeStatistics(0);
+    AppwriteUserRepository(app).signIn("inhaber@example.de", kHomePassword);
+
+    store = std::make_shared<StoreBloc>(std::make_shared<AppwriteStatisticsRepository>(app),
+                                        std::make_shared<AppwriteStoreRepository>(app));
+    store->add(GetStore{});
+    if (setup.mobile) store->add(SetMobileMode{true});
+    ASSERT_TRUE(waitFor([&] {
+      auto s = store->state();
+      return s.store && s.mobileMode == setup.mobile;
+    })) << store->state().message.value_or("")
+        << " status " << static_cast<int>(store->state().status) << " store "
+        << store->state().store.has_value() << " mobile " << store->state().mobileMode;
+
+    conditions =
+        std::make_shared<WatchedConditions>(std::make_shared<AppwriteConditionRepository>(app));
+    HomeDeps deps;
+    deps.repositories = makeRepositories(app, [this](const std::string& url) {
+      urls.push_back(QUrl(QString::fromStdString(url)));
+    });
+    deps.repositories.conditions = conditions;
+    deps.store = store;
+    deps.client = app;
+    deps.logout = [this] { ++logouts; };
+    deps.openUrl = [this](const QUrl& url) { urls.push_back(url); };
+    deps.openInvoice = [this](QWidget*, const std::string& id, std::function<void()>) {
+      invoices.push_back(id);
+    };
+    deps.openMaintenance = [this](QWidget*, const std::string& id, std::function<void()>) {
+      maintenances.push_back(id);
+    };
+    if (setup.onboardingSeam) {
+      deps.openOnboarding = [this](QWidget*, std::function<void()> closed) {
+        onboardings.push_back(std::move(closed));
+      };
+    }
+    deps.openOwnProfile = [this](QWidget*, const OwnProfile& p, std::function<void()>) {
+      profiles.push_back(p);
+    };
+
+    host = std::make_unique<StackedPageHost>();
+    home = new HomeScreen(deps);
+    host->addWidget(home);
+    host->resize(setup.mobile ? 480 : 1280, 800);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(
+        waitFor([&] { return home->myUserBloc()->state().status != MyUserStatus::loading; }));
+  }
+
+  void writeStatistics(long long warningParts) {
+    const long long year = DateTime::now().year();
+    const std::string id = "statistics" + std::to_string(year);
+    const Json data{{"year", year}, {"warningParts", warningParts}};
+    try {
+      server->updateDocument(shopDb, ids::statistics, id, data, std::nullopt);
+    } catch (const backend::BackendException&) {
+      server->createDocument(shopDb, ids::statistics, id, data, std::nullopt);
+    }
+  }
+  void changeStore(const Json& data) {
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId, data, std::nullopt);
+  }
+
+  HomeState menu() const { return home->homeBloc()->state(); }
+  void change(HomeStatus entry) {
+    home->homeBloc()->add(HomeChangeMenu{.status = entry});
+    ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
+  }
+  QWidget* widget(const QString& name) { return home->findChild<QWidget*>(name); }
+  bool shown(const QString& name) {
+    QWidget* w = widget(name);
+    return w && w->isVisible();
+  }
+  QLineEdit* codeInput() { return find<QLineEdit>(home, "home.codeField"); }
+  void shiftControl() {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : home;
+    QTest::keyPress(target, Qt::Key_Shift);
+    QTest::keyPress(target, Qt::Key_Control, Qt::ShiftModifier);
+    QTest::keyRelease(target, Qt::Key_Control, Qt::ShiftModifier);
+    QTest::keyRelease(target, Qt::Key_Shift, Qt::ControlModifier);
+  }
+  void settle() { QTest::qWait(50); }
+  // One key event as the window system sends it (QTest's keyPress adds presses of the
+  // modifier keys first).
+  void rawKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : home;
+    QKeyEvent event(type, key, modifiers);
+    QApplication::sendEvent(target, &event);
+  }
+};
+
+TEST_F(HomeScreenTest, ShowsTheShopTheUserAndFollowsTheirChanges) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: 7");
+  EXPECT_EQ(text(home, "home.userName"), "Erika Muster");
+  EXPECT_EQ(home->header()->avatarInitials(), "EM");
+  EXPECT_FALSE(home->header()->avatarHasPicture());
+  EXPECT_FALSE(shown("home.branch"));  // the user works in no branch
+  EXPECT_FALSE(shown("home.migrationBanner"));
+  EXPECT_FALSE(shown("home.versionBanner"));
+  EXPECT_FALSE(shown("home.nav.maintenance"));
+  EXPECT_FALSE(shown("home.nav.inventory.badge"));
+  EXPECT_TRUE(shown("home.nav.settings"));
+  EXPECT_EQ(home->content()->current(), HomeStatus::dashboard);
+
+  // Another client switches maintenance on and takes the migration flag away; parts
+  // fall into warning state.
+  changeStore({{"coffeeMode", true}, {"2Ready", false}});
+  writeStatistics(3);
+  EXPECT_EVENTUALLY_EQ(shown("home.nav.maintenance"), true);
+  EXPECT_EVENTUALLY_EQ(shown("home.migrationBanner"), true);
+  EXPECT_EVENTUALLY_EQ(shown("home.nav.inventory.badge"), true);
+  EXPECT_EQ(text(home, "home.nav.inventory.badge"), "3");
+  writeStatistics(0);
+  EXPECT_EVENTUALLY_EQ(shown("home.nav.inventory.badge"), false);
+}
+
+TEST_F(HomeScreenTest, HeaderShowsOnlyWhatIsLoaded) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  store->add(LogOut{});  // the shop and its statistics leave before the page does
+  ASSERT_TRUE(waitFor([&] { return !store->state().store; }));
+  settle();
+  EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: ?");
+  EXPECT_FALSE(shown("home.migrationBanner"));
+  EXPECT_FALSE(shown("home.nav.inventory.badge"));
+  EXPECT_FALSE(shown("home.nav.maintenance"));
+}
+
+TEST_F(HomeScreenTest, VersionBannerRule) {
+  struct Case {
+    std::string version;
+    bool windows;
+    long long build;
+    std::optional<QString> text;
+  };
+  const std::vector<Case> cases = {
+      {"2.0.11", true, 0, "Version 2.0.11 ist verfügbar"},
+      {"2.1.0", true, 202411030, "Version 2.1.0 ist verfügbar"},
+      {"2.0.11", false, 202411031, "Es ist eine neue Version der Beta verfügbar"},
+      {"2.0.11", false, 202411030, std::nullopt},  // not greater than this build
+      {"2.0.10", true, 202411030, std::nullopt},
+      {"2.0.9", true, 202411031, "Es ist eine neue Version der Beta verfügbar"},
+      {"2.0.10", true, 202411031, "Es ist eine neue Version der Beta verfügbar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version + " " + std::to_string(c.build));
+    const auto banner = homeVersionBanner(
+        AvailableVersion{.version = c.version, .buildNumber = c.build, .windows = c.windows});
+    ASSERT_EQ(banner.has_value(), c.text.has_value());
+    if (banner) {
+      EXPECT_EQ(banner->text, *c.text);
+    }
+  }
+  EXPECT_FALSE(homeVersionBanner(std::nullopt));
+  const auto tooltip =
+      homeVersionBanner(AvailableVersion{.version = "3.0.0", .mac = true, .windows = true})
+          ->tooltip;
+  EXPECT_EQ(tooltip, "Verfügbar auf:\nWeb ✓\nWindows ✓\nAnroid x\niOS x\nMacOS ✓");
+  EXPECT_EQ(
+      homeVersionBanner(AvailableVersion{.version = "2.0.9", .buildNumber = 202411031})->tooltip,
+      "");
+}
+
+TEST_F(HomeScreenTest, VersionBannerOpensTheDownloadPage) {
+  ShopSetup setup;
+  setup.version["version"] = "2.0.11";
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  ASSERT_EVENTUALLY_EQ(shown("home.versionBanner"), true);
+  EXPECT_EQ(text(home, "home.versionBanner.text"), "Version 2.0.11 ist verfügbar");
+  QTest::mouseClick(widget("home.versionBanner"), Qt::LeftButton);
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_TRUE(urls[0].isValid());
+}
+
+TEST_F(HomeScreenTest, ShiftAndControlAloneToggleTheCodeField) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  EXPECT_FALSE(codeInput()->isVisible());
+
+  shiftControl();
+  ASSERT_TRUE(home->header()->codeFieldOpen());
+  EXPECT_TRUE(codeInput()->isVisible());
+  EXPECT_TRUE(codeInput()->hasFocus());
+  shiftControl();
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+
+  // With a third key held, or one of the two alone, nothing happens.
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers held;  // before the key
+  };
+  const std::vector<std::vector<Press>> sequences = {
+      {{Qt::Key_Alt, {}},
+       {Qt::Key_Shift, Qt::AltModifier},
+       {Qt::Key_Control, Qt::AltModifier | Qt::ShiftModifier}},
+      {{Qt::Key_Meta, {}},
+       {Qt::Key_Control, Qt::MetaModifier},
+       {Qt::Key_Shift, Qt::MetaModifier | Qt::ControlModifier}},
+      {{Qt::Key_Shift, {}}},
+      {{Qt::Key_Control, {}}},
+      {{Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier}},
+  };
+  for (const auto& sequence : sequences) {
+    for (const Press& p : sequence) rawKey(QEvent::KeyPress, p.key, p.held);
+    for (auto it = sequence.rbegin(); it != sequence.rend(); ++it)
+      rawKey(QEvent::KeyRelease, it->key, it->held);
+    EXPECT_FALSE(home->header()->codeFieldOpen());
+  }
+  // Control first, then Shift, works as well.
+  rawKey(QEvent::KeyPress, Qt::Key_Control, {});
+  rawKey(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier);
+  rawKey(QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier);
+  rawKey(QEvent::KeyRelease, Qt::Key_Control, {});
+  EXPECT_TRUE(home->header()->codeFieldOpen());
+  shiftControl();
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+
+  // The button opens and never closes.
+  QTest::mouseClick(widget("home.codeButton"), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(home->header()->codeFieldOpen());
+  QTest::mouseClick(widget("home.codeButton"), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(home->header()->codeFieldOpen());
+  EXPECT_TRUE(codeInput()->hasFocus());
+}
+
+TEST_F(HomeScreenTest, EnterOrAClickOutsideSendsTheCodeAndLeavingOnlyCloses) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Enter sends: a part code opens the inventory with that part pending.
+  shiftControl();
+  QTest::keyClicks(codeInput(), "pt-part1");
+  QTest::keyClick(codeInput(), Qt::Key_Return);
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  EXPECT_EQ(codeInput()->text(), "");
+  EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::inventory);
+  EXPECT_EQ(menu().individualPartId, "part1");
+  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::inventory);
+
+  // A job code opens the job list (which takes up the job itself).
+  shiftControl();
+  QTest::keyClicks(codeInput(), "jb-abc");
+  QTest::keyClick(codeInput(), Qt::Key_Return);
+  EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::jobs);
+  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::jobs);
+
+  // Leaving the field with Tab closes it and sends nothing.
+  shiftControl();
+  QTest::keyClicks(codeInput(), "iv-inv1");
+  QTest::keyClick(codeInput(), Qt::Key_Tab);
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  EXPECT_EQ(codeInput()->text(), "");
+  settle();
+  EXPECT_EQ(menu().status, HomeStatus::jobs);
+
+  // An empty code closes the field; the container ignores it.
+  shiftControl();
+  QTest::keyClick(codeInput(), Qt::Key_Return);
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  settle();
+  EXPECT_EQ(menu().status, HomeStatus::jobs);
+
+  // A click outside sends: the invoice editor opens once and no id stays pending.
+  shiftControl();
+  QTest::keyClicks(codeInput(), "iv-inv1");
+  QTest::mouseClick(widget("home.storeNumber"), Qt::LeftButton);
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  ASSERT_EVENTUALLY_EQ(invoices.size(), 1u);
+  EXPECT_EQ(invoices[0], "inv1");
+  EXPECT_EVENTUALLY_EQ(menu().invoiceId, std::nullopt);
+  EXPECT_EQ(menu().status, HomeStatus::invoices);
+  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::jobs);  // not moved for invoices
+
+  // A maintenance label opens the maintenance editor.
+  shiftControl();
+  QTest::keyClicks(codeInput(), "wt-w7");
+  QTest::keyClick(codeInput(), Qt::Key_Enter);
+  ASSERT_EVENTUALLY_EQ(maintenances.size(), 1u);
+  EXPECT_EQ(maintenances[0], "w7");
+  settle();
+  EXPECT_EQ(invoices.size(), 1u);
+}
+
+TEST_F(HomeScreenTest, ChoosingAnEntryAgainKeepsItsContainerAndLeavingItEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  change(HomeStatus::conditions);
+  auto* screen = home->content()->screen();
+  ASSERT_NE(dynamic_cast<ConditionsScreen*>(screen), nullptr);
+  auto bloc = home->content()->container<ConditionBloc>();
+  ASSERT_NE(bloc, nullptr);
+  ASSERT_EVENTUALLY_EQ(conditions->active(), 1);
+
+  // Chosen again, and redrawn by other home states: the same screen and container.
+  change(HomeStatus::conditions);
+  home->homeBloc()->add(ResetIds{});
+  home->homeBloc()->add(HomeShowOverlay{});
+  home->homeBloc()->add(HomeRemoveOverlay{});
+  home->homeBloc()->waitUntilIdle();
+  settle();
+  EXPECT_EQ(home->content()->screen(), screen);
+  EXPECT_EQ(home->content()->container<ConditionBloc>(), bloc);
+  EXPECT_FALSE(bloc->isClosed());
+  EXPECT_EQ(conditions->handedOut(), 1);
+
+  change(HomeStatus::jobs);
+  EXPECT_TRUE(bloc->isClosed());
+  EXPECT_EQ(conditions->active(), 0);
+  EXPECT_EQ(home->content()->container<ConditionBloc>(), nullptr);
+
+  // Back again: a new container on the first page.
+  change(HomeStatus::conditions);
+  EXPECT_NE(home->content()->container<ConditionBloc>(), bloc);
+  EXPECT_EVENTUALLY_EQ(conditions->active(), 1);
+  EXPECT_EQ(conditions->handedOut(), 2);
+}
+
+TEST_F(HomeScreenTest, SettingsLeadToTheConditionsAndBack) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  QTest::mouseClick(widget("home.nav.settings"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::settings));
+  EXPECT_TRUE(menu().settings);
+  QWidget* tile = nullptr;
+  for (auto* t : home->findChildren<QWidget*>()) {
+    auto* title = t->findChild<QLabel*>(t->objectName() + ".title", Qt::FindDirectChildrenOnly);
+    if (t->objectName().startsWith("home.settings.grid.tile") && title &&
+        title->text() == "Zustandsdatenbank")
+      tile = t;
+  }
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::conditions));
+  QTest::mouseClick(find<QAbstractButton>(home, "conditions.back"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::settings));
+}
+
+TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (int i = 0; i < kHomeStatusCount; ++i) {
+    const HomeStatus entry = homeStatusAt(i);
+    SCOPED_TRACE(toString(entry));
+    change(entry);
+    if (entry == HomeStatus::partners) {
+      EXPECT_EQ(home->content()->screen()->objectName(), "home.empty");
+    } else if (!homeContentFactory(entry)) {
+      EXPECT_EQ(home->content()->screen()->objectName(), "home.unavailable");
+      const QString t = text(home->content()->screen(), "home.unavailable.text");
+      EXPECT_TRUE(t.contains(homeEntryLabel(entry))) << t.toStdString();
+      EXPECT_TRUE(t.contains("noch nicht verfügbar"));
+    } else {
+      EXPECT_NE(home->content()->screen()->objectName(), "home.unavailable");
+    }
+  }
+}
+
+TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(home->sideBar()->width(), HomeSideBar::kExtendedWidth);
+  QTest::mouseClick(find<QAbstractButton>(home, "home.sideBarToggle"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
+  EXPECT_FALSE(shown("home.logo"));
+  QTest::mouseClick(find<QAbstractButton>(home, "home.sideBarToggle"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kExtendedWidth);
+  EXPECT_TRUE(shown("home.logo"));
+
+  QTest::mouseClick(widget("home.nav.customers"), Qt::LeftButton);
+  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::customers);
+  EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::customers);
+  home->homeBloc()->add(HomeChangeMenu{.status = HomeStatus::inventory});
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::inventory));
+}
+
+TEST_F(HomeScreenTest, MobileLayoutHasOnlyTheBottomBar) {
+  ShopSetup setup;
+  setup.mobile = true;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  EXPECT_FALSE(shown("home.sideBar"));
+  EXPECT_FALSE(shown("home.header"));
+  EXPECT_FALSE(shown("home.codeButton"));
+  EXPECT_TRUE(shown("home.bottomBar"));
+  QTest::mouseClick(widget("home.tab.invoices"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::invoices);
+  EXPECT_EQ(home->bottomBar()->selected(), 3);
+  shiftControl();
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+}
+
+TEST_F(HomeScreenTest, OneFirstRunWizardAtATime) {
+  ShopSetup setup;
+  setup.store = {{"FirstTime", true}};
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  ASSERT_EVENTUALLY_EQ(onboardings.size(), 1u);
+  // Further shop states while it is open open no second one.
+  changeStore({{"storeName", "Neu 1"}});
+  writeStatistics(2);
+  ASSERT_TRUE(waitFor([&] {
+    auto s = store->state();
+    return s.store && s.store->storeName == "Neu 1" && s.statisticDocument &&
+           s.statisticDocument->warningParts == 2;
+  }));
+  settle();
+  EXPECT_EQ(onboardings.size(), 1u);
+
+  // Closed while the shop is still new: the next shop state opens it again.
+  onboardings[0]();
+  changeStore({{"storeName", "Neu 2"}});
+  EXPECT_EVENTUALLY_EQ(onboardings.size(), 2u);
+}
+
+TEST_F(HomeScreenTest, UnbuiltWizardOpensAPageSayingSo) {
+  ShopSetup setup;
+  setup.store = {{"FirstTime", true}};
+  setup.onboardingSeam = false;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  QWidget* page = host->currentWidget();
+  EXPECT_EQ(page->objectName(), "onboarding");
+  EXPECT_TRUE(text(page, "onboarding.text").contains("noch nicht verfügbar"));
+  QTest::mouseClick(find<QAbstractButton>(page, "onboarding.back"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(host->currentWidget(), static_cast<QWidget*>(home));
+  EXPECT_EQ(host->count(), 1);
+}
+
+TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto* profile = home->findChild<QAction*>("home.profile");
+  auto* logout = home->findChild<QAction*>("home.logout");
+  ASSERT_NE(profile, nullptr);
+  ASSERT_NE(logout, nullptr);
+  profile->trigger();
+  ASSERT_EVENTUALLY_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].worker.id, userId);
+  EXPECT_FALSE(profiles[0].branch);
+  logout->trigger();
+  EXPECT_EQ(logouts, 1);
+}
+
+TEST_F(HomeScreenTest, ReleaseNotesShowAboveTheContentUntilClosed) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(home->overlay(), nullptr);
+  home->homeBloc()->add(HomeShowOverlay{});
+  ASSERT_EVENTUALLY_EQ(home->overlay() != nullptr, true);
+  EXPECT_TRUE(home->overlay()->isVisible());
+  QTest::mouseClick(find<QAbstractButton>(home, "releaseNotes.close"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(menu().overlay.has_value(), false);
+  EXPECT_EVENTUALLY_EQ(home->overlay(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,196 @@
+#include "home_screens.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <memory>
+
+#include "app/repositories.h"
+#include "components/layout_mode.h"
+#include "components/page_host.h"
+#include "core/date_time.h"
+#include "core/preferences.h"
+#include "core/store_context.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/home/screens/home_content.h"
+#include "features/home/screens/home_frame.h"
+#include "features/home/screens/home_screen.h"
+#include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "packages/user_repository/appwrite_user_repository.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto::screens {
+namespace {
+
+void homeSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
+  for (int i = 0; i < 500 && done && !done(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  for (int waited = 0; waited < settleMs; waited += 10) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
+const char* const kHomeConditions[] = {
+    "Neuwertig",     "Leichte Gebrauchsspuren", "Displaybruch",      "Kratzer am Gehäuse",
+    "Wasserschaden", "Akku aufgebläht",         "Ladebuchse locker", "Ohne Zubehör"};
+
+struct HomeShop {
+  QTemporaryDir dir;
+  std::shared_ptr<backend::EmbeddedBackend> server;
+  std::shared_ptr<backend::EmbeddedBackend> app;
+  std::string storeId;
+  std::string databaseId;
+};
+
+// A shop as the first-shop dialog makes it, the owner signed in, a few conditions.
+std::unique_ptr<HomeShop> makeHomeShop() {
+  auto shop = std::make_unique<HomeShop>();
+  shop->server =
+      backend::EmbeddedBackend::open(shop->dir.path().toStdString(), {false})->elevated();
+  provisioning::provisionShop(
+      *shop->server, {"Handy Klinik", "inhaber@example.de", "Erika Muster", "demo-passwort"});
+  auto store = *provisioning::existingShop(*shop->server);
+  shop->storeId = store.at("$id").get<std::string>();
+  shop->databaseId = store.at("storeSpecificDatabase").get<std::string>();
+  shop->server->updateDocument(ids::globalDatabase, ids::stores, shop->storeId,
+                               Json{{"FirstTime", false}, {"storeNumber", 4711}}, std::nullopt);
+  // The newest published version, newer than this one.
+  shop->server->updateDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
+                               Json{{"version", "2.0.11"},
+                                    {"buildNumber", 202412010},
+                                    {"mac", true},
+                                    {"windows", true},
+                                    {"ios", false},
+                                    {"android", false}},
+                               std::nullopt);
+  long long index = 10;
+  for (const char* name : kHomeConditions) {
+    shop->server->createDocument(shop->databaseId, ids::conditions, "unique()",
+                                 Json{{"index", index}, {"name", name}, {"storeID", shop->storeId}},
+                                 std::nullopt);
+    index += 10;
+  }
+  shop->app = backend::EmbeddedBackend::open(shop->dir.path().toStdString(), {false});
+  AppwriteUserRepository(shop->app).signIn("inhaber@example.de", "demo-passwort");
+  return shop;
+}
+
+struct HomeView {
+  std::shared_ptr<StoreBloc> store;
+  std::unique_ptr<StackedPageHost> host;
+  HomeScreen* home = nullptr;
+};
+
+HomeView openHome(HomeShop& shop, const QSize& size, bool narrow) {
+  HomeView v;
+  Repositories repositories = makeRepositories(shop.app, [](const std::string&) {});
+  v.store = std::make_shared<StoreBloc>(repositories.statistics, repositories.store);
+  v.store->add(GetStore{});
+  v.store->add(SetMobileMode{narrow});
+  auto store = v.store;
+  homeSettle([store] {
+    auto s = store->state();
+    return s.store && s.status != StoreStatus::loading;
+  });
+  HomeDeps deps;
+  deps.repositories = repositories;
+  deps.store = v.store;
+  deps.client = shop.app;
+  deps.openUrl = [](const QUrl&) {};
+  v.host = std::make_unique<StackedPageHost>();
+  v.home = new HomeScreen(deps);
+  v.host->addWidget(v.home);
+  v.host->resize(size);
+  v.host->show();
+  auto* home = v.home;
+  homeSettle([home] { return home->myUserBloc()->state().status != MyUserStatus::loading; }, 400);
+  return v;
+}
+
+void closeHome(HomeView& v) {
+  v.host.reset();
+  v.store->add(LogOut{});
+  v.store->close();
+  homeSettle();
+}
+
+void homeChange(HomeView& v, HomeStatus entry) {
+  v.home->homeBloc()->add(HomeChangeMenu{.status = entry});
+  auto* home = v.home;
+  homeSettle([home, entry] { return home->content()->current() == entry; }, 500);
+}
+
+}  // namespace
+
+void renderHomeScreens(const QSize& size, bool narrow,
+                       const std::function<void(QWidget*, const QString&)>& save) {
+  registerServerFunctions();
+  const std::string oldDatabase = StoreContext::databaseId();
+  const std::string oldStore = StoreContext::storeId();
+  prefs::setString("lastVersionNumber", "2.0.10");
+  setMobileMode(narrow);
+  auto shop = makeHomeShop();
+
+  {
+    auto v = openHome(*shop, size, narrow);
+    save(v.host.get(), "home");
+    homeChange(v, HomeStatus::settings);
+    save(v.host.get(), "home-settings");
+    homeChange(v, HomeStatus::conditions);
+    save(v.host.get(), "home-conditions");
+    // The first entry whose screen is not built yet.
+    for (int i = 0; i < kHomeStatusCount; ++i) {
+      const HomeStatus entry = homeStatusAt(i);
+      if (entry == HomeStatus::partners || homeContentFactory(entry)) continue;
+      homeChange(v, entry);
+      save(v.host.get(), "home-unavailable");
+      break;
+    }
+    homeChange(v, HomeStatus::dashboard);
+    v.home->sideBar()->setSelected(HomeStatus::dashboard);
+    if (!narrow) {
+      v.home->header()->openCodeField();
+      QTest::keyClicks(v.home->header()->codeField()->input(), "jb-");
+      homeSettle();
+      save(v.host.get(), "home-codefield");
+      v.home->header()->toggleCodeField();
+      v.home->sideBar()->setExtended(false, false);
+      homeSettle();
+      save(v.host.get(), "home-collapsed");
+      v.home->sideBar()->setExtended(true, false);
+    }
+    v.home->homeBloc()->add(HomeShowOverlay{});
+    homeSettle({}, 500);
+    save(v.host.get(), "home-releasenotes");
+    closeHome(v);
+  }
+
+  // Data not yet migrated, maintenance on, parts in warning state.
+  shop->server->updateDocument(ids::globalDatabase, ids::stores, shop->storeId,
+                               Json{{"2Ready", false}, {"coffeeMode", true}}, std::nullopt);
+  // This year's statistics, made by the first opening.
+  const long long year = DateTime::now().year();
+  for (const auto& doc :
+       shop->server->listDocuments(shop->databaseId, ids::statistics, {}).documents) {
+    if (doc.value("year", 0LL) != year) continue;
+    shop->server->updateDocument(shop->databaseId, ids::statistics,
+                                 doc.at("$id").get<std::string>(), Json{{"warningParts", 3}},
+                                 std::nullopt);
+  }
+  {
+    auto v = openHome(*shop, size, narrow);
+    save(v.host.get(), "home-banners");
+    closeHome(v);
+  }
+  StoreContext::set(oldDatabase, oldStore);
+  setMobileMode(false);
+}
+
+}  // namespace korvanto::screens

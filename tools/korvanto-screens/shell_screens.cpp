@@ -1,0 +1,150 @@
+#include "shell_screens.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "app/error_screen.h"
+#include "app/korvanto_root.h"
+#include "app/repositories.h"
+#include "app/routes/screens/route_pages.h"
+#include "app/splash_screen.h"
+#include "components/custom_dialog.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "features/authentication/blocs/authentication/authentication_bloc.h"
+#include "features/authentication/screens/sign_in_screen.h"
+#include "features/authentication/screens/welcome_screen.h"
+#include "functions/shop_provisioning.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
+#include "packages/user_repository/appwrite_user_repository.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+namespace korvanto::screens {
+namespace {
+
+void shellSettle(const std::function<bool()>& done = {}, int settleMs = 150) {
+  for (int i = 0; i < 500 && done && !done(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  for (int waited = 0; waited < settleMs; waited += 10) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
+// A page in a window of the given size, as the main window would hold it.
+std::unique_ptr<StackedPageHost> shellHost(QWidget* page, const QSize& size) {
+  auto host = std::make_unique<StackedPageHost>();
+  host->addWidget(page);
+  host->resize(size);
+  host->show();
+  shellSettle();
+  return host;
+}
+
+void shellClick(QWidget* root, const char* name) {
+  if (auto* button = root->findChild<QPushButton*>(QString::fromLatin1(name))) button->click();
+}
+
+void shellType(QWidget* root, const char* name, const QString& text) {
+  if (auto* input = root->findChild<QLineEdit*>(QString::fromLatin1(name))) input->setText(text);
+}
+
+}  // namespace
+
+void renderShellScreens(const QSize& size,
+                        const std::function<void(QWidget*, const QString&)>& save) {
+  // A folder without a shop: the welcome screen offers to set one up. A second one with
+  // a shop to be refused by.
+  QTemporaryDir empty, provisioned;
+  auto emptyServer = backend::EmbeddedBackend::open(empty.path().toStdString(), {false});
+  auto shopServer =
+      backend::EmbeddedBackend::open(provisioned.path().toStdString(), {false})->elevated();
+  provisioning::provisionShop(*shopServer,
+                              {"Handy Klinik", "inhaber@example.de", "Inhaber", "demo-passwort"});
+
+  {
+    auto users = std::make_shared<AppwriteUserRepository>(emptyServer);
+    auto authentication = std::make_shared<AuthenticationBloc>(users);
+    auto* welcome = new WelcomeScreen(authentication, {.localServer = emptyServer->elevated()});
+    auto host = shellHost(welcome, size);
+    shellSettle([&] {
+      auto* offer = welcome->findChild<QPushButton*>(QStringLiteral("welcome.firstShop"));
+      return offer && offer->isVisible();
+    });
+    save(host.get(), QStringLiteral("welcome"));
+
+    shellClick(welcome, "signIn.submit");
+    shellSettle();
+    save(host.get(), QStringLiteral("welcome-mistakes"));
+
+    welcome->openFirstShopDialog();
+    shellSettle({}, 300);
+    if (!CustomDialog::openDialogs().isEmpty()) {
+      CustomDialog* dialog = CustomDialog::openDialogs().last();
+      save(dialog, QStringLiteral("first-shop"));
+      shellType(dialog, "firstShop.shopName", QStringLiteral("Handy Klinik"));
+      shellType(dialog, "firstShop.email", QStringLiteral("inhaber@example"));
+      shellType(dialog, "firstShop.password", QStringLiteral("passwort123"));
+      shellType(dialog, "firstShop.repeat", QStringLiteral("passwort12"));
+      shellClick(dialog, "firstShop.create");
+      shellSettle();
+      save(dialog, QStringLiteral("first-shop-mistakes"));
+      dialog->reject();
+      shellSettle();
+    }
+    host.reset();
+    authentication->close();
+  }
+
+  {
+    auto client = backend::EmbeddedBackend::open(provisioned.path().toStdString(), {false});
+    auto users = std::make_shared<AppwriteUserRepository>(client);
+    auto authentication = std::make_shared<AuthenticationBloc>(users);
+    auto* welcome = new WelcomeScreen(authentication, {});
+    auto host = shellHost(welcome, size);
+    welcome->signIn()->signInWith(QStringLiteral("inhaber@example.de"),
+                                  QStringLiteral("falsches-passwort"));
+    shellSettle([&] { return MessageBar::shownIn(host.get()) != nullptr; }, 700);
+    save(host.get(), QStringLiteral("welcome-failure"));
+    if (auto* bar = MessageBar::shownIn(host.get())) bar->dismiss();
+    shellSettle({}, 500);
+    host.reset();
+
+    auto store = std::make_shared<StoreBloc>(std::make_shared<AppwriteStatisticsRepository>(client),
+                                             std::make_shared<AppwriteStoreRepository>(client));
+    auto* splash = new SplashScreen(store, {.decideLayout = false});
+    host = shellHost(splash, size);
+    shellSettle({}, 650);  // the logo fades in over 500 ms
+    save(host.get(), QStringLiteral("splash"));
+    host.reset();
+
+    auto* error = new ErrorScreen(authentication, QStringLiteral("Kein Shop zum Team gefunden."));
+    host = shellHost(error, size);
+    save(host.get(), QStringLiteral("start-error"));
+    host.reset();
+    store->close();
+    authentication->close();
+  }
+
+  auto route = [&](QWidget* page, const char* name) {
+    auto host = shellHost(page, size);
+    save(host.get(), QString::fromLatin1(name));
+  };
+  route(new NotFound, "not-found");
+  route(new UnavailableRoutePage(QStringLiteral("Werkstattportal"),
+                                 {{"store", QStringLiteral("Shop"), "65f1c2a9e0b3d4f5a6b7"},
+                                  {"errorMessage", QStringLiteral("Meldung"), "Falsche Pin"}}),
+        "route-unavailable");
+  route(new RouteErrorPage(QStringLiteral("/frontend/unbekannt")), "route-error");
+  route(new TrackingRoutePage(QString(), "s1", "1042", {}), "tracking-unset");
+  shellSettle();
+}
+
+}  // namespace korvanto::screens
