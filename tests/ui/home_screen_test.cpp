@@ -178,9 +178,8 @@ class HomeScreenTest : public BackendTest {
     conditions =
         std::make_shared<WatchedConditions>(std::make_shared<AppwriteConditionRepository>(app));
     HomeDeps deps;
-    deps.repositories = makeRepositories(app, [this](const std::string& url) {
-      urls.push_back(QUrl(QString::fromStdString(url)));
-    });
+    deps.repositories = makeRepositories(
+        app, [this](const std::string& url) { urls.push_back(QUrl(QString::fromStdString(url))); });
     deps.repositories.conditions = conditions;
     deps.store = store;
     deps.client = app;
@@ -569,18 +568,15 @@ TEST_F(HomeScreenTest, OneFirstRunWizardAtATime) {
   EXPECT_EVENTUALLY_EQ(onboardings.size(), 2u);
 }
 
-TEST_F(HomeScreenTest, UnbuiltWizardOpensAPageSayingSo) {
+TEST_F(HomeScreenTest, UnbuiltWizardLeavesHomeInFront) {
   ShopSetup setup;
   setup.store = {{"FirstTime", true}};
   setup.onboardingSeam = false;
   ASSERT_NO_FATAL_FAILURE(start(setup));
-  ASSERT_EVENTUALLY_EQ(host->count(), 2);
-  QWidget* page = host->currentWidget();
-  EXPECT_EQ(page->objectName(), "onboarding");
-  EXPECT_TRUE(text(page, "onboarding.text").contains("noch nicht verfügbar"));
-  QTest::mouseClick(find<QAbstractButton>(page, "onboarding.back"), Qt::LeftButton);
-  EXPECT_EVENTUALLY_EQ(host->currentWidget(), static_cast<QWidget*>(home));
+  EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: 7");  // the shop is loaded
+  settle();
   EXPECT_EQ(host->count(), 1);
+  EXPECT_EQ(host->currentWidget(), static_cast<QWidget*>(home));
 }
 
 TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {

@@ -203,8 +203,10 @@ void HomeScreen::renderStore(const StoreState& state) {
   header_->setVersionBanner(homeVersionBanner(state.availableVersion));
   refreshShop();
   update();
-  // One wizard at a time; a later shop state opens it again while the shop is new.
-  if (store && store->firstTime && !onboardingOpen_) {
+  // One wizard at a time; a later shop state opens it again while the shop is new. Until
+  // the wizard exists nothing is pushed: a page saying so at every sign-in only gets in
+  // the way.
+  if (store && store->firstTime && !onboardingOpen_ && deps_.openOnboarding) {
     openPage(deps_.openOnboarding, QStringLiteral("onboarding"), QStringLiteral("Ersteinrichtung"),
              &onboardingOpen_);
   }
