@@ -224,7 +224,8 @@ TEST_F(DashboardPage, ShowsFiguresRankingAndChartsAndFollowsTheDocument) {
   open();
 
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
-                       QStringLiteral("Guten Abend Erika 🌙"));
+                       emojiFontInstalled() ? QStringLiteral("Guten Abend Erika 🌙")
+                                            : QStringLiteral("Guten Abend Erika"));
   EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
   EXPECT_EQ(cardText("dashboard.plz"), "10115");
   // No fault or manufacturer was ever used.
@@ -268,7 +269,8 @@ TEST_F(DashboardPage, RankingOnlyForAdministratorsWhoKeepItSwitchedOn) {
   signIn(clerk);
   open(nullptr, clerk);
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
-                       QStringLiteral("Guten Abend Anna 🌙"));
+                       emojiFontInstalled() ? QStringLiteral("Guten Abend Anna 🌙")
+                                            : QStringLiteral("Guten Abend Anna"));
   EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
   EXPECT_TRUE(rankingNames().isEmpty());  // not an administrator
   page.reset();

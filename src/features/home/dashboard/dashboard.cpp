@@ -1,6 +1,7 @@
 #include "features/home/dashboard/dashboard.h"
 
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +44,16 @@ std::string getGreeting(std::int64_t micros, const std::string& firstName, bool 
   text += firstName;
   if (!reducedColor) text += emoji;
   return text;
+}
+
+bool emojiFontInstalled() {
+  static const bool installed = [] {
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(), [](const QString& family) {
+      return family.contains(QStringLiteral("emoji"), Qt::CaseInsensitive);
+    });
+  }();
+  return installed;
 }
 
 MonthlyScale monthlyScale(long long max) {
@@ -207,7 +218,8 @@ class DashboardScreen : public QWidget {
                          : QStringLiteral("-");
     v.fault = dash.mostCommonError ? QString::fromStdString(dash.mostCommonError->name)
                                    : QStringLiteral("-");
-    v.plz = QString::fromStdString(doc.mostCommonPlz);
+    v.plz =
+        doc.mostCommonPlz.empty() ? QStringLiteral("-") : QString::fromStdString(doc.mostCommonPlz);
     v.showRanking =
         user.user && user.user->admin && cache().get<bool>("showWorkerStatistics").value_or(true);
     if (v.showRanking) {
@@ -221,8 +233,9 @@ class DashboardScreen : public QWidget {
 
   void render() {
     const DashboardView v = view();
-    greeting_->setText(
-        QString::fromStdString(getGreeting(nowMicros(), v.firstName, v.reducedColor)));
+    // Without an emoji font the greeting would end in an empty box: leave the emoji out.
+    greeting_->setText(QString::fromStdString(
+        getGreeting(nowMicros(), v.firstName, v.reducedColor || !emojiFontInstalled())));
     if (shown_ && *shown_ == v) return;
     const bool first = !shown_;
     top_->setFixedHeight(v.mobile ? 20 : 10);

@@ -34,6 +34,8 @@ QWidget* makeDashboard(const DashboardDeps& deps, QWidget* parent = nullptr);
 // The greeting for the local hour of `micros` (microseconds since the epoch):
 // 5-11 morning, 12-17 day, else evening; without the emoji when reducedColor.
 std::string getGreeting(std::int64_t micros, const std::string& firstName, bool reducedColor);
+// Whether the system has an emoji font; without one the page greets without emoji.
+bool emojiFontInstalled();
 
 // The scales of a monthly chart for a series whose largest value is `max`.
 struct MonthlyScale {
