@@ -11,7 +11,7 @@ constexpr int kSize = 24;
 constexpr qreal kRatio = 2.0;
 
 // Strokes are drawn on a 24 x 24 grid.
-void draw(QPainter& p, Icon icon) {
+QPainterPath iconPath(Icon icon) {
   QPainterPath path;
   switch (icon) {
     case Icon::add:
@@ -183,10 +183,10 @@ void draw(QPainter& p, Icon icon) {
       path.lineTo(12, 16.2);
       break;
   }
-  p.drawPath(path);
+  return path;
 }
 
-QPixmap render(Icon icon, QColor colour) {
+QPixmap renderLineIcon(const QPainterPath& stroke, const QPainterPath& fill, const QColor& colour) {
   QPixmap pixmap(QSize(kSize, kSize) * kRatio);
   pixmap.setDevicePixelRatio(kRatio);
   pixmap.fill(Qt::transparent);
@@ -194,20 +194,31 @@ QPixmap render(Icon icon, QColor colour) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
-  draw(p, icon);
+  p.drawPath(stroke);
+  if (!fill.isEmpty()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(fill);
+  }
   return pixmap;
 }
 
 }  // namespace
 
-QIcon makeIcon(Icon icon, const QColor& colour) {
+QIcon makeLineIcon(const QPainterPath& stroke, const QColor& colour, const QPainterPath& fill) {
   QIcon out;
-  out.addPixmap(render(icon, colour), QIcon::Normal);
-  out.addPixmap(render(icon, colour), QIcon::Active);
+  const QPixmap normal = renderLineIcon(stroke, fill, colour);
+  out.addPixmap(normal, QIcon::Normal);
+  out.addPixmap(normal, QIcon::Active);
+  out.addPixmap(normal, QIcon::Selected);
   QColor faded = colour;
   faded.setAlphaF(0.4f);
-  out.addPixmap(render(icon, faded), QIcon::Disabled);
+  out.addPixmap(renderLineIcon(stroke, fill, faded), QIcon::Disabled);
   return out;
+}
+
+QIcon makeIcon(Icon icon, const QColor& colour) {
+  return makeLineIcon(iconPath(icon), colour);
 }
 
 }  // namespace korvanto

@@ -1,18 +1,15 @@
 #include "features/home/screens/home_icons.h"
 
-#include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <cmath>
+
+#include "components/icons.h"
 
 namespace korvanto {
 namespace {
 
-constexpr int kHomeIconSize = 24;
-constexpr qreal kHomeIconRatio = 2.0;
-
 // Strokes on a 24 x 24 grid; `fill` collects the parts drawn solid.
-void drawHomeIcon(QPainter& p, HomeIcon icon) {
+QIcon drawHomeIcon(HomeIcon icon, const QColor& colour) {
   QPainterPath path;
   QPainterPath fill;
   switch (icon) {
@@ -170,38 +167,13 @@ void drawHomeIcon(QPainter& p, HomeIcon icon) {
       path.addEllipse(QPointF(8.5, 8.5), 1.3, 1.3);
       break;
   }
-  p.drawPath(path);
-  if (!fill.isEmpty()) {
-    p.setBrush(p.pen().color());
-    p.setPen(Qt::NoPen);
-    p.drawPath(fill);
-  }
-}
-
-QPixmap renderHomeIcon(HomeIcon icon, const QColor& colour) {
-  QPixmap pixmap(QSize(kHomeIconSize, kHomeIconSize) * kHomeIconRatio);
-  pixmap.setDevicePixelRatio(kHomeIconRatio);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  drawHomeIcon(p, icon);
-  return pixmap;
+  return makeLineIcon(path, colour, fill);
 }
 
 }  // namespace
 
 QIcon makeHomeIcon(HomeIcon icon, const QColor& colour) {
-  QIcon out;
-  const QPixmap normal = renderHomeIcon(icon, colour);
-  out.addPixmap(normal, QIcon::Normal);
-  out.addPixmap(normal, QIcon::Active);
-  out.addPixmap(normal, QIcon::Selected);
-  QColor faded = colour;
-  faded.setAlphaF(0.4f);
-  out.addPixmap(renderHomeIcon(icon, faded), QIcon::Disabled);
-  return out;
+  return drawHomeIcon(icon, colour);
 }
 
 }  // namespace korvanto

@@ -1,8 +1,8 @@
 #include "features/jobs/screens/jobs_screen_icons.h"
 
-#include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+
+#include "components/icons.h"
 
 namespace korvanto {
 namespace {
@@ -73,29 +73,10 @@ QPainterPath jobsIconPath(JobsIcon icon) {
   return path;
 }
 
-QPixmap jobsIconPixmap(JobsIcon icon, const QColor& colour) {
-  constexpr qreal ratio = 2.0;
-  QPixmap pixmap(QSize(24, 24) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(jobsIconPath(icon));
-  return pixmap;
-}
-
 }  // namespace
 
 QIcon jobsIcon(JobsIcon icon, const QColor& colour) {
-  QIcon out;
-  out.addPixmap(jobsIconPixmap(icon, colour), QIcon::Normal);
-  out.addPixmap(jobsIconPixmap(icon, colour), QIcon::Active);
-  QColor faded = colour;
-  faded.setAlphaF(0.4f);
-  out.addPixmap(jobsIconPixmap(icon, faded), QIcon::Disabled);
-  return out;
+  return makeLineIcon(jobsIconPath(icon), colour);
 }
 
 }  // namespace korvanto
