@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "features/jobs/blocs/job_bloc/job_bloc.h"
+#include "features/jobs/dialogs/job_dialogs.h"
 #include "packages/worker_repository/models/worker.h"
 
 class QToolButton;
@@ -41,12 +42,6 @@ struct JobEditorRequest {
   std::optional<Job> job;
   std::optional<std::string> jobId;
   bool quickMode = false;
-};
-
-struct InvoiceRequest {
-  std::vector<Job> jobs;
-  Customer customer;
-  std::vector<InvoicePosition> positions;
 };
 
 struct JobsScreenOptions {

@@ -1,0 +1,82 @@
+#pragma once
+// The dialogs of the job editor (and of the job list where it opens them). Each one is
+// opened with open() over `parent`, reads the editor's state and sends the editor's
+// events; its answer arrives once through `done` on the GUI thread (false when it was
+// closed without one). Pages of other features come in through the context's seams.
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/jobs/blocs/job_add_bloc/add_job_bloc.h"
+
+namespace korvanto {
+
+// A new invoice: the jobs it bills, their customer and the positions to start with.
+struct InvoiceRequest {
+  std::vector<Job> jobs;
+  Customer customer;
+  std::vector<InvoicePosition> positions;
+};
+
+// What an editor page knows besides its container: the shop, the signed-in user and
+// the seams to pages of other features. Unset seams show "noch nicht verfügbar".
+struct JobEditorContext {
+  std::shared_ptr<AddJobBloc> bloc;
+  Store store;
+  MyUser user;
+  std::vector<Worker> workers;
+  bool mobile = false;
+  // mailto:, tel: and documents; default QDesktopServices (always called on the GUI thread).
+  std::function<void(const QUrl&)> openUrl;
+  // Create or edit a customer; `done` gets the customer this route saved (none when
+  // it was left without saving).
+  std::function<void(QWidget* from, std::optional<Customer> customer,
+                     std::function<void(std::optional<Customer>)> done)>
+      routeToCustomer;
+  std::function<void(QWidget* from, std::function<void(std::optional<Device>)> done)> routeToDevice;
+  std::function<void(QWidget* from, std::function<void(std::optional<Error>)> done)> routeToError;
+  // A new invoice of these jobs with these positions; `closed` runs when it is gone.
+  std::function<void(QWidget* from, const InvoiceRequest& request, std::function<void()> closed)>
+      routeToInvoice;
+  // An existing invoice.
+  std::function<void(QWidget* from, const Invoice& invoice, std::function<void()> closed)>
+      openInvoice;
+  // A new maintenance contract for customer, device and IMEI.
+  std::function<void(QWidget* from, const std::optional<Customer>& customer,
+                     const std::optional<Device>& device, const std::string& imei,
+                     std::function<void()> closed)>
+      routeToMaintenance;
+  // A partner workshop's delivery note.
+  std::function<void(QWidget* from, std::function<void()> closed)> routeToDeliveryNote;
+};
+
+using DialogDone = std::function<void(bool)>;
+
+// Tracking number and carrier; "Bestätigen" sends GotTrackingData with the state's save.
+void showTrackingDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// Assign or take back a loaner; true when the loaner changed.
+void showLoanerDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// "Leihgerät zurückgegeben?": true for "Zurückgegeben"; sends nothing.
+void showLoanerNotReturnedDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// Create (none) or edit an estimate of the open job; true when one was saved.
+void showKVADialog(QWidget* parent, const JobEditorContext& context, std::optional<Kva> kva,
+                   DialogDone done);
+// The job's estimates; true when one was changed.
+void showKVASelectionDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// The job's invoices or a new one.
+void showInvoiceSelectionDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// Answer a partner workshop's estimate (accept, decline, later).
+void showExternalKVADialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// Hand the device over to a partner workshop; true when the hand-over was saved.
+void showThirdPartyDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// The pieces used in the job; true after "Bestätigen".
+void showPartDialog(QWidget* parent, const JobEditorContext& context, DialogDone done);
+// The repair price set by hand; `closed` runs however it closed.
+void showJobSumDialog(QWidget* parent, const JobEditorContext& context,
+                      std::function<void()> closed);
+
+}  // namespace korvanto
