@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -24,7 +25,11 @@ constexpr int kBarMaxWidth = 560;
 struct BarMessage {
   QString title, text;
   MessageKind kind;
-  bool operator==(const BarMessage&) const = default;
+  MessageAction action;
+  // Two messages are the same when they read the same.
+  bool operator==(const BarMessage& o) const {
+    return title == o.title && text == o.text && kind == o.kind && action.label == o.action.label;
+  }
 };
 
 // The messages waiting in one window, kept on the window itself.
@@ -47,6 +52,7 @@ MessageBar::MessageBar(QWidget* window)
     : QFrame(window),
       title_(new QLabel(this)),
       text_(new QLabel(this)),
+      action_(new QPushButton(this)),
       slide_(new QPropertyAnimation(this, "pos", this)) {
   setObjectName(QStringLiteral("messageBar"));
   setKind(this, "messageBar");
@@ -65,6 +71,15 @@ MessageBar::MessageBar(QWidget* window)
   text_->setAttribute(Qt::WA_TransparentForMouseEvents);
   column->addWidget(title_);
   column->addWidget(text_);
+  action_->setObjectName(QStringLiteral("messageBar.action"));
+  action_->setCursor(Qt::PointingHandCursor);
+  action_->hide();
+  column->addWidget(action_, 0, Qt::AlignRight);
+  connect(action_, &QPushButton::clicked, this, [this] {
+    auto run = run_;
+    dismiss();
+    if (run) run();
+  });
   slide_->setDuration(500);
   slide_->setEasingCurve(QEasingCurve::OutCirc);
   connect(slide_, &QPropertyAnimation::finished, this, [this] {
@@ -77,7 +92,7 @@ MessageBar::MessageBar(QWidget* window)
       const BarMessage next = q->waiting.front();
       q->waiting.pop_front();
       auto* bar = new MessageBar(window);
-      bar->present(next.title, next.text, next.kind);
+      bar->present(next.title, next.text, next.kind, next.action);
     }
   });
   window->installEventFilter(this);
@@ -101,6 +116,11 @@ int MessageBar::queuedIn(QWidget* host) {
 
 MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString& text,
                              MessageKind kind) {
+  return show(host, title, text, kind, {});
+}
+
+MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString& text,
+                             MessageKind kind, MessageAction action) {
   if (!host) return nullptr;
   // A page reporting from its constructor is not placed in its window yet: the bar
   // goes up once the event loop has run.
@@ -108,21 +128,25 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
     QPointer<QWidget> later(host);
     QMetaObject::invokeMethod(
         host,
-        [later, title, text, kind] {
-          if (later) show(later, title, text, kind);
+        [later, title, text, kind, action] {
+          if (later) show(later, title, text, kind, action);
         },
         Qt::QueuedConnection);
     return nullptr;
   }
   QWidget* window = host->window();
-  const BarMessage message{title, text, kind};
+  const BarMessage message{title, text, kind, action};
   auto* queue = BarQueue::of(window, true);
   MessageBar* shown = shownIn(window);
   const bool sliding =
       !shown &&
       !window->findChildren<MessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly)
            .isEmpty();
-  if (shown && BarMessage{shown->title(), shown->text(), shown->kind_} == message) {
+  if (shown && BarMessage{shown->title(),
+                          shown->text(),
+                          shown->kind_,
+                          {shown->action_->isHidden() ? QString() : shown->action_->text(), {}}} ==
+                   message) {
     shown->restartTime();
     return shown;
   }
@@ -132,7 +156,7 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
     return nullptr;
   }
   auto* bar = new MessageBar(window);
-  bar->present(title, text, kind);
+  bar->present(title, text, kind, action);
   return bar;
 }
 
@@ -148,10 +172,14 @@ QString MessageBar::text() const {
   return text_->text();
 }
 
-void MessageBar::present(const QString& title, const QString& text, MessageKind kind) {
+void MessageBar::present(const QString& title, const QString& text, MessageKind kind,
+                         const MessageAction& action) {
   kind_ = kind;
   title_->setText(title);
   text_->setText(text);
+  run_ = action.run;
+  action_->setText(action.label);
+  action_->setVisible(!action.label.isEmpty());
   setAccessibleName(title);
   setAccessibleDescription(text);
   const QRect target = targetGeometry();

@@ -7,9 +7,11 @@
 // restarts that one's time.
 #include <QFrame>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QPropertyAnimation;
 
 namespace korvanto {
@@ -17,6 +19,12 @@ namespace korvanto {
 class UiTimerHandle;
 
 enum class MessageKind { info, error };
+
+// A button on the bar ("Ordner öffnen"); pressing it runs `run` and takes the bar away.
+struct MessageAction {
+  QString label;
+  std::function<void()> run;
+};
 
 class MessageBar : public QFrame {
  public:
@@ -26,6 +34,9 @@ class MessageBar : public QFrame {
   // bar then goes up from the event loop).
   static MessageBar* show(QWidget* host, const QString& title, const QString& text,
                           MessageKind kind = MessageKind::info);
+  // The same with a button (objectName "messageBar.action").
+  static MessageBar* show(QWidget* host, const QString& title, const QString& text,
+                          MessageKind kind, MessageAction action);
   // The bar shown in host's window, if any (not one sliding away).
   static MessageBar* shownIn(QWidget* host);
   // Messages waiting behind it.
@@ -49,12 +60,15 @@ class MessageBar : public QFrame {
 
  private:
   explicit MessageBar(QWidget* window);
-  void present(const QString& title, const QString& text, MessageKind kind);
+  void present(const QString& title, const QString& text, MessageKind kind,
+               const MessageAction& action);
   void restartTime();
   QRect targetGeometry() const;
 
   QLabel* title_;
   QLabel* text_;
+  QPushButton* action_;
+  std::function<void()> run_;
   std::unique_ptr<UiTimerHandle> timer_;
   QPropertyAnimation* slide_;
   MessageKind kind_ = MessageKind::info;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "components/data_table.h"
+#include "components/csv_export.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "core/logger.h"
@@ -87,15 +88,7 @@ void ConditionsScreen::react(const ConditionState& previous, const ConditionStat
                                   : QStringLiteral("Es ist ein unbekannter Fehler aufgetreten"),
                      MessageKind::error);
   } else if (next.status == ConditionStatus::csvSuccess) {
-    MessageBar::show(this, QStringLiteral("Exportiert"),
-                     QStringLiteral("Die CSV Datei wurde im Downloads Orner gespeichert"));
-    try {
-      options_.saveCsv("Zustände", next.csvData.value_or(std::vector<CsvRow>{}));
-    } catch (const std::exception& e) {
-      logger().e("Fehler beim Exportieren der Zustände ", e);
-      MessageBar::show(this, QStringLiteral("Fehler"), QString::fromUtf8(e.what()),
-                       MessageKind::error);
-    }
+    exportCsv(this, "Zustände", next.csvData.value_or(std::vector<CsvRow>{}), options_.saveCsv);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "components/buttons.h"
 #include "components/data_table.h"
 #include "components/layout_mode.h"
+#include "components/csv_export.h"
 #include "components/message_bar.h"
 #include "components/statistics_card.h"
 #include "components/theme.h"
@@ -626,15 +627,8 @@ void JobsScreen::react(const JobState& previous, const JobState& next) {
                        MessageKind::error);
       break;
     case JobStatus::csvSuccess:
-      MessageBar::show(this, QStringLiteral("Exportiert"),
-                       QStringLiteral("Die CSV Datei wurde im Downloads Orner gespeichert"));
-      try {
-        options_.saveCsv("Aufträge", next.csvData.value_or(std::vector<CsvRow>{}));
-      } catch (const std::exception& e) {
-        logger().e("Fehler beim Exportieren der Aufträge ", e);
-        MessageBar::show(this, QStringLiteral("Fehler"), QString::fromUtf8(e.what()),
-                         MessageKind::error);
-      }
+      exportCsv(this, "Aufträge", next.csvData.value_or(std::vector<CsvRow>{}), options_.saveCsv,
+                options_.openUrl);
       break;
     default:
       break;

@@ -1,0 +1,101 @@
+// The first text of a widget and the CSV hand-off bar.
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "components/csv_export.h"
+#include "components/message_bar.h"
+#include "components/widget_text.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto {
+namespace {
+
+// A chain of plain containers `levels` deep with a label at the bottom.
+QWidget* nestedLabel(int levels, const QString& text) {
+  auto* top = new QWidget;
+  QWidget* at = top;
+  for (int i = 1; i < levels; ++i) {
+    auto* inner = new QWidget(at);
+    (new QVBoxLayout(at))->addWidget(inner);
+    at = inner;
+  }
+  (new QVBoxLayout(at))->addWidget(new QLabel(text, at));
+  return top;
+}
+
+TEST(WidgetTexts, FirstTextDepthFirstUpToDepthFive) {
+  struct Case {
+    int levels;
+    std::optional<QString> expected;
+  };
+  // The label sits at depth `levels`: found up to 4, not at 5.
+  for (const Case& c : {Case{0, QStringLiteral("a")}, Case{1, QStringLiteral("a")},
+                        Case{4, QStringLiteral("a")}, Case{5, std::nullopt}}) {
+    std::unique_ptr<QWidget> w(c.levels == 0 ? new QLabel(QStringLiteral("a"))
+                                             : nestedLabel(c.levels, "a"));
+    EXPECT_EQ(findFirstTextInWidget(w.get()), c.expected) << c.levels;
+  }
+
+  QWidget row;
+  auto* layout = new QHBoxLayout(&row);
+  auto* icon = new QToolButton(&row);  // an icon only: no text of its own
+  layout->addWidget(icon);
+  layout->addWidget(new QLabel(QString(), &row));
+  layout->addWidget(new QLabel(QStringLiteral("später"), &row));
+  // The empty label counts: a cell showing "" is an empty cell.
+  EXPECT_EQ(findFirstTextInWidget(&row), QString());
+  QWidget bare;
+  EXPECT_EQ(findFirstTextInWidget(&bare), std::nullopt);
+  EXPECT_EQ(findFirstTextInWidget(nullptr), std::nullopt);
+}
+
+TEST(CsvExports, SaysWhereTheFileIsAndOpensItsFolder) {
+  QTemporaryDir dir;
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  std::vector<QUrl> opened;
+  const std::string path = exportCsv(
+      &window, "Aufträge", {{"a", "b"}},
+      [&](const std::string& name, const std::vector<CsvRow>&) {
+        return (dir.path() + "/" + QString::fromStdString(name) + ".csv").toStdString();
+      },
+      [&](const QUrl& url) { opened.push_back(url); });
+  EXPECT_EQ(QString::fromStdString(path), dir.path() + "/Aufträge.csv");
+  MessageBar* bar = MessageBar::shownIn(&window);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->title(), "Exportiert");
+  EXPECT_TRUE(bar->text().contains("Aufträge.csv"));
+  auto* action = bar->findChild<QPushButton*>("messageBar.action");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), "Ordner öffnen");
+  action->click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.path()));
+}
+
+TEST(CsvExports, AFailedWriteIsNoSuccess) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  const std::string path = exportCsv(
+      &window, "Kunden", {}, [](const std::string&, const std::vector<CsvRow>&) -> std::string {
+        throw std::runtime_error("Die Datei konnte nicht geschrieben werden");
+      });
+  EXPECT_EQ(path, "");
+  MessageBar* bar = MessageBar::shownIn(&window);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->title(), "Fehler");
+  EXPECT_EQ(bar->kind(), MessageKind::error);
+  EXPECT_EQ(MessageBar::queuedIn(&window), 0);
+}
+
+}  // namespace
+}  // namespace korvanto
