@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "components/theme_fade.h"
+
 namespace korvanto {
 
 Theme themeForStoreState(const StoreState& state) {
@@ -30,7 +32,7 @@ void AppView::apply(const StoreState& state) {
   if (applied_ == key) return;
   applied_ = key;
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    applyTheme(*app, theme);
+    fadeThemeChange([app, &theme] { applyTheme(*app, theme); });
 }
 
 }  // namespace korvanto

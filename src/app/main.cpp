@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/repositories.h"
+#include "app/startup_probe.h"
 #include "components/theme.h"
 #include "core/config.h"
 #include "core/logger.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   {
     MainWindow window(deps, address);
     window.show();
+    installStartupProbe();
     result = QApplication::exec();
   }
   deps.store->close();

@@ -323,6 +323,10 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
   column->addStretch(1);  // in a row of fields each one keeps to the top
 
   if (label_) label_->setBuddy(editor());
+  if (options_.textStyle) {
+    if (label_) label_->setFont(*options_.textStyle);
+    editor()->setFont(*options_.textStyle);
+  }
   refreshCounter();
   setFieldEnabled(options_.enabled);
 }
@@ -368,10 +372,12 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
   box_->setObjectName(name_ + QStringLiteral("Box"));
   setKind(box_, "fieldBox");
   box_->setProperty("dense", options_.dense);
-  if (options_.backgroundColor)
-    box_->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; }")
-            .arg(box_->objectName(), options_.backgroundColor->name(QColor::HexArgb)));
+  // Selected by a property: object names with a dot are no CSS ids.
+  if (options_.backgroundColor) {
+    box_->setProperty("ownBackground", true);
+    box_->setStyleSheet(QStringLiteral("QFrame[ownBackground=\"true\"] { background: %1; }")
+                            .arg(options_.backgroundColor->name(QColor::HexArgb)));
+  }
   if (options_.width) box_->setFixedWidth(*options_.width);
   auto* boxColumn = new QVBoxLayout(box_);
   // The multiline input keeps its own document margin; its text lines up with the others.

@@ -16,6 +16,7 @@
 // + "Error" the failure text, + ".suggestions" the list, + ".suggestion<i>" its rows,
 // + ".chip<i>" the chips.
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QWidget>
 #include <any>
@@ -66,6 +67,7 @@ struct TextFieldOptions {
   std::optional<int> minHeight;
   bool dense = false;
   std::optional<QColor> backgroundColor;
+  std::optional<QFont> textStyle;  // the label row's and the typed text's font
   bool enabled = true;
   bool fillOnSelect = true;  // a chosen row writes its text into the input
   QString description;       // grey text under the label row

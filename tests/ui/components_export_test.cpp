@@ -11,6 +11,7 @@
 
 #include "components/csv_export.h"
 #include "components/message_bar.h"
+#include "components/theme_fade.h"
 #include "components/widget_text.h"
 #include "ui/ui_fixture.h"
 
@@ -95,6 +96,22 @@ TEST(CsvExports, AFailedWriteIsNoSuccess) {
   EXPECT_EQ(bar->title(), "Fehler");
   EXPECT_EQ(bar->kind(), MessageKind::error);
   EXPECT_EQ(MessageBar::queuedIn(&window), 0);
+}
+
+TEST(ThemeFades, AShownWindowFadesFromItsOldLook) {
+  QWidget window;
+  window.resize(400, 300);
+  window.show();
+  QWidget hidden;  // not shown: nothing to cover
+  bool changed = false;
+  fadeThemeChange([&] {
+    // The cover is up before the new look is applied.
+    EXPECT_NE(window.findChild<QLabel*>("themeFade"), nullptr);
+    changed = true;
+  });
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(hidden.findChild<QLabel*>("themeFade"), nullptr);
+  EXPECT_TRUE(test::waitFor([&] { return !window.findChild<QLabel*>("themeFade"); }));
 }
 
 }  // namespace

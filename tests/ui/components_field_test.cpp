@@ -469,5 +469,33 @@ TEST(TextFieldEditing, ClickOutsideAndTabFinishOnceAndTypingSurvivesRedraws) {
   EXPECT_TRUE(other->hasFocus());
 }
 
+TEST(TextFieldLooks, OwnBackgroundAlsoForNamesWithADot) {
+  applyTheme(*qApp, Theme::make(ThemeMode::dark));
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* field =
+      new CustomTextField(QStringLiteral("home.codeField"),
+                          {.backgroundColor = QColor(Qt::white), .showLabel = false}, &window);
+  layout->addWidget(field);
+  window.resize(300, 80);
+  window.show();
+  QApplication::processEvents();
+  auto* box = field->findChild<QFrame*>(QStringLiteral("home.codeFieldBox"));
+  ASSERT_NE(box, nullptr);
+  const QImage image = box->grab().toImage();
+  // A point inside the box, beside the input's text.
+  EXPECT_EQ(QColor(image.pixel(3, image.height() / 2)), QColor(Qt::white));
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+}
+
+TEST(TextFieldLooks, TextStyleReachesLabelAndInput) {
+  QFont big;
+  big.setPointSize(19);
+  CustomTextField field(QStringLiteral("style"),
+                        {.label = QStringLiteral("Name"), .textStyle = big});
+  EXPECT_EQ(field.findChild<QLabel*>()->font().pointSize(), 19);
+  EXPECT_EQ(field.editor()->font().pointSize(), 19);
+}
+
 }  // namespace
 }  // namespace korvanto::test

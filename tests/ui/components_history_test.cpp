@@ -16,6 +16,7 @@
 
 #include "components/custom_dialog.h"
 #include "components/historie_row.h"
+#include "components/text_field.h"
 #include "components/image_dialog.h"
 #include "components/image_sources.h"
 #include "components/image_viewer.h"

@@ -173,12 +173,6 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
                                     .finishOnTapOutside = true},
                                    codeButton_);
   codeField_->input()->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-  // A white box in both themes (the field's own colour option does not reach a box
-  // whose name has a dot).
-  if (auto* box = codeField_->findChild<QFrame*>(QStringLiteral("home.codeFieldBox"))) {
-    box->setProperty("homeCodeBox", true);
-    box->setStyleSheet(QStringLiteral("QFrame[homeCodeBox=\"true\"] { background: white; }"));
-  }
   codeField_->setOnFinished([this] { codeFinished(); });
   // Installed after the field's own filter, so it sees a focus change first.
   codeField_->input()->installEventFilter(this);
