@@ -1,0 +1,145 @@
+// The job list on a shop of 100,000 jobs, as the user sees it: from opening the list to
+// its first page on screen, and from a keystroke in the search to the table showing that
+// search's page (also when several keystrokes come faster than the searches).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include "app/repositories.h"
+#include "components/data_table.h"
+#include "features/jobs/screens/jobs_screen.h"
+#include "functions/server_functions.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+#include "../common/full_shop.h"
+#include "../common/working_copy.h"
+
+using namespace korvanto;
+
+namespace {
+
+struct ListShop {
+  std::shared_ptr<backend::EmbeddedBackend> client;
+  Repositories repositories;
+};
+
+ListShop& listShop() {
+  static ListShop shop = [] {
+    const std::string made = bench::fullShop(KORVANTO_BENCH_CACHE);
+    ListShop s;
+    s.client = backend::EmbeddedBackend::open(bench::workingCopy(made), {false});
+    s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
+    const Json store = *provisioning::existingShop(*s.client->elevated());
+    StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
+    s.repositories = makeRepositories(s.client, [](const std::string&) {});
+    return s;
+  }();
+  return shop;
+}
+
+// Runs the event loop until the table shows a loaded page for query (none: the default).
+bool listShows(const JobsScreen& screen, const std::optional<std::string>& query) {
+  QElapsedTimer limit;
+  limit.start();
+  while (limit.elapsed() < 30000) {
+    const DataTableView& v = screen.frame()->view();
+    if (!v.loading && v.rows && v.query.value_or("") == query.value_or("")) return true;
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return false;
+}
+
+struct OpenList {
+  std::shared_ptr<JobBloc> bloc;
+  std::unique_ptr<JobsScreen> screen;
+  OpenList() = default;
+  OpenList(OpenList&&) = default;
+  ~OpenList() {
+    if (bloc) bloc->close();
+  }
+};
+
+OpenList openList() {
+  const Repositories& r = listShop().repositories;
+  OpenList list;
+  list.bloc =
+      startJobBloc(r.branches, r.customers, r.devices, r.errors, r.jobs, r.kvas, std::nullopt);
+  JobsScreenOptions options;
+  options.mobile = false;
+  list.screen = std::make_unique<JobsScreen>(list.bloc, options);
+  list.screen->resize(1280, 800);
+  list.screen->show();
+  return list;
+}
+
+void ListVisible(benchmark::State& state) {
+  for (auto _ : state) {
+    OpenList list = openList();
+    if (!listShows(*list.screen, std::nullopt)) state.SkipWithError("Liste nicht geladen");
+  }
+}
+BENCHMARK(ListVisible)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void SearchKeystroke(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  QLineEdit* search = list.screen->frame()->searchField();
+  const char* texts[] = {"Müller Apple", "Schmidt Pixel", "Weber 1001", "Meyer Galaxy"};
+  int i = 0;
+  for (auto _ : state) {
+    const QString text = QString::fromUtf8(texts[i++ % 4]);
+    search->setText(text);
+    Q_EMIT search->textEdited(text);
+    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+  }
+}
+BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first letter typed: nearly every job matches.
+void SearchOneLetter(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  QLineEdit* search = list.screen->frame()->searchField();
+  const char* texts[] = {"S", "F"};
+  int i = 0;
+  for (auto _ : state) {
+    const QString text = QString::fromUtf8(texts[i++ % 2]);
+    search->setText(text);
+    Q_EMIT search->textEdited(text);
+    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+  }
+}
+BENCHMARK(SearchOneLetter)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Typing "Schmidt" letter by letter with no wait between: only the last text's page counts.
+void TypingAWord(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  QLineEdit* search = list.screen->frame()->searchField();
+  const QString words[] = {QStringLiteral("Schmidt"), QStringLiteral("Fischer")};
+  int i = 0;
+  for (auto _ : state) {
+    const QString word = words[i++ % 2];
+    for (int n = 1; n <= word.size(); ++n) {
+      search->setText(word.left(n));
+      Q_EMIT search->textEdited(word.left(n));
+      QApplication::processEvents();
+    }
+    if (!listShows(*list.screen, word.toStdString())) state.SkipWithError("Suche nicht geladen");
+  }
+}
+BENCHMARK(TypingAWord)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  registerServerFunctions();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
