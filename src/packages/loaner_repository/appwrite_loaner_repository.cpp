@@ -99,9 +99,13 @@ Loaner AppwriteLoanerRepository::link(const std::string& loanerId, const Job& jo
           "Ein Leihgerät kann nur an einen Auftrag mit Kennung ausgegeben werden");
     body["jobID"] = job.id;
     body["jobNumber"] = job.number;
+  } else if (!job.id.empty()) {
+    // Taken back only from this job: one issued to another job since stays there.
+    body["jobID"] = job.id;
   }
   const Json answer = frame::runSerialStep(backend::Functions(databases_.client()),
                                            issue ? "takeLoaner" : "returnLoaner", std::move(body));
+  if (answer.at("loaner").is_null()) return getLoanerById(loanerId);
   return readLoaner(answer.at("loaner"));
 }
 

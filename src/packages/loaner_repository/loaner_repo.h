@@ -29,7 +29,9 @@ class LoanerRepository {
   // Fails with a German text while the loaner is still linked to a job.
   virtual void deleteLoaner(const Loaner& loaner) = 0;
   // Issue to / take back from a job, with a line in the loaner's history. Issuing a
-  // loaner that another job holds fails with a German text.
+  // loaner that another job holds fails with a German text. Taking back from a stored
+  // job (with id) changes nothing when another job holds the loaner by now; a job
+  // without id takes it back from whoever holds it.
   virtual Loaner useLoaner(const std::string& loanerId, const Job& job,
                            const std::string& worker) = 0;
   virtual Loaner freeLoaner(const std::string& loanerId, const Job& job,
