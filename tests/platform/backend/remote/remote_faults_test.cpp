@@ -2,6 +2,8 @@
 // hangs, reads alone are tried again.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,12 +29,16 @@ std::string httpAnswer(const std::string& statusLine, const std::string& type,
 
 class RemoteFaults : public RemoteShopTest {
  protected:
+  QTemporaryDir sessionDir_;
   std::shared_ptr<backend::RemoteBackendClient> impatientOwner() {
+    // Signed in with patience (password hashing is slow on a loaded machine); the
+    // impatient client takes over the stored session.
     auto o = options();
+    o.sessionFile = (sessionDir_.path() + "/session").toStdString();
+    backend::RemoteBackendClient::open(o)->createEmailPasswordSession(kShopOwnerEmail,
+                                                                      kShopOwnerPassword);
     o.requestTimeout = milliseconds(800);
-    auto c = backend::RemoteBackendClient::open(o);
-    c->createEmailPasswordSession(kShopOwnerEmail, kShopOwnerPassword);
-    return c;
+    return backend::RemoteBackendClient::open(o);
   }
 };
 
