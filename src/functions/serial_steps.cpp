@@ -16,10 +16,11 @@
 #include "packages/statistics_repository/entities/statistic_document_entity.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
-// Every step runs inside EmbeddedBackend::exclusive: its reads and writes are one
-// transaction, so no other program's write comes between what a step reads and what
-// it writes. On an Appwrite server this function does the same inside one database
-// transaction. The rules a claim follows are written at each claim below.
+// Every step runs inside SerialServer::exclusive: in the embedded backend one
+// transaction of the folder, so no other program's write comes between what a step
+// reads and what it writes; on a shop server under the shop's lock document
+// (serial_steps_remote.h), which keeps other steps out but undoes nothing on a failure.
+// The rules a claim follows are written at each claim below.
 
 namespace korvanto {
 
@@ -88,7 +89,7 @@ void addUnique(std::vector<std::string>& to, const std::vector<std::string>& fro
 }
 
 struct Step {
-  backend::EmbeddedBackend& server;
+  SerialServer& server;
   backend::Databases db;
   std::string database;
   const Json& body;
@@ -554,7 +555,7 @@ Json abandonJobSave(const Step& s) {
 // Shops provisioned before the journal existed get its collection on first use.
 Json openJournal(const Step& s) {
   try {
-    s.server.createCollection(s.database, ids::jobSaveJournal, "jobSaveJournal");
+    s.server.createJournal(s.database);
   } catch (const backend::BackendException& e) {
     if (e.code() != 409) throw;
   }
@@ -577,10 +578,38 @@ const std::map<std::string, StepAction>& stepActions() {
   return actions;
 }
 
-std::string answerSerialStep(const backend::FunctionCall& call) {
+// The embedded backend: one write transaction of the folder.
+class EmbeddedSerialServer : public SerialServer {
+ public:
+  explicit EmbeddedSerialServer(std::shared_ptr<backend::EmbeddedBackend> server)
+      : server_(std::move(server)) {}
+  std::shared_ptr<backend::BackendClient> client() override { return server_; }
+  std::string databaseTeam(const std::string& database) override {
+    return server_->databaseTeam(database);
+  }
+  void createJournal(const std::string& database) override {
+    server_->createCollection(database, ids::jobSaveJournal, "jobSaveJournal");
+  }
+  void exclusive(const std::string&, const std::function<void()>& work) override {
+    server_->exclusive(work);
+  }
+
+ private:
+  std::shared_ptr<backend::EmbeddedBackend> server_;
+};
+
+std::string answerEmbeddedSerialStep(const backend::FunctionCall& call) {
+  auto server = std::dynamic_pointer_cast<backend::EmbeddedBackend>(call.server);
+  if (!server) return Json{{"error", "Dieser Schritt ist hier nicht verfügbar."}}.dump();
+  EmbeddedSerialServer embedded(server);
+  return answerSerialStep(call, embedded);
+}
+
+}  // namespace serial_steps_impl
+
+std::string answerSerialStep(const backend::FunctionCall& call, SerialServer& server) {
+  using namespace serial_steps_impl;
   try {
-    auto server = std::dynamic_pointer_cast<backend::EmbeddedBackend>(call.server);
-    if (!server) throw StepRefusal{"Dieser Schritt ist hier nicht verfügbar."};
     Json body = Json::parse(call.body, nullptr, false);
     if (!body.is_object()) throw StepRefusal{kBadStepRequest};
     auto action = stepActions().find(stepText(body, "action"));
@@ -588,14 +617,14 @@ std::string answerSerialStep(const backend::FunctionCall& call) {
     const std::string database = stepId(body, "storeSpecificDatabase");
     // The shop's database belongs to the shop's team: only its members are served.
     if (!call.caller.userId.empty()) {
-      const std::string team = server->databaseTeam(database);
+      const std::string team = server.databaseTeam(database);
       const auto& teams = call.caller.teamIds;
       if (team.empty() || std::find(teams.begin(), teams.end(), team) == teams.end())
         throw StepRefusal{"Kein Zugriff auf die Daten dieses Shops."};
     }
     Json reply;
-    server->exclusive([&] {
-      reply = action->second(Step{*server, backend::Databases(server), database, body});
+    server.exclusive(database, [&] {
+      reply = action->second(Step{server, backend::Databases(server.client()), database, body});
     });
     reply["error"] = nullptr;
     return reply.dump();
@@ -611,11 +640,9 @@ std::string answerSerialStep(const backend::FunctionCall& call) {
   }
 }
 
-}  // namespace serial_steps_impl
-
 void registerSerialStepsFunction() {
   backend::FunctionRegistry::instance().add(ids::serialStepsFunction,
-                                            serial_steps_impl::answerSerialStep);
+                                            serial_steps_impl::answerEmbeddedSerialStep);
 }
 
 }  // namespace korvanto

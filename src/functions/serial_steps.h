@@ -1,6 +1,28 @@
 #pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/backend/backend.h"
 
 namespace korvanto {
+
+// What a step needs of the server beyond documents: the embedded backend gives it with
+// one transaction of its folder, a shop server with a lock document per shop.
+class SerialServer {
+ public:
+  virtual ~SerialServer() = default;
+  virtual std::shared_ptr<backend::BackendClient> client() = 0;
+  // The team a shop database belongs to ("" for none).
+  virtual std::string databaseTeam(const std::string& database) = 0;
+  // Makes the journal collection of a shop database; nothing when it exists.
+  virtual void createJournal(const std::string& database) = 0;
+  // Runs work with no other step of the same shop in between.
+  virtual void exclusive(const std::string& database, const std::function<void()>& work) = 0;
+};
+
+// One step for the caller over the given server: the function's answer as JSON text.
+std::string answerSerialStep(const backend::FunctionCall& call, SerialServer& server);
 
 // The serial steps of a shop: each request reads what it changes and writes it back
 // as one transaction of the backend, so concurrent programs are served one after the

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "functions/schema.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
@@ -23,8 +24,10 @@ std::size_t provisioningCodePoints(const std::string& s) {
   return n;
 }
 
-Json provisioningStoreDocument(const ShopSetup& setup, const std::string& teamId,
-                               const std::string& databaseId) {
+}  // namespace
+
+Json storeDocument(const ShopSetup& setup, const std::string& teamId,
+                   const std::string& databaseId) {
   return Json{{"storeName", setup.shopName},
               {"street", ""},
               {"plz", ""},
@@ -46,33 +49,39 @@ Json provisioningStoreDocument(const ShopSetup& setup, const std::string& teamId
               {"2Ready", true}};
 }
 
+std::vector<std::string> storePermissions(const std::string& teamId) {
+  const std::string team = "team:" + teamId;
+  return {"read(\"" + team + "\")", "update(\"" + team + "\")"};
+}
+
+Json appVersionDocument() {
+  return Json{{"version", "2.0.10"}, {"buildNumber", 0}, {"mac", false},
+              {"windows", false},    {"ios", false},     {"android", false}};
+}
+
+namespace {
+
+// The embedded backend keeps no attribute types: only the databases, collections and
+// their permissions are made from the description.
+void provisioningDatabase(backend::EmbeddedBackend& server, const schema::Database& database) {
+  server.createDatabase(database.id, database.name, "");
+  for (const auto& c : database.collections)
+    server.createCollection(database.id, c.id, c.name, c.permissions);
+}
+
 void provisioningSharedDatabases(backend::EmbeddedBackend& server) {
-  if (!server.databaseExists(ids::globalDatabase)) {
-    server.createDatabase(ids::globalDatabase, "global", "");
-    server.createCollection(ids::globalDatabase, ids::stores, "stores");
-    server.createCollection(ids::globalDatabase, ids::imagesToDelete, "imagesToDelete",
-                            {"create(\"users\")"});
-  }
+  if (!server.databaseExists(ids::globalDatabase))
+    provisioningDatabase(server, schema::globalDatabase());
   if (!server.databaseExists(ids::templateDatabase)) {
-    server.createDatabase(ids::templateDatabase, "templates", "");
-    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
-                            {"read(\"any\")"});
-    server.createCollection(ids::templateDatabase, ids::deviceCategories, "deviceCategories",
-                            {"read(\"users\")"});
-    server.createCollection(ids::templateDatabase, ids::faultCategories, "faultCategories",
-                            {"read(\"users\")"});
+    provisioningDatabase(server, schema::templateDatabase());
     server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                          Json{{"version", "2.0.10"},
-                               {"buildNumber", 0},
-                               {"mac", false},
-                               {"windows", false},
-                               {"ios", false},
-                               {"android", false}},
-                          std::nullopt);
+                          appVersionDocument(), std::nullopt);
   }
 }
 
-ShopSetup provisioningNormalised(const ShopSetup& setup) {
+}  // namespace
+
+ShopSetup normalisedSetup(const ShopSetup& setup) {
   ShopSetup s = setup;
   s.shopName = provisioningTrimmed(s.shopName);
   s.ownerEmail = provisioningTrimmed(s.ownerEmail);
@@ -81,13 +90,17 @@ ShopSetup provisioningNormalised(const ShopSetup& setup) {
   return s;
 }
 
-}  // namespace
-
 std::optional<Json> existingShop(backend::EmbeddedBackend& server) {
   if (!server.databaseExists(ids::globalDatabase)) return std::nullopt;
   auto list = server.listDocuments(ids::globalDatabase, ids::stores, {backend::Query::limit(1)});
   if (list.documents.empty()) return std::nullopt;
   return list.documents.front();
+}
+
+void checkPassword(const std::string& password) {
+  if (provisioningCodePoints(password) < kMinPasswordLength)
+    throw SetupError(SetupProblem::shortPassword,
+                     "Das Passwort muss mindestens 8 Zeichen lang sein.");
 }
 
 bool plausibleEmail(const std::string& e) {
@@ -97,7 +110,7 @@ bool plausibleEmail(const std::string& e) {
 }
 
 void checkShopSetup(backend::EmbeddedBackend& server, const ShopSetup& given) {
-  const ShopSetup setup = provisioningNormalised(given);
+  const ShopSetup setup = normalisedSetup(given);
   if (auto store = existingShop(server))
     throw SetupError(SetupProblem::shopExists, "Es besteht bereits ein Shop (\"" +
                                                    store->value("storeName", std::string()) +
@@ -112,10 +125,8 @@ void checkShopSetup(backend::EmbeddedBackend& server, const ShopSetup& given) {
 }
 
 void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
-  const ShopSetup setup = provisioningNormalised(given);
-  if (provisioningCodePoints(setup.password) < kMinPasswordLength)
-    throw SetupError(SetupProblem::shortPassword,
-                     "Das Passwort muss mindestens 8 Zeichen lang sein.");
+  const ShopSetup setup = normalisedSetup(given);
+  checkPassword(setup.password);
   // Checked again inside the transaction: another program may have made a shop meanwhile.
   server.exclusive([&] {
     checkShopSetup(server, setup);
@@ -127,16 +138,12 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
     // Files belong to the shop's team: an account of another team or of none can neither
     // read nor change them, nor hear of them through realtime.
     const std::string team = "team:" + teamId;
-    for (const char* bucket : ids::buckets)
-      server.createBucket(bucket, bucket,
-                          {"read(\"" + team + "\")", "create(\"" + team + "\")",
-                           "update(\"" + team + "\")", "delete(\"" + team + "\")"});
+    for (const auto& bucket : schema::buckets())
+      server.createBucket(bucket.id, bucket.id, schema::teamPermissions(teamId));
     server.createDatabase(shopDb, setup.shopName, teamId);
-    for (const char* c : ids::shopCollections) server.createCollection(shopDb, c, c);
-    server.createDocument(
-        ids::globalDatabase, ids::stores, "unique()",
-        provisioningStoreDocument(setup, teamId, shopDb),
-        std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
+    for (const auto& c : schema::shopCollections()) server.createCollection(shopDb, c.id, c.id);
+    server.createDocument(ids::globalDatabase, ids::stores, "unique()",
+                          storeDocument(setup, teamId, shopDb), storePermissions(teamId));
   });
 }
 

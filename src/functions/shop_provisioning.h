@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 
@@ -41,6 +42,17 @@ inline constexpr std::size_t kMinPasswordLength = 8;
 std::optional<Json> existingShop(backend::EmbeddedBackend& server);
 
 bool plausibleEmail(const std::string& email);
+// Throws SetupError (shortPassword) for fewer than kMinPasswordLength characters.
+void checkPassword(const std::string& password);
+// Names and address trimmed, an empty owner name as "Inhaber".
+ShopSetup normalisedSetup(const ShopSetup& setup);
+
+// What every way of provisioning writes alike: the new shop's store document and who may
+// reach it, and the template database's version document.
+Json storeDocument(const ShopSetup& setup, const std::string& teamId,
+                   const std::string& databaseId);
+std::vector<std::string> storePermissions(const std::string& teamId);
+Json appVersionDocument();
 
 // Everything but the password: no shop yet, a name, a usable and unused e-mail address.
 // Throws SetupError.

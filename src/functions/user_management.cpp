@@ -44,19 +44,19 @@ struct Shop {
   }
 };
 
-Shop shopOf(backend::EmbeddedBackend& server, const backend::Caller& caller) {
+Shop shopOf(AccountServer& server, const backend::Caller& caller) {
   if (caller.userId.empty() || caller.teamIds.empty())
     throw Refusal{"Keine Berechtigung: nicht angemeldet."};
   Json teams = Json::array();
   for (const auto& t : caller.teamIds) teams.push_back(t);
-  auto stores = server.listDocuments(ids::globalDatabase, ids::stores,
-                                     {Query::limit(1), Query::equal("teamID", teams)});
+  auto stores = server.client().listDocuments(ids::globalDatabase, ids::stores,
+                                              {Query::limit(1), Query::equal("teamID", teams)});
   if (stores.documents.empty()) throw Refusal{"Zum angemeldeten Konto gibt es keinen Shop."};
   const Json& store = stores.documents.front();
-  if (!provisionedStore(server, store))
+  if (!provisionedStore(server.client(), store))
     throw Refusal{"Keine Berechtigung: der Shop dieses Kontos ist nicht eindeutig."};
   Shop shop{store.at("$id"), store.at("teamID"), store.at("storeSpecificDatabase"), {}};
-  Json memberships = server.listMemberships(shop.teamId, {Query::limit(5000)});
+  Json memberships = server.client().listMemberships(shop.teamId, {Query::limit(5000)});
   for (const auto& m : memberships.at("memberships")) {
     Member member{m.at("userId"),
                   m.value("userName", ""),
@@ -135,34 +135,34 @@ std::vector<std::string> withAdmin(std::vector<std::string> roles, bool admin) {
 }
 
 // The user's place in the branches: removed everywhere, then listed in branchId (if any).
-void placeInBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::string& userId,
+void placeInBranch(AccountServer& server, const Shop& shop, const std::string& userId,
                    const std::string& branchId) {
-  auto holding =
-      server.listDocuments(shop.databaseId, ids::branches,
-                           {Query::limit(5000), Query::contains("connectedWorkers", userId)});
+  auto holding = server.client().listDocuments(
+      shop.databaseId, ids::branches,
+      {Query::limit(5000), Query::contains("connectedWorkers", userId)});
   for (const auto& b : holding.documents) {
     if (b.at("$id") == branchId) continue;
     auto workers = b.value("connectedWorkers", Json::array());
     Json kept = Json::array();
     for (const auto& w : workers)
       if (w != userId) kept.push_back(w);
-    server.updateDocument(shop.databaseId, ids::branches, b.at("$id"),
-                          Json{{"connectedWorkers", kept}}, std::nullopt);
+    server.client().updateDocument(shop.databaseId, ids::branches, b.at("$id"),
+                                   Json{{"connectedWorkers", kept}}, std::nullopt);
   }
   if (branchId.empty()) return;
-  Json branch = server.getDocument(shop.databaseId, ids::branches, branchId, {});
+  Json branch = server.client().getDocument(shop.databaseId, ids::branches, branchId, {});
   Json workers = branch.value("connectedWorkers", Json());
   if (!workers.is_array()) workers = Json::array();
   if (std::find(workers.begin(), workers.end(), userId) != workers.end()) return;
   workers.push_back(userId);
-  server.updateDocument(shop.databaseId, ids::branches, branchId,
-                        Json{{"connectedWorkers", workers}}, std::nullopt);
+  server.client().updateDocument(shop.databaseId, ids::branches, branchId,
+                                 Json{{"connectedWorkers", workers}}, std::nullopt);
 }
 
-void checkBranch(backend::EmbeddedBackend& server, const Shop& shop, const std::string& branchId) {
+void checkBranch(AccountServer& server, const Shop& shop, const std::string& branchId) {
   if (branchId.empty()) return;
   try {
-    server.getDocument(shop.databaseId, ids::branches, branchId, {});
+    server.client().getDocument(shop.databaseId, ids::branches, branchId, {});
   } catch (const backend::BackendException& e) {
     if (e.code() == 404) throw Refusal{"Die gewählte Filiale gibt es nicht."};
     throw;
@@ -186,8 +186,7 @@ Json listUsers(const Shop& shop) {
   return Json{{"error", nullptr}, {"workers", workers}};
 }
 
-Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller,
-                const Json& body) {
+Json createUser(AccountServer& server, const Shop& shop, const Member& caller, const Json& body) {
   requireAdmin(caller);
   Account a = accountOf(body, true);
   checkBranch(server, shop, a.branchId);
@@ -195,7 +194,7 @@ Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member
     throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
   std::string id = server.createUser(a.email, a.password, a.name);
   try {
-    server.addMembership(shop.teamId, id, withAdmin({}, a.admin));
+    server.setMembership(shop.teamId, id, withAdmin({}, a.admin));
     placeInBranch(server, shop, id, a.branchId);
   } catch (...) {
     server.deleteUser(id);  // no account without its team
@@ -204,8 +203,7 @@ Json createUser(backend::EmbeddedBackend& server, const Shop& shop, const Member
   return Json{{"error", nullptr}, {"$id", id}};
 }
 
-Json editUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller,
-              const Json& body) {
+Json editUser(AccountServer& server, const Shop& shop, const Member& caller, const Json& body) {
   const Member& worker = target(shop, text(body, "workerID"));
   if (worker.userId != caller.userId) requireAdmin(caller);
   Account a = accountOf(body, false);
@@ -218,13 +216,12 @@ Json editUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& 
   server.updateUser(worker.userId, a.email, a.name);
   if (!a.password.empty()) server.updatePassword(worker.userId, a.password);
   if (a.admin != worker.admin())
-    server.addMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
+    server.setMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
   placeInBranch(server, shop, worker.userId, a.branchId);
   return Json{{"error", nullptr}, {"$id", worker.userId}};
 }
 
-Json deleteUser(backend::EmbeddedBackend& server, const Shop& shop, const Member& caller,
-                const Json& body) {
+Json deleteUser(AccountServer& server, const Shop& shop, const Member& caller, const Json& body) {
   requireAdmin(caller);
   const Member& worker = target(shop, text(body, "userID"));
   if (worker.userId == caller.userId) throw Refusal{"Das eigene Konto kann nicht gelöscht werden."};
@@ -233,26 +230,63 @@ Json deleteUser(backend::EmbeddedBackend& server, const Shop& shop, const Member
   return Json{{"error", nullptr}};
 }
 
+// The embedded backend's accounts and teams.
+class EmbeddedAccountServer : public AccountServer {
+ public:
+  explicit EmbeddedAccountServer(std::shared_ptr<backend::EmbeddedBackend> server)
+      : server_(std::move(server)) {}
+  backend::BackendClient& client() override { return *server_; }
+  std::optional<std::string> findUserByEmail(const std::string& email) override {
+    return server_->findUserByEmail(email);
+  }
+  std::string createUser(const std::string& email, const std::string& password,
+                         const std::string& name) override {
+    return server_->createUser(email, password, name);
+  }
+  void updateUser(const std::string& userId, const std::string& email,
+                  const std::string& name) override {
+    server_->updateUser(userId, email, name);
+  }
+  void updatePassword(const std::string& userId, const std::string& password) override {
+    server_->updatePassword(userId, password);
+  }
+  void deleteUser(const std::string& userId) override { server_->deleteUser(userId); }
+  void setMembership(const std::string& teamId, const std::string& userId,
+                     const std::vector<std::string>& roles) override {
+    server_->addMembership(teamId, userId, roles);
+  }
+
+ private:
+  std::shared_ptr<backend::EmbeddedBackend> server_;
+};
+
 std::string handle(const backend::FunctionCall& call) {
+  auto server = std::dynamic_pointer_cast<backend::EmbeddedBackend>(call.server);
+  if (!server) return Json{{"error", "Die Benutzerverwaltung ist hier nicht verfügbar."}}.dump();
+  EmbeddedAccountServer accounts(server);
+  return answerUserManagement(call, accounts);
+}
+
+}  // namespace
+
+std::string answerUserManagement(const backend::FunctionCall& call, AccountServer& server) {
   try {
-    auto server = std::dynamic_pointer_cast<backend::EmbeddedBackend>(call.server);
-    if (!server) throw Refusal{"Die Benutzerverwaltung ist hier nicht verfügbar."};
     Json body = Json::parse(call.body, nullptr, false);
     if (!body.is_object()) throw Refusal{"Ungültige Anfrage."};
     checkFields(body);
     // Team, database and store come from the caller, never from the request.
-    Shop shop = shopOf(*server, call.caller);
+    Shop shop = shopOf(server, call.caller);
     const Member* caller = shop.find(call.caller.userId);
     if (!caller) throw Refusal{"Keine Berechtigung: kein Mitglied des Shops."};
     Json reply;
     if (flag(body, "listUsers"))
       reply = listUsers(shop);
     else if (flag(body, "createUser"))
-      reply = createUser(*server, shop, *caller, body);
+      reply = createUser(server, shop, *caller, body);
     else if (flag(body, "editUser"))
-      reply = editUser(*server, shop, *caller, body);
+      reply = editUser(server, shop, *caller, body);
     else if (body.contains("userID"))
-      reply = deleteUser(*server, shop, *caller, body);
+      reply = deleteUser(server, shop, *caller, body);
     else
       throw Refusal{"Ungültige Anfrage."};
     return reply.dump();
@@ -267,8 +301,6 @@ std::string handle(const backend::FunctionCall& call) {
     return Json{{"error", "Die Benutzerverwaltung ist fehlgeschlagen: " + e.message()}}.dump();
   }
 }
-
-}  // namespace
 
 void registerUserManagementFunction() {
   backend::FunctionRegistry::instance().add(ids::userManagementFunction, handle);

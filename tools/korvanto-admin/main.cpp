@@ -1,6 +1,8 @@
-// Provisioning of the embedded backend: the shop, its team, its owner and the shared
-// databases. Passwords are read from the terminal without echo or from the file named
-// by KORVANTO_ADMIN_PASSWORD_FILE, never from the command line.
+// Provisioning of the embedded backend or, with --endpoint, of a shop server: the shop,
+// its team, its owner and the shared databases; on a server also the server functions.
+// Passwords are read from the terminal without echo or from the file named by
+// KORVANTO_ADMIN_PASSWORD_FILE, the server's API key from a file: never from the command
+// line.
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "functions/shop_provisioning.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "remote_commands.h"
 
 using namespace korvanto;
 using backend::BackendException;
@@ -43,8 +46,17 @@ const char* kUsageText =
     "        setzt ein neues Passwort und beendet alle Sitzungen des Kontos\n"
     "  status\n"
     "        Rückgabewert 0, wenn ein Shop besteht, 3, wenn keiner besteht\n"
+    "Mit einem Server (SERVER = --endpoint URL --project ID --api-key-file DATEI\n"
+    "                  [--ca-file DATEI]):\n"
+    "  init SERVER --shop-name NAME --owner-email EMAIL [--owner-name NAME]\n"
+    "        legt fehlende Datenbanken, Sammlungen, Felder, Indizes, Speicher, Team und\n"
+    "        Inhaber an; ein zweiter Aufruf ändert nichts\n"
+    "  status SERVER\n"
+    "  deploy-functions SERVER [--server-key-file DATEI] [--variable NAME=DATEI ...]\n"
+    "        [--source ORDNER]\n"
+    "        lädt die Serverfunktionen hoch; Variablen werden aus Dateien gesetzt\n"
     "Das Passwort wird im Terminal ohne Anzeige abgefragt oder aus der Datei gelesen,\n"
-    "die KORVANTO_ADMIN_PASSWORD_FILE nennt.\n";
+    "die KORVANTO_ADMIN_PASSWORD_FILE nennt. http:// nur zu diesem Rechner.\n";
 
 std::string readPasswordFile(const std::string& path) {
   std::ifstream in(path);
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string dataDir, command;
   std::map<std::string, std::string> opt;
+  std::vector<std::pair<std::string, std::string>> variables;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -177,9 +190,25 @@ int main(int argc, char** argv) {
         std::cerr << "Passwörter werden nicht auf der Befehlszeile angenommen.\n";
         return kUsage;
       }
+      // Whatever stands on the command line is visible to every user of the machine.
+      if (key == "api-key" || key.rfind("api-key=", 0) == 0) {
+        std::cerr << "Der API-Schlüssel wird nicht auf der Befehlszeile angenommen: "
+                     "--api-key-file DATEI angeben.\n";
+        return kUsage;
+      }
       if (i + 1 >= argc) {
         std::cerr << "Wert fehlt für " << a << "\n";
         return kUsage;
+      }
+      if (key == "variable") {
+        const std::string v = argv[++i];
+        const auto eq = v.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+          std::cerr << "--variable erwartet NAME=DATEI\n";
+          return kUsage;
+        }
+        variables.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        continue;
       }
       (key == "data-dir" ? dataDir : opt[key]) = argv[++i];
     } else if (command.empty()) {
@@ -190,6 +219,10 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    if (opt.count("endpoint")) {
+      if (!dataDir.empty()) throw Failure{"--data-dir und --endpoint schließen sich aus.", kUsage};
+      return admin::runRemote(command, admin::RemoteOptions{opt, variables, &password});
+    }
     auto server =
         EmbeddedBackend::open(dataDir.empty() ? config::dataDir() : dataDir, {false})->elevated();
     if (command == "init") return init(*server, opt);
@@ -207,6 +240,9 @@ int main(int argc, char** argv) {
               << kUsageText;
     return kUsage;
   } catch (const Failure& f) {
+    std::cerr << "Fehler: " << f.text << "\n";
+    return f.code;
+  } catch (const admin::AdminFailure& f) {
     std::cerr << "Fehler: " << f.text << "\n";
     return f.code;
   } catch (const BackendException& e) {

@@ -79,6 +79,26 @@ bool deletesPictures(const Job& job, const std::vector<std::string>& imageTrash)
   return false;
 }
 
+std::string heldIdList(std::vector<std::string> ids, const std::vector<std::string>& more) {
+  for (const auto& id : more)
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  std::string out;
+  for (const auto& id : ids) out += (out.empty() ? "" : ", ") + id;
+  return out.empty() ? "-" : out;
+}
+
+// A save whose undo could not reach the server: what its entry names stays claimed
+// until the next save or start gives it back. Support needs the ids.
+void logHeldUntilNextSave(const Job& job, const std::string& entry, const JobSavePlan& plan) {
+  const auto& a = plan.take;
+  const auto& b = plan.took;
+  logger().e(
+      "Auftrag " + job.number + " (" + job.id + ") nicht gespeichert, Journaleintrag " + entry +
+      " bleibt bis zum nächsten Speichern offen. Lagerplätze: " + heldIdList(a.places, b.places) +
+      "; Leihgeräte: " + heldIdList(a.loaners, b.loaners) +
+      "; Teile: " + heldIdList(a.units, b.units) + "; Bilder: " + heldIdList(a.files, b.files));
+}
+
 std::mutex standardMailSendersMutex;
 JobMailSenders& installedMailSenders() {
   static JobMailSenders senders;
@@ -157,10 +177,13 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
   const auto& t = plan.take;
   const bool journaled = !t.places.empty() || !t.loaners.empty() || !t.units.empty() ||
                          !t.files.empty() || deletesPictures(job, imageTrash);
-  const std::string entry = journaled ? journal.open(job.id, job.number, worker, t) : "";
+  // The entry's id is known before it is written: an entry whose answer was lost is
+  // undone like any other.
+  const std::string entry = journaled ? job_journal::newDocumentId() : "";
 
   Job saved;
   try {
+    if (journaled) journal.open(entry, job.id, job.number, worker, t);
     const Job changed =
         changeComplementaryDataRun(job, oldJob, imageTrash, worker, store, kva, plan);
     const auto& took = plan.took;
@@ -179,7 +202,7 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
     saved = jobFromSavedDocument(journal.commit(std::move(body)).at("job"));
   } catch (const std::exception& e) {
     logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
-    if (journaled) journal.undo(entry);
+    if (journaled && !journal.undo(entry)) logHeldUntilNextSave(job, entry, plan);
     throw;
   }
   if (journaled) journal.finish(entry, plan.deleteFiles);

@@ -138,8 +138,9 @@ bool writerGone(const std::string& writer) {
 Journal::Journal(std::shared_ptr<backend::BackendClient> client)
     : client_(std::move(client)), databases_(client_), functions_(client_) {}
 
-std::string Journal::open(const std::string& jobId, const std::string& jobNumber,
-                          const std::string& worker, const JobSaveHoldings& take) {
+void Journal::open(const std::string& entryId, const std::string& jobId,
+                   const std::string& jobNumber, const std::string& worker,
+                   const JobSaveHoldings& take) {
   const Json entry{{"jobID", jobId},
                    {"jobNumber", jobNumber},
                    {"worker", worker},
@@ -150,17 +151,14 @@ std::string Journal::open(const std::string& jobId, const std::string& jobNumber
                    {"took", "{}"}};
   const auto db = StoreContext::databaseId();
   try {
-    return databases_.createDocument(db, ids::jobSaveJournal, "unique()", entry)
-        .at("$id")
-        .get<std::string>();
+    databases_.createDocument(db, ids::jobSaveJournal, entryId, entry);
+    return;
   } catch (const backend::BackendException& e) {
     if (e.type() != "collection_not_found") throw;
   }
   // A shop provisioned before the journal existed: the server adds the collection.
   frame::runSerialStep(functions_, "openJournal", Json::object());
-  return databases_.createDocument(db, ids::jobSaveJournal, "unique()", entry)
-      .at("$id")
-      .get<std::string>();
+  databases_.createDocument(db, ids::jobSaveJournal, entryId, entry);
 }
 
 void Journal::noteTaken(const std::string& entry, const JobSaveHoldings& took) {
@@ -174,7 +172,7 @@ Json Journal::commit(Json body) {
   return answer;
 }
 
-void Journal::undo(const std::string& entry) {
+bool Journal::undo(const std::string& entry) {
   try {
     const Json answer =
         frame::runSerialStep(functions_, "abandonJobSave", Json{{"journalId", entry}});
@@ -183,14 +181,17 @@ void Journal::undo(const std::string& entry) {
     remove(entry);
     std::lock_guard lock(givenUpMutex);
     givenUpHere().erase(entry);
+    return true;
   } catch (const std::exception& e) {
     // The entry stays; the next save or start puts it right.
     {
       std::lock_guard lock(givenUpMutex);
       givenUpHere().insert(entry);
     }
-    logger().e("Abgebrochenes Speichern eines Auftrags konnte nicht rückgängig gemacht werden: ",
+    logger().e("Abgebrochenes Speichern eines Auftrags (Journaleintrag " + entry +
+                   ") konnte nicht rückgängig gemacht werden: ",
                e);
+    return false;
   }
 }
 
@@ -229,7 +230,12 @@ int Journal::finishInterrupted() {
     const bool gone =
         writer != entry.end() && writer->is_string() && writerGone(writer->get<std::string>());
     if (!timeUp && !givenUp && !gone) continue;
-    undo(id);
+    if (undo(id)) {
+      const auto number = entry.find("jobNumber");
+      logger().i("Unterbrochenes Speichern von Auftrag " +
+                 (number != entry.end() && number->is_string() ? number->get<std::string>() : "") +
+                 " (Journaleintrag " + id + ") rückgängig gemacht");
+    }
     ++done;
   }
   return done;

@@ -82,16 +82,18 @@ class Journal {
  public:
   explicit Journal(std::shared_ptr<backend::BackendClient> client);
 
-  // Files the entry; returns its id.
-  std::string open(const std::string& jobId, const std::string& jobNumber,
-                   const std::string& worker, const JobSaveHoldings& take);
+  // Files the entry under an id the save chose (newDocumentId()), so that an entry
+  // whose answer was lost can still be undone.
+  void open(const std::string& entry, const std::string& jobId, const std::string& jobNumber,
+            const std::string& worker, const JobSaveHoldings& take);
   void noteTaken(const std::string& entry, const JobSaveHoldings& took);
   // The commit step; its answer holds the written "job" and the "products" whose units
   // went back to stock.
   Json commit(Json body);
   // Undoes an open entry (or finishes one that is already decided); afterwards its
-  // files are deleted, stock recounted and the entry removed. Never throws.
-  void undo(const std::string& entry);
+  // files are deleted, stock recounted and the entry removed. Never throws; false when
+  // the server could not be reached (the entry stays for the next save or start).
+  bool undo(const std::string& entry);
   // After a commit: deletes the files the save gave up and removes the entry.
   void finish(const std::string& entry, const std::vector<std::string>& files);
   // Undoes or finishes every entry whose writer is gone or whose time is up.

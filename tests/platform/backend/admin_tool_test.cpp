@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "backend_fixture.h"
+#include "functions/schema.h"
 #include "packages/repository_frame/repository_frame.h"
 
 namespace korvanto::test {
@@ -63,6 +64,35 @@ TEST_F(AdminTool, InitThenSignIn) {
   EXPECT_NE(again.code, 0);
   EXPECT_NE(again.err.find("bereits"), std::string::npos);
   EXPECT_EQ(backend::Databases(client).listDocuments(ids::globalDatabase, ids::stores).total, 1);
+}
+
+// The embedded init makes its collections and buckets from the same description a server
+// is provisioned with.
+TEST_F(AdminTool, InitMakesEveryDescribedCollectionAndBucket) {
+  ASSERT_EQ(admin({"init", "--shop-name", "S", "--owner-email", "chef@example.de"}).code, 0);
+  auto server = backend::EmbeddedBackend::open(data, {false})->elevated();
+  const std::string shopDb = server->listDocuments(ids::globalDatabase, ids::stores, {})
+                                 .documents.at(0)
+                                 .at("storeSpecificDatabase");
+  auto reachable = [&](const std::string& db, const std::string& collection) {
+    try {
+      server->listDocuments(db, collection, {backend::Query::limit(1)});
+      return true;
+    } catch (const backend::BackendException&) {
+      return false;
+    }
+  };
+  for (const auto* d : {&schema::globalDatabase(), &schema::templateDatabase()})
+    for (const auto& c : d->collections) EXPECT_TRUE(reachable(d->id, c.id)) << c.name;
+  for (const auto& c : schema::shopCollections()) EXPECT_TRUE(reachable(shopDb, c.id)) << c.name;
+  for (const auto& b : schema::buckets()) {
+    try {
+      server->getFileDownload(b.id, "keine-datei");
+      ADD_FAILURE() << b.name;
+    } catch (const backend::BackendException& e) {
+      EXPECT_EQ(e.type(), "storage_file_not_found") << b.name;  // the bucket is there
+    }
+  }
 }
 
 TEST_F(AdminTool, RefusesBadInputWithoutWriting) {

@@ -112,8 +112,11 @@ RemoteBackendClient::RemoteBackendClient(Options options) : options_(std::move(o
                                        options_.connectTimeout,
                                        options_.readRetries,
                                        options_.retryPause};
+  if (!options_.apiKey.empty() && !rbSessionShape(options_.apiKey))
+    throw BackendException(0, "general_argument_invalid", "Der API-Schlüssel ist ungültig.");
+  settings.apiKey = options_.apiKey;
   transport_ = std::make_unique<remote::Transport>(std::move(settings), session_);
-  loadSession();
+  if (options_.apiKey.empty()) loadSession();
 }
 
 std::shared_ptr<RemoteBackendClient> RemoteBackendClient::open(Options options) {

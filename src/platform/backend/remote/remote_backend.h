@@ -33,6 +33,9 @@ class RemoteBackendClient : public BackendClient {
     std::string sessionFile;
     // Certificates to trust besides the system's, for a server with its own CA.
     std::string caFile;
+    // The server's rights through an API key instead of a session (a server function's
+    // own client); never logged, sent only to this endpoint.
+    std::string apiKey;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     // Whole requests: ordinary calls, synchronous executions, one file or chunk.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(60)};

@@ -76,6 +76,8 @@ class Transport {
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     int readRetries = 2;
     std::chrono::milliseconds retryPause{std::chrono::milliseconds(200)};
+    // A server key instead of a session (administration, server functions).
+    std::string apiKey;
   };
   Transport(Settings settings, std::shared_ptr<SessionBox> session);
   ~Transport();

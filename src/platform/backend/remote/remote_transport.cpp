@@ -292,14 +292,21 @@ Answer Transport::once(const Call& call, int& curlCode) {
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(call.timeout.count()));
   // The local machine is never reached through a proxy of the environment.
   if (settings_.endpoint.loopback) curl_easy_setopt(c, CURLOPT_PROXY, "");
+  // libcurl sends a request again by itself when a reused connection closes before any
+  // answer, which may be after the server carried it out. A write goes out on a
+  // connection of its own, which libcurl never retries; it stays open for later calls.
+  if (!call.idempotent) curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
 
   curl_slist* raw = nullptr;
   auto add = [&raw](const std::string& line) { raw = curl_slist_append(raw, line.c_str()); };
   add("X-Appwrite-Project: " + settings_.projectId);
   add(std::string("X-Appwrite-Response-Format: ") + RemoteBackendClient::kResponseFormat);
   add(std::string("User-Agent: Korvanto/") + kAppVersion);
-  if (const std::string s = session_ ? session_->get() : ""; !s.empty())
+  if (!settings_.apiKey.empty()) {
+    add("X-Appwrite-Key: " + settings_.apiKey);
+  } else if (const std::string s = session_ ? session_->get() : ""; !s.empty()) {
     add("X-Appwrite-Session: " + s);
+  }
   for (const auto& [name, value] : call.headers) add(name + ": " + value);
   add("Expect:");
 

@@ -375,8 +375,14 @@ AppwriteTestServer::Reply AppwriteTestServer::routeOrThrow(const ServerRequest& 
     body = Json::parse(r.body, nullptr, false);
     if (!body.is_object()) tsInvalid("Invalid JSON body");
   }
+  const std::string key = r.header("X-Appwrite-Key");
+  if (!key.empty() && key != kApiKey)
+    throw backend::BackendException(401, "user_unauthorized",
+                                    "The current user is not authorized to perform the requested "
+                                    "action. Invalid API key.");
+  if (auto reply = routeAdmin(r, p, body, !key.empty())) return *reply;
   const std::string session = sessionOf(r);
-  auto view = viewFor(session);
+  auto view = key.empty() ? viewFor(session) : guest_->elevated();
   const auto& m = r.method;
   const auto n = p.size();
   auto ok = [](const Json& j, int status = 200) { return Reply{status, j.dump()}; };

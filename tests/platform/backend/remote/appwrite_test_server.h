@@ -46,6 +46,10 @@ struct RawAnswer {
 class AppwriteTestServer {
  public:
   static constexpr const char* kProject = "korvanto-test";
+  // The project's API key: with it, every route acts with the server's rights and the
+  // administration routes (databases, collections, attributes, indexes, buckets, teams,
+  // users, functions, deployments, variables) answer.
+  static constexpr const char* kApiKey = "korvanto-test-key-5f1c0d9a7e3b";
 
   explicit AppwriteTestServer(std::string folder);
   ~AppwriteTestServer();
@@ -63,6 +67,14 @@ class AppwriteTestServer {
   void dropRealtime();
   int realtimeConnections() const;
 
+  // What the administration routes made, for checks: {"databases": {id: {"name",
+  // "collections": {id: {"name", "permissions", "documentSecurity", "attributes",
+  // "indexes"}}}}, "buckets": {id: {...}}, "users": {id: {"email", "teams"}},
+  // "functions": {id: {..., "deployments": [...], "variables": [...]}}}.
+  Json adminState() const;
+  // The archive of a function's deployment, in upload order ("" when there is none).
+  std::string deploymentArchive(const std::string& functionId, std::size_t index) const;
+
  private:
   struct Connection;
   struct Upload;
@@ -79,6 +91,14 @@ class AppwriteTestServer {
   std::map<std::string, std::shared_ptr<Upload>> uploads_;
   std::vector<ServerExchange> exchanges_;
   std::function<std::optional<RawAnswer>(const ServerRequest&)> fault_;
+  // The administration routes' records (guarded by mutex_); the databases, collections,
+  // buckets, teams and accounts themselves are made in the embedded backend.
+  Json admin_ = {{"databases", Json::object()},
+                 {"buckets", Json::object()},
+                 {"users", Json::object()},
+                 {"functions", Json::object()}};
+  std::map<std::string, std::vector<std::string>> archives_;
+  std::map<std::string, std::string> partialArchives_;
 
   void acceptLoop();
   void serve(const std::shared_ptr<Connection>& connection);
@@ -91,6 +111,9 @@ class AppwriteTestServer {
   };
   Reply route(const ServerRequest& request);
   Reply routeOrThrow(const ServerRequest& request);
+  std::optional<Reply> routeAdmin(const ServerRequest& request, const std::vector<std::string>& p,
+                                  const Json& body, bool keyed);
+  Reply deploy(const ServerRequest& request, const std::string& functionId);
   std::shared_ptr<backend::EmbeddedBackend> viewFor(const std::string& session);
   std::string sessionOf(const ServerRequest& request) const;
   Reply login(const ServerRequest& request, const Json& body);

@@ -1,0 +1,78 @@
+#pragma once
+// The one description of what a shop server holds: the shared databases, the collections
+// of a shop's own database with their attributes and indexes, the buckets and the server
+// functions. The embedded provisioning makes the databases, collections and buckets from
+// it (it needs no attribute types); a real server is provisioned with all of it.
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace korvanto::schema {
+
+enum class AttributeType { string, integer, floating, boolean, datetime };
+
+struct Attribute {
+  std::string key;
+  AttributeType type = AttributeType::string;
+  long long size = 0;  // strings only
+  bool required = false;
+  Json defaultValue = nullptr;  // null: none
+  bool array = false;
+  bool operator==(const Attribute&) const = default;
+};
+
+struct Index {
+  std::string key;
+  std::string type = "key";  // "key", "unique" or "fulltext"
+  std::vector<std::string> attributes;
+  std::vector<std::string> orders;  // "ASC"/"DESC", one per attribute
+};
+
+struct Collection {
+  std::string id;
+  std::string name;
+  // For the shared databases; the collections of a shop's database belong to its team.
+  std::vector<std::string> permissions;
+  bool documentSecurity = false;
+  std::vector<Attribute> attributes;
+  std::vector<Index> indexes;
+};
+
+struct Database {
+  std::string id;
+  std::string name;
+  std::vector<Collection> collections;
+};
+
+struct Bucket {
+  std::string id;
+  std::string name;
+  long long maximumFileSize = 30'000'000;
+};
+
+struct ServerFunction {
+  std::string id;
+  std::string name;
+  int timeoutSeconds = 60;  // who may call it is the registry's word
+};
+
+// Locks of the serial steps on a shop server, one document per shop database (global
+// database; the server alone reaches it).
+inline constexpr const char* kSerialLocks = "6750c5d10031b8e4a7c2";
+
+// The global database (stores and the server's own bookkeeping) and the templates.
+const Database& globalDatabase();
+const Database& templateDatabase();
+// The collections of every shop's own database (made per shop, under a new id).
+const std::vector<Collection>& shopCollections();
+const std::vector<Bucket>& buckets();
+const std::vector<ServerFunction>& serverFunctions();
+
+// Full access of one team: read, create, update and delete.
+std::vector<std::string> teamPermissions(const std::string& teamId);
+
+// The type's name in the server's attribute routes ("string", "integer", "float", ...).
+const char* typeName(AttributeType type);
+
+}  // namespace korvanto::schema

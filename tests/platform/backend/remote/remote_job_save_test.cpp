@@ -1,0 +1,281 @@
+// A job save over the network whose connection breaks in the middle: the caller hears
+// of the failure, no half job stays behind, and what could not be given back at once is
+// logged with its ids and given back by the next save. A write whose answer was lost is
+// never sent a second time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "core/logger.h"
+#include "packages/storage_place_repository/entities/storage_place_entity.h"
+#include "platform/backend/remote/remote_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+// Which serial step a request runs ("" for any other request).
+std::string rjsStepOf(const ServerRequest& r) {
+  if (r.method != "POST" ||
+      r.path != std::string("/v1/functions/") + ids::serialStepsFunction + "/executions")
+    return "";
+  const Json outer = Json::parse(r.body, nullptr, false);
+  if (!outer.is_object() || !outer.value("body", Json()).is_string()) return "";
+  const Json inner = Json::parse(outer["body"].get<std::string>(), nullptr, false);
+  return inner.is_object() ? inner.value("action", std::string()) : "";
+}
+
+bool rjsCreatesIn(const ServerRequest& r, const std::string& collection) {
+  const std::string tail = "/collections/" + collection + "/documents";
+  return r.method == "POST" && r.path.size() > tail.size() &&
+         r.path.compare(r.path.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string rjsLog() {
+  logger().flush();
+  std::ifstream in(logger().filePath());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+enum class Cut {
+  onTheWay,    // the request never reaches the server
+  answerLost,  // the server carries it out, its answer never arrives
+  serverError  // an error page instead of an answer
+};
+
+class RemoteJobSave : public RemoteShopTest {
+ protected:
+  Store store;
+  Customer customer;
+  Device device;
+  Status accepted;
+  std::string place;
+  std::unique_ptr<AppwriteJobRepository> jobs;
+  std::atomic<bool> down{false};
+  std::atomic<int> matched{0};
+
+  void SetUp() override {
+    RemoteShopTest::SetUp();
+    store.useStoragePlaces = true;
+    customer.id = "kunde-1";
+    customer.firstName = "Erika";
+    customer.lastName = "Muster";
+    accepted = status("Angenommen", 0);
+    StoragePlaceEntity placeEntity;
+    placeEntity.name = "A1";
+    place = create(ids::storagePlaces, placeEntity.toJson()).at("$id").get<std::string>();
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"jobNumber", 41}},
+                           std::nullopt);
+    jobs = std::make_unique<AppwriteJobRepository>(remoteOwner());
+    jobs->mail.sendJobEmail = [](auto&&...) {};
+    jobs->mail.sendKVAEmail = [](auto&&...) {};
+    jobs->mail.sendStatusNotificationEmail = [](auto&&...) {};
+  }
+  void TearDown() override {
+    appwrite->setFault(nullptr);
+    jobs.reset();
+    RemoteShopTest::TearDown();
+  }
+
+  // The first request that matches breaks as `cut` says; with `staysDown` every request
+  // after it is cut as well, until restore().
+  void breakAt(std::function<bool(const ServerRequest&)> matches, Cut cut, bool staysDown = false) {
+    down = false;
+    matched = 0;
+    appwrite->setFault(
+        [this, matches, cut, staysDown](const ServerRequest& r) -> std::optional<RawAnswer> {
+          if (down) return RawAnswer{""};
+          if (!matches(r) || matched++ > 0) return std::nullopt;
+          if (cut == Cut::serverError)
+            return RawAnswer{
+                "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+                "Content-Length: 11\r\n\r\n<h1>500</h1>"};
+          if (cut == Cut::answerLost) carryOut(r);
+          if (staysDown) down = true;
+          return RawAnswer{""};
+        });
+  }
+  void restore() {
+    down = false;
+    appwrite->setFault(nullptr);
+  }
+
+  // What the server would have done with the request, done as the same member.
+  void carryOut(const ServerRequest& r) {
+    const Json body = Json::parse(r.body);
+    if (!rjsStepOf(r).empty()) {
+      user->createExecution(ids::serialStepsFunction, body.at("body").get<std::string>(), false);
+      return;
+    }
+    const auto at = r.path.find("/collections/");
+    const std::string collection = r.path.substr(at + 13, r.path.find('/', at + 13) - (at + 13));
+    user->createDocument(shopDb, collection, body.at("documentId").get<std::string>(),
+                         body.at("data"), std::nullopt);
+  }
+
+  Job newJob() {
+    Job j = jobWith("");
+    j.status = accepted;
+    j.statusId = accepted.id;
+    j.statusName = accepted.name;
+    j.storagePlaceId = place;
+    j.storage = "A1";
+    return j;
+  }
+  long long counter() { return storeDocument().at("jobNumber").get<long long>(); }
+  long long total(const char* collection) {
+    return server->listDocuments(shopDb, collection, {}).total;
+  }
+  Json placeHolder() { return get(ids::storagePlaces, place).at("jobID"); }
+};
+
+const std::string kRjsCutText =
+    "Keine Verbindung zum Server 127.0.0.1: Die Verbindung wurde unterbrochen.";
+
+TEST_F(RemoteJobSave, ABreakAnywhereBeforeTheCommitLeavesNothingBehind) {
+  auto step = [](const char* action) {
+    return [action](const ServerRequest& r) { return rjsStepOf(r) == action; };
+  };
+  auto journalEntry = [](const ServerRequest& r) { return rjsCreatesIn(r, ids::jobSaveJournal); };
+  struct Case {
+    const char* what;
+    std::function<bool(const ServerRequest&)> at;
+    Cut cut;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"journal entry on its way", journalEntry, Cut::onTheWay, kRjsCutText},
+      {"journal entry written, answer lost", journalEntry, Cut::answerLost, kRjsCutText},
+      {"place claim on its way", step("takeStoragePlace"), Cut::onTheWay, kRjsCutText},
+      {"place claimed, answer lost", step("takeStoragePlace"), Cut::answerLost, kRjsCutText},
+      {"commit on its way", step("commitJobSave"), Cut::onTheWay, kRjsCutText},
+      {"error page at the commit", step("commitJobSave"), Cut::serverError,
+       "Der Server hat einen Fehler gemeldet (HTTP 500). Bitte später erneut versuchen."},
+  };
+  long long taken = 41;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    breakAt(c.at, c.cut);
+    std::string failure;
+    try {
+      jobs->createJob(newJob(), customer, device, "Erika", store, {});
+    } catch (const backend::BackendException& e) {
+      failure = e.message();
+    } catch (const std::exception& e) {
+      failure = std::string("not from the server: ") + e.what();
+    }
+    restore();
+    EXPECT_EQ(failure, c.message);
+    EXPECT_EQ(matched, 1);  // sent once, not again by the transport
+    // The number is gone for good; nothing else of the save remains.
+    EXPECT_EQ(counter(), ++taken);
+    EXPECT_EQ(total(ids::jobs), 0);
+    EXPECT_TRUE(placeHolder().is_null());
+    EXPECT_EQ(total(ids::jobSaveJournal), 0);
+  }
+  const auto saved = jobs->createJob(newJob(), customer, device, "Erika", store, {});
+  EXPECT_EQ(saved.number, std::to_string(taken + 1));
+  EXPECT_EQ(placeHolder(), saved.id);
+}
+
+// The entry of an update reached the server but its answer did not: it is undone at once,
+// so it cannot later give back the place that the repeated save took.
+TEST_F(RemoteJobSave, AnEntryWhoseAnswerWasLostIsUndoneBeforeTheSaveIsRepeated) {
+  Job unplaced = newJob();
+  unplaced.storagePlaceId.reset();
+  unplaced.storage = "";
+  const Job created = jobs->createJob(unplaced, customer, device, "Erika", store, {});
+  Job placed = created;
+  placed.storagePlaceId = place;
+  placed.storage = "A1";
+  breakAt([](const ServerRequest& r) { return rjsCreatesIn(r, ids::jobSaveJournal); },
+          Cut::answerLost);
+  const auto failure = failureOf([&] {
+    jobs->updateJob(placed, "Erika", created, customer, store, std::nullopt, {}, std::nullopt,
+                    std::nullopt);
+  });
+  restore();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), kRjsCutText);
+  EXPECT_EQ(total(ids::jobSaveJournal), 0);
+  EXPECT_TRUE(placeHolder().is_null());
+
+  const Job saved = jobs->updateJob(placed, "Erika", created, customer, store, std::nullopt, {},
+                                    std::nullopt, std::nullopt);
+  EXPECT_EQ(placeHolder(), created.id);
+  EXPECT_EQ(jobs->finishInterruptedSaves(), 0);
+  EXPECT_EQ(placeHolder(), created.id);
+  EXPECT_EQ(saved.storagePlaceId, place);
+}
+
+TEST_F(RemoteJobSave, WhatCannotBeGivenBackIsLoggedAndGivenBackByTheNextSave) {
+  breakAt([](const ServerRequest& r) { return rjsStepOf(r) == "commitJobSave"; }, Cut::onTheWay,
+          /*staysDown=*/true);
+  const auto failure =
+      failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), 0);
+  EXPECT_EQ(failure->message(), kRjsCutText);
+
+  // No job, but its place stays claimed under the id the job would have had.
+  EXPECT_EQ(total(ids::jobs), 0);
+  const std::string heldFor = placeHolder().get<std::string>();
+  const auto entries = server->listDocuments(shopDb, ids::jobSaveJournal, {});
+  ASSERT_EQ(entries.total, 1);
+  const std::string entry = entries.documents[0].at("$id").get<std::string>();
+  bool named = false;
+  std::istringstream lines(rjsLog());
+  for (std::string line; std::getline(lines, line);)
+    named = named ||
+            (line.find(entry) != std::string::npos && line.find(heldFor) != std::string::npos &&
+             line.find(place) != std::string::npos && line.find("42") != std::string::npos);
+  EXPECT_TRUE(named) << "no log line names entry " << entry << ", job " << heldFor << ", place "
+                     << place;
+
+  restore();
+  EXPECT_EQ(jobs->finishInterruptedSaves(), 1);
+  EXPECT_TRUE(placeHolder().is_null());
+  EXPECT_EQ(total(ids::jobSaveJournal), 0);
+  EXPECT_EQ(jobs->createJob(newJob(), customer, device, "Erika", store, {}).number, "43");
+}
+
+TEST_F(RemoteJobSave, ACommitWhoseAnswerIsLostLeavesTheWholeJob) {
+  breakAt([](const ServerRequest& r) { return rjsStepOf(r) == "commitJobSave"; }, Cut::answerLost);
+  int commits = 0;
+  const auto failure =
+      failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
+  commits = matched;
+  restore();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), kRjsCutText);
+  EXPECT_EQ(commits, 1);
+  // The server wrote the job with everything around it; the undo that followed found
+  // the save decided and gave nothing back.
+  const auto written = server->listDocuments(shopDb, ids::jobs, {});
+  ASSERT_EQ(written.total, 1);
+  EXPECT_EQ(written.documents[0].at("number"), "42");
+  EXPECT_EQ(placeHolder(), written.documents[0].at("$id"));
+  EXPECT_EQ(total(ids::jobSaveJournal), 0);
+}
+
+TEST_F(RemoteJobSave, AWriteWhoseAnswerIsLostIsNotSentAgain) {
+  auto owner = remoteOwner();
+  // The connection of this read is the one the write goes out on.
+  owner->getDocument(shopDb, ids::statuses, accepted.id, {});
+  breakAt([](const ServerRequest& r) { return rjsCreatesIn(r, ids::statuses); }, Cut::answerLost);
+  const auto failure = failureOf([&] {
+    owner->createDocument(shopDb, ids::statuses, "unique()", Json{{"name", "Neu"}}, std::nullopt);
+  });
+  const int sent = matched;
+  restore();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), kRjsCutText);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(total(ids::statuses), 2);  // "Angenommen" and the one written
+}
+
+}  // namespace
+}  // namespace korvanto::test
