@@ -20,6 +20,7 @@ struct InvoiceRequest {
   std::vector<Job> jobs;
   Customer customer;
   std::vector<InvoicePosition> positions;
+  bool b2b = false;  // net prices: an invoice from a net estimate
 };
 
 // What an editor page knows besides its container: the shop, the signed-in user and

@@ -1,29 +1,770 @@
 #include "features/jobs/screens/job_editor/job_search_fields.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainterPath>
+#include <algorithm>
+#include <any>
+#include <memory>
 
+#include "components/buttons.h"
+#include "components/data_cell.h"
+#include "components/icons.h"
+#include "components/price_box.h"
 #include "components/text_field.h"
+#include "components/theme.h"
+#include "core/logger.h"
+#include "core/number_text.h"
+#include "features/jobs/dialogs/dialog_unavailable.h"
+#include "packages/device_repository/utils/calculate_job_sum.h"
 
 namespace korvanto {
+namespace {
 
-// Stand-in: plain fields until the suggestion fields are built.
+enum class JobSearchIcon { person, listCheck, storage, phone, brokenImage, inbox, send, dataSet };
+
+// Strokes on a 24 x 24 grid, like the shared icons.
+QPainterPath jobSearchIconPath(JobSearchIcon icon) {
+  QPainterPath path;
+  switch (icon) {
+    case JobSearchIcon::person:
+      path.addEllipse(QPointF(12, 8.5), 3.5, 3.5);
+      path.moveTo(5, 19.5);
+      path.cubicTo(5.5, 15.5, 8.5, 14, 12, 14);
+      path.cubicTo(15.5, 14, 18.5, 15.5, 19, 19.5);
+      break;
+    case JobSearchIcon::listCheck:
+      path.moveTo(4, 7);
+      path.lineTo(5.5, 8.5);
+      path.lineTo(8, 5.5);
+      path.moveTo(4, 15);
+      path.lineTo(5.5, 16.5);
+      path.lineTo(8, 13.5);
+      path.moveTo(11, 7);
+      path.lineTo(20, 7);
+      path.moveTo(11, 15);
+      path.lineTo(20, 15);
+      break;
+    case JobSearchIcon::storage:
+      path.addRoundedRect(QRectF(4, 4.5, 16, 6.5), 1.5, 1.5);
+      path.addRoundedRect(QRectF(4, 13, 16, 6.5), 1.5, 1.5);
+      path.moveTo(10, 7.75);
+      path.lineTo(14, 7.75);
+      path.moveTo(10, 16.25);
+      path.lineTo(14, 16.25);
+      break;
+    case JobSearchIcon::phone:
+      path.addRoundedRect(QRectF(7, 3.5, 10, 17), 2, 2);
+      path.moveTo(10.5, 17.5);
+      path.lineTo(13.5, 17.5);
+      break;
+    case JobSearchIcon::brokenImage:
+      path.moveTo(4.5, 12);
+      path.lineTo(4.5, 4.5);
+      path.lineTo(19.5, 4.5);
+      path.lineTo(19.5, 10.5);
+      path.lineTo(16, 13);
+      path.lineTo(12.5, 10.5);
+      path.lineTo(9, 13.5);
+      path.lineTo(4.5, 12);
+      path.moveTo(4.5, 15.5);
+      path.lineTo(9, 17);
+      path.lineTo(12.5, 14);
+      path.lineTo(16, 16.5);
+      path.lineTo(19.5, 14);
+      path.lineTo(19.5, 19.5);
+      path.lineTo(4.5, 19.5);
+      path.closeSubpath();
+      break;
+    case JobSearchIcon::inbox:
+      path.addRoundedRect(QRectF(4, 4.5, 16, 15), 2, 2);
+      path.moveTo(4, 13.5);
+      path.lineTo(8.5, 13.5);
+      path.lineTo(9.5, 16);
+      path.lineTo(14.5, 16);
+      path.lineTo(15.5, 13.5);
+      path.lineTo(20, 13.5);
+      break;
+    case JobSearchIcon::send:
+      path.moveTo(4, 5);
+      path.lineTo(20.5, 12);
+      path.lineTo(4, 19);
+      path.lineTo(6.5, 12);
+      path.closeSubpath();
+      path.moveTo(6.5, 12);
+      path.lineTo(12, 12);
+      break;
+    case JobSearchIcon::dataSet:
+      path.addRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+      for (qreal y : {9.0, 12.5, 16.0}) {
+        path.moveTo(7, y);
+        path.lineTo(9, y);
+        path.moveTo(11, y);
+        path.lineTo(17, y);
+      }
+      break;
+  }
+  return path;
+}
+
+QIcon jobSearchIcon(JobSearchIcon icon, const QColor& colour) {
+  return makeLineIcon(jobSearchIconPath(icon), colour);
+}
+
+// The small icon inside a field while it holds a choice. A label: never in the tab chain.
+QLabel* jobSearchStateIcon(const QIcon& icon, const QString& tooltip, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(icon.pixmap(20, 20));
+  label->setToolTip(tooltip);
+  label->setFocusPolicy(Qt::NoFocus);
+  label->hide();
+  return label;
+}
+
+// Puts w into the field's row beside its input box (before it when leading). The field
+// lays out label, box row and failure text; the box row is the layout holding the box.
+QBoxLayout* jobSearchBoxRow(QLayout* layout, QWidget* box, int* index) {
+  if (!layout) return nullptr;
+  if (auto* row = qobject_cast<QBoxLayout*>(layout)) {
+    const int i = row->indexOf(box);
+    if (i >= 0) {
+      *index = i;
+      return row;
+    }
+  }
+  for (int i = 0; i < layout->count(); ++i)
+    if (QBoxLayout* found = jobSearchBoxRow(layout->itemAt(i)->layout(), box, index)) return found;
+  return nullptr;
+}
+
+void jobSearchAttach(CustomTextField* field, QWidget* w, bool leading) {
+  auto* box = field->findChild<QFrame*>(field->editor()->objectName() + QStringLiteral("Box"));
+  int index = -1;
+  QBoxLayout* row = box ? jobSearchBoxRow(field->layout(), box, &index) : nullptr;
+  w->setParent(field);
+  if (!row) {
+    field->layout()->addWidget(w);
+    return;
+  }
+  row->insertWidget(leading ? index : index + 1, w, 0, Qt::AlignVCenter);
+}
+
+template <class T>
+std::optional<T> jobSearchValue(const std::optional<SuggestionEntry>& entry) {
+  if (!entry) return std::nullopt;
+  if (const T* v = std::any_cast<T>(&entry->value)) return *v;
+  return std::nullopt;
+}
+
+template <class T>
+SuggestionResult jobSearchResult(const PagedResult<T>& page,
+                                 const std::function<std::string(const T&)>& text) {
+  SuggestionResult r;
+  r.total = page.total;
+  for (const T& item : page.items)
+    r.entries.push_back({QString::fromStdString(text(item)), std::any(item)});
+  return r;
+}
+
+QString jobSearchCustomerText(const Customer& c) {
+  return QString::fromStdString(c.toString());
+}
+QString jobSearchDeviceText(const Device& d) {
+  return QString::fromStdString(d.toString());
+}
+
+// The price a fault has on the chosen device: the first entry for it, when not 0.
+std::optional<double> jobSearchFaultPrice(const std::optional<Device>& device, const Error& fault) {
+  if (!device || !device->errorPrices) return std::nullopt;
+  for (const ErrorPrice& p : *device->errorPrices)
+    if (p.error == fault.id) {
+      if (p.repairPrice && *p.repairPrice != 0) return *p.repairPrice;
+      return std::nullopt;
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
 JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
-    : context_(std::move(context)) {
-  customer_ = new CustomTextField(QStringLiteral("job.kunde"), {}, parent);
-  status_ = new CustomTextField(QStringLiteral("job.status"), {}, parent);
-  storagePlace_ = new CustomTextField(QStringLiteral("job.lagerfach"), {}, parent);
-  device_ = new CustomTextField(QStringLiteral("job.geraet"), {}, parent);
-  condition_ = new CustomTextField(QStringLiteral("job.zustand"), {}, parent);
+    : context_(std::move(context)), page_(parent) {
+  if (context_.bloc) state_ = context_.bloc->state();
+  customer_ = makeChoiceField(Choice::customer);
+  status_ = makeChoiceField(Choice::status);
+  storagePlace_ = makeChoiceField(Choice::storagePlace);
+  device_ = makeChoiceField(Choice::device);
+  condition_ = makeChoiceField(Choice::condition);
   errorsRow_ = new QWidget(parent);
   auto* row = new QHBoxLayout(errorsRow_);
   row->setContentsMargins(0, 0, 0, 0);
-  errors_ = new CustomTextField(QStringLiteral("job.fehler"), {}, errorsRow_);
+  row->setSpacing(0);
+  errors_ = makeErrorsField();
   row->addWidget(errors_);
-  process_ = new CustomTextField(QStringLiteral("job.auftragsabwicklung"), {}, parent);
+  process_ = makeChoiceField(Choice::process);
+
+  const Theme& t = currentTheme();
+  const bool mobile = context_.mobile;
+
+  // Customer: the notice before the person icon, "Bearbeiten" right of the box.
+  auto* marks = customer_->findChild<QWidget*>(QStringLiteral("job.kunde.marks"));
+  noticeIcon_ = new QLabel(marks);
+  noticeIcon_->setObjectName(QStringLiteral("job.kunde.notice"));
+  noticeIcon_->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xA0, 0x00)).pixmap(20, 20));
+  noticeIcon_->setFocusPolicy(Qt::NoFocus);
+  noticeIcon_->hide();
+  static_cast<QBoxLayout*>(marks->layout())->insertWidget(0, noticeIcon_);
+  editCustomer_ =
+      new ContainerIconButton(QStringLiteral("job.kunde.edit"),
+                              {.text = mobile ? QString() : QStringLiteral("Bearbeiten"),
+                               .saveIcon = false,
+                               .icon = mobile ? std::optional<Icon>(Icon::edit) : std::nullopt,
+                               .tooltip = QStringLiteral("Bearbeiten Sie den\nausgewählten Kunde"),
+                               .lightText = true,
+                               .verticalPadding = 7,
+                               .horizontalPadding = mobile ? 10 : 16,
+                               .expanded = false},
+                              [this] { editCustomer(); });
+  jobSearchAttach(customer_, editCustomer_, false);
+  editCustomer_->hide();
+
+  notify_ = new ContainerIconButton(QStringLiteral("job.status.notify"),
+                                    {.text = mobile ? QString() : QStringLiteral("Benachrichtigen"),
+                                     .saveIcon = false,
+                                     .lightText = true,
+                                     .verticalPadding = 7,
+                                     .horizontalPadding = mobile ? 10 : 16,
+                                     .expanded = false},
+                                    [this] { notifyCustomer(); });
+  if (mobile) notify_->setIcon(jobSearchIcon(JobSearchIcon::send, t.onPrimary));
+  jobSearchAttach(status_, notify_, false);
+  notify_->hide();
+  // One width for both buttons: the boxes beside them end at the same line.
+  const int buttonWidth = std::max(editCustomer_->sizeHint().width(), notify_->sizeHint().width());
+  editCustomer_->setMinimumWidth(buttonWidth);
+  notify_->setMinimumWidth(buttonWidth);
+
+  // Faults: the repair-price cell at the left of the box, the used parts at its right.
+  priceSlot_ = new QWidget;
+  auto* slot = new QHBoxLayout(priceSlot_);
+  slot->setContentsMargins(0, 0, 0, 0);
+  jobSearchAttach(errors_, priceSlot_, true);
+  parts_ = new ContainerIconButton(QStringLiteral("job.verwendeteTeile"),
+                                   {.saveIcon = false,
+                                    .tooltip = QStringLiteral("Verwendete Teile"),
+                                    .verticalPadding = 5,
+                                    .horizontalPadding = 5,
+                                    .expanded = false},
+                                   [this] { openParts(); });
+  parts_->setIcon(jobSearchIcon(JobSearchIcon::dataSet, t.onPrimary));
+  parts_->setIconSize(QSize(30, 30));
+  jobSearchAttach(errors_, parts_, false);
+  parts_->hide();
+
+  render(state_);
 }
 
-JobSearchFields::~JobSearchFields() = default;
+// The fields outlive this object while their page is torn down; their callbacks go quiet.
+JobSearchFields::~JobSearchFields() {
+  *alive_ = false;
+}
 
-void JobSearchFields::render(const AddJobState&) {}
+CustomTextField* JobSearchFields::fieldOf(Choice choice) const {
+  switch (choice) {
+    case Choice::customer:
+      return customer_;
+    case Choice::status:
+      return status_;
+    case Choice::storagePlace:
+      return storagePlace_;
+    case Choice::device:
+      return device_;
+    case Choice::condition:
+      return condition_;
+    case Choice::process:
+      return process_;
+  }
+  return nullptr;
+}
+
+CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
+  const AddJobRepositories repos =
+      context_.bloc ? context_.bloc->repositories() : AddJobRepositories{};
+  // The providers run on a worker thread: they read the editor's state there, never
+  // this object.
+  const std::weak_ptr<AddJobBloc> weakBloc = context_.bloc;
+  TextFieldOptions o;
+  QString name;
+  QString tooltip;
+  JobSearchIcon icon = JobSearchIcon::person;
+  switch (choice) {
+    case Choice::customer:
+      name = QStringLiteral("job.kunde");
+      o.label = QStringLiteral("Kunde");
+      o.allowNone = true;
+      o.onCreate = [this, alive = alive_] {
+        if (*alive) createCustomer();
+      };
+      icon = JobSearchIcon::person;
+      tooltip = QStringLiteral("Es ist ein\nKunde ausgewählt");
+      o.suggestions = [repo = repos.customer](const QString& text) {
+        try {
+          if (!repo) throw std::runtime_error("kein Kundenverzeichnis");
+          return jobSearchResult<Customer>(
+              repo->queryCustomers(text.toStdString(), {.searchBySummary = true}),
+              [](const Customer& c) { return c.toString(); });
+        } catch (const std::exception& ex) {
+          logger().e("Fehler beim laden der Kunden im Textfeld ", ex);
+        } catch (...) {
+          logger().e("Fehler beim laden der Kunden im Textfeld unbekannter Fehler");
+        }
+        return SuggestionResult{};
+      };
+      break;
+    case Choice::status:
+      name = QStringLiteral("job.status");
+      o.label = QStringLiteral("Status");
+      icon = JobSearchIcon::listCheck;
+      tooltip = QStringLiteral("Es ist ein\nStatus ausgewählt");
+      o.suggestions = [repo = repos.status](const QString& text) {
+        return jobSearchResult<Status>(repo->queryStatus(text.toStdString()),
+                                       [](const Status& s) { return s.name; });
+      };
+      break;
+    case Choice::storagePlace: {
+      name = QStringLiteral("job.lagerfach");
+      o.label = QStringLiteral("Lagerfach");
+      o.allowNone = true;
+      icon = JobSearchIcon::storage;
+      tooltip = QStringLiteral("Es ist ein\nLagerfach ausgewählt");
+      std::optional<std::string> branchId;
+      if (context_.user.branch) branchId = context_.user.branch->id;
+      o.suggestions = [repo = repos.storagePlace, weakBloc, branchId](const QString& text) {
+        StoragePlaceQuery query{.showOnlyFree = true};
+        if (auto bloc = weakBloc.lock()) {
+          const AddJobState s = bloc->state();
+          if (s.device) query.specificGroup = s.device->group;
+          if (s.job) query.currentJobId = s.job->id;
+        }
+        return jobSearchResult<StoragePlace>(
+            repo->queryStoragePlaces(text.toStdString(), branchId, !branchId.has_value(), query),
+            [](const StoragePlace& p) { return p.name; });
+      };
+      break;
+    }
+    case Choice::device:
+      name = QStringLiteral("job.geraet");
+      o.label = QStringLiteral("Gerät");
+      o.allowNone = true;
+      o.onCreate = [this, alive = alive_] {
+        if (*alive) createDevice();
+      };
+      icon = JobSearchIcon::phone;
+      tooltip = QStringLiteral("Es ist ein\nGerät ausgewählt");
+      o.suggestions = [repo = repos.device](const QString& text) {
+        return jobSearchResult<Device>(repo->queryDevices(text.toStdString()),
+                                       [](const Device& d) { return d.toString(); });
+      };
+      break;
+    case Choice::condition:
+      name = QStringLiteral("job.zustand");
+      o.label = QStringLiteral("Zustand");
+      o.allowNone = true;
+      icon = JobSearchIcon::brokenImage;
+      tooltip = QStringLiteral("Es ist ein\nZustand ausgewählt");
+      o.suggestions = [repo = repos.condition](const QString& text) {
+        return jobSearchResult<Condition>(repo->queryConditions(text.toStdString()),
+                                          [](const Condition& c) { return c.name; });
+      };
+      break;
+    case Choice::process:
+      name = QStringLiteral("job.auftragsabwicklung");
+      o.label = QStringLiteral("Auftragsabwicklung");
+      icon = JobSearchIcon::inbox;
+      tooltip = QStringLiteral("Es ist eine\nAuftragsabwicklung ausgewählt");
+      o.suggestions = [repo = repos.process](const QString& text) {
+        return jobSearchResult<Process>(repo->queryProcesses(text.toStdString()),
+                                        [](const Process& p) { return p.name; });
+      };
+      break;
+  }
+  o.required = choice != Choice::storagePlace && choice != Choice::condition;
+  o.onChanged = [this, alive = alive_, choice] {
+    if (!*alive) return;
+    typed_[static_cast<int>(choice)] = true;
+    ChangeData e;
+    switch (choice) {
+      case Choice::customer:
+        e.createdCustomer = clear;
+        break;
+      case Choice::status:
+        e.statusElement = clear;
+        break;
+      case Choice::storagePlace:
+        e.storagePlace = clear;
+        break;
+      case Choice::device:
+        e.createdDevice = clear;
+        break;
+      case Choice::condition:
+        e.condition = clear;
+        break;
+      case Choice::process:
+        e.process = clear;
+        break;
+    }
+    context_.bloc->add(std::move(e));
+  };
+  o.onSelect = [this, alive = alive_, choice](const std::optional<SuggestionEntry>& entry) {
+    if (*alive) choose(choice, entry, true);
+  };
+  o.onFocusLost = [this, alive = alive_, choice](const std::optional<SuggestionResult>& result,
+                                                 int row) {
+    if (*alive) choiceFocusLost(choice, result, row);
+  };
+  o.onListHover = [this, alive = alive_](bool over) {
+    if (*alive) listHover(over);
+  };
+
+  auto* field = new CustomTextField(name, std::move(o), page_);
+  auto* marks = new QWidget;
+  marks->setFocusPolicy(Qt::NoFocus);
+  auto* line = new QHBoxLayout(marks);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(4);
+  marks->setObjectName(name + QStringLiteral(".marks"));
+  QLabel*& mark = choiceIcon_[static_cast<int>(choice)];
+  mark = jobSearchStateIcon(jobSearchIcon(icon, currentTheme().accent), tooltip, marks);
+  mark->setObjectName(name + QStringLiteral(".selected"));
+  line->addWidget(mark);
+  field->setSuffix(marks);
+  return field;
+}
+
+CustomTextField* JobSearchFields::makeErrorsField() {
+  const AddJobRepositories repos =
+      context_.bloc ? context_.bloc->repositories() : AddJobRepositories{};
+  const std::weak_ptr<AddJobBloc> weakBloc = context_.bloc;
+  TextFieldOptions o;
+  o.label = QStringLiteral("Fehler");
+  o.required = true;
+  o.requireChip = true;
+  o.onCreate = [this, alive = alive_] {
+    if (*alive) createError();
+  };
+  o.suggestions = [repo = repos.error, weakBloc](const QString& text) {
+    std::optional<std::vector<ErrorPrice>> prices;
+    if (auto bloc = weakBloc.lock())
+      if (const auto device = bloc->state().device) prices = device->errorPrices;
+    return jobSearchResult<Error>(repo->queryErrors(text.toStdString(), prices),
+                                  [](const Error& e) { return e.name; });
+  };
+  o.onSelect = [this, alive = alive_](const std::optional<SuggestionEntry>& entry) {
+    if (!*alive) return;
+    const auto fault = jobSearchValue<Error>(entry);
+    if (!fault) return;
+    context_.bloc->add(AddErrorToList{*fault});
+    errors_->setText(QString());
+  };
+  o.onFocusLost = [this, alive = alive_](const std::optional<SuggestionResult>&, int) {
+    if (!*alive || awaitingSignature()) return;
+    errors_->setText(QString());
+  };
+  o.onListHover = [this, alive = alive_](bool over) {
+    if (*alive) listHover(over);
+  };
+  o.entryTrailing = [this, alive = alive_](const SuggestionEntry& entry) -> QWidget* {
+    if (!*alive) return nullptr;
+    const auto fault = jobSearchValue<Error>(entry);
+    if (!fault) return nullptr;
+    const auto price = jobSearchFaultPrice(state_.device, *fault);
+    if (!price) return nullptr;
+    return new PriceBox(QStringLiteral("job.fehler.price"), *price,
+                        {.horizontalPadding = 5, .minWidth = 0, .verticalPadding = 1});
+  };
+  return new CustomTextField(QStringLiteral("job.fehler"), std::move(o), page_);
+}
+
+void JobSearchFields::choose(Choice choice, const std::optional<SuggestionEntry>& entry,
+                             bool moveFocus) {
+  CustomTextField* field = fieldOf(choice);
+  ChangeData e;
+  QString text;
+  switch (choice) {
+    case Choice::customer: {
+      const auto v = jobSearchValue<Customer>(entry);
+      e.createdCustomer = Patch<Customer>(v);
+      if (v) text = jobSearchCustomerText(*v);
+      break;
+    }
+    case Choice::status: {
+      const auto v = jobSearchValue<Status>(entry);
+      e.statusElement = Patch<Status>(v);
+      if (v) text = QString::fromStdString(v->name);
+      break;
+    }
+    case Choice::storagePlace: {
+      const auto v = jobSearchValue<StoragePlace>(entry);
+      e.storagePlace = Patch<StoragePlace>(v);
+      if (v) text = QString::fromStdString(v->name);
+      break;
+    }
+    case Choice::device: {
+      const auto v = jobSearchValue<Device>(entry);
+      e.createdDevice = Patch<Device>(v);
+      if (v) text = jobSearchDeviceText(*v);
+      break;
+    }
+    case Choice::condition: {
+      const auto v = jobSearchValue<Condition>(entry);
+      e.condition = Patch<Condition>(v);
+      if (v) text = QString::fromStdString(v->name);
+      break;
+    }
+    case Choice::process: {
+      const auto v = jobSearchValue<Process>(entry);
+      e.process = Patch<Process>(v);
+      if (v) text = QString::fromStdString(v->name);
+      break;
+    }
+  }
+  typed_[static_cast<int>(choice)] = false;
+  context_.bloc->add(std::move(e));
+  // The none row empties the input, as a click on it does.
+  field->setText(text);
+  if (moveFocus && focusNext) focusNext(field);
+}
+
+void JobSearchFields::choiceFocusLost(Choice choice, const std::optional<SuggestionResult>& result,
+                                      int row) {
+  if (awaitingSignature() || !result) return;
+  if (row >= 0 && row < static_cast<int>(result->entries.size())) {
+    choose(choice, result->entries[row], false);
+    return;
+  }
+  // Past the entries: the typed text stands for nothing. The status keeps it in view;
+  // typing has already cleared the status itself.
+  if (choice == Choice::status) return;
+  choose(choice, std::nullopt, false);
+}
+
+bool JobSearchFields::awaitingSignature() const {
+  if (state_.status == AddJobStatus::awaitingSignature) return true;
+  return context_.bloc && context_.bloc->state().status == AddJobStatus::awaitingSignature;
+}
+
+void JobSearchFields::listHover(bool over) {
+  if (onListHover) onListHover(over);
+}
+
+void JobSearchFields::createCustomer() {
+  if (!context_.routeToCustomer) {
+    showDialogUnavailable(page_, QStringLiteral("Kunde erstellen"));
+    return;
+  }
+  QPointer<CustomTextField> field(customer_);
+  context_.routeToCustomer(page_, std::nullopt,
+                           [this, field, alive = alive_](std::optional<Customer> created) {
+                             if (!field || !*alive) return;
+                             if (created) {
+                               typed_[static_cast<int>(Choice::customer)] = false;
+                               context_.bloc->add(ChangeData{.createdCustomer = *created});
+                               field->setText(jobSearchCustomerText(*created));
+                             }
+                             field->editor()->setFocus(Qt::OtherFocusReason);
+                           });
+}
+
+void JobSearchFields::createDevice() {
+  if (!context_.routeToDevice) {
+    showDialogUnavailable(page_, QStringLiteral("Gerät erstellen"));
+    return;
+  }
+  QPointer<CustomTextField> field(device_);
+  context_.routeToDevice(page_, [this, field, alive = alive_](std::optional<Device> created) {
+    if (!field || !*alive) return;
+    if (created) {
+      typed_[static_cast<int>(Choice::device)] = false;
+      context_.bloc->add(ChangeData{.createdDevice = *created});
+      field->setText(jobSearchDeviceText(*created));
+    }
+    field->editor()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void JobSearchFields::createError() {
+  if (!context_.routeToError) {
+    showDialogUnavailable(page_, QStringLiteral("Fehler erstellen"));
+    return;
+  }
+  QPointer<CustomTextField> field(errors_);
+  context_.routeToError(page_, [this, field, alive = alive_](std::optional<Error> created) {
+    if (!field || !*alive) return;
+    if (created) {
+      context_.bloc->add(AddErrorToList{*created});
+      field->setText(QString());
+    }
+    field->editor()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void JobSearchFields::editCustomer() {
+  if (!state_.customer) return;
+  const Customer chosen = *state_.customer;
+  if (!context_.routeToCustomer) {
+    showDialogUnavailable(page_, QStringLiteral("Kunde bearbeiten"));
+    return;
+  }
+  QPointer<QWidget> page(page_);
+  context_.routeToCustomer(page_, chosen,
+                           [this, page, alive = alive_, id = chosen.id](std::optional<Customer>) {
+                             if (!page || !*alive) return;
+                             context_.bloc->add(ReloadCustomer{id});
+                           });
+}
+
+void JobSearchFields::notifyCustomer() {
+  // The stored status only: a changed one is told after the save.
+  if (!state_.job || !state_.statusElement || state_.job->statusId != state_.statusElement->id)
+    return;
+  context_.bloc->add(NotifyCustomer{.store = context_.store, .userName = context_.user.lastName});
+}
+
+void JobSearchFields::openJobSum() {
+  QPointer<QWidget> page(page_);
+  showJobSumDialog(page_, context_, [this, page, alive = alive_] {
+    if (page && *alive && state_.job) context_.bloc->add(RequestSave{});
+  });
+}
+
+void JobSearchFields::openParts() {
+  QPointer<QWidget> page(page_);
+  showPartDialog(page_, context_, [this, page, alive = alive_](bool changed) {
+    if (page && *alive && changed && state_.job) context_.bloc->add(RequestSave{});
+  });
+}
+
+void JobSearchFields::render(const AddJobState& state) {
+  state_ = state;
+  auto mirror = [this](Choice choice, std::optional<SuggestionEntry> entry) {
+    CustomTextField* field = fieldOf(choice);
+    const int i = static_cast<int>(choice);
+    choiceIcon_[i]->setVisible(entry.has_value());
+    if (entry) {
+      // Until the clearing of a typed-over choice lands, the text is the user's.
+      if (!typed_[i]) field->setText(entry->text);
+    } else {
+      typed_[i] = false;
+    }
+    field->setSelected(std::move(entry));
+  };
+  auto entryOf = [](auto&& v, auto&& text) -> std::optional<SuggestionEntry> {
+    if (!v) return std::nullopt;
+    return SuggestionEntry{text(*v), std::any(*v)};
+  };
+  const auto named = [](const auto& v) { return QString::fromStdString(v.name); };
+  mirror(Choice::customer, entryOf(state.customer, jobSearchCustomerText));
+  mirror(Choice::status, entryOf(state.statusElement, named));
+  mirror(Choice::device, entryOf(state.device, jobSearchDeviceText));
+  mirror(Choice::condition, entryOf(state.condition, named));
+  mirror(Choice::process, entryOf(state.process, named));
+  // The storage place follows the state always, also when the user typed into it.
+  const auto place = entryOf(state.storagePlace, named);
+  choiceIcon_[static_cast<int>(Choice::storagePlace)]->setVisible(place.has_value());
+  storagePlace_->setText(place ? place->text : QString());
+  storagePlace_->setSelected(place);
+  typed_[static_cast<int>(Choice::storagePlace)] = false;
+
+  std::vector<SuggestionEntry> chips;
+  QString prices;
+  for (const Error& e : state.errors) {
+    chips.push_back({QString::fromStdString(e.name), std::any(e)});
+    const auto price = jobSearchFaultPrice(state.device, e);
+    prices += (price ? QString::number(*price) : QString()) + QLatin1Char(';');
+  }
+  // Chips compare by their text: a new device with other prices builds them anew.
+  if (prices != chipPrices_) errors_->setChips({});
+  chipPrices_ = prices;
+  errors_->setChips(std::move(chips));
+
+  renderCustomerExtras();
+  renderNotify();
+  refreshRepairPrice();
+  parts_->setVisible(state.job.has_value());
+}
+
+void JobSearchFields::renderCustomerExtras() {
+  const auto& c = state_.customer;
+  const bool notice = c && c->notice && !c->notice->empty();
+  if (notice) {
+    // Left aligned: the tooltip is rich text in a block of its own.
+    noticeIcon_->setToolTip(QStringLiteral("<p style='white-space:pre-wrap' align='left'>%1</p>")
+                                .arg(QString::fromStdString(*c->notice).toHtmlEscaped()));
+  }
+  noticeIcon_->setVisible(notice);
+  editCustomer_->setVisible(c.has_value());
+}
+
+void JobSearchFields::renderNotify() {
+  const auto& c = state_.customer;
+  const bool shown = state_.job && c && c->email && !c->email->empty();
+  notify_->setVisible(shown);
+  if (!shown) return;
+  const bool same = state_.statusElement && state_.job->statusId == state_.statusElement->id;
+  notify_->setActive(same);
+  notify_->setToolTip(
+      same ? QStringLiteral("Benachrichtigen Sie den\nKunden über den aktuellen Status")
+           : QStringLiteral("Speichern Sie den Auftrag,\ndamit Sie den Kunden\n"
+                            "benachrichtigen können"));
+}
+
+void JobSearchFields::refreshRepairPrice() {
+  double price = 0;
+  if (state_.jobSum)
+    price = *state_.jobSum;
+  else if (state_.device)
+    price = calculateJobSum(*state_.device, state_.errors);
+  double limit = 0;
+  if (approvalLimit) {
+    const QString text = approvalLimit().replace(QLatin1Char(','), QLatin1Char('.'));
+    limit = num::parseDecimal(text.toStdString()).value_or(0);
+  }
+  const int tone = price > 0 ? (price > limit ? 1 : 0) : -1;
+  QString tooltip = QStringLiteral(
+      "Preis der Reparatur. (Klicken um zu bearbeiten)\nPreis wird auf dem Auftrag und online "
+      "angezeigt\n\n");
+  if (tone == 1) tooltip += QStringLiteral("Der aktuelle Preis ist höher als die Freigabe");
+  if (tone == 0) tooltip += QStringLiteral("Der aktuelle Preis ist unter der Freigabe");
+
+  if (tone != priceTone_ || !priceCell_) {
+    // The cell's fill is fixed when it is made: a new colour is a new cell.
+    if (priceCell_) {
+      priceCell_->hide();
+      priceCell_->setObjectName(QString());
+      priceSlot_->layout()->removeWidget(priceCell_);
+      priceCell_->deleteLater();
+    }
+    priceText_ = new QLabel;
+    priceText_->setObjectName(QStringLiteral("job.reparaturpreis.text"));
+    priceText_->setFixedWidth(75);
+    priceText_->setAlignment(Qt::AlignCenter);
+    std::optional<QColor> fill;
+    if (tone == 1) fill = currentTheme().danger;
+    if (tone == 0) fill = QColor(0x4C, 0xAF, 0x50);
+    if (fill) priceText_->setStyleSheet(QStringLiteral("color: #FFFFFF; font-weight: 600;"));
+    priceCell_ = new CustomDataCell(
+        priceText_, {.flex = 0, .color = fill, .inset = 8, .onTap = [this, alive = alive_] {
+                       if (*alive) openJobSum();
+                     }});
+    priceCell_->setObjectName(QStringLiteral("job.reparaturpreis"));
+    priceCell_->setProperty("fill", fill ? QVariant(*fill) : QVariant());
+    priceCell_->setFocusPolicy(Qt::NoFocus);
+    priceSlot_->layout()->addWidget(priceCell_);
+    priceTone_ = tone;
+  }
+  priceText_->setText(QString::fromStdString(num::money(price)));
+  priceCell_->setToolTip(tooltip);
+}
 
 }  // namespace korvanto

@@ -1,0 +1,220 @@
+#include "job_search_screens.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "features/jobs/screens/job_editor/job_search_fields.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/invoice_repository/appwrite_invoice_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/kva_repository/appwrite_kva_repository.h"
+#include "packages/loaner_repository/appwrite_loaner_repository.h"
+#include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/process_repository/appwrite_process_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "packages/signature_repository/appwrite_signature_repository.h"
+#include "packages/status_repository/appwrite_status_repository.h"
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
+
+namespace korvanto::screens {
+namespace {
+
+void jobSearchScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
+  for (int i = 0; i < 500 && done && !done(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  for (int waited = 0; waited < settleMs; waited += 10) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
+struct JobSearchSeed {
+  Customer customer;
+  Status status;
+  Device device;
+  std::vector<Error> faults;
+  Process process;
+  StoragePlace place;
+  Condition condition;
+  Job job;
+};
+
+// Written once per demo shop.
+JobSearchSeed seedJobSearch(DemoShop& shop) {
+  static std::optional<JobSearchSeed> seeded;
+  if (seeded) return *seeded;
+  JobSearchSeed seed;
+  auto create = [&](const char* collection, const Json& data) {
+    return shop.server->createDocument(shop.databaseId, collection, "unique()", data, std::nullopt)
+        .at("$id")
+        .get<std::string>();
+  };
+  Customer c = Customer::empty();
+  c.number = "10311";
+  c.firstName = "Jürgen";
+  c.lastName = "Größmann";
+  c.street = "Lindenstraße 4";
+  c.plz = "10115";
+  c.city = "Berlin";
+  c.email = "j.groessmann@example.de";
+  c.category = "Person";
+  c.notice = "Zahlt nur bar.\nVor Abholung anrufen.";
+  c.id = create(ids::customers, c.toEntity().toJson());
+  seed.customer = c;
+
+  const auto statuses = AppwriteStatusRepository(shop.owner).queryStatus("").items;
+  if (!statuses.empty()) {
+    seed.status = statuses.front();
+  } else {
+    seed.status.name = "Angenommen";
+    seed.status.id = create(ids::statuses, seed.status.toEntity().toJson());
+  }
+
+  const char* faultNames[] = {"Display gebrochen", "Akku schwach", "Ladebuchse defekt",
+                              "Kamera unscharf", "Wasserschaden"};
+  long long index = 0;
+  for (const char* name : faultNames) {
+    Error e;
+    e.index = index++;
+    e.name = name;
+    e.id = create(ids::faults, e.toEntity().toJson());
+    seed.faults.push_back(e);
+  }
+  Device d;
+  d.group = "Smartphone";
+  d.manufacturer = "Acme";
+  d.modell = "One Pro";
+  d.errorPrices = std::vector<ErrorPrice>{{seed.faults[0].id, 189.0, true},
+                                          {seed.faults[1].id, 69.9, true},
+                                          {seed.faults[2].id, 0.0, true},
+                                          {seed.faults[3].id, 99.0, true}};
+  d.id = create(ids::devices, d.toEntity().toJson());
+  seed.device = d;
+
+  Process p;
+  p.name = "Reparatur im Haus";
+  p.main = true;
+  p.id = create(ids::processes, p.toEntity().toJson());
+  seed.process = p;
+  StoragePlace place;
+  place.index = 1;
+  place.name = "Regal A / Fach 3";
+  place.allowedGroups = {"Smartphone"};
+  place.id = create(ids::storagePlaces, place.toEntity().toJson());
+  seed.place = place;
+  Condition condition;
+  condition.name = "Kratzer am Rahmen";
+  condition.id = create(ids::conditions, condition.toEntity().toJson());
+  seed.condition = condition;
+
+  Job j;
+  j.number = "24117";
+  j.customerId = c.id;
+  j.statusId = seed.status.id;
+  j.deviceID = d.id;
+  j.group = d.group;
+  j.manufacturer = d.manufacturer;
+  j.modell = d.modell;
+  j.id = create(ids::jobs, j.toEntity().toJson());
+  seed.job = j;
+  seeded = seed;
+  return seed;
+}
+
+}  // namespace
+
+void renderJobSearchScreens(DemoShop& shop, const QSize& size, bool mobile,
+                            const std::function<void(QWidget*, const QString&)>& save) {
+  const JobSearchSeed seed = seedJobSearch(shop);
+  auto client = shop.owner;
+  AddJobRepositories repos{.job = std::make_shared<AppwriteJobRepository>(client),
+                           .customer = std::make_shared<AppwriteCustomerRepository>(client),
+                           .status = std::make_shared<AppwriteStatusRepository>(client),
+                           .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(client),
+                           .device = std::make_shared<AppwriteDeviceRepository>(client),
+                           .condition = std::make_shared<AppwriteConditionRepository>(client),
+                           .error = std::make_shared<AppwriteErrorRepository>(client),
+                           .loaner = std::make_shared<AppwriteLoanerRepository>(client),
+                           .process = std::make_shared<AppwriteProcessRepository>(client),
+                           .signature = std::make_shared<AppwriteSignatureRepository>(client),
+                           .part = std::make_shared<AppwritePartRepository>(client),
+                           .kva = std::make_shared<AppwriteKvaRepository>(client),
+                           .invoice = std::make_shared<AppwriteInvoiceRepository>(client),
+                           .store = std::make_shared<AppwriteStoreRepository>(client)};
+  Store store;
+  store.id = shop.storeId;
+  store.useStoragePlaces = true;
+  MyUser user;
+  user.lastName = "Muster";
+  auto bloc = std::make_shared<AddJobBloc>(
+      AddJobArgs{.user = user, .job = seed.job, .store = store}, repos);
+  bloc->add(ChangeData{.createdCustomer = seed.customer,
+                       .statusElement = seed.status,
+                       .storagePlace = seed.place,
+                       .createdDevice = seed.device,
+                       .condition = seed.condition,
+                       .process = seed.process});
+  bloc->add(AddErrorToList{seed.faults[0]});
+  bloc->add(AddErrorToList{seed.faults[2]});
+  bloc->waitUntilIdle();
+
+  // The fields as the form stacks them, in a scrolling page.
+  auto window = std::make_unique<QWidget>();
+  setKind(window.get(), "page");
+  window->setAttribute(Qt::WA_StyledBackground);
+  auto* outer = new QVBoxLayout(window.get());
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(window.get());
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  setKind(scroll, "plain");
+  auto* page = new QWidget;
+  scroll->setWidget(page);
+  outer->addWidget(scroll);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(mobile ? 12 : 24, 16, mobile ? 12 : 24, 16);
+  column->setSpacing(14);
+  JobSearchFields fields(
+      JobEditorContext{.bloc = bloc, .store = store, .user = user, .mobile = mobile}, page);
+  fields.approvalLimit = [] { return QStringLiteral("150,00"); };
+  auto* limit = new QLineEdit(page);  // where the focus goes after a choice
+  fields.focusNext = [limit](CustomTextField*) { limit->setFocus(); };
+  for (QWidget* w : std::vector<QWidget*>{fields.customer(), fields.status(), fields.storagePlace(),
+                                          fields.device(), fields.condition(), fields.errorsRow(),
+                                          fields.process()})
+    column->addWidget(w);
+  column->addStretch(1);
+  limit->hide();
+  bloc->bind(window.get(), [&fields](const AddJobState& s) { fields.render(s); });
+  window->resize(size);
+  window->show();
+  jobSearchScreensSettle();
+  save(window.get(), "job-search-fields");
+
+  // The faults field open: each row with the device's price, none where it is 0.
+  fields.errors()->editor()->setFocus(Qt::TabFocusReason);
+  jobSearchScreensSettle([&] { return fields.errors()->suggestionsShown(); });
+  save(window.get(), "job-search-faults-open");
+  // Typing in the customer field: the matches under it.
+  fields.customer()->editor()->setFocus(Qt::TabFocusReason);
+  jobSearchScreensSettle([&] { return fields.customer()->suggestionsShown(); });
+  save(window.get(), "job-search-customer-open");
+
+  window.reset();
+  bloc->close();
+  CustomTextField::waitForSuggestions();
+  jobSearchScreensSettle();
+}
+
+}  // namespace korvanto::screens
