@@ -10,6 +10,7 @@
 #include "app/repositories.h"
 #include "components/layout_mode.h"
 #include "components/page_host.h"
+#include "components/text_field.h"
 #include "core/date_time.h"
 #include "core/preferences.h"
 #include "core/store_context.h"

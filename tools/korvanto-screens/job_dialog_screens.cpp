@@ -1,0 +1,199 @@
+#include "job_dialog_screens.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include "components/custom_dialog.h"
+#include "components/text_field.h"
+#include "features/jobs/dialogs/external_kva_dialog.h"
+#include "features/jobs/dialogs/job_dialogs.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/invoice_repository/appwrite_invoice_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/kva_repository/appwrite_kva_repository.h"
+#include "packages/loaner_repository/appwrite_loaner_repository.h"
+#include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/process_repository/appwrite_process_repository.h"
+#include "packages/signature_repository/appwrite_signature_repository.h"
+#include "packages/status_repository/appwrite_status_repository.h"
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
+
+namespace korvanto::screens {
+namespace {
+
+void jobDialogScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
+  for (int i = 0; i < 300 && done && !done(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  for (int waited = 0; waited < settleMs; waited += 10) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
+// Loaners and partner addresses, written once per demo shop.
+void seedJobDialogs(DemoShop& shop) {
+  static bool seeded = false;
+  if (seeded) return;
+  seeded = true;
+  AppwriteLoanerRepository loaners(shop.owner);
+  const char* names[][2] = {
+      {"Leihgerät 1", "Galaxy A14"}, {"Leihgerät 2", "iPhone SE"}, {"Leihgerät 3", "Pixel 6a"}};
+  for (const auto& n : names) {
+    Loaner l;
+    l.name = n[0];
+    l.modell = n[1];
+    l.imei = "35698712039" + std::to_string(5028 + 1117 * (&n - names));
+    loaners.createLoaner(l);
+  }
+  const char* targets[][4] = {
+      {"Reparatur Nord GmbH", "Frau Lena Wolf", "Hafenweg 3", "20457 Hamburg"},
+      {"Mikrolöt-Service Süd", "", "Lindwurmstraße 88", "80337 München"}};
+  for (const auto& t : targets) {
+    DeliveryTarget d;
+    d.firm = t[0];
+    if (*t[1]) d.partner = t[1];
+    d.street = t[2];
+    d.plzCity = t[3];
+    shop.server->createDocument(shop.databaseId, ids::deliveryTargets, "unique()", d.toJson(true),
+                                std::nullopt);
+  }
+}
+
+std::shared_ptr<AddJobBloc> jobDialogEditor(DemoShop& shop, const Job& job, const MyUser& user) {
+  auto c = shop.owner;
+  AddJobRepositories repos{.job = std::make_shared<AppwriteJobRepository>(c),
+                           .customer = std::make_shared<AppwriteCustomerRepository>(c),
+                           .status = std::make_shared<AppwriteStatusRepository>(c),
+                           .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(c),
+                           .device = std::make_shared<AppwriteDeviceRepository>(c),
+                           .condition = std::make_shared<AppwriteConditionRepository>(c),
+                           .error = std::make_shared<AppwriteErrorRepository>(c),
+                           .loaner = std::make_shared<AppwriteLoanerRepository>(c),
+                           .process = std::make_shared<AppwriteProcessRepository>(c),
+                           .signature = std::make_shared<AppwriteSignatureRepository>(c),
+                           .part = std::make_shared<AppwritePartRepository>(c),
+                           .kva = std::make_shared<AppwriteKvaRepository>(c),
+                           .invoice = std::make_shared<AppwriteInvoiceRepository>(c),
+                           .store = std::make_shared<AppwriteStoreRepository>(c)};
+  Store store;
+  store.id = shop.storeId;
+  store.storeName = "Handy-Klinik";
+  return std::make_shared<AddJobBloc>(AddJobArgs{.user = user, .job = job, .store = store},
+                                      std::move(repos));
+}
+
+CustomDialog* jobDialogTop() {
+  const auto open = CustomDialog::openDialogs();
+  return open.isEmpty() ? nullptr : open.last();
+}
+
+}  // namespace
+
+void renderJobDialogScreens(DemoShop& shop, const QSize& size, bool,
+                            const std::function<void(QWidget*, const QString&)>& save) {
+  seedJobDialogs(shop);
+  MyUser user;
+  user.id = "worker0";
+  user.firstName = "Erika";
+  user.lastName = "Muster";
+  Job job;
+  job.id = "demojob";
+  job.number = "24017";
+  job.modell = "Galaxy S22 Ultra";
+  job.trackingNumber = "00340434161094042557";
+  job.deliveryService = "DHL";
+  job.loanerID = "lent";
+  job.jobSum = 189.9;
+  auto bloc = jobDialogEditor(shop, job, user);
+  const Loaner lent = AppwriteLoanerRepository(shop.owner).queryLoaners("Leihgerät 1").items.at(0);
+  bloc->add(ChangeData{.loaner = lent});
+  bloc->waitUntilIdle();
+  JobEditorContext context{.bloc = bloc, .user = user, .openUrl = [](const QUrl&) {}};
+
+  QWidget host;
+  host.resize(size);
+  host.show();
+  jobDialogScreensSettle();
+  auto shot = [&](const QString& name, const std::function<void(CustomDialog*)>& before = {}) {
+    CustomDialog* dialog = jobDialogTop();
+    if (!dialog) return;
+    jobDialogScreensSettle();
+    if (before) {
+      before(dialog);
+      jobDialogScreensSettle({}, 300);
+    }
+    save(dialog, name);
+    dialog->reject();
+    jobDialogScreensSettle({}, 50);
+  };
+
+  showTrackingDialog(&host, context, {});
+  shot("jobDialog-tracking");
+  showLoanerDialog(&host, context, {});
+  shot("jobDialog-loaner", [](CustomDialog* d) {
+    if (auto* input = d->findChild<QLineEdit*>("loanerDialog.loaner")) {
+      input->setFocus(Qt::MouseFocusReason);
+      jobDialogScreensSettle({}, 100);
+      CustomTextField::waitForSuggestions();
+    }
+  });
+  showLoanerNotReturnedDialog(&host, context, {});
+  shot("jobDialog-loanerReturned");
+
+  ExternalKVA kva;
+  kva.price = 249.9;
+  kva.description =
+      "Display und Rahmen müssen getauscht werden, der Akku ist auf 71 % gefallen und sollte "
+      "mit ersetzt werden. Ein Wasserschaden ist nicht erkennbar.";
+  kva.email = "werkstatt@reparatur-nord.de";
+  kva.phonenNumber = "+49 40 3344556";
+  auto* external = new ExternalKVADialog(context, kva, &host);
+  external->setAttribute(Qt::WA_DeleteOnClose);
+  external->open();
+  shot("jobDialog-externalKva");
+
+  showThirdPartyDialog(&host, context, {});
+  shot("jobDialog-thirdParty-new", [](CustomDialog* d) {
+    if (auto* create = d->findChild<QPushButton*>("thirdPartyDialog.create")) create->click();
+  });
+  DeliveryTarget target =
+      AppwriteJobRepository(shop.owner).queryDeliveryTargets("Nord").items.at(0);
+  bloc->add(ChangeData{.deliveryNote = DeliveryNote{.target = target,
+                                                    .goal = "Diagnose / Kostenschätzung",
+                                                    .deliveryNoteFreetext = "Bitte Rückruf vor "
+                                                                            "der Reparatur."},
+                       .pin = 482157});
+  bloc->waitUntilIdle();
+  showThirdPartyDialog(&host, context, {});
+  shot("jobDialog-thirdParty-stored", [](CustomDialog* d) {
+    if (auto* input = d->findChild<QLineEdit*>("thirdPartyDialog.workshop")) {
+      input->setFocus(Qt::MouseFocusReason);
+      jobDialogScreensSettle({}, 100);
+      CustomTextField::waitForSuggestions();
+    }
+  });
+
+  showJobSumDialog(&host, context, {});
+  shot("jobDialog-jobSum");
+  showJobSumDialog(&host, context, {});
+  shot("jobDialog-jobSum-refused", [](CustomDialog* d) {
+    if (auto* input = d->findChild<QLineEdit*>("jobSumDialog.jobSum")) {
+      input->clear();
+      QTest::keyClicks(input, "1.234,50");
+    }
+    if (auto* adjust = d->findChild<QPushButton*>("jobSumDialog.adjust")) adjust->click();
+  });
+  bloc->close();
+  jobDialogScreensSettle();
+}
+
+}  // namespace korvanto::screens
