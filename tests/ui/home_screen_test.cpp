@@ -22,6 +22,7 @@
 #include "features/home/screens/home_content.h"
 #include "features/home/screens/home_frame.h"
 #include "features/home/screens/home_screen.h"
+#include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "functions/server_functions.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
@@ -399,12 +400,18 @@ TEST_F(HomeScreenTest, EnterOrAClickOutsideSendsTheCodeAndLeavingOnlyCloses) {
   EXPECT_EQ(menu().individualPartId, "part1");
   EXPECT_EQ(home->sideBar()->selected(), HomeStatus::inventory);
 
-  // A job code opens the job list (which takes up the job itself).
+  // A job code opens the job list, which opens the job's editor above the home page.
   shiftControl();
   QTest::keyClicks(codeInput(), "jb-abc");
   QTest::keyClick(codeInput(), Qt::Key_Return);
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::jobs);
   EXPECT_EQ(home->sideBar()->selected(), HomeStatus::jobs);
+  ASSERT_TRUE(
+      waitFor([&] { return dynamic_cast<AddJobScreen*>(host->currentWidget()) != nullptr; }));
+  auto* editor = static_cast<AddJobScreen*>(host->currentWidget());
+  EXPECT_EQ(editor->context().bloc->state().jobId, "abc");
+  host->closePage(editor);
+  EXPECT_EQ(host->currentWidget(), home);
 
   // Leaving the field with Tab closes it and sends nothing.
   shiftControl();

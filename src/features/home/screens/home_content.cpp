@@ -16,6 +16,8 @@
 #include "features/home/dashboard/dashboard.h"
 #include "features/home/dialogs/migration_dialog.h"
 #include "features/home/screens/home_pages.h"
+#include "features/home/screens/route_to_job.h"
+#include "features/jobs/dialogs/find_price_dialog.h"
 #include "features/jobs/screens/jobs_screen.h"
 
 namespace korvanto {
@@ -107,13 +109,22 @@ HomeContent homeJobs(const HomeContentContext& c, QWidget* parent) {
   options.shop = shop;
   options.showCsv = homeAdmin(c) && !homeMobile(c);
   options.mobile = homeMobile(c);
-  // The job, invoice and customer editors come with their own issues: until then the
-  // list says in a message bar that they are not available yet (a stand-in page would
-  // cover the header's code field).
+  options.openJob = [c](QWidget* from, const JobEditorRequest& request,
+                        std::function<void()> closed) {
+    routeToJob(from, c, request, std::nullopt, std::nullopt, std::move(closed));
+  };
+  // The invoice and customer editors come with their own issues: until then the list
+  // says in a message bar that they are not available yet (a stand-in page would cover
+  // the header's code field).
   if (c.deps.client)
     options.openMigration = [client = c.deps.client, statistics = r.statistics](QWidget* from) {
       showMigrationDialog(from, {.client = client, .statistics = statistics});
     };
+  // The price finder reads the catalogue through the list's own repositories.
+  options.openFindPrice = [weak = std::weak_ptr<JobBloc>(bloc)](QWidget* from) {
+    if (auto list = weak.lock())
+      showFindPriceDialog(from, list->deviceRepository(), list->errorRepository(), {});
+  };
   options.openedTarget = [home = c.home] {
     if (home) home->add(OpenedTarget{});
   };

@@ -598,7 +598,9 @@ void JobsScreen::react(const JobState& previous, const JobState& next) {
     case JobStatus::openJob:
       if (next.jobId) {
         if (options_.openJob)
-          options_.openJob(this, {.jobId = next.jobId}, {});
+          options_.openJob(this, {.jobId = next.jobId}, [self = QPointer<JobsScreen>(this)] {
+            if (self) self->bloc_->add(LoadJob{});
+          });
         else
           unavailable(QStringLiteral("Auftrag bearbeiten"));
       }

@@ -1,0 +1,180 @@
+// Opening the job editor from the home page's containers: the editor's container is
+// built from the loaded shop and user, shares or makes its repositories, and is closed
+// with its page; the job list opens it for new, quick and scanned jobs.
+#include <QAbstractButton>
+#include <QPointer>
+
+#include "add_job_bloc_fixture.h"
+#include "app/repositories.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "features/authentication/blocs/my_user/my_user_bloc.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/home/screens/route_to_job.h"
+#include "features/jobs/screens/job_editor/add_job_screen.h"
+#include "features/jobs/screens/jobs_screen.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/user_repository/appwrite_user_repository.h"
+#include "ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class RouteToJob : public AddJobEditor {
+ protected:
+  std::shared_ptr<StoreBloc> shop;
+  std::shared_ptr<MyUserBloc> myUser;
+  std::unique_ptr<StackedPageHost> host;
+  QWidget* from = nullptr;
+  HomeContentContext context;
+  int closedCount = 0;
+
+  void SetUp() override {
+    AddJobEditor::SetUp();
+    shop = std::make_shared<StoreBloc>(std::make_shared<AppwriteStatisticsRepository>(user),
+                                       std::make_shared<AppwriteStoreRepository>(user));
+    myUser = std::make_shared<MyUserBloc>(std::make_shared<AppwriteUserRepository>(user));
+    context.deps.repositories = makeRepositories(user, [](const std::string&) {});
+    context.deps.client = client;  // counts the subscriptions of the editor's own repositories
+    context.store = shop;
+    context.myUser = myUser;
+    host = std::make_unique<StackedPageHost>();
+    from = new QWidget;
+    host->addWidget(from);
+    host->resize(1100, 760);
+    host->show();
+  }
+  void TearDown() override {
+    while (host && host->count() > 1) host->closePage(host->widget(host->count() - 1));
+    host.reset();
+    shop->close();
+    myUser->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AddJobEditor::TearDown();
+  }
+
+  void loadShopAndUser() {
+    // The whole shop record, as the shop's settings write it.
+    Json doc = store.toEntity().toJson();
+    for (const char* meta : {"$id", "id", "teamID", "storeSpecificDatabase"}) doc.erase(meta);
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId, doc, std::nullopt);
+    shop->add(GetStoreExternalUser{storeId});
+    myUser->add(GetMyUser{});
+    ASSERT_TRUE(waitFor([&] {
+      return shop->state().store && myUser->state().user && !myUser->state().user->id.empty();
+    })) << shop->state().message.value_or("")
+        << " store " << shop->state().store.has_value() << " user "
+        << (myUser->state().user ? myUser->state().user->id : "-");
+  }
+  AddJobScreen* open(const JobEditorRequest& request) {
+    return routeToJob(from, context, request, std::nullopt, std::nullopt,
+                      [this] { ++closedCount; });
+  }
+  // The editor page on top of the host, if one is open.
+  AddJobScreen* editorOnTop() { return dynamic_cast<AddJobScreen*>(host->currentWidget()); }
+  static bool idleWith(const std::shared_ptr<AddJobBloc>& b, AddJobStatus status) {
+    return waitFor([&] { return b->state().status == status; });
+  }
+};
+
+TEST_F(RouteToJob, WithRecordAndIdTheJobIsStillReadByIdAndWithNeitherItIsNew) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  const Job stored = storedJob(accepted);
+  Job record = stored;
+  record.imei = "000000000000000";  // an older copy of the list
+  AddJobScreen* page = open({.job = record, .jobId = stored.id});
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(editorOnTop(), page);
+  auto bloc = page->context().bloc;
+  EXPECT_EQ(page->context().store.id, storeId);
+  EXPECT_EQ(page->context().user.id, me.id);
+  ASSERT_TRUE(waitFor([&] {
+    const auto s = bloc->state();
+    return s.job && s.job->imei == stored.imei && s.status != AddJobStatus::loading;
+  }));
+  EXPECT_EQ(bloc->state().jobId, stored.id);
+  EXPECT_EQ(bloc->state().customer->id, customer.id);
+  host->closePage(page);
+  EXPECT_EQ(closedCount, 1);
+
+  page = open({});
+  ASSERT_NE(page, nullptr);
+  bloc = page->context().bloc;
+  ASSERT_TRUE(idleWith(bloc, AddJobStatus::loaded));
+  const AddJobState s = bloc->state();
+  EXPECT_FALSE(s.job);
+  EXPECT_FALSE(s.jobId);
+  EXPECT_FALSE(s.quickMode);
+  ASSERT_TRUE(s.statusElement);
+  EXPECT_EQ(s.statusElement->id, accepted.id);  // the shop's first status: a new job
+}
+
+TEST_F(RouteToJob, ClosingThePageClosesTheEditorAndWithdrawsItsPadRequest) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  AddJobScreen* page = open({});
+  ASSERT_NE(page, nullptr);
+  auto bloc = page->context().bloc;
+  ASSERT_TRUE(idleWith(bloc, AddJobStatus::loaded));
+  bloc->add(ChangeData{.createdCustomer = customer});
+  bloc->add(ChangeData{.createdDevice = phone});
+  bloc->add(form());
+  ASSERT_TRUE(idleWith(bloc, AddJobStatus::awaitingSignature));
+  ASSERT_EQ(requestsOnThePad().size(), 1u);
+  EXPECT_EQ(client->open.load(), 1);
+
+  host->closePage(page);
+  EXPECT_EQ(closedCount, 1);
+  EXPECT_TRUE(bloc->isClosed());
+  EXPECT_TRUE(eventually([&] { return requestsOnThePad().empty(); }));
+  EXPECT_EQ(client->open.load(), 0);
+  EXPECT_EQ(jobCount(), 0);  // nothing was created
+}
+
+TEST_F(RouteToJob, WithoutLoadedShopOrUserNothingOpens) {
+  myUser->add(GetMyUser{});
+  ASSERT_TRUE(waitFor([&] { return myUser->state().user.has_value(); }));
+  EXPECT_EQ(open({}), nullptr);  // the shop is not loaded
+  EXPECT_EQ(host->count(), 1);
+  EXPECT_EQ(closedCount, 0);
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(from) != nullptr; }));
+  EXPECT_EQ(MessageBar::shownIn(from)->kind(), MessageKind::error);
+}
+
+TEST_F(RouteToJob, TheJobListOpensNewQuickAndScannedJobs) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  const Job stored = storedJob(accepted);
+  HomeContent content = homeContentFactory(HomeStatus::jobs)(context, from);
+  auto* list = dynamic_cast<JobsScreen*>(content.screen);
+  ASSERT_NE(list, nullptr);
+  list->resize(1100, 760);
+  list->show();
+
+  struct Case {
+    const char* button;
+    bool quickMode;
+  };
+  for (const Case& c : {Case{"jobs.add", false}, Case{"jobs.quickMode", true}}) {
+    SCOPED_TRACE(c.button);
+    auto* button = find<QAbstractButton>(list, c.button);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    AddJobScreen* page = editorOnTop();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->context().bloc->state().quickMode, c.quickMode);
+    EXPECT_FALSE(page->context().bloc->state().jobId);
+    host->closePage(page);
+    EXPECT_TRUE(page->context().bloc->isClosed());
+  }
+
+  list->openTarget(stored.id);  // a scanned job code
+  ASSERT_TRUE(waitFor([&] { return editorOnTop() != nullptr; }));
+  auto bloc = editorOnTop()->context().bloc;
+  EXPECT_EQ(bloc->state().jobId, stored.id);
+  EXPECT_TRUE(waitFor([&] { return bloc->state().job && bloc->state().job->id == stored.id; }));
+  host->closePage(editorOnTop());
+  EXPECT_TRUE(bloc->isClosed());
+  for (auto& close : content.closers) close();
+}
+
+}  // namespace
+}  // namespace korvanto::test
