@@ -22,11 +22,18 @@
 #include "dash_gallery.h"
 #include "core/config.h"
 #include "demo_shop.h"
+#include "index_page.h"
 #include "home_screens.h"
 #include "shell_screens.h"
 #include "features/conditions/screens/add_condition_screen.h"
 #include "features/conditions/screens/conditions_screen.h"
+#include "job_editor_screens.h"
 #include "job_screens.h"
+#include "job_search_screens.h"
+#include "job_tiles_screens.h"
+#include "kva_dialog_screens.h"
+#include "job_dialog_screens.h"
+#include "part_price_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 
 using namespace korvanto;
@@ -82,6 +89,22 @@ class Renderer {
                                  [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderJobScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
                                 [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderKvaDialogScreens(shop_, QSize(size.width, size.height),
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderJobSearchScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderJobEditorScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderJobTileScreens(QSize(size.width, size.height), size.width < kMobileWidth,
+                                    [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderJobDialogScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 
@@ -265,6 +288,7 @@ int main(int argc, char** argv) {
     renderer.all(ThemeMode::light);
     renderer.all(ThemeMode::dark);
     std::cout << renderer.written() << " Bilder in " << out.toStdString() << "\n";
+    if (!screens::writeIndexPage(out)) std::cerr << "index.html kann nicht geschrieben werden\n";
   } catch (const std::exception& e) {
     std::cerr << "Fehler: " << e.what() << "\n";
     return 1;
