@@ -1,18 +1,913 @@
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/delete_dialog.h"
+#include "components/image_viewer.h"
+#include "components/loading_overlay.h"
+#include "components/masonry_layout.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "core/cache.h"
+#include "core/number_text.h"
+#include "core/utils/messages.h"
+#include "features/jobs/dialogs/dialog_unavailable.h"
+#include "features/jobs/screens/job_editor/add_job_history_section.h"
+#include "features/jobs/screens/job_editor/add_job_icons.h"
+#include "features/jobs/screens/job_editor/add_job_prompt.h"
+#include "features/jobs/screens/job_editor/job_action_tiles.h"
+#include "features/jobs/screens/job_editor/job_search_fields.h"
+#include "packages/store_repository/store_repo.h"
 
 namespace korvanto {
+namespace {
 
-AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), existingJob_(existingJob) {
-  setObjectName(QStringLiteral("job"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(
-      new QLabel(QStringLiteral("Der Auftragseditor ist noch nicht verfügbar."), this));
+constexpr int kAddJobTileWidth = 430;
+constexpr int kAddJobFormMaxWidth = 1040;
+
+QString addJobText(const std::optional<std::string>& s) {
+  return s ? QString::fromStdString(*s) : QString();
 }
 
-AddJobScreen::~AddJobScreen() = default;
+// The approval limit as the form shows it: two decimals and a decimal comma; none when
+// the text does not read as a number.
+std::optional<QString> addJobApprovalText(QString text) {
+  text = text.trimmed();
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  double value = 0;
+  if (!text.isEmpty()) {
+    const auto parsed = num::parseDecimal(text.toStdString());
+    if (!parsed) return std::nullopt;
+    value = *parsed;
+  }
+  return QString::fromStdString(num::decimalComma(value));
+}
+
+// A heading of the quick-mode blocks with its grey line.
+QWidget* addJobSectionHeading(const QString& title, const QString& line, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 6, 0, 0);
+  column->setSpacing(2);
+  auto* heading = new QLabel(title, box);
+  QFont f = heading->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  heading->setFont(f);
+  column->addWidget(heading);
+  auto* sub = new QLabel(line, box);
+  setKind(sub, "muted");
+  sub->setWordWrap(true);
+  column->addWidget(sub);
+  return box;
+}
+
+QWidget* addJobPair(QWidget* left, QWidget* right, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(16);
+  left->setParent(row);
+  right->setParent(row);
+  layout->addWidget(left, 1, Qt::AlignTop);
+  layout->addWidget(right, 1, Qt::AlignTop);
+  return row;
+}
+
+// A round picture of a worker: the profile picture, else the initials on the primary
+// colour; the grey person for "Kein Mitarbeiter".
+QIcon addJobAvatar(const Worker* worker) {
+  const Theme& t = currentTheme();
+  const int size = 56;  // drawn at twice the 28 shown
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath circle;
+  circle.addEllipse(QRectF(0, 0, size, size));
+  if (!worker) {
+    p.fillPath(circle, QColor(0x9E, 0x9E, 0x9E));
+    p.drawPixmap(12, 12, addJobIcon(AddJobIcon::person, Qt::white).pixmap(32, 32));
+  } else {
+    QImage picture;
+    if (auto pictures = cache().get<ProfilePictures>("profilePictures")) {
+      if (auto it = pictures->find(worker->id); it != pictures->end())
+        picture.loadFromData(reinterpret_cast<const uchar*>(it->second.data()),
+                             static_cast<int>(it->second.size()));
+    }
+    if (!picture.isNull()) {
+      p.setClipPath(circle);
+      p.drawImage(
+          QRectF(0, 0, size, size),
+          picture.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    } else {
+      p.fillPath(circle, t.primary);
+      QString initials = QString::fromStdString(worker->firstName).left(1) +
+                         QString::fromStdString(worker->lastName).left(1);
+      QFont f;
+      f.setBold(true);
+      f.setPixelSize(22);
+      p.setFont(f);
+      p.setPen(Qt::white);
+      p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, initials);
+    }
+  }
+  p.end();
+  pixmap.setDevicePixelRatio(2);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+int secondaryActionColumns(int windowWidth, int tiles) {
+  return std::max(1, std::min(windowWidth / kAddJobTileWidth, tiles));
+}
+
+// Swallows the pointer over the form while a signature is awaited.
+class AddJobScreen::PointerBlock : public QObject {
+ public:
+  PointerBlock(QWidget* form, QObject* parent) : QObject(parent), form_(form) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu: {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && (w == form_ || form_->isAncestorOf(w));
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* form_;
+};
+
+AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      bloc_(context_.bloc),
+      existingJob_(existingJob),
+      quickMode_(bloc_->state().quickMode) {
+  setObjectName(QStringLiteral("job"));
+  setKind(this, "page");
+  setAttribute(Qt::WA_StyledBackground);
+  const Theme& t = currentTheme();
+
+  bar_ = new CustomAppBar(
+      QStringLiteral("job"), [this] { close(); }, this);
+  if (!context_.mobile) {
+    auto* top = makeActionButton(
+        QStringLiteral("job.saveTop"),
+        {.text = QStringLiteral("Speichern"), .lightText = true, .expanded = false},
+        [this] { saveJob(); }, bar_);
+    top->setAutoDefault(false);
+    top->setFocusPolicy(Qt::NoFocus);
+    bar_->setButton(top);
+  }
+  auto action = [&](const char* name, AddJobIcon icon, const char* tooltip,
+                    std::function<void()> run) {
+    QToolButton* b = bar_->addAction(QString::fromLatin1(name), Icon::exportFile,
+                                     QString::fromUtf8(tooltip), std::move(run));
+    b->setIcon(addJobIcon(icon, t.onPrimary));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+  };
+  auto bloc = bloc_;
+  print_ = action("job.print", AddJobIcon::copyFile, "Auftrag drucken",
+                  [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = false}); });
+  printLetter_ = action("job.printLetter", AddJobIcon::document, "Auftrag auf\nBriefpapier drucken",
+                        [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = true}); });
+  const std::optional<Branch> branch = context_.user.branch;
+  label_ = action("job.label", AddJobIcon::label, "Etikett drucken", [bloc, branch] {
+    bloc->add(GenerateJobLables{.withPickupSlip = false, .branch = branch});
+  });
+  labelSlip_ = action(
+      "job.labelSlip", AddJobIcon::receipt, "Etiketten + Abholschein\ndrucken",
+      [bloc, branch] { bloc->add(GenerateJobLables{.withPickupSlip = true, .branch = branch}); });
+  delete_ = bar_->addAction(
+      QStringLiteral("job.delete"), Icon::remove, QStringLiteral("Auftrag löschen"),
+      [this] { askDelete(); }, "dangerIcon");
+  delete_->setFocusPolicy(Qt::NoFocus);
+
+  auto* body = new QWidget(this);
+  scroll_ = new QScrollArea(body);
+  scroll_->setObjectName(QStringLiteral("job.scroll"));
+  setKind(scroll_, "plain");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->installEventFilter(this);
+  auto* page = new QWidget(scroll_);
+  form_ = new QFrame(page);
+  form_->setObjectName(QStringLiteral("job.form"));
+  setKind(form_, "card");
+  form_->setMaximumWidth(kAddJobFormMaxWidth);
+  buildForm(form_);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(form_, 100);
+  centred->addStretch(1);
+  auto* pageColumn = new QVBoxLayout(page);
+  const int margin = context_.mobile ? 8 : 20;
+  pageColumn->setContentsMargins(margin, margin, margin, margin);
+  pageColumn->addLayout(centred);
+  pageColumn->addStretch(1);
+  scroll_->setWidget(page);
+  auto* bodyColumn = new QVBoxLayout(body);
+  bodyColumn->setContentsMargins(0, 0, 0, 0);
+  bodyColumn->addWidget(scroll_);
+
+  loading_ = new LoadingOverlay(QStringLiteral("job.loading"), body);
+  promptOverlay_ = new LoadingOverlay(QStringLiteral("job.promptOverlay"), body);
+  prompt_ = new AddJobPrompt(
+      {.save = [this] { saveJob(); },
+       .close = [bloc] { bloc->add(LoadedJob{}); },
+       .skip =
+           [this] {
+             const QString card = prompt_->cardInput()->text();
+             bloc_->add(SkipRequestSignature{
+                 .customer = [&]() -> std::optional<Customer> {
+                   if (auto typed = quickModeCustomer()) return buildQuickModeCustomer(*typed);
+                   return std::nullopt;
+                 }(),
+                 .returnCard = card.isEmpty() ? std::nullopt : std::optional(card.toStdString()),
+                 .store = context_.store,
+                 .userName = context_.user.lastName,
+                 .overrideLoaner = true});
+           }});
+  promptOverlay_->setIndicator(prompt_);
+  prompt_->cardInput()->editor()->installEventFilter(this);
+  pointerBlock_ = new PointerBlock(scroll_, this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar_);
+  column->addWidget(body, 1);
+
+  bloc_->bind(this, [this](const AddJobState& state) { render(state); });
+}
+
+AddJobScreen::~AddJobScreen() {
+  setFormBlocked(false);
+}
+
+CustomTextField* AddJobScreen::addField(const QString& name, const QString& label, int kind,
+                                        QWidget* parent, bool required, int maxLength) {
+  TextFieldOptions options{
+      .label = label, .kind = static_cast<FieldKind>(kind), .required = required};
+  if (maxLength > 0) options.maxLength = maxLength;
+  if (options.kind == FieldKind::multiline) options.minHeight = 64;
+  return new CustomTextField(name, std::move(options), parent);
+}
+
+void AddJobScreen::buildForm(QWidget* form) {
+  const Theme& t = currentTheme();
+  auto* column = new QVBoxLayout(form);
+  const int pad = context_.mobile ? 14 : 28;
+  column->setContentsMargins(pad, pad, pad, pad);
+  column->setSpacing(14);
+  const int text = static_cast<int>(FieldKind::text);
+  const int multi = static_cast<int>(FieldKind::multiline);
+
+  // Quick mode: the customer is typed in.
+  auto quick = [&](QWidget* w) {
+    quickOnly_.push_back(w);
+    column->addWidget(w);
+  };
+  quick(addJobSectionHeading(
+      QStringLiteral("Kundendaten"),
+      QStringLiteral("Vermerken Sie schnell die wichtigsten Daten zu einem Kunden"), form));
+  firstName_ = addField(QStringLiteral("job.vorname"), QStringLiteral("Vorname"), text, form);
+  lastName_ =
+      addField(QStringLiteral("job.nachname"), QStringLiteral("Nachname"), text, form, true);
+  quick(addJobPair(firstName_, lastName_, form));
+  street_ = addField(QStringLiteral("job.strasse"), QStringLiteral("Straße"), text, form);
+  quick(street_);
+  plz_ = addField(QStringLiteral("job.plz"), QStringLiteral("Plz"), text, form);
+  city_ = addField(QStringLiteral("job.ort"), QStringLiteral("Ort"), text, form);
+  quick(addJobPair(plz_, city_, form));
+  phone_ = addField(QStringLiteral("job.telefon"), QStringLiteral("Telefon"), text, form);
+  email_ = addField(QStringLiteral("job.email"), QStringLiteral("Email"), text, form);
+  quick(addJobPair(phone_, email_, form));
+
+  search_ = std::make_unique<JobSearchFields>(context_, form);
+  search_->approvalLimit = [this] { return approval_ ? approval_->text() : QString(); };
+  search_->onListHover = [this](bool over) { blockScroll(over); };
+  search_->focusNext = [this](CustomTextField* field) {
+    // The next input in the tab chain that can take the focus.
+    QWidget* next = field->editor()->nextInFocusChain();
+    for (int guard = 0; next && guard < 200; ++guard, next = next->nextInFocusChain()) {
+      if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) &&
+          form_->isAncestorOf(next) && !field->isAncestorOf(next))
+        break;
+    }
+    if (next && form_->isAncestorOf(next)) next->setFocus(Qt::TabFocusReason);
+  };
+  auto notQuick = [&](QWidget* w) {
+    column->addWidget(w);
+    if (quickMode_) w->hide();
+  };
+  notQuick(search_->customer());
+  notQuick(search_->status());
+  column->addWidget(search_->storagePlace());
+  if (quickMode_ || !context_.store.useStoragePlaces) search_->storagePlace()->hide();
+  notes_ =
+      addField(QStringLiteral("job.notizen"), QStringLiteral("Notizen"), multi, form, false, 1000);
+  notQuick(notes_);
+  reference_ =
+      addField(QStringLiteral("job.referenz"), QStringLiteral("Referenz"), multi, form, false, 300);
+  notQuick(reference_);
+
+  quick(addJobSectionHeading(
+      QStringLiteral("Gerätedaten"),
+      QStringLiteral("Vermerken Sie schnell die wichtigsten Daten zu einem Gerät"), form));
+  column->addWidget(search_->device());
+  color_ = addField(QStringLiteral("job.farbe"), QStringLiteral("Farbe"), text, form);
+  notQuick(color_);
+  imei_ = addField(QStringLiteral("job.imei"),
+                   context_.store.showIMEI ? QStringLiteral("IMEI / Seriennummer")
+                                           : QStringLiteral("Seriennummer"),
+                   text, form, !quickMode_);
+  column->addWidget(imei_);
+  additions_ = addField(QStringLiteral("job.zubehoer"), QStringLiteral("Zubehör"), text, form);
+  notQuick(additions_);
+  notQuick(search_->condition());
+  conditionNotes_ = addField(QStringLiteral("job.zustandErgaenzung"),
+                             QStringLiteral("Zustand Ergänzung"), multi, form, false, 500);
+  notQuick(conditionNotes_);
+
+  // The lock code with the pad request at its left and the eye inside.
+  auto* codeRow = new QWidget(form);
+  auto* codeLayout = new QHBoxLayout(codeRow);
+  codeLayout->setContentsMargins(0, 0, 0, 0);
+  codeLayout->setSpacing(8);
+  auto* codeButtons = new QWidget;
+  auto* codeButtonsRow = new QHBoxLayout(codeButtons);
+  codeButtonsRow->setContentsMargins(0, 0, 0, 0);
+  codeButtonsRow->setSpacing(2);
+  auto* request = new QToolButton(codeButtons);
+  request->setObjectName(QStringLiteral("job.sperrcodeRequest"));
+  setKind(request, "flat");
+  request->setIcon(addJobIcon(AddJobIcon::lock, t.accent));
+  request->setIconSize(QSize(20, 20));
+  request->setToolTip(
+      QStringLiteral("Lassen Sie den Kunden\nauf dem Unterschriftenpad\nsein Passwort eingeben"));
+  request->setFocusPolicy(Qt::NoFocus);
+  request->setCursor(Qt::PointingHandCursor);
+  connect(request, &QToolButton::clicked, this, [this] {
+    bloc_->add(RequestCode{.type = SignatureType::codeRequest,
+                           .store = context_.store,
+                           .userName = context_.user.lastName});
+  });
+  code_ = new CustomTextField(QStringLiteral("job.sperrcode"),
+                              {.label = QStringLiteral("Sperrcode"), .obscureText = true}, codeRow);
+  eye_ = new QToolButton(codeButtons);
+  eye_->setObjectName(QStringLiteral("job.sperrcodeEye"));
+  setKind(eye_, "flat");
+  eye_->setIconSize(QSize(20, 20));
+  eye_->setFocusPolicy(Qt::NoFocus);
+  eye_->setCursor(Qt::PointingHandCursor);
+  auto refreshEye = [this] {
+    const Theme& th = currentTheme();
+    eye_->setIcon(codeHidden_ ? addJobIcon(AddJobIcon::eyeOff, th.muted)
+                              : addJobIcon(AddJobIcon::eye, th.accent));
+    eye_->setToolTip(codeHidden_ ? QStringLiteral("Sperrcode anzeigen")
+                                 : QStringLiteral("Sperrcode verbergen"));
+  };
+  refreshEye();
+  connect(eye_, &QToolButton::clicked, this, [this, refreshEye] {
+    codeHidden_ = !codeHidden_;
+    code_->setObscureText(codeHidden_);
+    refreshEye();
+  });
+  // The pad request and the eye sit inside the box, so the label lines up with the others.
+  codeButtonsRow->addWidget(request);
+  codeButtonsRow->addWidget(eye_);
+  code_->setSuffix(codeButtons);
+  codeLayout->addWidget(code_, 1);
+  column->addWidget(codeRow);
+
+  column->addWidget(search_->errorsRow());
+  errorNotes_ = addField(QStringLiteral("job.fehlerErgaenzung"), QStringLiteral("Fehler Ergänzung"),
+                         multi, form, false, 500);
+  column->addWidget(errorNotes_);
+  approval_ = addField(QStringLiteral("job.reparaturfreigabe"),
+                       QStringLiteral("Reparaturfreigabe bis (in €)"),
+                       static_cast<int>(FieldKind::decimal), form);
+  approval_->setOnFinished([this] {
+    // Leaving the field with Tab keeps what it holds; Enter and a click elsewhere
+    // write it out.
+    if (approvalLeftByTab_) {
+      approvalLeftByTab_ = false;
+      return;
+    }
+    rewriteApprovalLimit();
+  });
+  approval_->editor()->installEventFilter(this);
+  column->addWidget(approval_);
+  notQuick(search_->process());
+
+  // The worker, for admins only.
+  workerRow_ = new QWidget(form);
+  auto* workerLayout = new QHBoxLayout(workerRow_);
+  workerLayout->setContentsMargins(0, 4, 0, 4);
+  workerLayout->setSpacing(12);
+  auto* workerLabel = new QLabel(QStringLiteral("Mitarbeiter:"), workerRow_);
+  setKind(workerLabel, "fieldLabel");
+  worker_ = new QComboBox(workerRow_);
+  worker_->setObjectName(QStringLiteral("job.mitarbeiter"));
+  worker_->setPlaceholderText(QStringLiteral("Mitarbeiter zuteilen"));
+  worker_->setIconSize(QSize(28, 28));
+  worker_->setMinimumWidth(240);
+  worker_->addItem(addJobAvatar(nullptr), QStringLiteral("Kein Mitarbeiter"), QString());
+  for (const Worker& w : context_.workers)
+    worker_->addItem(addJobAvatar(&w), QString::fromStdString(w.firstName + " " + w.lastName),
+                     QString::fromStdString(w.id));
+  worker_->setCurrentIndex(-1);
+  connect(worker_, &QComboBox::activated, this, [this](int index) {
+    if (index <= 0) {
+      bloc_->add(ChangeData{.worker = Patch<Worker>(clear)});
+      return;
+    }
+    const std::size_t at = static_cast<std::size_t>(index - 1);
+    if (at < context_.workers.size()) bloc_->add(ChangeData{.worker = context_.workers[at]});
+  });
+  workerLayout->addWidget(workerLabel);
+  workerLayout->addWidget(worker_);
+  workerLayout->addStretch(1);
+  column->addWidget(workerRow_);
+  if (!context_.user.admin) workerRow_->hide();
+
+  // Save row.
+  auto* saveRow = new QHBoxLayout;
+  saveRow->setSpacing(10);
+  save_ = makeActionButton(
+      QStringLiteral("job.save"), {.text = QStringLiteral("Auftrag"), .saveSuffix = true},
+      [this] { saveJob(); }, form);
+  save_->setAutoDefault(false);
+  returnCard_ = makeActionButton(
+      QStringLiteral("job.returnCard"),
+      {.saveIcon = false,
+       .icon = Icon::save,
+       .tooltip = QStringLiteral("Abholkarte"),
+       .horizontalPadding = 14,
+       .expanded = false},
+      [this] { bloc_->add(RequestReturnCard{}); }, form);
+  returnCard_->setIcon(addJobIcon(AddJobIcon::creditCard, t.onPrimary));
+  returnCard_->setAutoDefault(false);
+  returnCard_->hide();
+  saveRow->addWidget(save_, 1);
+  saveRow->addWidget(returnCard_);
+  column->addSpacing(6);
+  column->addLayout(saveRow);
+
+  // The secondary actions.
+  tilesHost_ = new QWidget(form);
+  tilesHost_->setObjectName(QStringLiteral("job.actions"));
+  tiles_ = new MasonryLayout(tilesHost_);
+  tiles_->setContentsMargins(0, 0, 0, 0);
+  tiles_->setSpacings(10, 10);
+  tiles_->setColumns([this](int) {
+    return secondaryActionColumns(window()->width(), static_cast<int>(tiles_->count()));
+  });
+  column->addWidget(tilesHost_);
+
+  history_ = new AddJobHistorySection(context_, form);
+  column->addSpacing(6);
+  column->addWidget(history_);
+
+  for (QWidget* w : quickOnly_)
+    if (!quickMode_) w->hide();
+
+  // Tab goes from input to input in the order of the form; icons are skipped.
+  std::vector<QWidget*> chain{firstName_->editor(),
+                              lastName_->editor(),
+                              street_->editor(),
+                              plz_->editor(),
+                              city_->editor(),
+                              phone_->editor(),
+                              email_->editor(),
+                              search_->customer()->editor(),
+                              search_->status()->editor(),
+                              search_->storagePlace()->editor(),
+                              notes_->editor(),
+                              reference_->editor(),
+                              search_->device()->editor(),
+                              color_->editor(),
+                              imei_->editor(),
+                              additions_->editor(),
+                              search_->condition()->editor(),
+                              conditionNotes_->editor(),
+                              code_->editor(),
+                              search_->errors()->editor(),
+                              errorNotes_->editor(),
+                              approval_->editor(),
+                              search_->process()->editor(),
+                              worker_,
+                              save_};
+  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  for (QTextEdit* multiline : {notes_->multilineInput(), reference_->multilineInput(),
+                               conditionNotes_->multilineInput(), errorNotes_->multilineInput()})
+    if (multiline) multiline->setTabChangesFocus(true);
+}
+
+void AddJobScreen::render(const AddJobState& state) {
+  const bool first = !rendered_;
+  rendered_ = true;
+  const bool hasJob = state.job.has_value();
+  QString title = QStringLiteral("Auftrag ");
+  if (!context_.mobile && hasJob) title += QString::fromStdString(state.job->number) + " ";
+  title += hasJob ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen");
+  bar_->setTitle(title);
+  const bool letter = context_.store.pdfLetter.has_value() && !context_.store.pdfLetter->empty();
+  print_->setVisible(hasJob && (!context_.mobile || !letter));
+  printLetter_->setVisible(hasJob && letter);
+  label_->setVisible(hasJob && !context_.mobile);
+  labelSlip_->setVisible(hasJob && !context_.mobile);
+  delete_->setVisible(hasJob);
+  returnCard_->setVisible(hasJob);
+
+  // The first state fills the form as loading would, whatever status it has reached
+  // by the time the page is made.
+  if (first || state.status == AddJobStatus::initial || state.status == AddJobStatus::copy)
+    fillInputs(state);
+  if (!first && state.imei != shown_.imei)
+    imei_->setTextUnlessEditing(QString::fromStdString(state.imei));
+  search_->render(state);
+
+  // The worker choice shows the state's worker; "Mitarbeiter zuteilen" without one.
+  int workerIndex = -1;
+  if (state.worker)
+    for (std::size_t i = 0; i < context_.workers.size(); ++i)
+      if (context_.workers[i].id == state.worker->id) workerIndex = static_cast<int>(i) + 1;
+  if (worker_->currentIndex() != workerIndex) {
+    const QSignalBlocker quiet(worker_);
+    worker_->setCurrentIndex(workerIndex);
+  }
+
+  const bool awaitingSignature = state.status == AddJobStatus::awaitingSignature;
+  const bool awaitingCard = state.status == AddJobStatus::awaitingCard;
+  loading_->setActive(state.status == AddJobStatus::loading);
+  if (awaitingSignature || awaitingCard)
+    prompt_->setMode(awaitingCard ? AddJobPromptMode::card : AddJobPromptMode::signature);
+  promptOverlay_->setActive(awaitingSignature || awaitingCard);
+  setFormBlocked(awaitingSignature);
+
+  renderTiles(state);
+  history_->render(state);
+
+  const AddJobState previous = shown_;
+  shown_ = state;
+  // The state the page starts with was emitted before it listened: only a failure or
+  // a finished load of it is acted on.
+  if (!first || state.status != AddJobStatus::initial)
+    react(first ? AddJobState{} : previous, state);
+}
+
+void AddJobScreen::fillInputs(const AddJobState& state) {
+  const std::optional<Job>& j = state.job;
+  auto set = [](CustomTextField* field, const QString& text) { field->setTextUnlessEditing(text); };
+  if (state.status != AddJobStatus::copy) {
+    set(imei_, j ? QString::fromStdString(j->imei) : QString::fromStdString(state.imei));
+    set(color_, j ? QString::fromStdString(j->color) : QString());
+  }
+  set(notes_, j ? QString::fromStdString(j->notes) : QString());
+  set(reference_, j ? addJobText(j->reference) : QString());
+  set(additions_, j ? QString::fromStdString(j->additions) : QString());
+  set(conditionNotes_, j ? QString::fromStdString(j->conditionNotes) : QString());
+  set(code_, j ? QString::fromStdString(j->code) : QString());
+  set(errorNotes_, j ? QString::fromStdString(j->errorNotes) : QString());
+  set(prompt_->cardInput(), j ? addJobText(j->returnCard) : QString());
+  QString limit;
+  if (j && !j->repairCost.empty()) {
+    // A stored text that does not read counts as 0.
+    limit = addJobApprovalText(QString::fromStdString(j->repairCost))
+                .value_or(QString::fromStdString(num::decimalComma(0)));
+  }
+  set(approval_, limit);
+}
+
+void AddJobScreen::renderTiles(const AddJobState& state) {
+  // The tiles only change with what they are about; the container emits far more often.
+  auto key = [](const AddJobState& s) {
+    return std::tie(s.job, s.loaner, s.deliveryNote, s.maintenance, s.externalKva, s.checklistItems,
+                    s.customer, s.device, s.statusElement, s.kvaData, s.quickMode);
+  };
+  if (tilesFor_ && key(*tilesFor_) == key(state)) return;
+  tilesFor_ = state;
+  for (const QPointer<QWidget>& tile : tileWidgets_) {
+    if (!tile) continue;
+    tiles_->removeWidget(tile);
+    tile->hide();
+    tile->deleteLater();
+  }
+  tileWidgets_.clear();
+  QPointer<CustomTextField> imei = imei_;
+  const std::vector<QWidget*> made = generateSecondaryActions(
+      context_, state, [imei] { return imei ? imei->text() : QString(); }, tilesHost_);
+  for (QWidget* tile : made) {
+    tiles_->addWidget(tile);
+    tile->show();
+    tileWidgets_.emplace_back(tile);
+  }
+  tilesHost_->setVisible(!made.empty());
+  tiles_->invalidate();
+}
+
+void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) {
+  const bool entered = previous.status != state.status;
+  QPointer<AddJobScreen> self(this);
+  switch (state.status) {
+    case AddJobStatus::error:
+      if (entered || previous.message != state.message ||
+          previous.messageOverride != state.messageOverride)
+        MessageBar::show(this, QStringLiteral("Fehler"),
+                         QString::fromStdString(generateErrorMessage("Auftrags", state.message,
+                                                                     state.messageOverride)),
+                         MessageKind::error);
+      return;
+    case AddJobStatus::initial:
+    case AddJobStatus::loading:
+    case AddJobStatus::loaded:
+    case AddJobStatus::copy: {
+      const bool ask = state.externalKva && state.askForExternalKva;
+      const bool asked = previous.externalKva && previous.askForExternalKva &&
+                         previous.status != AddJobStatus::initial;
+      if (ask && (!asked || entered) && !externalKvaOpen_) {
+        externalKvaOpen_ = true;
+        showExternalKVADialog(this, context_, [self](bool) {
+          if (self) self->externalKvaOpen_ = false;
+        });
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  if (!entered) return;  // one reaction when the status is reached
+  switch (state.status) {
+    case AddJobStatus::saved:
+      MessageBar::show(this, QStringLiteral("Gespeichert"),
+                       QStringLiteral("der Auftrag wurde erfolgreich gespeichert"));
+      break;
+    case AddJobStatus::emailSuccess:
+      MessageBar::show(this, QStringLiteral("Versendet"),
+                       QStringLiteral("die Statusbenachrichtigung wurde erfolgreich versendet"));
+      break;
+    case AddJobStatus::downloadedImages:
+      MessageBar::show(this, QStringLiteral("Heruntergeladen"),
+                       QStringLiteral("die Bilder wurden erfolgreich heruntergeladen"));
+      break;
+    case AddJobStatus::loadedHistorieImages:
+      openImages(state);
+      break;
+    case AddJobStatus::requestSave:
+    case AddJobStatus::gotTrackingDetails:
+      saveJob();
+      break;
+    case AddJobStatus::gotCode:
+      // Asked for by the user: the code from the pad replaces what the field holds.
+      code_->setText(addJobText(state.code));
+      MessageBar::show(this, QStringLiteral("Code angegeben"),
+                       QStringLiteral("der vom Kunden eingegebene Code wurde vermerkt"));
+      break;
+    case AddJobStatus::awaitingSignature:
+      prompt_->cardInput()->setText(QString());
+      focusCardWhenShown();
+      break;
+    case AddJobStatus::awaitingCard:
+      prompt_->cardInput()->setText(state.job ? addJobText(state.job->returnCard) : QString());
+      focusCardWhenShown();
+      break;
+    case AddJobStatus::awaitingTrackingDetails:
+      showTrackingDialog(this, context_, {});
+      break;
+    case AddJobStatus::showKvaDialog: {
+      const bool hasJob = state.job.has_value();
+      auto done = [self, hasJob](bool changed) {
+        if (self && hasJob && changed) self->bloc_->add(RequestSave{});
+      };
+      if (!hasJob || !state.job->kvaData || state.job->kvaData->empty())
+        showKVADialog(this, context_, bloc_->state().kvaData, done);
+      else
+        showKVASelectionDialog(this, context_, done);
+      break;
+    }
+    case AddJobStatus::showInvoiceDialog:
+      if (!state.invoices || state.invoices->empty()) {
+        if (!context_.routeToInvoice) {
+          showDialogUnavailable(this, QStringLiteral("Rechnung"));
+          break;
+        }
+        InvoiceRequest request;
+        if (state.job) request.jobs = {*state.job};
+        request.customer = bloc_->state().customer.value_or(Customer::empty());
+        request.positions = state.positions.value_or(std::vector<InvoicePosition>{});
+        context_.routeToInvoice(this, request, [] {});
+      } else {
+        showInvoiceSelectionDialog(this, context_, {});
+      }
+      break;
+    case AddJobStatus::loanerNotReturned:
+      showLoanerNotReturnedDialog(this, context_, [self](bool returned) {
+        if (self && returned) self->saveJob(true);
+      });
+      break;
+    case AddJobStatus::deleted:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<QuickModeCustomerInput> AddJobScreen::quickModeCustomer() const {
+  if (!bloc_->state().quickMode) return std::nullopt;
+  auto s = [](const CustomTextField* f) { return f->text().toStdString(); };
+  return QuickModeCustomerInput{.firstName = s(firstName_),
+                                .lastName = s(lastName_),
+                                .street = s(street_),
+                                .plz = s(plz_),
+                                .city = s(city_),
+                                .email = s(email_),
+                                .telephone = s(phone_)};
+}
+
+void AddJobScreen::saveJob(bool overrideLoaner) {
+  std::vector<CustomTextField*> fields;
+  for (CustomTextField* f : {firstName_,
+                             lastName_,
+                             street_,
+                             plz_,
+                             city_,
+                             phone_,
+                             email_,
+                             search_->customer(),
+                             search_->status(),
+                             search_->storagePlace(),
+                             notes_,
+                             reference_,
+                             search_->device(),
+                             color_,
+                             imei_,
+                             additions_,
+                             search_->condition(),
+                             conditionNotes_,
+                             code_,
+                             search_->errors(),
+                             errorNotes_,
+                             approval_,
+                             search_->process()})
+    if (f && f->isVisibleTo(this)) fields.push_back(f);
+  if (!validateFields(fields)) return;
+  auto s = [](const CustomTextField* f) { return f->text().toStdString(); };
+  JobFormInput in{.notes = s(notes_),
+                  .reference = s(reference_),
+                  .color = s(color_),
+                  .imei = s(imei_),
+                  .additions = s(additions_),
+                  .conditionNotes = s(conditionNotes_),
+                  .code = s(code_),
+                  .errorNotes = s(errorNotes_),
+                  .repairCost = s(approval_),
+                  .returnCard = s(prompt_->cardInput()),
+                  .quickModeCustomer = quickModeCustomer()};
+  bloc_->add(SaveJobForm{.input = std::move(in),
+                         .store = context_.store,
+                         .userName = context_.user.lastName,
+                         .overrideLoaner = overrideLoaner});
+}
+
+void AddJobScreen::rewriteApprovalLimit() {
+  // A text that does not read stays as typed, so the check can name it.
+  if (auto text = addJobApprovalText(approval_->text()); text && *text != approval_->text())
+    approval_->setText(*text);
+}
+
+void AddJobScreen::askDelete() {
+  QPointer<AddJobScreen> self(this);
+  showDeleteDialog(this, QStringLiteral("Auftrag"), QStringLiteral("der"), [self](bool yes) {
+    if (!yes || !self) return;
+    // The page goes once the container reports the job gone; a failure keeps it open.
+    if (auto job = self->bloc_->state().job) self->bloc_->add(DeleteJob{*job});
+  });
+}
+
+void AddJobScreen::close() {
+  if (closing_) return;
+  closing_ = true;
+  pageHostFor(this).closePage(this);
+}
+
+void AddJobScreen::blockScroll(bool overList) {
+  scrollAllowed_ = !overList;
+}
+
+void AddJobScreen::setFormBlocked(bool blocked) {
+  if (blocked == formBlocked_) return;
+  formBlocked_ = blocked;
+  if (blocked)
+    qApp->installEventFilter(pointerBlock_);
+  else
+    qApp->removeEventFilter(pointerBlock_);
+}
+
+void AddJobScreen::focusCardWhenShown() {
+  QWidget* input = prompt_->cardInput()->editor();
+  if (input->isVisible())
+    input->setFocus(Qt::OtherFocusReason);
+  else
+    focusCardPending_ = true;  // the overlay shows after a moment
+}
+
+void AddJobScreen::openImages(const AddJobState& state) {
+  if (!state.jobHistorieToShow) return;
+  const JobHistorie& entry = *state.jobHistorieToShow;
+  const auto& map = state.jobHistorieImages.value_or(std::map<std::string, std::string>{});
+  std::vector<ViewerImage> images;
+  auto add = [&](const std::string& key) {
+    if (auto it = map.find(key); it != map.end())
+      images.push_back({key, QByteArray::fromStdString(it->second)});
+  };
+  for (const std::string& id : entry.imageIDs) add(id);
+  const std::size_t unsaved = entry.imageAdder ? entry.imageAdder->size() : 0;
+  for (std::size_t i = 0; i < unsaved; ++i) add("unsaved_" + std::to_string(i));
+  const auto found = std::find(state.jobHistorie.begin(), state.jobHistorie.end(), entry);
+  const int index =
+      found == state.jobHistorie.end() ? 0 : static_cast<int>(found - state.jobHistorie.begin());
+  auto bloc = bloc_;
+  HistorieImageViewer::open(
+      this, std::move(images),
+      {.entry = entry,
+       .index = index,
+       .archived = state.job && state.job->archived,
+       .addImagesToTrash = [bloc](int at, const std::vector<std::string>& ids,
+                                  const std::vector<std::string>& unsavedKeys) {
+         bloc->add(AddImagesToTrash{.index = at, .imageIds = ids, .unsavedImages = unsavedKeys});
+       }});
+}
+
+void AddJobScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (firstShown_) return;
+  firstShown_ = true;
+  if (existingJob_) return;
+  // A new job starts in "Kunde", or in "Gerät" when the customer is known.
+  QPointer<AddJobScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    CustomTextField* target =
+        self->bloc_->state().customer ? self->search_->device() : self->search_->customer();
+    if (target->isVisible()) target->editor()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void AddJobScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  tiles_->invalidate();
+}
+
+bool AddJobScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (!prompt_) return QWidget::eventFilter(watched, event);  // still being built
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel && !scrollAllowed_)
+    return true;  // the wheel belongs to the suggestion list under the pointer
+  if (watched == approval_->editor() && event->type() == QEvent::FocusOut) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    approvalLeftByTab_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+  }
+  if (watched == prompt_->cardInput()->editor() && event->type() == QEvent::Show &&
+      focusCardPending_) {
+    focusCardPending_ = false;
+    QPointer<QWidget> input = prompt_->cardInput()->editor();
+    QTimer::singleShot(0, this, [input] {
+      if (input) input->setFocus(Qt::OtherFocusReason);
+    });
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 }  // namespace korvanto

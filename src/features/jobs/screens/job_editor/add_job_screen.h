@@ -3,11 +3,43 @@
 // action and its reactions to the container's states. The page closes itself through
 // the page host that holds it (pageHostFor); whoever opened it closes the container
 // once the page is gone.
+//
+// objectNames: job.appBar, job.back, job.title, job.saveTop (title bar, desktop),
+// job.print, job.printLetter, job.label, job.labelSlip, job.delete (title bar actions),
+// job.form, job.scroll, job.loading, job.promptOverlay; the inputs job.vorname,
+// job.nachname, job.strasse, job.plz, job.ort, job.telefon, job.email, job.kunde,
+// job.status, job.lagerfach, job.notizen, job.referenz, job.geraet, job.farbe, job.imei,
+// job.zubehoer, job.zustand, job.zustandErgaenzung, job.sperrcode (with job.sperrcodeEye
+// and job.sperrcodeRequest), job.fehler, job.fehlerErgaenzung, job.reparaturfreigabe,
+// job.auftragsabwicklung, job.mitarbeiter; job.save, job.returnCard (save row),
+// job.actions (the tiles' grid); the prompt and the history section name theirs
+// (add_job_prompt.h, add_job_history_section.h).
+#include <QPointer>
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "features/jobs/dialogs/job_dialogs.h"
 
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
 namespace korvanto {
+
+class AddJobHistorySection;
+class AddJobPrompt;
+class ContainerIconButton;
+class CustomAppBar;
+class CustomTextField;
+class JobSearchFields;
+class LoadingOverlay;
+class MasonryLayout;
+
+// Columns of the secondary actions' grid for a window width.
+int secondaryActionColumns(int windowWidth, int tiles);
 
 class AddJobScreen : public QWidget {
  public:
@@ -16,10 +48,81 @@ class AddJobScreen : public QWidget {
   ~AddJobScreen() override;
 
   const JobEditorContext& context() const { return context_; }
+  // The state the page last showed.
+  const AddJobState& shownState() const { return shown_; }
+  AddJobPrompt* prompt() const { return prompt_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class PointerBlock;
+
+  void buildForm(QWidget* form);
+  CustomTextField* addField(const QString& name, const QString& label, int kind, QWidget* parent,
+                            bool required = false, int maxLength = 0);
+  void render(const AddJobState& state);
+  void fillInputs(const AddJobState& state);
+  void renderTiles(const AddJobState& state);
+  void react(const AddJobState& previous, const AddJobState& state);
+  void saveJob(bool overrideLoaner = false);
+  std::optional<QuickModeCustomerInput> quickModeCustomer() const;
+  void rewriteApprovalLimit();
+  void askDelete();
+  void close();
+  void blockScroll(bool overList);
+  void setFormBlocked(bool blocked);
+  void focusCardWhenShown();
+  void openImages(const AddJobState& state);
+
   JobEditorContext context_;
+  std::shared_ptr<AddJobBloc> bloc_;
   bool existingJob_;
+  bool quickMode_;
+  AddJobState shown_;
+  bool firstShown_ = false;
+  bool rendered_ = false;
+  bool closing_ = false;
+  bool formBlocked_ = false;
+  bool focusCardPending_ = false;
+
+  CustomAppBar* bar_ = nullptr;
+  QToolButton* print_ = nullptr;
+  QToolButton* printLetter_ = nullptr;
+  QToolButton* label_ = nullptr;
+  QToolButton* labelSlip_ = nullptr;
+  QToolButton* delete_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* form_ = nullptr;
+  LoadingOverlay* loading_ = nullptr;
+  LoadingOverlay* promptOverlay_ = nullptr;
+  AddJobPrompt* prompt_ = nullptr;
+  PointerBlock* pointerBlock_ = nullptr;
+
+  std::unique_ptr<JobSearchFields> search_;
+  // Quick mode's customer block.
+  std::vector<QWidget*> quickOnly_;
+  CustomTextField *firstName_ = nullptr, *lastName_ = nullptr, *street_ = nullptr, *plz_ = nullptr,
+                  *city_ = nullptr, *phone_ = nullptr, *email_ = nullptr;
+  CustomTextField *notes_ = nullptr, *reference_ = nullptr, *color_ = nullptr, *imei_ = nullptr,
+                  *additions_ = nullptr, *conditionNotes_ = nullptr, *code_ = nullptr,
+                  *errorNotes_ = nullptr, *approval_ = nullptr;
+  QToolButton* eye_ = nullptr;
+  bool codeHidden_ = true;
+  bool approvalLeftByTab_ = false;
+  QWidget* workerRow_ = nullptr;
+  QComboBox* worker_ = nullptr;
+  ContainerIconButton* save_ = nullptr;
+  ContainerIconButton* returnCard_ = nullptr;
+  QWidget* tilesHost_ = nullptr;
+  MasonryLayout* tiles_ = nullptr;
+  std::vector<QPointer<QWidget>> tileWidgets_;
+  std::optional<AddJobState> tilesFor_;
+  AddJobHistorySection* history_ = nullptr;
+  bool scrollAllowed_ = true;
+  bool externalKvaOpen_ = false;
 };
 
 }  // namespace korvanto

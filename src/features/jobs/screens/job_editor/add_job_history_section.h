@@ -1,0 +1,40 @@
+#pragma once
+// The foot of the job form: "Historie:" with its arrow, the add and print buttons and
+// one row per history entry. Rows are kept and redrawn, so a message being typed stays.
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "features/jobs/dialogs/job_dialogs.h"
+
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace korvanto {
+
+class HistorieRow;
+
+// objectNames: job.historyToggle (and its arrow job.historyArrow), job.historyAdd,
+// job.historyPrint, job.historyPrintLetter, job.history<i> (the rows)
+class AddJobHistorySection : public QWidget {
+ public:
+  AddJobHistorySection(JobEditorContext context, QWidget* parent = nullptr);
+
+  void render(const AddJobState& state);
+  const std::vector<HistorieRow*>& rows() const { return rows_; }
+
+ private:
+  void dropRow(HistorieRow* row);
+
+  JobEditorContext context_;
+  QPushButton* toggle_;
+  QToolButton* arrow_;
+  QWidget* body_;
+  QVBoxLayout* rowsLayout_;
+  std::vector<HistorieRow*> rows_;
+  std::optional<bool> shownSaved_, shownArchived_;
+  std::optional<bool> shownOpen_;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,384 @@
+// The job editor's page: its form, save, prompts, reactions and history, driven by
+// objectName over a real container on a provisioned shop.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "components/app_bar.h"
+#include "components/historie_row.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "features/jobs/screens/job_editor/add_job_prompt.h"
+#include "ui/add_job_screen_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AddJobScreenTest : public AddJobPage {
+ protected:
+  Error display;
+
+  void SetUp() override {
+    AddJobPage::SetUp();
+    Error e;
+    e.name = "Display gebrochen";
+    display = repos.error->createError(e);
+  }
+
+  QString messageBarText() {
+    MessageBar* bar = nullptr;
+    waitFor([&] { return (bar = MessageBar::shownIn(screen)) != nullptr; }, 5000);
+    return bar ? bar->text() : QString();
+  }
+  bool promptShown() {
+    auto* overlay = find<LoadingOverlay>(QStringLiteral("job.promptOverlay"));
+    return overlay && overlay->active();
+  }
+  CustomTextField* cardInput() { return screen->prompt()->cardInput(); }
+  // No save reached the container (a choice being committed may have).
+  bool noSaveSent() {
+    return !wasSeen(AddJobStatus::loading) && !wasSeen(AddJobStatus::awaitingSignature);
+  }
+};
+
+TEST_F(AddJobScreenTest, EmptyFormNamesEveryMissingInputAndSendsNothing) {
+  openPage({}, false);
+  field("job.reparaturfreigabe")->setText(QStringLiteral("1,2,3"));
+  forgetSeen();
+  click("job.save");
+  settle();
+  const std::pair<const char*, const char*> cases[] = {
+      {"job.kunde", "Es muss ein Kunde ausgewählt werden"},
+      {"job.geraet", "Es muss ein Gerät ausgewählt werden"},
+      {"job.fehler", "Es muss mindestens ein Fehler ausgewählt werden"},
+      {"job.imei", "IMEI / Seriennummer kann nicht leer sein"},
+      {"job.reparaturfreigabe", "Bitte eine gültige Dezimalzahl eingeben"},
+      {"job.status", ""},
+      {"job.notizen", ""},
+  };
+  for (const auto& [name, message] : cases)
+    EXPECT_EQ(field(name)->error(), QString::fromUtf8(message)) << name;
+  EXPECT_TRUE(noSaveSent());
+
+  // quick mode: the typed customer needs a last name, the serial number is optional
+  openPage({.quickMode = true}, false);
+  forgetSeen();
+  click("job.save");
+  settle();
+  EXPECT_EQ(field("job.nachname")->error(), QStringLiteral("Nachname kann nicht leer sein"));
+  EXPECT_EQ(field("job.imei")->error(), QString());
+  EXPECT_TRUE(noSaveSent());
+}
+
+TEST_F(AddJobScreenTest, NewJobWaitsForTheSignatureWithTheFormBlockedAndIsSavedWhenSigned) {
+  openNewPage();
+  bloc->add(AddErrorToList{display});
+  settle();
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), QStringLiteral("Auftrag anlegen"));
+  type("job.imei", "351234567890123");
+  type("job.notizen", "Kunde wartet");
+  click("job.save");
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+  settle();
+  EXPECT_EQ(jobCount(), 0);
+  ASSERT_TRUE(waitFor([&] { return promptShown() && cardInput()->editor()->hasFocus(); }));
+  EXPECT_TRUE(find("job.skipSignature")->isVisible());
+  EXPECT_FALSE(find("job.promptSave")->isVisible());
+  EXPECT_TRUE(screen->prompt()->animation()->running());
+
+  // the pointer does not reach the form while the customer signs
+  forgetSeen();
+  QWidget* hit = clickOnTop("job.notizen");
+  ASSERT_TRUE(hit);
+  EXPECT_FALSE(find("job.form")->isAncestorOf(hit));
+  EXPECT_TRUE(cardInput()->editor()->hasFocus());
+  click("job.save");  // even sent to the button itself
+  settle();
+  EXPECT_TRUE(noSaveSent());
+
+  padSigns(padRequest());
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  settle();
+  EXPECT_EQ(messageBarText(), QStringLiteral("der Auftrag wurde erfolgreich gespeichert"));
+  EXPECT_FALSE(promptShown());
+  const Job stored = storedJobById(bloc->state().job->id);
+  EXPECT_EQ(stored.notes, "Kunde wartet");
+  EXPECT_EQ(stored.imei, "351234567890123");
+  EXPECT_EQ(stored.repairCost, "0.00");
+  EXPECT_FALSE(stored.returnCard);
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(),
+            QStringLiteral("Auftrag %1 bearbeiten").arg(QString::fromStdString(stored.number)));
+  EXPECT_TRUE(shown("job.delete"));
+  EXPECT_TRUE(shown("job.returnCard"));
+}
+
+TEST_F(AddJobScreenTest, NoSignatureTakesTheScannedCard) {
+  openNewPage();
+  bloc->add(AddErrorToList{display});
+  settle();
+  type("job.imei", "351234567890123");
+  click("job.saveTop");
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+  padRequest();
+  ASSERT_TRUE(waitFor([&] { return cardInput()->editor()->hasFocus(); }));
+  QTest::keyClicks(cardInput()->editor(), "4711");
+  click("job.skipSignature");
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  EXPECT_EQ(storedJobById(bloc->state().job->id).returnCard, "4711");
+  EXPECT_TRUE(eventually([&] { return requestsOnThePad().empty(); }));
+}
+
+TEST_F(AddJobScreenTest, TitleAndActionsFollowLayoutAndLetterPaper) {
+  const Job job = storedJob(accepted);
+  struct Case {
+    bool mobile, letterPaper, existing;
+    QString title;
+    bool saveTop, print, printLetter, label, labelSlip, remove;
+  };
+  const QString number = QString::fromStdString(job.number);
+  const Case cases[] = {
+      {false, false, false, "Auftrag anlegen", true, false, false, false, false, false},
+      {false, false, true, "Auftrag " + number + " bearbeiten", true, true, false, true, true,
+       true},
+      {false, true, true, "Auftrag " + number + " bearbeiten", true, true, true, true, true, true},
+      {true, false, true, "Auftrag bearbeiten", false, true, false, false, false, true},
+      {true, true, true, "Auftrag bearbeiten", false, false, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString() + (c.mobile ? " mobil" : "") +
+                 (c.letterPaper ? " Briefpapier" : ""));
+    mobile = c.mobile;
+    store.pdfLetter = c.letterPaper ? std::optional<std::string>("briefpapier") : std::nullopt;
+    if (c.existing)
+      openExistingPage(job);
+    else
+      openNewPage();
+    EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), c.title);
+    EXPECT_EQ(find("job.saveTop") != nullptr, c.saveTop);
+    EXPECT_EQ(shown("job.print"), c.print);
+    EXPECT_EQ(shown("job.printLetter"), c.printLetter);
+    EXPECT_EQ(shown("job.label"), c.label);
+    EXPECT_EQ(shown("job.labelSlip"), c.labelSlip);
+    EXPECT_EQ(shown("job.delete"), c.remove);
+    EXPECT_EQ(shown("job.returnCard"), c.existing);
+  }
+}
+
+TEST_F(AddJobScreenTest, FieldsShownByModeShopAndRights) {
+  const char* quickFields[] = {"job.vorname", "job.nachname", "job.strasse", "job.plz",
+                               "job.ort",     "job.telefon",  "job.email"};
+  const char* fullFields[] = {"job.kunde",
+                              "job.status",
+                              "job.lagerfach",
+                              "job.notizen",
+                              "job.referenz",
+                              "job.farbe",
+                              "job.zubehoer",
+                              "job.zustand",
+                              "job.zustandErgaenzung",
+                              "job.auftragsabwicklung"};
+  const char* always[] = {"job.geraet",           "job.imei",
+                          "job.sperrcode",        "job.fehler",
+                          "job.fehlerErgaenzung", "job.reparaturfreigabe"};
+  for (bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "Schnellerfassung" : "Formular");
+    openPage({.quickMode = quick}, false);
+    for (const char* f : quickFields) EXPECT_EQ(shown(f), quick) << f;
+    for (const char* f : fullFields) EXPECT_EQ(shown(f), !quick) << f;
+    for (const char* f : always) EXPECT_TRUE(shown(f)) << f;
+  }
+
+  // no storage places: no "Lagerfach" even though the container picked one
+  store.useStoragePlaces = false;
+  openNewPage();
+  EXPECT_TRUE(bloc->state().storagePlace);
+  EXPECT_FALSE(shown("job.lagerfach"));
+
+  // the worker choice is for admins; it shows the state's worker and sets another one
+  EXPECT_TRUE(shown("job.mitarbeiter"));
+  auto* worker = find<QComboBox>("job.mitarbeiter");
+  EXPECT_EQ(worker->currentText(), QStringLiteral("Erika Muster"));
+  worker->activated(0);
+  settle();
+  EXPECT_FALSE(bloc->state().worker);
+  EXPECT_EQ(worker->currentIndex(), -1);  // "Mitarbeiter zuteilen"
+  me.admin = false;
+  openNewPage();
+  EXPECT_FALSE(shown("job.mitarbeiter"));
+  EXPECT_TRUE(bloc->state().worker);
+}
+
+TEST_F(AddJobScreenTest, ApprovalLimitIsWrittenOutOnEnterButNotOnTab) {
+  openExistingPage(storedJob(accepted, [](Job& j) { j.repairCost = "80"; }));
+  EXPECT_EQ(text("job.reparaturfreigabe"), QStringLiteral("80,00"));
+  QLineEdit* limit = field("job.reparaturfreigabe")->input();
+  limit->setFocus();
+  limit->selectAll();
+  QTest::keyClick(limit, Qt::Key_Backspace);
+  QTest::keyClick(limit, Qt::Key_Tab);
+  EXPECT_FALSE(limit->hasFocus());
+  EXPECT_EQ(text("job.reparaturfreigabe"), QString());
+  limit->setFocus();
+  QTest::keyClick(limit, Qt::Key_Return);
+  EXPECT_EQ(text("job.reparaturfreigabe"), QStringLiteral("0,00"));
+  QTest::keyClicks(limit, "\b\b\b\b7.5");
+  QTest::keyClick(limit, Qt::Key_Return);
+  EXPECT_EQ(text("job.reparaturfreigabe"), QStringLiteral("7,50"));
+}
+
+TEST_F(AddJobScreenTest, CopyKeepsSerialNumberAndColourAndTakesTheCopysTexts) {
+  const Job job = storedJob(accepted, [](Job& j) {
+    j.color = "Schwarz";
+    j.notes = "Display tauschen";
+    j.code = "0000";
+  });
+  openExistingPage(job);
+  EXPECT_EQ(text("job.imei"), QStringLiteral("351234567890123"));
+  EXPECT_EQ(text("job.farbe"), QStringLiteral("Schwarz"));
+  EXPECT_EQ(text("job.notizen"), QStringLiteral("Display tauschen"));
+  field("job.farbe")->setText(QStringLiteral("Blau"));
+  bloc->add(CopyJob{});
+  ASSERT_TRUE(waitSeen(AddJobStatus::copy));
+  settle();
+  EXPECT_EQ(text("job.imei"), QStringLiteral("351234567890123"));
+  EXPECT_EQ(text("job.farbe"), QStringLiteral("Blau"));
+  EXPECT_EQ(text("job.notizen"), QString());
+  EXPECT_EQ(text("job.sperrcode"), QString());
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), QStringLiteral("Auftrag anlegen"));
+}
+
+TEST_F(AddJobScreenTest, TypingIsNeverOverwrittenByLaterStates) {
+  openExistingPage(storedJob(accepted, [](Job& j) { j.notes = "alt"; }));
+  type("job.notizen", " und neu");
+  bloc->add(LoadData{.workers = workers, .reload = true});  // ends in initial again
+  settle();
+  EXPECT_EQ(text("job.notizen"), QStringLiteral("alt und neu"));
+}
+
+TEST_F(AddJobScreenTest, PadCodeAndPickupCardReachTheirInputs) {
+  const Job job = storedJob(accepted, [](Job& j) { j.returnCard = "4711"; });
+  openExistingPage(job);
+
+  // the lock code typed on the pad lands in "Sperrcode"
+  click("job.sperrcodeRequest");
+  bloc->waitUntilIdle();
+  signaturePad().confirmSignature(padRequest().copyWith({.enteredCode = "2580"}));
+  ASSERT_TRUE(eventually([&] { return scheduler.pending() == 1; }));
+  scheduler.advance(1000ms);
+  ASSERT_TRUE(waitSeen(AddJobStatus::gotCode));
+  settle();
+  EXPECT_EQ(text("job.sperrcode"), QStringLiteral("2580"));
+  EXPECT_EQ(messageBarText(), QStringLiteral("der vom Kunden eingegebene Code wurde vermerkt"));
+  EXPECT_EQ(field("job.sperrcode")->input()->echoMode(), QLineEdit::Password);
+  click("job.sperrcodeEye");
+  EXPECT_EQ(field("job.sperrcode")->input()->echoMode(), QLineEdit::Normal);
+
+  // the card button asks for the stored card; the cross goes back without saving
+  click("job.returnCard");
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingCard));
+  settle();
+  ASSERT_TRUE(waitFor([&] { return promptShown() && cardInput()->editor()->hasFocus(); }));
+  EXPECT_EQ(cardInput()->text(), QStringLiteral("4711"));
+  EXPECT_TRUE(find("job.promptSave")->isVisible());
+  EXPECT_FALSE(find("job.skipSignature")->isVisible());
+  QTest::keyClicks(cardInput()->editor(), "2");
+  click("job.promptClose");
+  settle();
+  EXPECT_EQ(bloc->state().status, AddJobStatus::loaded);
+  EXPECT_FALSE(promptShown());
+  EXPECT_EQ(cardInput()->text(), QStringLiteral("47112"));
+  EXPECT_EQ(storedJobById(job.id).returnCard, "4711");
+}
+
+TEST_F(AddJobScreenTest, LoanerStillOutIsAskedAndYesSavesWithOverride) {
+  const Job job = storedJob(ready, [&](Job& j) {
+    j.loanerID = loaner.id;
+    j.error = {display};
+  });
+  openExistingPage(job);
+  bloc->add(ChangeData{.statusElement = pickedUp});
+  settle();
+  click("job.save");
+  ASSERT_TRUE(waitSeen(AddJobStatus::loanerNotReturned));
+  QPushButton* returned = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (auto* d : CustomDialog::openDialogs())
+      if ((returned = d->findChild<QPushButton*>("loanerReturnedDialog.returned"))) return true;
+    return false;
+  }));
+  EXPECT_EQ(storedJobById(job.id).statusId, ready.id);
+  forgetSeen();
+  QTest::mouseClick(returned, Qt::LeftButton);
+  // past the loaner check: the hand-back signature is asked for
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+  EXPECT_EQ(padRequest().type, SignatureType::jobArchived);
+}
+
+TEST_F(AddJobScreenTest, ErrorsAreShownAndADeleteClosesOnlyWhenDone) {
+  // a complete text is shown as it is
+  openPage({.jobId = std::string("gibtEsNicht")}, true);
+  EXPECT_TRUE(messageBarText().startsWith(QStringLiteral("Fehler beim Laden des Auftrags (")));
+
+  const Job job = storedJob(accepted);
+  openExistingPage(job);
+  click("job.delete");
+  QPushButton* confirm = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (auto* d : CustomDialog::openDialogs())
+      if ((confirm = d->findChild<QPushButton*>("deleteDialog.confirm"))) return true;
+    return false;
+  }));
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  ASSERT_TRUE(waitSeen(AddJobStatus::deleted));
+  EXPECT_TRUE(waitFor([&] {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return screen.isNull();
+  }));
+  EXPECT_EQ(jobCount(), 0);
+}
+
+TEST_F(AddJobScreenTest, HistorySectionListsTogglesAndAddsEntries) {
+  const Job job = storedJob(accepted, [](Job& j) {
+    std::vector<JobHistorie> h;
+    for (const char* m : {"Teil bestellt", "Kunde angerufen", "Display getauscht"})
+      h.push_back(JobHistorie::empty().copyWith({.message = m, .worker = "Becker"}));
+    j.historie = h;
+  });
+  openExistingPage(job);
+  const auto& entries = bloc->state().jobHistorie;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto* row = find<HistorieRow>(QStringLiteral("job.history%1").arg(i));
+    ASSERT_TRUE(row) << i;
+    EXPECT_EQ(row->entry(), entries[i]);
+  }
+  EXPECT_FALSE(find<HistorieRow>(QStringLiteral("job.history%1").arg(entries.size())));
+  EXPECT_TRUE(shown("job.historyAdd"));
+
+  click("job.historyToggle");
+  settle();
+  EXPECT_FALSE(bloc->state().showHistory);
+  EXPECT_FALSE(shown("job.historyAdd"));
+  EXPECT_FALSE(shown("job.historyPrint"));
+  click("job.historyToggle");
+  settle();
+
+  const std::size_t before = bloc->state().jobHistorie.size();
+  click("job.historyAdd");
+  settle();
+  ASSERT_EQ(bloc->state().jobHistorie.size(), before + 1);
+  EXPECT_EQ(bloc->state().jobHistorie.front().worker, "Muster");
+  EXPECT_TRUE(find<HistorieRow>(QStringLiteral("job.history%1").arg(before)));
+}
+
+TEST_F(AddJobScreenTest, SecondaryActionsGridColumns) {
+  const std::tuple<int, int, int> cases[] = {{1000, 6, 2}, {300, 6, 1}, {5000, 3, 3}, {900, 0, 1}};
+  for (const auto& [width, tiles, columns] : cases)
+    EXPECT_EQ(secondaryActionColumns(width, tiles), columns) << width << " " << tiles;
+}
+
+}  // namespace
+}  // namespace korvanto::test
