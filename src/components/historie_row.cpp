@@ -232,7 +232,8 @@ void HistorieRow::refresh() {
   worker_->setText(QString::fromStdString(entry_.worker));
   message_->setTextUnlessEditing(QString::fromStdString(entry_.message));
   if (public_) public_->setChecked(entry_.isPublic);
-  if (!imageButtonsApply()) return;
+  // The picture buttons exist only when the row was made for an entry that has them.
+  if (!imageButtonsApply() || !upload_) return;
   const bool pendingAdd = entry_.imageAdder && !entry_.imageAdder->empty();
   const bool pendingTrash = entry_.trashIDs && !entry_.trashIDs->empty();
   const bool stored = !entry_.imageIDs.empty();

@@ -53,7 +53,8 @@ class HistorieRow : public QWidget {
   HistorieRow(const QString& objectName, const JobHistorie& entry, int index,
               HistorieActions actions, HistorieRowOptions options, QWidget* parent = nullptr);
 
-  // Draws the entry again; a message being typed stays.
+  // Draws the entry again; a message being typed stays. The row keeps the controls of
+  // the kind it was made for (editable, system, partner): another kind needs a new row.
   void setEntry(const JobHistorie& entry, int index);
   const JobHistorie& entry() const { return entry_; }
   CustomTextField* messageField() const { return message_; }
