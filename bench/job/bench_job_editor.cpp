@@ -1,14 +1,17 @@
-// Speed of the job editor page: opening an existing job until its form is filled, on a
-// shop of 1,000 jobs in a temporary folder.
+// Speed of the job editor page on the shop of 100,000 jobs: opening an existing job until
+// its form is filled, and a save from the click to the saved state.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <cstdlib>
 
+#include "components/text_field.h"
 #include "components/theme.h"
 #include "core/store_context.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
+#include "functions/server_functions.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -26,40 +29,39 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "../common/full_shop.h"
+#include "../common/working_copy.h"
+
 using namespace korvanto;
 
 namespace {
 
-const char* kEditorDb = "editorShop";
-const char* kEditorTeam = "editorTeam";
-
 struct EditorShop {
-  QTemporaryDir folder;
   std::shared_ptr<backend::EmbeddedBackend> client;
   std::string jobId;
   MyUser user;
+  Store store;
 };
 
+// The 100,000-job shop with one job that has everything a save checks: customer, status,
+// device, handling type, faults and history.
 EditorShop& editorShop() {
   static EditorShop s = [] {
     EditorShop out;
-    const std::string path = out.folder.path().toStdString();
+    const std::string path = bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE));
     auto server = backend::EmbeddedBackend::open(path, {false})->elevated();
-    server->createTeam(kEditorTeam, "Bench");
-    server->addMembership(kEditorTeam,
-                          server->createUser("editor@example.de", "benchmark1", "Bench"),
-                          {"owner", "admin"});
-    server->createDatabase(kEditorDb, "Bench", kEditorTeam);
-    for (const char* c : ids::shopCollections) server->createCollection(kEditorDb, c, c);
-    StoreContext::set(kEditorDb, "store1");
+    const Json storeDoc = *provisioning::existingShop(*server);
+    const std::string db = storeDoc.value("storeSpecificDatabase", "");
+    out.store.id = storeDoc.value("$id", "");
+    StoreContext::set(db, out.store.id);
     auto create = [&](const char* collection, const Json& data) {
-      return server->createDocument(kEditorDb, collection, "unique()", data, {})
+      return server->createDocument(db, collection, "unique()", data, {})
           .at("$id")
           .get<std::string>();
     };
-    Status st;
-    st.name = "Angenommen";
-    std::string statusId = create(ids::statuses, st.toEntity().toJson());
+    const Json status = server->listDocuments(db, ids::statuses, {}).documents.front();
+    const Json customer = server->listDocuments(db, ids::customers, {}).documents.front();
+    const Json fault = server->listDocuments(db, ids::faults, {}).documents.front();
     Process p;
     p.name = "Reparatur";
     p.main = true;
@@ -69,43 +71,32 @@ EditorShop& editorShop() {
     d.manufacturer = "Apple";
     d.modell = "iPhone 13";
     const std::string deviceId = create(ids::devices, d.toEntity().toJson());
-    Customer c = Customer::empty();
-    c.number = "10001";
-    c.firstName = "Erika";
-    c.lastName = "Muster";
-    const std::string customerId = create(ids::customers, c.toEntity().toJson());
-    Error e;
-    e.name = "Display gebrochen";
-    e.id = create(ids::faults, e.toEntity().toJson());
-    for (int i = 0; i < 1000; ++i) {
-      Job j;
-      j.number = std::to_string(20000 + i);
-      j.statusId = statusId;
-      j.statusName = st.name;
-      j.deviceID = deviceId;
-      j.group = d.group;
-      j.manufacturer = d.manufacturer;
-      j.modell = d.modell;
-      j.customerId = customerId;
-      j.process = processId;
-      j.imei = std::to_string(351234567000000LL + i);
-      j.notes = "Kunde wartet";
-      j.error = {e};
-      std::vector<JobHistorie> h;
-      for (int k = 0; k < 5; ++k)
-        h.push_back(JobHistorie::empty().copyWith({.message = "Eintrag " + std::to_string(k)}));
-      j.historie = h;
-      out.jobId = create(ids::jobs, j.toEntity().toJson());
-    }
+    Job j;
+    j.number = "999999";
+    j.statusId = status.value("$id", "");
+    j.statusName = status.value("name", "");
+    j.deviceID = deviceId;
+    j.group = d.group;
+    j.manufacturer = d.manufacturer;
+    j.modell = d.modell;
+    j.customerId = customer.value("$id", "");
+    j.process = processId;
+    j.imei = "351234567000000";
+    j.notes = "Kunde wartet";
+    j.error = {Error::fromEntity(ErrorEntity::fromJson(fault))};
+    std::vector<JobHistorie> h;
+    for (int k = 0; k < 5; ++k)
+      h.push_back(JobHistorie::empty().copyWith({.message = "Eintrag " + std::to_string(k)}));
+    j.historie = h;
+    out.jobId = create(ids::jobs, j.toEntity().toJson());
     server.reset();
     out.client = backend::EmbeddedBackend::open(path, {false});
-    out.client->createEmailPasswordSession("editor@example.de", "benchmark1");
+    out.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
     out.user.id = out.client->getAccount().at("$id").get<std::string>();
-    out.user.lastName = "Muster";
+    out.user.lastName = "Inhaber";
     out.user.admin = true;
     return out;
   }();
-  StoreContext::set(kEditorDb, "store1");
   return s;
 }
 
@@ -135,12 +126,10 @@ struct EditorPage {
 
 // The page as routeToJob opens it, with the first load sent.
 EditorPage openEditor(EditorShop& s) {
-  Store store;
-  store.id = "store1";
   EditorPage p;
   p.bloc = std::make_shared<AddJobBloc>(
-      AddJobArgs{.user = s.user, .jobId = s.jobId, .store = store}, editorRepositories(s.client));
-  p.screen = new AddJobScreen({.bloc = p.bloc, .store = store, .user = s.user}, true);
+      AddJobArgs{.user = s.user, .jobId = s.jobId, .store = s.store}, editorRepositories(s.client));
+  p.screen = new AddJobScreen({.bloc = p.bloc, .store = s.store, .user = s.user}, true);
   p.bloc->add(LoadData{});
   return p;
 }
@@ -168,12 +157,48 @@ void OpenExistingJob(benchmark::State& state) {
 }
 BENCHMARK(OpenExistingJob)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// "Auftrag speichern" on an opened job with a changed note, until the editor reports the
+// job saved (no e-mail).
+void SaveExistingJob(benchmark::State& state) {
+  auto& s = editorShop();
+  EditorPage p = openEditor(s);
+  p.screen->resize(1280, 800);
+  p.screen->show();
+  while (!editorFilled(p)) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  int saves = 0;
+  p.bloc->listenOn(p.screen, [&saves](const AddJobState& st) {
+    if (st.status == AddJobStatus::saved) ++saves;
+  });
+  auto* save = p.screen->findChild<QAbstractButton*>(QStringLiteral("job.save"));
+  auto* notes = p.screen->findChild<CustomTextField*>(QStringLiteral("job.notizenField"));
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (notes) notes->setText(QStringLiteral("Kunde wartet %1").arg(++round));
+    const int before = saves;
+    state.ResumeTiming();
+    save->click();
+    QElapsedTimer limit;
+    limit.start();
+    while (saves == before && limit.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (saves == before) {
+      state.SkipWithError("nicht gespeichert");
+      break;
+    }
+  }
+  closeEditor(p);
+}
+BENCHMARK(SaveExistingJob)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   applyTheme(app, Theme::make(ThemeMode::light));
+  // Job saves take their claims through the server's serial steps.
+  registerServerFunctions();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
