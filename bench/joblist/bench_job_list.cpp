@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 
 #include "app/repositories.h"
@@ -21,19 +22,30 @@ using namespace korvanto;
 namespace {
 
 struct ListShop {
+  std::string folder;
   std::shared_ptr<backend::EmbeddedBackend> client;
   Repositories repositories;
 };
 
+// The shop as a program sees it right after its start (a folder opened for the first time).
+ListShop openShop(const std::string& folder) {
+  ListShop s;
+  s.folder = folder;
+  s.client = backend::EmbeddedBackend::open(folder, {false});
+  s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
+  const Json store = *provisioning::existingShop(*s.client->elevated());
+  StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
+  s.repositories = makeRepositories(s.client, [](const std::string&) {});
+  return s;
+}
+
 ListShop& listShop() {
   static ListShop shop = [] {
-    const std::string made = bench::fullShop(KORVANTO_BENCH_CACHE);
-    ListShop s;
-    s.client = backend::EmbeddedBackend::open(bench::workingCopy(made), {false});
-    s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
-    const Json store = *provisioning::existingShop(*s.client->elevated());
-    StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
-    s.repositories = makeRepositories(s.client, [](const std::string&) {});
+    ListShop s = openShop(bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE)));
+    // The indexes the list orders and filters by are made at its first opening, once in the
+    // shop's life (about a second for 100,000 jobs); the figures are for every later one.
+    s.repositories.branches->listBranchs(0);
+    s.repositories.jobs->queryJobs("", false, {});
     return s;
   }();
   return shop;
@@ -61,8 +73,7 @@ struct OpenList {
   }
 };
 
-OpenList openList() {
-  const Repositories& r = listShop().repositories;
+OpenList openList(const Repositories& r = listShop().repositories) {
   OpenList list;
   list.bloc =
       startJobBloc(r.branches, r.customers, r.devices, r.errors, r.jobs, r.kvas, std::nullopt);
@@ -112,6 +123,111 @@ void SearchOneLetter(benchmark::State& state) {
   }
 }
 BENCHMARK(SearchOneLetter)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The first letter with the archived jobs shown: no filter narrows the matches down.
+void SearchOneLetterWithArchived(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  list.bloc->add(LoadJob{.showArchived = true});
+  QElapsedTimer limit;
+  limit.start();
+  while (!(list.bloc->state().showArchived && list.bloc->state().status == JobStatus::loaded) &&
+         limit.elapsed() < 30000)
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+  QLineEdit* search = list.screen->frame()->searchField();
+  const char* texts[] = {"S", "F"};
+  int i = 0;
+  for (auto _ : state) {
+    const QString text = QString::fromUtf8(texts[i++ % 2]);
+    search->setText(text);
+    Q_EMIT search->textEdited(text);
+    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+  }
+}
+BENCHMARK(SearchOneLetterWithArchived)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The second letter: still too short for the trigram index.
+void SearchTwoLetters(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  QLineEdit* search = list.screen->frame()->searchField();
+  const char* texts[] = {"Sc", "Fi", "12"};
+  int i = 0;
+  for (auto _ : state) {
+    const QString text = QString::fromUtf8(texts[i++ % 3]);
+    search->setText(text);
+    Q_EMIT search->textEdited(text);
+    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+  }
+}
+BENCHMARK(SearchTwoLetters)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// A job saved between two first letters (the shop at work): the search follows the save
+// without reading all texts again.
+void SearchOneLetterAfterSave(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  const auto jobs = list.bloc->state().data.value_or(std::vector<Job>{});
+  if (jobs.empty()) {
+    state.SkipWithError("keine Aufträge");
+    return;
+  }
+  auto server = listShop().client->elevated();
+  QLineEdit* search = list.screen->frame()->searchField();
+  const char* texts[] = {"S", "F"};
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    server->updateDocument(StoreContext::databaseId(), ids::jobs, jobs.front().id,
+                           {{"storage", "Fach " + std::to_string(i)}}, std::nullopt);
+    state.ResumeTiming();
+    const QString text = QString::fromUtf8(texts[i++ % 2]);
+    search->setText(text);
+    Q_EMIT search->textEdited(text);
+    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+  }
+}
+BENCHMARK(SearchOneLetterAfterSave)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The first letter in a program just started, on a shop searched before: the user opens
+// the list and looks at it for a second, then types.
+void FirstLetterAfterStart(benchmark::State& state) {
+  {
+    OpenList before = openList();  // a search in an earlier run of the program
+    listShows(*before.screen, std::nullopt);
+    QLineEdit* search = before.screen->frame()->searchField();
+    search->setText(QStringLiteral("M"));
+    Q_EMIT search->textEdited(QStringLiteral("M"));
+    listShows(*before.screen, std::string("M"));
+  }
+  int start = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // another path to the same folder: a core of its own, as after a start
+    const QString path =
+        QString::fromStdString(listShop().folder) + "-start-" + QString::number(++start);
+    QFile::remove(path);
+    QFile::link(QString::fromStdString(listShop().folder), path);
+    std::optional<ListShop> started = openShop(path.toStdString());
+    std::optional<OpenList> list = openList(started->repositories);
+    listShows(*list->screen, std::nullopt);
+    QElapsedTimer look;
+    look.start();
+    while (look.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QLineEdit* search = list->screen->frame()->searchField();
+    state.ResumeTiming();
+    const QString text = QString::fromUtf8(start % 2 ? "S" : "F");
+    search->setText(text);
+    Q_EMIT search->textEdited(text);
+    if (!listShows(*list->screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+    state.PauseTiming();
+    list.reset();
+    started.reset();
+    QFile::remove(path);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(FirstLetterAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Typing "Schmidt" letter by letter with no wait between: only the last text's page counts.
 void TypingAWord(benchmark::State& state) {

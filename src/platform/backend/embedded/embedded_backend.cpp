@@ -169,6 +169,7 @@ void afterRollback(void* ctx) {
   auto* core = static_cast<EmbeddedCore*>(ctx);
   core->secretChanged = false;
   core->pendingDigests.clear();
+  core->textColumns.clear();
 }
 
 constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -226,6 +227,7 @@ void EmbeddedCore::start() {
 
 EmbeddedCore::~EmbeddedCore() {
   stopping = true;
+  stopTextReader();
   wake.notify_all();
   if (dispatcher.joinable()) {
     if (dispatcher.get_id() == std::this_thread::get_id())
@@ -245,6 +247,11 @@ CREATE TABLE IF NOT EXISTS docs(seq INTEGER PRIMARY KEY AUTOINCREMENT, ckey INTE
   created TEXT NOT NULL, updated TEXT NOT NULL, perms TEXT NOT NULL DEFAULT '[]', data TEXT NOT NULL, UNIQUE(ckey, id));
 CREATE VIRTUAL TABLE IF NOT EXISTS docs_search USING fts5(value, tokenize = 'trigram case_sensitive 1');
 CREATE TABLE IF NOT EXISTS text_attrs(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS search_generation(id INTEGER PRIMARY KEY CHECK (id = 1), n INTEGER NOT NULL);
+INSERT OR IGNORE INTO search_generation(id, n) VALUES (1, 0);
+CREATE TABLE IF NOT EXISTS search_changes(gen INTEGER PRIMARY KEY, seq INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS search_short_attrs(ckey INTEGER NOT NULL, attr INTEGER NOT NULL,
+  PRIMARY KEY(ckey, attr)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS buckets(id TEXT PRIMARY KEY, name TEXT, perms TEXT NOT NULL DEFAULT '[]');
 CREATE TABLE IF NOT EXISTS files(bucket TEXT, id TEXT, name TEXT, size INTEGER, perms TEXT, created TEXT, updated TEXT,
   PRIMARY KEY(bucket, id));
@@ -302,6 +309,7 @@ EmbeddedBackend::~EmbeddedBackend() {
     core_->wake.notify_all();
     dispatcher = std::move(core_->dispatcher);
   }
+  core_->stopTextReader();
   if (!dispatcher.joinable()) return;
   if (dispatcher.get_id() == std::this_thread::get_id())
     dispatcher.detach();  // dropped inside a realtime callback: the thread ends right after

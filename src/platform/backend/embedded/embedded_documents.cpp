@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -158,10 +159,12 @@ std::string EmbeddedCore::indexName(long long ckey, const std::string& attr) {
 
 std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
   // data_version moves with other connections' commits, total_changes with our own
+  // writes, the rollbacks with our own undone ones
   Statement v(conn->handle(), "PRAGMA data_version");
   v.step();
-  std::pair<long long, long long> now{
-      v.integer(0), static_cast<long long>(sqlite3_total_changes64(conn->handle()))};
+  std::tuple<long long, long long, std::uint64_t> now{
+      v.integer(0), static_cast<long long>(sqlite3_total_changes64(conn->handle())),
+      conn->rollbacks()};
   if (now != countsVersion) {
     counts.clear();
     countsVersion = now;
@@ -287,9 +290,189 @@ AttributeInfo EmbeddedCore::attributeInfo(long long ckey) {
   return info;
 }
 
+namespace {
+// Sets the document's text in a kept column; a gone text stays as "", which no word
+// matches, so that no write has to move the column.
+void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::string& text) {
+  auto at = std::lower_bound(column.seqs.begin(), column.seqs.end(), seq);
+  const auto i = at - column.seqs.begin();
+  if (at != column.seqs.end() && *at == seq) {
+    column.texts[static_cast<std::size_t>(i)] = text;
+  } else if (!text.empty()) {
+    column.seqs.insert(at, seq);
+    column.texts.insert(column.texts.begin() + i, text);
+  }
+}
+}  // namespace
+
+namespace {
+// The columns of the listed attribute numbers, from the index's own content table in rowid
+// order, so that each comes out sorted.
+std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn,
+                                                            const std::vector<long long>& attrIds,
+                                                            const std::atomic<bool>* stop) {
+  std::map<long long, EmbeddedCore::TextColumn> read;
+  std::string list;
+  for (long long id : attrIds) {
+    list += (list.empty() ? "" : ", ") + std::to_string(id);
+    read[id];  // also an attribute without texts is read only once
+  }
+  Statement st(conn.handle(), "SELECT id, c0 FROM docs_search_content WHERE (id & " +
+                                  std::to_string((1 << kTextShift) - 1) + ") IN (" + list + ")");
+  const long long mask = (1LL << kTextShift) - 1;
+  std::size_t rows = 0;
+  while (st.step()) {
+    if (stop && ++rows % 65536 == 0 && *stop) return {};
+    const long long row = st.integer(0);
+    EmbeddedCore::TextColumn& column = read[row & mask];
+    column.seqs.push_back(row >> kTextShift);
+    column.texts.push_back(st.text(1));
+  }
+  return read;
+}
+}  // namespace
+
+const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColumns(
+    const std::vector<long long>& attrIds) {
+  // Read before the texts: a change in between only makes the next use read them again.
+  Statement g(conn->handle(), "SELECT n FROM search_generation");
+  const long long generation = g.step() ? g.integer(0) : -1;
+  g.reset();
+  if (conn->rollbacks() != textColumnsRollbacks || generation < textColumnsGeneration ||
+      (generation > textColumnsGeneration && !catchUpTextColumns(generation)))
+    textColumns.clear();
+  textColumnsGeneration = generation;
+  textColumnsRollbacks = conn->rollbacks();
+  std::vector<long long> missing;
+  for (long long id : attrIds)
+    if (!textColumns.count(id)) missing.push_back(id);
+  if (missing.empty()) return textColumns;
+  auto read = textColumnsOf(*conn, missing, nullptr);
+  textColumns.merge(read);
+  return textColumns;
+}
+
+void EmbeddedCore::noteShortSearch(long long ckey, const std::vector<long long>& attrIds) {
+  for (long long id : attrIds) {
+    if (!notedShortSearches.insert({ckey, id}).second) continue;
+    try {
+      Statement st(conn->handle(),
+                   "INSERT OR IGNORE INTO search_short_attrs(ckey, attr) VALUES (?, ?)");
+      st.bindAll({ckey, id}).run();
+    } catch (const std::exception&) {
+      // only a hint: the search goes on, a later one notes it
+      notedShortSearches.erase({ckey, id});
+    }
+  }
+}
+
+void EmbeddedCore::readTextColumnsAhead(long long ckey) {
+  if (stopping || !textColumns.empty() || readAheadCollections.count(ckey)) return;
+  if (textReader.joinable()) {
+    if (!textReaderDone) return;  // one at a time
+    textReader.join();
+  }
+  readAheadCollections.insert(ckey);
+  if (documentsIn(ckey) < kReadAheadFrom) return;
+  std::vector<long long> ids;
+  {
+    Statement st(conn->handle(), "SELECT attr FROM search_short_attrs WHERE ckey = ?");
+    st.bind(1, ckey);
+    while (st.step()) ids.push_back(st.integer(0));
+  }
+  if (ids.empty()) return;
+  textReaderDone = false;
+  // The core outlives the thread: the last client view and the core's end wait for it.
+  textReader = std::thread([this, ids] {
+    try {
+      sql::Connection own(folder + "/backend.sqlite");
+      own.exec("BEGIN");  // the generation and the texts from one snapshot
+      long long generation = -1;
+      {
+        Statement g(own.handle(), "SELECT n FROM search_generation");
+        if (g.step()) generation = g.integer(0);
+      }
+      auto read = textColumnsOf(own, ids, &stopping);
+      own.exec("COMMIT");
+      std::lock_guard lock(mutex);
+      // Taken only while nothing is kept; the change log brings them up to date on use.
+      if (!stopping && textColumns.empty()) {
+        textColumns = std::move(read);
+        textColumnsGeneration = generation;
+        textColumnsRollbacks = conn->rollbacks();
+      }
+    } catch (const std::exception&) {
+      // nothing is lost: the first search reads the texts itself
+    }
+    textReaderDone = true;
+  });
+}
+
+void EmbeddedCore::stopTextReader() {
+  std::thread reader;
+  {
+    std::lock_guard lock(mutex);
+    reader = std::move(textReader);
+  }
+  if (reader.joinable()) reader.join();
+}
+
+bool EmbeddedCore::catchUpTextColumns(long long generation) {
+  if (textColumns.empty()) return true;
+  // beyond this many changes reading all texts again is the cheaper way
+  if (generation - textColumnsGeneration > kTextColumnCatchUp) return false;
+  Statement log(conn->handle(),
+                "SELECT gen, seq FROM search_changes WHERE gen > ? AND gen <= ? ORDER BY gen");
+  log.bindAll({textColumnsGeneration, generation});
+  std::vector<long long> changed;
+  long long next = textColumnsGeneration + 1;
+  while (log.step()) {
+    if (log.integer(0) != next++) return false;
+    changed.push_back(log.integer(1));
+  }
+  if (next != generation + 1) return false;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  Statement rows(conn->handle(),
+                 "SELECT rowid, value FROM docs_search WHERE rowid >= ? AND rowid < ?");
+  const long long mask = (1LL << kTextShift) - 1;
+  for (long long seq : changed) {
+    std::map<long long, std::string> now;
+    rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+    while (rows.step()) now[rows.integer(0) & mask] = rows.text(1);
+    rows.reset();
+    for (auto& [id, column] : textColumns) {
+      auto it = now.find(id);
+      textColumnPut(column, seq, it == now.end() ? std::string() : it->second);
+    }
+  }
+  return true;
+}
+
+void EmbeddedCore::nextSearchGeneration(long long seq) {
+  // within the write transaction: no other connection can change the index meanwhile
+  Statement st(conn->handle(), "UPDATE search_generation SET n = n + 1 RETURNING n");
+  const long long generation = st.step() ? st.integer(0) : -1;
+  st.reset();
+  Statement logged(conn->handle(), "INSERT INTO search_changes(gen, seq) VALUES (?, ?)");
+  logged.bindAll({generation, seq}).run();
+  if (generation % 1024 == 0) {
+    Statement old(conn->handle(), "DELETE FROM search_changes WHERE gen <= ?");
+    old.bind(1, generation - kTextColumnCatchUp).run();
+  }
+  // other connections' changes since the columns' generation are read first
+  if (conn->rollbacks() != textColumnsRollbacks || generation <= textColumnsGeneration ||
+      (generation > textColumnsGeneration + 1 && !catchUpTextColumns(generation - 1)))
+    textColumns.clear();
+  textColumnsGeneration = generation;
+  textColumnsRollbacks = conn->rollbacks();
+}
+
 void EmbeddedCore::removeSearch(long long seq) {
   Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid >= ? AND rowid < ?");
   del.bindAll({seq << kTextShift, (seq + 1) << kTextShift}).run();
+  nextSearchGeneration(seq);
+  for (auto& [id, column] : textColumns) textColumnPut(column, seq, "");
 }
 
 // Only the texts that changed are rewritten: most writes (counters, stock, status) touch
@@ -307,6 +490,8 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
       a.bindAll({ckey, it.key()}).run();
     }
   }
+  std::map<long long, std::string> texts;  // all of them, for the kept columns
+  if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
   {
     Statement cur(conn->handle(),
@@ -329,6 +514,12 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
   for (const auto& [row, value] : wanted) {
     ins.bindAll({row, value}).run();
     ins.reset();
+  }
+  if (stale.empty() && wanted.empty()) return;  // no text changed
+  nextSearchGeneration(seq);
+  for (auto& [id, column] : textColumns) {
+    auto it = texts.find((seq << kTextShift) | id);
+    textColumnPut(column, seq, it == texts.end() ? std::string() : it->second);
   }
 }
 
@@ -432,6 +623,15 @@ struct MatchSearch {
   std::vector<long long> words(const Conjunct& j) {
     std::vector<long long> out;
     if (j.textIds.empty()) return out;
+    if (j.shortNeedle) {
+      for (const auto& [id, column] : core.loadTextColumns(j.textIds)) {
+        if (std::find(j.textIds.begin(), j.textIds.end(), id) == j.textIds.end()) continue;
+        for (std::size_t i = 0; i < column.texts.size(); ++i)
+          if (column.texts[i].find(j.needle) != std::string::npos) out.push_back(column.seqs[i]);
+      }
+      sortUnique(out);
+      return out;
+    }
     Statement st(conn.handle(), "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
     st.bind(1, matchPhrase(j.needle));
     const long long mask = (1LL << kTextShift) - 1;
@@ -489,6 +689,17 @@ struct MatchSearch {
         continue;
       }
       matches = intersection(matches, equal(j));
+      inCollection = true;
+    }
+    if (!inCollection && rowFilters.empty() && rights.empty() &&
+        static_cast<long long>(matches.size()) * 30 >= all) {
+      // most documents match (a first letter): the collection's own list is the cheaper test
+      std::vector<long long> own;
+      Statement st(conn.handle(), "SELECT seq FROM docs WHERE ckey = ?");
+      st.bind(1, c.ckey);
+      while (st.step()) own.push_back(st.integer(0));
+      sortUnique(own);
+      matches = intersection(matches, own);
       inCollection = true;
     }
     if (!rowFilters.empty() || !inCollection || !rights.empty()) {
@@ -583,9 +794,14 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   DocumentList out;
   if (q.textSearch && std::any_of(q.conjuncts.begin(), q.conjuncts.end(),
                                   [](const auto& j) { return j.kind == Conjunct::Kind::Text; })) {
+    if (mayIndex)
+      for (const auto& j : q.conjuncts)
+        if (j.kind == Conjunct::Kind::Text && j.shortNeedle)
+          core_->noteShortSearch(c.ckey, j.textIds);
     MatchSearch{*core_, conn, c, q, rights, rightsArgs}.run(out);
     return out;
   }
+  if (mayIndex) core_->readTextColumnsAhead(c.ckey);
   std::string where = "d.ckey = " + std::to_string(c.ckey) + " AND " + q.where + rights;
   std::vector<Value> args = q.whereArgs;
   args.insert(args.end(), rightsArgs.begin(), rightsArgs.end());

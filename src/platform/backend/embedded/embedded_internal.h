@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,7 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void forgetUncommitted() {
     knownIndexes.clear();
     textIds.clear();
+    textColumns.clear();
   }
 
   // realtime
@@ -138,11 +141,12 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   bool ensureIndex(long long ckey, const std::string& attr, bool mayCreate);
   static constexpr long long kIndexesPerCollection = 32;
   static std::string indexName(long long ckey, const std::string& attr);
-  // Totals of filtered reads, kept until this or another process writes.
+  // Totals of filtered reads, kept until this or another process writes or this one rolls
+  // back (which leaves the count of changes where it was).
   std::optional<long long> cachedCount(const std::string& key);
   void keepCount(const std::string& key, long long count);
   std::map<std::string, long long> counts;
-  std::pair<long long, long long> countsVersion{-1, -1};
+  std::tuple<long long, long long, std::uint64_t> countsVersion{-1, -1, 0};
   void countDocuments(long long ckey, int delta);
   long long documentsIn(long long ckey);  // the count kept with the collection
   bool isArrayAttr(long long ckey, const std::string& attr);
@@ -152,6 +156,38 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   Json documentJson(Statement& st, const Collection& c,
                     const std::optional<std::vector<std::string>>& select = {});
   void writeSearch(long long seq, const Json& data, long long ckey);
+  // The texts of one attribute in every document, for words too short for the trigram
+  // index (one or two letters): a pass over these is far cheaper than one over the index,
+  // which holds every attribute. Kept in step with this connection's writes, brought up to
+  // date from the change log after other connections' writes; dropped after a rollback.
+  struct TextColumn {
+    std::vector<long long> seqs;     // ascending
+    std::vector<std::string> texts;  // folded; "" once the text is gone
+  };
+  std::map<long long, TextColumn> textColumns;             // by text attribute number
+  static constexpr long long kTextColumnCatchUp = 20'000;  // changes kept in the log
+  long long textColumnsGeneration = -1;
+  std::uint64_t textColumnsRollbacks = 0;
+  // Counts a change of the document's index rows and logs it, so that other connections
+  // can bring their columns up to date; keeps the columns when they were current.
+  void nextSearchGeneration(long long seq);
+  // Reads again the texts of the documents changed since the columns' generation; false
+  // when the log no longer reaches back that far.
+  bool catchUpTextColumns(long long generation);
+  // The columns of these attributes, read from the index when missing or void.
+  const std::map<long long, TextColumn>& loadTextColumns(const std::vector<long long>& attrIds);
+  // The attributes a collection was searched in with short words are noted (once per run),
+  // so that listing the collection later, after a start, reads their columns ahead on a
+  // thread with its own connection: the first keystroke then finds them. The thread ends
+  // with the last client view.
+  static constexpr long long kReadAheadFrom = 1'000;  // documents in the collection
+  std::set<std::pair<long long, long long>> notedShortSearches;
+  std::set<long long> readAheadCollections;
+  std::thread textReader;
+  std::atomic<bool> textReaderDone{false};
+  void noteShortSearch(long long ckey, const std::vector<long long>& attrIds);
+  void readTextColumnsAhead(long long ckey);
+  void stopTextReader();
   // A write that changes a secret is followed by a checkpoint once committed, so the old
   // value does not stay in the WAL: digests of the secrets as committed, and the ones of
   // the open transaction.

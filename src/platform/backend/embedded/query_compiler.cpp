@@ -152,9 +152,13 @@ void classify(Conjunct& c, const Json& q, const AttributeInfo& info) {
       index = false;
     }
   }
-  if (text && codePoints(sql::fold(needle)) >= 3) {
+  const std::string folded = sql::fold(needle);
+  const bool shortNeedle = codePoints(folded) < 3;
+  // a short word holding NUL keeps the database's own comparison (the row filter)
+  if (text && !folded.empty() && !(shortNeedle && folded.find('\0') != std::string::npos)) {
     c.kind = Conjunct::Kind::Text;
-    c.needle = sql::fold(needle);
+    c.needle = folded;
+    c.shortNeedle = shortNeedle;
     c.textIds = ids;
   } else if (index) {
     c.kind = Conjunct::Kind::Index;

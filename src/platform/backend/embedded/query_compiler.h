@@ -18,7 +18,8 @@ struct Conjunct {
   Kind kind = Kind::Other;
   std::string sql;  // over alias d
   std::vector<sql::Value> args;
-  std::string needle;              // Text: folded, at least three characters
+  std::string needle;              // Text: folded, not empty
+  bool shortNeedle = false;        // Text: under three characters, too short for the index
   std::vector<long long> textIds;  // Text: the attributes searched
   std::string attribute;           // Index
   std::vector<sql::Value> values;  // Index: any of them; null stands for a missing value

@@ -174,6 +174,7 @@ Transaction::Transaction(Connection& c) : c_(c), nested_(sqlite3_get_autocommit(
 }
 Transaction::~Transaction() {
   if (done_) return;
+  c_.noteRollback();
   sqlite3_exec(c_.handle(), nested_ ? "ROLLBACK TO kv_nested; RELEASE kv_nested" : "ROLLBACK",
                nullptr, nullptr, nullptr);
 }

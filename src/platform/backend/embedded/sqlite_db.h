@@ -48,9 +48,14 @@ class Connection {
   sqlite3* handle() const { return db_; }
   long long lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
+  // Transactions and savepoints rolled back so far: what was kept in memory alongside
+  // their writes is void once this moves.
+  std::uint64_t rollbacks() const { return rollbacks_; }
+  void noteRollback() { ++rollbacks_; }
 
  private:
   sqlite3* db_ = nullptr;
+  std::uint64_t rollbacks_ = 0;
 };
 
 // Rolls back unless committed. Begun inside another transaction it is a savepoint of

@@ -151,6 +151,9 @@ void JobBloc::load(const LoadJob& event) {
       options.offset = offset;
       page = jobs_->queryJobs(*loading.query, loading.showArchived, options);
     }
+    // A keystroke came while this ran: its load shows the page, this one would only be
+    // drawn and replaced at once.
+    if (superseded(event.ticket)) return;
     JobState loaded = state();
     loaded.status = JobStatus::loaded;
     loaded.data = std::move(page.items);
