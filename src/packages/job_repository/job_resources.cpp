@@ -1,5 +1,6 @@
 #include "packages/job_repository/job_resources.h"
 
+#include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/kva_repository/appwrite_kva_repository.h"
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
@@ -74,10 +75,16 @@ std::optional<std::string> Resources::unitHeldElsewhere(const std::string& code,
   return std::nullopt;
 }
 
+// The serial step has counted the products' stock under its lock; counting again here
+// would race with the steps of other programs and could write back an older count.
 void Resources::refreshStock(const std::vector<std::string>& partIds) {
   if (partIds.empty()) return;
-  AppwritePartRepository(databases_, backend::Storage(client_), resourceRealtime(client_))
-      .refreshStockOf(partIds);
+  try {
+    AppwritePartRepository(databases_, backend::Storage(client_), resourceRealtime(client_))
+        .reloadWarningStatistics();
+  } catch (const std::exception& e) {
+    logger().e("Statistik der Warnbestände konnte nicht aktualisiert werden ", e);
+  }
 }
 
 }  // namespace korvanto::job_resources

@@ -341,18 +341,6 @@ Part AppwritePartRepository::deletePart(const Part& part, const IndividualPart& 
   return changed;
 }
 
-void AppwritePartRepository::refreshStockOf(const std::vector<std::string>& partIds) {
-  if (partIds.empty()) return;
-  for (const auto& id : partIds) {
-    try {
-      refreshStock(readPart(databases_.getDocument(db(), ids::parts, id)));
-    } catch (const std::exception& e) {
-      logger().e("Bestand konnte nicht neu gezählt werden ", e);
-    }
-  }
-  reloadWarningStatistics();
-}
-
 void AppwritePartRepository::reloadWarningStatistics() {
   const auto total =
       databases_

@@ -56,9 +56,6 @@ class AppwritePartRepository : public PartRepository {
   std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) override;
   Part deletePart(const Part& part, const IndividualPart& unit) override;
   void reloadWarningStatistics() override;
-  // Recounts the free units of the products, then the warning count (after units were
-  // given back elsewhere, as by a job save's commit).
-  void refreshStockOf(const std::vector<std::string>& partIds);
   void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
                       const std::vector<Tax>& deletedItems) override;
 
