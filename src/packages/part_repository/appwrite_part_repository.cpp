@@ -209,7 +209,9 @@ std::vector<std::string> AppwritePartRepository::useParts(const std::vector<std:
                                   {"targetNumber", json::orNull(booking.targetNumber)},
                                   {"jobTarget", json::orNull(booking.jobTarget)}});
       }
-      refreshStock(product);
+      // The step counted the stock under its lock; a second count here would race with
+      // other programs' steps and could write back an older figure.
+      if (booking.free) refreshStock(product);
       booked.push_back(unit.id);
     } catch (const std::exception& e) {
       logger().e("fehler beim ausbuchen bestimmter Teile ", e);
