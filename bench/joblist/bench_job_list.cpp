@@ -93,18 +93,22 @@ void ListVisible(benchmark::State& state) {
 }
 BENCHMARK(ListVisible)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void SearchKeystroke(benchmark::State& state) {
-  OpenList list = openList();
-  listShows(*list.screen, std::nullopt);
+// Each round types the next text into the search and waits for its page.
+void searchRounds(benchmark::State& state, OpenList& list, const std::vector<const char*>& texts) {
   QLineEdit* search = list.screen->frame()->searchField();
-  const char* texts[] = {"Müller Apple", "Schmidt Pixel", "Weber 1001", "Meyer Galaxy"};
-  int i = 0;
+  std::size_t i = 0;
   for (auto _ : state) {
-    const QString text = QString::fromUtf8(texts[i++ % 4]);
+    const QString text = QString::fromUtf8(texts[i++ % texts.size()]);
     search->setText(text);
     Q_EMIT search->textEdited(text);
     if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
   }
+}
+
+void SearchKeystroke(benchmark::State& state) {
+  OpenList list = openList();
+  listShows(*list.screen, std::nullopt);
+  searchRounds(state, list, {"Müller Apple", "Schmidt Pixel", "Weber 1001", "Meyer Galaxy"});
 }
 BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -112,15 +116,7 @@ BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 void SearchOneLetter(benchmark::State& state) {
   OpenList list = openList();
   listShows(*list.screen, std::nullopt);
-  QLineEdit* search = list.screen->frame()->searchField();
-  const char* texts[] = {"S", "F"};
-  int i = 0;
-  for (auto _ : state) {
-    const QString text = QString::fromUtf8(texts[i++ % 2]);
-    search->setText(text);
-    Q_EMIT search->textEdited(text);
-    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
-  }
+  searchRounds(state, list, {"S", "F"});
 }
 BENCHMARK(SearchOneLetter)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -134,15 +130,7 @@ void SearchOneLetterWithArchived(benchmark::State& state) {
   while (!(list.bloc->state().showArchived && list.bloc->state().status == JobStatus::loaded) &&
          limit.elapsed() < 30000)
     QApplication::processEvents(QEventLoop::AllEvents, 1);
-  QLineEdit* search = list.screen->frame()->searchField();
-  const char* texts[] = {"S", "F"};
-  int i = 0;
-  for (auto _ : state) {
-    const QString text = QString::fromUtf8(texts[i++ % 2]);
-    search->setText(text);
-    Q_EMIT search->textEdited(text);
-    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
-  }
+  searchRounds(state, list, {"S", "F"});
 }
 BENCHMARK(SearchOneLetterWithArchived)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -150,15 +138,7 @@ BENCHMARK(SearchOneLetterWithArchived)->Unit(benchmark::kMillisecond)->Iteration
 void SearchTwoLetters(benchmark::State& state) {
   OpenList list = openList();
   listShows(*list.screen, std::nullopt);
-  QLineEdit* search = list.screen->frame()->searchField();
-  const char* texts[] = {"Sc", "Fi", "12"};
-  int i = 0;
-  for (auto _ : state) {
-    const QString text = QString::fromUtf8(texts[i++ % 3]);
-    search->setText(text);
-    Q_EMIT search->textEdited(text);
-    if (!listShows(*list.screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
-  }
+  searchRounds(state, list, {"Sc", "Fi", "12"});
 }
 BENCHMARK(SearchTwoLetters)->Unit(benchmark::kMillisecond)->Iterations(9);
 
