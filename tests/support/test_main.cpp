@@ -5,11 +5,29 @@
 #include <sys/stat.h>
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/test_env.h"
 
+namespace {
+
+// The offscreen platform warns about every raise() and size hint; those lines buried
+// the one failure that mattered in CI logs.
+QtMessageHandler previousHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support")))
+    return;
+  if (previousHandler != nullptr)
+    previousHandler(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  previousHandler = qInstallMessageHandler(quietOffscreen);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("TZ", "Europe/Berlin", 0);
   setenv("KORVANTO_SOURCE_DIR", KORVANTO_SOURCE_DIR_DEFAULT, 0);

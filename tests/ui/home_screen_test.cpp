@@ -398,14 +398,14 @@ TEST_F(HomeScreenTest, EnterOrAClickOutsideSendsTheCodeAndLeavingOnlyCloses) {
   EXPECT_EQ(codeInput()->text(), "");
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::inventory);
   EXPECT_EQ(menu().individualPartId, "part1");
-  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::inventory);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::inventory));
 
   // A job code opens the job list, which opens the job's editor above the home page.
   shiftControl();
   QTest::keyClicks(codeInput(), "jb-abc");
   QTest::keyClick(codeInput(), Qt::Key_Return);
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::jobs);
-  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::jobs);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::jobs));
   ASSERT_TRUE(
       waitFor([&] { return dynamic_cast<AddJobScreen*>(host->currentWidget()) != nullptr; }));
   auto* editor = static_cast<AddJobScreen*>(host->currentWidget());
@@ -437,7 +437,8 @@ TEST_F(HomeScreenTest, EnterOrAClickOutsideSendsTheCodeAndLeavingOnlyCloses) {
   ASSERT_EVENTUALLY_EQ(invoices.size(), 1u);
   EXPECT_EQ(invoices[0], "inv1");
   EXPECT_EVENTUALLY_EQ(menu().invoiceId, std::nullopt);
-  EXPECT_EQ(menu().status, HomeStatus::invoices);
+  EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::invoices);
+  settle();
   EXPECT_EQ(home->sideBar()->selected(), HomeStatus::jobs);  // not moved for invoices
 
   // A maintenance label opens the maintenance editor.
