@@ -22,6 +22,7 @@
 #include <QValidator>
 #include <charconv>
 
+#include "components/flow_layout.h"
 #include "components/theme.h"
 #include "core/number_text.h"
 
@@ -385,9 +386,9 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
   boxColumn->setSpacing(0);
 
   chipsRow_ = new QWidget(box_);
-  chipsLayout_ = new QHBoxLayout(chipsRow_);
+  chipsLayout_ = new FlowLayout(chipsRow_);
   chipsLayout_->setContentsMargins(0, 10, 0, 2);
-  chipsLayout_->setSpacing(10);
+  chipsLayout_->setSpacings(10, 10);
   chipsRow_->hide();
   boxColumn->addWidget(chipsRow_);
 
@@ -564,7 +565,6 @@ void CustomTextField::rebuildChips() {
     chip->setProperty("chipIndex", i);
     chipsLayout_->addWidget(chip);
   }
-  chipsLayout_->addStretch(1);
   chipsRow_->setVisible(!chips_.empty());
 }
 

@@ -35,6 +35,8 @@ class QHBoxLayout;
 
 namespace korvanto {
 
+class FlowLayout;
+
 enum class CustomKeyboardType { text, multiline, integer, decimal, email, phone, password };
 using FieldKind = CustomKeyboardType;
 
@@ -187,7 +189,7 @@ class CustomTextField : public QWidget {
   QLabel* counter_ = nullptr;
   QFrame* box_ = nullptr;
   QWidget* chipsRow_ = nullptr;
-  QHBoxLayout* chipsLayout_ = nullptr;
+  FlowLayout* chipsLayout_ = nullptr;
   QHBoxLayout* inputRow_ = nullptr;
   QLineEdit* line_ = nullptr;
   QTextEdit* multi_ = nullptr;

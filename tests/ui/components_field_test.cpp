@@ -381,6 +381,28 @@ TEST_F(SuggestionField, ARowClickFillsTheTextAndChips) {
   EXPECT_EQ(selected[1]->text, "Akku");
 }
 
+TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* field = new CustomTextField("f.faults", {.label = "Fehler"}, &window);
+  column->addWidget(field);
+  field->setChips({{"Display gebrochen"}, {"Ladebuchse defekt"}, {"Akku schwach"}});
+  window.resize(300, 400);
+  window.show();
+  QTest::qWait(20);
+  EXPECT_LE(window.minimumSizeHint().width(), 300);
+  auto* first = field->findChild<QWidget*>("f.faults.chip0");
+  auto* last = field->findChild<QWidget*>("f.faults.chip2");
+  ASSERT_TRUE(first && last);
+  EXPECT_GT(last->y(), first->y());
+  EXPECT_LE(last->geometry().right(), field->width());
+
+  // Wide enough, they stand on one line.
+  window.resize(1200, 400);
+  QTest::qWait(20);
+  EXPECT_EQ(last->y(), first->y());
+}
+
 TEST(SuggestionLists, FloatOverScrollAreasFollowTheFieldAndTakeTheWheel) {
   QWidget window;
   auto* outer = new QVBoxLayout(&window);

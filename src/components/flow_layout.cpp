@@ -1,0 +1,94 @@
+#include "components/flow_layout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace korvanto {
+
+FlowLayout::FlowLayout(QWidget* parent) : QLayout(parent) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::setSpacings(int across, int down) {
+  across_ = across;
+  down_ = down;
+  invalidate();
+}
+
+void FlowLayout::addItem(QLayoutItem* item) {
+  items_.push_back(item);
+  invalidate();
+}
+
+int FlowLayout::count() const {
+  return static_cast<int>(items_.size());
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const {
+  return index >= 0 && index < count() ? items_[index] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+  if (index < 0 || index >= count()) return nullptr;
+  QLayoutItem* item = items_[index];
+  items_.erase(items_.begin() + index);
+  invalidate();
+  return item;
+}
+
+QSize FlowLayout::sizeHint() const {
+  // One line of everything: the width it would like, never less than it needs.
+  int width = 0, height = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize hint = item->sizeHint();
+    width += (width > 0 ? across_ : 0) + hint.width();
+    height = std::max(height, hint.height());
+  }
+  const auto m = contentsMargins();
+  return QSize(width + m.left() + m.right(), height + m.top() + m.bottom())
+      .expandedTo(minimumSize());
+}
+
+QSize FlowLayout::minimumSize() const {
+  QSize size;
+  for (QLayoutItem* item : items_)
+    if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
+  const auto m = contentsMargins();
+  return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+int FlowLayout::heightForWidth(int width) const {
+  return arrange(QRect(0, 0, width, 0), false);
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const {
+  const auto m = contentsMargins();
+  const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+  int x = area.x(), y = area.y(), lineHeight = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
+    size.setWidth(std::min(size.width(), area.width()));  // a chip wider than the line shrinks
+    if (x > area.x() && x + size.width() > area.x() + area.width()) {
+      x = area.x();
+      y += lineHeight + down_;
+      lineHeight = 0;
+    }
+    if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+    x += size.width() + across_;
+    lineHeight = std::max(lineHeight, size.height());
+  }
+  return y + lineHeight - rect.y() + m.bottom();
+}
+
+}  // namespace korvanto
