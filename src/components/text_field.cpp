@@ -486,6 +486,9 @@ void CustomTextField::setText(const QString& text) {
   if (this->text() == text) return;
   if (line_) {
     line_->setText(text);
+    // A filled-in value is read from its start (a customer's number and name, not the
+    // town); the program focusing the field puts the cursor back at the end.
+    if (!line_->hasFocus()) line_->setCursorPosition(0);
   } else {
     multi_->setProperty("settingText", true);
     multi_->setPlainText(text);
@@ -915,6 +918,9 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
       updateBoxState();
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (type == QEvent::FocusIn && reason == Qt::OtherFocusReason && line_ &&
+          !line_->hasSelectedText())
+        line_->end(false);
       // A context menu or another window taking the focus for a while is not leaving
       // the field; the window giving it back is not entering it again.
       if (type == QEvent::FocusIn && !inside_) {

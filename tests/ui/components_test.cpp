@@ -81,6 +81,7 @@ TEST(TextField, KeepsWhatTheUserIsTyping) {
   field.input()->clearFocus();
   field.setTextUnlessEditing("aus dem Zustand");
   EXPECT_EQ(field.text(), "aus dem Zustand");
+  EXPECT_EQ(field.input()->cursorPosition(), 0);  // shown from its start
   field.input()->setFocus();
   QTest::keyClicks(field.input(), " getippt");
   field.setTextUnlessEditing("neuer Zustand");
