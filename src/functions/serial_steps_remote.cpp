@@ -1,5 +1,7 @@
 #include "functions/serial_steps_remote.h"
 
+#include <algorithm>
+#include <random>
 #include <thread>
 
 #include "functions/remote_provisioning.h"
@@ -14,6 +16,19 @@ long long serialRemoteNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+long long serialRemoteUntil(const Json& lock) {
+  const auto it = lock.find("until");
+  return it != lock.end() && it->is_number() ? it->get<long long>() : 0;
+}
+
+// An odd value beyond both the lease and the value read. A few random steps on top keep
+// two takers of the same lock apart when a server answers a refused increment as done.
+long long serialRemoteNextUntil(long long leaseEnd, long long read) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const long long spread = static_cast<long long>(random() % 1000) * 2;
+  return (std::max(leaseEnd, read + 1) + spread) | 1;
 }
 
 }  // namespace
@@ -39,27 +54,59 @@ void RemoteSerialServer::createJournal(const std::string& database) {
   provisioning::ensureShopCollection(admin_, database, ids::jobSaveJournal, team);
 }
 
+std::optional<long long> RemoteSerialServer::tryLock(const std::string& database,
+                                                     const std::string& holder) {
+  const long long now = serialRemoteNowMs();
+  std::optional<Json> lock;
+  try {
+    lock = client_->getDocument(ids::globalDatabase, schema::kSerialLocks, database, {});
+  } catch (const backend::BackendException& e) {
+    if (e.code() != 404) throw;
+  }
+  const long long read = lock ? serialRemoteUntil(*lock) : 0;
+  if (lock && read % 2 != 0 && read >= now) return std::nullopt;  // a running step holds it
+  const long long mine = serialRemoteNextUntil(now + timing_.lease.count(), read);
+  try {
+    if (!lock) {
+      client_->createDocument(ids::globalDatabase, schema::kSerialLocks, database,
+                              Json{{"holder", holder}, {"until", mine}},
+                              std::vector<std::string>{});
+      return mine;
+    }
+    client_->incrementDocumentAttribute(ids::globalDatabase, schema::kSerialLocks, database,
+                                        "until", static_cast<double>(mine - read),
+                                        static_cast<double>(mine));
+  } catch (const backend::BackendException& e) {
+    // Another step came first: it made the lock (409) or moved it on (400 for the bound);
+    // a lock deleted meanwhile (404) was given back by an older version of this step.
+    if (e.code() == 409 || e.code() == 400 || e.code() == 404) return std::nullopt;
+    throw;
+  }
+  // A server that checks the bound apart from its write answers a refused increment as
+  // done: the value read back tells.
+  if (serialRemoteUntil(
+          client_->getDocument(ids::globalDatabase, schema::kSerialLocks, database, {})) != mine)
+    return std::nullopt;
+  return mine;
+}
+
+void RemoteSerialServer::unlock(const std::string& database, long long until) {
+  try {
+    client_->incrementDocumentAttribute(ids::globalDatabase, schema::kSerialLocks, database,
+                                        "until", 1, static_cast<double>(until + 1));
+  } catch (const backend::BackendException&) {
+    // Taken over after its time (the bound refuses), or unreachable: the lease ends it.
+  }
+}
+
 void RemoteSerialServer::exclusive(const std::string& database, const std::function<void()>& work) {
   const std::string holder = backend::uniqueId();
   const auto giveUp = std::chrono::steady_clock::now() + timing_.wait;
+  long long until = 0;
   for (;;) {
-    try {
-      client_->createDocument(
-          ids::globalDatabase, schema::kSerialLocks, database,
-          Json{{"holder", holder}, {"until", serialRemoteNowMs() + timing_.lease.count()}},
-          std::vector<std::string>{});
+    if (const auto got = tryLock(database, holder)) {
+      until = *got;
       break;
-    } catch (const backend::BackendException& e) {
-      if (e.code() != 409) throw;
-    }
-    // Held: by a running step, or by one that died (its time is up).
-    try {
-      const Json lock =
-          client_->getDocument(ids::globalDatabase, schema::kSerialLocks, database, {});
-      if (lock.value("until", 0LL) < serialRemoteNowMs())
-        client_->deleteDocument(ids::globalDatabase, schema::kSerialLocks, database);
-    } catch (const backend::BackendException& e) {
-      if (e.code() != 404) throw;  // given back meanwhile
     }
     if (std::chrono::steady_clock::now() > giveUp)
       throw backend::BackendException(
@@ -70,14 +117,9 @@ void RemoteSerialServer::exclusive(const std::string& database, const std::funct
   struct Release {
     RemoteSerialServer& self;
     const std::string& database;
-    ~Release() {
-      try {
-        self.client_->deleteDocument(ids::globalDatabase, schema::kSerialLocks, database);
-      } catch (const backend::BackendException&) {
-        // Taken over after its time: the lease ends it anyway.
-      }
-    }
-  } release{*this, database};
+    long long until;
+    ~Release() { self.unlock(database, until); }
+  } release{*this, database, until};
   work();
 }
 

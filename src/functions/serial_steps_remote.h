@@ -3,8 +3,17 @@
 // documents, so a step holds the shop's lock document (global database, id = the shop's
 // database id) while it reads and writes. A lock whose holder died is taken over once its
 // time is up.
+//
+// The server offers no conditional write but a bounded increment, applied only when the
+// result stays within the bound: the lock's "until" (milliseconds) is changed by nothing
+// else. It is odd while held and even once given back, and only ever grows; taking the
+// lock moves it from the value read to a larger odd one with exactly that as the bound,
+// so of two takers that read the same value only one gets in, and a holder whose time
+// ran out cannot give back its successor's lock. "holder" names the step that made the
+// document, for support.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "functions/serial_steps.h"
@@ -34,6 +43,10 @@ class RemoteSerialServer : public SerialServer {
   void exclusive(const std::string& database, const std::function<void()>& work) override;
 
  private:
+  // The lock's "until" this step holds it with, once it got in.
+  std::optional<long long> tryLock(const std::string& database, const std::string& holder);
+  void unlock(const std::string& database, long long until);
+
   std::shared_ptr<backend::BackendClient> client_;
   backend::RemoteAdmin& admin_;
   Timing timing_;

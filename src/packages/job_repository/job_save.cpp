@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/clock.h"
 #include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/job_repository/appwrite_job_repository.h"
@@ -99,6 +100,36 @@ void logHeldUntilNextSave(const Job& job, const std::string& entry, const JobSav
       "; Teile: " + heldIdList(a.units, b.units) + "; Bilder: " + heldIdList(a.files, b.files));
 }
 
+// After a commit whose answer did not arrive, once the undo has decided its entry: the
+// job as the server holds it when the commit ran, else nothing. Before its lease is up
+// only this save's commit or undo ends the entry; only the commit writes a new job
+// under its id.
+std::optional<Job> jobWrittenAfterAll(backend::Databases& databases, const std::string& state,
+                                      const Job& sent, bool created, long long leaseEnd) {
+  if (state != "committed" && state != "gone") return std::nullopt;
+  std::optional<Json> stored;
+  try {
+    stored = databases.getDocument(StoreContext::databaseId(), ids::jobs, sent.id);
+  } catch (const std::exception& e) {
+    logger().e("Auftrag " + sent.number + " konnte nach dem Speichern nicht gelesen werden: ", e);
+  }
+  if (state == "gone" && static_cast<long long>(nowMicros()) >= leaseEnd && !(created && stored))
+    return std::nullopt;
+  return stored ? jobFromSavedDocument(*stored) : sent;
+}
+
+// The commit went out but neither its answer nor the undo came through: the save may
+// have been written. The caller must not simply repeat a create.
+[[noreturn]] void rethrowWithUnknownOutcome(const std::exception& e) {
+  const auto* failure = dynamic_cast<const backend::BackendException*>(&e);
+  if (!failure || (failure->code() != 0 && failure->code() < 500)) throw;
+  throw backend::BackendException(
+      failure->code(), failure->type(),
+      failure->message() +
+          " Ob der Auftrag gespeichert wurde, steht nicht fest: bitte in der Auftragsliste "
+          "nachsehen, bevor er noch einmal gespeichert wird.");
+}
+
 std::mutex standardMailSendersMutex;
 JobMailSenders& installedMailSenders() {
   static JobMailSenders senders;
@@ -173,17 +204,26 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
   journal.recountStock = [this](const std::vector<std::string>& parts) {
     job_resources::Resources(client_).refreshStock(parts);
   };
-  // A save that takes nothing and deletes nothing needs no entry: its commit is all of it.
-  const auto& t = plan.take;
-  const bool journaled = !t.places.empty() || !t.loaners.empty() || !t.units.empty() ||
-                         !t.files.empty() || deletesPictures(job, imageTrash);
   // The entry's id is known before it is written: an entry whose answer was lost is
   // undone like any other.
-  const std::string entry = journaled ? job_journal::newDocumentId() : "";
+  const std::string entry = job_journal::newDocumentId();
+  bool journaled = false;
+  long long leaseEnd = 0;
+  auto openEntry = [&](const JobSaveHoldings& take) {
+    journaled = true;
+    leaseEnd = static_cast<long long>(nowMicros()) + job_journal::kSaveLeaseMicros;
+    journal.open(entry, job.id, job.number, worker, take);
+  };
+  std::optional<Job> sent;  // the job the commit writes, once it is on its way
 
   Job saved;
   try {
-    if (journaled) journal.open(entry, job.id, job.number, worker, t);
+    // A save that takes nothing and deletes nothing opens its entry just before its
+    // commit, if it has one.
+    const auto& t = plan.take;
+    if (!t.places.empty() || !t.loaners.empty() || !t.units.empty() || !t.files.empty() ||
+        deletesPictures(job, imageTrash))
+      openEntry(t);
     const Job changed =
         changeComplementaryDataRun(job, oldJob, imageTrash, worker, store, kva, plan);
     const auto& took = plan.took;
@@ -192,17 +232,35 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
       journal.noteTaken(entry, took);
     // An edit that changes nothing around the job is one write of its own.
     if (!journaled && plan.onlyTheJob()) return writeJob(changed, customer, !oldJob);
+    // Without an entry a commit whose answer is lost could neither be told apart from one
+    // that never ran nor be kept from running late.
+    if (!journaled) openEntry({});
     Json body = plan.commitBody(changed.id, changed.number, worker);
-    if (journaled) body["journalId"] = entry;
+    body["journalId"] = entry;
     body["job"] = Json{
         {"id", changed.id}, {"create", !oldJob}, {"data", changed.toEntity().toJson(customer)}};
     if (plan.countsStatistics())
       body["statistics"] =
           plan.statisticsBody(statistics_.loadStatisticDocument(StatisticsCategory::newJobs).id);
+    sent = changed;
     saved = jobFromSavedDocument(journal.commit(std::move(body)).at("job"));
   } catch (const std::exception& e) {
+    // The undo decides the entry for good: after it the commit cannot run any more.
+    const auto state = journaled ? journal.undo(entry) : std::nullopt;
+    if (sent && state)
+      if (auto written = jobWrittenAfterAll(databases_, *state, *sent, !oldJob, leaseEnd)) {
+        logger().i("Die Antwort auf das Speichern von Auftrag " + job.number +
+                   " ging verloren; der Server hat ihn gespeichert");
+        // Which products the released units belong to went with the answer.
+        if (!plan.releaseUnits.empty())
+          job_resources::Resources(client_).refreshStock(plan.releaseUnits);
+        return *written;
+      }
     logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
-    if (journaled && !journal.undo(entry)) logHeldUntilNextSave(job, entry, plan);
+    if (journaled && !state) {
+      logHeldUntilNextSave(job, entry, plan);
+      if (sent) rethrowWithUnknownOutcome(e);
+    }
     throw;
   }
   if (journaled) journal.finish(entry, plan.deleteFiles);

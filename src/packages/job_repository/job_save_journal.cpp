@@ -172,7 +172,7 @@ Json Journal::commit(Json body) {
   return answer;
 }
 
-bool Journal::undo(const std::string& entry) {
+std::optional<std::string> Journal::undo(const std::string& entry) {
   try {
     const Json answer =
         frame::runSerialStep(functions_, "abandonJobSave", Json{{"journalId", entry}});
@@ -181,7 +181,8 @@ bool Journal::undo(const std::string& entry) {
     remove(entry);
     std::lock_guard lock(givenUpMutex);
     givenUpHere().erase(entry);
-    return true;
+    const auto state = answer.find("state");
+    return state != answer.end() && state->is_string() ? state->get<std::string>() : "";
   } catch (const std::exception& e) {
     // The entry stays; the next save or start puts it right.
     {
@@ -191,7 +192,7 @@ bool Journal::undo(const std::string& entry) {
     logger().e("Abgebrochenes Speichern eines Auftrags (Journaleintrag " + entry +
                    ") konnte nicht rückgängig gemacht werden: ",
                e);
-    return false;
+    return std::nullopt;
   }
 }
 

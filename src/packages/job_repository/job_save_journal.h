@@ -91,9 +91,11 @@ class Journal {
   // went back to stock.
   Json commit(Json body);
   // Undoes an open entry (or finishes one that is already decided); afterwards its
-  // files are deleted, stock recounted and the entry removed. Never throws; false when
-  // the server could not be reached (the entry stays for the next save or start).
-  bool undo(const std::string& entry);
+  // files are deleted, stock recounted and the entry removed. Never throws. The state
+  // the server found: "undone" (it was open, and no commit can follow any more),
+  // "committed", "undoing" or "gone" (decided before); nothing when the server could not
+  // be reached (the entry stays for the next save or start).
+  std::optional<std::string> undo(const std::string& entry);
   // After a commit: deletes the files the save gave up and removes the entry.
   void finish(const std::string& entry, const std::vector<std::string>& files);
   // Undoes or finishes every entry whose writer is gone or whose time is up.

@@ -486,7 +486,10 @@ TEST_F(AdminRemote, EntryPointAnswersJsonForABodyAndTheCaller) {
                                 Json{{"action", "openJournal"}, {"storeSpecificDatabase", shopDb}});
   EXPECT_EQ(stepCode, 0);
   EXPECT_EQ(step["error"], nullptr) << step.dump();
-  EXPECT_EQ(embedded()->listDocuments(ids::globalDatabase, schema::kSerialLocks, {}).total, 0);
+  // Given back: its time is even.
+  const auto locks = embedded()->listDocuments(ids::globalDatabase, schema::kSerialLocks, {});
+  ASSERT_EQ(locks.total, 1);
+  EXPECT_EQ(locks.documents[0].at("until").get<long long>() % 2, 0);
   auto [otherCode, other] =
       entry(ids::serialStepsFunction, ownerId,
             Json{{"action", "openJournal"}, {"storeSpecificDatabase", "fremd"}});

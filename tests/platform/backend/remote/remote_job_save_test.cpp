@@ -4,12 +4,20 @@
 // never sent a second time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "core/logger.h"
+#include "functions/schema.h"
+#include "functions/serial_steps_remote.h"
+#include "packages/statistics_repository/models/statistic_document.h"
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
+#include "platform/backend/remote/remote_admin.h"
 #include "platform/backend/remote/remote_fixture.h"
 
 namespace korvanto::test {
@@ -218,7 +226,11 @@ TEST_F(RemoteJobSave, WhatCannotBeGivenBackIsLoggedAndGivenBackByTheNextSave) {
       failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code(), 0);
-  EXPECT_EQ(failure->message(), kRjsCutText);
+  // The commit may have reached the server before the cut: the caller is told so.
+  EXPECT_EQ(failure->message(),
+            kRjsCutText +
+                " Ob der Auftrag gespeichert wurde, steht nicht fest: bitte in der "
+                "Auftragsliste nachsehen, bevor er noch einmal gespeichert wird.");
 
   // No job, but its place stays claimed under the id the job would have had.
   EXPECT_EQ(total(ids::jobs), 0);
@@ -242,22 +254,47 @@ TEST_F(RemoteJobSave, WhatCannotBeGivenBackIsLoggedAndGivenBackByTheNextSave) {
   EXPECT_EQ(jobs->createJob(newJob(), customer, device, "Erika", store, {}).number, "43");
 }
 
-TEST_F(RemoteJobSave, ACommitWhoseAnswerIsLostLeavesTheWholeJob) {
-  breakAt([](const ServerRequest& r) { return rjsStepOf(r) == "commitJobSave"; }, Cut::answerLost);
-  int commits = 0;
-  const auto failure =
-      failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
-  commits = matched;
+// The server carried out the commit but its answer was lost: the undo that follows finds
+// the save decided, and the caller gets the job the server holds, as after any save.
+// Saving it again makes no second job and counts nothing twice.
+TEST_F(RemoteJobSave, ACommitWhoseAnswerIsLostIsTheSaveTheServerWrote) {
+  auto commit = [](const ServerRequest& r) { return rjsStepOf(r) == "commitJobSave"; };
+  breakAt(commit, Cut::answerLost);
+  const Job created = jobs->createJob(newJob(), customer, device, "Erika", store, {});
+  EXPECT_EQ(matched, 1);
   restore();
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message(), kRjsCutText);
-  EXPECT_EQ(commits, 1);
-  // The server wrote the job with everything around it; the undo that followed found
-  // the save decided and gave nothing back.
-  const auto written = server->listDocuments(shopDb, ids::jobs, {});
+  EXPECT_EQ(created.number, "42");
+  EXPECT_EQ(created.storagePlaceId, place);
+  auto written = server->listDocuments(shopDb, ids::jobs, {});
   ASSERT_EQ(written.total, 1);
-  EXPECT_EQ(written.documents[0].at("number"), "42");
-  EXPECT_EQ(placeHolder(), written.documents[0].at("$id"));
+  EXPECT_EQ(written.documents[0].at("$id"), created.id);
+  EXPECT_EQ(placeHolder(), created.id);
+  EXPECT_EQ(total(ids::jobSaveJournal), 0);
+
+  // An edit that gives the place back takes nothing: its commit is cut the same way.
+  Job edited = created;
+  edited.storagePlaceId.reset();
+  edited.storage = "";
+  breakAt(commit, Cut::answerLost);
+  const Job saved = jobs->updateJob(edited, "Erika", created, customer, store, std::nullopt, {},
+                                    std::nullopt, std::nullopt);
+  EXPECT_EQ(matched, 1);
+  restore();
+  EXPECT_FALSE(saved.storagePlaceId);
+  EXPECT_TRUE(placeHolder().is_null());
+
+  jobs->updateJob(saved, "Erika", saved, customer, store, std::nullopt, {}, std::nullopt,
+                  std::nullopt);
+  written = server->listDocuments(shopDb, ids::jobs, {});
+  ASSERT_EQ(written.total, 1);
+  EXPECT_EQ(written.documents[0].at("$id"), created.id);
+  EXPECT_TRUE(written.documents[0].at("storagePlaceID").is_null());
+  EXPECT_EQ(counter(), 42);
+  AppwriteStatisticsRepository statistics{backend::Databases(user), backend::Realtime(user)};
+  EXPECT_EQ(statistics.loadStatisticDocument(StatisticsCategory::newJobs)
+                .value(StatisticsCategory::newJobs)
+                .at(DateTime::now().month() - 1),
+            1);
   EXPECT_EQ(total(ids::jobSaveJournal), 0);
 }
 
@@ -275,6 +312,82 @@ TEST_F(RemoteJobSave, AWriteWhoseAnswerIsLostIsNotSentAgain) {
   EXPECT_EQ(failure->message(), kRjsCutText);
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(total(ids::statuses), 2);  // "Angenommen" and the one written
+}
+
+// Two steps on the server find the lock of a step that died. Both read it before either
+// acts, and the first to act is in before the second acts on what it read: only one is
+// in at a time, the other waits its turn.
+using RemoteSerialLock = RemoteShopTest;
+
+TEST_F(RemoteSerialLock, OfTwoTakersOfAnExpiredLockOnlyOneGetsIn) {
+  server->createCollection(ids::globalDatabase, schema::kSerialLocks, "serialLocks");
+  const long long past = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() -
+                         60000;
+  server->createDocument(ids::globalDatabase, schema::kSerialLocks, shopDb,
+                         Json{{"holder", "tot"}, {"until", past | 1}}, std::vector<std::string>{});
+  const std::string lockPath = std::string("/v1/databases/") + ids::globalDatabase +
+                               "/collections/" + schema::kSerialLocks + "/documents/" + shopDb;
+
+  // Each taker reads the lock and then writes; the first write waits for the second
+  // (both have read by then), the second waits until the first taker is in.
+  std::mutex m;
+  std::condition_variable changed;
+  int writes = 0, entered = 0, inside = 0, most = 0;
+  bool secondWent = false;
+  // The first is in and makes no request: any read is the second's.
+  bool secondReadAgain = false;
+  const auto patience = std::chrono::seconds(10);
+  appwrite->setFault([&](const ServerRequest& r) -> std::optional<RawAnswer> {
+    if (r.path.rfind(lockPath, 0) != 0) return std::nullopt;
+    std::unique_lock lock(m);
+    if (r.method == "GET") {
+      secondReadAgain = secondReadAgain || secondWent;
+    } else {
+      const int write = writes++;
+      changed.notify_all();
+      if (write == 0) changed.wait_for(lock, patience, [&] { return writes > 1; });
+      if (write == 1) {
+        changed.wait_for(lock, patience, [&] { return entered > 0; });
+        secondWent = true;
+      }
+    }
+    changed.notify_all();
+    return std::nullopt;
+  });
+
+  auto take = [&] {
+    auto o = options();
+    o.apiKey = AppwriteTestServer::kApiKey;
+    auto admin = backend::RemoteAdmin::open({o.endpoint, o.projectId, o.apiKey});
+    RemoteSerialServer steps(
+        backend::RemoteBackendClient::open(o), *admin,
+        {std::chrono::seconds(120), std::chrono::seconds(20), std::chrono::milliseconds(10)});
+    try {
+      steps.exclusive(shopDb, [&] {
+        std::unique_lock lock(m);
+        ++entered;
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        // The first stays in until the second has come in as well or has seen it inside.
+        changed.wait_for(lock, patience, [&] { return entered == 2 || secondReadAgain; });
+        --inside;
+      });
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  };
+  std::thread first(take), second(take);
+  first.join();
+  second.join();
+  appwrite->setFault(nullptr);
+
+  EXPECT_GE(writes, 2);
+  EXPECT_EQ(entered, 2);
+  EXPECT_EQ(most, 1);
+  const Json lock = server->getDocument(ids::globalDatabase, schema::kSerialLocks, shopDb, {});
+  EXPECT_EQ(lock.at("until").get<long long>() % 2, 0);  // given back
 }
 
 }  // namespace
