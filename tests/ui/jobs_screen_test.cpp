@@ -239,7 +239,11 @@ TEST_F(JobsScreenTest, StatusReactionsRunOncePerChange) {
   EXPECT_EVENTUALLY_EQ(rows(), 0);
   writeJob("00002", a);
   editorClosed[1]();
-  EXPECT_EVENTUALLY_EQ(bloc->state().status, JobStatus::loaded);
+  // The status was "loaded" already before: wait for the reload the close sent.
+  EXPECT_TRUE(waitFor([&] {
+    bloc->waitUntilIdle();
+    return bloc->state().status == JobStatus::loaded;
+  }));
   EXPECT_EQ(bloc->state().query, "nichts");
   EXPECT_EQ(bloc->state().offset, 0);
 }
