@@ -10,23 +10,11 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/store_context.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "functions/server_functions.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
-#include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/repository_frame/repository_frame.h"
-#include "packages/signature_repository/appwrite_signature_repository.h"
-#include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/full_shop.h"
@@ -103,20 +91,7 @@ EditorShop& editorShop() {
 AddJobRepositories editorRepositories(const std::shared_ptr<backend::EmbeddedBackend>& c) {
   auto jobs = std::make_shared<AppwriteJobRepository>(c);
   jobs->mail = {};  // the mail server's time is not the editor's
-  return {.job = jobs,
-          .customer = std::make_shared<AppwriteCustomerRepository>(c),
-          .status = std::make_shared<AppwriteStatusRepository>(c),
-          .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(c),
-          .device = std::make_shared<AppwriteDeviceRepository>(c),
-          .condition = std::make_shared<AppwriteConditionRepository>(c),
-          .error = std::make_shared<AppwriteErrorRepository>(c),
-          .loaner = std::make_shared<AppwriteLoanerRepository>(c),
-          .process = std::make_shared<AppwriteProcessRepository>(c),
-          .signature = std::make_shared<AppwriteSignatureRepository>(c),
-          .part = std::make_shared<AppwritePartRepository>(c),
-          .kva = std::make_shared<AppwriteKvaRepository>(c),
-          .invoice = std::make_shared<AppwriteInvoiceRepository>(c),
-          .store = std::make_shared<AppwriteStoreRepository>(c)};
+  return makeAddJobRepositories(c, {.job = jobs});
 }
 
 struct EditorPage {

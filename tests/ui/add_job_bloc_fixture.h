@@ -9,20 +9,9 @@
 
 #include "core/cache.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_bloc.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "functions/job/job_fixture.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
-#include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/signature_repository/appwrite_signature_repository.h"
-#include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
 #include "platform/bloc/scheduler.h"
 #include "platform/pdf/printer.h"
 
@@ -105,23 +94,9 @@ class AddJobEditor : public ShopTest {
     client = std::make_shared<SubscriptionCountingClient>(user);
     jobs = std::make_shared<AppwriteJobRepository>(client);
     jobs->mail = {};  // the job save's own mails are not these tests' subject
-    repos =
-        AddJobRepositories{.job = jobs,
-                           .customer = std::make_shared<AppwriteCustomerRepository>(client),
-                           .status = std::make_shared<AppwriteStatusRepository>(client),
-                           .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(client),
-                           .device = std::make_shared<AppwriteDeviceRepository>(client),
-                           .condition = std::make_shared<AppwriteConditionRepository>(client),
-                           .error = std::make_shared<AppwriteErrorRepository>(client),
-                           .loaner = std::make_shared<AppwriteLoanerRepository>(client),
-                           .process = std::make_shared<AppwriteProcessRepository>(client),
-                           .signature = std::make_shared<AppwriteSignatureRepository>(client),
-                           .part = std::make_shared<AppwritePartRepository>(client),
-                           .kva = std::make_shared<AppwriteKvaRepository>(client),
-                           .invoice = std::make_shared<AppwriteInvoiceRepository>(client),
-                           .store = std::make_shared<AppwriteStoreRepository>(client)};
-    server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"jobNumber", 41}, {"customerNumber", 1000}},
-                           std::nullopt);
+    repos = makeAddJobRepositories(client, {.job = jobs});
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           Json{{"jobNumber", 41}, {"customerNumber", 1000}}, std::nullopt);
     store.id = storeId;
     store.storeName = "Handy-Klinik";
     store.useStoragePlaces = true;

@@ -15,6 +15,8 @@
 #include "components/text_field.h"
 #include "core/logger.h"
 #include "features/jobs/screens/job_editor/job_search_fields.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
 #include "support/test_env.h"
 #include "ui/add_job_bloc_fixture.h"
 #include "ui/ui_fixture.h"

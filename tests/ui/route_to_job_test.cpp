@@ -14,6 +14,7 @@
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/jobs/screens/jobs_screen.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui_fixture.h"
 

@@ -1,6 +1,5 @@
 #include "components_gallery.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,7 +9,6 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -37,19 +35,13 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/title_and_value.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void gallerySettle(int ms = 150, const std::function<bool()>& done = {}) {
-  for (int i = 0; i < 300 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < ms; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, ms, 300);
 }
 
 // A page as the shell would show it: the window's background, a heading.

@@ -1,7 +1,6 @@
 #include "dash_gallery.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDate>
 #include <QThread>
 #include <QVBoxLayout>
@@ -29,19 +28,13 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "platform/bloc/scheduler.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void dashSettle(const std::function<bool()>& done = {}, int settleMs = 150) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 Json dashMonths(std::mt19937& random, int base, int spread) {

@@ -48,6 +48,12 @@ const char* const kPlaces[] = {"links oben", "rechts unten", "an der Kante", "mi
 
 }  // namespace
 
+std::string DemoShop::create(const char* collection, const Json& data) const {
+  return server->createDocument(databaseId, collection, "unique()", data, std::nullopt)
+      .at("$id")
+      .get<std::string>();
+}
+
 DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
   DemoShop shop;
   shop.server = backend::EmbeddedBackend::open(folder, {false})->elevated();
@@ -73,9 +79,7 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
                     kPlaces[std::uniform_int_distribution<int>(0, 3)(random)]);
   long long index = 10;
   for (const auto& name : names) {
-    shop.server->createDocument(shop.databaseId, ids::conditions, "unique()",
-                                Json{{"index", index}, {"name", name}, {"storeID", shop.storeId}},
-                                std::nullopt);
+    shop.create(ids::conditions, Json{{"index", index}, {"name", name}, {"storeID", shop.storeId}});
     index += 10;
   }
   return shop;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/json.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
 namespace korvanto::screens {
@@ -15,6 +16,9 @@ struct DemoShop {
   std::shared_ptr<backend::EmbeddedBackend> guest;   // no session: every read fails
   std::string databaseId;
   std::string storeId;
+
+  // Writes a record into the shop's database with server rights; returns its id.
+  std::string create(const char* collection, const Json& data) const;
 };
 
 // Provisions the shop in folder and points the store context at it.

@@ -1,10 +1,8 @@
 #include "home_screens.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <memory>
 
 #include "app/repositories.h"
@@ -23,19 +21,13 @@
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void homeSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 const char* const kHomeConditions[] = {

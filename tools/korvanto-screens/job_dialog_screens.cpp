@@ -1,42 +1,23 @@
 #include "job_dialog_screens.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 
 #include "components/custom_dialog.h"
 #include "components/text_field.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/dialogs/external_kva_dialog.h"
 #include "features/jobs/dialogs/job_dialogs.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
-#include "packages/signature_repository/appwrite_signature_repository.h"
-#include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void jobDialogScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
-  for (int i = 0; i < 300 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs, 300);
 }
 
 // Loaners and partner addresses, written once per demo shop.
@@ -63,32 +44,16 @@ void seedJobDialogs(DemoShop& shop) {
     if (*t[1]) d.partner = t[1];
     d.street = t[2];
     d.plzCity = t[3];
-    shop.server->createDocument(shop.databaseId, ids::deliveryTargets, "unique()", d.toJson(true),
-                                std::nullopt);
+    shop.create(ids::deliveryTargets, d.toJson(true));
   }
 }
 
 std::shared_ptr<AddJobBloc> jobDialogEditor(DemoShop& shop, const Job& job, const MyUser& user) {
-  auto c = shop.owner;
-  AddJobRepositories repos{.job = std::make_shared<AppwriteJobRepository>(c),
-                           .customer = std::make_shared<AppwriteCustomerRepository>(c),
-                           .status = std::make_shared<AppwriteStatusRepository>(c),
-                           .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(c),
-                           .device = std::make_shared<AppwriteDeviceRepository>(c),
-                           .condition = std::make_shared<AppwriteConditionRepository>(c),
-                           .error = std::make_shared<AppwriteErrorRepository>(c),
-                           .loaner = std::make_shared<AppwriteLoanerRepository>(c),
-                           .process = std::make_shared<AppwriteProcessRepository>(c),
-                           .signature = std::make_shared<AppwriteSignatureRepository>(c),
-                           .part = std::make_shared<AppwritePartRepository>(c),
-                           .kva = std::make_shared<AppwriteKvaRepository>(c),
-                           .invoice = std::make_shared<AppwriteInvoiceRepository>(c),
-                           .store = std::make_shared<AppwriteStoreRepository>(c)};
   Store store;
   store.id = shop.storeId;
   store.storeName = "Handy-Klinik";
   return std::make_shared<AddJobBloc>(AddJobArgs{.user = user, .job = job, .store = store},
-                                      std::move(repos));
+                                      makeAddJobRepositories(shop.owner));
 }
 
 CustomDialog* jobDialogTop() {

@@ -1,60 +1,22 @@
 #include "job_editor_screens.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThread>
 
 #include "components/page_host.h"
 #include "components/text_field.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
-#include "packages/job_repository/appwrite_job_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
-#include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/repository_frame/repository_frame.h"
-#include "packages/signature_repository/appwrite_signature_repository.h"
-#include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void jobEditorSettle(const std::function<bool()>& done = {}, int settleMs = 250) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-}
-
-AddJobRepositories jobEditorRepositories(const std::shared_ptr<backend::EmbeddedBackend>& c) {
-  return {.job = std::make_shared<AppwriteJobRepository>(c),
-          .customer = std::make_shared<AppwriteCustomerRepository>(c),
-          .status = std::make_shared<AppwriteStatusRepository>(c),
-          .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(c),
-          .device = std::make_shared<AppwriteDeviceRepository>(c),
-          .condition = std::make_shared<AppwriteConditionRepository>(c),
-          .error = std::make_shared<AppwriteErrorRepository>(c),
-          .loaner = std::make_shared<AppwriteLoanerRepository>(c),
-          .process = std::make_shared<AppwriteProcessRepository>(c),
-          .signature = std::make_shared<AppwriteSignatureRepository>(c),
-          .part = std::make_shared<AppwritePartRepository>(c),
-          .kva = std::make_shared<AppwriteKvaRepository>(c),
-          .invoice = std::make_shared<AppwriteInvoiceRepository>(c),
-          .store = std::make_shared<AppwriteStoreRepository>(c)};
+  settleScreens(done, settleMs);
 }
 
 struct JobEditorSeed {
@@ -71,7 +33,7 @@ JobEditorSeed seedJobEditor(DemoShop& shop) {
   static std::optional<JobEditorSeed> seeded;
   if (seeded) return *seeded;
   JobEditorSeed seed;
-  AddJobRepositories repos = jobEditorRepositories(shop.owner);
+  AddJobRepositories repos = makeAddJobRepositories(shop.owner);
   Status first;
   try {
     first = repos.status->getFirstStatus();
@@ -112,11 +74,7 @@ JobEditorSeed seedJobEditor(DemoShop& shop) {
   c.category = "Kunde";
   c.number = "10412";
   // Written directly: the demo shop keeps no running customer number.
-  c.id = shop.server
-             ->createDocument(shop.databaseId, ids::customers, "unique()", c.toEntity().toJson(),
-                              std::nullopt)
-             .at("$id")
-             .get<std::string>();
+  c.id = shop.create(ids::customers, c.toEntity().toJson());
   seed.customer = c;
   const char* workerNames[][2] = {{"Erika", "Muster"}, {"Jonas", "Becker"}};
   for (int i = 0; i < 2; ++i) {
@@ -162,11 +120,7 @@ JobEditorSeed seedJobEditor(DemoShop& shop) {
     history.push_back(h);
   }
   j.historie = history;
-  seed.jobId = shop.server
-                   ->createDocument(shop.databaseId, ids::jobs, "unique()", j.toEntity().toJson(),
-                                    std::nullopt)
-                   .at("$id")
-                   .get<std::string>();
+  seed.jobId = shop.create(ids::jobs, j.toEntity().toJson());
   seeded = seed;
   return seed;
 }
@@ -187,7 +141,7 @@ JobEditorPage openJobEditor(DemoShop& shop, const JobEditorSeed& seed, const QSi
   args.user = seed.user;
   args.store = store;
   JobEditorPage p;
-  p.bloc = std::make_shared<AddJobBloc>(args, jobEditorRepositories(shop.owner));
+  p.bloc = std::make_shared<AddJobBloc>(args, makeAddJobRepositories(shop.owner));
   p.bloc->add(LoadData{.workers = seed.workers});
   p.host = std::make_unique<StackedPageHost>();
   p.host->resize(size);

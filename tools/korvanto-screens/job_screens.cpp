@@ -1,7 +1,5 @@
 #include "job_screens.h"
 
-#include <QApplication>
-#include <QThread>
 #include <random>
 
 #include "components/custom_dialog.h"
@@ -15,19 +13,13 @@
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/kva_repository/appwrite_kva_repository.h"
 #include "packages/repository_frame/repository_frame.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void jobScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 struct JobScreensSeed {
@@ -41,18 +33,13 @@ JobScreensSeed seedJobs(DemoShop& shop) {
   static std::optional<JobScreensSeed> seeded;
   if (seeded) return *seeded;
   JobScreensSeed seed;
-  auto create = [&](const char* collection, const Json& data) {
-    return shop.server->createDocument(shop.databaseId, collection, "unique()", data, std::nullopt)
-        .at("$id")
-        .get<std::string>();
-  };
   std::vector<std::string> branchIds;
   const char* branchNames[] = {"Mitte", "Nord"};
   for (int i = 0; i < 2; ++i) {
     Branch b;
     b.number = i + 1;
     b.name = branchNames[i];
-    branchIds.push_back(create(ids::branches, b.toEntity().toJson()));
+    branchIds.push_back(shop.create(ids::branches, b.toEntity().toJson()));
   }
   seed.branchId = branchIds[0];
   struct StatusSeed {
@@ -75,7 +62,7 @@ JobScreensSeed seedJobs(DemoShop& shop) {
     st.type = s.type;
     st.color = s.color;
     st.repeatTime = 14;
-    statusIds.push_back(create(ids::statuses, st.toEntity().toJson()));
+    statusIds.push_back(shop.create(ids::statuses, st.toEntity().toJson()));
   }
   Customer c;
   c.number = "10234";
@@ -83,7 +70,7 @@ JobScreensSeed seedJobs(DemoShop& shop) {
   c.lastName = "Mustermann";
   c.email = "erika.mustermann@example.de";
   c.category = "Person";
-  seed.customerId = create(ids::customers, c.toEntity().toJson());
+  seed.customerId = shop.create(ids::customers, c.toEntity().toJson());
   const char* workerNames[][2] = {{"Erika", "Muster"}, {"Jonas", "Becker"}, {"Lena", "Wolf"}};
   for (int i = 0; i < 3; ++i) {
     Worker w;
@@ -115,7 +102,7 @@ JobScreensSeed seedJobs(DemoShop& shop) {
     h.datum = DateTime::now().addDays(-static_cast<int>(random() % 20));
     h.message = "Auftrag angelegt";
     j.historie = std::vector<JobHistorie>{h};
-    create(ids::jobs, j.toEntity().toJson());
+    shop.create(ids::jobs, j.toEntity().toJson());
   }
   seeded = seed;
   return seed;

@@ -1,42 +1,22 @@
 #include "job_search_screens.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/job_search_fields.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
-#include "packages/job_repository/appwrite_job_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
-#include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/repository_frame/repository_frame.h"
-#include "packages/signature_repository/appwrite_signature_repository.h"
 #include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void jobSearchScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 struct JobSearchSeed {
@@ -55,11 +35,6 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
   static std::optional<JobSearchSeed> seeded;
   if (seeded) return *seeded;
   JobSearchSeed seed;
-  auto create = [&](const char* collection, const Json& data) {
-    return shop.server->createDocument(shop.databaseId, collection, "unique()", data, std::nullopt)
-        .at("$id")
-        .get<std::string>();
-  };
   Customer c = Customer::empty();
   c.number = "10311";
   c.firstName = "Jürgen";
@@ -70,7 +45,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
   c.email = "j.groessmann@example.de";
   c.category = "Person";
   c.notice = "Zahlt nur bar.\nVor Abholung anrufen.";
-  c.id = create(ids::customers, c.toEntity().toJson());
+  c.id = shop.create(ids::customers, c.toEntity().toJson());
   seed.customer = c;
 
   const auto statuses = AppwriteStatusRepository(shop.owner).queryStatus("").items;
@@ -78,7 +53,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
     seed.status = statuses.front();
   } else {
     seed.status.name = "Angenommen";
-    seed.status.id = create(ids::statuses, seed.status.toEntity().toJson());
+    seed.status.id = shop.create(ids::statuses, seed.status.toEntity().toJson());
   }
 
   const char* faultNames[] = {"Display gebrochen", "Akku schwach", "Ladebuchse defekt",
@@ -88,7 +63,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
     Error e;
     e.index = index++;
     e.name = name;
-    e.id = create(ids::faults, e.toEntity().toJson());
+    e.id = shop.create(ids::faults, e.toEntity().toJson());
     seed.faults.push_back(e);
   }
   Device d;
@@ -99,23 +74,23 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
                                           {seed.faults[1].id, 69.9, true},
                                           {seed.faults[2].id, 0.0, true},
                                           {seed.faults[3].id, 99.0, true}};
-  d.id = create(ids::devices, d.toEntity().toJson());
+  d.id = shop.create(ids::devices, d.toEntity().toJson());
   seed.device = d;
 
   Process p;
   p.name = "Reparatur im Haus";
   p.main = true;
-  p.id = create(ids::processes, p.toEntity().toJson());
+  p.id = shop.create(ids::processes, p.toEntity().toJson());
   seed.process = p;
   StoragePlace place;
   place.index = 1;
   place.name = "Regal A / Fach 3";
   place.allowedGroups = {"Smartphone"};
-  place.id = create(ids::storagePlaces, place.toEntity().toJson());
+  place.id = shop.create(ids::storagePlaces, place.toEntity().toJson());
   seed.place = place;
   Condition condition;
   condition.name = "Kratzer am Rahmen";
-  condition.id = create(ids::conditions, condition.toEntity().toJson());
+  condition.id = shop.create(ids::conditions, condition.toEntity().toJson());
   seed.condition = condition;
 
   Job j;
@@ -126,7 +101,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
   j.group = d.group;
   j.manufacturer = d.manufacturer;
   j.modell = d.modell;
-  j.id = create(ids::jobs, j.toEntity().toJson());
+  j.id = shop.create(ids::jobs, j.toEntity().toJson());
   seed.job = j;
   seeded = seed;
   return seed;
@@ -137,21 +112,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
 void renderJobSearchScreens(DemoShop& shop, const QSize& size, bool mobile,
                             const std::function<void(QWidget*, const QString&)>& save) {
   const JobSearchSeed seed = seedJobSearch(shop);
-  auto client = shop.owner;
-  AddJobRepositories repos{.job = std::make_shared<AppwriteJobRepository>(client),
-                           .customer = std::make_shared<AppwriteCustomerRepository>(client),
-                           .status = std::make_shared<AppwriteStatusRepository>(client),
-                           .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(client),
-                           .device = std::make_shared<AppwriteDeviceRepository>(client),
-                           .condition = std::make_shared<AppwriteConditionRepository>(client),
-                           .error = std::make_shared<AppwriteErrorRepository>(client),
-                           .loaner = std::make_shared<AppwriteLoanerRepository>(client),
-                           .process = std::make_shared<AppwriteProcessRepository>(client),
-                           .signature = std::make_shared<AppwriteSignatureRepository>(client),
-                           .part = std::make_shared<AppwritePartRepository>(client),
-                           .kva = std::make_shared<AppwriteKvaRepository>(client),
-                           .invoice = std::make_shared<AppwriteInvoiceRepository>(client),
-                           .store = std::make_shared<AppwriteStoreRepository>(client)};
+  const AddJobRepositories repos = makeAddJobRepositories(shop.owner);
   Store store;
   store.id = shop.storeId;
   store.useStoragePlaces = true;

@@ -1,9 +1,7 @@
 #include "job_tiles_screens.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -11,15 +9,13 @@
 #include "components/theme.h"
 #include "features/jobs/screens/job_editor/checklist_page.h"
 #include "features/jobs/screens/job_editor/job_action_tiles.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void jobTilesSettle(int ms = 150) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens({}, ms);
 }
 
 // The tiles of one state under a heading, in the columns the form would give them.

@@ -1,64 +1,31 @@
 #include "kva_dialog_screens.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QThread>
 
 #include "components/custom_dialog.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_bloc.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/dialogs/job_dialogs.h"
 #include "features/jobs/dialogs/kva_status_dialog.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
-#include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/repository_frame/repository_frame.h"
-#include "packages/signature_repository/appwrite_signature_repository.h"
-#include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void kvaScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 AddJobRepositories kvaScreensRepositories(const std::shared_ptr<backend::EmbeddedBackend>& c) {
   auto jobs = std::make_shared<AppwriteJobRepository>(c);
   jobs->mail = {};  // the demo mails nobody
-  return {.job = jobs,
-          .customer = std::make_shared<AppwriteCustomerRepository>(c),
-          .status = std::make_shared<AppwriteStatusRepository>(c),
-          .storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(c),
-          .device = std::make_shared<AppwriteDeviceRepository>(c),
-          .condition = std::make_shared<AppwriteConditionRepository>(c),
-          .error = std::make_shared<AppwriteErrorRepository>(c),
-          .loaner = std::make_shared<AppwriteLoanerRepository>(c),
-          .process = std::make_shared<AppwriteProcessRepository>(c),
-          .signature = std::make_shared<AppwriteSignatureRepository>(c),
-          .part = std::make_shared<AppwritePartRepository>(c),
-          .kva = std::make_shared<AppwriteKvaRepository>(c),
-          .invoice = std::make_shared<AppwriteInvoiceRepository>(c),
-          .store = std::make_shared<AppwriteStoreRepository>(c)};
+  return makeAddJobRepositories(c, {.job = jobs});
 }
 
 struct KvaScreensSeed {
@@ -72,28 +39,23 @@ KvaScreensSeed seedKvaScreens(DemoShop& shop, const AddJobRepositories& repos) {
   static std::optional<KvaScreensSeed> seeded;
   if (seeded) return *seeded;
   KvaScreensSeed seed;
-  auto create = [&](const char* collection, const Json& data) {
-    return shop.server->createDocument(shop.databaseId, collection, "unique()", data, std::nullopt)
-        .at("$id")
-        .get<std::string>();
-  };
   Status asked;
   asked.name = "Kostenvoranschlag generiert";
   asked.index = 40;
   asked.type = StatusType::kvaAsked;
-  asked.id = create(ids::statuses, asked.toEntity().toJson());
+  asked.id = shop.create(ids::statuses, asked.toEntity().toJson());
   Device d;
   d.group = "Smartphone";
   d.manufacturer = "Acme";
   d.modell = "Phone 12";
-  d.id = create(ids::devices, d.toEntity().toJson());
+  d.id = shop.create(ids::devices, d.toEntity().toJson());
   Customer c = Customer::empty();
   c.number = "10377";
   c.firstName = "Jonas";
   c.lastName = "Becker";
   c.email = "jonas.becker@example.de";
   c.category = "Person";
-  c.id = create(ids::customers, c.toEntity().toJson());
+  c.id = shop.create(ids::customers, c.toEntity().toJson());
   Job j;
   j.number = "24077";
   j.statusId = asked.id;
@@ -106,7 +68,7 @@ KvaScreensSeed seedKvaScreens(DemoShop& shop, const AddJobRepositories& repos) {
   j.deviceID = d.id;
   j.imei = "351234567890123";
   j.historie = std::vector<JobHistorie>{};
-  j.id = create(ids::jobs, j.toEntity().toJson());
+  j.id = shop.create(ids::jobs, j.toEntity().toJson());
   seed.job = j;
 
   auto kva = [&](long long version, StatusType type, const std::string& status, double price,
@@ -147,8 +109,7 @@ KvaScreensSeed seedKvaScreens(DemoShop& shop, const AddJobRepositories& repos) {
     if (n == 1) inv.positions.push_back(InvoicePosition{});
     inv.sumBrutto = n == 0 ? 189 : 64.9;
     inv.jobIds = std::vector<std::string>{seed.job.id};
-    shop.server->createDocument(shop.databaseId, ids::invoices, "unique()", inv.toEntity().toJson(),
-                                std::nullopt);
+    shop.create(ids::invoices, inv.toEntity().toJson());
   }
   seeded = seed;
   return seed;

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 #include <cstdlib>
 #include <functional>
@@ -19,22 +18,23 @@
 #include "components/page_host.h"
 #include "components/theme.h"
 #include "components_gallery.h"
-#include "dash_gallery.h"
 #include "core/config.h"
+#include "dash_gallery.h"
 #include "demo_shop.h"
-#include "index_page.h"
-#include "home_screens.h"
-#include "shell_screens.h"
 #include "features/conditions/screens/add_condition_screen.h"
 #include "features/conditions/screens/conditions_screen.h"
+#include "home_screens.h"
+#include "index_page.h"
+#include "job_dialog_screens.h"
 #include "job_editor_screens.h"
 #include "job_screens.h"
 #include "job_search_screens.h"
 #include "job_tiles_screens.h"
 #include "kva_dialog_screens.h"
-#include "job_dialog_screens.h"
-#include "part_price_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
+#include "part_price_screens.h"
+#include "settle.h"
+#include "shell_screens.h"
 
 using namespace korvanto;
 
@@ -46,17 +46,8 @@ struct Size {
 };
 constexpr Size kSizes[] = {{"wide", 1280, 800}, {"narrow", 480, 800}};
 
-// Runs the event loop until done holds (or the time is up), then a little longer so
-// animations settle.
 void settle(const std::function<bool()>& done = {}, int settleMs = 150) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  screens::settleScreens(done, settleMs);
 }
 
 class Renderer {

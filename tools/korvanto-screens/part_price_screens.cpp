@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QThread>
 #include <optional>
 
 #include "components/custom_dialog.h"
@@ -16,19 +15,13 @@
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/part_repository/appwrite_part_repository.h"
 #include "packages/repository_frame/repository_frame.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void partPriceSettle(const std::function<bool()>& done = {}, int settleMs = 250) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 struct PartPriceSeed {
@@ -105,9 +98,7 @@ PartPriceSeed seedPartPrice(DemoShop& shop) {
   j.modell = "iPhone 13";
   j.deviceID = seed.phone.id;
   j.usedParts = {display[0].id, cleaning[0].id, battery[0].id};
-  const Json stored = shop.server->createDocument(shop.databaseId, ids::jobs, "unique()",
-                                                  j.toEntity().toJson(), std::nullopt);
-  j.id = stored.at("$id").get<std::string>();
+  j.id = shop.create(ids::jobs, j.toEntity().toJson());
   seed.job = j;
   seeded = seed;
   return seed;

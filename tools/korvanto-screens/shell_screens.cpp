@@ -1,10 +1,8 @@
 #include "shell_screens.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 
 #include "app/error_screen.h"
@@ -23,19 +21,13 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "settle.h"
 
 namespace korvanto::screens {
 namespace {
 
 void shellSettle(const std::function<bool()>& done = {}, int settleMs = 150) {
-  for (int i = 0; i < 500 && done && !done(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
-  for (int waited = 0; waited < settleMs; waited += 10) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  settleScreens(done, settleMs);
 }
 
 // A page in a window of the given size, as the main window would hold it.

@@ -11,21 +11,8 @@
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
-#include "packages/condition_repository/appwrite_condition_repository.h"
-#include "packages/customer_repository/appwrite_customer_repository.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
-#include "packages/invoice_repository/appwrite_invoice_repository.h"
-#include "packages/job_repository/appwrite_job_repository.h"
-#include "packages/kva_repository/appwrite_kva_repository.h"
-#include "packages/loaner_repository/appwrite_loaner_repository.h"
-#include "packages/part_repository/appwrite_part_repository.h"
-#include "packages/process_repository/appwrite_process_repository.h"
-#include "packages/signature_repository/appwrite_signature_repository.h"
-#include "packages/status_repository/appwrite_status_repository.h"
-#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
-#include "packages/store_repository/appwrite_store_repository.h"
 
 namespace korvanto {
 namespace {
@@ -64,50 +51,20 @@ AddJobRepositories routeJobRepositories(const HomeContentContext& c,
       c.deps.client ? c.deps.client : backend::client();
   const Repositories& shared = c.deps.repositories;
   const auto connection = routeJobAccountingConnection(c);
-  const UrlOpener browser = routeJobBrowser(c.deps.openUrl);
-  // Take the given one, else the page's shared one, else a new one.
-  auto pick = [](auto given, auto shared, auto make) {
-    if (given) return given;
-    if (shared) return shared;
-    return make();
-  };
-
-  AddJobRepositories r;
-  r.job = pick(given.job, shared.jobs, [&]() -> std::shared_ptr<JobRepository> {
-    return std::make_shared<AppwriteJobRepository>(client);
-  });
-  // The shared customer and invoice repositories know no connection: with one, the
-  // editor gets its own.
-  if (given.customer)
-    r.customer = given.customer;
-  else if (connection || !shared.customers)
-    r.customer = std::make_shared<AppwriteCustomerRepository>(client, connection, browser);
-  else
-    r.customer = shared.customers;
-  if (connection || !shared.invoices)
-    r.invoice = std::make_shared<AppwriteInvoiceRepository>(client, connection, browser);
-  else
-    r.invoice = shared.invoices;
-  r.device = pick(given.device, shared.devices, [&]() -> std::shared_ptr<DeviceRepository> {
-    return std::make_shared<AppwriteDeviceRepository>(client);
-  });
-  r.error = pick(given.error, shared.errors, [&]() -> std::shared_ptr<ErrorRepository> {
-    return std::make_shared<AppwriteErrorRepository>(client);
-  });
-  r.kva = pick(given.kva, shared.kvas, [&]() -> std::shared_ptr<KvaRepository> {
-    return std::make_shared<AppwriteKvaRepository>(client);
-  });
-  // Always the editor's own: the signature repository keeps one subscription per
-  // instance, the others follow it so that nothing of one editor outlives it.
-  r.status = std::make_shared<AppwriteStatusRepository>(client);
-  r.storagePlace = std::make_shared<AppwriteStoragePlaceRepository>(client);
-  r.condition = std::make_shared<AppwriteConditionRepository>(client);
-  r.loaner = std::make_shared<AppwriteLoanerRepository>(client);
-  r.process = std::make_shared<AppwriteProcessRepository>(client);
-  r.signature = std::make_shared<AppwriteSignatureRepository>(client);
-  r.part = std::make_shared<AppwritePartRepository>(client);
-  r.store = std::make_shared<AppwriteStoreRepository>(client);
-  return r;
+  // The given one, else the page's shared one; the factory makes what is left. The
+  // shared customer and invoice repositories know no connection: with one, the editor
+  // gets its own. Every other repository is the editor's own: the signature repository
+  // keeps one subscription per instance, the others follow it so that nothing of one
+  // editor outlives it.
+  AddJobRepositories have;
+  have.job = given.job ? given.job : shared.jobs;
+  have.customer = given.customer ? given.customer : connection ? nullptr : shared.customers;
+  have.invoice = connection ? nullptr : shared.invoices;
+  have.device = given.device ? given.device : shared.devices;
+  have.error = given.error ? given.error : shared.errors;
+  have.kva = given.kva ? given.kva : shared.kvas;
+  return makeAddJobRepositories(client, std::move(have), connection,
+                                routeJobBrowser(c.deps.openUrl));
 }
 
 }  // namespace
