@@ -4,14 +4,16 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "components/icons_more.h"
+
 namespace korvanto {
 namespace {
 
 constexpr int kSize = 24;
 constexpr qreal kRatio = 2.0;
 
-// Strokes are drawn on a 24 x 24 grid.
-QPainterPath iconPath(Icon icon) {
+// Strokes are drawn on a 24 x 24 grid; parts drawn solid go to fill.
+QPainterPath iconPath(Icon icon, QPainterPath* fill) {
   QPainterPath path;
   switch (icon) {
     case Icon::add:
@@ -182,6 +184,164 @@ QPainterPath iconPath(Icon icon) {
       path.moveTo(12, 16);
       path.lineTo(12, 16.2);
       break;
+    case Icon::minus:
+      path.moveTo(6, 12);
+      path.lineTo(18, 12);
+      break;
+    case Icon::chevronDown:
+      path.moveTo(6, 9.5);
+      path.lineTo(12, 15.5);
+      path.lineTo(18, 9.5);
+      break;
+    case Icon::chevronUp:
+      path.moveTo(6, 14.5);
+      path.lineTo(12, 8.5);
+      path.lineTo(18, 14.5);
+      break;
+    case Icon::checkCircle:
+    case Icon::cancel:
+    case Icon::clock:
+      path.addEllipse(QPointF(12, 12), 8.5, 8.5);
+      if (icon == Icon::checkCircle) {
+        path.moveTo(8, 12.5);
+        path.lineTo(11, 15.5);
+        path.lineTo(16.5, 9);
+      } else if (icon == Icon::cancel) {
+        path.moveTo(9, 9);
+        path.lineTo(15, 15);
+        path.moveTo(15, 9);
+        path.lineTo(9, 15);
+      } else {
+        path.moveTo(12, 7);
+        path.lineTo(12, 12);
+        path.lineTo(15.5, 14);
+      }
+      break;
+    case Icon::copy:
+      path.addRoundedRect(QRectF(8.5, 8.5, 11, 12), 1.5, 1.5);
+      path.moveTo(15.5, 8.5);
+      path.lineTo(15.5, 5);
+      path.quadTo(15.5, 3.5, 14, 3.5);
+      path.lineTo(6, 3.5);
+      path.quadTo(4.5, 3.5, 4.5, 5);
+      path.lineTo(4.5, 15);
+      path.quadTo(4.5, 16.5, 6, 16.5);
+      path.lineTo(8.5, 16.5);
+      break;
+    case Icon::document:
+      path.moveTo(14, 3.5);
+      path.lineTo(6.5, 3.5);
+      path.lineTo(6.5, 20.5);
+      path.lineTo(17.5, 20.5);
+      path.lineTo(17.5, 7);
+      path.closeSubpath();
+      path.moveTo(14, 3.5);
+      path.lineTo(14, 7);
+      path.lineTo(17.5, 7);
+      for (qreal y : {11.0, 14.0, 17.0}) {
+        path.moveTo(9.5, y);
+        path.lineTo(14.5, y);
+      }
+      break;
+    case Icon::link:
+      path.addRoundedRect(2.5, 8.5, 10, 7, 3.5, 3.5);
+      path.addRoundedRect(11.5, 8.5, 10, 7, 3.5, 3.5);
+      break;
+    case Icon::eye:
+    case Icon::eyeOff:
+      path.moveTo(2.5, 12);
+      path.quadTo(12, 2, 21.5, 12);
+      path.quadTo(12, 22, 2.5, 12);
+      path.addEllipse(QPointF(12, 12), 3, 3);
+      if (icon == Icon::eyeOff) {
+        path.moveTo(4, 4);
+        path.lineTo(20, 20);
+      }
+      break;
+    case Icon::lock:
+      path.addRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+      path.moveTo(8, 10.5);
+      path.lineTo(8, 7.5);
+      path.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+      path.lineTo(16, 10.5);
+      path.moveTo(12, 14.5);
+      path.lineTo(12, 16.5);
+      break;
+    case Icon::logout:
+      path.moveTo(13, 4.5);
+      path.lineTo(5, 4.5);
+      path.lineTo(5, 19.5);
+      path.lineTo(13, 19.5);
+      path.moveTo(10, 12);
+      path.lineTo(20, 12);
+      path.moveTo(16.5, 8.5);
+      path.lineTo(20, 12);
+      path.lineTo(16.5, 15.5);
+      break;
+    case Icon::code:
+      path.moveTo(9, 7);
+      path.lineTo(4, 12);
+      path.lineTo(9, 17);
+      path.moveTo(15, 7);
+      path.lineTo(20, 12);
+      path.lineTo(15, 17);
+      break;
+    case Icon::listCheck:
+    case Icon::checklist: {
+      // Ticked rows: two for a status, three for the inspection list.
+      const bool two = icon == Icon::listCheck;
+      for (int i = 0; i < (two ? 2 : 3); ++i) {
+        const qreal y = two ? 7 + i * 8 : 6.5 + i * 5.5;
+        path.moveTo(4, y);
+        path.lineTo(5.5, y + 1.5);
+        path.lineTo(8, y - 1.5);
+        path.moveTo(11, y);
+        path.lineTo(20, y);
+      }
+      break;
+    }
+    case Icon::send:
+      path.moveTo(4, 5);
+      path.lineTo(20.5, 12);
+      path.lineTo(4, 19);
+      path.lineTo(6.5, 12);
+      path.closeSubpath();
+      path.moveTo(6.5, 12);
+      path.lineTo(12, 12);
+      break;
+    case Icon::plane:
+      path.moveTo(3.5, 11);
+      path.lineTo(20.5, 4);
+      path.lineTo(15, 20);
+      path.lineTo(11, 13);
+      path.closeSubpath();
+      path.moveTo(11, 13);
+      path.lineTo(20.5, 4);
+      break;
+    case Icon::person:
+    case Icon::dashboard:
+    case Icon::sheets:
+    case Icon::receipt:
+    case Icon::receiptLong:
+    case Icon::dataSet:
+    case Icon::repeat:
+    case Icon::gear:
+    case Icon::bell:
+    case Icon::qrCode:
+    case Icon::archive:
+    case Icon::pin:
+    case Icon::euro:
+    case Icon::speed:
+    case Icon::label:
+    case Icon::creditCard:
+    case Icon::devices:
+    case Icon::phone:
+    case Icon::shop:
+    case Icon::tool:
+    case Icon::storage:
+    case Icon::brokenImage:
+    case Icon::inbox:
+      return moreIconPath(icon, fill);
   }
   return path;
 }
@@ -203,8 +363,7 @@ QPixmap renderLineIcon(const QPainterPath& stroke, const QPainterPath& fill, con
   return pixmap;
 }
 
-}  // namespace
-
+// `stroke` in the colour, `fill` painted solid in it.
 QIcon makeLineIcon(const QPainterPath& stroke, const QColor& colour, const QPainterPath& fill) {
   QIcon out;
   const QPixmap normal = renderLineIcon(stroke, fill, colour);
@@ -217,8 +376,12 @@ QIcon makeLineIcon(const QPainterPath& stroke, const QColor& colour, const QPain
   return out;
 }
 
+}  // namespace
+
 QIcon makeIcon(Icon icon, const QColor& colour) {
-  return makeLineIcon(iconPath(icon), colour);
+  QPainterPath fill;
+  const QPainterPath stroke = iconPath(icon, &fill);
+  return makeLineIcon(stroke, colour, fill);
 }
 
 }  // namespace korvanto

@@ -1,12 +1,13 @@
 #pragma once
-// The few line icons of the program, drawn in one colour so they follow the theme.
+// The line icons of the whole program, drawn in one colour so they follow the theme.
+// New icons go here too, so each is drawn once.
 #include <QColor>
 #include <QIcon>
-#include <QPainterPath>
 
 namespace korvanto {
 
 enum class Icon {
+  // Actions and marks (drawn in icons.cpp).
   add,
   back,
   close,
@@ -19,7 +20,7 @@ enum class Icon {
   reload,
   save,
   search,
-  menu,
+  menu,  // also the drag handle
   camera,
   folder,
   image,
@@ -28,15 +29,52 @@ enum class Icon {
   checkBoxEmpty,  // empty box
   help,           // question mark in a circle
   warning,
+  minus,
+  chevronDown,
+  chevronUp,
+  checkCircle,  // paid
+  cancel,       // cross in a circle
+  clock,        // open, later
+  copy,         // print, copy a job
+  document,     // print on letter paper
+  link,         // two chain links: options shown as a pair
+  eye,
+  eyeOff,
+  lock,
+  logout,
+  code,
+  listCheck,  // a status
+  checklist,  // the inspection list
+  send,       // notify
+  plane,      // send a device away
+  // Things (drawn in icons_more.cpp).
+  person,
+  dashboard,
+  sheets,  // the job list
+  receipt,
+  receiptLong,  // estimates to invoice
+  dataSet,
+  repeat,
+  gear,
+  bell,
+  qrCode,
+  archive,
+  pin,
+  euro,
+  speed,  // quick mode
+  label,
+  creditCard,  // pickup card
+  devices,     // loaner
+  phone,       // a device
+  shop,
+  tool,  // wrench
+  storage,
+  brokenImage,  // a condition
+  inbox,        // a process
 };
 
 // Drawn for a logical size of 24 at twice the pixel density; a disabled state is
 // drawn in the colour at 40 % opacity.
 QIcon makeIcon(Icon icon, const QColor& colour);
-
-// Any line icon drawn the same way: `stroke` on a 24 x 24 grid in the colour, `fill`
-// painted solid in it. Features with icons of their own draw them through this.
-QIcon makeLineIcon(const QPainterPath& stroke, const QColor& colour,
-                   const QPainterPath& fill = QPainterPath());
 
 }  // namespace korvanto

@@ -305,6 +305,7 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
   if (options_.showLabel) buildLabelRow(column);
 
   auto* row = new QHBoxLayout;
+  boxRow_ = row;
   row->setSpacing(20);
   row->setContentsMargins(0, 0, 0, 0);
   if (!options_.leadingTooltip.isEmpty())
@@ -523,6 +524,38 @@ void CustomTextField::setSuffix(QWidget* suffix) {
     suffix_->setParent(box_);
     inputRow_->addWidget(suffix_, 0, Qt::AlignVCenter);
   }
+}
+
+void CustomTextField::addBesideBox(QWidget* widget, Side side) {
+  QHBoxLayout*& slot = side == Side::leading ? besideLeading_ : besideTrailing_;
+  if (!slot) {
+    // A layout of its own per side keeps the order when one of them goes away.
+    slot = new QHBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(boxRow_->spacing());
+    const int at = boxRow_->indexOf(box_);
+    boxRow_->insertLayout(side == Side::leading ? at : at + 1, slot);
+  }
+  widget->setParent(this);
+  if (qobject_cast<QLabel*>(widget)) widget->setFocusPolicy(Qt::NoFocus);
+  slot->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void CustomTextField::addMark(QWidget* mark, Side side) {
+  if (!marks_) {
+    marks_ = new QWidget(box_);
+    marks_->setObjectName(name_ + QStringLiteral(".marks"));
+    marks_->setFocusPolicy(Qt::NoFocus);
+    auto* line = new QHBoxLayout(marks_);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    inputRow_->insertWidget(suffix_ ? inputRow_->indexOf(suffix_) : inputRow_->count(), marks_, 0,
+                            Qt::AlignVCenter);
+  }
+  mark->setParent(marks_);
+  mark->setFocusPolicy(Qt::NoFocus);
+  auto* line = static_cast<QHBoxLayout*>(marks_->layout());
+  line->insertWidget(side == Side::leading ? 0 : line->count(), mark);
 }
 
 void CustomTextField::setSelected(std::optional<SuggestionEntry> selected) {

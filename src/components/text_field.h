@@ -14,7 +14,7 @@
 //
 // objectNames: the input carries objectName; objectName + "Field" the whole field,
 // + "Error" the failure text, + ".suggestions" the list, + ".suggestion<i>" its rows,
-// + ".chip<i>" the chips.
+// + ".chip<i>" the chips, + ".marks" the row of marks inside the box (addMark).
 #include <QColor>
 #include <QFont>
 #include <QPointF>
@@ -125,6 +125,15 @@ class CustomTextField : public QWidget {
   // At the right end inside the box (e.g. the eye of a password field). Takes it.
   void setSuffix(QWidget* suffix);
 
+  enum class Side { leading, trailing };
+  // In the field's row beside the input box: before it (leading) or after it, inside the
+  // help icons; several on one side stand in the order they came. Takes it; a label
+  // stays out of the tab chain.
+  void addBesideBox(QWidget* widget, Side side);
+  // A small mark inside the box at its right, before the suffix (e.g. "chosen"); leading
+  // puts it before the marks already there. Takes it; never focused.
+  void addMark(QWidget* mark, Side side = Side::trailing);
+
   // The chosen entry of a suggestion field.
   void setSelected(std::optional<SuggestionEntry> selected);
   const std::optional<SuggestionEntry>& selected() const { return selected_; }
@@ -191,6 +200,10 @@ class CustomTextField : public QWidget {
   QWidget* chipsRow_ = nullptr;
   FlowLayout* chipsLayout_ = nullptr;
   QHBoxLayout* inputRow_ = nullptr;
+  QHBoxLayout* boxRow_ = nullptr;  // help icons, box, what stands beside it
+  QHBoxLayout* besideLeading_ = nullptr;
+  QHBoxLayout* besideTrailing_ = nullptr;
+  QWidget* marks_ = nullptr;
   QLineEdit* line_ = nullptr;
   QTextEdit* multi_ = nullptr;
   QWidget* suffix_ = nullptr;

@@ -116,6 +116,45 @@ TEST_F(AddJobScreenTest, NewJobWaitsForTheSignatureWithTheFormBlockedAndIsSavedW
   EXPECT_TRUE(shown("job.returnCard"));
 }
 
+TEST_F(AddJobScreenTest, KeysDoNotReachTheFormWhileTheCustomerSignsAndTheFocusComesBack) {
+  openNewPage();
+  bloc->add(AddErrorToList{display});
+  settle();
+  type("job.imei", "351234567890123");
+  type("job.notizen", "Kunde wartet");
+  QWidget* notes = field("job.notizen")->editor();
+  click("job.saveTop");  // takes no focus: the notes keep it
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+  settle();
+  QWidget* form = find("job.form");
+  auto focusInForm = [&] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && form->isAncestorOf(focus);
+  };
+  // at once, before the prompt shows and takes the focus
+  EXPECT_FALSE(focusInForm());
+  QTest::keyClicks(notes, " seit 10 Uhr");
+  QTest::keyClicks(field("job.imei")->editor(), "9");
+  EXPECT_EQ(text("job.notizen"), QStringLiteral("Kunde wartet"));
+  EXPECT_EQ(text("job.imei"), QStringLiteral("351234567890123"));
+
+  ASSERT_TRUE(waitFor([&] { return promptShown() && cardInput()->editor()->hasFocus(); }));
+  for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+    EXPECT_FALSE(focusInForm()) << int(modifiers);
+  }
+
+  // refused: the user goes on where they were
+  padRefuses(padRequest());
+  ASSERT_TRUE(waitSeen(AddJobStatus::error));
+  settle();
+  EXPECT_FALSE(promptShown());
+  EXPECT_TRUE(notes->hasFocus());
+  QTest::keyClicks(notes, " seit 10 Uhr");
+  EXPECT_EQ(text("job.notizen"), QStringLiteral("Kunde wartet seit 10 Uhr"));
+  EXPECT_EQ(jobCount(), 0);
+}
+
 TEST_F(AddJobScreenTest, NoSignatureTakesTheScannedCard) {
   openNewPage();
   bloc->add(AddErrorToList{display});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -508,6 +509,62 @@ TEST(TextFieldLooks, OwnBackgroundAlsoForNamesWithADot) {
   // A point inside the box, beside the input's text.
   EXPECT_EQ(QColor(image.pixel(3, image.height() / 2)), QColor(Qt::white));
   applyTheme(*qApp, Theme::make(ThemeMode::light));
+}
+
+// What a screen adds lies in the field's row and box in the order it came, belongs to
+// the field and never takes a Tab.
+TEST(TextFieldLooks, WidgetsBesideTheBoxAndMarksInsideIt) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* field = new CustomTextField(
+      "f.kunde", {.label = "Kunde", .trailingTooltip = QStringLiteral("Hilfe")}, &window);
+  column->addWidget(field);
+  auto* price = new QLabel(QStringLiteral("12,00 €"));
+  auto* note = new QLabel(QStringLiteral("<a href='x'>Notiz</a>"));
+  note->setTextInteractionFlags(Qt::TextBrowserInteraction);  // would take a Tab by itself
+  auto* edit = new QWidget;
+  edit->setFixedSize(40, 20);
+  auto* chosen = new QLabel(QStringLiteral("✓"));
+  auto* notice = new QLabel(QStringLiteral("!"));
+  field->addBesideBox(price, CustomTextField::Side::leading);
+  field->addBesideBox(note, CustomTextField::Side::trailing);
+  field->addBesideBox(edit, CustomTextField::Side::trailing);
+  field->addMark(chosen);
+  field->addMark(notice, CustomTextField::Side::leading);
+  auto* other = new QLineEdit(&window);
+  column->addWidget(other);
+  window.resize(700, 120);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  auto* box = field->findChild<QFrame*>(QStringLiteral("f.kundeBox"));
+  ASSERT_NE(box, nullptr);
+  QLabel* help = nullptr;
+  for (auto* label : field->findChildren<QLabel*>())
+    if (label->toolTip() == QStringLiteral("Hilfe")) help = label;
+  ASSERT_NE(help, nullptr);
+  auto right = [](QWidget* w) { return w->geometry().right(); };
+  EXPECT_LT(right(price), box->x());
+  EXPECT_LT(right(box), note->x());
+  EXPECT_LT(right(note), edit->x());
+  EXPECT_LT(right(edit), help->x());  // the help icon stays outermost
+  for (QWidget* w : std::initializer_list<QWidget*>{price, note, edit})
+    EXPECT_NEAR(w->geometry().center().y(), box->geometry().center().y(), 1);
+
+  QWidget* marks = field->findChild<QWidget*>(QStringLiteral("f.kunde.marks"));
+  ASSERT_NE(marks, nullptr);
+  EXPECT_EQ(marks->parentWidget(), box);
+  EXPECT_LT(right(field->editor()), marks->x());
+  EXPECT_LT(notice->x(), chosen->x());
+
+  field->editor()->setFocus();
+  QTest::keyClick(field->editor(), Qt::Key_Tab);
+  EXPECT_TRUE(other->hasFocus());
+
+  const QPointer<QWidget> added[] = {price, note, edit, chosen, notice};
+  delete field;
+  for (const auto& w : added) EXPECT_TRUE(w.isNull());
 }
 
 TEST(TextFieldLooks, TextStyleReachesLabelAndInput) {

@@ -3,25 +3,25 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include "components/icons.h"
 #include "components/theme.h"
 #include "features/home/screens/home_frame.h"
-#include "features/home/screens/home_icons.h"
 
 namespace korvanto {
 namespace {
 
 struct HomeTabSpec {
   const char* name;
-  HomeIcon icon;
+  Icon icon;
   const char* label;
 };
 
 // Tab i selects the menu entry at position i.
 constexpr HomeTabSpec kHomeTabs[] = {
-    {"dashboard", HomeIcon::dashboard, "Dashboard"},
-    {"customers", HomeIcon::person, "Kunden"},
-    {"jobs", HomeIcon::sheets, "Aufträge"},
-    {"invoices", HomeIcon::receipt, "Rechnungen"},
+    {"dashboard", Icon::dashboard, "Dashboard"},
+    {"customers", Icon::person, "Kunden"},
+    {"jobs", Icon::sheets, "Aufträge"},
+    {"invoices", Icon::receipt, "Rechnungen"},
 };
 
 }  // namespace
@@ -60,7 +60,7 @@ void HomeBottomBar::refresh() {
   const Theme& theme = currentTheme();
   for (int i = 0; i < static_cast<int>(tabs_.size()); ++i) {
     const QColor ink = i == selected_ ? theme.accent : QColor(0x9E, 0x9E, 0x9E);
-    tabs_[i]->setIcon(makeHomeIcon(kHomeTabs[i].icon, ink));
+    tabs_[i]->setIcon(makeIcon(kHomeTabs[i].icon, ink));
     tabs_[i]->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
                                 .arg(ink.name())
                                 .arg(i == selected_ ? 700 : 400));

@@ -15,7 +15,6 @@
 #include "core/utils/versions.h"
 #include "core/version.h"
 #include "features/home/screens/home_frame.h"
-#include "features/home/screens/home_icons.h"
 #include "features/home/screens/home_pages.h"
 
 namespace korvanto {
@@ -159,7 +158,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   codeRow_->setContentsMargins(0, 0, 0, 0);
   codeRow_->setSpacing(0);
   codeIcon_ = new QLabel(codeButton_);
-  codeIcon_->setPixmap(makeHomeIcon(HomeIcon::qrCode, currentTheme().primary).pixmap(24, 24));
+  codeIcon_->setPixmap(makeIcon(Icon::qrCode, currentTheme().primary).pixmap(24, 24));
   codeIcon_->setAlignment(Qt::AlignCenter);
   codeRow_->addWidget(codeIcon_, 1);
   codeField_ = new CustomTextField(QStringLiteral("home.codeField"),
@@ -197,7 +196,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   versionRow->setContentsMargins(12, 0, 14, 0);
   versionRow->setSpacing(8);
   auto* codeMark = new QLabel(version_);
-  codeMark->setPixmap(makeHomeIcon(HomeIcon::code, currentTheme().primary).pixmap(20, 20));
+  codeMark->setPixmap(makeIcon(Icon::code, currentTheme().primary).pixmap(20, 20));
   versionText_ = new QLabel(version_);
   versionText_->setObjectName(QStringLiteral("home.versionBanner.text"));
   versionText_->setStyleSheet(QStringLiteral("color: black; font-weight: 700;"));
@@ -213,7 +212,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
 
   auto* bell = new QToolButton(this);
   bell->setObjectName(QStringLiteral("home.notifications"));
-  bell->setIcon(makeHomeIcon(HomeIcon::bell, QColor(0x9E, 0x9E, 0x9E)));
+  bell->setIcon(makeIcon(Icon::bell, QColor(0x9E, 0x9E, 0x9E)));
   bell->setIconSize(QSize(22, 22));
   bell->setToolTip(QStringLiteral("Benachrichtigungen"));
   setKind(bell, "flat");
@@ -232,7 +231,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
 
   auto* account = new QToolButton(this);
   account->setObjectName(QStringLiteral("home.accountMenu"));
-  account->setIcon(makeHomeIcon(HomeIcon::expand, QColor(0x9E, 0x9E, 0x9E)));
+  account->setIcon(makeIcon(Icon::chevronDown, QColor(0x9E, 0x9E, 0x9E)));
   account->setIconSize(QSize(22, 22));
   account->setToolTip(QStringLiteral("Optionen anzeigen"));
   account->setPopupMode(QToolButton::InstantPopup);
@@ -240,11 +239,11 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   setKind(account, "flat");
   auto* menu = new QMenu(account);
   menu->setObjectName(QStringLiteral("home.accountMenu.menu"));
-  QAction* profile = menu->addAction(makeHomeIcon(HomeIcon::person, currentTheme().onSurface),
+  QAction* profile = menu->addAction(makeIcon(Icon::person, currentTheme().onSurface),
                                      QStringLiteral("Profil bearbeiten"));
   profile->setObjectName(QStringLiteral("home.profile"));
-  QAction* logout = menu->addAction(makeHomeIcon(HomeIcon::logout, currentTheme().onSurface),
-                                    QStringLiteral("Logout"));
+  QAction* logout =
+      menu->addAction(makeIcon(Icon::logout, currentTheme().onSurface), QStringLiteral("Logout"));
   logout->setObjectName(QStringLiteral("home.logout"));
   connect(profile, &QAction::triggered, this, [this] {
     if (callbacks_.onProfile) callbacks_.onProfile();

@@ -12,14 +12,13 @@
 #include "components/theme.h"
 #include "core/utils/colors.h"
 #include "features/home/screens/home_frame.h"
-#include "features/home/screens/home_icons.h"
 
 namespace korvanto {
 
 // One entry of the main menu: icon, and the label while the bar is extended.
 class HomeNavItem : public QAbstractButton {
  public:
-  HomeNavItem(const QString& objectName, HomeIcon icon, const QString& label, QWidget* parent)
+  HomeNavItem(const QString& objectName, Icon icon, const QString& label, QWidget* parent)
       : QAbstractButton(parent), icon_(icon) {
     setObjectName(objectName);
     setText(label);
@@ -65,7 +64,7 @@ class HomeNavItem : public QAbstractButton {
     const QRect iconRect(
         static_cast<int>(box.left()) + (showLabel_ ? 14 : (box.width() - iconSize) / 2),
         (height() - iconSize) / 2, iconSize, iconSize);
-    makeHomeIcon(icon_, ink).paint(&p, iconRect);
+    makeIcon(icon_, ink).paint(&p, iconRect);
     if (!showLabel_) return;
     QFont f = font();
     f.setBold(selected_);
@@ -85,7 +84,7 @@ class HomeNavItem : public QAbstractButton {
   }
 
  private:
-  HomeIcon icon_;
+  Icon icon_;
   bool selected_ = false;
   bool showLabel_ = true;
 };
@@ -95,18 +94,18 @@ namespace {
 struct HomeNavSpec {
   HomeStatus entry;
   const char* name;
-  HomeIcon icon;
+  Icon icon;
   const char* label;
 };
 
 constexpr HomeNavSpec kHomeNav[] = {
-    {HomeStatus::dashboard, "dashboard", HomeIcon::dashboard, "Dashboard"},
-    {HomeStatus::customers, "customers", HomeIcon::person, "Kunden"},
-    {HomeStatus::jobs, "jobs", HomeIcon::sheets, "Aufträge"},
-    {HomeStatus::invoices, "invoices", HomeIcon::receipt, "Rechnungen"},
-    {HomeStatus::inventory, "inventory", HomeIcon::dataSet, "Warenwirtschaft"},
-    {HomeStatus::maintenance, "maintenance", HomeIcon::repeat, "Wartungen"},
-    {HomeStatus::settings, "settings", HomeIcon::gear, "Einstellungen"},
+    {HomeStatus::dashboard, "dashboard", Icon::dashboard, "Dashboard"},
+    {HomeStatus::customers, "customers", Icon::person, "Kunden"},
+    {HomeStatus::jobs, "jobs", Icon::sheets, "Aufträge"},
+    {HomeStatus::invoices, "invoices", Icon::receipt, "Rechnungen"},
+    {HomeStatus::inventory, "inventory", Icon::dataSet, "Warenwirtschaft"},
+    {HomeStatus::maintenance, "maintenance", Icon::repeat, "Wartungen"},
+    {HomeStatus::settings, "settings", Icon::gear, "Einstellungen"},
 };
 
 QPixmap homeLogoPixmap(const QByteArray& bytes, const QSize& box) {

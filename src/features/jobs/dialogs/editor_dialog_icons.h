@@ -1,20 +1,15 @@
 #pragma once
-// The frame, icons and small text pieces shared by the editor's tracking, loaner, hand-over,
+// The frame and small text pieces shared by the editor's tracking, loaner, hand-over,
 // partner-estimate and repair-price dialogs.
-#include <QColor>
-#include <QIcon>
 #include <QString>
 
 #include "components/custom_dialog.h"
+#include "components/icons.h"
 
 class QLabel;
 class QWidget;
 
 namespace korvanto {
-
-enum class EditorDialogIcon { devices, shop, tool, cancel, clock, copy };
-
-QIcon editorDialogIcon(EditorDialogIcon icon, const QColor& colour);
 
 // The width a dialog asks for: wanted, but no wider than parent's window leaves room for.
 int editorDialogWidth(const QWidget* parent, int wanted);
@@ -35,7 +30,7 @@ QLabel* editorDialogNote(const QString& text, QWidget* parent, const QString& ob
 // A bold caption, scale times the normal size.
 QLabel* editorDialogCaption(const QString& text, QWidget* parent, double scale = 1.0);
 // A small icon inside a field's box that says what is chosen; it takes no focus.
-QLabel* editorDialogFieldMark(EditorDialogIcon icon, const QString& tooltip,
-                              const QString& objectName, QWidget* parent);
+QLabel* editorDialogFieldMark(Icon icon, const QString& tooltip, const QString& objectName,
+                              QWidget* parent);
 
 }  // namespace korvanto

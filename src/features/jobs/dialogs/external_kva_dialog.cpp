@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/message_bar.h"
 #include "components/price_box.h"
 #include "components/theme.h"
@@ -71,7 +72,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
   auto* copy = makeIconButton(
       QStringLiteral("externalKvaDialog.copy"), Icon::edit, QStringLiteral("Beschreibung kopieren"),
       [this] { copyDescription(); }, "flat", this);
-  copy->setIcon(editorDialogIcon(EditorDialogIcon::copy, currentTheme().accent));
+  copy->setIcon(makeIcon(Icon::copy, currentTheme().accent));
   copy->setIconSize(QSize(18, 18));
   descriptionRow->addWidget(copy);
   descriptionRow->addStretch(1);
@@ -114,7 +115,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
        .color = QColor(0x2E, 0x7D, 0x32),
        .textColor = QColor(Qt::white)},
       [this] { answer(true); }, this);
-  acceptButton->setIcon(editorDialogIcon(EditorDialogIcon::tool, Qt::white));
+  acceptButton->setIcon(makeIcon(Icon::tool, Qt::white));
   auto* declineButton = makeActionButton(
       QStringLiteral("externalKvaDialog.decline"),
       // Own colours like its neighbours, so that the three are of one height.
@@ -124,7 +125,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
        .color = theme.danger,
        .textColor = theme.onPrimary},
       [this] { answer(false); }, this);
-  declineButton->setIcon(editorDialogIcon(EditorDialogIcon::cancel, theme.onPrimary));
+  declineButton->setIcon(makeIcon(Icon::cancel, theme.onPrimary));
   auto* laterButton = makeActionButton(
       QStringLiteral("externalKvaDialog.later"),
       {.text = QStringLiteral("Später entscheiden"),
@@ -134,7 +135,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
        .color = theme.container,
        .textColor = theme.onSurface},
       [this] { reject(); }, this);
-  laterButton->setIcon(editorDialogIcon(EditorDialogIcon::clock, theme.onSurface));
+  laterButton->setIcon(makeIcon(Icon::clock, theme.onSurface));
   for (QPushButton* b :
        {static_cast<QPushButton*>(acceptButton), static_cast<QPushButton*>(declineButton),
         static_cast<QPushButton*>(laterButton)})

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,14 +15,6 @@
 
 namespace korvanto {
 namespace {
-
-QIcon findPriceSmartphoneIcon(const QColor& colour) {
-  QPainterPath stroke;
-  stroke.addRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
-  stroke.moveTo(10.5, 18.5);
-  stroke.lineTo(13.5, 18.5);
-  return makeLineIcon(stroke, colour);
-}
 
 // The mark inside a field while its record is chosen.
 QLabel* findPriceChosenMark(const QString& name, const QIcon& icon, const QString& tooltip) {
@@ -94,7 +85,7 @@ FindPriceDialog::FindPriceDialog(std::shared_ptr<FindPriceBloc> bloc, QWidget* p
            }},
       body);
   deviceChosen_ = findPriceChosenMark(QStringLiteral("findPrice.device.chosen"),
-                                      findPriceSmartphoneIcon(currentTheme().accent),
+                                      makeIcon(Icon::phone, currentTheme().accent),
                                       QStringLiteral("Es ist ein\nGerät ausgewählt"));
   device_->setSuffix(deviceChosen_);
   column->addWidget(device_);

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/number_text.h"
 #include "features/jobs/dialogs/kva_group_editor.h"
-#include "features/jobs/dialogs/kva_icons.h"
 #include "features/jobs/dialogs/kva_status_dialog.h"
 
 namespace korvanto {
@@ -179,8 +179,8 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
         QStringLiteral("kva.printLetterPaper"), Icon::add,
         QStringLiteral("KVA auf\nBriefpapier drucken"), [this] { print(true); }, "tool", actions);
     for (QToolButton* b : {print_, printLetterPaper_}) b->setIconSize(QSize(24, 24));
-    print_->setIcon(makeKvaIcon(KvaIcon::copy, t.accent));
-    printLetterPaper_->setIcon(makeKvaIcon(KvaIcon::document, t.accent));
+    print_->setIcon(makeIcon(Icon::copy, t.accent));
+    printLetterPaper_->setIcon(makeIcon(Icon::document, t.accent));
     row->addWidget(print_);
     row->addWidget(printLetterPaper_);
     spinner_ = new QTimer(this);
@@ -227,8 +227,8 @@ void KVADialog::render(const AddJobState& state) {
     spinner_->start();
   } else {
     spinner_->stop();
-    print_->setIcon(makeKvaIcon(KvaIcon::copy, t.accent));
-    printLetterPaper_->setIcon(makeKvaIcon(KvaIcon::document, t.accent));
+    print_->setIcon(makeIcon(Icon::copy, t.accent));
+    printLetterPaper_->setIcon(makeIcon(Icon::document, t.accent));
   }
 }
 

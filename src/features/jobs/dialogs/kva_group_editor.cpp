@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/option_component.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/number_text.h"
-#include "features/jobs/dialogs/kva_icons.h"
 
 namespace korvanto {
 
@@ -176,7 +176,7 @@ void KvaGroupEditor::rebuild(const KvaGroupDrafts& drafts) {
 
     auto* handle = new QLabel(r.row);
     handle->setObjectName(groupName + QStringLiteral(".handle"));
-    handle->setPixmap(makeKvaIcon(KvaIcon::dragHandle, t.muted)
+    handle->setPixmap(makeIcon(Icon::menu, t.muted)
                           .pixmap(QSize(22, 22), editable_ ? QIcon::Normal : QIcon::Disabled));
     handle->setFixedWidth(26);
     handle->setAlignment(Qt::AlignCenter);
@@ -238,7 +238,7 @@ void KvaGroupEditor::rebuild(const KvaGroupDrafts& drafts) {
               if (editable_) splitGroup(g, i);
             },
             "flat", frame);
-        split->setIcon(makeKvaIcon(KvaIcon::link, t.accent));
+        split->setIcon(makeIcon(Icon::link, t.accent));
         split->setEnabled(editable_);
         inner->addWidget(split, 0, Qt::AlignLeft);
       }
@@ -254,7 +254,7 @@ void KvaGroupEditor::rebuild(const KvaGroupDrafts& drafts) {
             if (editable_) joinWithNext(g);
           },
           "flat", this);
-      join->setIcon(makeKvaIcon(KvaIcon::link, t.muted));
+      join->setIcon(makeIcon(Icon::link, t.muted));
       join->setEnabled(editable_);
       extras_.push_back(join);
       auto* joinRow = new QHBoxLayout;

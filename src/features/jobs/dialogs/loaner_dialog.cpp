@@ -76,8 +76,7 @@ LoanerDialog::LoanerDialog(const JobEditorContext& context, QWidget* parent)
       choose(std::nullopt, true, false);  // the "Kein Leihgerät" row
   };
   field_ = new CustomTextField(QStringLiteral("loanerDialog.loaner"), std::move(options), this);
-  mark_ = editorDialogFieldMark(EditorDialogIcon::devices,
-                                QStringLiteral("Es ist ein\nLeihgerät ausgewählt"),
+  mark_ = editorDialogFieldMark(Icon::devices, QStringLiteral("Es ist ein\nLeihgerät ausgewählt"),
                                 QStringLiteral("loanerDialog.chosenMark"), this);
   field_->setSuffix(mark_);
   column->addWidget(field_);

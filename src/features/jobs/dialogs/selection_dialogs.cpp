@@ -10,11 +10,11 @@
 
 #include "components/buttons.h"
 #include "components/data_cell.h"
+#include "components/icons.h"
 #include "components/price_box.h"
 #include "components/theme.h"
 #include "core/logger.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
-#include "features/jobs/dialogs/kva_icons.h"
 #include "packages/kva_repository/utils/calculate_kva_sum.h"
 
 namespace korvanto {
@@ -194,7 +194,7 @@ void KVASelectionDialog::render(const AddJobState& state) {
     auto* invoice = makeIconButton(
         name + QStringLiteral(".invoice"), Icon::add, QStringLiteral("Rechnung aus\nKVA erstellen"),
         [this, kva] { invoiceFrom(kva); }, "flat", body);
-    invoice->setIcon(makeKvaIcon(KvaIcon::receipt, t.accent));
+    invoice->setIcon(makeIcon(Icon::receiptLong, t.accent));
     head->addWidget(invoice, 0, Qt::AlignVCenter);
     column->addLayout(head);
 
@@ -324,19 +324,19 @@ void InvoiceSelectionDialog::render(const AddJobState& state) {
 
     auto* state = new QLabel(body);
     state->setObjectName(name + QStringLiteral(".state"));
-    KvaIcon icon = KvaIcon::check;
+    Icon icon = Icon::checkCircle;
     QColor colour = kSelectionGreen;
     QString tip = QStringLiteral("Bezahlt");
     if (invoice.storno) {
-      icon = KvaIcon::cancel;
+      icon = Icon::cancel;
       colour = kSelectionRed;
       tip = QStringLiteral("Storniert");
     } else if (invoice.open.value_or(true)) {
-      icon = KvaIcon::clock;
+      icon = Icon::clock;
       colour = t.accent;
       tip = QStringLiteral("Offen");
     }
-    state->setPixmap(makeKvaIcon(icon, colour).pixmap(26, 26));
+    state->setPixmap(makeIcon(icon, colour).pixmap(26, 26));
     state->setToolTip(tip);
     line->addWidget(state, 0, Qt::AlignVCenter);
 

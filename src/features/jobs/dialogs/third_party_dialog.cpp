@@ -90,9 +90,9 @@ ThirdPartyDialog::ThirdPartyDialog(const JobEditorContext& context, QWidget* par
   };
   workshop_ =
       new CustomTextField(QStringLiteral("thirdPartyDialog.workshop"), std::move(workshop), this);
-  workshopMark_ = editorDialogFieldMark(EditorDialogIcon::shop,
-                                        QStringLiteral("Es ist eine\nWerkstatt ausgewählt"),
-                                        QStringLiteral("thirdPartyDialog.workshopMark"), this);
+  workshopMark_ =
+      editorDialogFieldMark(Icon::shop, QStringLiteral("Es ist eine\nWerkstatt ausgewählt"),
+                            QStringLiteral("thirdPartyDialog.workshopMark"), this);
   workshop_->setSuffix(workshopMark_);
   column->addWidget(workshop_);
 

@@ -18,9 +18,10 @@
 #include <map>
 
 #include "components/buttons.h"
-#include "components/data_table.h"
-#include "components/layout_mode.h"
 #include "components/csv_export.h"
+#include "components/data_table.h"
+#include "components/icons.h"
+#include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/statistics_card.h"
 #include "components/theme.h"
@@ -28,7 +29,6 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "features/jobs/screens/customer_dialog.h"
-#include "features/jobs/screens/jobs_screen_icons.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/store_repository/store_repo.h"
 
@@ -99,7 +99,7 @@ class JobsHeaderProxy : public QIdentityProxyModel {
       if (role == Qt::TextAlignmentRole && centred) return QVariant(Qt::AlignCenter);
       if (section == jobs_columns::avatar) {
         if (role == Qt::DisplayRole) return QString();
-        if (role == Qt::DecorationRole) return jobsIcon(JobsIcon::person, currentTheme().onSurface);
+        if (role == Qt::DecorationRole) return makeIcon(Icon::person, currentTheme().onSurface);
         if (role == Qt::ToolTipRole) return QStringLiteral("Mitarbeiter");
       }
     }
@@ -354,12 +354,12 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
             unavailable(QStringLiteral("Preis finden"));
         },
         "tool", frame_);
-    findPrice->setIcon(jobsIcon(JobsIcon::euro, t.accent));
+    findPrice->setIcon(makeIcon(Icon::euro, t.accent));
     frame_->addHeaderButton(findPrice);
     auto* quick = makeIconButton(
         QStringLiteral("jobs.quickMode"), Icon::next, QStringLiteral("Quick Mode"),
         [this] { addElement(std::nullopt, true); }, "tool", frame_);
-    quick->setIcon(jobsIcon(JobsIcon::speed, t.accent));
+    quick->setIcon(makeIcon(Icon::speed, t.accent));
     frame_->addHeaderButton(quick);
   }
   buildFilters();
@@ -399,16 +399,16 @@ void JobsScreen::buildFilters() {
             .arg(t.primary.name()));
     b->hide();
   }
-  invoiceJobs_->setIcon(jobsIcon(JobsIcon::receipt, t.onPrimary));
-  invoiceKvas_->setIcon(jobsIcon(JobsIcon::longReceipt, t.onPrimary));
+  invoiceJobs_->setIcon(makeIcon(Icon::receipt, t.onPrimary));
+  invoiceKvas_->setIcon(makeIcon(Icon::receiptLong, t.onPrimary));
 }
 
 void JobsScreen::updateFilters(const JobState& state) {
   const Theme& t = currentTheme();
   const QColor off = t.muted;
-  archived_->setIcon(jobsIcon(JobsIcon::archive, state.showArchived ? t.primary : off));
-  branches_->setIcon(jobsIcon(JobsIcon::pin, state.showAllBranches ? t.primary : off));
-  mine_->setIcon(jobsIcon(JobsIcon::person, state.showOnlyMyJobs ? t.primary : off));
+  archived_->setIcon(makeIcon(Icon::archive, state.showArchived ? t.primary : off));
+  branches_->setIcon(makeIcon(Icon::pin, state.showAllBranches ? t.primary : off));
+  mine_->setIcon(makeIcon(Icon::person, state.showOnlyMyJobs ? t.primary : off));
   const bool any = !state.selectedJobs.empty();
   const QString n = QString::number(state.selectedJobs.size());
   invoiceJobs_->setVisible(any);

@@ -7,19 +7,19 @@
 #include <QVBoxLayout>
 
 #include "components/historie_row.h"
+#include "components/icons.h"
 #include "components/theme.h"
-#include "features/jobs/screens/job_editor/add_job_icons.h"
 
 namespace korvanto {
 namespace {
 
 // A square button in the primary colour, 40 high, corners of 8.
-QToolButton* addJobHistoryButton(const QString& name, AddJobIcon icon, const QString& tooltip,
+QToolButton* addJobHistoryButton(const QString& name, Icon icon, const QString& tooltip,
                                  std::function<void()> onPressed, QWidget* parent) {
   const Theme& t = currentTheme();
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(addJobIcon(icon, t.onPrimary));
+  b->setIcon(makeIcon(icon, t.onPrimary));
   b->setIconSize(QSize(22, 22));
   b->setFixedSize(40, 40);
   b->setToolTip(tooltip);
@@ -74,16 +74,16 @@ AddJobHistorySection::AddJobHistorySection(JobEditorContext context, QWidget* pa
   buttons->setSpacing(10);
   const std::string lastName = context_.user.lastName;
   buttons->addWidget(addJobHistoryButton(
-      QStringLiteral("job.historyAdd"), AddJobIcon::plus, QString(),
+      QStringLiteral("job.historyAdd"), Icon::add, QString(),
       [bloc, lastName] {
         bloc->add(AddHistorie{JobHistorie::empty().copyWith({.worker = lastName})});
       },
       body_));
   buttons->addWidget(addJobHistoryButton(
-      QStringLiteral("job.historyPrint"), AddJobIcon::copyFile, QStringLiteral("Historie drucken"),
+      QStringLiteral("job.historyPrint"), Icon::copy, QStringLiteral("Historie drucken"),
       [bloc] { bloc->add(GenerateHistoriePdf{.withLetterPaper = false}); }, body_));
   buttons->addWidget(addJobHistoryButton(
-      QStringLiteral("job.historyPrintLetter"), AddJobIcon::document,
+      QStringLiteral("job.historyPrintLetter"), Icon::document,
       QStringLiteral("Historie auf\nBriefpapier drucken"),
       [bloc] { bloc->add(GenerateHistoriePdf{.withLetterPaper = true}); }, body_));
   buttons->addStretch(1);
@@ -104,8 +104,8 @@ void AddJobHistorySection::dropRow(HistorieRow* row) {
 void AddJobHistorySection::render(const AddJobState& state) {
   if (shownOpen_ != state.showHistory) {
     shownOpen_ = state.showHistory;
-    arrow_->setIcon(addJobIcon(state.showHistory ? AddJobIcon::arrowDown : AddJobIcon::arrowUp,
-                               currentTheme().onSurface));
+    arrow_->setIcon(makeIcon(state.showHistory ? Icon::chevronDown : Icon::chevronUp,
+                             currentTheme().onSurface));
     body_->setVisible(state.showHistory);
   }
   const bool saved = state.job.has_value();

@@ -15,9 +15,9 @@
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
+#include "components/icons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
-#include "features/jobs/screens/job_editor/add_job_icons.h"
 
 namespace korvanto {
 namespace {
@@ -168,7 +168,7 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   cardColumn->setSpacing(14);
   cardColumn->addStretch(1);
   auto* cardIcon = new QLabel(cardCard);
-  cardIcon->setPixmap(addJobIcon(AddJobIcon::creditCard, t.accent).pixmap(60, 60));
+  cardIcon->setPixmap(makeIcon(Icon::creditCard, t.accent).pixmap(60, 60));
   cardIcon->setAlignment(Qt::AlignCenter);
   cardColumn->addWidget(cardIcon);
   cardColumn->addWidget(addJobPromptHeading(QStringLiteral("Abholkarte scannen"), cardCard));

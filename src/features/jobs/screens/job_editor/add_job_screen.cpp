@@ -15,10 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
 #include "components/delete_dialog.h"
+#include "components/icons.h"
 #include "components/image_viewer.h"
 #include "components/loading_overlay.h"
 #include "components/masonry_layout.h"
@@ -31,7 +33,6 @@
 #include "core/utils/messages.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
 #include "features/jobs/screens/job_editor/add_job_history_section.h"
-#include "features/jobs/screens/job_editor/add_job_icons.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
 #include "features/jobs/screens/job_editor/job_action_tiles.h"
 #include "features/jobs/screens/job_editor/job_search_fields.h"
@@ -105,7 +106,7 @@ QIcon addJobAvatar(const Worker* worker) {
   circle.addEllipse(QRectF(0, 0, size, size));
   if (!worker) {
     p.fillPath(circle, QColor(0x9E, 0x9E, 0x9E));
-    p.drawPixmap(12, 12, addJobIcon(AddJobIcon::person, Qt::white).pixmap(32, 32));
+    p.drawPixmap(12, 12, makeIcon(Icon::person, Qt::white).pixmap(32, 32));
   } else {
     QImage picture;
     if (auto pictures = cache().get<ProfilePictures>("profilePictures")) {
@@ -141,7 +142,8 @@ int secondaryActionColumns(int windowWidth, int tiles) {
   return std::max(1, std::min(windowWidth / kAddJobTileWidth, tiles));
 }
 
-// Swallows the pointer over the form while a signature is awaited.
+// Swallows the pointer over the form while a signature is awaited. The disabled page alone
+// would hand the wheel on to the scroll area.
 class AddJobScreen::PointerBlock : public QObject {
  public:
   PointerBlock(QWidget* form, QObject* parent) : QObject(parent), form_(form) {}
@@ -187,25 +189,24 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
     top->setFocusPolicy(Qt::NoFocus);
     bar_->setButton(top);
   }
-  auto action = [&](const char* name, AddJobIcon icon, const char* tooltip,
-                    std::function<void()> run) {
+  auto action = [&](const char* name, Icon icon, const char* tooltip, std::function<void()> run) {
     QToolButton* b = bar_->addAction(QString::fromLatin1(name), Icon::exportFile,
                                      QString::fromUtf8(tooltip), std::move(run));
-    b->setIcon(addJobIcon(icon, t.onPrimary));
+    b->setIcon(makeIcon(icon, t.onPrimary));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
   };
   auto bloc = bloc_;
-  print_ = action("job.print", AddJobIcon::copyFile, "Auftrag drucken",
+  print_ = action("job.print", Icon::copy, "Auftrag drucken",
                   [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = false}); });
-  printLetter_ = action("job.printLetter", AddJobIcon::document, "Auftrag auf\nBriefpapier drucken",
+  printLetter_ = action("job.printLetter", Icon::document, "Auftrag auf\nBriefpapier drucken",
                         [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = true}); });
   const std::optional<Branch> branch = context_.user.branch;
-  label_ = action("job.label", AddJobIcon::label, "Etikett drucken", [bloc, branch] {
+  label_ = action("job.label", Icon::label, "Etikett drucken", [bloc, branch] {
     bloc->add(GenerateJobLables{.withPickupSlip = false, .branch = branch});
   });
   labelSlip_ = action(
-      "job.labelSlip", AddJobIcon::receipt, "Etiketten + Abholschein\ndrucken",
+      "job.labelSlip", Icon::receiptLong, "Etiketten + Abholschein\ndrucken",
       [bloc, branch] { bloc->add(GenerateJobLables{.withPickupSlip = true, .branch = branch}); });
   delete_ = bar_->addAction(
       QStringLiteral("job.delete"), Icon::remove, QStringLiteral("Auftrag löschen"),
@@ -272,7 +273,7 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
 }
 
 AddJobScreen::~AddJobScreen() {
-  setFormBlocked(false);
+  if (formBlocked_) qApp->removeEventFilter(pointerBlock_);
 }
 
 CustomTextField* AddJobScreen::addField(const QString& name, const QString& label, int kind,
@@ -372,7 +373,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   auto* request = new QToolButton(codeButtons);
   request->setObjectName(QStringLiteral("job.sperrcodeRequest"));
   setKind(request, "flat");
-  request->setIcon(addJobIcon(AddJobIcon::lock, t.accent));
+  request->setIcon(makeIcon(Icon::lock, t.accent));
   request->setIconSize(QSize(20, 20));
   request->setToolTip(
       QStringLiteral("Lassen Sie den Kunden\nauf dem Unterschriftenpad\nsein Passwort eingeben"));
@@ -393,8 +394,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   eye_->setCursor(Qt::PointingHandCursor);
   auto refreshEye = [this] {
     const Theme& th = currentTheme();
-    eye_->setIcon(codeHidden_ ? addJobIcon(AddJobIcon::eyeOff, th.muted)
-                              : addJobIcon(AddJobIcon::eye, th.accent));
+    eye_->setIcon(codeHidden_ ? makeIcon(Icon::eyeOff, th.muted) : makeIcon(Icon::eye, th.accent));
     eye_->setToolTip(codeHidden_ ? QStringLiteral("Sperrcode anzeigen")
                                  : QStringLiteral("Sperrcode verbergen"));
   };
@@ -477,7 +477,7 @@ void AddJobScreen::buildForm(QWidget* form) {
        .horizontalPadding = 14,
        .expanded = false},
       [this] { bloc_->add(RequestReturnCard{}); }, form);
-  returnCard_->setIcon(addJobIcon(AddJobIcon::creditCard, t.onPrimary));
+  returnCard_->setIcon(makeIcon(Icon::creditCard, t.onPrimary));
   returnCard_->setAutoDefault(false);
   returnCard_->hide();
   saveRow->addWidget(save_, 1);
@@ -830,10 +830,24 @@ void AddJobScreen::blockScroll(bool overList) {
 void AddJobScreen::setFormBlocked(bool blocked) {
   if (blocked == formBlocked_) return;
   formBlocked_ = blocked;
-  if (blocked)
+  // Disabled, the page takes no keys and leaves the tab chain; the focus it held is
+  // cleared at once, before the prompt shows and takes it.
+  QWidget* page = scroll_->widget();
+  if (blocked) {
+    QWidget* focus = QApplication::focusWidget();
+    focusBeforeBlock_ = focus && page->isAncestorOf(focus) ? focus : nullptr;
     qApp->installEventFilter(pointerBlock_);
-  else
-    qApp->removeEventFilter(pointerBlock_);
+    page->setEnabled(false);
+    return;
+  }
+  qApp->removeEventFilter(pointerBlock_);
+  page->setEnabled(true);
+  // Back where the user was, unless the prompt stays and keeps it (the card is next).
+  const QPointer<QWidget> before = std::exchange(focusBeforeBlock_, nullptr);
+  QWidget* now = QApplication::focusWidget();
+  const bool promptKeepsIt = now && now->isVisible() && promptOverlay_->isAncestorOf(now);
+  if (before && before->isVisible() && before->isEnabled() && !promptKeepsIt)
+    before->setFocus(Qt::OtherFocusReason);
 }
 
 void AddJobScreen::focusCardWhenShown() {

@@ -100,6 +100,7 @@ class AddJobScreen : public QWidget {
   LoadingOverlay* promptOverlay_ = nullptr;
   AddJobPrompt* prompt_ = nullptr;
   PointerBlock* pointerBlock_ = nullptr;
+  QPointer<QWidget> focusBeforeBlock_;  // where the focus was in the form when it was blocked
 
   std::unique_ptr<JobSearchFields> search_;
   // Quick mode's customer block.

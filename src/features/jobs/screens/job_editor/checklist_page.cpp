@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -42,26 +41,15 @@ QColor checklistMarkColor(int value) {
   }
 }
 
-QPainterPath checklistMarkPath(int value) {
-  QPainterPath p;
+Icon checklistMarkIcon(int value) {
   switch (value) {
     case 0:
-      p.moveTo(5.5, 12.5);
-      p.lineTo(10, 17);
-      p.lineTo(18.5, 7.5);
-      break;
+      return Icon::check;
     case 1:
-      p.moveTo(6.5, 6.5);
-      p.lineTo(17.5, 17.5);
-      p.moveTo(17.5, 6.5);
-      p.lineTo(6.5, 17.5);
-      break;
+      return Icon::close;
     default:
-      p.moveTo(6, 12);
-      p.lineTo(18, 12);
-      break;
+      return Icon::minus;
   }
-  return p;
 }
 
 const std::array<const char*, kChecklistValues> kChecklistMarkTips = {
@@ -73,7 +61,7 @@ void styleChecklistMark(QToolButton* button, int value, bool chosen) {
   // readable in both modes.
   const QColor bg = chosen ? checklistMarkColor(value) : t.container;
   const QColor fg = chosen ? QColor(Qt::white) : t.muted;
-  button->setIcon(makeLineIcon(checklistMarkPath(value), fg));
+  button->setIcon(makeIcon(checklistMarkIcon(value), fg));
   const QString sheet =
       QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
           .arg(bg.name(), chosen ? bg.name() : t.outline.name());

@@ -1,10 +1,8 @@
 #include "features/jobs/screens/job_editor/job_search_fields.h"
 
-#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainterPath>
 #include <algorithm>
 #include <any>
 #include <memory>
@@ -23,132 +21,13 @@
 namespace korvanto {
 namespace {
 
-enum class JobSearchIcon { person, listCheck, storage, phone, brokenImage, inbox, send, dataSet };
-
-// Strokes on a 24 x 24 grid, like the shared icons.
-QPainterPath jobSearchIconPath(JobSearchIcon icon) {
-  QPainterPath path;
-  switch (icon) {
-    case JobSearchIcon::person:
-      path.addEllipse(QPointF(12, 8.5), 3.5, 3.5);
-      path.moveTo(5, 19.5);
-      path.cubicTo(5.5, 15.5, 8.5, 14, 12, 14);
-      path.cubicTo(15.5, 14, 18.5, 15.5, 19, 19.5);
-      break;
-    case JobSearchIcon::listCheck:
-      path.moveTo(4, 7);
-      path.lineTo(5.5, 8.5);
-      path.lineTo(8, 5.5);
-      path.moveTo(4, 15);
-      path.lineTo(5.5, 16.5);
-      path.lineTo(8, 13.5);
-      path.moveTo(11, 7);
-      path.lineTo(20, 7);
-      path.moveTo(11, 15);
-      path.lineTo(20, 15);
-      break;
-    case JobSearchIcon::storage:
-      path.addRoundedRect(QRectF(4, 4.5, 16, 6.5), 1.5, 1.5);
-      path.addRoundedRect(QRectF(4, 13, 16, 6.5), 1.5, 1.5);
-      path.moveTo(10, 7.75);
-      path.lineTo(14, 7.75);
-      path.moveTo(10, 16.25);
-      path.lineTo(14, 16.25);
-      break;
-    case JobSearchIcon::phone:
-      path.addRoundedRect(QRectF(7, 3.5, 10, 17), 2, 2);
-      path.moveTo(10.5, 17.5);
-      path.lineTo(13.5, 17.5);
-      break;
-    case JobSearchIcon::brokenImage:
-      path.moveTo(4.5, 12);
-      path.lineTo(4.5, 4.5);
-      path.lineTo(19.5, 4.5);
-      path.lineTo(19.5, 10.5);
-      path.lineTo(16, 13);
-      path.lineTo(12.5, 10.5);
-      path.lineTo(9, 13.5);
-      path.lineTo(4.5, 12);
-      path.moveTo(4.5, 15.5);
-      path.lineTo(9, 17);
-      path.lineTo(12.5, 14);
-      path.lineTo(16, 16.5);
-      path.lineTo(19.5, 14);
-      path.lineTo(19.5, 19.5);
-      path.lineTo(4.5, 19.5);
-      path.closeSubpath();
-      break;
-    case JobSearchIcon::inbox:
-      path.addRoundedRect(QRectF(4, 4.5, 16, 15), 2, 2);
-      path.moveTo(4, 13.5);
-      path.lineTo(8.5, 13.5);
-      path.lineTo(9.5, 16);
-      path.lineTo(14.5, 16);
-      path.lineTo(15.5, 13.5);
-      path.lineTo(20, 13.5);
-      break;
-    case JobSearchIcon::send:
-      path.moveTo(4, 5);
-      path.lineTo(20.5, 12);
-      path.lineTo(4, 19);
-      path.lineTo(6.5, 12);
-      path.closeSubpath();
-      path.moveTo(6.5, 12);
-      path.lineTo(12, 12);
-      break;
-    case JobSearchIcon::dataSet:
-      path.addRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
-      for (qreal y : {9.0, 12.5, 16.0}) {
-        path.moveTo(7, y);
-        path.lineTo(9, y);
-        path.moveTo(11, y);
-        path.lineTo(17, y);
-      }
-      break;
-  }
-  return path;
-}
-
-QIcon jobSearchIcon(JobSearchIcon icon, const QColor& colour) {
-  return makeLineIcon(jobSearchIconPath(icon), colour);
-}
-
-// The small icon inside a field while it holds a choice. A label: never in the tab chain.
+// The small icon inside a field while it holds a choice.
 QLabel* jobSearchStateIcon(const QIcon& icon, const QString& tooltip, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setPixmap(icon.pixmap(20, 20));
   label->setToolTip(tooltip);
-  label->setFocusPolicy(Qt::NoFocus);
   label->hide();
   return label;
-}
-
-// Puts w into the field's row beside its input box (before it when leading). The field
-// lays out label, box row and failure text; the box row is the layout holding the box.
-QBoxLayout* jobSearchBoxRow(QLayout* layout, QWidget* box, int* index) {
-  if (!layout) return nullptr;
-  if (auto* row = qobject_cast<QBoxLayout*>(layout)) {
-    const int i = row->indexOf(box);
-    if (i >= 0) {
-      *index = i;
-      return row;
-    }
-  }
-  for (int i = 0; i < layout->count(); ++i)
-    if (QBoxLayout* found = jobSearchBoxRow(layout->itemAt(i)->layout(), box, index)) return found;
-  return nullptr;
-}
-
-void jobSearchAttach(CustomTextField* field, QWidget* w, bool leading) {
-  auto* box = field->findChild<QFrame*>(field->editor()->objectName() + QStringLiteral("Box"));
-  int index = -1;
-  QBoxLayout* row = box ? jobSearchBoxRow(field->layout(), box, &index) : nullptr;
-  w->setParent(field);
-  if (!row) {
-    field->layout()->addWidget(w);
-    return;
-  }
-  row->insertWidget(leading ? index : index + 1, w, 0, Qt::AlignVCenter);
 }
 
 template <class T>
@@ -208,13 +87,11 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
   const bool mobile = context_.mobile;
 
   // Customer: the notice before the person icon, "Bearbeiten" right of the box.
-  auto* marks = customer_->findChild<QWidget*>(QStringLiteral("job.kunde.marks"));
-  noticeIcon_ = new QLabel(marks);
+  noticeIcon_ = new QLabel(customer_);
   noticeIcon_->setObjectName(QStringLiteral("job.kunde.notice"));
   noticeIcon_->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xA0, 0x00)).pixmap(20, 20));
-  noticeIcon_->setFocusPolicy(Qt::NoFocus);
   noticeIcon_->hide();
-  static_cast<QBoxLayout*>(marks->layout())->insertWidget(0, noticeIcon_);
+  customer_->addMark(noticeIcon_, CustomTextField::Side::leading);
   editCustomer_ =
       new ContainerIconButton(QStringLiteral("job.kunde.edit"),
                               {.text = mobile ? QString() : QStringLiteral("Bearbeiten"),
@@ -226,7 +103,7 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
                                .horizontalPadding = mobile ? 10 : 16,
                                .expanded = false},
                               [this] { editCustomer(); });
-  jobSearchAttach(customer_, editCustomer_, false);
+  customer_->addBesideBox(editCustomer_, CustomTextField::Side::trailing);
   editCustomer_->hide();
 
   notify_ = new ContainerIconButton(QStringLiteral("job.status.notify"),
@@ -237,8 +114,8 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
                                      .horizontalPadding = mobile ? 10 : 16,
                                      .expanded = false},
                                     [this] { notifyCustomer(); });
-  if (mobile) notify_->setIcon(jobSearchIcon(JobSearchIcon::send, t.onPrimary));
-  jobSearchAttach(status_, notify_, false);
+  if (mobile) notify_->setIcon(makeIcon(Icon::send, t.onPrimary));
+  status_->addBesideBox(notify_, CustomTextField::Side::trailing);
   notify_->hide();
   // One width for both buttons: the boxes beside them end at the same line.
   const int buttonWidth = std::max(editCustomer_->sizeHint().width(), notify_->sizeHint().width());
@@ -249,7 +126,7 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
   priceSlot_ = new QWidget;
   auto* slot = new QHBoxLayout(priceSlot_);
   slot->setContentsMargins(0, 0, 0, 0);
-  jobSearchAttach(errors_, priceSlot_, true);
+  errors_->addBesideBox(priceSlot_, CustomTextField::Side::leading);
   parts_ = new ContainerIconButton(QStringLiteral("job.verwendeteTeile"),
                                    {.saveIcon = false,
                                     .tooltip = QStringLiteral("Verwendete Teile"),
@@ -257,9 +134,9 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
                                     .horizontalPadding = 5,
                                     .expanded = false},
                                    [this] { openParts(); });
-  parts_->setIcon(jobSearchIcon(JobSearchIcon::dataSet, t.onPrimary));
+  parts_->setIcon(makeIcon(Icon::dataSet, t.onPrimary));
   parts_->setIconSize(QSize(30, 30));
-  jobSearchAttach(errors_, parts_, false);
+  errors_->addBesideBox(parts_, CustomTextField::Side::trailing);
   parts_->hide();
 
   render(state_);
@@ -297,7 +174,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
   TextFieldOptions o;
   QString name;
   QString tooltip;
-  JobSearchIcon icon = JobSearchIcon::person;
+  Icon icon = Icon::person;
   switch (choice) {
     case Choice::customer:
       name = QStringLiteral("job.kunde");
@@ -306,7 +183,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.onCreate = [this, alive = alive_] {
         if (*alive) createCustomer();
       };
-      icon = JobSearchIcon::person;
+      icon = Icon::person;
       tooltip = QStringLiteral("Es ist ein\nKunde ausgewählt");
       o.suggestions = [repo = repos.customer](const QString& text) {
         try {
@@ -325,7 +202,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
     case Choice::status:
       name = QStringLiteral("job.status");
       o.label = QStringLiteral("Status");
-      icon = JobSearchIcon::listCheck;
+      icon = Icon::listCheck;
       tooltip = QStringLiteral("Es ist ein\nStatus ausgewählt");
       o.suggestions = [repo = repos.status](const QString& text) {
         return jobSearchResult<Status>(repo->queryStatus(text.toStdString()),
@@ -336,7 +213,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       name = QStringLiteral("job.lagerfach");
       o.label = QStringLiteral("Lagerfach");
       o.allowNone = true;
-      icon = JobSearchIcon::storage;
+      icon = Icon::storage;
       tooltip = QStringLiteral("Es ist ein\nLagerfach ausgewählt");
       std::optional<std::string> branchId;
       if (context_.user.branch) branchId = context_.user.branch->id;
@@ -360,7 +237,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.onCreate = [this, alive = alive_] {
         if (*alive) createDevice();
       };
-      icon = JobSearchIcon::phone;
+      icon = Icon::phone;
       tooltip = QStringLiteral("Es ist ein\nGerät ausgewählt");
       o.suggestions = [repo = repos.device](const QString& text) {
         return jobSearchResult<Device>(repo->queryDevices(text.toStdString()),
@@ -371,7 +248,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       name = QStringLiteral("job.zustand");
       o.label = QStringLiteral("Zustand");
       o.allowNone = true;
-      icon = JobSearchIcon::brokenImage;
+      icon = Icon::brokenImage;
       tooltip = QStringLiteral("Es ist ein\nZustand ausgewählt");
       o.suggestions = [repo = repos.condition](const QString& text) {
         return jobSearchResult<Condition>(repo->queryConditions(text.toStdString()),
@@ -381,7 +258,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
     case Choice::process:
       name = QStringLiteral("job.auftragsabwicklung");
       o.label = QStringLiteral("Auftragsabwicklung");
-      icon = JobSearchIcon::inbox;
+      icon = Icon::inbox;
       tooltip = QStringLiteral("Es ist eine\nAuftragsabwicklung ausgewählt");
       o.suggestions = [repo = repos.process](const QString& text) {
         return jobSearchResult<Process>(repo->queryProcesses(text.toStdString()),
@@ -428,17 +305,10 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
   };
 
   auto* field = new CustomTextField(name, std::move(o), page_);
-  auto* marks = new QWidget;
-  marks->setFocusPolicy(Qt::NoFocus);
-  auto* line = new QHBoxLayout(marks);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(4);
-  marks->setObjectName(name + QStringLiteral(".marks"));
   QLabel*& mark = choiceIcon_[static_cast<int>(choice)];
-  mark = jobSearchStateIcon(jobSearchIcon(icon, currentTheme().accent), tooltip, marks);
+  mark = jobSearchStateIcon(makeIcon(icon, currentTheme().accent), tooltip, field);
   mark->setObjectName(name + QStringLiteral(".selected"));
-  line->addWidget(mark);
-  field->setSuffix(marks);
+  field->addMark(mark);
   return field;
 }
 
