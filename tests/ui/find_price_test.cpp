@@ -106,14 +106,18 @@ class FindPriceTest : public UiTest {
     return dialog->findChild<CustomTextField*>(QString(name) + "Field");
   }
   QLineEdit* input(const char* name) { return dialog->findChild<QLineEdit*>(name); }
+  // A state can make the dialog send the next event and ask for new suggestions: a few
+  // rounds, so a busy machine has delivered the whole chain.
   void settle() {
-    ASSERT_TRUE(waitFor([&] {
-      return !field("findPrice.device")->suggestionsPending() &&
-             !field("findPrice.fault")->suggestionsPending();
-    }));
-    dialog->bloc()->waitUntilIdle();
-    QApplication::processEvents();
-    QTest::qWait(20);
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(waitFor([&] {
+        return !field("findPrice.device")->suggestionsPending() &&
+               !field("findPrice.fault")->suggestionsPending();
+      }));
+      dialog->bloc()->waitUntilIdle();
+      QApplication::processEvents();
+      QTest::qWait(20);
+    }
   }
   // Types into the field (after taking the whole text) and leaves it with Tab.
   void typeAndLeave(const char* name, const QString& text) {
