@@ -128,6 +128,15 @@ namespace {
 constexpr int kTableRowHeight = 48;
 constexpr int kTableCellPadding = 12;
 
+// An icon in one colour: line icons on a coloured row take the row's text colour.
+QPixmap dataTableTinted(const QIcon& icon, QSize size, qreal ratio, const QColor& colour) {
+  QPixmap pixmap = icon.pixmap(size, ratio);
+  QPainter painter(&pixmap);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(pixmap.rect(), colour);
+  return pixmap;
+}
+
 // Rows as the lists show them: the hovered or selected row filled, else the row's own
 // colour, a thin line under each row, texts on at most two lines, icons centred.
 class DataTableRowDelegate : public QStyledItemDelegate {
@@ -142,16 +151,21 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     const int row = index.row();
+    QColor text = t.onSurface;
+    bool marked = false;
     if (row == model_->hoveredRow || model_->isSelected(row) ||
-        (option.state & QStyle::State_Selected))
+        (option.state & QStyle::State_Selected)) {
       p->fillRect(r, t.hover);
-    else if (const QColor mark = model_->rowColor(row); mark.isValid())
+    } else if (const QColor mark = model_->rowColor(row); mark.isValid() && mark.alpha() != 0) {
       p->fillRect(r, mark);
+      text = readableTextOn(mark);
+      marked = true;
+    }
     p->setPen(t.outline);
     p->drawLine(r.bottomLeft(), r.bottomRight());
     if (index.column() < model_->firstDataColumn()) {
       const bool on = model_->isSelected(row);
-      QColor border = t.muted;
+      QColor border = marked ? text : t.muted;
       border.setAlphaF(0.7f);
       makeIcon(on ? Icon::checkBox : Icon::checkBoxEmpty, on ? t.accent : border)
           .paint(p, QRect(r.center().x() - 11, r.center().y() - 11, 22, 22));
@@ -162,7 +176,11 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (!icon.isNull()) {
       const QRect box(r.center().x() - 10, r.center().y() - 10, 20, 20);
-      icon.paint(p, box);
+      if (marked)
+        p->drawPixmap(box,
+                      dataTableTinted(icon, box.size(), p->device()->devicePixelRatioF(), text));
+      else
+        icon.paint(p, box);
     } else if (cell && cell->badge && !cell->text.isEmpty()) {
       const QFontMetrics fm(option.font);
       const QString text = fm.elidedText(cell->text.simplified(), Qt::ElideRight,
@@ -175,7 +193,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       p->setPen(qGray(cell->badge->rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
       p->drawText(pill, Qt::AlignCenter, text);
     } else {
-      p->setPen(t.onSurface);
+      p->setPen(text);
       p->setFont(option.font);
       drawTwoLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
                    index.data(Qt::DisplayRole).toString().simplified());

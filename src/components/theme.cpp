@@ -1,5 +1,7 @@
 #include "components/theme.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -238,6 +240,21 @@ void applyTheme(QApplication& app, const Theme& theme) {
 
 const Theme& currentTheme() {
   return g_theme;
+}
+
+QColor readableTextOn(const QColor& background) {
+  // Contrast as the web's accessibility rules measure it.
+  auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * channel(background.redF()) +
+                           0.7152 * channel(background.greenF()) +
+                           0.0722 * channel(background.blueF());
+  const QColor dark(0x21, 0x21, 0x21);
+  const double darkLuminance = 0.0152;  // of 0x212121
+  const double onDark = (luminance + 0.05) / (darkLuminance + 0.05);
+  const double onWhite = 1.05 / (luminance + 0.05);
+  return onDark >= onWhite ? dark : QColor(Qt::white);
 }
 
 void setKind(QWidget* widget, const char* kind) {

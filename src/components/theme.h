@@ -52,6 +52,10 @@ void applyTheme(QApplication& app, const Theme& theme);
 // GUI thread only.
 const Theme& currentTheme();
 
+// Near-black or white, whichever reads better on the colour (a status colour filling a
+// row is the same in light and dark mode; the theme's text colour is not).
+QColor readableTextOn(const QColor& background);
+
 // Sets the "kind" property the style sheet selects on (e.g. "primary", "card").
 void setKind(QWidget* widget, const char* kind);
 

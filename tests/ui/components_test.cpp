@@ -10,6 +10,7 @@
 #include "components/delete_dialog.h"
 #include "components/list_paging.h"
 #include "components/text_field.h"
+#include "components/theme.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -70,6 +71,22 @@ TEST(TextField, IntegerFieldChecksEmptinessAndRange) {
     EXPECT_EQ(field.error().toStdString(), c.error) << c.typed;
     EXPECT_EQ(field.integerValue(), c.value) << c.typed;
   }
+}
+
+TEST(Theme, RowTextReadsOnEveryStatusColour) {
+  const QColor dark(0x21, 0x21, 0x21), white(Qt::white);
+  const std::pair<QRgb, QColor> cases[] = {
+      {0xFFFFC107, dark},   // amber: white text could hardly be read in dark mode
+      {0xFF2196F3, dark},   // the repeat blue
+      {0xFFF44336, dark},   // red
+      {0xFF4CAF50, dark},   // green
+      {0xFF4042E2, white},  // the shop's primary
+      {0xFF000000, white},
+      {0xFFFFFFFF, dark},
+  };
+  for (const auto& [background, expected] : cases)
+    EXPECT_EQ(readableTextOn(QColor::fromRgba(background)), expected)
+        << QColor::fromRgba(background).name().toStdString();
 }
 
 TEST(TextField, KeepsWhatTheUserIsTyping) {

@@ -128,10 +128,9 @@ class JobsCellDelegate : public QStyledItemDelegate {
         paintEditBadge(p, option.rect);
       return;
     }
-    const Theme& t = currentTheme();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    paintBackground(p, option, index.row());
+    const QColor text = paintBackground(p, option, index.row());
     const QRect r = option.rect;
     switch (column) {
       case jobs_columns::branch:
@@ -142,14 +141,14 @@ class JobsCellDelegate : public QStyledItemDelegate {
         break;
       case jobs_columns::number:
       case jobs_columns::storage:
-        p->setPen(t.onSurface);
+        p->setPen(text);
         drawTwoLines(p, option.font, r.adjusted(8, 0, -8, 0),
                      index.data(Qt::DisplayRole).toString().simplified(), Qt::AlignHCenter);
         break;
       case jobs_columns::status: {
         const QRect sign(r.x() + 12, r.center().y() - 10, 20, 20);
         makeIcon(Icon::warning, QColor::fromRgba(kJobsAmber)).paint(p, sign);
-        p->setPen(t.onSurface);
+        p->setPen(text);
         drawTwoLines(p, option.font, r.adjusted(40, 0, -12, 0), QStringLiteral("Unbekannt"),
                      Qt::AlignLeft);
         break;
@@ -165,16 +164,21 @@ class JobsCellDelegate : public QStyledItemDelegate {
   }
 
  private:
-  void paintBackground(QPainter* p, const QStyleOptionViewItem& option, int row) const {
+  // Fills the row's cell and answers the colour its text reads in.
+  QColor paintBackground(QPainter* p, const QStyleOptionViewItem& option, int row) const {
     const Theme& t = currentTheme();
+    QColor text = t.onSurface;
     const bool selected = row < static_cast<int>(cells_->selected.size()) && cells_->selected[row];
-    if (row == cells_->hovered || selected || (option.state & QStyle::State_Selected))
+    if (row == cells_->hovered || selected || (option.state & QStyle::State_Selected)) {
       p->fillRect(option.rect, t.hover);
-    else if (row < static_cast<int>(cells_->colors.size()) && cells_->colors[row].isValid() &&
-             cells_->colors[row].alpha() != 0)
+    } else if (row < static_cast<int>(cells_->colors.size()) && cells_->colors[row].isValid() &&
+               cells_->colors[row].alpha() != 0) {
       p->fillRect(option.rect, cells_->colors[row]);
+      text = readableTextOn(cells_->colors[row]);
+    }
     p->setPen(t.outline);
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    return text;
   }
 
   void paintBranch(QPainter* p, const QRect& r, const Job& job) const {
