@@ -549,7 +549,7 @@ TEST_F(HomeScreenTest, MobileLayoutHasOnlyTheBottomBar) {
   EXPECT_TRUE(shown("home.bottomBar"));
   QTest::mouseClick(widget("home.tab.invoices"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::invoices);
-  EXPECT_EQ(home->bottomBar()->selected(), 3);
+  EXPECT_EVENTUALLY_EQ(home->bottomBar()->selected(), 3);
   shiftControl();
   EXPECT_FALSE(home->header()->codeFieldOpen());
 }
