@@ -5,39 +5,12 @@
 
 namespace korvanto {
 
-FlowLayout::FlowLayout(QWidget* parent) : QLayout(parent) {
-  setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout() {
-  while (QLayoutItem* item = takeAt(0)) delete item;
-}
+FlowLayout::FlowLayout(QWidget* parent) : ItemListLayout(parent) {}
 
 void FlowLayout::setSpacings(int across, int down) {
   across_ = across;
   down_ = down;
   invalidate();
-}
-
-void FlowLayout::addItem(QLayoutItem* item) {
-  items_.push_back(item);
-  invalidate();
-}
-
-int FlowLayout::count() const {
-  return static_cast<int>(items_.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const {
-  return index >= 0 && index < count() ? items_[index] : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-  if (index < 0 || index >= count()) return nullptr;
-  QLayoutItem* item = items_[index];
-  items_.erase(items_.begin() + index);
-  invalidate();
-  return item;
 }
 
 QSize FlowLayout::sizeHint() const {

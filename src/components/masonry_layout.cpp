@@ -5,13 +5,8 @@
 
 namespace korvanto {
 
-MasonryLayout::MasonryLayout(QWidget* parent) : QLayout(parent) {
-  setContentsMargins(0, 0, 0, 0);
+MasonryLayout::MasonryLayout(QWidget* parent) : ItemListLayout(parent) {
   columns_ = [](int) { return 1; };
-}
-
-MasonryLayout::~MasonryLayout() {
-  while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
 void MasonryLayout::setColumns(std::function<int(int)> columns) {
@@ -31,27 +26,6 @@ void MasonryLayout::setSpacings(int across, int down) {
 
 int MasonryLayout::columnsFor(int width) const {
   return std::max(1, columns_ ? columns_(width) : 1);
-}
-
-void MasonryLayout::addItem(QLayoutItem* item) {
-  items_.push_back(item);
-  invalidate();
-}
-
-int MasonryLayout::count() const {
-  return static_cast<int>(items_.size());
-}
-
-QLayoutItem* MasonryLayout::itemAt(int index) const {
-  return index >= 0 && index < count() ? items_[index] : nullptr;
-}
-
-QLayoutItem* MasonryLayout::takeAt(int index) {
-  if (index < 0 || index >= count()) return nullptr;
-  QLayoutItem* item = items_[index];
-  items_.erase(items_.begin() + index);
-  invalidate();
-  return item;
 }
 
 QSize MasonryLayout::sizeHint() const {

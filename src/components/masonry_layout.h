@@ -2,16 +2,16 @@
 // A masonry grid: items of one width in a fixed number of columns, each placed in the
 // column that is shortest so far (the leftmost of equally short ones). It takes the
 // height of its content and does not scroll by itself.
-#include <QLayout>
 #include <functional>
 #include <vector>
 
+#include "components/item_list_layout.h"
+
 namespace korvanto {
 
-class MasonryLayout : public QLayout {
+class MasonryLayout : public ItemListLayout {
  public:
   explicit MasonryLayout(QWidget* parent = nullptr);
-  ~MasonryLayout() override;
 
   // Columns for a given width; at least one is used.
   void setColumns(std::function<int(int width)> columns);
@@ -19,16 +19,10 @@ class MasonryLayout : public QLayout {
   void setSpacings(int across, int down);
   int columnsFor(int width) const;
 
-  void addItem(QLayoutItem* item) override;
-  int count() const override;
-  QLayoutItem* itemAt(int index) const override;
-  QLayoutItem* takeAt(int index) override;
   QSize sizeHint() const override;
   QSize minimumSize() const override;
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   void setGeometry(const QRect& rect) override;
-  Qt::Orientations expandingDirections() const override { return {}; }
 
   // Where each item went: (column, top) in the last layout pass.
   const std::vector<std::pair<int, int>>& placement() const { return placement_; }
@@ -36,7 +30,6 @@ class MasonryLayout : public QLayout {
  private:
   int arrange(const QRect& rect, bool apply) const;
 
-  std::vector<QLayoutItem*> items_;
   std::function<int(int)> columns_;
   int across_ = 5, down_ = 5;
   mutable std::vector<std::pair<int, int>> placement_;
