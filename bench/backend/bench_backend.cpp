@@ -13,9 +13,11 @@
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/working_copy.h"
+#include "bench_shop_words.h"
 
 using namespace korvanto;
 namespace Q = backend::Query;
+using namespace korvanto::bench_shop;
 
 namespace {
 
@@ -23,44 +25,9 @@ constexpr int kJobs = 100'000;
 constexpr int kCustomers = 30'000;
 const char* kDb = "benchShop";
 const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v4";
-const std::vector<std::string> kSearchAttributes = {
-    "jobNumber_text", "customerName", "customerPhone", "imei",  "manufacturer",
-    "model",          "status",       "errorText",     "notes", "customerEmail"};
-
-const char* firstNames[] = {"Anna", "Ben",  "Clara", "David", "Emma",  "Felix", "Greta",
-                            "Hans", "Ida",  "Jonas", "Karla", "Lukas", "Mia",   "Noah",
-                            "Olga", "Paul", "Rita",  "Sven",  "Tina",  "Uwe"};
-const char* lastNames[] = {"Müller", "Schmidt", "Schneider", "Fischer",  "Weber", "Meyer",
-                           "Wagner", "Becker",  "Schulz",    "Hoffmann", "Koch",  "Richter",
-                           "Klein",  "Wolf",    "Schröder",  "Neumann"};
-const char* makers[] = {"Apple",   "Samsung", "Huawei",   "Xiaomi", "Google",
-                        "OnePlus", "Sony",    "Motorola", "Nokia",  "Oppo"};
-const char* models[] = {"iPhone 12",     "iPhone 13 Pro", "Galaxy S21", "Galaxy A52", "P30 Lite",
-                        "Redmi Note 10", "Pixel 6",       "Nord 2",     "Xperia 5",   "Moto G9"};
-const char* statuses[] = {"Angenommen", "In Reparatur", "Warten auf Teile",
-                          "Fertig",     "Abgeholt",     "KVA angefordert"};
-const char* faults[] = {"Display gebrochen",   "Akku schwach",    "Ladebuchse defekt",
-                        "Wasserschaden",       "Kamera unscharf", "Lautsprecher leise",
-                        "Backcover gebrochen", "startet nicht"};
-const char* cities[] = {"Berlin",  "Hamburg", "München", "Köln",
-                        "Leipzig", "Dresden", "Bremen",  "Hannover"};
-
-std::string pick(std::mt19937& r, const char* const* list, size_t n) {
-  return list[r() % n];
-}
-#define PICK(r, a) pick(r, a, sizeof(a) / sizeof(a[0]))
-
-std::string date(std::mt19937& r) {
-  char buf[32];
-  unsigned year = 20 + r() % 5, month = 1 + r() % 12, day = 1 + r() % 28, hour = 8 + r() % 10,
-           minute = r() % 60;
-  std::snprintf(buf, sizeof buf, "20%02u-%02u-%02uT%02u:%02u:00.000", year, month, day, hour,
-                minute);
-  return buf;
-}
 
 Json job(std::mt19937& r, int i) {
-  std::string customer = PICK(r, firstNames) + " " + PICK(r, lastNames);
+  std::string customer = pick(r, firstNames) + " " + pick(r, lastNames);
   return Json{
       {"jobNumber", 120000 + i},
       {"jobNumber_text", std::to_string(120000 + i)},
@@ -69,11 +36,11 @@ Json job(std::mt19937& r, int i) {
       {"customerEmail", "kunde" + std::to_string(r() % 30000) + "@example.de"},
       {"imei", std::to_string(350000000000000ULL +
                               (static_cast<unsigned long long>(r()) * 7919ULL) % 99999999999ULL)},
-      {"manufacturer", PICK(r, makers)},
-      {"model", PICK(r, models)},
-      {"status", PICK(r, statuses)},
-      {"errorText", PICK(r, faults)},
-      {"notes", "Kunde wünscht Rückruf, " + PICK(r, cities)},
+      {"manufacturer", pick(r, makers)},
+      {"model", pick(r, models)},
+      {"status", pick(r, statuses)},
+      {"errorText", pick(r, faults)},
+      {"notes", "Kunde wünscht Rückruf, " + pick(r, cities)},
       {"price", static_cast<double>(r() % 40000) / 100.0},
       {"archived", r() % 4 == 0},
       {"createdDate", date(r)},
@@ -83,12 +50,12 @@ Json job(std::mt19937& r, int i) {
 
 Json customer(std::mt19937& r, int i) {
   return Json{{"customerNumber", 23000 + i},
-              {"firstName", PICK(r, firstNames)},
-              {"lastName", PICK(r, lastNames)},
+              {"firstName", pick(r, firstNames)},
+              {"lastName", pick(r, lastNames)},
               {"email", "kunde" + std::to_string(i) + "@example.de"},
               {"phone", "0176" + std::to_string(1000000 + r() % 9000000)},
               {"street", "Hauptstraße " + std::to_string(1 + r() % 200)},
-              {"city", PICK(r, cities)},
+              {"city", pick(r, cities)},
               {"plz", std::to_string(10000 + r() % 89999)},
               {"storeID", "store1"}};
 }

@@ -17,9 +17,11 @@
 #include "platform/backend/remote/remote_backend.h"
 
 #include "../common/working_copy.h"
+#include "bench_shop_words.h"
 
 using namespace korvanto;
 namespace Q = backend::Query;
+using namespace korvanto::bench_shop;
 
 namespace {
 
@@ -28,60 +30,25 @@ const char* kDb = "benchShop";
 const char* kEmail = "bench@example.de";
 const char* kPassword = "benchmark1";
 const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/remote-v1";
-const std::vector<std::string> kSearchAttributes = {
-    "jobNumber_text", "customerName", "customerPhone", "imei",  "manufacturer",
-    "model",          "status",       "errorText",     "notes", "customerEmail"};
-
-const char* kFirst[] = {"Anna", "Ben",  "Clara", "David", "Emma",  "Felix", "Greta",
-                        "Hans", "Ida",  "Jonas", "Karla", "Lukas", "Mia",   "Noah",
-                        "Olga", "Paul", "Rita",  "Sven",  "Tina",  "Uwe"};
-const char* kLast[] = {"Müller", "Schmidt", "Schneider", "Fischer",  "Weber", "Meyer",
-                       "Wagner", "Becker",  "Schulz",    "Hoffmann", "Koch",  "Richter",
-                       "Klein",  "Wolf",    "Schröder",  "Neumann"};
-const char* kMakers[] = {"Apple",   "Samsung", "Huawei",   "Xiaomi", "Google",
-                         "OnePlus", "Sony",    "Motorola", "Nokia",  "Oppo"};
-const char* kModels[] = {"iPhone 12",     "iPhone 13 Pro", "Galaxy S21", "Galaxy A52", "P30 Lite",
-                         "Redmi Note 10", "Pixel 6",       "Nord 2",     "Xperia 5",   "Moto G9"};
-const char* kStatuses[] = {"Angenommen", "In Reparatur", "Warten auf Teile",
-                           "Fertig",     "Abgeholt",     "KVA angefordert"};
-const char* kFaults[] = {"Display gebrochen",   "Akku schwach",    "Ladebuchse defekt",
-                         "Wasserschaden",       "Kamera unscharf", "Lautsprecher leise",
-                         "Backcover gebrochen", "startet nicht"};
-const char* kCities[] = {"Berlin",  "Hamburg", "München", "Köln",
-                         "Leipzig", "Dresden", "Bremen",  "Hannover"};
-
-template <std::size_t N>
-std::string remotePick(std::mt19937& r, const char* const (&list)[N]) {
-  return list[r() % N];
-}
-
-std::string remoteDate(std::mt19937& r) {
-  char buf[32];
-  unsigned year = 20 + r() % 5, month = 1 + r() % 12, day = 1 + r() % 28, hour = 8 + r() % 10,
-           minute = r() % 60;
-  std::snprintf(buf, sizeof buf, "20%02u-%02u-%02uT%02u:%02u:00.000", year, month, day, hour,
-                minute);
-  return buf;
-}
 
 Json remoteJob(std::mt19937& r, int i) {
   return Json{
       {"jobNumber", 120000 + i},
       {"jobNumber_text", std::to_string(120000 + i)},
-      {"customerName", remotePick(r, kFirst) + " " + remotePick(r, kLast)},
+      {"customerName", pick(r, firstNames) + " " + pick(r, lastNames)},
       {"customerPhone", "0176" + std::to_string(1000000 + r() % 9000000)},
       {"customerEmail", "kunde" + std::to_string(r() % 30000) + "@example.de"},
       {"imei", std::to_string(350000000000000ULL +
                               (static_cast<unsigned long long>(r()) * 7919ULL) % 99999999999ULL)},
-      {"manufacturer", remotePick(r, kMakers)},
-      {"model", remotePick(r, kModels)},
-      {"status", remotePick(r, kStatuses)},
-      {"errorText", remotePick(r, kFaults)},
-      {"notes", "Kunde wünscht Rückruf, " + remotePick(r, kCities)},
+      {"manufacturer", pick(r, makers)},
+      {"model", pick(r, models)},
+      {"status", pick(r, statuses)},
+      {"errorText", pick(r, faults)},
+      {"notes", "Kunde wünscht Rückruf, " + pick(r, cities)},
       {"price", static_cast<double>(r() % 40000) / 100.0},
       {"archived", r() % 4 == 0},
-      {"createdDate", remoteDate(r)},
-      {"dueDate", remoteDate(r)},
+      {"createdDate", date(r)},
+      {"dueDate", date(r)},
       {"storeID", "store1"}};
 }
 
