@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/error_screen.h"
+#include "app/pages/home_pages.h"
 #include "app/routes/router.h"
 #include "app/splash_screen.h"
 #include "components/buttons.h"
@@ -156,6 +157,7 @@ QWidget* KorvantoRoot::buildHome() {
     if (auto a = authentication.lock()) a->add(AuthenticationLogout{});
   };
   home.openUrl = deps_.openUrl;
+  composeHomePages(home);
   QWidget* page = deps_.makeHome ? deps_.makeHome(home, this) : rootHomeStandIn(home, this);
   page->setParent(this);
   return page;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <mutex>
 
+#include "app/pages/home_pages.h"
 #include "app/repositories.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
@@ -101,6 +102,7 @@ class HomeScreenTest : public BackendTest {
   std::shared_ptr<WatchedConditions> conditions;
   std::unique_ptr<StackedPageHost> host;
   HomeScreen* home = nullptr;
+  HomeDeps homeDeps;
 
   // What the seams were asked.
   std::vector<QUrl> urls;
@@ -200,6 +202,8 @@ class HomeScreenTest : public BackendTest {
     deps.openOwnProfile = [this](QWidget*, const OwnProfile& p, std::function<void()>) {
       profiles.push_back(p);
     };
+    composeHomePages(deps);
+    homeDeps = deps;
 
     host = std::make_unique<StackedPageHost>();
     home = new HomeScreen(deps);
@@ -511,7 +515,7 @@ TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
     change(entry);
     if (entry == HomeStatus::partners) {
       EXPECT_EQ(home->content()->screen()->objectName(), "home.empty");
-    } else if (!homeContentFactory(entry)) {
+    } else if (!homeContentFactory(homeDeps, entry)) {
       EXPECT_EQ(home->content()->screen()->objectName(), "home.unavailable");
       const QString t = text(home->content()->screen(), "home.unavailable.text");
       EXPECT_TRUE(t.contains(homeEntryLabel(entry))) << t.toStdString();

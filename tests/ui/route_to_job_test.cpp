@@ -5,13 +5,15 @@
 #include <QPointer>
 
 #include "add_job_bloc_fixture.h"
+#include "app/pages/home_pages.h"
+#include "app/pages/route_to_job.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
-#include "features/home/screens/route_to_job.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
+#include "features/home/screens/home_content.h"
 #include "features/jobs/screens/jobs_screen.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
@@ -38,6 +40,7 @@ class RouteToJob : public AddJobEditor {
     context.deps.repositories = makeRepositories(user, [](const std::string&) {});
     context.deps.client = client;  // counts the subscriptions of the editor's own repositories
     context.store = shop;
+    composeHomePages(context.deps);
     context.myUser = myUser;
     host = std::make_unique<StackedPageHost>();
     from = new QWidget;
@@ -144,7 +147,7 @@ TEST_F(RouteToJob, WithoutLoadedShopOrUserNothingOpens) {
 TEST_F(RouteToJob, TheJobListOpensNewQuickAndScannedJobs) {
   ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
   const Job stored = storedJob(accepted);
-  HomeContent content = homeContentFactory(HomeStatus::jobs)(context, from);
+  HomeContent content = homeContentFactory(context.deps, HomeStatus::jobs)(context, from);
   auto* list = dynamic_cast<JobsScreen*>(content.screen);
   ASSERT_NE(list, nullptr);
   list->resize(1100, 760);

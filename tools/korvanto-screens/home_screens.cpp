@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/pages/home_pages.h"
 #include "app/repositories.h"
 #include "components/layout_mode.h"
 #include "components/page_host.h"
@@ -97,6 +98,7 @@ HomeView openHome(HomeShop& shop, const QSize& size, bool narrow) {
   deps.store = v.store;
   deps.client = shop.app;
   deps.openUrl = [](const QUrl&) {};
+  composeHomePages(deps);
   v.host = std::make_unique<StackedPageHost>();
   v.home = new HomeScreen(deps);
   v.host->addWidget(v.home);
@@ -141,7 +143,7 @@ void renderHomeScreens(const QSize& size, bool narrow,
     // The first entry whose screen is not built yet.
     for (int i = 0; i < kHomeStatusCount; ++i) {
       const HomeStatus entry = homeStatusAt(i);
-      if (entry == HomeStatus::partners || homeContentFactory(entry)) continue;
+      if (entry == HomeStatus::partners || homeContentFactory(v.home->deps(), entry)) continue;
       homeChange(v, entry);
       save(v.host.get(), "home-unavailable");
       break;

@@ -12,13 +12,8 @@
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
-#include "features/conditions/screens/conditions_screen.h"
 #include "features/home/dashboard/dashboard.h"
-#include "features/home/dialogs/migration_dialog.h"
 #include "features/home/screens/home_pages.h"
-#include "features/home/screens/route_to_job.h"
-#include "features/jobs/dialogs/find_price_dialog.h"
-#include "features/jobs/screens/jobs_screen.h"
 
 namespace korvanto {
 namespace {
@@ -48,22 +43,6 @@ constexpr std::array<const char*, kHomeStatusCount> kHomeEntryLabels = {
     "Support",
 };
 
-bool homeMobile(const HomeContentContext& c) {
-  return c.store ? c.store->state().mobileMode : mobileMode();
-}
-
-bool homeAdmin(const HomeContentContext& c) {
-  if (!c.myUser) return false;
-  const auto user = c.myUser->state().user;
-  return user && user->admin;
-}
-
-std::function<void()> homeBackToSettings(const HomeContentContext& c) {
-  return [home = c.home] {
-    if (home) home->add(HomeChangeMenu{.status = HomeStatus::settings});
-  };
-}
-
 HomeContent homeDashboard(const HomeContentContext& c, QWidget* parent) {
   HomeContent out;
   out.screen = makeDashboard({.store = c.store,
@@ -72,81 +51,6 @@ HomeContent homeDashboard(const HomeContentContext& c, QWidget* parent) {
                               .devices = c.deps.repositories.devices,
                               .errors = c.deps.repositories.errors},
                              parent);
-  return out;
-}
-
-HomeContent homeConditions(const HomeContentContext& c, QWidget* parent) {
-  HomeContent out;
-  auto bloc = startConditionBloc(c.deps.repositories.conditions);
-  out.screen = new ConditionsScreen(
-      bloc, {.onBack = homeBackToSettings(c), .showCsv = homeAdmin(c) && !homeMobile(c)}, parent);
-  out.own(std::move(bloc));
-  return out;
-}
-
-JobsShop homeJobsShop(const StoreState& store, const MyUserState& user) {
-  JobsShop shop;
-  if (store.store) {
-    shop.useStoragePlaces = store.store->useStoragePlaces;
-    shop.showRepeatTime = store.store->showRepeatTime;
-    shop.showIMEI = store.store->showIMEI;
-  }
-  shop.workers = store.worker.value_or(std::vector<Worker>{});
-  if (store.statisticDocument) shop.projectedSales = store.statisticDocument->projectedSales;
-  if (user.user && !user.user->id.empty()) shop.userId = user.user->id;
-  if (user.user && user.user->branch) shop.userBranchId = user.user->branch->id;
-  return shop;
-}
-
-HomeContent homeJobs(const HomeContentContext& c, QWidget* parent) {
-  const auto& r = c.deps.repositories;
-  const StoreState store = c.store ? c.store->state() : StoreState{};
-  const MyUserState user = c.myUser ? c.myUser->state() : MyUserState{};
-  const JobsShop shop = homeJobsShop(store, user);
-  auto bloc =
-      startJobBloc(r.branches, r.customers, r.devices, r.errors, r.jobs, r.kvas, shop.userBranchId);
-  JobsScreenOptions options;
-  options.shop = shop;
-  options.showCsv = homeAdmin(c) && !homeMobile(c);
-  options.mobile = homeMobile(c);
-  options.openJob = [c](QWidget* from, const JobEditorRequest& request,
-                        std::function<void()> closed) {
-    routeToJob(from, c, request, std::nullopt, std::nullopt, std::move(closed));
-  };
-  // The invoice and customer editors come with their own issues: until then the list
-  // says in a message bar that they are not available yet (a stand-in page would cover
-  // the header's code field).
-  if (c.deps.client)
-    options.openMigration = [client = c.deps.client, statistics = r.statistics](QWidget* from) {
-      showMigrationDialog(from, {.client = client, .statistics = statistics});
-    };
-  // The price finder reads the catalogue through the list's own repositories.
-  options.openFindPrice = [weak = std::weak_ptr<JobBloc>(bloc)](QWidget* from) {
-    if (auto list = weak.lock())
-      showFindPriceDialog(from, list->deviceRepository(), list->errorRepository(), {});
-  };
-  options.openedTarget = [home = c.home] {
-    if (home) home->add(OpenedTarget{});
-  };
-  options.resetIds = [home = c.home] {
-    if (home) home->add(ResetIds{});
-  };
-  auto* screen = new JobsScreen(bloc, std::move(options), parent);
-  // A job named by the home screen (a scanned code) opens once it is there.
-  if (c.home)
-    c.home->bind(screen, [screen](const HomeState& s) {
-      if (s.jobId && !s.jobId->empty()) screen->openTarget(*s.jobId);
-    });
-  if (c.store && c.myUser) {
-    auto refresh = [screen, store = c.store, myUser = c.myUser](auto&&) {
-      screen->setShop(homeJobsShop(store->state(), myUser->state()));
-    };
-    c.store->listenOn(screen, refresh);
-    c.myUser->listenOn(screen, refresh);
-  }
-  HomeContent out;
-  out.screen = screen;
-  out.own(std::move(bloc));
   return out;
 }
 
@@ -260,6 +164,16 @@ HomeContent homeSettings(const HomeContentContext& c, QWidget* parent) {
     }
     gridTiles.push_back(std::move(tile));
   }
+  for (const HomeSettingsTile& extra : c.deps.settingsTiles) {
+    SettingsGridTile tile;
+    tile.title = extra.title;
+    tile.description = extra.description;
+    tile.icon = extra.icon;
+    tile.openScreen = [body, open = extra.open] {
+      if (open) open(body);
+    };
+    gridTiles.push_back(std::move(tile));
+  }
   column->addWidget(
       new SettingsGrid(QStringLiteral("home.settings.grid"), std::move(gridTiles), body));
   column->addStretch(1);
@@ -287,20 +201,34 @@ HomeContent homeSettings(const HomeContentContext& c, QWidget* parent) {
 
 }  // namespace
 
+bool homeMobile(const HomeContentContext& c) {
+  return c.store ? c.store->state().mobileMode : mobileMode();
+}
+
+bool homeAdmin(const HomeContentContext& c) {
+  if (!c.myUser) return false;
+  const auto user = c.myUser->state().user;
+  return user && user->admin;
+}
+
+std::function<void()> homeBackToSettings(const HomeContentContext& c) {
+  return [home = c.home] {
+    if (home) home->add(HomeChangeMenu{.status = HomeStatus::settings});
+  };
+}
+
 QString homeEntryLabel(HomeStatus status) {
   return QString::fromUtf8(kHomeEntryLabels.at(static_cast<std::size_t>(status)));
 }
 
-HomeContentFactory homeContentFactory(HomeStatus status) {
+HomeContentFactory homeContentFactory(const HomeDeps& deps, HomeStatus status) {
+  if (const auto page = deps.pages.find(status); page != deps.pages.end() && page->second)
+    return page->second;
   switch (status) {
     case HomeStatus::dashboard:
       return homeDashboard;
     case HomeStatus::settings:
       return homeSettings;
-    case HomeStatus::conditions:
-      return homeConditions;
-    case HomeStatus::jobs:
-      return homeJobs;
     case HomeStatus::partners:
       return homePartners;
     default:
@@ -323,7 +251,7 @@ void HomeContentArea::showEntry(HomeStatus status) {
   if (current_ == status && content_.screen) return;
   dropContent();
   current_ = status;
-  if (auto make = homeContentFactory(status)) {
+  if (auto make = homeContentFactory(context_.deps, status)) {
     content_ = make(context_, this);
   } else {
     std::function<void()> back;

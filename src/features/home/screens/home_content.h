@@ -1,7 +1,7 @@
 #pragma once
 // The content area of the home screen: the screen of the current menu entry. For each
-// entry a factory makes the feature's containers (with their first events) and its
-// screen; switching to another entry closes those containers (their subscriptions
+// entry a factory (home_page.h) makes the feature's containers (with their first
+// events) and its screen; switching to another entry closes those containers (their subscriptions
 // end) and deletes the screen, choosing the same entry again keeps both. An entry
 // whose screen is not built yet shows a stand-in saying so.
 #include <QWidget>
@@ -25,25 +25,17 @@ struct HomeContentContext {
   std::shared_ptr<StoreBloc> store;
 };
 
-// One entry's content: the screen and the containers made for it.
-struct HomeContent {
-  QWidget* screen = nullptr;
-  std::vector<std::any> containers;  // std::shared_ptr<XBloc> each
-  std::vector<std::function<void()>> closers;
-
-  template <class B>
-  void own(std::shared_ptr<B> bloc) {
-    closers.push_back([bloc] { bloc->close(); });
-    containers.emplace_back(std::move(bloc));
-  }
-};
-
-using HomeContentFactory = std::function<HomeContent(const HomeContentContext&, QWidget* parent)>;
-
 // The label of an entry's control ("Kunden", "Zustandsdatenbank"); "" for `partners`.
 QString homeEntryLabel(HomeStatus status);
-// The factory of an entry; empty when its screen is not built yet.
-HomeContentFactory homeContentFactory(HomeStatus status);
+// The factory of an entry: the page table's, else home's own (dashboard, settings,
+// partners); empty when its screen is not built yet.
+HomeContentFactory homeContentFactory(const HomeDeps& deps, HomeStatus status);
+
+// What the factories read of the app-wide containers.
+bool homeMobile(const HomeContentContext& c);
+bool homeAdmin(const HomeContentContext& c);
+// "Back" of a settings entry's page: to the settings grid.
+std::function<void()> homeBackToSettings(const HomeContentContext& c);
 
 class HomeContentArea : public QWidget {
  public:

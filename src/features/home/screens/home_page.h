@@ -6,11 +6,16 @@
 // closes them with itself.
 #include <QUrl>
 #include <QWidget>
+#include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/repositories.h"
+#include "components/icons.h"
+#include "features/home/blocs/home_bloc.h"
+#include "packages/repositories.h"
 
 namespace korvanto {
 
@@ -24,6 +29,31 @@ class PartnerBloc;
 class PartnerRepository;
 class StoreBloc;
 struct OwnProfile;
+struct HomeContentContext;
+
+// One menu entry's content: the screen and the containers made for it.
+struct HomeContent {
+  QWidget* screen = nullptr;
+  std::vector<std::any> containers;  // std::shared_ptr<XBloc> each
+  std::vector<std::function<void()>> closers;
+
+  template <class B>
+  void own(std::shared_ptr<B> bloc) {
+    closers.push_back([bloc] { bloc->close(); });
+    containers.emplace_back(std::move(bloc));
+  }
+};
+
+// Makes an entry's containers (with their first events) and its screen.
+using HomeContentFactory = std::function<HomeContent(const HomeContentContext&, QWidget* parent)>;
+
+// A tile of the settings grid that opens a page of another feature (kiosk, pad, …).
+struct HomeSettingsTile {
+  QString title;
+  QString description;
+  Icon icon = Icon::edit;
+  std::function<void(QWidget* from)> open;
+};
 
 struct HomeDeps {
   Repositories repositories;
@@ -51,6 +81,12 @@ struct HomeDeps {
   std::function<void(QWidget* from, const OwnProfile& profile, std::function<void()> closed)>
       openOwnProfile;
   std::function<void(QWidget* from, std::function<void()> closed)> openPartners;
+
+  // The pages of the menu entries that other features build, filled in app; an entry
+  // found neither here nor among home's own shows a stand-in saying it is not built.
+  std::map<HomeStatus, HomeContentFactory> pages;
+  // Tiles the settings grid shows after its own.
+  std::vector<HomeSettingsTile> settingsTiles;
 
   // Given containers are used as they are (tests); absent ones are made by the page
   // with their first events and closed with it.

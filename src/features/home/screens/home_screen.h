@@ -37,6 +37,7 @@ class HomeScreen : public QWidget {
   HomeHeader* header() const { return header_; }
   HomeBottomBar* bottomBar() const { return bottomBar_; }
   HomeContentArea* content() const { return content_; }
+  const HomeDeps& deps() const { return deps_; }
   VersionOverlay* overlay() const { return overlay_; }
   const std::shared_ptr<HomeBloc>& homeBloc() const { return home_; }
   const std::shared_ptr<MyUserBloc>& myUserBloc() const { return myUser_; }

@@ -1,10 +1,6 @@
-#include "features/home/screens/route_to_job.h"
+#include "app/pages/route_to_job.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QMetaObject>
-#include <QUrl>
-
+#include "app/pages/page_values.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -17,40 +13,12 @@
 namespace korvanto {
 namespace {
 
-// The accounting service's pages open in the browser; the repositories may ask from
-// any thread, so the call is posted to the GUI thread.
-UrlOpener routeJobBrowser(std::function<void(const QUrl&)> open) {
-  return [open = std::move(open)](const std::string& url) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    const QUrl address(QString::fromStdString(url));
-    QMetaObject::invokeMethod(
-        app,
-        [open, address] {
-          if (open)
-            open(address);
-          else
-            QDesktopServices::openUrl(address);
-        },
-        Qt::QueuedConnection);
-  };
-}
-
-// The shop's first connection to the accounting service, if it has one.
-std::optional<PartnerConnection> routeJobAccountingConnection(const HomeContentContext& c) {
-  if (!c.partner) return std::nullopt;
-  const std::string useCase = PartnerConfiguration::lexoffice().useCase;
-  for (const PartnerConnection& connection : c.partner->state().partnerConnections)
-    if (connection.configuration.useCase == useCase) return connection;
-  return std::nullopt;
-}
-
 AddJobRepositories routeJobRepositories(const HomeContentContext& c,
                                         const GivenJobRepositories& given) {
   const std::shared_ptr<backend::BackendClient> client =
       c.deps.client ? c.deps.client : backend::client();
   const Repositories& shared = c.deps.repositories;
-  const auto connection = routeJobAccountingConnection(c);
+  const auto connection = accountingConnection(c);
   // The given one, else the page's shared one; the factory makes what is left. The
   // shared customer and invoice repositories know no connection: with one, the editor
   // gets its own. Every other repository is the editor's own: the signature repository
@@ -64,7 +32,7 @@ AddJobRepositories routeJobRepositories(const HomeContentContext& c,
   have.error = given.error ? given.error : shared.errors;
   have.kva = given.kva ? given.kva : shared.kvas;
   return makeAddJobRepositories(client, std::move(have), connection,
-                                routeJobBrowser(c.deps.openUrl));
+                                pageBrowser(c.deps.openUrl));
 }
 
 }  // namespace

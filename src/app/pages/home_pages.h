@@ -1,0 +1,16 @@
+#pragma once
+// The one composition place of the home page: the pages of the menu entries and the
+// seams between features (job editor ⇄ customer editor, …) are filled here, so no
+// feature includes another. Each feature's pages have a file of their own here.
+namespace korvanto {
+
+struct HomeDeps;
+
+// Fills deps.pages, deps.settingsTiles and the editor seams of every built feature.
+void composeHomePages(HomeDeps& deps);
+
+// One per feature; composeHomePages calls each.
+void addJobPages(HomeDeps& deps);
+void addConditionPages(HomeDeps& deps);
+
+}  // namespace korvanto
