@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 #include "core/date_time.h"
@@ -254,6 +255,17 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
   const CsvPlace place{rows, headers};
   std::vector<Json> documents;
   documents.reserve(rows.size());
+  std::map<long long, long long> yesCounts;
+  auto singularYes = [&](long long column) {
+    if (auto known = yesCounts.find(column); known != yesCounts.end()) return known->second;
+    long long yes = 0;
+    for (const auto& other : rows)
+      if (static_cast<std::size_t>(column) < other.size() &&
+          csvLower(csvCellText(other[static_cast<std::size_t>(column)])) == "ja")
+        ++yes;
+    yesCounts[column] = yes;
+    return yes;
+  };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const CsvDataRow& row = rows[r];
     Json doc = Json::object();
@@ -289,11 +301,8 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
             place.fail(text, " muss \"ja\" oder \"nein\" sein", r, column);
           doc[a.key] = lower == "ja";
           if (a.secondary == CsvSecondaryImportAttribute::singular) {
-            long long yes = 0;
-            for (const auto& other : rows)
-              if (static_cast<std::size_t>(column) < other.size() &&
-                  csvCellText(other[static_cast<std::size_t>(column)]) == "ja")
-                ++yes;
+            // Counted as the cells convert ("Ja" is yes too), once for the whole file.
+            const long long yes = singularYes(column);
             if (yes != 1)
               throw std::runtime_error(
                   "Es muss genau eine Zeile mit \"ja\" gekennzeichnet werden (aktuell " +
