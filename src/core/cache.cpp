@@ -82,4 +82,16 @@ void saveCache() {
   logger().i("Lokale Einstellungen gespeichert");
 }
 
+void saveLocalPreferences(const LocalPreferences& v) {
+  prefs::setAll({{"korvantoSignature", std::to_string(v.keypadNumber)},
+                 {"korvantoLight", v.darkMode ? "false" : "true"},
+                 {"korvantoShowUserStat", v.showWorkerStatistics ? "true" : "false"},
+                 {"korvantoShowIncomeStat", v.showPredictedRevenue ? "true" : "false"}});
+  cache().set("keypadNumber", v.keypadNumber);
+  cache().set("darkMode", v.darkMode);
+  cache().set("showWorkerStatistics", v.showWorkerStatistics);
+  cache().set("showPredictedRevenue", v.showPredictedRevenue);
+  logger().i("Lokale Einstellungen gespeichert");
+}
+
 }  // namespace korvanto

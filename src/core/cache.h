@@ -85,4 +85,15 @@ void clearCacheAtSignIn();
 void loadCache();
 void saveCache();
 
+// The settings of this installation that the local settings page edits.
+struct LocalPreferences {
+  long long keypadNumber = 1;
+  bool darkMode = false;
+  bool showWorkerStatistics = true;
+  bool showPredictedRevenue = true;
+};
+// The preferences file first, then the cache: when the file cannot be written, the
+// program keeps using the values it had.
+void saveLocalPreferences(const LocalPreferences& values);
+
 }  // namespace korvanto

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <mutex>
+#include <stdexcept>
 
 #include "core/config.h"
 #include "core/json.h"
@@ -70,6 +71,16 @@ void setInt(const std::string& key, long long value) {
 }
 void setString(const std::string& key, const std::string& value) {
   put(key, QString::fromStdString(value));
+}
+
+void setAll(const std::vector<std::pair<std::string, std::string>>& values) {
+  std::lock_guard lock(g_prefsMutex);
+  QSettings s = open();
+  for (const auto& [key, value] : values)
+    s.setValue(QString::fromStdString(key), QString::fromStdString(value));
+  s.sync();
+  if (s.status() != QSettings::NoError)
+    throw std::runtime_error("Die Datei " + filePath() + " kann nicht geschrieben werden");
 }
 
 }  // namespace korvanto::prefs

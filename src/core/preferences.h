@@ -2,6 +2,8 @@
 // The per-installation key/value preferences ("preferences.ini" in the data folder).
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvanto::prefs {
 
@@ -13,6 +15,9 @@ std::optional<std::string> getString(const std::string& key);
 void setBool(const std::string& key, bool value);
 void setInt(const std::string& key, long long value);
 void setString(const std::string& key, const std::string& value);
+// Writes every value in one go; throws when the file cannot be written, so the caller
+// keeps the old values in use.
+void setAll(const std::vector<std::pair<std::string, std::string>>& values);
 
 std::string filePath();
 

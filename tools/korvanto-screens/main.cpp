@@ -18,6 +18,7 @@
 #include "components/page_host.h"
 #include "components/theme.h"
 #include "components_gallery.h"
+#include "csv_import_screens.h"
 #include "core/config.h"
 #include "dash_gallery.h"
 #include "demo_shop.h"
@@ -95,6 +96,8 @@ class Renderer {
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderCsvImportScreens(shop_, QSize(size.width, size.height),
                                       [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }

@@ -1,0 +1,139 @@
+#include "features/administration/csv_import/csv_import_bloc.h"
+
+#include <QFile>
+#include <array>
+#include <stdexcept>
+
+#include "core/logger.h"
+#include "core/utils/csv_reader.h"
+
+namespace korvanto {
+namespace {
+
+constexpr std::array<const char*, 12> kCsvCategoryNames = {
+    "customers", "jobs",          "parts",     "individualParts", "maintenances", "devices",
+    "status",    "storagePlaces", "processes", "conditions",      "errors",       "loaners",
+};
+
+std::string readCsvBytes(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("Die Datei kann nicht gelesen werden (" +
+                             file.errorString().toStdString() + ")");
+  const QByteArray bytes = file.readAll();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+std::string toString(CsvImportCategory category) {
+  return kCsvCategoryNames.at(static_cast<std::size_t>(category));
+}
+
+CsvImportBloc::CsvImportBloc(CsvImportCategory category, std::string singularLabel,
+                             std::string pluralLabel, std::string collectionId,
+                             std::vector<CsvImportAttribute> attributes,
+                             std::shared_ptr<FileHandlingRepository> repository,
+                             BlocOptions options)
+    : Bloc(CsvImportState{.category = category,
+                          .collectionId = std::move(collectionId),
+                          .singularLabel = std::move(singularLabel),
+                          .pluralLabel = std::move(pluralLabel),
+                          .csvImportAttributes = std::move(attributes)},
+           options),
+      repository_(std::move(repository)) {}
+
+CsvImportBloc::~CsvImportBloc() {
+  close();
+}
+
+void CsvImportBloc::onEvent(const CsvImportEvent& event) {
+  std::visit(overloaded{[this](const SelectedFile& e) { readFile(e.path); },
+                        [this](const ChangeSelectedColumn& e) {
+                          CsvImportState next = state();
+                          if (e.position >= next.csvImportAttributes.size()) return;
+                          auto& attribute = next.csvImportAttributes[e.position];
+                          attribute = attribute.copyWith(Patch<long long>(e.column));
+                          next.status = CsvImportStatus::loaded;
+                          next.message = "";
+                          emit(std::move(next));
+                        },
+                        [this](const SetWipe& e) {
+                          CsvImportState next = state();
+                          next.wipe = e.wipe;
+                          next.status = CsvImportStatus::loaded;
+                          next.message = "";
+                          emit(std::move(next));
+                        },
+                        [this](const UploadCsvFile&) { upload(); }},
+             event);
+}
+
+void CsvImportBloc::readFile(const std::string& path) {
+  const CsvImportState before = state();
+  {
+    CsvImportState loading = before;
+    loading.status = CsvImportStatus::loading;
+    loading.message = "";
+    emit(std::move(loading));
+  }
+  try {
+    const std::string text = csv::decodeImportText(readCsvBytes(path));
+    std::vector<csv::CsvRow> rows = csv::parseCsv(text);
+    if (rows.empty()) throw std::runtime_error("Die Datei enthält keine Zeilen");
+    CsvImportState next = before;
+    next.csvColumns = std::move(rows.front());
+    const long long lastColumn = static_cast<long long>(next.csvColumns->size()) - 1;
+    std::vector<CsvDataRow> data;
+    data.reserve(rows.size() - 1);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      CsvDataRow row;
+      row.reserve(rows[r].size());
+      for (std::string& cell : rows[r]) row.emplace_back(std::move(cell));
+      data.push_back(std::move(row));
+    }
+    next.csvRows = std::move(data);
+    // A narrower file leaves the attributes beyond its last column unassigned; computed
+    // ones keep their index, so their value is always computed.
+    for (auto& attribute : next.csvImportAttributes)
+      if (!attribute.derived && attribute.column && *attribute.column > lastColumn)
+        attribute = attribute.copyWith(clear);
+    next.csvFile = path;
+    next.status = CsvImportStatus::loaded;
+    next.message = "";
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Laden einer CSV Datei ", e);
+    CsvImportState failed = before;
+    failed.status = CsvImportStatus::error;
+    failed.message = std::string("Fehler beim Verarbeiten der Datei ") + e.what();
+    emit(std::move(failed));
+  }
+}
+
+void CsvImportBloc::upload() {
+  const CsvImportState before = state();
+  if (!before.csvColumns || !before.csvRows) return;  // nothing read yet
+  {
+    CsvImportState loading = before;
+    loading.status = CsvImportStatus::loading;
+    loading.message = "CSV-Datei wird hochgeladen\n(Dies kann einige Minuten benötigen)";
+    emit(std::move(loading));
+  }
+  try {
+    repository_->uploadCsvFile(toString(before.category), before.csvImportAttributes,
+                               *before.csvColumns, *before.csvRows, before.wipe);
+    CsvImportState done = before;
+    done.status = CsvImportStatus::success;
+    done.message = "";
+    emit(std::move(done));
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Hochladen einer CSV Datei ", e);
+    CsvImportState failed = before;
+    failed.status = CsvImportStatus::error;
+    failed.message = std::string("Fehler beim Importieren der Datei (") + e.what() + ")";
+    emit(std::move(failed));
+  }
+}
+
+}  // namespace korvanto

@@ -1,0 +1,86 @@
+#pragma once
+// The CSV import of one record list: reads the chosen file, keeps the assignment of file
+// columns to the record's attributes and hands the rows to the import.
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "packages/file_handling_repository/file_handling_repo.h"
+#include "platform/bloc/bloc.h"
+
+namespace korvanto {
+
+// The import targets; the name of a value is the collection key the rows travel under.
+enum class CsvImportCategory {
+  customers,
+  jobs,
+  parts,
+  individualParts,
+  maintenances,
+  devices,
+  status,
+  storagePlaces,
+  processes,
+  conditions,
+  errors,
+  loaners,
+};
+std::string toString(CsvImportCategory category);
+
+enum class CsvImportStatus { initial, loading, loaded, success, error };
+
+struct CsvImportState {
+  CsvImportStatus status = CsvImportStatus::initial;
+  CsvImportCategory category = CsvImportCategory::customers;
+  std::string collectionId;
+  std::string singularLabel;
+  std::string pluralLabel;
+  std::vector<CsvImportAttribute> csvImportAttributes;
+  bool wipe = false;
+  std::optional<std::string> csvFile;  // the chosen file's path
+  std::optional<std::vector<std::string>> csvColumns;
+  std::optional<std::vector<CsvDataRow>> csvRows;
+  std::optional<std::string> message;
+
+  bool operator==(const CsvImportState&) const = default;
+};
+
+struct SelectedFile {
+  std::string path;
+  bool operator==(const SelectedFile&) const = default;
+};
+// position: among the shown (not computed) attributes, which stand first in every list.
+struct ChangeSelectedColumn {
+  std::size_t position = 0;
+  std::optional<long long> column;  // none: "Keine Daten"
+  bool operator==(const ChangeSelectedColumn&) const = default;
+};
+struct SetWipe {
+  bool wipe = false;
+  bool operator==(const SetWipe&) const = default;
+};
+struct UploadCsvFile {
+  bool operator==(const UploadCsvFile&) const = default;
+};
+using CsvImportEvent = std::variant<SelectedFile, ChangeSelectedColumn, SetWipe, UploadCsvFile>;
+
+class CsvImportBloc : public Bloc<CsvImportEvent, CsvImportState> {
+ public:
+  CsvImportBloc(CsvImportCategory category, std::string singularLabel, std::string pluralLabel,
+                std::string collectionId, std::vector<CsvImportAttribute> attributes,
+                std::shared_ptr<FileHandlingRepository> repository, BlocOptions options = {});
+  ~CsvImportBloc() override;
+
+ protected:
+  void onEvent(const CsvImportEvent& event) override;
+
+ private:
+  void readFile(const std::string& path);
+  void upload();
+
+  std::shared_ptr<FileHandlingRepository> repository_;
+};
+
+}  // namespace korvanto

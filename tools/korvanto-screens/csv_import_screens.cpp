@@ -1,0 +1,42 @@
+#include "csv_import_screens.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "features/administration/csv_import/csv_import_screen.h"
+#include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "settle.h"
+
+namespace korvanto::screens {
+
+void renderCsvImportScreens(DemoShop& shop, const QSize& size,
+                            const std::function<void(QWidget*, const QString&)>& save) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("kunden.csv"));
+  {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+      file.write("Kundennummer,Anrede,Titel,Vorname,Nachname,Firma,Straße,PLZ,Ort,E-Mail\r\n"
+                 "10001,Herr,,Max,Muster,,Weg 1,10115,Berlin,max@example.de\r\n");
+  }
+  auto bloc = std::make_shared<CsvImportBloc>(
+      CsvImportCategory::customers, "Kunde", "Kunden", ids::customers, customerCsvFields(),
+      std::make_shared<AppwriteFileHandlingRepository>(shop.owner));
+  CsvImportScreen page(bloc, {.onBack = [] {}, .pickFile = [path](QWidget*, const QString&,
+                                                                  std::function<void(QString)> done) {
+                                done(path);
+                              }});
+  page.resize(size);
+  page.show();
+  settleScreens({}, 150);
+  save(&page, QStringLiteral("csv-import"));
+  QTest::mouseClick(page.findChild<QWidget*>(QStringLiteral("csvImport.pick")), Qt::LeftButton);
+  settleScreens([&] { return bloc->state().status == CsvImportStatus::loaded; }, 200);
+  save(&page, QStringLiteral("csv-import-file"));
+  bloc->close();
+}
+
+}  // namespace korvanto::screens
