@@ -76,7 +76,9 @@ enum class SupportCategory { generalRequest, errorRequest, featureRequest, other
 // "Allgemeine Anfrage", "Fehler in der Software", "Featurewunsch", "Sonstiges".
 std::string supportCategoryText(SupportCategory category);
 
-// A support request to the maker's support mailbox with the program's log file.
+// A support request to the maker's support mailbox with the newest part of the
+// program's log file (at most kSupportLogBytes).
+inline constexpr long long kSupportLogBytes = 2LL * 1024 * 1024;
 void sendSupportEmail(SupportCategory category, const std::string& summary,
                       const std::string& contactEmail, const std::string& description);
 

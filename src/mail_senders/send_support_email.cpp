@@ -40,8 +40,10 @@ void sendSupportEmail(SupportCategory category, const std::string& summary,
   logger().flush();
   const std::string log = logger().filePath();
   // A request without log is still worth sending.
+  // The newest part only: the log never rotates, and a large one would get every
+  // request refused by the mail server.
   if (QFile::exists(QString::fromStdString(log)))
-    m.attachments.push_back(mail::MailAttachment::fromFile(log));
+    m.attachments.push_back(mail::MailAttachment::fromFileTail(log, kSupportLogBytes));
   else
     logger().i("Supportanfrage ohne Protokolldatei: " + log + " fehlt");
   mail::send(server, m);

@@ -205,6 +205,32 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   for (const auto& [category, text] : texts) EXPECT_EQ(supportCategoryText(category), text);
 }
 
+TEST_F(FixedMailTest, ALargeLogTravelsAsItsNewestWholeLines) {
+  ScopedEnv address("KORVANTO_ERROR_SENDER_ADDRESS", "support@korvanto.example");
+  ScopedEnv port("KORVANTO_ERROR_SMTP_PORT", std::to_string(server.port()));
+  ScopedEnv password("KORVANTO_ERROR_PASSWORD", "support-geheim");
+  logger().flush();
+  {
+    // Three megabytes of older lines in front of the newest one.
+    QFile file(QString::fromStdString(logger().filePath()));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("ÄLTESTE ZEILE\n");
+    const QByteArray line(99, 'x');
+    for (int i = 0; i < 30 * 1024; ++i) file.write(line + '\n');
+  }
+  logger().i("Neueste Zeile vor der Anfrage");
+  sendSupportEmail(SupportCategory::errorRequest, "Absturz", "kunde@example.de", "beim Start");
+
+  const auto got = server.messages(1);
+  ASSERT_EQ(got.size(), 1u);
+  const std::string log = fromBase64(got[0]["attachments"][0]["data"]);
+  EXPECT_LE(log.size(), static_cast<std::size_t>(kSupportLogBytes));
+  EXPECT_GT(log.size(), static_cast<std::size_t>(kSupportLogBytes) - 200);
+  EXPECT_TRUE(contains(log, "Neueste Zeile vor der Anfrage"));
+  EXPECT_FALSE(contains(log, "ÄLTESTE ZEILE"));
+  EXPECT_EQ(log.find(std::string(99, 'x') + "\n"), 0u) << "starts with a whole line";
+}
+
 TEST_F(FixedMailTest, ServerTestUsesExactlyTheTypedSettings) {
   SmtpTestServer startTls(SmtpTestServer::Mode::StartTls, "neu@werkstatt.de:neues-passwort");
   const CustomSMTP typed{"neu@werkstatt.de", "neues-passwort", "localhost", startTls.port(), false};

@@ -30,6 +30,8 @@ struct MailAttachment {
   std::string bytes;
   // Reads a file from disk under its own name; MailError when it cannot be read.
   static MailAttachment fromFile(const std::string& path);
+  // Only the file's last maxBytes, starting at a whole line when it was cut.
+  static MailAttachment fromFileTail(const std::string& path, long long maxBytes);
 };
 
 struct MailMessage {

@@ -242,11 +242,24 @@ std::string buildMime(const MailMessage& m) {
 }
 
 MailAttachment MailAttachment::fromFile(const std::string& path) {
+  return fromFileTail(path, -1);
+}
+
+MailAttachment MailAttachment::fromFileTail(const std::string& path, long long maxBytes) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
     throw MailError("E-Mail konnte nicht gesendet werden: Anhang \"" + path +
                     "\" konnte nicht gelesen werden.");
-  const QByteArray data = file.readAll();
+  QByteArray data;
+  if (maxBytes >= 0 && file.size() > maxBytes) {
+    file.seek(file.size() - maxBytes);
+    data = file.read(maxBytes);
+    // The first line was cut in the middle; it starts after the first line break.
+    const qsizetype lineEnd = data.indexOf('\n');
+    data.remove(0, lineEnd < 0 ? data.size() : lineEnd + 1);
+  } else {
+    data = file.readAll();
+  }
   const auto slash = path.find_last_of('/');
   return {slash == std::string::npos ? path : path.substr(slash + 1), data.toStdString()};
 }
