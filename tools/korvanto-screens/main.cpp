@@ -13,12 +13,12 @@
 #include <functional>
 #include <iostream>
 
+#include "administration_screens.h"
 #include "components/delete_dialog.h"
 #include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
 #include "components_gallery.h"
-#include "csv_import_screens.h"
 #include "core/config.h"
 #include "dash_gallery.h"
 #include "demo_shop.h"
@@ -97,7 +97,7 @@ class Renderer {
       screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
-      screens::renderCsvImportScreens(shop_, QSize(size.width, size.height),
+      screens::renderAdministrationScreens(shop_, QSize(size.width, size.height),
                                       [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }

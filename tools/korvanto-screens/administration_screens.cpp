@@ -1,4 +1,4 @@
-#include "csv_import_screens.h"
+#include "administration_screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,13 +6,15 @@
 #include <QTest>
 
 #include "features/administration/csv_import/csv_import_screen.h"
+#include "features/administration/local_settings/local_settings_screen.h"
+#include "features/administration/support/support_screen.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "settle.h"
 
 namespace korvanto::screens {
 
-void renderCsvImportScreens(DemoShop& shop, const QSize& size,
+void renderAdministrationScreens(DemoShop& shop, const QSize& size,
                             const std::function<void(QWidget*, const QString&)>& save) {
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("kunden.csv"));
@@ -37,6 +39,26 @@ void renderCsvImportScreens(DemoShop& shop, const QSize& size,
   settleScreens([&] { return bloc->state().status == CsvImportStatus::loaded; }, 200);
   save(&page, QStringLiteral("csv-import-file"));
   bloc->close();
+
+  {
+    auto local = std::make_shared<LocalSettingsBloc>();
+    local->add(LoadLocalSettings{});
+    LocalSettingsScreen settings(local, {.admin = true});
+    settings.resize(size);
+    settings.show();
+    settleScreens([&] { return local->state().status == LocalSettingsStatus::initial; }, 150);
+    save(&settings, QStringLiteral("local-settings"));
+  }
+  {
+    auto support = std::make_shared<SupportBloc>("inhaber@werkstatt.de",
+                                                 [](SupportCategory, const std::string&,
+                                                    const std::string&, const std::string&) {});
+    SupportScreen request(support, [] {});
+    request.resize(size);
+    request.show();
+    settleScreens([&] { return support->state().status == SupportStatus::loaded; }, 150);
+    save(&request, QStringLiteral("support"));
+  }
 }
 
 }  // namespace korvanto::screens

@@ -1,5 +1,6 @@
 #pragma once
-// The CSV import page: before a file is chosen and with a file's columns assigned.
+// The administration pages: CSV import (before a file is chosen and with a file's
+// columns assigned), local settings, support.
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -10,7 +11,7 @@ class QWidget;
 
 namespace korvanto::screens {
 
-void renderCsvImportScreens(DemoShop& shop, const QSize& size,
+void renderAdministrationScreens(DemoShop& shop, const QSize& size,
                             const std::function<void(QWidget*, const QString&)>& save);
 
 }  // namespace korvanto::screens

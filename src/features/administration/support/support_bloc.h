@@ -1,0 +1,59 @@
+#pragma once
+// A support request: the kind of request and the sending of the mail.
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "mail_senders/mail_senders.h"
+#include "platform/bloc/bloc.h"
+
+namespace korvanto {
+
+enum class SupportStatus { initial, loading, loaded, send, error };
+
+struct SupportState {
+  SupportStatus status = SupportStatus::initial;
+  SupportCategory category = SupportCategory::generalRequest;
+  std::string initialEmail;  // the signed-in user's address, for the first render only
+  std::optional<std::string> message;
+
+  bool operator==(const SupportState&) const = default;
+  // Every copy forgets the initial address: it fills the field once.
+  SupportState copyWith(SupportStatus newStatus, std::optional<SupportCategory> newCategory = {},
+                        std::optional<std::string> newMessage = {}) const;
+};
+
+struct SupportInitialized {
+  bool operator==(const SupportInitialized&) const = default;
+};
+struct ChangeCategory {
+  SupportCategory category = SupportCategory::generalRequest;
+  bool operator==(const ChangeCategory&) const = default;
+};
+struct SendSupportRequest {
+  std::string title;
+  std::string email;
+  std::string description;
+  bool operator==(const SendSupportRequest&) const = default;
+};
+using SupportEvent = std::variant<SupportInitialized, ChangeCategory, SendSupportRequest>;
+
+// Sends the request; throws when it was not handed to the mail server.
+using SupportMailer = std::function<void(SupportCategory, const std::string& title,
+                                         const std::string& email, const std::string& description)>;
+
+class SupportBloc : public Bloc<SupportEvent, SupportState> {
+ public:
+  // send empty: sendSupportEmail.
+  SupportBloc(std::string userEmail, SupportMailer send = {}, BlocOptions options = {});
+  ~SupportBloc() override;
+
+ protected:
+  void onEvent(const SupportEvent& event) override;
+
+ private:
+  SupportMailer send_;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,176 @@
+#include "features/administration/support/support_screen.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/custom_list_tile.h"
+#include "components/icons.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+
+namespace korvanto {
+
+SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<void()> onBack,
+                             QWidget* parent)
+    : QWidget(parent), bloc_(std::move(bloc)), onBack_(std::move(onBack)) {
+  setObjectName(QStringLiteral("support"));
+  setKind(this, "page");
+  setAttribute(Qt::WA_StyledBackground);
+
+  auto* bar = new CustomAppBar(
+      QStringLiteral("support"),
+      [this] {
+        if (onBack_) onBack_();
+      },
+      this);
+  bar->setTitle(QStringLiteral("Support"));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  setKind(scroll, "plain");
+  auto* body = new QWidget;
+  auto* outer = new QHBoxLayout(body);
+  outer->setContentsMargins(16, 24, 16, 24);
+  auto* content = new QWidget(body);
+  content->setMaximumWidth(760);
+  outer->addStretch(1);
+  outer->addWidget(content, 100, Qt::AlignTop);
+  outer->addStretch(1);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+
+  auto* picture = new QLabel(content);
+  picture->setPixmap(makeIcon(Icon::help, currentTheme().accent).pixmap(72, 72));
+  column->addWidget(picture, 0, Qt::AlignHCenter);
+  auto* heading = new QLabel(QStringLiteral("Benötigen Sie Support?"), content);
+  setKind(heading, "heading");
+  column->addWidget(heading, 0, Qt::AlignHCenter);
+  for (const QString& line :
+       {QStringLiteral("Wir stehen Ihnen gerne zur Seite."),
+        QStringLiteral("Wählen Sie zunächst den Typ Ihrer Anfrage aus, damit wir uns schneller um "
+                       "Ihr Anliegen kümmern können,\nund geben Sie dann unten die geforderten Daten "
+                       "ein.")}) {
+    auto* text = new QLabel(line, content);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter);
+    setKind(text, "muted");
+    column->addWidget(text);
+  }
+
+  auto* card = new QFrame(content);
+  setKind(card, "card");
+  auto* form = new QVBoxLayout(card);
+  form->setContentsMargins(24, 20, 24, 24);
+  form->setSpacing(14);
+  kinds_ = new CustomListTileList(
+      QStringLiteral("support.kind"),
+      {.options = {QString::fromStdString(supportCategoryText(SupportCategory::generalRequest)),
+                   QString::fromStdString(supportCategoryText(SupportCategory::errorRequest)),
+                   QString::fromStdString(supportCategoryText(SupportCategory::featureRequest)),
+                   QString::fromStdString(supportCategoryText(SupportCategory::other))},
+       .onSelect =
+           [this](int value) {
+             bloc_->add(ChangeCategory{static_cast<SupportCategory>(value)});
+           }},
+      card);
+  form->addWidget(kinds_);
+  title_ = new CustomTextField(
+      QStringLiteral("support.title"),
+      {.label = QStringLiteral("Titel"),
+       .required = true,
+       .description = QStringLiteral("Beschreiben Sie Ihr Problem / Wunsch kurz in einer Zeile, "
+                                     "damit wir Ihnen schneller helfen können.")},
+      card);
+  email_ = new CustomTextField(
+      QStringLiteral("support.email"),
+      {.label = QStringLiteral("Email-Adresse"),
+       .kind = FieldKind::email,
+       .required = true,
+       .description = QStringLiteral(
+           "Geben Sie eine Email-Adresse an, unter der wir Sie erreichen können, wenn wir "
+           "Rückfragen haben oder uns mit Ihrem Problem / Wunsch auseinandergesetzt haben.")},
+      card);
+  description_ = new CustomTextField(
+      QStringLiteral("support.description"),
+      {.label = QStringLiteral("Beschreibung"),
+       .kind = FieldKind::multiline,
+       .required = true,
+       .minHeight = 140,
+       .description = QStringLiteral(
+           "Beschreiben Sie Ihr Problem / Wunsch möglichst genau und beschreiben Sie, sollte es "
+           "sich um ein Problem handeln, möglichst genau, wie es zu diesem Problem kam, und was "
+           "Sie im unmittelbar vorausgegangenen Zeitraum getan haben.")},
+      card);
+  form->addWidget(title_);
+  form->addWidget(email_);
+  form->addWidget(description_);
+  form->addSpacing(4);
+  form->addWidget(makeActionButton(QStringLiteral("support.send"),
+                                   {.text = QStringLiteral("Anfrage absenden"), .icon = Icon::send},
+                                   [this] { send(); }, card));
+  column->addWidget(card);
+  scroll->setWidget(body);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(bar);
+  page->addWidget(scroll, 1);
+  loading_ = new LoadingOverlay(QStringLiteral("support.loading"), this);
+
+  bloc_->bind(this, [this](const SupportState& state) { render(state); });
+}
+
+SupportScreen::~SupportScreen() {
+  bloc_->close();
+}
+
+void SupportScreen::render(const SupportState& state) {
+  if (state.status == SupportStatus::initial) {
+    email_->setTextUnlessEditing(QString::fromStdString(state.initialEmail));
+    bloc_->add(SupportInitialized{});
+  }
+  kinds_->setSelected(static_cast<int>(state.category));
+  loading_->setActive(state.status == SupportStatus::loading);
+  react(shown_.value_or(SupportState{}), state);
+  shown_ = state;
+}
+
+void SupportScreen::react(const SupportState& previous, const SupportState& next) {
+  if (previous.status == next.status) return;
+  if (next.status == SupportStatus::error) {
+    QString text = QStringLiteral("beim Senden der Anfrage ist ein Fehler aufgetreten ");
+    if (next.message) text += QStringLiteral("(") + QString::fromStdString(*next.message) + ")";
+    MessageBar::show(this, QStringLiteral("Fehler"), text, MessageKind::error);
+  } else if (next.status == SupportStatus::send) {
+    MessageBar::show(this, QStringLiteral("Versendet"),
+                     QStringLiteral("Wir melden uns schnellstmöglich bei Ihnen"));
+  }
+}
+
+void SupportScreen::send() {
+  if (bloc_->state().status == SupportStatus::loading) return;
+  if (!validateFields({title_, email_, description_})) return;
+  bloc_->add(SendSupportRequest{.title = title_->text().toStdString(),
+                                .email = email_->text().trimmed().toStdString(),
+                                .description = description_->text().toStdString()});
+}
+
+void SupportScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && onBack_) {
+    onBack_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace korvanto

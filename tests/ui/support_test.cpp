@@ -1,0 +1,123 @@
+// The support page sending through the real support sender to a loopback SMTP server.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+
+#include "components/custom_list_tile.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "features/administration/support/support_screen.h"
+#include "platform/documents/smtp_test_server.h"
+#include "support/test_env.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class SupportPage : public ::testing::Test {
+ protected:
+  ScopedEnv ca{"KORVANTO_MAIL_CA_FILE", SmtpTestServer::caFile()};
+  SmtpTestServer server{SmtpTestServer::Mode::ImplicitTls};
+  ScopedEnv host{"KORVANTO_ERROR_SMTP_HOST", "localhost"};
+  ScopedEnv port{"KORVANTO_ERROR_SMTP_PORT", std::to_string(server.port())};
+  ScopedEnv address{"KORVANTO_ERROR_SENDER_ADDRESS", "support@korvanto.example"};
+  std::optional<ScopedEnv> password;
+  std::shared_ptr<SupportBloc> bloc;
+  std::unique_ptr<SupportScreen> page;
+
+  void SetUp() override {
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    password.emplace("KORVANTO_ERROR_PASSWORD", "support-geheim");
+    bloc = std::make_shared<SupportBloc>("inhaber@werkstatt.de");
+    page = std::make_unique<SupportScreen>(bloc, [] {});
+    page->resize(900, 900);
+    page->show();
+    ASSERT_TRUE(settled(SupportStatus::loaded));
+  }
+  void TearDown() override {
+    page.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+  bool settled(SupportStatus status) {
+    return waitFor([&] {
+      bloc->waitUntilIdle();
+      QApplication::processEvents();
+      return bloc->state().status == status &&
+             !find<LoadingOverlay>(page.get(), "support.loading")->active();
+    });
+  }
+  QLineEdit* line(const char* name) { return find<QLineEdit>(page.get(), QString("support.") + name); }
+  QTextEdit* description() { return find<QTextEdit>(page.get(), "support.description"); }
+  void send() { QTest::mouseClick(find<QPushButton>(page.get(), "support.send"), Qt::LeftButton); }
+  QString barText() {
+    auto* bar = MessageBar::shownIn(page.get());
+    if (!bar) return {};
+    QString all;
+    for (auto* l : bar->findChildren<QLabel*>()) all += l->text() + "\n";
+    return all;
+  }
+};
+
+TEST_F(SupportPage, TheRequestReachesTheSupportMailboxWithTheTypedAddressAndKind) {
+  EXPECT_EQ(line("email")->text(), "inhaber@werkstatt.de");
+  EXPECT_EQ(find<CustomListTileList>(page.get(), "support.kind")->selected(), 0);
+
+  bloc->add(ChangeCategory{SupportCategory::featureRequest});
+  ASSERT_TRUE(waitFor([&] {
+    QApplication::processEvents();
+    return find<CustomListTileList>(page.get(), "support.kind")->selected() == 2;
+  }));
+  QTest::keyClicks(line("title"), "Dunkles Design");
+  line("email")->selectAll();
+  QTest::keyClicks(line("email"), "chef@werkstatt.de");
+  description()->setPlainText("Bitte mit mehr Kontrast.");
+  send();
+  ASSERT_TRUE(settled(SupportStatus::send));
+  EXPECT_TRUE(waitFor([&] { return barText().contains("Wir melden uns schnellstmöglich bei Ihnen"); }));
+
+  const auto got = server.messages(1);
+  ASSERT_EQ(got.size(), 1u);
+  const std::string body = got[0].value("body", std::string());
+  EXPECT_NE(body.find("Art der Anfrage: Featurewunsch"), std::string::npos) << body;
+  EXPECT_NE(body.find("Email Adresse: chef@werkstatt.de"), std::string::npos) << body;
+  // The page keeps everything for another request.
+  EXPECT_EQ(line("title")->text(), "Dunkles Design");
+  EXPECT_EQ(find<CustomListTileList>(page.get(), "support.kind")->selected(), 2);
+}
+
+TEST_F(SupportPage, IncompleteFormsAreRefusedAndAFailedSendKeepsTheTexts) {
+  QTest::keyClicks(line("title"), "Absturz");
+  send();
+  QApplication::processEvents();
+  EXPECT_EQ(find<CustomTextField>(page.get(), "support.descriptionField")->error(),
+            "Beschreibung kann nicht leer sein");
+  description()->setPlainText("Beim Drucken");
+  line("email")->selectAll();
+  QTest::keyClicks(line("email"), "keine-adresse");
+  send();
+  QApplication::processEvents();
+  EXPECT_EQ(find<CustomTextField>(page.get(), "support.emailField")->error(),
+            "Bitte gültige Email eingeben");
+  EXPECT_EQ(bloc->state().status, SupportStatus::loaded);
+
+  line("email")->selectAll();
+  QTest::keyClicks(line("email"), "chef@werkstatt.de");
+  password.reset();
+  ScopedEnv noPassword("KORVANTO_ERROR_PASSWORD", std::nullopt);
+  send();
+  ASSERT_TRUE(settled(SupportStatus::error));
+  EXPECT_TRUE(waitFor([&] {
+    return barText().contains("beim Senden der Anfrage ist ein Fehler aufgetreten (");
+  })) << barText().toStdString();
+  EXPECT_EQ(description()->toPlainText(), "Beim Drucken");
+  EXPECT_TRUE(server.messages().empty());
+}
+
+}  // namespace
+}  // namespace korvanto::test
