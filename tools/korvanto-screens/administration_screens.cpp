@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/administration/backups/backup_screen.h"
 #include "features/administration/csv_import/csv_import_screen.h"
 #include "features/administration/local_settings/local_settings_screen.h"
 #include "features/administration/support/support_screen.h"
@@ -48,6 +49,30 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
     settings.show();
     settleScreens([&] { return local->state().status == LocalSettingsStatus::initial; }, 150);
     save(&settings, QStringLiteral("local-settings"));
+  }
+  {
+    const QString kvx = folder.filePath(QStringLiteral("backup.kvx"));
+    QFile file(kvx);
+    if (file.open(QIODevice::WriteOnly)) file.write(R"({"devices": [], "customers": [], "status": []})");
+    file.close();
+    auto backups = std::make_shared<BackupBloc>(
+        std::make_shared<AppwriteFileHandlingRepository>(shop.owner));
+    BackupScreen page(backups, {.onBack = [] {},
+                                .store = [] { return std::optional<Store>(); },
+                                .pickFile = [kvx](QWidget*, const QString&,
+                                                  std::function<void(QString)> done) { done(kvx); }});
+    page.resize(size);
+    page.show();
+    settleScreens({}, 150);
+    save(&page, QStringLiteral("backups"));
+    backups->add(SelectBackupType{BackupType::createBackup});
+    settleScreens([&] { return backups->state().backupType.has_value(); }, 150);
+    save(&page, QStringLiteral("backups-create"));
+    backups->add(ResetBackup{});
+    backups->add(SelectBackupType{BackupType::loadBackup});
+    backups->add(SelectedBackupFile{kvx.toStdString()});
+    settleScreens([&] { return backups->state().kvxData.has_value(); }, 150);
+    save(&page, QStringLiteral("backups-load"));
   }
   {
     auto support = std::make_shared<SupportBloc>("inhaber@werkstatt.de",

@@ -1,0 +1,196 @@
+#include "features/administration/backups/backup_bloc.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/config.h"
+#include "core/logger.h"
+
+namespace korvanto {
+namespace {
+
+std::string backupFileName() {
+  std::string stamp = DateTime::now().toIso8601String();
+  std::replace(stamp.begin(), stamp.end(), ':', '-');
+  return "backup_" + stamp + ".kvx";
+}
+
+// Written beside the final name and renamed at the end, so a failed write leaves no
+// half backup that looks complete.
+std::string writeBackupFile(const std::string& text) {
+  const std::string folder = config::downloadsDir();
+  if (folder.empty() || !QDir().mkpath(QString::fromStdString(folder)))
+    throw std::runtime_error("Downloadverzeichnis nicht gefunden");
+  const std::string path = folder + "/" + backupFileName();
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
+      !file.commit())
+    throw std::runtime_error("Die Datei " + path + " kann nicht geschrieben werden (" +
+                             file.errorString().toStdString() + ")");
+  return path;
+}
+
+std::map<std::string, std::vector<Json>> readBackupFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("Die Datei kann nicht gelesen werden");
+  const QByteArray bytes = file.readAll();
+  Json data;
+  try {
+    data = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+  } catch (const std::exception&) {
+    throw std::runtime_error("Die Datei ist keine Backupdatei");
+  }
+  if (!data.is_object()) throw std::runtime_error("Die Datei ist keine Backupdatei");
+  std::map<std::string, std::vector<Json>> out;
+  for (auto it = data.begin(); it != data.end(); ++it) {
+    if (!it.value().is_array())
+      throw std::runtime_error("\"" + it.key() + "\" ist keine Liste von Datensätzen");
+    std::vector<Json> documents;
+    for (const Json& d : it.value()) {
+      if (!d.is_object())
+        throw std::runtime_error("\"" + it.key() + "\" ist keine Liste von Datensätzen");
+      documents.push_back(d);
+    }
+    out.emplace(it.key(), std::move(documents));
+  }
+  return out;
+}
+
+bool backupHasCategory(const std::map<std::string, std::vector<Json>>& data,
+                       const std::string& category) {
+  for (const std::string& key : translateBackupCategory(category))
+    if (!data.contains(key)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> translateBackupCategory(const std::string& category) {
+  std::vector<std::string> keys;
+  for (const KvxCollection& k : kvxCollections())
+    if (category == k.category) keys.emplace_back(k.key);
+  if (keys.empty()) throw std::runtime_error("Unbekannte Kategorie: " + category);
+  return keys;
+}
+
+BackupSelection allBackupCategories(bool ticked) {
+  BackupSelection selection;
+  for (const KvxCollection& k : kvxCollections())
+    if (selection.empty() || selection.back().first != k.category)
+      selection.emplace_back(k.category, ticked);
+  return selection;
+}
+
+BackupBloc::BackupBloc(std::shared_ptr<FileHandlingRepository> repository, BlocOptions options)
+    : Bloc(BackupState{}, options), repository_(std::move(repository)) {}
+
+BackupBloc::~BackupBloc() {
+  close();
+}
+
+void BackupBloc::onEvent(const BackupEvent& event) {
+  std::visit(overloaded{[this](const ResetBackup&) { emit(BackupState{}); },
+                        [this](const SelectBackupType& e) {
+                          BackupState next = state();
+                          next.backupType = e.type;
+                          next.message.clear();
+                          emit(std::move(next));
+                        },
+                        [this](const ChangeSelection& e) {
+                          BackupState next = state();
+                          // In load mode a kind the file lacks cannot be ticked.
+                          if (next.backupType == BackupType::loadBackup &&
+                              (!next.kvxData || !backupHasCategory(*next.kvxData, e.category)))
+                            return;
+                          for (auto& [name, on] : next.selectedCategorys)
+                            if (name == e.category) on = e.value;
+                          next.status = BackupStatus::loaded;
+                          next.message.clear();
+                          emit(std::move(next));
+                        },
+                        [this](const CreateBackup& e) { create(e.store); },
+                        [this](const SelectedBackupFile& e) { read(e.path); },
+                        [this](const LoadBackup&) { load(); }},
+             event);
+}
+
+void BackupBloc::fail(const char* logText, const std::string& message, const std::exception& e) {
+  logger().e(logText, e);
+  BackupState failed = state();
+  failed.status = BackupStatus::error;
+  failed.message = message + " (" + e.what() + ")";
+  emit(std::move(failed));
+}
+
+void BackupBloc::create(const Store& store) {
+  BackupState next = state();
+  next.status = BackupStatus::loading;
+  next.message.clear();
+  emit(next);
+  try {
+    const Json payload = repository_->generateKvxFile(next.selectedCategorys, store);
+    next.written = writeBackupFile(payload.dump());
+    next.status = BackupStatus::success;
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    fail("Fehler beim erstellen eines Backups ", "Fehler beim erstellen des Backups", e);
+  }
+}
+
+void BackupBloc::read(const std::string& path) {
+  BackupState next = state();
+  next.status = BackupStatus::loading;
+  next.file = path;
+  next.message.clear();
+  emit(next);
+  try {
+    auto data = readBackupFile(path);
+    for (auto& [category, on] : next.selectedCategorys) on = backupHasCategory(data, category);
+    next.kvxData = std::move(data);
+    next.status = BackupStatus::loaded;
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    // Nothing of an earlier file may be loaded under this file's name.
+    BackupState cleared = state();
+    cleared.kvxData.reset();
+    cleared.selectedCategorys = allBackupCategories(false);
+    emit(std::move(cleared));
+    fail("Fehler beim lesen des Backups ", "Fehler beim Lesen der Datei", e);
+  }
+}
+
+void BackupBloc::load() {
+  BackupState next = state();
+  if (!next.kvxData) return;
+  next.status = BackupStatus::loading;
+  next.message =
+      "Backup wird hochgeladen\nVerlassen Sie dieses Fenster nicht\n(Dies kann einige Minuten "
+      "benötigen)";
+  emit(next);
+  try {
+    Json payload = Json::object();
+    for (const auto& [category, on] : next.selectedCategorys) {
+      if (!on) continue;
+      for (const std::string& key : translateBackupCategory(category)) {
+        Json list = Json::array();
+        for (const Json& d : next.kvxData->at(key)) list.push_back(d);
+        payload[key] = std::move(list);
+      }
+    }
+    repository_->uploadKvx(true, payload);
+    next.status = BackupStatus::success;
+    next.message.clear();
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    fail("Fehler beim laden des Backups ", "Fehler beim Hochladen des Backups", e);
+  }
+}
+
+}  // namespace korvanto

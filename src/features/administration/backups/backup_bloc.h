@@ -1,0 +1,85 @@
+#pragma once
+// Backups: chosen kinds of the shop's data into one file in the Downloads folder, and
+// chosen kinds back from such a file into the shop.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/json.h"
+#include "packages/file_handling_repository/file_handling_repo.h"
+#include "packages/store_repository/models/store.h"
+#include "platform/bloc/bloc.h"
+
+namespace korvanto {
+
+// The collection keys of a category ("Rechnungen" → invoices, invoiceOpen, …); throws
+// "Unbekannte Kategorie: <name>" for any other name.
+std::vector<std::string> translateBackupCategory(const std::string& category);
+// The fourteen categories in the order of the page, all ticked.
+BackupSelection allBackupCategories(bool ticked = true);
+
+enum class BackupStatus { loading, loaded, success, error };
+enum class BackupType { createBackup, loadBackup };
+
+struct BackupState {
+  BackupStatus status = BackupStatus::loaded;
+  std::optional<BackupType> backupType;
+  BackupSelection selectedCategorys = allBackupCategories();
+  std::optional<std::map<std::string, std::vector<Json>>> kvxData;
+  std::optional<std::string> file;
+  std::string message;
+  // Where the last backup was written (shown after success).
+  std::optional<std::string> written;
+
+  bool operator==(const BackupState&) const = default;
+};
+
+struct ResetBackup {
+  bool operator==(const ResetBackup&) const = default;
+};
+struct SelectBackupType {
+  BackupType type = BackupType::createBackup;
+  bool operator==(const SelectBackupType&) const = default;
+};
+struct ChangeSelection {
+  std::string category;
+  bool value = false;
+  bool operator==(const ChangeSelection&) const = default;
+};
+struct CreateBackup {
+  Store store;
+};
+struct SelectedBackupFile {
+  std::string path;
+  bool operator==(const SelectedBackupFile&) const = default;
+};
+struct LoadBackup {
+  bool operator==(const LoadBackup&) const = default;
+};
+using BackupEvent =
+    std::variant<ResetBackup, SelectBackupType, ChangeSelection, CreateBackup, SelectedBackupFile,
+                 LoadBackup>;
+
+class BackupBloc : public Bloc<BackupEvent, BackupState> {
+ public:
+  explicit BackupBloc(std::shared_ptr<FileHandlingRepository> repository, BlocOptions options = {});
+  ~BackupBloc() override;
+
+ protected:
+  void onEvent(const BackupEvent& event) override;
+
+ private:
+  void create(const Store& store);
+  void read(const std::string& path);
+  void load();
+  void fail(const char* logText, const std::string& message, const std::exception& e);
+
+  std::shared_ptr<FileHandlingRepository> repository_;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,251 @@
+#include "features/administration/backups/backup_screen.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/settings_grid.h"
+#include "components/theme.h"
+
+namespace korvanto {
+namespace {
+
+QLabel* backupText(const QString& text, const char* kind, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  setKind(label, kind);
+  return label;
+}
+
+}  // namespace
+
+BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions options,
+                           QWidget* parent)
+    : QWidget(parent), bloc_(std::move(bloc)), options_(std::move(options)) {
+  setObjectName(QStringLiteral("backup"));
+  setKind(this, "page");
+  setAttribute(Qt::WA_StyledBackground);
+  bar_ = new CustomAppBar(QStringLiteral("backup"), [this] { back(); }, this);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  setKind(scroll, "plain");
+  auto* body = new QWidget;
+  auto* outer = new QHBoxLayout(body);
+  outer->setContentsMargins(16, 24, 16, 24);
+  auto* content = new QWidget(body);
+  content->setMaximumWidth(760);
+  outer->addStretch(1);
+  outer->addWidget(content, 100, Qt::AlignTop);
+  outer->addStretch(1);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+
+  // The choice
+  choice_ = new SettingsGrid(
+      QStringLiteral("backup.choice"),
+      {{.title = QStringLiteral("Backup erstellen"),
+        .description = QStringLiteral("Wählen Sie die Daten aus, die gesichert werden sollen und "
+                                      "erstellen Sie ein Backup"),
+        .icon = Icon::save,
+        .onSelect = [this] { bloc_->add(SelectBackupType{BackupType::createBackup}); }},
+       {.title = QStringLiteral("Backup hochladen"),
+        .description = QStringLiteral(
+            "Wählen Sie die Daten aus, die aus einem Backup hochgeladen werden sollen"),
+        .icon = Icon::importFile,
+        .onSelect = [this] { bloc_->add(SelectBackupType{BackupType::loadBackup}); }}},
+      content);
+  column->addWidget(choice_);
+
+  // A mode
+  mode_ = new QFrame(content);
+  setKind(mode_, "card");
+  auto* mode = new QVBoxLayout(mode_);
+  mode->setContentsMargins(24, 20, 24, 24);
+  mode->setSpacing(8);
+  modeTitle_ = backupText(QString(), "subheading", mode_);
+  modeText_ = backupText(QString(), "muted", mode_);
+  mode->addWidget(modeTitle_);
+  mode->addWidget(modeText_);
+
+  pickRow_ = new QWidget(mode_);
+  auto* pickLine = new QHBoxLayout(pickRow_);
+  pickLine->setContentsMargins(0, 8, 0, 8);
+  pickLine->setSpacing(12);
+  pick_ = makeIconButton(QStringLiteral("backup.pick"), Icon::folder,
+                         QStringLiteral("Backup Datei wählen"),
+                         [this] {
+                           if (!options_.pickFile) return;
+                           QPointer<BackupScreen> self(this);
+                           options_.pickFile(this, QStringLiteral("kvx"), [self](const QString& p) {
+                             if (self && !p.isEmpty())
+                               self->bloc_->add(SelectedBackupFile{p.toStdString()});
+                           });
+                         },
+                         "tool", pickRow_);
+  pickLine->addWidget(pick_, 0, Qt::AlignTop);
+  auto* pickTexts = new QVBoxLayout;
+  pickTexts->addWidget(backupText(QStringLiteral("Backup Datei wählen"), "fieldLabel", pickRow_));
+  path_ = backupText(QString(), "muted", pickRow_);
+  path_->setObjectName(QStringLiteral("backup.path"));
+  path_->setTextFormat(Qt::PlainText);
+  pickTexts->addWidget(path_);
+  pickLine->addLayout(pickTexts, 1);
+  mode->addWidget(pickRow_);
+
+  categories_ = new QWidget(mode_);
+  auto* rows = new QVBoxLayout(categories_);
+  rows->setContentsMargins(0, 8, 0, 8);
+  rows->setSpacing(6);
+  const BackupSelection all = allBackupCategories();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::string category = all[i].first;
+    auto* box = new QCheckBox(QString::fromStdString(category), categories_);
+    box->setObjectName(QStringLiteral("backup.category%1").arg(i));
+    connect(box, &QCheckBox::clicked, this, [this, category](bool on) {
+      bloc_->add(ChangeSelection{category, on});
+    });
+    auto* note = backupText(QStringLiteral("Daten nicht in der Backupdatei"), "muted", categories_);
+    note->setContentsMargins(28, 0, 0, 4);
+    rows->addWidget(box);
+    rows->addWidget(note);
+    boxes_.push_back(box);
+    missing_.push_back(note);
+  }
+  mode->addWidget(categories_);
+
+  action_ = makeActionButton(QStringLiteral("backup.action"),
+                             {.text = QStringLiteral("Backup erstellen"), .icon = Icon::save},
+                             [this] { act(); }, mode_);
+  mode->addWidget(action_);
+  column->addWidget(mode_);
+  column->addStretch(1);
+  scroll->setWidget(body);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(bar_);
+  page->addWidget(scroll, 1);
+  loading_ = new LoadingOverlay(QStringLiteral("backup.loading"), this);
+
+  bloc_->bind(this, [this](const BackupState& state) { render(state); });
+}
+
+BackupScreen::~BackupScreen() {
+  bloc_->close();
+}
+
+void BackupScreen::render(const BackupState& state) {
+  const bool create = state.backupType == BackupType::createBackup;
+  const bool load = state.backupType == BackupType::loadBackup;
+  bar_->setTitle(QStringLiteral("Backup") + (create ? QStringLiteral(" erstellen")
+                                             : load ? QStringLiteral(" hochladen")
+                                                    : QStringLiteral("s")));
+  choice_->setVisible(!state.backupType);
+  mode_->setVisible(state.backupType.has_value());
+  if (create) {
+    modeTitle_->setText(QStringLiteral("Daten auswählen, die gesichert werden sollen:"));
+    modeText_->setText(QStringLiteral(
+        "Das Backup enthält nur ausgewählte Daten.\nWenn Sie zum Beispiel Ihre Geräteliste mit "
+        "einem Kollegen in einer anderen Werkstatt teilen möchten,\nkönnen Sie ein Backup "
+        "erstellen, das nur Ihre Geräte enthält"));
+  } else if (load) {
+    modeTitle_->setText(QStringLiteral("Daten auswählen, die aus dem Backup hochgeladen werden sollen:"));
+    modeText_->setText(QStringLiteral(
+        "Es werden nur ausgewählte Daten importiert. Alle anderen Daten bleiben unverändert\nIst "
+        "ein Datentyp nicht auswählbar, sind zu diesem in dem ausgewählten Backup keine Daten."));
+  }
+  const bool loading = state.status == BackupStatus::loading;
+  pickRow_->setVisible(load);
+  pick_->setEnabled(!loading);
+  path_->setText(state.file ? QString::fromStdString(*state.file) : QString());
+  path_->setVisible(state.file.has_value());
+  const bool rowsShown = create || (load && state.kvxData.has_value());
+  categories_->setVisible(rowsShown);
+  action_->setVisible(rowsShown);
+  action_->setEnabled(!loading);
+  if (auto* button = qobject_cast<QPushButton*>(action_))
+    button->setText(load ? QStringLiteral("Backup hochladen") : QStringLiteral("Backup erstellen"));
+  for (std::size_t i = 0; i < boxes_.size() && i < state.selectedCategorys.size(); ++i) {
+    const auto& [category, on] = state.selectedCategorys[i];
+    bool present = true;
+    if (load && state.kvxData)
+      for (const std::string& key : translateBackupCategory(category))
+        present = present && state.kvxData->contains(key);
+    const QSignalBlocker quiet(boxes_[i]);
+    boxes_[i]->setChecked(on);
+    boxes_[i]->setEnabled(present);
+    missing_[i]->setVisible(load && !present);
+  }
+  loading_->setMessage(QString::fromStdString(state.message));
+  loading_->setActive(loading);
+  react(shown_.value_or(BackupState{}), state);
+  shown_ = state;
+}
+
+void BackupScreen::react(const BackupState& previous, const BackupState& next) {
+  if (previous.status == next.status) return;
+  if (next.status == BackupStatus::error) {
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     next.message.empty() ? QStringLiteral("Ein unbekannter Fehler ist aufgetreten")
+                                          : QString::fromStdString(next.message),
+                     MessageKind::error);
+  } else if (next.status == BackupStatus::success) {
+    if (next.backupType == BackupType::createBackup) {
+      const QString path = QString::fromStdString(next.written.value_or(""));
+      MessageBar::show(this, QStringLiteral("Erstellt"),
+                       QStringLiteral("Das Backup wurde erfolgreich erstellt und im "
+                                      "Downloadverzeichnis gespeichert: ") +
+                           path);
+    } else {
+      MessageBar::show(this, QStringLiteral("Hochgeladen"),
+                       QStringLiteral("Das Backup wurde erfolgreich hochgeladen"));
+    }
+  }
+}
+
+void BackupScreen::back() {
+  if (bloc_->state().backupType)
+    bloc_->add(ResetBackup{});
+  else if (options_.onBack)
+    options_.onBack();
+}
+
+void BackupScreen::act() {
+  const BackupState state = bloc_->state();
+  if (state.status == BackupStatus::loading) return;  // one run at a time
+  if (state.backupType == BackupType::loadBackup) {
+    bloc_->add(LoadBackup{});
+    return;
+  }
+  const auto store = options_.store ? options_.store() : std::nullopt;
+  if (!store) {
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QStringLiteral("Der Shop ist noch nicht geladen."), MessageKind::error);
+    return;
+  }
+  bloc_->add(CreateBackup{*store});
+}
+
+void BackupScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    back();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace korvanto

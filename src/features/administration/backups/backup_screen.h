@@ -1,0 +1,64 @@
+#pragma once
+// The backups page: the choice between creating and loading, then the kinds of data.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/administration/backups/backup_bloc.h"
+#include "features/administration/csv_import/csv_import_screen.h"
+
+class QCheckBox;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace korvanto {
+
+class CustomAppBar;
+class LoadingOverlay;
+
+struct BackupScreenOptions {
+  std::function<void()> onBack;                  // to the settings home
+  std::function<std::optional<Store>()> store;   // the shop as it is now
+  SingleFilePicker pickFile;
+};
+
+class BackupScreen : public QWidget {
+ public:
+  // objectName backup; controls backup.<name>, the rows backup.category<i>.
+  BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions options,
+               QWidget* parent = nullptr);
+  ~BackupScreen() override;
+
+  void render(const BackupState& state);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void react(const BackupState& previous, const BackupState& next);
+  void back();
+  void act();
+
+  std::shared_ptr<BackupBloc> bloc_;
+  BackupScreenOptions options_;
+  CustomAppBar* bar_;
+  QWidget* choice_;
+  QWidget* mode_;
+  QLabel* modeTitle_;
+  QLabel* modeText_;
+  QWidget* pickRow_;
+  QToolButton* pick_;
+  QLabel* path_;
+  QWidget* categories_;
+  std::vector<QCheckBox*> boxes_;
+  std::vector<QLabel*> missing_;
+  QWidget* action_;
+  QLabel* actionLabel_;
+  LoadingOverlay* loading_;
+  std::optional<BackupState> shown_;
+};
+
+}  // namespace korvanto

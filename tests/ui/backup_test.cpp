@@ -1,0 +1,171 @@
+// The backups page over the real import function of a shop and the Downloads folder.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include "components/app_bar.h"
+#include "components/loading_overlay.h"
+#include "components/theme.h"
+#include "core/config.h"
+#include "features/administration/backups/backup_screen.h"
+#include "functions/shop_fixture.h"
+#include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "packages/store_repository/entities/store_entity.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class BackupPage : public ShopTest {
+ protected:
+  QTemporaryDir files;
+  std::shared_ptr<BackupBloc> bloc;
+  std::unique_ptr<BackupScreen> page;
+  QString nextPick;
+  int backs = 0;
+
+  void SetUp() override {
+    ShopTest::SetUp();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    QDir(QString::fromStdString(config::downloadsDir())).removeRecursively();
+    auto repository = std::make_shared<AppwriteFileHandlingRepository>(
+        user, [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    bloc = std::make_shared<BackupBloc>(repository);
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           {{"storeName", "Werkstatt"},
+                            {"street", "Hauptstr. 1"},
+                            {"plz", "10115"},
+                            {"city", "Berlin"},
+                            {"telephoneNumber", "030 123"},
+                            {"email", "laden@example.de"},
+                            {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+                            {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+                            {"storeNumber", 1},
+                            {"addCustomerPin", "4711"},
+                            {"userProfilePics", Json::array()}},
+                           std::nullopt);
+    Store store = Store::fromEntity(StoreEntity::fromJson(
+        server->getDocument(ids::globalDatabase, ids::stores, storeId, {})));
+    page = std::make_unique<BackupScreen>(
+        bloc, BackupScreenOptions{
+                  .onBack = [this] { ++backs; },
+                  .store = [store] { return std::optional<Store>(store); },
+                  .pickFile = [this](QWidget*, const QString&, std::function<void(QString)> done) {
+                    done(nextPick);
+                  }});
+    page->resize(900, 900);
+    page->show();
+  }
+  void TearDown() override {
+    page.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ShopTest::TearDown();
+  }
+  bool settled(BackupStatus status) {
+    return waitFor([&] {
+      bloc->waitUntilIdle();
+      QApplication::processEvents();
+      return bloc->state().status == status &&
+             !find<LoadingOverlay>(page.get(), "backup.loading")->active();
+    });
+  }
+  QCheckBox* box(int i) { return find<QCheckBox>(page.get(), QStringLiteral("backup.category%1").arg(i)); }
+  void act() { QTest::mouseClick(find<QPushButton>(page.get(), "backup.action"), Qt::LeftButton); }
+  void choose(const QString& path) {
+    nextPick = path;
+    QTest::mouseClick(find<QAbstractButton>(page.get(), "backup.pick"), Qt::LeftButton);
+  }
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = files.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  Json writtenBackup() {
+    const QStringList names =
+        QDir(QString::fromStdString(config::downloadsDir())).entryList({"backup_*.kvx"}, QDir::Files);
+    EXPECT_EQ(names.size(), 1) << names.join(",").toStdString();
+    if (names.size() != 1) return {};
+    EXPECT_FALSE(names[0].contains(':'));
+    QFile f(QString::fromStdString(config::downloadsDir()) + "/" + names[0]);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.remove();
+    return Json::parse(bytes.toStdString());
+  }
+  long long devices() { return server->listDocuments(shopDb, ids::devices, {}).total; }
+};
+
+TEST_F(BackupPage, ABackupHoldsExactlyTheTickedKinds) {
+  server->createDocument(shopDb, ids::devices, "unique()",
+                         Json{{"group", "Smartphone"}, {"manufacturer", "Acme"}, {"modell", "S1"},
+                              {"storeID", storeId}},
+                         std::nullopt);
+  EXPECT_EQ(text(page.get(), "backup.title"), "Backups");
+  bloc->add(SelectBackupType{BackupType::createBackup});
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return box(0)->isVisible(); }));
+  for (int i = 0; i < 14; ++i)
+    if (box(i)->text() != "Geräte") box(i)->click();
+  ASSERT_TRUE(settled(BackupStatus::loaded));
+  act();
+  ASSERT_TRUE(settled(BackupStatus::success));
+  const Json only = writtenBackup();
+  ASSERT_TRUE(only.is_object());
+  EXPECT_EQ(only.size(), 1u);
+  ASSERT_TRUE(only.contains("devices"));
+  EXPECT_EQ(only["devices"].size(), 1u);
+
+  box(7)->click();  // "Geräte" off too
+  ASSERT_TRUE(waitFor([&] { return !bloc->state().selectedCategorys[7].second; }));
+  act();
+  ASSERT_TRUE(settled(BackupStatus::success));
+  EXPECT_EQ(writtenBackup(), Json::object());
+}
+
+TEST_F(BackupPage, LoadingTakesOnlyWhatTheFileHoldsAndAFailedSecondFileLeavesNothingToLoad) {
+  server->createDocument(shopDb, ids::devices, "unique()",
+                         Json{{"group", "Smartphone"}, {"manufacturer", "Acme"}, {"modell", "S1"},
+                              {"storeID", storeId}},
+                         std::nullopt);
+  bloc->add(SelectBackupType{BackupType::loadBackup});
+  choose(writeFile("a.kvx", R"({"devices": [], "invoices": [], "invoiceOpen": [],
+                                "invoicePayments": [], "extra": [{"a": 1}]})"));
+  ASSERT_TRUE(settled(BackupStatus::loaded));
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return box(7)->isVisible(); }));
+  EXPECT_TRUE(box(7)->isChecked());   // Geräte: an empty list is data
+  EXPECT_FALSE(box(4)->isChecked());  // Rechnungen without "storno"
+  EXPECT_FALSE(box(4)->isEnabled());
+  bloc->add(ChangeSelection{"Rechnungen", true});
+  bloc->waitUntilIdle();
+  EXPECT_FALSE(bloc->state().selectedCategorys[4].second);
+
+  act();
+  ASSERT_TRUE(settled(BackupStatus::success));
+  EXPECT_EQ(devices(), 0);  // replaced by the file's empty list
+
+  // A second file that cannot be read: nothing of the first stays loadable.
+  choose(writeFile("b.kvx", "kein json"));
+  ASSERT_TRUE(settled(BackupStatus::error));
+  EXPECT_TRUE(bloc->state().message.starts_with("Fehler beim Lesen der Datei ("));
+  EXPECT_FALSE(bloc->state().kvxData.has_value());
+  EXPECT_FALSE(find<QPushButton>(page.get(), "backup.action")->isVisible());
+
+  QTest::keyClick(page.get(), Qt::Key_Escape);  // back to the choice
+  ASSERT_TRUE(waitFor([&] { bloc->waitUntilIdle(); return !bloc->state().backupType; }));
+  bloc->add(SelectBackupType{BackupType::createBackup});
+  bloc->waitUntilIdle();
+  for (const auto& [category, on] : bloc->state().selectedCategorys) EXPECT_TRUE(on) << category;
+  EXPECT_EQ(backs, 0);
+}
+
+}  // namespace
+}  // namespace korvanto::test
