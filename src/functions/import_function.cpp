@@ -12,6 +12,7 @@
 
 #include "core/date_time.h"
 #include "core/logger.h"
+#include "core/number_text.h"
 #include "functions/shop_data_service.h"
 #include "packages/condition_repository/entities/condition_entity.h"
 #include "packages/customer_repository/entities/customer_entity.h"
@@ -499,6 +500,52 @@ class Writer {
   std::size_t writes_ = 0;
 };
 
+// ---- counters after an import ----
+
+// The highest number in use per counter of the store document: imported records keep
+// their numbers, so the counters must not hand them out again. Suppliers count apart.
+std::map<std::string, long long> importedNumbers(const Plan& plan) {
+  std::map<std::string, long long> highest;
+  auto note = [&](const char* counter, const Json& data) {
+    const auto number = data.find("number");
+    if (number == data.end()) return;
+    std::optional<long long> value;
+    if (number->is_number_integer())
+      value = number->get<long long>();
+    else if (number->is_string())
+      value = num::parseInteger(number->get<std::string>());
+    if (value && *value > highest[counter]) highest[counter] = *value;
+  };
+  for (const CollectionPlan& c : plan.collections)
+    for (const Doc& d : c.docs) {
+      if (c.key == "jobs") note("jobNumber", d.data);
+      if (c.key == "invoices") note("invoiceNumber", d.data);
+      if (c.key == "customers")
+        note(d.data.value("category", std::string()) == "Lieferant" ? "deliveryNumber"
+                                                                    : "customerNumber",
+             d.data);
+    }
+  return highest;
+}
+
+// Raised by an increment from the stored value: a number taken meanwhile only moves the
+// counter further, and no counter is ever lowered.
+void raiseCounters(const std::shared_ptr<backend::BackendClient>& server, const Shop& shop,
+                   const Plan& plan) {
+  const auto highest = importedNumbers(plan);
+  if (highest.empty()) return;
+  backend::Databases databases(server);
+  const Json store = databases.getDocument(ids::globalDatabase, ids::stores, shop.storeId);
+  for (const auto& [counter, number] : highest) {
+    const auto stored = store.find(counter);
+    const long long current =
+        stored != store.end() && stored->is_number() ? stored->get<long long>() : 0;
+    if (number > current)
+      databases.incrementDocumentAttribute(ids::globalDatabase, ids::stores, shop.storeId,
+                                           counter, static_cast<double>(number - current));
+  }
+}
+
 // ---- the two calls ----
 
 Json runImport(const backend::FunctionCall& call, const Json& body) {
@@ -513,8 +560,10 @@ Json runImport(const backend::FunctionCall& call, const Json& body) {
     const Json payload = readPayload(*call.server, *request);
     const Plan plan = planImport(call.server, shop, payload, request->overwrite);
     Writer writer(call.server, shop);
+    bool written = false;
     try {
       writer.apply(plan, request->overwrite);
+      written = true;
     } catch (const std::exception& e) {
       logger().e("Import: Schreiben fehlgeschlagen: ", e);
       const bool restored = writer.putBack();
@@ -522,6 +571,16 @@ Json runImport(const backend::FunctionCall& call, const Json& body) {
                (restored ? "Es wurde nichts geändert."
                          : "Die vorherigen Daten konnten nicht vollständig wiederhergestellt "
                            "werden.");
+    }
+    if (written) {
+      try {
+        raiseCounters(call.server, shop, plan);
+      } catch (const std::exception& e) {
+        logger().e("Import: Nummernkreise nicht angepasst: ", e);
+        errors = std::string("Die Daten wurden importiert, die Nummernkreise konnten aber nicht "
+                             "angepasst werden (") +
+                 e.what() + "). Bitte unter Allgemeine Einstellungen > Nummernkreise prüfen.";
+      }
     }
   } catch (const Failure& f) {
     errors = f.text;

@@ -239,3 +239,33 @@ TEST_F(BackupTest, CataloguePackagesAreReadFromTheTemplates) {
 
 }  // namespace
 }  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+TEST_F(BackupTest, ImportedNumbersRaiseTheCountersAndNeverLowerThem) {
+  auto repo = repository();
+  const std::vector<std::string> headers{"Nr",    "Anrede", "Titel", "Vorname",  "Nachname",
+                                         "Firma", "Straße", "PLZ",   "Ort",      "Email",
+                                         "Mobil", "Telefon", "Mitarbeiter", "Kategorie"};
+  auto row = [](const char* number, const char* category) {
+    return CsvDataRow{number, "Herr", "", "Max", "Muster", "", "Weg 1", "10115", "Berlin",
+                      "",     "",     "", "",    category};
+  };
+  repo.uploadCsvFile("customers", customerCsvFields(), headers,
+                     {row("23050", "Kunde"), row("23007", "Kunde"), row("70009", "Lieferant")},
+                     false);
+  Json store = storeDocument();
+  EXPECT_EQ(store["customerNumber"], 23050);
+  EXPECT_EQ(store["deliveryNumber"], 70009);
+  EXPECT_EQ(store["jobNumber"], 100);  // no jobs imported
+
+  // Lower numbers leave the counters where they are.
+  repo.uploadCsvFile("customers", customerCsvFields(), headers, {row("5", "Kunde")}, false);
+  store = storeDocument();
+  EXPECT_EQ(store["customerNumber"], 23050);
+  EXPECT_EQ(store["deliveryNumber"], 70009);
+}
+
+}  // namespace
+}  // namespace korvanto::test
