@@ -122,7 +122,7 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
   out.openDevice = [](QWidget* from, std::function<void(std::optional<Device>)>) {
     showDialogUnavailable(from, QStringLiteral("Gerät erstellen"));
   };
-  out.openCsvImport = [](QWidget* from, const std::vector<ResourceCsvField>&) {
+  out.openCsvImport = [](QWidget* from, const std::vector<CsvImportAttribute>&) {
     showDialogUnavailable(from, QStringLiteral("CSV Import"));
   };
   out.openFile = [](const std::string& path) {

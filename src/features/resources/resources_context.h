@@ -13,6 +13,7 @@
 #include "core/utils/save_csv_file.h"
 #include "packages/customer_repository/models/customer.h"
 #include "packages/device_repository/models/device.h"
+#include "packages/file_handling_repository/models/csv_import_attribute.h"
 #include "packages/maintenance_repository/models/maintenance.h"
 #include "packages/store_repository/models/store.h"
 
@@ -49,18 +50,6 @@ struct MaintenanceJobRepositories {
 
 using ClosedFn = std::function<void()>;
 
-// One column the CSV import offers for a record kind.
-struct ResourceCsvField {
-  std::string label;
-  std::string key;
-  std::string type;  // generic, genericOptional, integer, kommaList, allowAllGroups
-  bool required = false;
-  bool computed = false;
-};
-
-// The storage places' import columns.
-std::vector<ResourceCsvField> storagePlaceCsvFields();
-
 struct ResourcesContext {
   ResourcesRepositories repositories;
 
@@ -90,7 +79,7 @@ struct ResourcesContext {
       openCustomer;
   // The device editor for a new device; done gets the device it made, or none.
   std::function<void(QWidget* from, std::function<void(std::optional<Device>)> done)> openDevice;
-  std::function<void(QWidget* from, const std::vector<ResourceCsvField>& fields)> openCsvImport;
+  std::function<void(QWidget* from, const std::vector<CsvImportAttribute>& fields)> openCsvImport;
   std::function<void(const std::string& path)> openFile;  // default: the desktop's program
   // Writes an export and returns its path; default: the Downloads folder.
   std::function<std::string(const std::string& name, const std::vector<CsvRow>& rows)> saveCsv;

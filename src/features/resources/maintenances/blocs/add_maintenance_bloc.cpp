@@ -1,5 +1,7 @@
 #include "features/resources/maintenances/blocs/add_maintenance_bloc.h"
 
+#include <algorithm>
+
 #include "components/list_paging.h"
 #include "core/logger.h"
 #include "mail_senders/mail_senders.h"
@@ -16,20 +18,23 @@ namespace {
 
 constexpr std::int64_t kMaintenanceDayMicros = 86'400'000'000LL;
 
-// The cycle field's text as days; none when it is no whole number.
+// The cycle field's text as days; none when it is no whole number. A cycle computed
+// from a next date before the last is negative.
 std::optional<long long> cycleDays(const std::string& text) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 12) return std::nullopt;
   long long days = 0;
-  for (char c : text) {
+  for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     days = days * 10 + (c - '0');
   }
-  return days;
+  return negative ? -days : days;
 }
 
 // Date sums stay in range: a cycle beyond the longest allowed counts as that.
 DateTime plusDays(const DateTime& from, long long days) {
-  return from.addDays(std::min(days, kMaxMaintenanceCycleDays));
+  return from.addDays(std::clamp(days, -kMaxMaintenanceCycleDays, kMaxMaintenanceCycleDays));
 }
 
 }  // namespace
@@ -251,6 +256,7 @@ void AddMaintenanceBloc::save(bool create) {
     if (!current.device) throw std::runtime_error("Es muss ein Gerät ausgewählt werden");
     const auto days = cycleDays(current.repeatTimeText);
     if (!days) throw std::runtime_error("Der Wartungszyklus ist keine ganze Zahl");
+    checkMaintenanceCycle(*days);
     if (!create && !current.maintenance)
       throw std::runtime_error("Die Wartung ist noch nicht gespeichert");
     Maintenance m;
