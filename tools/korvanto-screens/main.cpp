@@ -33,6 +33,7 @@
 #include "kva_dialog_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "part_price_screens.h"
+#include "resource_screens.h"
 #include "settle.h"
 #include "shell_screens.h"
 
@@ -96,6 +97,9 @@ class Renderer {
       screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderResourceScreens(shop_, QSize(size.width, size.height),
+                                     size.width < kMobileWidth,
+                                     [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

@@ -140,13 +140,16 @@ void openMaintenanceForJob(QWidget* from, const HomeContentContext& c,
 }
 
 void addResourcePages(HomeDeps& deps) {
-  // "wt-" codes open the contract; the avatar menu the own worker record.
-  deps.openMaintenance = [repositories = deps.repositories, store = deps.store](
+  // "wt-" codes open the contract; the avatar menu the own worker record. Seams given
+  // already (tests) stay.
+  if (!deps.openMaintenance)
+    deps.openMaintenance = [repositories = deps.repositories, store = deps.store](
                              QWidget* from, const std::string& maintenanceId, ClosedFn closed) {
     routeToMaintenance(from, resourcesContext(resourceHomeContext(from, repositories, store)),
                        {.maintenanceId = maintenanceId}, std::move(closed));
   };
-  deps.openOwnProfile = [repositories = deps.repositories, store = deps.store](
+  if (!deps.openOwnProfile)
+    deps.openOwnProfile = [repositories = deps.repositories, store = deps.store](
                             QWidget* from, const OwnProfile& profile, ClosedFn closed) {
     ResourcesContext context = resourcesContext(resourceHomeContext(from, repositories, store));
     context.userId = profile.worker.id;

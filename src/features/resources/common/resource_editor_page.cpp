@@ -1,17 +1,27 @@
 #include "features/resources/common/resource_editor_page.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "components/app_bar.h"
 #include "components/delete_dialog.h"
+#include "components/icons.h"
 #include "components/loading_overlay.h"
 #include "components/page_host.h"
 #include "components/theme.h"
 
 namespace korvanto {
+
+void styleRoundDeleteButton(QToolButton* button) {
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 15px; }")
+          .arg(currentTheme().danger.name()));
+  button->setIcon(makeIcon(Icon::remove, Qt::white));
+  button->setFixedSize(30, 30);
+}
 
 ResourceEditorPage::ResourceEditorPage(const QString& name, const QString& deleteTooltip,
                                        PageHost& pages, QWidget* parent)
@@ -45,10 +55,12 @@ ResourceEditorPage::ResourceEditorPage(const QString& name, const QString& delet
   centred->addStretch(1);
   centred->addWidget(card_, 100);
   centred->addStretch(1);
-  auto* bodyColumn = new QVBoxLayout(body);
-  bodyColumn->setContentsMargins(20, 24, 20, 24);
-  bodyColumn->addLayout(centred);
-  bodyColumn->addStretch(1);
+  bodyColumn_ = new QVBoxLayout(body);
+  bodyColumn_->setContentsMargins(20, 24, 20, 24);
+  bodyColumn_->addLayout(centred);
+  bodyColumn_->addStretch(1);
+  // The form follows the window's width; it never scrolls sideways.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(body);
   loading_ = new LoadingOverlay(name + QStringLiteral(".loading"), scroll);
 
@@ -57,6 +69,14 @@ ResourceEditorPage::ResourceEditorPage(const QString& name, const QString& delet
   column->setSpacing(0);
   column->addWidget(bar_);
   column->addWidget(scroll, 1);
+}
+
+void ResourceEditorPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Narrow windows (phones) give the form the room the margins would take.
+  const bool narrow = width() < 600;
+  bodyColumn_->setContentsMargins(narrow ? 6 : 20, narrow ? 10 : 24, narrow ? 6 : 20, 24);
+  form_->setContentsMargins(narrow ? 12 : 24, narrow ? 16 : 24, narrow ? 12 : 24, 24);
 }
 
 void ResourceEditorPage::setTitle(const QString& title) {

@@ -17,6 +17,9 @@ class CustomAppBar;
 class LoadingOverlay;
 class PageHost;
 
+// A small round red button with a white bin (removing a picture or a letter paper).
+void styleRoundDeleteButton(QToolButton* button);
+
 class ResourceEditorPage : public QWidget {
  public:
   // name: objectName prefix ("addBranch"); deleteTooltip: "Filiale löschen".
@@ -40,8 +43,12 @@ class ResourceEditorPage : public QWidget {
   // What the delete action does (usually askDelete with the record).
   void setOnDelete(std::function<void()> onDelete) { onDelete_ = std::move(onDelete); }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   std::function<void()> onDelete_;
+  QVBoxLayout* bodyColumn_ = nullptr;
   PageHost& pages_;
   CustomAppBar* bar_ = nullptr;
   QToolButton* delete_ = nullptr;

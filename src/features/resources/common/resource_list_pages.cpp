@@ -224,9 +224,12 @@ ResourceListScreen<Maintenance>* makeMaintenancesScreen(std::shared_ptr<Maintena
                                    QStringLiteral("Wartung"), QStringLiteral("Wartungen"));
   c.table.columns = {{.label = QStringLiteral("Name"), .size = DataColumn::Size::large},
                      {.label = QStringLiteral("Gerät"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Nächste Wartung"), .size = DataColumn::Size::small},
+                     {.label = QStringLiteral("Nächste Wartung"),
+                      .size = DataColumn::Size::fixed,
+                      .width = 150},
                      {.label = QStringLiteral("Zyklus"), .size = DataColumn::Size::small},
                      {.size = DataColumn::Size::fixed, .width = 50}};
+  c.table.searchArticle = QStringLiteral("einer");
   c.csvName = QStringLiteral("Wartungen");
   c.rowColor = maintenanceRowColor;
   c.cells = [](const Maintenance& m, const ResourceListState<Maintenance>&, QWidget*) {

@@ -85,7 +85,9 @@ AddBranchScreen::AddBranchScreen(std::shared_ptr<AddBranchBloc> bloc, PageHost& 
   removePdf_ = makeIconButton(QStringLiteral("addBranch.removeLetterPaper"), Icon::remove,
                               QStringLiteral("Briefpapier entfernen"),
                               [this] { bloc_->add(DeletePdf{}); }, "danger", preview_);
-  removePdf_->move(kLetterPreviewWidth - 40, 6);
+  // A round red button on the page's corner.
+  styleRoundDeleteButton(removePdf_);
+  removePdf_->move(kLetterPreviewWidth - 38, 8);
   form()->addWidget(preview_);
 
   save_ = makeActionButton(QStringLiteral("addBranch.save"),

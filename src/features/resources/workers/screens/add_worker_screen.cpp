@@ -68,11 +68,12 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
   picture_->setToolTip(QStringLiteral("Profilbild hochladen"));
   connect(picture_, &QToolButton::clicked, this, [this] { pickPicture(); });
   pictureRow->addWidget(picture_);
-  pictureRow->addWidget(makeIconButton(QStringLiteral("addWorker.removePicture"), Icon::remove,
+  auto* removePicture = makeIconButton(QStringLiteral("addWorker.removePicture"), Icon::remove,
                                        QStringLiteral("Profilbild löschen"),
-                                       [this] { bloc_->add(RemoveProfilePicture{}); }, "danger",
-                                       card()),
-                        0, Qt::AlignBottom);
+                                       [this] { bloc_->add(RemoveProfilePicture{}); }, "tool",
+                                       card());
+  styleRoundDeleteButton(removePicture);
+  pictureRow->addWidget(removePicture, 0, Qt::AlignBottom);
   pictureRow->addStretch(1);
   form()->addLayout(pictureRow);
 
