@@ -8,6 +8,7 @@
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
+#include "components/theme.h"
 
 namespace korvanto {
 
@@ -22,6 +23,9 @@ CustomDialog* showDateDialog(QWidget* parent, const DateDialogOptions& options,
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
   calendar->setFirstDayOfWeek(Qt::Monday);
+  calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+  // Six weeks of days must fit whatever room the frame offers first.
+  calendar->setMinimumSize(360, 280);
   if (options.first.isValid()) calendar->setMinimumDate(options.first);
   if (options.last.isValid()) calendar->setMaximumDate(options.last);
   QDate start = options.selected.isValid() ? options.selected : QDate::currentDate();
@@ -33,19 +37,24 @@ CustomDialog* showDateDialog(QWidget* parent, const DateDialogOptions& options,
   auto picked = std::make_shared<std::optional<QDate>>();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
-  cancel->setObjectName(options.name + QStringLiteral(".cancel"));
-  auto* ok = new QPushButton(QStringLiteral("Übernehmen"), dialog);
-  ok->setObjectName(options.name + QStringLiteral(".ok"));
-  ok->setDefault(true);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
+  buttons->setSpacing(12);
+  buttons->addWidget(makeActionButton(options.name + QStringLiteral(".cancel"),
+                                      {.text = QStringLiteral("Abbrechen"),
+                                       .saveIcon = false,
+                                       .color = currentTheme().container,
+                                       .textColor = currentTheme().onSurface,
+                                       .expanded = false},
+                                      [dialog] { dialog->reject(); }, dialog));
+  buttons->addWidget(makeActionButton(options.name + QStringLiteral(".ok"),
+                                      {.text = QStringLiteral("Übernehmen"),
+                                       .saveIcon = false,
+                                       .expanded = false},
+                                      [dialog, calendar, picked] {
+                                        *picked = calendar->selectedDate();
+                                        dialog->accept();
+                                      },
+                                      dialog));
   dialog->content()->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, calendar, picked] {
-    *picked = calendar->selectedDate();
-    dialog->accept();
-  });
   QObject::connect(calendar, &QCalendarWidget::activated, dialog,
                    [dialog, picked](const QDate& day) {
                      *picked = day;

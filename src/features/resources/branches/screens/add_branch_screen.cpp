@@ -42,6 +42,11 @@ QPixmap roundedLetterPixmap(const QImage& image, const QColor& fill, qreal dpr) 
     const QIcon camera = makeIcon(Icon::camera, Qt::white);
     camera.paint(&p, QRect(kLetterPreviewWidth / 2 - 20, kLetterPreviewHeight / 2 - 20, 40, 40));
   }
+  // The page's edge: a white sheet on a white card still shows where it ends.
+  p.setClipping(false);
+  p.setPen(QPen(currentTheme().outline, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(0.5, 0.5, kLetterPreviewWidth - 1, kLetterPreviewHeight - 1), 8, 8);
   return out;
 }
 
