@@ -34,6 +34,7 @@
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "platform/documents/smtp_test_server.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -387,6 +388,29 @@ TEST_F(MaintenanceDates, JobHistoriePagesThroughTwentySixJobs) {
   bloc->add(mx::SendMaintenanceEmail{Store{}});
   EXPECT_EQ(bloc->state().status, AddMaintenanceStatus::error);
   EXPECT_NE(bloc->state().message->find("keine E-Mail-Adresse"), std::string::npos);
+  bloc->close();
+}
+
+// "Kunde benachrichtigen" through the shop's own server; the automatic reminder switch
+// stays as it was.
+TEST_F(MaintenanceDates, ReminderReachesTheCustomerThroughTheShopsServer) {
+  ScopedEnv ca{"KORVANTO_MAIL_CA_FILE", SmtpTestServer::caFile()};
+  SmtpTestServer smtp{SmtpTestServer::Mode::ImplicitTls};
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  auto bloc = editor(m);
+  bloc->add(mx::LoadMaintenanceInfo{});
+  Store store;
+  store.storeName = "Handy-Klinik";
+  store.customSMTP = CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
+  bloc->add(mx::SendMaintenanceEmail{store});
+  EXPECT_EQ(bloc->state().status, AddMaintenanceStatus::sendEmail) << bloc->state().message.value_or("");
+  const auto messages = smtp.messages(1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["subject"], "Wartungserinnerung");
+  EXPECT_EQ(messages[0]["rcpt_tos"], Json::array({"erika@example.de"}));
+  EXPECT_FALSE(bloc->state().notifyCustomer);
   bloc->close();
 }
 
