@@ -38,22 +38,22 @@ CustomDialog* showDateDialog(QWidget* parent, const DateDialogOptions& options,
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->setSpacing(12);
-  buttons->addWidget(makeActionButton(options.name + QStringLiteral(".cancel"),
-                                      {.text = QStringLiteral("Abbrechen"),
-                                       .saveIcon = false,
-                                       .color = currentTheme().container,
-                                       .textColor = currentTheme().onSurface,
-                                       .expanded = false},
-                                      [dialog] { dialog->reject(); }, dialog));
-  buttons->addWidget(makeActionButton(options.name + QStringLiteral(".ok"),
-                                      {.text = QStringLiteral("Übernehmen"),
-                                       .saveIcon = false,
-                                       .expanded = false},
-                                      [dialog, calendar, picked] {
-                                        *picked = calendar->selectedDate();
-                                        dialog->accept();
-                                      },
-                                      dialog));
+  buttons->addWidget(makeActionButton(
+      options.name + QStringLiteral(".cancel"),
+      {.text = QStringLiteral("Abbrechen"),
+       .saveIcon = false,
+       .color = currentTheme().container,
+       .textColor = currentTheme().onSurface,
+       .expanded = false},
+      [dialog] { dialog->reject(); }, dialog));
+  buttons->addWidget(makeActionButton(
+      options.name + QStringLiteral(".ok"),
+      {.text = QStringLiteral("Übernehmen"), .saveIcon = false, .expanded = false},
+      [dialog, calendar, picked] {
+        *picked = calendar->selectedDate();
+        dialog->accept();
+      },
+      dialog));
   dialog->content()->addLayout(buttons);
   QObject::connect(calendar, &QCalendarWidget::activated, dialog,
                    [dialog, picked](const QDate& day) {

@@ -10,12 +10,13 @@ namespace {
 void systemFilePicker(QWidget* parent, const QStringList& extensions,
                       std::function<void(std::optional<QString>)> done) {
   QStringList patterns;
-  for (const auto& e : extensions) patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
-  auto* dialog = new QFileDialog(
-      parent, QStringLiteral("Datei wählen"),
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-      extensions.join(QStringLiteral(", ")).toUpper() + QStringLiteral(" (") +
-          patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
+  for (const auto& e : extensions)
+    patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+  auto* dialog =
+      new QFileDialog(parent, QStringLiteral("Datei wählen"),
+                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                      extensions.join(QStringLiteral(", ")).toUpper() + QStringLiteral(" (") +
+                          patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
   dialog->setObjectName(QStringLiteral("filePicker"));
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

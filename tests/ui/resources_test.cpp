@@ -4,8 +4,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTableView>
@@ -19,7 +19,6 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/clock.h"
-#include "functions/server_functions.h"
 #include "core/date_time.h"
 #include "features/resources/branches/screens/add_branch_screen.h"
 #include "features/resources/common/resource_list_pages.h"
@@ -27,6 +26,7 @@
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
+#include "functions/server_functions.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -129,14 +129,16 @@ class ResourcesUi : public UiTest {
   }
   Customer customer(const std::string& first, const std::string& last,
                     std::optional<std::string> email, std::optional<std::string> notice = {}) {
-    Json c{{"number", "1001"}, {"firstName", first}, {"lastName", last},
-           {"street", "Weg 2"}, {"plz", "20095"},    {"city", "Hamburg"},
+    Json c{{"number", "1001"},    {"firstName", first},
+           {"lastName", last},    {"street", "Weg 2"},
+           {"plz", "20095"},      {"city", "Hamburg"},
            {"storeID", "store1"}, {"summary", first + " " + last}};
     if (email) c["email"] = *email;
     if (notice) c["notice"] = *notice;
-    const std::string id = server->createDocument(shopDb, ids::customers, "unique()", c, std::nullopt)
-                               .at("$id")
-                               .get<std::string>();
+    const std::string id =
+        server->createDocument(shopDb, ids::customers, "unique()", c, std::nullopt)
+            .at("$id")
+            .get<std::string>();
     return context.repositories.customers->getCustomerById(id);
   }
   Maintenance contract(const Customer& c, const Device& d, DateTime next, long long cycle) {
@@ -190,7 +192,8 @@ TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
   auto* list = makeStoragePlacesScreen(bloc, context);
   showHost(list);
   ASSERT_TRUE(waitFor([&] {
-    return bloc->state().status == ResourceListStatus::loaded && bloc->state().branches.size() == 30;
+    return bloc->state().status == ResourceListStatus::loaded &&
+           bloc->state().branches.size() == 30;
   }));
   // The own-branch view: places of the own branch and of none.
   EXPECT_EVENTUALLY_EQ(list->frame()->view().rows->size(), size_t(2));
@@ -280,8 +283,8 @@ TEST_F(MaintenanceDates, ThreeWaysInCountDaysOfTwentyFourHours) {
   EXPECT_EQ(bloc->state().nextMaintenance, DateTime::now().addSeconds(31'536'000));
 
   struct Case {
-    DateTime last;        // set first (picked, or as of 10:30 via the cycle)
-    std::string cycle;    // typed before
+    DateTime last;      // set first (picked, or as of 10:30 via the cycle)
+    std::string cycle;  // typed before
     std::optional<DateTime> pickLast;
     std::optional<DateTime> pickNext;
     std::string cycleAfter;
@@ -348,8 +351,9 @@ TEST_F(MaintenanceDates, LoadsByIdPrefillsSavesTwiceAndRefusesANegativeCycle) {
   EXPECT_EQ(prefill->state().repeatTimeText, "-9");
   prefill->add(mx::EditMaintenance{});
   EXPECT_EQ(prefill->state().status, AddMaintenanceStatus::error);
-  EXPECT_EQ(prefill->state().message,
-            "Der Wartungszyklus darf nicht negativ sein (die nächste Wartung liegt vor der letzten)");
+  EXPECT_EQ(
+      prefill->state().message,
+      "Der Wartungszyklus darf nicht negativ sein (die nächste Wartung liegt vor der letzten)");
   EXPECT_EQ(context.repositories.maintenances->getMaintenanceById(id).repeatTime, 365);
   prefill->close();
 }
@@ -403,9 +407,11 @@ TEST_F(MaintenanceDates, ReminderReachesTheCustomerThroughTheShopsServer) {
   bloc->add(mx::LoadMaintenanceInfo{});
   Store store;
   store.storeName = "Handy-Klinik";
-  store.customSMTP = CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
+  store.customSMTP =
+      CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
   bloc->add(mx::SendMaintenanceEmail{store});
-  EXPECT_EQ(bloc->state().status, AddMaintenanceStatus::sendEmail) << bloc->state().message.value_or("");
+  EXPECT_EQ(bloc->state().status, AddMaintenanceStatus::sendEmail)
+      << bloc->state().message.value_or("");
   const auto messages = smtp.messages(1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0]["subject"], "Wartungserinnerung");
@@ -421,12 +427,12 @@ TEST_F(MaintenanceDates, EditorPageShowsTheStoredContractAndItsActions) {
   host->resize(900, 800);
   showHost(new QWidget);
   auto* page = routeToMaintenance(host->currentWidget(), context, {.maintenance = m}, {});
-  ASSERT_TRUE(waitFor([&] {
-    return find<QLabel>(page, "maintenance.customerNotice")->isVisibleTo(page);
-  }));
+  ASSERT_TRUE(
+      waitFor([&] { return find<QLabel>(page, "maintenance.customerNotice")->isVisibleTo(page); }));
   EXPECT_EQ(find<QLabel>(page, "maintenance.customerNotice")->toolTip(), "zahlt bar");
   EXPECT_EQ(find<QLineEdit>(page, "maintenance.cycle")->text(), "90");
-  EXPECT_EQ(find<QLineEdit>(page, "maintenance.customer")->text(), QString::fromStdString(c.toString()));
+  EXPECT_EQ(find<QLineEdit>(page, "maintenance.customer")->text(),
+            QString::fromStdString(c.toString()));
   EXPECT_EQ(page->actionColumns(), 2);  // 900 wide: two columns
   host->resize(700, 800);
   EXPECT_EVENTUALLY_EQ(page->actionColumns(), 1);
@@ -554,9 +560,9 @@ TEST_F(ResourcesUi, LoanerFindsItsDeviceEditsHistoryByEntryAndShowsARefusedDelet
   l.imei = "350";
   l = context.repositories.loaners->createLoaner(l);
   using namespace loaner_editor;
-  auto bloc = std::make_shared<AddLoanerBloc>(l, context.repositories.devices,
-                                              context.repositories.loaners,
-                                              BlocOptions{.inlineMode = true});
+  auto bloc =
+      std::make_shared<AddLoanerBloc>(l, context.repositories.devices, context.repositories.loaners,
+                                      BlocOptions{.inlineMode = true});
   bloc->add(LoadDevices{});
   ASSERT_TRUE(bloc->state().device);
   EXPECT_EQ(bloc->state().device->id, x1.id);  // the exact model, not "X1 Pro"

@@ -32,8 +32,8 @@ HomeContent branchesPage(const HomeContentContext& c, QWidget* parent) {
 
 HomeContent storagePlacesPage(const HomeContentContext& c, QWidget* parent) {
   const ResourcesContext context = resourcesContext(c);
-  auto bloc = startStoragePlaceBloc(c.deps.repositories.branches,
-                                    c.deps.repositories.storagePlaces, context.ownBranchId);
+  auto bloc = startStoragePlaceBloc(c.deps.repositories.branches, c.deps.repositories.storagePlaces,
+                                    context.ownBranchId);
   auto* screen = makeStoragePlacesScreen(bloc, context, parent);
   return resourcePage(std::move(bloc), screen);
 }
@@ -116,8 +116,8 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
   // The customer and device editors and the CSV import come with their own issues.
   out.openCustomer = [](QWidget* from, const std::optional<Customer>& customer,
                         std::function<void(std::optional<Customer>)>) {
-    showDialogUnavailable(from, customer ? QStringLiteral("Kunde bearbeiten")
-                                         : QStringLiteral("Kunde erstellen"));
+    showDialogUnavailable(
+        from, customer ? QStringLiteral("Kunde bearbeiten") : QStringLiteral("Kunde erstellen"));
   };
   out.openDevice = [](QWidget* from, std::function<void(std::optional<Device>)>) {
     showDialogUnavailable(from, QStringLiteral("Gerät erstellen"));
@@ -144,17 +144,17 @@ void addResourcePages(HomeDeps& deps) {
   // already (tests) stay.
   if (!deps.openMaintenance)
     deps.openMaintenance = [repositories = deps.repositories, store = deps.store](
-                             QWidget* from, const std::string& maintenanceId, ClosedFn closed) {
-    routeToMaintenance(from, resourcesContext(resourceHomeContext(from, repositories, store)),
-                       {.maintenanceId = maintenanceId}, std::move(closed));
-  };
+                               QWidget* from, const std::string& maintenanceId, ClosedFn closed) {
+      routeToMaintenance(from, resourcesContext(resourceHomeContext(from, repositories, store)),
+                         {.maintenanceId = maintenanceId}, std::move(closed));
+    };
   if (!deps.openOwnProfile)
     deps.openOwnProfile = [repositories = deps.repositories, store = deps.store](
-                            QWidget* from, const OwnProfile& profile, ClosedFn closed) {
-    ResourcesContext context = resourcesContext(resourceHomeContext(from, repositories, store));
-    context.userId = profile.worker.id;
-    openWorkerEditor(from, context, profile.worker, profile.branch, std::move(closed));
-  };
+                              QWidget* from, const OwnProfile& profile, ClosedFn closed) {
+      ResourcesContext context = resourcesContext(resourceHomeContext(from, repositories, store));
+      context.userId = profile.worker.id;
+      openWorkerEditor(from, context, profile.worker, profile.branch, std::move(closed));
+    };
   deps.pages[HomeStatus::branches] = branchesPage;
   deps.pages[HomeStatus::storagePlaces] = storagePlacesPage;
   deps.pages[HomeStatus::workers] = workersPage;

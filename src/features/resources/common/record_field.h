@@ -21,8 +21,8 @@ namespace korvanto {
 
 template <class Record>
 struct RecordFieldOptions {
-  QString name;   // objectName of the input
-  QString label;  // "Filiale"
+  QString name;                                                        // objectName of the input
+  QString label;                                                       // "Filiale"
   std::function<std::vector<Record>(const std::string& text)> search;  // on a worker thread
   std::function<QString(const Record&)> text;
   std::function<void(std::optional<Record>)> chosen;  // on every change of the choice

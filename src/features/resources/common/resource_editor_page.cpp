@@ -29,12 +29,14 @@ ResourceEditorPage::ResourceEditorPage(const QString& name, const QString& delet
   setObjectName(name + QStringLiteral("Screen"));
   setKind(this, "page");
   setAttribute(Qt::WA_StyledBackground);
-  bar_ = new CustomAppBar(name, [this] { leave(); }, this);
-  delete_ = bar_->addAction(name + QStringLiteral(".delete"), Icon::remove, deleteTooltip,
-                            [this] {
-                              if (onDelete_) onDelete_();
-                            },
-                            "dangerIcon");
+  bar_ = new CustomAppBar(
+      name, [this] { leave(); }, this);
+  delete_ = bar_->addAction(
+      name + QStringLiteral(".delete"), Icon::remove, deleteTooltip,
+      [this] {
+        if (onDelete_) onDelete_();
+      },
+      "dangerIcon");
   delete_->setVisible(false);
 
   auto* scroll = new QScrollArea(this);

@@ -65,7 +65,7 @@ struct LoadResourceBranches {
   bool operator==(const LoadResourceBranches&) const = default;
 };
 struct LoadResources {
-  std::optional<long long> offset;  // absent: the first page
+  std::optional<long long> offset;   // absent: the first page
   std::optional<std::string> query;  // absent: the state's
   std::optional<bool> showAllBranches;
   std::optional<std::string> branchId;  // once set never cleared
@@ -154,8 +154,7 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
 
     // The total of the previous answer decides whether the page is pulled back.
     bool pulledBack = false;
-    const long long offset =
-        clampPageOffset(event.offset, current.totalDocumentCount, &pulledBack);
+    const long long offset = clampPageOffset(event.offset, current.totalDocumentCount, &pulledBack);
     if (pulledBack) logger().t("clamp");
     try {
       auto page = source_.load({.query = query,

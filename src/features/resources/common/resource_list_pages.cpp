@@ -84,15 +84,15 @@ ResourceListScreen<Branch>* makeBranchesScreen(std::shared_ptr<BranchBloc> bloc,
                      {.size = DataColumn::Size::fixed, .width = 50}};
   c.table.showCsv = false;
   c.addDisabledOnError = true;
-  c.cells = [own = context.ownBranchId](const Branch& b, const ResourceListState<Branch>&, QWidget*) {
+  c.cells = [own = context.ownBranchId](const Branch& b, const ResourceListState<Branch>&,
+                                        QWidget*) {
     DataCell badge{.text = QString::number(b.number)};
     badge.badge = own && *own == b.id ? currentTheme().primary : currentTheme().container;
-    return DataRow{
-        badge,
-        {.text = qs(b.name)},
-        {.text = QString::number(b.connectedWorkers ? b.connectedWorkers->size() : 0)},
-        {.text = qs(b.street + " " + b.plz + " " + b.city)},
-        editCell(QStringLiteral("Filiale bearbeiten"))};
+    return DataRow{badge,
+                   {.text = qs(b.name)},
+                   {.text = QString::number(b.connectedWorkers ? b.connectedWorkers->size() : 0)},
+                   {.text = qs(b.street + " " + b.plz + " " + b.city)},
+                   editCell(QStringLiteral("Filiale bearbeiten"))};
   };
   c.openEditor = [context](QWidget* from, std::optional<Branch> branch, ClosedFn closed) {
     openBranchEditor(from, context, std::move(branch), std::move(closed));
@@ -116,9 +116,8 @@ ResourceListScreen<StoragePlace>* makeStoragePlacesScreen(std::shared_ptr<Storag
     c.csvImport = [open = context.openCsvImport](QWidget* from) {
       open(from, storagePlaceCsvFields());
     };
-  c.cells = [context, own = context.ownBranchId](const StoragePlace& p,
-                                                  const ResourceListState<StoragePlace>& s,
-                                                  QWidget* screen) {
+  c.cells = [context, own = context.ownBranchId](
+                const StoragePlace& p, const ResourceListState<StoragePlace>& s, QWidget* screen) {
     return DataRow{branchBadge(p.branchID, s.branches, own, QStringLiteral("Lagerfach")),
                    {.text = QString::number(p.index)},
                    {.text = qs(p.name)},
@@ -139,17 +138,19 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
                                               const ResourcesContext& context, QWidget* parent) {
   auto c = baseConfig<Worker>(context, QStringLiteral("workers"), QStringLiteral("Mitarbeiter"),
                               QStringLiteral("Mitarbeiter"));
-  c.table.columns = {{.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
-                     {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 60},
-                     {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Email"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Admin"), .size = DataColumn::Size::small},
-                     {.size = DataColumn::Size::fixed, .width = 50}};
+  c.table.columns = {
+      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
+      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 60},
+      {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Email"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Admin"), .size = DataColumn::Size::small},
+      {.size = DataColumn::Size::fixed, .width = 50}};
   c.table.showCsv = false;
   c.wholeList = true;
   c.addDisabledOnError = true;
-  c.cells = [own = context.ownBranchId](const Worker& w, const ResourceListState<Worker>& s, QWidget*) {
+  c.cells = [own = context.ownBranchId](const Worker& w, const ResourceListState<Worker>& s,
+                                        QWidget*) {
     std::optional<std::string> branchId;
     for (const auto& b : s.branches)
       if (b.connectedWorkers && std::find(b.connectedWorkers->begin(), b.connectedWorkers->end(),
@@ -157,11 +158,13 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
         branchId = b.id;
         break;
       }
-    DataCell avatar{.text = workerInitials(w),
-                    .tooltip = w.profilePicture ? QStringLiteral("Profilbild vorhanden") : QString()};
+    DataCell avatar{
+        .text = workerInitials(w),
+        .tooltip = w.profilePicture ? QStringLiteral("Profilbild vorhanden") : QString()};
     avatar.badge = currentTheme().primary;
     DataCell admin{.icon = Icon::check,
-                   .tooltip = w.admin ? QStringLiteral("Administrator") : QStringLiteral("Kein Administrator")};
+                   .tooltip = w.admin ? QStringLiteral("Administrator")
+                                      : QStringLiteral("Kein Administrator")};
     if (!w.admin) admin = {.text = QStringLiteral("–"), .tooltip = admin.tooltip};
     return DataRow{branchBadge(branchId, s.branches, own, QStringLiteral("Mitarbeiter")),
                    avatar,
@@ -176,9 +179,8 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
     std::optional<Branch> branch;
     if (auto list = weak.lock(); list && worker)
       for (const auto& b : list->state().branches)
-        if (b.connectedWorkers &&
-            std::find(b.connectedWorkers->begin(), b.connectedWorkers->end(), worker->id) !=
-                b.connectedWorkers->end()) {
+        if (b.connectedWorkers && std::find(b.connectedWorkers->begin(), b.connectedWorkers->end(),
+                                            worker->id) != b.connectedWorkers->end()) {
           branch = b;
           break;
         }
@@ -196,13 +198,13 @@ ResourceListScreen<Loaner>* makeLoanersScreen(std::shared_ptr<LoanerBloc> bloc,
                                               const ResourcesContext& context, QWidget* parent) {
   auto c = baseConfig<Loaner>(context, QStringLiteral("loaners"), QStringLiteral("Leihgerät"),
                               QStringLiteral("Leihgeräte"));
-  c.table.columns = {{.label = QStringLiteral("Name"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Modell"), .size = DataColumn::Size::large},
-                     {.label = context.showIMEI ? QStringLiteral("IMEI / SN")
-                                                : QStringLiteral("Seriennummer"),
-                      .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Auftrag"), .size = DataColumn::Size::small},
-                     {.size = DataColumn::Size::fixed, .width = 50}};
+  c.table.columns = {
+      {.label = QStringLiteral("Name"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Modell"), .size = DataColumn::Size::large},
+      {.label = context.showIMEI ? QStringLiteral("IMEI / SN") : QStringLiteral("Seriennummer"),
+       .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Auftrag"), .size = DataColumn::Size::small},
+      {.size = DataColumn::Size::fixed, .width = 50}};
   c.csvName = QStringLiteral("Leihgeräte");
   c.cells = [context](const Loaner& l, const ResourceListState<Loaner>&, QWidget* screen) {
     return DataRow{{.text = qs(l.name)},
@@ -222,13 +224,12 @@ ResourceListScreen<Maintenance>* makeMaintenancesScreen(std::shared_ptr<Maintena
                                                         QWidget* parent) {
   auto c = baseConfig<Maintenance>(context, QStringLiteral("maintenances"),
                                    QStringLiteral("Wartung"), QStringLiteral("Wartungen"));
-  c.table.columns = {{.label = QStringLiteral("Name"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Gerät"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Nächste Wartung"),
-                      .size = DataColumn::Size::fixed,
-                      .width = 150},
-                     {.label = QStringLiteral("Zyklus"), .size = DataColumn::Size::small},
-                     {.size = DataColumn::Size::fixed, .width = 50}};
+  c.table.columns = {
+      {.label = QStringLiteral("Name"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Gerät"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Nächste Wartung"), .size = DataColumn::Size::fixed, .width = 150},
+      {.label = QStringLiteral("Zyklus"), .size = DataColumn::Size::small},
+      {.size = DataColumn::Size::fixed, .width = 50}};
   c.table.searchArticle = QStringLiteral("einer");
   c.csvName = QStringLiteral("Wartungen");
   c.rowColor = maintenanceRowColor;

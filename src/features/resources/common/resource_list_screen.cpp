@@ -2,7 +2,8 @@
 
 namespace korvanto {
 
-DataCell branchBadge(const std::optional<std::string>& branchId, const std::vector<Branch>& branches,
+DataCell branchBadge(const std::optional<std::string>& branchId,
+                     const std::vector<Branch>& branches,
                      const std::optional<std::string>& ownBranchId, const QString& what) {
   const Branch* found = nullptr;
   if (branchId && !branchId->empty())

@@ -32,9 +32,9 @@ struct ResourceListConfig {
   // Opens the editor (none: a new record); `closed` runs once it is gone.
   std::function<void(QWidget* from, std::optional<Record>, std::function<void()> closed)>
       openEditor;
-  QString csvName;                // the export's file name
+  QString csvName;                               // the export's file name
   std::function<void(QWidget* from)> csvImport;  // "Importieren" when given
-  bool branchPin = false;           // the filter button "Alle Filialen anzeigen"
+  bool branchPin = false;                        // the filter button "Alle Filialen anzeigen"
   std::optional<std::string> ownBranchId;
   bool addDisabledOnError = false;
   bool wholeList = false;  // one page holds all: the page buttons reload the same list
@@ -43,7 +43,8 @@ struct ResourceListConfig {
 
 // The badge of a record's branch: the branch number on the primary colour for the own
 // branch, on the container colour for another, "-" without a loaded branch.
-DataCell branchBadge(const std::optional<std::string>& branchId, const std::vector<Branch>& branches,
+DataCell branchBadge(const std::optional<std::string>& branchId,
+                     const std::vector<Branch>& branches,
                      const std::optional<std::string>& ownBranchId, const QString& what);
 
 template <class Record>
@@ -51,8 +52,8 @@ class ResourceListScreen : public QWidget {
  public:
   using State = ResourceListState<Record>;
 
-  ResourceListScreen(std::shared_ptr<ResourceListBloc<Record>> bloc, ResourceListConfig<Record> config,
-                     QWidget* parent = nullptr)
+  ResourceListScreen(std::shared_ptr<ResourceListBloc<Record>> bloc,
+                     ResourceListConfig<Record> config, QWidget* parent = nullptr)
       : QWidget(parent), bloc_(std::move(bloc)), config_(std::move(config)) {
     setObjectName(config_.table.name + QStringLiteral("Screen"));
     if (!config_.saveCsv) config_.saveCsv = saveCsvFile;
@@ -83,12 +84,12 @@ class ResourceListScreen : public QWidget {
     column->addWidget(frame_);
     add_ = findChild<QPushButton*>(config_.table.name + QStringLiteral(".add"));
     if (config_.branchPin) {
-      pin_ = makeIconButton(config_.table.name + QStringLiteral(".allBranches"), Icon::pin,
-                            QStringLiteral("Alle Filialen\nanzeigen"), [this] {
-                              bloc_->add(LoadResources{
-                                  .showAllBranches = !bloc_->state().showAllBranches,
-                                  .branchId = config_.ownBranchId});
-                            });
+      pin_ = makeIconButton(
+          config_.table.name + QStringLiteral(".allBranches"), Icon::pin,
+          QStringLiteral("Alle Filialen\nanzeigen"), [this] {
+            bloc_->add(LoadResources{.showAllBranches = !bloc_->state().showAllBranches,
+                                     .branchId = config_.ownBranchId});
+          });
       frame_->filterRow()->addWidget(pin_);
     }
     bloc_->bind(this, [this](const State& state) { render(state); });
@@ -118,8 +119,8 @@ class ResourceListScreen : public QWidget {
       add_->setEnabled(state.status != ResourceListStatus::error);
     if (pin_) {
       pin_->setProperty("active", state.showAllBranches);
-      pin_->setIcon(makeIcon(Icon::pin, state.showAllBranches ? currentTheme().primary
-                                                              : currentTheme().muted));
+      pin_->setIcon(makeIcon(
+          Icon::pin, state.showAllBranches ? currentTheme().primary : currentTheme().muted));
     }
     react(shown_.value_or(State{}), state);
     shown_ = state;

@@ -25,10 +25,8 @@ ResourceListSource<StoragePlace> storagePlaceListSource(
     std::shared_ptr<BranchRepository> branches, std::shared_ptr<StoragePlaceRepository> places) {
   ResourceListSource<StoragePlace> s;
   s.load = [places](const ResourcePageRequest& r) {
-    if (r.query.empty())
-      return places->listStoragePlaces(r.branchId, r.offset, r.showAllBranches);
-    return places->queryStoragePlaces(r.query, r.branchId, r.showAllBranches,
-                                      {.offset = r.offset});
+    if (r.query.empty()) return places->listStoragePlaces(r.branchId, r.offset, r.showAllBranches);
+    return places->queryStoragePlaces(r.query, r.branchId, r.showAllBranches, {.offset = r.offset});
   };
   s.watch = [places](std::function<void()> changed) {
     return places->storagePlace([changed](const std::optional<StoragePlace>&) { changed(); });

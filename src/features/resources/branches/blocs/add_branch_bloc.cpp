@@ -124,8 +124,9 @@ void AddBranchBloc::save(const Branch& branch, bool create) {
     next.message.reset();
     emit(std::move(next));
   } catch (const std::exception& e) {
-    logger().e(create ? "Fehler beim Erstellen einer Filiale " : "Fehler beim Bearbeiten einer Filiale ",
-               e);
+    logger().e(
+        create ? "Fehler beim Erstellen einer Filiale " : "Fehler beim Bearbeiten einer Filiale ",
+        e);
     fail(e.what(), false);
     return;
   }

@@ -14,11 +14,11 @@ enum class AddBranchStatus { initial, loading, loaded, saved, deleted, error };
 
 struct AddBranchState {
   AddBranchStatus status = AddBranchStatus::initial;
-  std::optional<Branch> branch;            // absent for a new one; after a save the stored one
-  std::optional<std::string> pdfFile;      // the name of a picked, unsaved letter paper
-  std::optional<std::string> bytes;        // its content
+  std::optional<Branch> branch;                // absent for a new one; after a save the stored one
+  std::optional<std::string> pdfFile;          // the name of a picked, unsaved letter paper
+  std::optional<std::string> bytes;            // its content
   std::optional<std::string> currentPdfBytes;  // the stored letter paper, once loaded
-  bool removeOldPdf = false;               // drop the stored letter paper at the next save
+  bool removeOldPdf = false;                   // drop the stored letter paper at the next save
   std::optional<std::string> message;
   bool messageOverride = false;
 

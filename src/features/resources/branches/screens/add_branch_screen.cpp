@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QToolButton>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
@@ -87,17 +87,18 @@ AddBranchScreen::AddBranchScreen(std::shared_ptr<AddBranchBloc> bloc, PageHost& 
   preview_->setCursor(Qt::PointingHandCursor);
   preview_->setToolTip(QStringLiteral("Briefpapier (PDF) wählen"));
   preview_->installEventFilter(this);
-  removePdf_ = makeIconButton(QStringLiteral("addBranch.removeLetterPaper"), Icon::remove,
-                              QStringLiteral("Briefpapier entfernen"),
-                              [this] { bloc_->add(DeletePdf{}); }, "danger", preview_);
+  removePdf_ = makeIconButton(
+      QStringLiteral("addBranch.removeLetterPaper"), Icon::remove,
+      QStringLiteral("Briefpapier entfernen"), [this] { bloc_->add(DeletePdf{}); }, "danger",
+      preview_);
   // A round red button on the page's corner.
   styleRoundDeleteButton(removePdf_);
   removePdf_->move(kLetterPreviewWidth - 38, 8);
   form()->addWidget(preview_);
 
-  save_ = makeActionButton(QStringLiteral("addBranch.save"),
-                           {.text = QStringLiteral("Filiale"), .saveSuffix = true},
-                           [this] { save(); }, card());
+  save_ = makeActionButton(
+      QStringLiteral("addBranch.save"), {.text = QStringLiteral("Filiale"), .saveSuffix = true},
+      [this] { save(); }, card());
   form()->addSpacing(6);
   form()->addWidget(save_);
   showPreview(std::nullopt, false);

@@ -1,9 +1,9 @@
 #include "features/resources/loaners/screens/add_loaner_screen.h"
 
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
@@ -60,9 +60,9 @@ AddLoanerScreen::AddLoanerScreen(std::shared_ptr<AddLoanerBloc> bloc, LoanerEdit
   form()->addWidget(device_->field());
   form()->addWidget(imei_);
   form()->addSpacing(6);
-  form()->addWidget(makeActionButton(QStringLiteral("addLoaner.save"),
-                                     {.text = QStringLiteral("Leihgerät"), .saveSuffix = true},
-                                     [this] { save(); }, card()));
+  form()->addWidget(makeActionButton(
+      QStringLiteral("addLoaner.save"), {.text = QStringLiteral("Leihgerät"), .saveSuffix = true},
+      [this] { save(); }, card()));
 
   auto* heading = new QLabel(QStringLiteral("Historie:"), card());
   setKind(heading, "subheading");
@@ -123,9 +123,9 @@ void AddLoanerScreen::rebuildHistorie(const AddLoanerState& state) {
     bloc_->add(RemoveHistorieLoaner{index, entry});
   };
   for (int i = 0; i < static_cast<int>(state.loanerHistorie.size()); ++i) {
-    auto* row = new HistorieRow(QStringLiteral("addLoaner.historie%1").arg(i),
-                                state.loanerHistorie[i], i, actions,
-                                {.owner = HistorieOwner::loaner}, card());
+    auto* row =
+        new HistorieRow(QStringLiteral("addLoaner.historie%1").arg(i), state.loanerHistorie[i], i,
+                        actions, {.owner = HistorieOwner::loaner}, card());
     historie_->addWidget(row);
     rows_.push_back(row);
   }

@@ -275,9 +275,9 @@ void AddMaintenanceBloc::save(bool create) {
       m.id = current.maintenance->id;
     }
     // The contract as read: a job carried out meanwhile keeps the dates it set.
-    Maintenance stored = create ? repositories_.maintenances->createMaintenance(m)
-                                : repositories_.maintenances->updateMaintenance(
-                                      m, current.maintenance);
+    Maintenance stored =
+        create ? repositories_.maintenances->createMaintenance(m)
+               : repositories_.maintenances->updateMaintenance(m, current.maintenance);
     AddMaintenanceState next = state();
     next.status = AddMaintenanceStatus::saved;
     next.lastMaintenance = stored.lastMaintenance;
@@ -286,8 +286,9 @@ void AddMaintenanceBloc::save(bool create) {
     next.message.reset();
     emit(std::move(next));
   } catch (const std::exception& e) {
-    logger().e(create ? "Fehler beim Erstellen eines Zustands " : "Fehler beim Bearbeiten eines Zustands ",
-               e);
+    logger().e(
+        create ? "Fehler beim Erstellen eines Zustands " : "Fehler beim Bearbeiten eines Zustands ",
+        e);
     fail(e.what(), false);
   }
 }

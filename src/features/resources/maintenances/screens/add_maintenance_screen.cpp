@@ -118,7 +118,7 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
   form()->addWidget(device_->field());
 
   TextFieldOptions imei{.label = context_.showIMEI ? QStringLiteral("IMEI / Seriennummer")
-                                                    : QStringLiteral("Seriennummer"),
+                                                   : QStringLiteral("Seriennummer"),
                         .required = true};
   imei_ = new CustomTextField(QStringLiteral("maintenance.imei"), std::move(imei), card());
   imei_->setOnChanged([this] { bloc_->add(ChangeData{.imeiText = imei_->text().toStdString()}); });
@@ -126,9 +126,9 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
 
   auto dateRow = [this](const QString& name, const QString& caption, bool last, QLabel*& value) {
     auto* row = new QHBoxLayout;
-    row->addWidget(makeIconButton(name + QStringLiteral("Pick"), Icon::clock,
-                                  caption.left(caption.size() - 1),
-                                  [this, last] { pickDate(last); }, "tool", card()));
+    row->addWidget(makeIconButton(
+        name + QStringLiteral("Pick"), Icon::clock, caption.left(caption.size() - 1),
+        [this, last] { pickDate(last); }, "tool", card()));
     auto* column = new QVBoxLayout;
     auto* title = new QLabel(caption, card());
     setKind(title, "subheading");
@@ -167,9 +167,9 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
   form()->addWidget(notify_);
   form()->addWidget(notifyText);
   form()->addSpacing(6);
-  form()->addWidget(makeActionButton(QStringLiteral("maintenance.save"),
-                                     {.text = QStringLiteral("Wartung"), .saveSuffix = true},
-                                     [this] { save(); }, card()));
+  form()->addWidget(makeActionButton(
+      QStringLiteral("maintenance.save"), {.text = QStringLiteral("Wartung"), .saveSuffix = true},
+      [this] { save(); }, card()));
 
   actionsBox_ = new QWidget(card());
   actionsBox_->setObjectName(QStringLiteral("maintenance.actions"));
@@ -192,21 +192,19 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
   pagerRow_ = new QWidget(historieBox_);
   auto* pagerLayout = new QHBoxLayout(pagerRow_);
   pagerLayout->setContentsMargins(0, 0, 0, 0);
-  pagerLayout->addWidget(makeIconButton(QStringLiteral("maintenance.historieBack"), Icon::previous,
-                                        QStringLiteral("Zurück"), [this] {
-                                          bloc_->add(LoadMaintenanceJobHistorie{
-                                              bloc_->state().offset - 25});
-                                        }, "tool", pagerRow_));
+  pagerLayout->addWidget(makeIconButton(
+      QStringLiteral("maintenance.historieBack"), Icon::previous, QStringLiteral("Zurück"),
+      [this] { bloc_->add(LoadMaintenanceJobHistorie{bloc_->state().offset - 25}); }, "tool",
+      pagerRow_));
   pager_ = new QPushButton(pagerRow_);
   pager_->setObjectName(QStringLiteral("maintenance.historiePage"));
   connect(pager_, &QPushButton::clicked, this,
           [this] { bloc_->add(LoadMaintenanceJobHistorie{0}); });
   pagerLayout->addWidget(pager_);
-  pagerLayout->addWidget(makeIconButton(QStringLiteral("maintenance.historieNext"), Icon::next,
-                                        QStringLiteral("Weiter"), [this] {
-                                          bloc_->add(LoadMaintenanceJobHistorie{
-                                              bloc_->state().offset + 25});
-                                        }, "tool", pagerRow_));
+  pagerLayout->addWidget(makeIconButton(
+      QStringLiteral("maintenance.historieNext"), Icon::next, QStringLiteral("Weiter"),
+      [this] { bloc_->add(LoadMaintenanceJobHistorie{bloc_->state().offset + 25}); }, "tool",
+      pagerRow_));
   historieHead->addWidget(pagerRow_);
   historieColumn->addLayout(historieHead);
   historieRows_ = new QVBoxLayout;
@@ -286,9 +284,7 @@ void AddMaintenanceScreen::rebuildActions(const AddMaintenanceState& state) {
                                  "Auswirkung auf die\nautomatische Benachrichtigung"),
        .color = reduced ? currentTheme().container : QColor(0x4C, 0xAF, 0x50),
        .textColor = iconColor},
-      [this] {
-        bloc_->add(SendMaintenanceEmail{context_.store ? context_.store() : Store{}});
-      },
+      [this] { bloc_->add(SendMaintenanceEmail{context_.store ? context_.store() : Store{}}); },
       actionsBox_);
   auto* job = makeActionButton(
       QStringLiteral("maintenance.startJob"),
@@ -345,10 +341,10 @@ void AddMaintenanceScreen::react(const AddMaintenanceState& previous,
   if (previous.status == next.status || !shownPage()) return;
   switch (next.status) {
     case AddMaintenanceStatus::error:
-      MessageBar::show(this, QStringLiteral("Fehler"),
-                       qstr(generateErrorMessage("Warung", next.message, next.messageOverride,
-                                                 "der")),
-                       MessageKind::error);
+      MessageBar::show(
+          this, QStringLiteral("Fehler"),
+          qstr(generateErrorMessage("Warung", next.message, next.messageOverride, "der")),
+          MessageKind::error);
       break;
     case AddMaintenanceStatus::saved:
       MessageBar::show(this, QStringLiteral("Gespeichert"),
@@ -369,22 +365,23 @@ void AddMaintenanceScreen::react(const AddMaintenanceState& previous,
 void AddMaintenanceScreen::pickDate(bool last) {
   const AddMaintenanceState s = bloc_->state();
   QPointer<AddMaintenanceScreen> self(this);
-  showDateDialog(this,
-                 {.name = QStringLiteral("maintenanceDate"),
-                  .heading = last ? QStringLiteral("Letzte Wartung") : QStringLiteral("Nächste Wartung"),
-                  .first = QDate(2023, 1, 1),
-                  .last = QDate(2100, 1, 1),
-                  .selected = qdateOf(last ? s.lastMaintenance : s.nextMaintenance)},
-                 [self, last](std::optional<QDate> day) {
-                   if (!self || !self->shownPage() || !day) return;
-                   const DateTime picked = DateTime::local(day->year(), day->month(), day->day());
-                   ChangeData change;
-                   if (last)
-                     change.lastMaintenance = picked;
-                   else
-                     change.nextMaintenance = picked;
-                   self->bloc_->add(change);
-                 });
+  showDateDialog(
+      this,
+      {.name = QStringLiteral("maintenanceDate"),
+       .heading = last ? QStringLiteral("Letzte Wartung") : QStringLiteral("Nächste Wartung"),
+       .first = QDate(2023, 1, 1),
+       .last = QDate(2100, 1, 1),
+       .selected = qdateOf(last ? s.lastMaintenance : s.nextMaintenance)},
+      [self, last](std::optional<QDate> day) {
+        if (!self || !self->shownPage() || !day) return;
+        const DateTime picked = DateTime::local(day->year(), day->month(), day->day());
+        ChangeData change;
+        if (last)
+          change.lastMaintenance = picked;
+        else
+          change.nextMaintenance = picked;
+        self->bloc_->add(change);
+      });
 }
 
 void AddMaintenanceScreen::save() {

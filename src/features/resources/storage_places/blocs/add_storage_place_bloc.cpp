@@ -102,9 +102,10 @@ void AddStoragePlaceBloc::toggle(const std::string& group) {
 void AddStoragePlaceBloc::save(const StoragePlace& place, bool create) {
   // Without the groups the selection is empty: saving would drop the place's limits.
   if (!state().groups) {
-    fail("Die Gerätegruppen sind noch nicht geladen. Das Lagerfach kann erst danach gespeichert "
-         "werden.",
-         true);
+    fail(
+        "Die Gerätegruppen sind noch nicht geladen. Das Lagerfach kann erst danach gespeichert "
+        "werden.",
+        true);
     return;
   }
   emitStatus(AddStoragePlaceStatus::loading);

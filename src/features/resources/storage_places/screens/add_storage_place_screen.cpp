@@ -46,11 +46,9 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
       [this] { showFreeRequestDialog(this, bloc_); });
   free_->setVisible(false);
 
-  index_ = new CustomTextField(QStringLiteral("storagePlace.index"),
-                               {.label = QStringLiteral("Index"),
-                                .kind = FieldKind::integer,
-                                .required = true},
-                               card());
+  index_ = new CustomTextField(
+      QStringLiteral("storagePlace.index"),
+      {.label = QStringLiteral("Index"), .kind = FieldKind::integer, .required = true}, card());
   name_ = new CustomTextField(QStringLiteral("storagePlace.name"),
                               {.label = QStringLiteral("Bezeichnung"), .required = true}, card());
   RecordFieldOptions<Branch> branch;
@@ -93,9 +91,9 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
   form()->addWidget(groupsBox_);
 
   form()->addSpacing(6);
-  form()->addWidget(makeActionButton(QStringLiteral("storagePlace.save"),
-                                     {.text = QStringLiteral("Lagerfach"), .saveSuffix = true},
-                                     [this] { save(); }, card()));
+  form()->addWidget(makeActionButton(
+      QStringLiteral("storagePlace.save"),
+      {.text = QStringLiteral("Lagerfach"), .saveSuffix = true}, [this] { save(); }, card()));
 
   // The place's branch among those the list knows; none when it is not among them.
   const auto opened = bloc_->state().storagePlace;
@@ -213,17 +211,18 @@ CustomDialog* showFreeRequestDialog(QWidget* parent, std::shared_ptr<AddStorageP
   dialog->content()->addWidget(text);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(20);
-  buttons->addWidget(makeActionButton(QStringLiteral("freeRequestDialog.free"),
-                                      {.text = QStringLiteral("Leeren"), .saveIcon = false,
-                                       .kind = "danger"},
-                                      [dialog, bloc] {
-                                        bloc->add(ForceFreeStoragePlace{});
-                                        dialog->accept();
-                                      },
-                                      dialog));
-  buttons->addWidget(makeActionButton(QStringLiteral("freeRequestDialog.cancel"),
-                                      {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
-                                      [dialog] { dialog->reject(); }, dialog));
+  buttons->addWidget(makeActionButton(
+      QStringLiteral("freeRequestDialog.free"),
+      {.text = QStringLiteral("Leeren"), .saveIcon = false, .kind = "danger"},
+      [dialog, bloc] {
+        bloc->add(ForceFreeStoragePlace{});
+        dialog->accept();
+      },
+      dialog));
+  buttons->addWidget(makeActionButton(
+      QStringLiteral("freeRequestDialog.cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false}, [dialog] { dialog->reject(); },
+      dialog));
   dialog->content()->addLayout(buttons);
   dialog->open();
   return dialog;
@@ -236,9 +235,9 @@ void openStoragePlaceEditor(QWidget* from, const ResourcesContext& context,
   auto bloc = std::make_shared<AddStoragePlaceBloc>(
       context.repositories.devices, context.repositories.storagePlaces, std::move(place));
   bloc->add(ListDeviceGroups{});
-  pages.openPage(new AddStoragePlaceScreen(std::move(bloc), context.repositories.branches, branches,
-                                           pages),
-                 std::move(closed));
+  pages.openPage(
+      new AddStoragePlaceScreen(std::move(bloc), context.repositories.branches, branches, pages),
+      std::move(closed));
 }
 
 }  // namespace korvanto

@@ -27,7 +27,8 @@ AddWorkerState AddWorkerState::inital(std::optional<Branch> branch, std::optiona
   return s;
 }
 
-AddWorkerBloc::AddWorkerBloc(std::optional<Branch> branch, std::shared_ptr<WorkerRepository> workers,
+AddWorkerBloc::AddWorkerBloc(std::optional<Branch> branch,
+                             std::shared_ptr<WorkerRepository> workers,
                              std::optional<Worker> worker, BlocOptions options)
     : Bloc(AddWorkerState::inital(std::move(branch), std::move(worker)), options),
       workers_(std::move(workers)) {}
@@ -76,8 +77,8 @@ void AddWorkerBloc::upload(const std::string& path) {
   // A readable PNG or JPEG of bounded size: the picture is shown in every list.
   const PickedImages picked = readPickedImages({QString::fromStdString(path)});
   if (picked.images.empty()) {
-    const std::string reason =
-        picked.skipped.isEmpty() ? std::string("nicht lesbar") : picked.skipped.front().toStdString();
+    const std::string reason = picked.skipped.isEmpty() ? std::string("nicht lesbar")
+                                                        : picked.skipped.front().toStdString();
     logger().e(reason);
     fail("Ausgewähltes Bild kann nicht verwendet werden (" + reason + ")", true);
     return;
@@ -100,10 +101,10 @@ void AddWorkerBloc::save(const Worker& worker, const Store& store, const std::st
     const AddWorkerState current = state();
     if (!current.branch) throw std::runtime_error("Es muss eine Filiale ausgewählt werden");
     Worker stored =
-        create ? workers_->createWorker(worker, password, store, *current.branch, current.image)
-               : workers_->updateWorker(worker, store, *current.branch, current.removedImage,
-                                        password,
-                                        current.changedImage ? current.image : std::nullopt);
+        create
+            ? workers_->createWorker(worker, password, store, *current.branch, current.image)
+            : workers_->updateWorker(worker, store, *current.branch, current.removedImage, password,
+                                     current.changedImage ? current.image : std::nullopt);
     AddWorkerState next = state();
     next.status = AddWorkerStatus::saved;
     next.worker = std::move(stored);

@@ -68,10 +68,9 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
   picture_->setToolTip(QStringLiteral("Profilbild hochladen"));
   connect(picture_, &QToolButton::clicked, this, [this] { pickPicture(); });
   pictureRow->addWidget(picture_);
-  auto* removePicture = makeIconButton(QStringLiteral("addWorker.removePicture"), Icon::remove,
-                                       QStringLiteral("Profilbild löschen"),
-                                       [this] { bloc_->add(RemoveProfilePicture{}); }, "tool",
-                                       card());
+  auto* removePicture = makeIconButton(
+      QStringLiteral("addWorker.removePicture"), Icon::remove, QStringLiteral("Profilbild löschen"),
+      [this] { bloc_->add(RemoveProfilePicture{}); }, "tool", card());
   styleRoundDeleteButton(removePicture);
   pictureRow->addWidget(removePicture, 0, Qt::AlignBottom);
   pictureRow->addStretch(1);
@@ -85,15 +84,15 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
       QStringLiteral("addWorker.email"),
       {.label = QStringLiteral("Email Adresse"), .kind = FieldKind::email, .required = true},
       card());
-  TextFieldOptions password{.label = QStringLiteral("Passwort"),
-                            .kind = FieldKind::password,
-                            .obscureText = true};
+  TextFieldOptions password{
+      .label = QStringLiteral("Passwort"), .kind = FieldKind::password, .obscureText = true};
   password.extraValidator = [this]() -> std::optional<QString> {
     if (!bloc_->state().worker && password_->text().isEmpty())
       return QStringLiteral("Passwort kann nicht leer sein");
     return std::nullopt;
   };
-  password_ = new CustomTextField(QStringLiteral("addWorker.password"), std::move(password), card());
+  password_ =
+      new CustomTextField(QStringLiteral("addWorker.password"), std::move(password), card());
   RecordFieldOptions<Branch> branch;
   branch.name = QStringLiteral("addWorker.branch");
   branch.label = QStringLiteral("Filiale");
@@ -122,9 +121,9 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
                                                     branch_->field(), admin_, adminNote})
     form()->addWidget(w);
   form()->addSpacing(6);
-  form()->addWidget(makeActionButton(QStringLiteral("addWorker.save"),
-                                     {.text = QStringLiteral("Mitarbeiter"), .saveSuffix = true},
-                                     [this] { save(); }, card()));
+  form()->addWidget(makeActionButton(
+      QStringLiteral("addWorker.save"), {.text = QStringLiteral("Mitarbeiter"), .saveSuffix = true},
+      [this] { save(); }, card()));
 
   const AddWorkerState first = bloc_->state();
   if (first.worker) {
@@ -207,14 +206,13 @@ void AddWorkerScreen::save() {
 void openWorkerEditor(QWidget* from, const ResourcesContext& context, std::optional<Worker> worker,
                       std::optional<Branch> branch, ClosedFn closed) {
   PageHost& pages = resourcesPages(context, from);
-  auto bloc =
-      std::make_shared<AddWorkerBloc>(std::move(branch), context.repositories.workers, std::move(worker));
-  pages.openPage(new AddWorkerScreen(std::move(bloc), context.repositories.branches,
-                                     {.userId = context.userId,
-                                      .admin = context.admin,
-                                      .store = context.store},
-                                     pages),
-                 std::move(closed));
+  auto bloc = std::make_shared<AddWorkerBloc>(std::move(branch), context.repositories.workers,
+                                              std::move(worker));
+  pages.openPage(
+      new AddWorkerScreen(
+          std::move(bloc), context.repositories.branches,
+          {.userId = context.userId, .admin = context.admin, .store = context.store}, pages),
+      std::move(closed));
 }
 
 }  // namespace korvanto
