@@ -63,7 +63,8 @@ void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& 
                                  const std::optional<std::string>& deliveryService = std::nullopt,
                                  const std::optional<std::string>& trackingNumber = std::nullopt);
 
-// Reminder of a coming maintenance; the maintenance must carry its device.
+// Reminder of a coming maintenance; the maintenance must carry its device. A customer
+// without e-mail address is an error (MailError).
 void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& customer,
                           const Store& store, const std::optional<CustomSMTP>& smtp);
 

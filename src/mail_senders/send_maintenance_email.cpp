@@ -12,7 +12,8 @@ void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& custom
         "Die Wartungserinnerung konnte nicht gesendet werden: Das Gerät der Wartung ist nicht "
         "geladen.");
   const std::string to = customer.email.value_or("");
-  if (to.empty()) return;
+  // Sent only when asked for by hand: nothing sent must not read as sent.
+  if (to.empty()) throw mail::MailError("Der Kunde hat keine E-Mail-Adresse hinterlegt.");
 
   const std::string anrede = customer.anrede.value_or("");
   const std::string body =

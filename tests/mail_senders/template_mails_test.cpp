@@ -144,7 +144,13 @@ TEST_F(SenderTemplateTest, CustomerWithoutAddressGetsNothingButTheReceiptIsStill
     sendKVAEmail(store.kvaEmail, Kva{}, auftrag(), c, store, std::nullopt);
     sendInvoiceEmail(store.invoiceEmail, Invoice{}, c, store, std::nullopt, std::nullopt);
     sendStatusNotificationEmail(auftrag(), c, Status{}, store, std::nullopt);
-    sendMaintenanceEmail(maintenance, c, store, std::nullopt);
+    // Asked for by hand, a reminder without address is reported, not passed as sent.
+    try {
+      sendMaintenanceEmail(maintenance, c, store, std::nullopt);
+      ADD_FAILURE() << "a reminder without address passed as sent";
+    } catch (const mail::MailError& e) {
+      EXPECT_STREQ(e.what(), "Der Kunde hat keine E-Mail-Adresse hinterlegt.");
+    }
   }
   sendKVAEmail(store.kvaEmail, std::nullopt, std::nullopt, std::nullopt, store, std::nullopt);
 

@@ -2,10 +2,12 @@
 // built from the loaded shop and user, shares or makes its repositories, and is closed
 // with its page; the job list opens it for new, quick and scanned jobs.
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "add_job_bloc_fixture.h"
 #include "app/pages/home_pages.h"
+#include "app/pages/resource_pages.h"
 #include "app/pages/route_to_job.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
@@ -15,6 +17,8 @@
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/home/screens/home_content.h"
 #include "features/jobs/screens/jobs_screen.h"
+#include "features/resources/maintenances/screens/add_maintenance_screen.h"
+#include "packages/maintenance_repository/maintenance_repo.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
@@ -111,6 +115,44 @@ TEST_F(RouteToJob, WithRecordAndIdTheJobIsStillReadByIdAndWithNeitherItIsNew) {
   EXPECT_FALSE(s.quickMode);
   ASSERT_TRUE(s.statusElement);
   EXPECT_EQ(s.statusElement->id, accepted.id);  // the shop's first status: a new job
+}
+
+// "Wartung durchführen" opens a new job linked to the contract; the job editor's
+// "Wartung konfigurieren" opens a new contract prefilled from the job.
+TEST_F(RouteToJob, ContractsLeadToJobsAndJobsToContracts) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  Maintenance m;
+  m.customerID = customer.id;
+  m.deviceID = phone.id;
+  m.imei = "SN-4711";
+  m.start = m.lastMaintenance = DateTime::local(2025, 1, 1);
+  m.nextMaintenance = DateTime::local(2025, 4, 1);
+  m.repeatTime = 90;
+  m = context.deps.repositories.maintenances->createMaintenance(m);
+
+  const ResourcesContext resources = resourcesContext(context);
+  ASSERT_TRUE(resources.startMaintenanceJob);
+  resources.startMaintenanceJob(from, m, {}, [this] { ++closedCount; });
+  AddJobScreen* page = editorOnTop();
+  ASSERT_NE(page, nullptr);
+  auto bloc = page->context().bloc;
+  ASSERT_TRUE(waitFor([&] {
+    const auto s = bloc->state();
+    return s.maintenance && s.maintenance->id == m.id && s.status != AddJobStatus::loading;
+  }));
+  host->closePage(page);
+  EXPECT_EQ(closedCount, 1);
+
+  page = open({});
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->context().routeToMaintenance);
+  page->context().routeToMaintenance(page, customer, phone, "SN-1", {});
+  auto* contract = dynamic_cast<AddMaintenanceScreen*>(host->currentWidget());
+  ASSERT_NE(contract, nullptr);
+  EXPECT_EVENTUALLY_EQ(find<QLineEdit>(contract, "maintenance.customer")->text(),
+                       QString::fromStdString(customer.toString()));
+  EXPECT_EQ(find<QLineEdit>(contract, "maintenance.imei")->text(), "SN-1");
+  host->closePage(contract);
 }
 
 TEST_F(RouteToJob, ClosingThePageClosesTheEditorAndWithdrawsItsPadRequest) {

@@ -34,6 +34,7 @@
 #include "kva_dialog_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "part_price_screens.h"
+#include "resource_screens.h"
 #include "settle.h"
 #include "shell_screens.h"
 
@@ -99,6 +100,9 @@ class Renderer {
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderAdministrationScreens(shop_, QSize(size.width, size.height),
                                       [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderResourceScreens(shop_, QSize(size.width, size.height),
+                                     size.width < kMobileWidth,
+                                     [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

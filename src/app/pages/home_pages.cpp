@@ -8,6 +8,7 @@ void composeHomePages(HomeDeps& deps) {
   addJobPages(deps);
   addConditionPages(deps);
   addAdministrationPages(deps);
+  addResourcePages(deps);
 }
 
 }  // namespace korvanto

@@ -13,5 +13,6 @@ void composeHomePages(HomeDeps& deps);
 void addJobPages(HomeDeps& deps);
 void addConditionPages(HomeDeps& deps);
 void addAdministrationPages(HomeDeps& deps);
+void addResourcePages(HomeDeps& deps);
 
 }  // namespace korvanto

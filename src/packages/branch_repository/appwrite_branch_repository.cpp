@@ -27,7 +27,33 @@ std::vector<std::string> branchFilters(const std::string& searchText) {
     return Query::or_(any);
   });
 }
+// The keys the branch editor owns; "connectedWorkers" belongs to the worker editor.
+Json editorKeys(const Branch& branch) {
+  Json all = branch.toEntity().toJson();
+  Json out = Json::object();
+  for (const char* key :
+       {"number", "name", "street", "plz", "city", "email", "telephoneNumber", "storeID"})
+    out[key] = all.at(key);
+  return out;
+}
 }  // namespace
+
+void checkLetterPaperBytes(const std::string& bytes) {
+  if (bytes.size() > kMaxLetterPaperBytes)
+    throw std::runtime_error("Das Briefpapier ist zu groß (höchstens " +
+                             std::to_string(kMaxLetterPaperBytes / (1024 * 1024)) + " MB)");
+  if (bytes.rfind("%PDF-", 0) != 0)
+    throw std::runtime_error("Das Briefpapier ist keine PDF-Datei");
+}
+
+std::vector<Branch> AppwriteBranchRepository::listAllBranches() {
+  std::vector<Branch> out;
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(),
+                                               ids::branches, {orderByNumber()},
+                                               frame::StopRule::untilTotal))
+    out.push_back(readBranch(d));
+  return out;
+}
 
 PagedResult<Branch> AppwriteBranchRepository::listBranchs(long long offset) {
   return frame::toPaged<Branch>(databases_.listDocuments(StoreContext::databaseId(), ids::branches,
@@ -62,6 +88,7 @@ Branch AppwriteBranchRepository::createBranch(const Branch& branch,
                                               const std::optional<std::string>& letterPaper) {
   Branch stored = branch;
   if (letterPaper) {
+    checkLetterPaperBytes(*letterPaper);
     auto file = storage_.createFile(ids::letterPapers, "unique()",
                                     "letterPaper_" + StoreContext::storeId(), *letterPaper);
     stored.branchLetter = file.at("$id").get<std::string>();
@@ -75,18 +102,19 @@ Branch AppwriteBranchRepository::createBranch(const Branch& branch,
 Branch AppwriteBranchRepository::updateBranch(const Branch& branch,
                                               const std::optional<std::string>& letterPaper,
                                               std::optional<bool> removeLetterPaper) {
+  if (letterPaper) checkLetterPaperBytes(*letterPaper);
   const std::string old = branch.branchLetter.value_or("");
   const bool replace = letterPaper || removeLetterPaper.value_or(false);
-  Branch stored = branch;
-  if (replace) stored.branchLetter = "";
+  Json changes = editorKeys(branch);
+  if (replace) changes["branchLetter"] = nullptr;
   if (letterPaper) {
     auto file = storage_.createFile(
         ids::letterPapers, "unique()",
         "letterPaper_" + StoreContext::storeId() + "_branch" + branch.id, *letterPaper);
-    stored.branchLetter = file.at("$id").get<std::string>();
+    changes["branchLetter"] = file.at("$id").get<std::string>();
   }
-  auto updated = readBranch(databases_.updateDocument(StoreContext::databaseId(), ids::branches,
-                                                      branch.id, stored.toEntity().toJson()));
+  auto updated = readBranch(
+      databases_.updateDocument(StoreContext::databaseId(), ids::branches, branch.id, changes));
   if (replace && !old.empty()) {
     try {
       storage_.deleteFile(ids::letterPapers, old);

@@ -18,6 +18,7 @@ class AppwriteBranchRepository : public BranchRepository {
 
   PagedResult<Branch> listBranchs(long long offset = 0) override;
   PagedResult<Branch> queryBranchs(const std::string& searchText, long long offset = 0) override;
+  std::vector<Branch> listAllBranches() override;
   frame::StreamSubscription branch(std::function<void(std::optional<Branch>)> listener) override;
   std::optional<Branch> getBranchByUserId(const std::string& userId) override;
   Branch createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) override;

@@ -1,5 +1,7 @@
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 
+#include <algorithm>
+
 #include "core/store_context.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/repository_frame/serial_steps.h"
@@ -67,13 +69,38 @@ Loaner AppwriteLoanerRepository::createLoaner(const Loaner& loaner) {
                                               loaner.toEntity().toJson()));
 }
 
-Loaner AppwriteLoanerRepository::updateLoaner(const Loaner& loaner) {
-  return readLoaner(databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id,
-                                              loaner.toEntity().toJson()));
+Loaner AppwriteLoanerRepository::updateLoaner(const Loaner& loaner,
+                                              const std::optional<Loaner>& base) {
+  Loaner written = loaner;
+  if (base) {
+    // Lines stored since the editor read the loaner are not the editor's to drop.
+    const auto stored = getLoanerById(loaner.id);
+    const auto seen = base->historie.value_or(std::vector<JobHistorie>{});
+    auto lines = loaner.historie.value_or(std::vector<JobHistorie>{});
+    bool added = false;
+    for (const auto& line : stored.historie.value_or(std::vector<JobHistorie>{})) {
+      if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+      if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+      lines.push_back(line);
+      added = true;
+    }
+    if (added) {
+      std::stable_sort(lines.begin(), lines.end(),
+                       [](const JobHistorie& a, const JobHistorie& b) { return b.datum < a.datum; });
+      written.historie = std::move(lines);
+    }
+  }
+  Json changes = written.toEntity().toJson();
+  for (const char* key : {"jobID", "connectedJob", "issued"}) changes.erase(key);
+  return readLoaner(
+      databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id, changes));
 }
 
 void AppwriteLoanerRepository::deleteLoaner(const Loaner& loaner) {
-  if (loaner.jobID || loaner.connectedJob)
+  // The stored loaner decides: the editor's copy may predate a job taking it.
+  const Loaner stored = getLoanerById(loaner.id);
+  if ((stored.jobID && !stored.jobID->empty()) ||
+      (stored.connectedJob && !stored.connectedJob->empty()) || stored.issued)
     throw std::runtime_error("Leihgerät ist noch einem Auftrag zugeordnet");
   databases_.deleteDocument(StoreContext::databaseId(), ids::loaners, loaner.id);
 }

@@ -20,7 +20,8 @@ class AppwriteLoanerRepository : public LoanerRepository {
   frame::StreamSubscription loaner(std::function<void(std::optional<Loaner>)> listener) override;
   Loaner getLoanerById(const std::string& id) override;
   Loaner createLoaner(const Loaner& loaner) override;
-  Loaner updateLoaner(const Loaner& loaner) override;
+  Loaner updateLoaner(const Loaner& loaner,
+                      const std::optional<Loaner>& base = std::nullopt) override;
   void deleteLoaner(const Loaner& loaner) override;
   Loaner useLoaner(const std::string& loanerId, const Job& job, const std::string& worker) override;
   Loaner freeLoaner(const std::string& loanerId, const Job& job,

@@ -25,8 +25,12 @@ class LoanerRepository {
       std::function<void(std::optional<Loaner>)> listener) = 0;
   virtual Loaner getLoanerById(const std::string& id) = 0;
   virtual Loaner createLoaner(const Loaner& loaner) = 0;
-  virtual Loaner updateLoaner(const Loaner& loaner) = 0;
-  // Fails with a German text while the loaner is still linked to a job.
+  // Writes the editor's keys; the job link and `issued` stay as stored. `base` is the
+  // loaner as the editor read it: history lines stored since (a job issuing or taking
+  // back the loaner) are kept beside the edited lines.
+  virtual Loaner updateLoaner(const Loaner& loaner,
+                              const std::optional<Loaner>& base = std::nullopt) = 0;
+  // Fails with a German text while the stored loaner is still linked to a job.
   virtual void deleteLoaner(const Loaner& loaner) = 0;
   // Issue to / take back from a job, with a line in the loaner's history. Issuing a
   // loaner that another job holds fails with a German text. Taking back from a stored

@@ -27,6 +27,15 @@ std::vector<std::string> summaryFilters(const std::string& searchText) {
 }
 }  // namespace
 
+void checkMaintenanceCycle(long long days) {
+  if (days < 0)
+    throw std::runtime_error(
+        "Der Wartungszyklus darf nicht negativ sein (die nächste Wartung liegt vor der letzten)");
+  if (days > kMaxMaintenanceCycleDays)
+    throw std::runtime_error("Der Wartungszyklus darf höchstens " +
+                             std::to_string(kMaxMaintenanceCycleDays) + " Tage lang sein");
+}
+
 PagedResult<Maintenance> AppwriteMaintenanceRepository::listMaintenances(long long offset) {
   return frame::toPaged<Maintenance>(
       databases_.listDocuments(
@@ -68,14 +77,27 @@ Maintenance AppwriteMaintenanceRepository::getMaintenanceById(const std::string&
 }
 
 Maintenance AppwriteMaintenanceRepository::createMaintenance(const Maintenance& maintenance) {
+  checkMaintenanceCycle(maintenance.repeatTime);
   return readMaintenance(databases_.createDocument(StoreContext::databaseId(), ids::maintenances,
                                                    "unique()", maintenance.toEntity().toJson()));
 }
 
-Maintenance AppwriteMaintenanceRepository::updateMaintenance(const Maintenance& maintenance) {
+Maintenance AppwriteMaintenanceRepository::updateMaintenance(const Maintenance& maintenance,
+                                                          const std::optional<Maintenance>& base) {
+  checkMaintenanceCycle(maintenance.repeatTime);
+  Json changes = maintenance.toEntity().toJson();
+  if (base) {
+    const Json before = base->toEntity().toJson();
+    for (auto it = changes.begin(); it != changes.end();) {
+      if (before.contains(it.key()) && before.at(it.key()) == it.value())
+        it = changes.erase(it);
+      else
+        ++it;
+    }
+    if (changes.empty()) return getMaintenanceById(maintenance.id);
+  }
   return readMaintenance(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances,
-                                                   maintenance.id,
-                                                   maintenance.toEntity().toJson()));
+                                                   maintenance.id, changes));
 }
 
 void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& maintenance) {
@@ -85,9 +107,12 @@ void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& mainten
 void AppwriteMaintenanceRepository::executedMaintenance(const std::string& maintenanceId) {
   const auto current = getMaintenanceById(maintenanceId);
   const auto now = DateTime::now();
-  updateMaintenance(current.copyWith(
-      {.lastMaintenance = now,
-       .nextMaintenance = calculateNextMaintenanceDate(now, now, current.repeatTime)}));
+  // Only the dates: an editor saving at the same time keeps its other keys.
+  databases_.updateDocument(
+      StoreContext::databaseId(), ids::maintenances, maintenanceId,
+      Json{{"lastMaintenanceDate", now.toIso8601String()},
+           {"nextMaintenanceDate",
+            calculateNextMaintenanceDate(now, now, current.repeatTime).toIso8601String()}});
 }
 
 }  // namespace korvanto

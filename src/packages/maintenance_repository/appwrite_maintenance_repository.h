@@ -21,7 +21,8 @@ class AppwriteMaintenanceRepository : public MaintenanceRepository {
       std::function<void(std::optional<Maintenance>)> listener) override;
   Maintenance getMaintenanceById(const std::string& id) override;
   Maintenance createMaintenance(const Maintenance& maintenance) override;
-  Maintenance updateMaintenance(const Maintenance& maintenance) override;
+  Maintenance updateMaintenance(const Maintenance& maintenance,
+                                const std::optional<Maintenance>& base = std::nullopt) override;
   void deleteMaintenance(const Maintenance& maintenance) override;
   void executedMaintenance(const std::string& maintenanceId) override;
 

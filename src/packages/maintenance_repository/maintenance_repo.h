@@ -11,6 +11,12 @@
 
 namespace korvanto {
 
+// A hundred years: keeps every date sum in range.
+inline constexpr long long kMaxMaintenanceCycleDays = 36500;
+
+// Throws a German error for a negative or too long cycle.
+void checkMaintenanceCycle(long long days);
+
 class MaintenanceRepository {
  public:
   virtual ~MaintenanceRepository() = default;
@@ -23,8 +29,12 @@ class MaintenanceRepository {
   [[nodiscard]] virtual frame::StreamSubscription maintenance(
       std::function<void(std::optional<Maintenance>)> listener) = 0;
   virtual Maintenance getMaintenanceById(const std::string& id) = 0;
+  // Cycles outside 0 … kMaxMaintenanceCycleDays are refused with a German error.
   virtual Maintenance createMaintenance(const Maintenance& maintenance) = 0;
-  virtual Maintenance updateMaintenance(const Maintenance& maintenance) = 0;
+  // With `base` (the contract as the editor read it) only the keys the editor changed
+  // are written, so dates moved meanwhile by a job carried out stay.
+  virtual Maintenance updateMaintenance(const Maintenance& maintenance,
+                                        const std::optional<Maintenance>& base = std::nullopt) = 0;
   virtual void deleteMaintenance(const Maintenance& maintenance) = 0;
   // Carried out now: the next due date is one cycle from now.
   virtual void executedMaintenance(const std::string& maintenanceId) = 0;

@@ -89,9 +89,14 @@ StoragePlace AppwriteStoragePlaceRepository::createStoragePlace(const StoragePla
                                                     "unique()", place.toEntity().toJson()));
 }
 
+// The job link is written by jobs taking and freeing the place, never by the editor: its
+// copy may be older than a job that took or freed the place meanwhile.
 StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(const StoragePlace& place) {
+  Json changes = place.toEntity().toJson();
+  changes.erase("jobID");
+  changes.erase("connectedJob");
   return readStoragePlace(databases_.updateDocument(StoreContext::databaseId(), ids::storagePlaces,
-                                                    place.id, place.toEntity().toJson()));
+                                                    place.id, changes));
 }
 
 void AppwriteStoragePlaceRepository::deleteStoragePlace(const StoragePlace& place) {

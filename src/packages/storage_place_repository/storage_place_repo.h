@@ -36,6 +36,7 @@ class StoragePlaceRepository {
       std::function<void(std::optional<StoragePlace>)> listener) = 0;
   virtual StoragePlace getStoragePlaceById(const std::string& id) = 0;
   virtual StoragePlace createStoragePlace(const StoragePlace& place) = 0;
+  // Writes everything but the job link, which only jobs change.
   virtual StoragePlace updateStoragePlace(const StoragePlace& place) = 0;
   virtual void deleteStoragePlace(const StoragePlace& place) = 0;
   // Links the place to the job while it is free or already the job's; a place held by

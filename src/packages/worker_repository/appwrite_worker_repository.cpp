@@ -104,9 +104,21 @@ Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store&
   const std::string id = reply.at("$id").get<std::string>();
   std::optional<std::string> newFileId;
   if (picture || removedImage) {
-    if (worker.profilePictureId && !worker.profilePictureId->empty()) {
+    // The worker's earlier pictures are found by its id: the own record and a worker
+    // just created carry no picture id.
+    std::vector<std::string> oldFiles;
+    if (worker.profilePictureId && !worker.profilePictureId->empty())
+      oldFiles.push_back(*worker.profilePictureId);
+    for (const auto& entry : store.userProfilePics) {
+      auto cut = entry.find(";;;");
+      if (cut == std::string::npos || entry.substr(0, cut) != worker.id) continue;
+      std::string fileId = entry.substr(cut + 3);
+      if (!fileId.empty() && std::find(oldFiles.begin(), oldFiles.end(), fileId) == oldFiles.end())
+        oldFiles.push_back(std::move(fileId));
+    }
+    for (const auto& fileId : oldFiles) {
       try {
-        storage_.deleteFile(ids::profilePictures, *worker.profilePictureId);
+        storage_.deleteFile(ids::profilePictures, fileId);
       } catch (const backend::BackendException& e) {
         // Already gone is fine: the entry is removed below all the same.
         if (e.code() != 404) throw;
@@ -115,11 +127,14 @@ Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store&
     }
     if (picture) newFileId = uploadPicture(id, *picture);
     auto list = store.userProfilePics;
-    if (newFileId) list.push_back(pictureEntry(worker.id, *newFileId));
-    if (worker.profilePictureId && !worker.profilePictureId->empty())
-      std::erase_if(list, [&](const std::string& e) {
-        return e.find(*worker.profilePictureId) != std::string::npos;
+    std::erase_if(list, [&](const std::string& e) {
+      auto cut = e.find(";;;");
+      if (cut != std::string::npos && e.substr(0, cut) == worker.id) return true;
+      return std::any_of(oldFiles.begin(), oldFiles.end(), [&](const std::string& f) {
+        return cut != std::string::npos && e.substr(cut + 3) == f;
       });
+    });
+    if (newFileId) list.push_back(pictureEntry(worker.id, *newFileId));
     stores_.updateProfilePictures(list);
     // The list reads pictures from the cache first: it must not keep showing the old one.
     cache().update<ProfilePictures>("profilePictures", [&](ProfilePictures& m) {
@@ -132,6 +147,10 @@ Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store&
   WorkerChanges changes;
   if (picture) changes.profilePicture = Patch<std::string>(*picture);
   if (newFileId) changes.profilePictureId = Patch<std::string>(*newFileId);
+  if (removedImage && !picture) {
+    changes.profilePicture = clear;
+    changes.profilePictureId = clear;
+  }
   return worker.copyWith(changes);
 }
 

@@ -104,6 +104,27 @@ TEST_F(StoragePlaceRepo, TakingAndFreeingWritesOnlyTheJobLink) {
   EXPECT_THROW(repo->useStoragePlace("fehlt", jobNumbered("job1", "1")), backend::BackendException);
 }
 
+// An editor's copy read before a job took the place must not free it on save, nor one
+// read while a job held it re-link it after the job freed it.
+TEST_F(StoragePlaceRepo, EditorSaveLeavesTheJobLinkAsStored) {
+  auto p = place(1, "A1", "b1", {"Handy"});
+  repo->useStoragePlace(p.id, jobNumbered("job1", "120001"));
+  auto edited = p;  // read while free
+  edited.name = "A1 oben";
+  auto saved = repo->updateStoragePlace(edited);
+  EXPECT_EQ(saved.name, "A1 oben");
+  EXPECT_EQ(saved.jobID, "job1");
+  EXPECT_EQ(saved.connectedJob, "120001");
+
+  auto heldCopy = saved;  // read while taken
+  repo->freeStoragePlace(p.id);
+  heldCopy.allowedGroups = {"Tablet"};
+  auto again = repo->updateStoragePlace(heldCopy);
+  EXPECT_TRUE(again.isFree());
+  EXPECT_FALSE(again.connectedJob);
+  EXPECT_EQ(again.allowedGroups, std::vector<std::string>{"Tablet"});
+}
+
 // ---- loaners ----
 
 class LoanerRepo : public ShopTest {
@@ -170,6 +191,43 @@ TEST_F(LoanerRepo, ListsSearchAndDeletion) {
   EXPECT_EQ(repo->listAllLoaners().size(), 2u);
 }
 
+TEST_F(LoanerRepo, StaleEditorCopyKeepsJobLinkAndHistoryLines) {
+  auto l = loaner("L1");
+  auto opened = repo->getLoanerById(l.id);  // the editor reads it while free
+  repo->useLoaner(l.id, jobNumbered("job1", "120005"), "Erika");
+
+  auto edited = opened;
+  edited.name = "L1 neu";
+  JobHistorie note = JobHistorie::empty().copyWith({.message = "Display getauscht"});
+  edited.historie = std::vector<JobHistorie>{note};
+  auto saved = repo->updateLoaner(edited, opened);
+  EXPECT_EQ(saved.name, "L1 neu");
+  EXPECT_TRUE(saved.issued);
+  EXPECT_EQ(saved.jobID, "job1");
+  EXPECT_EQ(saved.connectedJob, "120005");
+  ASSERT_TRUE(saved.historie);
+  ASSERT_EQ(saved.historie->size(), 2u);
+  std::set<std::string> messages;
+  for (const auto& h : *saved.historie) messages.insert(h.message);
+  EXPECT_EQ(messages,
+            (std::set<std::string>{"Display getauscht", "Gerät ausgegeben für Auftrag 120005"}));
+
+  // A line the editor removed itself stays removed.
+  auto current = repo->getLoanerById(l.id);
+  auto pruned = current;
+  pruned.historie = std::vector<JobHistorie>{note};
+  EXPECT_EQ(repo->updateLoaner(pruned, current).historie->size(), 1u);
+
+  // The copy read while free cannot delete the loaner a job holds now.
+  try {
+    repo->deleteLoaner(opened);
+    FAIL() << "a lent loaner was deleted through an old copy";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Leihgerät ist noch einem Auftrag zugeordnet");
+  }
+  EXPECT_EQ(repo->getLoanerById(l.id).name, "L1 neu");
+}
+
 // ---- maintenances ----
 
 class MaintenanceRepo : public ShopTest {
@@ -204,6 +262,42 @@ TEST_F(MaintenanceRepo, ExecutedMaintenanceStartsANewCycleFromNow) {
   EXPECT_EQ(done.nextMaintenance, DateTime::now().addDays(90));
   EXPECT_EQ(done.start, m.start);
   EXPECT_EQ(done.customerSummary, "Erika Muster");
+}
+
+// The editor is not reloaded after "Wartung durchführen": its save must not undo the
+// dates the archived job set.
+TEST_F(MaintenanceRepo, EditorSaveAfterExecutionKeepsTheNewDates) {
+  ManualClock clock(DateTime::local(2025, 6, 3, 9, 30).microsecondsSinceEpoch());
+  auto opened = contract("Erika Muster", "Kaffeemaschine", DateTime::local(2025, 6, 1), 90);
+  repo->executedMaintenance(opened.id);
+  auto edited = opened;
+  edited.imei = "350000000000099";
+  edited.notifyCustomer = true;
+  auto saved = repo->updateMaintenance(edited, opened);
+  EXPECT_EQ(saved.imei, "350000000000099");
+  EXPECT_TRUE(saved.notifyCustomer);
+  EXPECT_EQ(saved.lastMaintenance, DateTime::now());
+  EXPECT_EQ(saved.nextMaintenance, DateTime::now().addDays(90));
+
+  // A date the editor did change is written.
+  auto moved = saved;
+  moved.nextMaintenance = DateTime::local(2026, 1, 1);
+  EXPECT_EQ(repo->updateMaintenance(moved, saved).nextMaintenance, DateTime::local(2026, 1, 1));
+}
+
+TEST_F(MaintenanceRepo, CyclesOutsideZeroToAHundredYearsAreRefused) {
+  auto m = contract("Erika Muster", "Kaffeemaschine", DateTime::local(2025, 6, 1), 0);
+  for (long long days : {-1LL, kMaxMaintenanceCycleDays + 1}) {
+    auto bad = m;
+    bad.repeatTime = days;
+    EXPECT_THROW(repo->updateMaintenance(bad), std::runtime_error) << days;
+    bad.id.clear();
+    EXPECT_THROW(repo->createMaintenance(bad), std::runtime_error) << days;
+  }
+  auto longest = m;
+  longest.repeatTime = kMaxMaintenanceCycleDays;
+  EXPECT_EQ(repo->updateMaintenance(longest).repeatTime, kMaxMaintenanceCycleDays);
+  EXPECT_EQ(repo->listAllMaintenances().size(), 1u);
 }
 
 TEST_F(MaintenanceRepo, SoonestDueFirstAndSearchInBothSummaries) {
@@ -256,6 +350,44 @@ TEST_F(BranchRepo, SearchByNumberOrWordsAndByWorker) {
   EXPECT_EQ(repo->listBranchs().items.front().number, 3);
   EXPECT_EQ(repo->getBranchByUserId("user-5")->name, "Süd");
   EXPECT_FALSE(repo->getBranchByUserId("niemand").has_value());
+}
+
+TEST_F(BranchRepo, AllBranchesBeyondTheFirstPage) {
+  for (int n = 30; n >= 1; --n) branch(n, "Filiale " + std::to_string(n), "Berlin");
+  auto all = repo->listAllBranches();
+  ASSERT_EQ(all.size(), 30u);
+  EXPECT_EQ(all.front().number, 1);
+  EXPECT_EQ(all.back().number, 30);
+  EXPECT_EQ(repo->listBranchs().items.size(), 25u);
+}
+
+// The worker editor moves workers between branches; an open branch editor saving its
+// older copy must not move them back.
+TEST_F(BranchRepo, EditorSaveKeepsWorkersAndLetterPaperAsStored) {
+  auto b = branch(1, "Mitte", "Berlin", std::string("%PDF-alt"));
+  server->updateDocument(shopDb, ids::branches, b.id,
+                         Json{{"connectedWorkers", {"user-1", "user-neu"}}}, std::nullopt);
+  auto edited = b;
+  edited.name = "Zentrale";
+  edited.branchLetter.reset();  // a copy that never knew the letter paper
+  auto saved = repo->updateBranch(edited, std::nullopt);
+  EXPECT_EQ(saved.name, "Zentrale");
+  EXPECT_EQ(saved.connectedWorkers, (std::vector<std::string>{"user-1", "user-neu"}));
+  EXPECT_EQ(saved.branchLetter, b.branchLetter);
+}
+
+TEST_F(BranchRepo, LetterPaperThatIsNoPdfOrTooLargeIsRefused) {
+  auto b = branch(1, "Mitte", "Berlin", std::string("%PDF-alt"));
+  const std::vector<std::string> bad{"GIF89a kein PDF", "%PDF-" + std::string(kMaxLetterPaperBytes, 'x')};
+  for (const auto& bytes : bad) {
+    EXPECT_THROW(repo->updateBranch(b, bytes), std::runtime_error);
+    Branch fresh;
+    fresh.number = 9;
+    fresh.name = "Neu";
+    EXPECT_THROW(repo->createBranch(fresh, bytes), std::runtime_error);
+  }
+  EXPECT_EQ(repo->getLetterPaper(*repo->listAllBranches().front().branchLetter), "%PDF-alt");
+  EXPECT_EQ(repo->listAllBranches().size(), 1u);
 }
 
 TEST_F(BranchRepo, LetterPaperIsReplacedBeforeTheOldFileGoes) {

@@ -71,7 +71,8 @@ TEST_F(WorkerRepo, CreateWithPictureThenReplaceRemoveAndDelete) {
   EXPECT_EQ(listed(created.id).profilePicture, "JPG-2");  // not the cached old picture
 
   Worker removed = repo->updateWorker(replaced, store(), branch, true, "", std::nullopt);
-  EXPECT_EQ(removed.profilePictureId, replaced.profilePictureId);  // keeps its old fields
+  EXPECT_FALSE(removed.profilePictureId);
+  EXPECT_FALSE(removed.profilePicture);
   EXPECT_TRUE(pictureList().empty());
   EXPECT_FALSE(fileExists(ids::profilePictures, *replaced.profilePictureId));
   EXPECT_FALSE(listed(created.id).profilePicture);
@@ -81,6 +82,25 @@ TEST_F(WorkerRepo, CreateWithPictureThenReplaceRemoveAndDelete) {
   EXPECT_EQ(recalculations, 2);
   EXPECT_EQ(repo->listWorkers(store()).total, 1);
   EXPECT_EQ(pictureList().size(), 1u);  // the entry of a deleted worker stays
+}
+
+// The own record (and a worker just created) carries no picture id: the old file and its
+// entry are found by the worker's id.
+TEST_F(WorkerRepo, PictureOfARecordWithoutPictureIdIsFoundByWorkerId) {
+  Worker created =
+      repo->createWorker(newWorker("eva@example.de"), "passwort123", store(), branch, "JPG-1");
+  ASSERT_FALSE(created.profilePictureId);
+  const std::string firstFile = pictureList()[0].substr(created.id.size() + 3);
+
+  Worker replaced = repo->updateWorker(created, store(), branch, false, "", "JPG-2");
+  ASSERT_EQ(pictureList().size(), 1u);
+  EXPECT_EQ(pictureList()[0], created.id + ";;;" + *replaced.profilePictureId);
+  EXPECT_FALSE(fileExists(ids::profilePictures, firstFile));
+
+  Worker ownRecord = created;  // again without picture id
+  repo->updateWorker(ownRecord, store(), branch, true, "", std::nullopt);
+  EXPECT_TRUE(pictureList().empty());
+  EXPECT_FALSE(fileExists(ids::profilePictures, *replaced.profilePictureId));
 }
 
 TEST_F(WorkerRepo, RefusalsAreThrownAsTheirTexts) {

@@ -1,0 +1,65 @@
+#pragma once
+// The storage-place editor page: Index, Bezeichnung, Filiale, the device-group grid,
+// "Lagerfach leeren" while a job holds the place.
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/resources/common/record_field.h"
+#include "features/resources/common/resource_editor_page.h"
+#include "features/resources/resources_context.h"
+#include "features/resources/storage_places/blocs/add_storage_place_bloc.h"
+
+class QGridLayout;
+class QToolButton;
+
+namespace korvanto {
+
+class CustomDialog;
+class CustomTextField;
+
+class AddStoragePlaceScreen : public ResourceEditorPage {
+ public:
+  AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc> bloc,
+                        std::shared_ptr<BranchRepository> branches,
+                        const std::vector<Branch>& knownBranches, PageHost& pages,
+                        QWidget* parent = nullptr);
+  ~AddStoragePlaceScreen() override;
+
+  void render(const AddStoragePlaceState& state);
+  int groupColumns() const { return columns_; }
+  QToolButton* freeButton() const { return free_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void react(const AddStoragePlaceState& previous, const AddStoragePlaceState& next);
+  void rebuildGroups(const AddStoragePlaceState& state);
+  void save();
+
+  std::shared_ptr<AddStoragePlaceBloc> bloc_;
+  CustomTextField* index_;
+  CustomTextField* name_;
+  std::unique_ptr<RecordField<Branch>> branch_;
+  QWidget* groupsBox_;
+  QGridLayout* groups_;
+  QWidget* groupsLoading_;
+  QToolButton* free_;
+  std::optional<AddStoragePlaceState> shown_;
+  int columns_ = 1;
+};
+
+// The number of columns of the device-group grid for a page width.
+int storageGroupColumns(int width, int groups);
+
+// "Lagerafach wirklich leeren?": "Leeren" sends ForceFreeStoragePlace.
+CustomDialog* showFreeRequestDialog(QWidget* parent, std::shared_ptr<AddStoragePlaceBloc> bloc);
+
+// Pushes the editor; `branches` are those the list knows (for the place's branch).
+void openStoragePlaceEditor(QWidget* from, const ResourcesContext& context,
+                            std::optional<StoragePlace> place, const std::vector<Branch>& branches,
+                            ClosedFn closed);
+
+}  // namespace korvanto

@@ -1,0 +1,218 @@
+#include "features/resources/workers/screens/add_worker_screen.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QToolButton>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/image_sources.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/theme.h"
+#include "core/date_time.h"
+#include "core/store_context.h"
+#include "core/utils/messages.h"
+#include "packages/branch_repository/branch_repo.h"
+
+namespace korvanto {
+
+using namespace worker_editor;
+namespace {
+
+QIcon workerPictureIcon(const std::optional<std::string>& bytes) {
+  QPixmap round(160, 160);
+  round.fill(Qt::transparent);
+  QPainter p(&round);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath circle;
+  circle.addEllipse(0, 0, 160, 160);
+  p.setClipPath(circle);
+  QImage image;
+  if (bytes) image.loadFromData(QByteArray::fromStdString(*bytes));
+  if (!image.isNull()) {
+    p.drawImage(QRect(0, 0, 160, 160),
+                image.scaled(160, 160, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+  } else {
+    p.fillRect(0, 0, 160, 160, currentTheme().primary);
+    makeIcon(Icon::camera, Qt::white).paint(&p, QRect(50, 50, 60, 60));
+  }
+  return QIcon(round);
+}
+
+}  // namespace
+
+AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
+                                 std::shared_ptr<BranchRepository> branches,
+                                 WorkerEditorValues values, PageHost& pages, QWidget* parent)
+    : ResourceEditorPage(QStringLiteral("addWorker"), QStringLiteral("Mitarbeiter löschen"), pages,
+                         parent),
+      bloc_(std::move(bloc)),
+      values_(std::move(values)) {
+  setOnDelete([this] {
+    askDelete(QStringLiteral("Mitarbeiter"), QStringLiteral("der"), [this] {
+      if (auto worker = bloc_->state().worker) bloc_->add(DeleteWorker{*worker});
+    });
+  });
+  auto* pictureRow = new QHBoxLayout;
+  picture_ = new QToolButton(card());
+  picture_->setObjectName(QStringLiteral("addWorker.picture"));
+  picture_->setIconSize(QSize(80, 80));
+  picture_->setFixedSize(84, 84);
+  picture_->setAutoRaise(true);
+  picture_->setToolTip(QStringLiteral("Profilbild hochladen"));
+  connect(picture_, &QToolButton::clicked, this, [this] { pickPicture(); });
+  pictureRow->addWidget(picture_);
+  auto* removePicture = makeIconButton(
+      QStringLiteral("addWorker.removePicture"), Icon::remove, QStringLiteral("Profilbild löschen"),
+      [this] { bloc_->add(RemoveProfilePicture{}); }, "tool", card());
+  styleRoundDeleteButton(removePicture);
+  pictureRow->addWidget(removePicture, 0, Qt::AlignBottom);
+  pictureRow->addStretch(1);
+  form()->addLayout(pictureRow);
+
+  firstName_ = new CustomTextField(QStringLiteral("addWorker.firstName"),
+                                   {.label = QStringLiteral("Vorname"), .required = true}, card());
+  lastName_ = new CustomTextField(QStringLiteral("addWorker.lastName"),
+                                  {.label = QStringLiteral("Nachname"), .required = true}, card());
+  email_ = new CustomTextField(
+      QStringLiteral("addWorker.email"),
+      {.label = QStringLiteral("Email Adresse"), .kind = FieldKind::email, .required = true},
+      card());
+  TextFieldOptions password{
+      .label = QStringLiteral("Passwort"), .kind = FieldKind::password, .obscureText = true};
+  password.extraValidator = [this]() -> std::optional<QString> {
+    if (!bloc_->state().worker && password_->text().isEmpty())
+      return QStringLiteral("Passwort kann nicht leer sein");
+    return std::nullopt;
+  };
+  password_ =
+      new CustomTextField(QStringLiteral("addWorker.password"), std::move(password), card());
+  RecordFieldOptions<Branch> branch;
+  branch.name = QStringLiteral("addWorker.branch");
+  branch.label = QStringLiteral("Filiale");
+  branch.search = [branches](const std::string& text) {
+    return branches->queryBranchs(text, 0).items;
+  };
+  branch.text = [](const Branch& b) { return QString::fromStdString(b.toString()); };
+  branch.chosen = [this](std::optional<Branch> b) {
+    bloc_->add(DataChanged{.branch = std::move(b)});
+  };
+  branch.markTooltip = QStringLiteral("Es ist eine\nFiliale ausgewählt");
+  branch_ = std::make_unique<RecordField<Branch>>(std::move(branch), card());
+  admin_ = new QCheckBox(QStringLiteral("Administrator"), card());
+  admin_->setObjectName(QStringLiteral("addWorker.admin"));
+  admin_->setEnabled(values_.admin);
+  connect(admin_, &QCheckBox::clicked, this, [this](bool on) {
+    bloc_->add(DataChanged{.branch = bloc_->state().branch, .admin = on});
+  });
+  auto* adminNote = new QLabel(
+      QStringLiteral("Da Administratoren neue Mitarbeiter anlegen und bestehende bearbeiten "
+                     "können,\nwird empfohlen, nur einen Administrator anzulegen."),
+      card());
+  setKind(adminNote, "muted");
+  adminNote->setWordWrap(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{firstName_, lastName_, email_, password_,
+                                                    branch_->field(), admin_, adminNote})
+    form()->addWidget(w);
+  form()->addSpacing(6);
+  form()->addWidget(makeActionButton(
+      QStringLiteral("addWorker.save"), {.text = QStringLiteral("Mitarbeiter"), .saveSuffix = true},
+      [this] { save(); }, card()));
+
+  const AddWorkerState first = bloc_->state();
+  if (first.worker) {
+    firstName_->setText(QString::fromStdString(first.worker->firstName));
+    lastName_->setText(QString::fromStdString(first.worker->lastName));
+    email_->setText(QString::fromStdString(first.worker->email));
+  }
+  branch_->show(first.branch);
+  bloc_->bind(this, [this](const AddWorkerState& state) { render(state); });
+}
+
+AddWorkerScreen::~AddWorkerScreen() {
+  bloc_->close();
+}
+
+void AddWorkerScreen::render(const AddWorkerState& state) {
+  setTitle(QStringLiteral("Mitarbeiter ") +
+           (state.worker ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
+  deleteButton()->setVisible(state.worker && state.worker->id != values_.userId);
+  setLoading(state.status == AddWorkerStatus::loading);
+  if (!shown_ || shown_->image != state.image) picture_->setIcon(workerPictureIcon(state.image));
+  admin_->setChecked(state.admin);
+  // An existing worker keeps the stored password while the field stays empty.
+  password_->input()->setPlaceholderText(
+      state.worker ? QStringLiteral("Geben Sie ein Passwort für einen bestehenden Mitarbeiter an, "
+                                    "wird dieses geändert")
+                   : QString());
+  react(shown_.value_or(AddWorkerState{}), state);
+  shown_ = state;
+}
+
+void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState& next) {
+  if (previous.status == next.status || !shownPage()) return;
+  if (next.status == AddWorkerStatus::error) {
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QString::fromStdString(
+                         generateErrorMessage("Mitarbeiters", next.message, next.messageOverride)),
+                     MessageKind::error);
+  } else if (next.status == AddWorkerStatus::saved) {
+    password_->setText({});
+    MessageBar::show(this, QStringLiteral("Gespeichert"),
+                     QStringLiteral("der Mitarbeiter wurde erfolgreich gespeichert"));
+  } else if (next.status == AddWorkerStatus::deleted) {
+    deleted();
+  }
+}
+
+void AddWorkerScreen::pickPicture() {
+  QPointer<AddWorkerScreen> self(this);
+  imageFilePicker()(this, [self](QStringList paths) {
+    if (!self || !self->shownPage() || paths.isEmpty()) return;
+    self->bloc_->add(UploadProfilePicture{paths.front().toStdString()});
+  });
+}
+
+void AddWorkerScreen::save() {
+  bool ok = true;
+  for (auto* f : {firstName_, lastName_, email_, password_, branch_->field()})
+    ok = f->validate() && ok;
+  if (!ok) return;
+  const AddWorkerState current = bloc_->state();
+  Worker w;
+  w.firstName = firstName_->text().toStdString();
+  w.lastName = lastName_->text().toStdString();
+  w.email = email_->text().toStdString();
+  w.storeID = StoreContext::storeId();
+  w.admin = current.admin;
+  if (current.worker) {
+    w.id = current.worker->id;
+    w.profilePictureId = current.worker->profilePictureId;
+  }
+  w.updatedAt = DateTime::now();
+  const Store store = values_.store ? values_.store() : Store{};
+  if (current.worker)
+    bloc_->add(EditWorker{w, store, password_->text().toStdString()});
+  else
+    bloc_->add(AddWorker{w, store, password_->text().toStdString()});
+}
+
+void openWorkerEditor(QWidget* from, const ResourcesContext& context, std::optional<Worker> worker,
+                      std::optional<Branch> branch, ClosedFn closed) {
+  PageHost& pages = resourcesPages(context, from);
+  auto bloc = std::make_shared<AddWorkerBloc>(std::move(branch), context.repositories.workers,
+                                              std::move(worker));
+  pages.openPage(
+      new AddWorkerScreen(
+          std::move(bloc), context.repositories.branches,
+          {.userId = context.userId, .admin = context.admin, .store = context.store}, pages),
+      std::move(closed));
+}
+
+}  // namespace korvanto

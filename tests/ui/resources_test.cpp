@@ -1,0 +1,647 @@
+// The workshop resources (branches, storage places, workers, loaners, maintenance
+// contracts): list containers, editors and pages on real containers over an embedded
+// shop, with a manual clock where dates matter.
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <cstdlib>
+#include <ctime>
+
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "core/clock.h"
+#include "core/date_time.h"
+#include "features/resources/branches/screens/add_branch_screen.h"
+#include "features/resources/common/resource_list_pages.h"
+#include "features/resources/loaners/screens/add_loaner_screen.h"
+#include "features/resources/maintenances/screens/add_maintenance_screen.h"
+#include "features/resources/storage_places/screens/add_storage_place_screen.h"
+#include "features/resources/workers/screens/add_worker_screen.h"
+#include "functions/server_functions.h"
+#include "packages/branch_repository/appwrite_branch_repository.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/loaner_repository/appwrite_loaner_repository.h"
+#include "packages/maintenance_repository/appwrite_maintenance_repository.h"
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "platform/documents/smtp_test_server.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+namespace mx = maintenance_editor;
+
+// A one-page PDF of the given size in points, as a letter paper is.
+std::string resourcesPdf(double widthPt, double heightPt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("brief.pdf"));
+  {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(widthPt, heightPt), QPageSize::Point));
+    QPainter painter(&writer);
+    painter.drawText(QPointF(100, 100), QStringLiteral("Werkstatt Briefkopf"));
+  }
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll().toStdString();
+}
+
+class ResourcesUi : public UiTest {
+ protected:
+  std::unique_ptr<StackedPageHost> host;
+  ResourcesContext context;
+  QTemporaryDir files;
+
+  void SetUp() override {
+    UiTest::SetUp();
+    const std::string team = "team:" + teamId;
+    server->createBucket(ids::letterPapers, "letterPapers",
+                         {"read(\"" + team + "\")", "create(\"" + team + "\")",
+                          "update(\"" + team + "\")", "delete(\"" + team + "\")"});
+    auto& r = context.repositories;
+    r.branches = std::make_shared<AppwriteBranchRepository>(user);
+    r.storagePlaces = std::make_shared<AppwriteStoragePlaceRepository>(user);
+    r.devices = std::make_shared<AppwriteDeviceRepository>(user);
+    r.loaners = std::make_shared<AppwriteLoanerRepository>(user);
+    r.maintenances = std::make_shared<AppwriteMaintenanceRepository>(user);
+    r.customers = std::make_shared<AppwriteCustomerRepository>(user);
+    r.jobs = std::make_shared<AppwriteJobRepository>(user);
+    host = std::make_unique<StackedPageHost>();
+    host->resize(1100, 800);
+    context.pages = host.get();
+    context.admin = true;
+  }
+  void TearDown() override {
+    host.reset();
+    UiTest::TearDown();
+  }
+  void showHost(QWidget* first) {
+    host->addWidget(first);
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+  }
+  QWidget* top() { return host->currentWidget(); }
+
+  Branch branch(long long number, const std::string& name, std::vector<std::string> workers = {}) {
+    Branch b;
+    b.number = number;
+    b.name = name;
+    b.street = "Hauptstraße 1";
+    b.plz = "10115";
+    b.city = "Berlin";
+    b.email = "filiale@example.de";
+    b.telephoneNumber = "030 123";
+    b.connectedWorkers = std::move(workers);
+    return context.repositories.branches->createBranch(b, std::nullopt);
+  }
+  StoragePlace place(long long index, const std::string& name, std::optional<std::string> branchId,
+                     std::vector<std::string> groups = {}) {
+    StoragePlace p;
+    p.index = index;
+    p.name = name;
+    p.branchID = std::move(branchId);
+    p.allowedGroups = std::move(groups);
+    return context.repositories.storagePlaces->createStoragePlace(p);
+  }
+  Device device(const std::string& group, const std::string& maker, const std::string& model) {
+    const std::string id = server
+                               ->createDocument(shopDb, ids::devices, "unique()",
+                                                Json{{"group", group},
+                                                     {"manufacturer", maker},
+                                                     {"modell", model},
+                                                     {"tags", Json::array()},
+                                                     {"storeID", "store1"}},
+                                                std::nullopt)
+                               .at("$id")
+                               .get<std::string>();
+    return context.repositories.devices->getDeviceById(id);
+  }
+  Customer customer(const std::string& first, const std::string& last,
+                    std::optional<std::string> email, std::optional<std::string> notice = {}) {
+    Json c{{"number", "1001"},    {"firstName", first},
+           {"lastName", last},    {"street", "Weg 2"},
+           {"plz", "20095"},      {"city", "Hamburg"},
+           {"storeID", "store1"}, {"summary", first + " " + last}};
+    if (email) c["email"] = *email;
+    if (notice) c["notice"] = *notice;
+    const std::string id =
+        server->createDocument(shopDb, ids::customers, "unique()", c, std::nullopt)
+            .at("$id")
+            .get<std::string>();
+    return context.repositories.customers->getCustomerById(id);
+  }
+  Maintenance contract(const Customer& c, const Device& d, DateTime next, long long cycle) {
+    Maintenance m;
+    m.customerID = c.id;
+    m.customerSummary = c.toShortString();
+    m.deviceID = d.id;
+    m.deviceSummary = d.toString();
+    m.imei = "350000000000001";
+    m.start = m.lastMaintenance = next.addDays(-cycle);
+    m.nextMaintenance = next;
+    m.repeatTime = cycle;
+    return context.repositories.maintenances->createMaintenance(m);
+  }
+};
+
+// ---- lists ----
+
+TEST_F(ResourcesUi, ListClampsThePageAndReloadsAfterAnotherClientsWrite) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Handy", "Fono", "X1");
+  for (int i = 0; i < 30; ++i) contract(c, d, DateTime::local(2030, 1, 1).addDays(i), 30);
+  auto bloc = startMaintenanceBloc(context.repositories.maintenances);
+  ASSERT_TRUE(waitFor([&] { return bloc->state().status == ResourceListStatus::loaded; }));
+  EXPECT_EQ(bloc->state().totalDocumentCount, 30);
+
+  // Past the end: one page back; below a page long: kept (an empty page).
+  bloc->add(LoadResources{.offset = 50});
+  EXPECT_EVENTUALLY_EQ(bloc->state().offset, 25);
+  bloc->add(LoadResources{.offset = -3});
+  EXPECT_EVENTUALLY_EQ(bloc->state().offset, 0);
+
+  // Another window adds a burst of contracts: the page follows.
+  for (int i = 0; i < 5; ++i) contract(c, d, DateTime::local(2020, 1, 1), 30);
+  EXPECT_EVENTUALLY_EQ(bloc->state().totalDocumentCount, 35);
+  ASSERT_TRUE(waitFor([&] { return bloc->state().status == ResourceListStatus::loaded; }));
+  EXPECT_EQ(bloc->state().data->front().nextMaintenance, DateTime::local(2020, 1, 1));
+  bloc->close();
+}
+
+TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
+  std::vector<Branch> all;
+  for (int n = 1; n <= 30; ++n) all.push_back(branch(n, "Filiale " + std::to_string(n)));
+  place(1, "A1", all[1].id);
+  place(2, "A2", all[25].id);  // branch 26: beyond the first page of branches
+  place(3, "A3", std::string("gelöscht"));
+  place(4, "A4", std::nullopt);
+  context.ownBranchId = all[1].id;
+  auto bloc = startStoragePlaceBloc(context.repositories.branches,
+                                    context.repositories.storagePlaces, context.ownBranchId);
+  auto* list = makeStoragePlacesScreen(bloc, context);
+  showHost(list);
+  ASSERT_TRUE(waitFor([&] {
+    return bloc->state().status == ResourceListStatus::loaded &&
+           bloc->state().branches.size() == 30;
+  }));
+  // The own-branch view: places of the own branch and of none.
+  EXPECT_EVENTUALLY_EQ(list->frame()->view().rows->size(), size_t(2));
+
+  QTest::mouseClick(list->pin(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] {
+    return bloc->state().showAllBranches && bloc->state().data && bloc->state().data->size() == 4;
+  }));
+  struct Case {
+    int row;
+    QString text;
+    QString tooltip;
+    QColor fill;
+  };
+  const std::vector<Case> cases{
+      {0, "2", "Lagerfach in der\nFiliale: Filiale 2", currentTheme().primary},
+      {1, "26", "Lagerfach in der\nFiliale: Filiale 26", currentTheme().container},
+      {2, "-", "Lagerfach in keiner\nFiliale", currentTheme().container},
+      {3, "-", "Lagerfach in keiner\nFiliale", currentTheme().container},
+  };
+  ASSERT_TRUE(waitFor([&] { return list->frame()->view().rows->size() == 4; }));
+  for (const auto& c : cases) {
+    const DataCell& badge = (*list->frame()->view().rows)[c.row][0];
+    EXPECT_EQ(badge.text, c.text) << c.row;
+    EXPECT_EQ(badge.tooltip, c.tooltip) << c.row;
+    EXPECT_EQ(badge.badge, c.fill) << c.row;
+  }
+  bloc->close();
+}
+
+TEST_F(ResourcesUi, ContractRowsAreColouredByWholeDaysLeft) {
+  ManualClock clock(DateTime::local(2025, 3, 10, 12).microsecondsSinceEpoch());
+  const DateTime now = DateTime::now();
+  const QColor red(0xF4, 0x43, 0x36), amber(0xFF, 0xC1, 0x07);
+  struct Case {
+    DateTime next;
+    QColor colour;
+  };
+  const std::vector<Case> cases{
+      {now.addDays(-3), red},
+      {now, red},
+      {now.addDays(7).addHours(-1), red},
+      {now.addDays(7), amber},
+      {now.addDays(14).addHours(-1), amber},
+      {now.addDays(14), QColor()},
+  };
+  for (const auto& c : cases) {
+    Maintenance m;
+    m.nextMaintenance = c.next;
+    EXPECT_EQ(maintenanceRowColor(m), c.colour) << c.next.toIso8601String();
+  }
+}
+
+// ---- maintenance editor ----
+
+class MaintenanceDates : public ResourcesUi {
+ protected:
+  std::string oldTz;
+  void SetUp() override {
+    ResourcesUi::SetUp();
+    if (const char* tz = std::getenv("TZ")) oldTz = tz;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (oldTz.empty())
+      unsetenv("TZ");
+    else
+      setenv("TZ", oldTz.c_str(), 1);
+    tzset();
+    ResourcesUi::TearDown();
+  }
+  std::shared_ptr<AddMaintenanceBloc> editor(std::optional<Maintenance> m = std::nullopt,
+                                             std::optional<std::string> id = std::nullopt) {
+    const auto& r = context.repositories;
+    return std::make_shared<AddMaintenanceBloc>(
+        std::move(m), std::move(id),
+        MaintenanceEditorRepositories{r.customers, r.devices, r.jobs, r.maintenances},
+        BlocOptions{.inlineMode = true});
+  }
+};
+
+TEST_F(MaintenanceDates, ThreeWaysInCountDaysOfTwentyFourHours) {
+  ManualClock clock(DateTime::local(2024, 2, 20, 9).microsecondsSinceEpoch());
+  auto bloc = editor();
+  EXPECT_EQ(bloc->state().repeatTimeText, "365");
+  EXPECT_EQ(bloc->state().nextMaintenance, DateTime::now().addSeconds(31'536'000));
+
+  struct Case {
+    DateTime last;      // set first (picked, or as of 10:30 via the cycle)
+    std::string cycle;  // typed before
+    std::optional<DateTime> pickLast;
+    std::optional<DateTime> pickNext;
+    std::string cycleAfter;
+    DateTime nextAfter;
+  };
+  const std::vector<Case> cases{
+      // The next date picked: whole days from the last, plus one.
+      {DateTime::local(2024, 3, 1, 10, 30), "365", std::nullopt, DateTime::local(2025, 3, 1), "365",
+       DateTime::local(2025, 3, 1)},
+      {DateTime::local(2024, 3, 1), "365", std::nullopt, DateTime::local(2025, 3, 1), "366",
+       DateTime::local(2025, 3, 1)},
+      // The last date picked: the next follows by the cycle, 24-hour days.
+      {DateTime::local(2024, 1, 1), "30", DateTime::local(2024, 4, 1), std::nullopt, "30",
+       DateTime::local(2024, 5, 1)},
+      {DateTime::local(2024, 1, 1), "31", DateTime::local(2024, 3, 1), std::nullopt, "31",
+       DateTime::local(2024, 4, 1, 1)},  // summer time began on the way
+      {DateTime::local(2024, 1, 1), "", DateTime::local(2024, 3, 1), std::nullopt, "",
+       DateTime::local(2024, 3, 1)},  // no cycle: zero days
+  };
+  for (const auto& c : cases) {
+    bloc->add(mx::ChangeData{.lastMaintenance = c.last});
+    bloc->add(mx::ChangeData{.repeatTimeText = c.cycle});
+    if (c.pickLast) bloc->add(mx::ChangeData{.lastMaintenance = *c.pickLast});
+    if (c.pickNext) bloc->add(mx::ChangeData{.nextMaintenance = *c.pickNext});
+    EXPECT_EQ(bloc->state().repeatTimeText, c.cycleAfter) << c.last.toIso8601String();
+    EXPECT_EQ(bloc->state().nextMaintenance, c.nextAfter) << c.last.toIso8601String();
+  }
+  // Typing "0": the next date is the last.
+  bloc->add(mx::ChangeData{.repeatTimeText = "0"});
+  EXPECT_EQ(bloc->state().nextMaintenance, bloc->state().lastMaintenance);
+  bloc->close();
+}
+
+TEST_F(MaintenanceDates, LoadsByIdPrefillsSavesTwiceAndRefusesANegativeCycle) {
+  ManualClock clock(DateTime::local(2025, 5, 5, 9).microsecondsSinceEpoch());
+  auto unknown = editor(std::nullopt, std::string("fehlt"));
+  unknown->add(mx::LoadMaintenanceInfo{});
+  EXPECT_EQ(unknown->state().status, AddMaintenanceStatus::error);
+  EXPECT_TRUE(unknown->state().messageOverride);
+  EXPECT_EQ(unknown->state().message->rfind("Fehler beim Laden der Wartung ", 0), 0u);
+  unknown->close();
+
+  const Customer c = customer("Erika", "Muster", "erika@example.de", std::string("zahlt bar"));
+  const Device d = device("Kaffee", "Brüh", "K2");
+  auto prefill = editor();
+  prefill->add(mx::LoadMaintenanceInfo{.customer = c, .imei = "SN-7"});
+  EXPECT_EQ(prefill->state().customerText, c.toString());
+  EXPECT_EQ(prefill->state().deviceText, "");
+  EXPECT_FALSE(prefill->state().device);
+  EXPECT_EQ(prefill->state().imeiText, "SN-7");
+
+  prefill->add(mx::ChangeData{.device = Patch<Device>(d)});
+  prefill->add(mx::AddMaintenance{});
+  ASSERT_EQ(prefill->state().status, AddMaintenanceStatus::saved);
+  const std::string id = prefill->state().maintenance->id;
+  prefill->add(mx::ChangeData{.imeiText = "SN-8"});
+  prefill->add(mx::EditMaintenance{});
+  EXPECT_EQ(prefill->state().maintenance->id, id);
+  EXPECT_EQ(context.repositories.maintenances->listAllMaintenances().size(), 1u);
+  EXPECT_EQ(context.repositories.maintenances->getMaintenanceById(id).imei, "SN-8");
+
+  // A next date before the last would store a negative cycle.
+  prefill->add(mx::ChangeData{.nextMaintenance = prefill->state().lastMaintenance.addDays(-10)});
+  EXPECT_EQ(prefill->state().repeatTimeText, "-9");
+  prefill->add(mx::EditMaintenance{});
+  EXPECT_EQ(prefill->state().status, AddMaintenanceStatus::error);
+  EXPECT_EQ(
+      prefill->state().message,
+      "Der Wartungszyklus darf nicht negativ sein (die nächste Wartung liegt vor der letzten)");
+  EXPECT_EQ(context.repositories.maintenances->getMaintenanceById(id).repeatTime, 365);
+  prefill->close();
+}
+
+TEST_F(MaintenanceDates, JobHistoriePagesThroughTwentySixJobs) {
+  const Customer c = customer("Max", "Beispiel", std::nullopt);
+  const Device d = device("Handy", "Fono", "X1");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  for (int i = 0; i < 26; ++i)
+    server->createDocument(shopDb, ids::jobs, "unique()",
+                           Json{{"number", std::to_string(120000 + i)},
+                                {"modell", "X1"},
+                                {"imei", "35"},
+                                {"maintenanceID", m.id},
+                                {"storeID", "store1"}},
+                           std::nullopt);
+  auto bloc = editor(m);
+  bloc->add(mx::LoadMaintenanceInfo{});
+  bloc->add(mx::ToggleMaintenanceJobHistorie{});
+  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "1 / 2");
+  EXPECT_EQ(bloc->state().maintenanceJobHistorie->size(), 25u);
+  bloc->add(mx::LoadMaintenanceJobHistorie{25});
+  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "2 / 2");
+  bloc->add(mx::LoadMaintenanceJobHistorie{50});  // forward again: stays
+  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "2 / 2");
+  bloc->add(mx::LoadMaintenanceJobHistorie{0});
+  bloc->add(mx::LoadMaintenanceJobHistorie{-25});  // back from the first
+  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "1 / 2");
+  // Folding and unfolding again reads nothing new.
+  bloc->add(mx::ToggleMaintenanceJobHistorie{});
+  bloc->add(mx::ToggleMaintenanceJobHistorie{});
+  EXPECT_EQ(bloc->state().offset, 0);
+  EXPECT_EQ(maintenancePagerText(0, 0), "1 / 0");
+
+  // A contract without address: the reminder says so instead of "benachrichtigt".
+  bloc->add(mx::SendMaintenanceEmail{Store{}});
+  EXPECT_EQ(bloc->state().status, AddMaintenanceStatus::error);
+  EXPECT_NE(bloc->state().message->find("keine E-Mail-Adresse"), std::string::npos);
+  bloc->close();
+}
+
+// "Kunde benachrichtigen" through the shop's own server; the automatic reminder switch
+// stays as it was.
+TEST_F(MaintenanceDates, ReminderReachesTheCustomerThroughTheShopsServer) {
+  ScopedEnv ca{"KORVANTO_MAIL_CA_FILE", SmtpTestServer::caFile()};
+  SmtpTestServer smtp{SmtpTestServer::Mode::ImplicitTls};
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  auto bloc = editor(m);
+  bloc->add(mx::LoadMaintenanceInfo{});
+  Store store;
+  store.storeName = "Handy-Klinik";
+  store.customSMTP =
+      CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
+  bloc->add(mx::SendMaintenanceEmail{store});
+  EXPECT_EQ(bloc->state().status, AddMaintenanceStatus::sendEmail)
+      << bloc->state().message.value_or("");
+  const auto messages = smtp.messages(1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["subject"], "Wartungserinnerung");
+  EXPECT_EQ(messages[0]["rcpt_tos"], Json::array({"erika@example.de"}));
+  EXPECT_FALSE(bloc->state().notifyCustomer);
+  bloc->close();
+}
+
+TEST_F(MaintenanceDates, EditorPageShowsTheStoredContractAndItsActions) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de", std::string("zahlt bar"));
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  host->resize(900, 800);
+  showHost(new QWidget);
+  auto* page = routeToMaintenance(host->currentWidget(), context, {.maintenance = m}, {});
+  ASSERT_TRUE(
+      waitFor([&] { return find<QLabel>(page, "maintenance.customerNotice")->isVisibleTo(page); }));
+  EXPECT_EQ(find<QLabel>(page, "maintenance.customerNotice")->toolTip(), "zahlt bar");
+  EXPECT_EQ(find<QLineEdit>(page, "maintenance.cycle")->text(), "90");
+  EXPECT_EQ(find<QLineEdit>(page, "maintenance.customer")->text(),
+            QString::fromStdString(c.toString()));
+  EXPECT_EQ(page->actionColumns(), 2);  // 900 wide: two columns
+  host->resize(700, 800);
+  EXPECT_EVENTUALLY_EQ(page->actionColumns(), 1);
+}
+
+// ---- branch editor ----
+
+TEST_F(ResourcesUi, LetterPaperPickDropRemoveAndGarbage) {
+  const std::string a4 = resourcesPdf(595, 842);
+  auto write = [&](const QString& name, const std::string& bytes) {
+    const QString path = files.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path.toStdString();
+  };
+  const std::string good = write("brief.pdf", a4);
+  const std::string garbage = write("kaputt.pdf", "%PDF-1.4 kaputt");
+  const std::string huge = write("plakat.pdf", resourcesPdf(3000, 3000));
+  Branch stored = context.repositories.branches->createBranch(
+      [&] {
+        Branch b;
+        b.number = 1;
+        b.name = "Mitte";
+        return b;
+      }(),
+      a4);
+  using namespace branch_editor;
+  auto bloc = std::make_shared<AddBranchBloc>(stored, context.repositories.branches,
+                                              BlocOptions{.inlineMode = true});
+  bloc->add(LoadPdf{});
+  ASSERT_TRUE(bloc->state().currentPdfBytes);
+
+  for (const auto& bad : {garbage, huge}) {
+    bloc->add(ChangedPdf{bad});
+    EXPECT_EQ(bloc->state().status, AddBranchStatus::error) << bad;
+    EXPECT_TRUE(bloc->state().messageOverride);
+    EXPECT_FALSE(bloc->state().bytes);
+  }
+  bloc->add(ChangedPdf{good});
+  EXPECT_EQ(bloc->state().pdfFile, "brief.pdf");
+  // Delete drops the pick first, then marks the stored file.
+  bloc->add(DeletePdf{});
+  EXPECT_FALSE(bloc->state().bytes);
+  EXPECT_TRUE(bloc->state().currentPdfBytes);
+  EXPECT_FALSE(bloc->state().removeOldPdf);
+  bloc->add(DeletePdf{});
+  EXPECT_FALSE(bloc->state().currentPdfBytes);
+  EXPECT_TRUE(bloc->state().removeOldPdf);
+  bloc->add(EditBranch{stored});
+  EXPECT_EQ(bloc->state().status, AddBranchStatus::saved);
+  EXPECT_FALSE(bloc->state().branch->branchLetter && !bloc->state().branch->branchLetter->empty());
+  // Replaced by a new pick.
+  bloc->add(ChangedPdf{good});
+  bloc->add(EditBranch{*bloc->state().branch});
+  ASSERT_TRUE(bloc->state().branch->branchLetter);
+  EXPECT_EQ(context.repositories.branches->getLetterPaper(*bloc->state().branch->branchLetter), a4);
+  bloc->close();
+}
+
+TEST_F(ResourcesUi, DeletingABranchClosesTheEditorOnlyOnceItWentThrough) {
+  const Branch b = branch(4, "Nord");
+  showHost(new QWidget);
+  openBranchEditor(top(), context, b, {});
+  auto* page = dynamic_cast<AddBranchScreen*>(top());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EVENTUALLY_EQ(find<QLineEdit>(page, "addBranch.name")->text(), QString("Nord"));
+  QTest::mouseClick(find<QToolButton>(page, "addBranch.delete"), Qt::LeftButton);
+  auto* confirm = find<QAbstractButton>(page->window(), "deleteDialog.confirm");
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(top() == page, false);
+  EXPECT_EQ(context.repositories.branches->listAllBranches().size(), 0u);
+}
+
+// ---- storage place editor ----
+
+TEST_F(ResourcesUi, StoragePlaceKeepsItsGroupsAndIsForcedFree) {
+  device("Handy", "Fono", "X1");
+  device("Tablet", "Fono", "T1");
+  StoragePlace held = place(7, "B7", std::nullopt, {"Tablet", "Gone"});
+  server->updateDocument(shopDb, ids::storagePlaces, held.id,
+                         Json{{"jobID", "job9"}, {"connectedJob", "120009"}}, std::nullopt);
+  held = context.repositories.storagePlaces->getStoragePlaceById(held.id);
+  using namespace storage_place_editor;
+  auto bloc = std::make_shared<AddStoragePlaceBloc>(context.repositories.devices,
+                                                    context.repositories.storagePlaces, held,
+                                                    BlocOptions{.inlineMode = true});
+  // Before the groups are loaded a save would drop the limits: refused.
+  bloc->add(EditStoragePlace{held});
+  EXPECT_EQ(bloc->state().status, AddStoragePlaceStatus::error);
+  EXPECT_EQ(context.repositories.storagePlaces->getStoragePlaceById(held.id).allowedGroups,
+            (std::vector<std::string>{"Tablet", "Gone"}));
+
+  bloc->add(ListDeviceGroups{});
+  EXPECT_EQ(bloc->state().selectedGroups, std::vector<std::string>{"Tablet"});  // "Gone" dropped
+  bloc->add(GroupsChanged{"Handy"});
+  bloc->add(GroupsChanged{"Tablet"});
+  bloc->add(GroupsChanged{"Tablet"});  // re-ticking appends
+  EXPECT_EQ(bloc->state().selectedGroups, (std::vector<std::string>{"Handy", "Tablet"}));
+
+  bloc->add(ForceFreeStoragePlace{});
+  EXPECT_EQ(bloc->state().status, AddStoragePlaceStatus::saved);
+  EXPECT_TRUE(bloc->state().storagePlace->isFree());
+  const auto stored = context.repositories.storagePlaces->getStoragePlaceById(held.id);
+  EXPECT_TRUE(stored.isFree());
+  EXPECT_EQ(stored.name, "B7");
+  bloc->close();
+
+  for (auto [width, groups, columns] :
+       std::vector<std::tuple<int, int, int>>{{250, 5, 1}, {650, 5, 2}, {2000, 3, 3}, {900, 0, 1}})
+    EXPECT_EQ(storageGroupColumns(width, groups), columns) << width;
+}
+
+// ---- loaner editor ----
+
+TEST_F(ResourcesUi, LoanerFindsItsDeviceEditsHistoryByEntryAndShowsARefusedDelete) {
+  const Device x1 = device("Handy", "Fono", "X1");
+  device("Handy", "Fono", "X1 Pro");
+  Loaner l;
+  l.name = "Leih 1";
+  l.group = "Handy";
+  l.manufacturer = "Fono";
+  l.modell = "X1";
+  l.imei = "350";
+  l = context.repositories.loaners->createLoaner(l);
+  using namespace loaner_editor;
+  auto bloc =
+      std::make_shared<AddLoanerBloc>(l, context.repositories.devices, context.repositories.loaners,
+                                      BlocOptions{.inlineMode = true});
+  bloc->add(LoadDevices{});
+  ASSERT_TRUE(bloc->state().device);
+  EXPECT_EQ(bloc->state().device->id, x1.id);  // the exact model, not "X1 Pro"
+
+  ManualClock clock(DateTime::local(2025, 1, 1, 8).microsecondsSinceEpoch());
+  const JobHistorie first = JobHistorie::empty().copyWith({.worker = "Muster"});
+  bloc->add(AddHistorieLoaner{first});
+  clock.advanceSeconds(60);
+  const JobHistorie second = JobHistorie::empty().copyWith({.worker = "Muster"});
+  bloc->add(AddHistorieLoaner{second});
+  ASSERT_EQ(bloc->state().loanerHistorie.size(), 2u);
+  EXPECT_EQ(bloc->state().loanerHistorie.front().datum, second.datum);  // newest first
+  // A late edit of the row that showed `first` at index 0 still hits `first`.
+  bloc->add(EditHistorieLoaner{first.copyWith({.message = "Display geprüft"}), 0});
+  EXPECT_EQ(bloc->state().loanerHistorie[1].message, "Display geprüft");
+  EXPECT_EQ(bloc->state().loanerHistorie[0].message, "");
+
+  bloc->add(EditLoaner{l});
+  ASSERT_EQ(bloc->state().status, AddLoanerStatus::saved);
+  // A job takes the loaner meanwhile; the editor's delete is refused and shown.
+  registerServerFunctions();
+  Job job;
+  job.id = "job1";
+  job.number = "120001";
+  context.repositories.loaners->useLoaner(l.id, job, "Erika");
+  bloc->add(DeleteLoaner{*bloc->state().loaner});
+  EXPECT_EQ(bloc->state().status, AddLoanerStatus::error);
+  EXPECT_EQ(*bloc->state().message,
+            "Beim Löschen des Leihgeräts ist ein Fehler aufgetreten (Leihgerät ist noch einem "
+            "Auftrag zugeordnet)");
+  // The generated line cannot be edited here.
+  const auto withLine = context.repositories.loaners->getLoanerById(l.id);
+  auto reread = std::make_shared<AddLoanerBloc>(withLine, context.repositories.devices,
+                                                context.repositories.loaners,
+                                                BlocOptions{.inlineMode = true});
+  const JobHistorie generated = reread->state().loanerHistorie.front();
+  ASSERT_TRUE(generated.autogenerated);
+  reread->add(EditHistorieLoaner{generated.copyWith({.message = "geändert"}), 0});
+  EXPECT_EQ(reread->state().loanerHistorie.front().message, generated.message);
+  reread->close();
+  bloc->close();
+}
+
+// ---- worker editor ----
+
+TEST_F(ResourcesUi, WorkerPasswordRulesAndTheOwnRecord) {
+  Worker own;
+  own.id = "me";
+  own.firstName = "Erika";
+  own.lastName = "Muster";
+  own.email = "erika@example.de";
+  context.userId = "me";
+  context.admin = false;
+  showHost(new QWidget);
+  openWorkerEditor(top(), context, own, std::nullopt, {});
+  auto* page = top();
+  EXPECT_FALSE(find<QToolButton>(page, "addWorker.delete")->isVisibleTo(page));
+  EXPECT_FALSE(find<QCheckBox>(page, "addWorker.admin")->isEnabled());
+
+  auto* password = page->findChild<CustomTextField*>("addWorker.passwordField");
+  ASSERT_NE(password, nullptr);
+  struct Case {
+    QString typed;
+    std::optional<QString> error;
+  };
+  const std::vector<Case> cases{
+      {"", std::nullopt},  // existing worker: empty keeps the password
+      {"1234567", QString("Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben")},
+      {"12345678", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    password->setText(c.typed);
+    EXPECT_EQ(password->check(), c.error) << c.typed.toStdString();
+  }
+  // Without a branch the save is refused by the field.
+  auto* branchField = page->findChild<CustomTextField*>("addWorker.branchField");
+  ASSERT_NE(branchField, nullptr);
+  EXPECT_EQ(branchField->check(), QString("Es muss ein Filiale ausgewählt werden"));
+}
+
+}  // namespace
+}  // namespace korvanto::test
