@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "app/pages/csv_import_route.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/route_to_job.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
@@ -12,6 +13,7 @@
 #include "features/resources/common/resource_list_pages.h"
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
+#include "packages/repository_frame/repository_frame.h"
 
 namespace korvanto {
 namespace {
@@ -113,7 +115,7 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
                GivenJobRepositories{
                    .job = given.jobs, .customer = given.customers, .device = given.devices});
   };
-  // The customer and device editors and the CSV import come with their own issues.
+  // The customer and device editors come with their own issues.
   out.openCustomer = [](QWidget* from, const std::optional<Customer>& customer,
                         std::function<void(std::optional<Customer>)>) {
     showDialogUnavailable(
@@ -122,8 +124,9 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
   out.openDevice = [](QWidget* from, std::function<void(std::optional<Device>)>) {
     showDialogUnavailable(from, QStringLiteral("Gerät erstellen"));
   };
-  out.openCsvImport = [](QWidget* from, const std::vector<CsvImportAttribute>&) {
-    showDialogUnavailable(from, QStringLiteral("CSV Import"));
+  out.openCsvImport = [c](QWidget* from, const std::vector<CsvImportAttribute>& fields) {
+    routeToCsvImport(from, c, "Lagerfach", "Lagerfächer", ids::storagePlaces, fields,
+                     CsvImportCategory::storagePlaces);
   };
   out.openFile = [](const std::string& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));

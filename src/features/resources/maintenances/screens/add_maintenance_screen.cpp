@@ -343,7 +343,7 @@ void AddMaintenanceScreen::react(const AddMaintenanceState& previous,
     case AddMaintenanceStatus::error:
       MessageBar::show(
           this, QStringLiteral("Fehler"),
-          qstr(generateErrorMessage("Warung", next.message, next.messageOverride, "der")),
+          qstr(generateErrorMessage("Wartung", next.message, next.messageOverride, "der")),
           MessageKind::error);
       break;
     case AddMaintenanceStatus::saved:
