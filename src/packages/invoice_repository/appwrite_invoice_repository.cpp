@@ -2,6 +2,7 @@
 // cancellation records; the invoice numbers; the realtime stream.
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/cache.h"
@@ -57,6 +58,22 @@ std::vector<std::string> wordFilters(const std::string& searchText) {
     start = blank + 1;
   }
   return filters;  // empty words are dropped by the search read
+}
+
+// Numbers by value, shorter digit runs first; anything not a number after them as text.
+bool byNumber(const Invoice& a, const Invoice& b) {
+  auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string& x = a.invoiceNumber;
+  const std::string& y = b.invoiceNumber;
+  const bool dx = digits(x), dy = digits(y);
+  if (dx != dy) return dx;
+  if (!dx) return x < y;
+  const auto nx = x.substr(std::min(x.find_first_not_of('0'), x.size()));
+  const auto ny = y.substr(std::min(y.find_first_not_of('0'), y.size()));
+  if (nx.size() != ny.size()) return nx.size() < ny.size();
+  return nx < ny;
 }
 
 }  // namespace invoice_reads
@@ -138,6 +155,8 @@ std::vector<Invoice> AppwriteInvoiceRepository::listInvoicesInDateRange(const Da
        Query::or_({Query::equal("lexInvoiceId", ""), Query::isNull("lexInvoiceId")}),
        Query::between("date", from.toIso8601String(), to.toIso8601String())},
       frame::StopRule::untilTotal));
+  // The stored number is text: "10" must come after "9".
+  std::stable_sort(invoices.begin(), invoices.end(), invoice_reads::byNumber);
   invoices = loadInvoiceStatusDetails(invoices, true);
   if (includeCancelled) return invoices;
   std::vector<Invoice> kept;

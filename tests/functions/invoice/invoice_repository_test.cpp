@@ -391,7 +391,7 @@ TEST_F(InvoiceTest, SearchByNumberAndCustomer) {
   EXPECT_EQ(numbers("Erika 4"), (V{"42", "43", "44"}));
 }
 
-TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumberAsText) {
+TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumber) {
   std::vector<Invoice> made;
   for (const char* n : {"9", "10", "11"}) {
     auto i = invoiceOf(10);
@@ -415,9 +415,9 @@ TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumberAsText) {
   };
   const auto from = DateTime::local(2025, 5, 1), to = DateTime::local(2025, 7, 1);
   using V = std::vector<std::string>;
-  EXPECT_EQ(numbers(repo->listInvoicesInDateRange(from, to, false)), (V{"10", "9"}));
+  EXPECT_EQ(numbers(repo->listInvoicesInDateRange(from, to, false)), (V{"9", "10"}));
   auto all = repo->listInvoicesInDateRange(from, to, true);
-  EXPECT_EQ(numbers(all), (V{"10", "11", "9"}));
+  EXPECT_EQ(numbers(all), (V{"9", "10", "11"}));
   for (const auto& i : all) EXPECT_EQ(i.open, true);  // only the cancellation is looked at
 }
 
