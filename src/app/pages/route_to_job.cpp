@@ -1,6 +1,7 @@
 #include "app/pages/route_to_job.h"
 
 #include "app/pages/page_values.h"
+#include "app/pages/route_to_invoice.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -72,7 +73,15 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   editor.workers = workers;
   editor.mobile = shop.mobileMode;
   editor.openUrl = context.deps.openUrl;
-  // The customer, device, error, invoice, maintenance and delivery-note pages come
+  editor.routeToInvoice = [context](QWidget* from, const InvoiceRequest& request,
+                                    std::function<void()> closed) {
+    routeToInvoice(from, context, {.request = request}, std::move(closed));
+  };
+  editor.openInvoice = [context](QWidget* from, const Invoice& invoice,
+                                 std::function<void()> closed) {
+    routeToInvoice(from, context, {.invoice = invoice}, std::move(closed));
+  };
+  // The customer, device, error, maintenance and delivery-note pages come
   // later; until then their seams stay empty and the editor says so.
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
