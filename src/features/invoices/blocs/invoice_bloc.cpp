@@ -7,13 +7,6 @@
 
 namespace korvanto {
 
-double invoiceOpenAmount(const Invoice& invoice) {
-  if (invoice.status == "voided") return 0;
-  const bool local = !invoice.lexInvoiceId || invoice.lexInvoiceId->empty();
-  if (local || !invoice.claimed) return std::max(0.0, invoice.openSum.value_or(0));
-  return invoice.sumBrutto - *invoice.claimed;
-}
-
 InvoiceBloc::InvoiceBloc(AddInvoiceRepositories repositories, Store store, BlocOptions options)
     : Bloc(InvoiceState{}, options),
       repositories_(std::move(repositories)),

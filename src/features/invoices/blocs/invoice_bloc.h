@@ -73,7 +73,4 @@ class InvoiceBloc : public Bloc<InvoiceListEvent, InvoiceState> {
 // The list as the program starts it: the tax rates, then the first page; then realtime.
 std::shared_ptr<InvoiceBloc> startInvoiceBloc(AddInvoiceRepositories repositories, Store store);
 
-// What the "Offen" column shows: never negative, 0 for a voided accounting invoice.
-double invoiceOpenAmount(const Invoice& invoice);
-
 }  // namespace korvanto
