@@ -82,6 +82,7 @@ InvoiceScreensSeed seedInvoiceScreens(DemoShop& shop) {
   x.invoiceNumber = "1043";
   x.payments = std::vector<InvoicePayment>{};
   x.id = shop.create(ids::invoices, x.toEntity().toJson());
+  shop.create(ids::invoiceCancellations, stornoRecordJson(x.id));
   x.storno = DateTime::local(2025, 6, 12, 9);
   x.open = false;
   seed.cancelled = x;
@@ -123,6 +124,13 @@ InvoicePage openInvoicePage(DemoShop& shop, const QSize& size, bool mobile,
   return p;
 }
 
+// A dialog is a window of its own: the topmost is saved.
+void saveInvoiceDialog(const std::function<void(QWidget*, const QString&)>& save,
+                       const QString& name) {
+  const auto open = CustomDialog::openDialogs();
+  if (!open.isEmpty()) save(open.back(), name);
+}
+
 void closeInvoicePage(InvoicePage& p) {
   for (auto* d : CustomDialog::openDialogs()) d->reject();
   settleScreens({}, 50);
@@ -146,12 +154,12 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     showInvoicePositionDialog(p.screen, p.bloc, std::make_shared<AppwritePartRepository>(shop.owner),
                               seed.lines[1], 1);
     settleScreens({}, 300);
-    save(p.host.get(), "invoice-position-dialog");
+    saveInvoiceDialog(save, "invoice-position-dialog");
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     showInvoicePositionDialog(p.screen, p.bloc, std::make_shared<AppwritePartRepository>(shop.owner),
                               std::nullopt, std::nullopt);
     settleScreens({}, 300);
-    save(p.host.get(), "invoice-position-new");
+    saveInvoiceDialog(save, "invoice-position-new");
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     Part product;
     product.partNumber = "DSP-12";
@@ -159,11 +167,11 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     showInvoicePositionSerialDialog(p.screen, std::make_shared<AppwritePartRepository>(shop.owner),
                                     product, 2, "3fa81c2e", {}, {});
     settleScreens({}, 300);
-    save(p.host.get(), "invoice-serial-dialog");
+    saveInvoiceDialog(save, "invoice-serial-dialog");
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     showDraftDialog(p.screen, {});
     settleScreens({}, 300);
-    save(p.host.get(), "invoice-draft-dialog");
+    saveInvoiceDialog(save, "invoice-draft-dialog");
     closeInvoicePage(p);
   }
   {
@@ -171,11 +179,11 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     save(p.host.get(), "invoice-stored");
     showInvoicePaymentDialog(p.screen, p.bloc);
     settleScreens({}, 300);
-    save(p.host.get(), "invoice-payment-dialog");
+    saveInvoiceDialog(save, "invoice-payment-dialog");
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     showStornoDialog(p.screen, p.bloc);
     settleScreens({}, 300);
-    save(p.host.get(), "invoice-storno-dialog");
+    saveInvoiceDialog(save, "invoice-storno-dialog");
     closeInvoicePage(p);
   }
   {
@@ -207,7 +215,7 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
       showPrintMultipleInvoicesDialog(screen.get(), list,
                                       [] { return DateTime::local(2025, 3, 15, 10); });
       settleScreens({}, 300);
-      save(screen.get(), "invoices-range-dialog");
+      saveInvoiceDialog(save, "invoices-range-dialog");
       for (auto* d : CustomDialog::openDialogs()) d->reject();
       settleScreens({}, 50);
     }

@@ -45,7 +45,8 @@ HomeContent invoicesPage(const HomeContentContext& c, QWidget* parent) {
 void addInvoicePages(HomeDeps& deps) {
   deps.pages[HomeStatus::invoices] = invoicesPage;
   // A scanned "iv-" code: the stored invoice read by its id. The page sees the app-wide
-  // containers the home page was given.
+  // containers the home page was given. A seam given already (tests) is kept.
+  if (deps.openInvoice) return;
   deps.openInvoice = [deps](QWidget* from, const std::string& invoiceId,
                             std::function<void()> closed) {
     HomeContentContext context{.deps = deps, .myUser = deps.myUser, .partner = deps.partner,

@@ -1,5 +1,6 @@
 #include "features/invoices/screens/add_invoice_screen.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
@@ -42,14 +45,9 @@ QLabel* invoiceScreenCaption(const QString& text, QWidget* parent) {
   return label;
 }
 
-QTableWidgetItem* invoiceCell(const QString& text, bool money = false, double value = 0) {
+QTableWidgetItem* invoiceCell(const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(Qt::ItemIsEnabled);
-  // A price that counts stands out in green, as the price boxes do.
-  if (money && value != 0) {
-    item->setBackground(QColor(0x2E, 0x7D, 0x32));
-    item->setForeground(Qt::white);
-  }
   return item;
 }
 
@@ -217,12 +215,14 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   positions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   positions_->setWordWrap(true);
   auto* head = positions_->horizontalHeader();
-  head->setSectionResizeMode(QHeaderView::Stretch);
+  head->setSectionResizeMode(QHeaderView::Fixed);
   head->setSectionResizeMode(colProduct, QHeaderView::Stretch);
-  head->setSectionResizeMode(colEdit, QHeaderView::Fixed);
-  head->setSectionResizeMode(colDelete, QHeaderView::Fixed);
-  positions_->setColumnWidth(colEdit, 36);
-  positions_->setColumnWidth(colDelete, 36);
+  head->setMinimumSectionSize(36);
+  // The product takes what the figures leave.
+  const std::pair<int, int> widths[] = {{colPos, 56},   {colNumber, 100}, {colCount, 80},
+                                        {colRate, 132}, {colUnit, 130},   {colTotal, 140},
+                                        {colEdit, 40},  {colDelete, 40}};
+  for (const auto& [column, width] : widths) positions_->setColumnWidth(column, width);
   connect(positions_, &QTableWidget::cellClicked, this, [this](int row, int column) {
     const auto s = bloc_->state();
     if (s.invoice || row < 0 || row >= static_cast<int>(s.positions.size())) return;
@@ -233,8 +233,17 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
       bloc_->add(RemovePosition{static_cast<std::size_t>(row)});
   });
   form->addWidget(positions_);
+  positionCards_ = new QWidget(card);
+  positionCards_->setObjectName(QStringLiteral("invoice.positionCards"));
+  positionCardsColumn_ = new QVBoxLayout(positionCards_);
+  positionCardsColumn_->setContentsMargins(0, 0, 0, 0);
+  form->addWidget(positionCards_);
+  positions_->setVisible(!options_.mobile);
+  positionCards_->setVisible(options_.mobile);
 
-  auto* sumsRow = new QHBoxLayout;
+  // Side by side on a desktop, one below the other on a phone.
+  QBoxLayout* sumsRow = options_.mobile ? static_cast<QBoxLayout*>(new QVBoxLayout)
+                                        : static_cast<QBoxLayout*>(new QHBoxLayout);
   addPosition_ = makeActionButton(
       QStringLiteral("invoice.addPosition"),
       {.text = QStringLiteral("Position"), .saveIcon = false, .icon = Icon::add,
@@ -256,8 +265,8 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   sumsColumn->addWidget(netSum_);
   sumsColumn->addWidget(taxText_);
   sumsColumn->addWidget(sum_);
-  sumsRow->addWidget(addPosition_, 0, Qt::AlignTop);
-  sumsRow->addStretch(1);
+  sumsRow->addWidget(addPosition_, 0, Qt::AlignTop | Qt::AlignLeft);
+  if (!options_.mobile) sumsRow->addStretch(1);
   sumsRow->addWidget(sums);
   form->addLayout(sumsRow);
 
@@ -457,7 +466,61 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
   shown_ = state;
 }
 
+void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool composing) {
+  while (auto* item = positionCardsColumn_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  positionCardsColumn_->addWidget(invoiceScreenCaption(QStringLiteral("Positionen:"), positionCards_));
+  for (std::size_t i = 0; i < state.positions.size(); ++i) {
+    const auto& p = state.positions[i];
+    const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
+    auto* cardFrame = new QFrame(positionCards_);
+    cardFrame->setObjectName(QStringLiteral("invoice.positionCard"));
+    setKind(cardFrame, "card");
+    auto* row = new QHBoxLayout(cardFrame);
+    QString lines = QStringLiteral("Pos:  %1<br>Nummer:  %2<br>Produkt:  <b>%3</b>")
+                        .arg(p.number)
+                        .arg(QString::fromStdString(p.partNumber.value_or("")).toHtmlEscaped())
+                        .arg(QString::fromStdString(p.name.value_or("")).toHtmlEscaped());
+    if (p.description && !p.description->empty())
+      lines += QStringLiteral("<br>") + QString::fromStdString(*p.description).toHtmlEscaped();
+    lines += QStringLiteral("<br>Anzahl:  ") + invoiceScreenNumber(p.count) +
+             QStringLiteral("<br>Steuersatz:  ") + invoiceScreenNumber(p.rate()) +
+             QStringLiteral(" %<br>Einzelpreis:  ") + invoiceScreenNumber(unit) +
+             QStringLiteral(" €<br>Gesamtpreis:  ") + invoiceScreenNumber(unit * p.count) +
+             QStringLiteral(" €");
+    auto* text = new QLabel(lines, cardFrame);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    const auto index = i;
+    auto* icons = new QVBoxLayout;
+    auto* edit = makeIconButton(
+        QStringLiteral("invoice.positionEdit"), Icon::edit, QStringLiteral("Position bearbeiten"),
+        [this, index] {
+          const auto s = bloc_->state();
+          if (!s.invoice && index < s.positions.size())
+            showInvoicePositionDialog(this, bloc_, parts_, s.positions[index], index);
+        },
+        "flat", cardFrame);
+    auto* remove = makeIconButton(
+        QStringLiteral("invoice.positionDelete"), Icon::remove, QStringLiteral("Position löschen"),
+        [this, index] {
+          if (!bloc_->state().invoice) bloc_->add(RemovePosition{index});
+        },
+        "flat", cardFrame);
+    edit->setEnabled(composing);
+    remove->setEnabled(composing);
+    icons->addWidget(edit);
+    icons->addWidget(remove);
+    icons->addStretch(1);
+    row->addLayout(icons);
+    positionCardsColumn_->addWidget(cardFrame);
+  }
+}
+
 void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool composing) {
+  if (options_.mobile) renderPositionCards(state, composing);
   const auto& lines = state.positions;
   positions_->setRowCount(static_cast<int>(lines.size()));
   const QColor editColour = composing ? currentTheme().accent : currentTheme().muted;
@@ -477,16 +540,24 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
       product += QStringLiteral("<br>- ") + QString::fromStdString(id).toHtmlEscaped();
     auto* productLabel = new QLabel(product);
     productLabel->setObjectName(QStringLiteral("invoice.positionProduct"));
-    productLabel->setWordWrap(true);
-    productLabel->setContentsMargins(6, 4, 6, 4);
+    productLabel->setContentsMargins(8, 6, 8, 6);
     positions_->setItem(i, colProduct, invoiceCell(QString()));
     positions_->setCellWidget(i, colProduct, productLabel);
     positions_->setItem(i, colCount, invoiceCell(invoiceScreenNumber(p.count)));
     // The rate the sums, the document and the stored line use.
     positions_->setItem(i, colRate, invoiceCell(invoiceScreenNumber(p.rate())));
-    positions_->setItem(i, colUnit, invoiceCell(invoiceScreenNumber(unit), true, unit));
-    positions_->setItem(i, colTotal,
-                        invoiceCell(invoiceScreenNumber(unit * p.count), true, unit * p.count));
+    // A price that counts stands out in green, as the price boxes do.
+    for (const auto& [column, value] : {std::pair{colUnit, unit}, {colTotal, unit * p.count}}) {
+      positions_->setItem(i, column, invoiceCell(QString()));
+      auto* box = new PriceBox(QStringLiteral("invoice.price"), value,
+                               {.euro = false, .horizontalPadding = 8, .minWidth = 0});
+      auto* holder = new QWidget;
+      auto* centred = new QHBoxLayout(holder);
+      centred->setContentsMargins(6, 4, 6, 4);
+      centred->addWidget(box, 0, Qt::AlignVCenter | Qt::AlignLeft);
+      positions_->setCellWidget(i, column, holder);
+    }
+    positions_->setRowHeight(i, std::max(44, productLabel->sizeHint().height() + 10));
     auto* edit = new QTableWidgetItem(makeIcon(Icon::edit, editColour), QString());
     edit->setFlags(Qt::ItemIsEnabled);
     edit->setToolTip(QStringLiteral("Position bearbeiten"));
@@ -496,7 +567,6 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     remove->setToolTip(QStringLiteral("Position löschen"));
     positions_->setItem(i, colDelete, remove);
   }
-  positions_->resizeRowsToContents();
   int height = positions_->horizontalHeader()->height() + 4;
   for (int i = 0; i < positions_->rowCount(); ++i) height += positions_->rowHeight(i);
   positions_->setFixedHeight(height);

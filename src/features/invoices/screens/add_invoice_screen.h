@@ -47,6 +47,7 @@ class AddInvoiceScreen : public QWidget {
  private:
   void react(const AddInvoiceState& previous, const AddInvoiceState& next);
   void renderPositions(const AddInvoiceState& state, bool composing);
+  void renderPositionCards(const AddInvoiceState& state, bool composing);
   void save();
   void print(bool letterPaper);
   void pickDate(bool delivery);
@@ -77,6 +78,8 @@ class AddInvoiceScreen : public QWidget {
   CustomTextField* header_;
   CustomTextField* freeText_;
   QTableWidget* positions_;
+  QWidget* positionCards_;  // the mobile layout's cards in place of the table
+  QVBoxLayout* positionCardsColumn_;
   QWidget* addPosition_;
   QLabel* netSum_;
   QLabel* taxText_;

@@ -71,7 +71,7 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   if (!mobile()) {
     auto* print = makeIconButton(
         QStringLiteral("invoices.print"), Icon::copy, QStringLiteral("Zeitraum\ndrucken"),
-        [this] { showPrintMultipleInvoicesDialog(this, bloc_, options_.now); }, "onPrimary",
+        [this] { showPrintMultipleInvoicesDialog(this, bloc_, options_.now); }, "tool",
         frame_);
     frame_->addHeaderButton(print);
   }
