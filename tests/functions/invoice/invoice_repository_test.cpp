@@ -339,7 +339,7 @@ TEST_F(InvoiceStockTest, PiecesListedTwiceSoldOrUnknownAreRefused) {
 
 // ---- reads ----
 
-TEST_F(InvoiceTest, AStatusPageTakesAtMostThreeReadsPerInvoiceAndRemembersFinalStates) {
+TEST_F(InvoiceTest, AStatusPageTakesOneReadPerCollectionAndRemembersFinalStates) {
   auto recording = std::make_shared<RecordingClient>(user);
   AppwriteInvoiceRepository r(recording);
   for (int i = 0; i < 25; ++i) {
@@ -357,15 +357,17 @@ TEST_F(InvoiceTest, AStatusPageTakesAtMostThreeReadsPerInvoiceAndRemembersFinalS
   auto page = r.queryInvoices("", 0);
   EXPECT_EQ(page.total, 25);
   EXPECT_EQ(page.items.size(), 25u);
-  EXPECT_EQ(statusReads(), 5u * 1 + 5 * 2 + 15 * 3);
+  EXPECT_EQ(statusReads(), 3u);
   EXPECT_EQ(std::count_if(page.items.begin(), page.items.end(),
                           [](const Invoice& i) { return i.storno.has_value(); }),
             5);
 
   recording->forget();
   page = r.queryInvoices("", 0);
-  // Cancelled: nothing to ask; closed: only whether it was cancelled since; open: all three.
-  EXPECT_EQ(statusReads(), 5u * 0 + 5 * 1 + 15 * 3);
+  // Cancelled: nothing to ask; closed: only whether it was cancelled since; open: all
+  // three, each collection once for the whole page.
+  EXPECT_EQ(statusReads(), 3u);
+  EXPECT_EQ(recording->lists(ids::invoiceCancellations).size(), 1u);
   EXPECT_EQ(std::count_if(page.items.begin(), page.items.end(),
                           [](const Invoice& i) { return i.open == true; }),
             15);
