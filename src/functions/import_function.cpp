@@ -302,6 +302,9 @@ CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& ser
     } catch (const std::exception& e) {
       throw Failure{where + " ist fehlerhaft (" + e.what() + ")."};
     }
+    // The invoice search looks at the summary; older backups lack it.
+    if (key == "invoices")
+      doc.data["customerSummary"] = InvoiceEntity::fromJson(probe).customer.toString();
     plan.docs.push_back(std::move(doc));
   }
   if (overwrite) plan.before = std::move(current);

@@ -4,7 +4,7 @@
 
 #include "components/custom_dialog.h"
 #include "components/page_host.h"
-#include "features/jobs/screens/customer_dialog.h"
+#include "components/customer_dialog.h"
 #include "features/jobs/screens/jobs_screen.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"

@@ -25,6 +25,7 @@
 #include "features/conditions/screens/add_condition_screen.h"
 #include "features/conditions/screens/conditions_screen.h"
 #include "home_screens.h"
+#include "invoice_screens.h"
 #include "index_page.h"
 #include "job_dialog_screens.h"
 #include "job_editor_screens.h"
@@ -103,6 +104,9 @@ class Renderer {
       screens::renderResourceScreens(shop_, QSize(size.width, size.height),
                                      size.width < kMobileWidth,
                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderInvoiceScreens(shop_, QSize(size.width, size.height),
+                                    size.width < kMobileWidth,
+                                    [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

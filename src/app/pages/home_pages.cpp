@@ -9,6 +9,7 @@ void composeHomePages(HomeDeps& deps) {
   addConditionPages(deps);
   addAdministrationPages(deps);
   addResourcePages(deps);
+  addInvoicePages(deps);
 }
 
 }  // namespace korvanto

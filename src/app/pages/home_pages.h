@@ -14,5 +14,6 @@ void addJobPages(HomeDeps& deps);
 void addConditionPages(HomeDeps& deps);
 void addAdministrationPages(HomeDeps& deps);
 void addResourcePages(HomeDeps& deps);
+void addInvoicePages(HomeDeps& deps);
 
 }  // namespace korvanto

@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "app/pages/home_pages.h"
+#include "app/pages/route_to_invoice.h"
 #include "app/pages/route_to_job.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
@@ -41,7 +42,11 @@ HomeContent jobsPage(const HomeContentContext& c, QWidget* parent) {
                         std::function<void()> closed) {
     routeToJob(from, c, request, std::nullopt, std::nullopt, std::move(closed));
   };
-  // The invoice and customer editors come with their own issues: until then the list
+  options.openInvoice = [c](QWidget* from, const InvoiceRequest& request,
+                            std::function<void()> closed) {
+    routeToInvoice(from, c, {.request = request}, std::move(closed));
+  };
+  // The customer editor comes with its own issue: until then the list
   // says in a message bar that they are not available yet (a stand-in page would cover
   // the header's code field).
   if (c.deps.client)

@@ -2,6 +2,7 @@
 
 #include "app/pages/page_values.h"
 #include "app/pages/resource_pages.h"
+#include "app/pages/route_to_invoice.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -73,13 +74,21 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   editor.workers = workers;
   editor.mobile = shop.mobileMode;
   editor.openUrl = context.deps.openUrl;
-  // The customer, device, error, invoice and delivery-note pages come later; until
-  // then their seams stay empty and the editor says so.
   editor.routeToMaintenance = [context](QWidget* from, const std::optional<Customer>& customer,
                                         const std::optional<Device>& device,
                                         const std::string& imei, std::function<void()> closed) {
     openMaintenanceForJob(from, context, customer, device, imei, std::move(closed));
   };
+  editor.routeToInvoice = [context](QWidget* from, const InvoiceRequest& request,
+                                    std::function<void()> closed) {
+    routeToInvoice(from, context, {.request = request}, std::move(closed));
+  };
+  editor.openInvoice = [context](QWidget* from, const Invoice& invoice,
+                                 std::function<void()> closed) {
+    routeToInvoice(from, context, {.invoice = invoice}, std::move(closed));
+  };
+  // The customer, device, error and delivery-note pages come later; until then their
+  // seams stay empty and the editor says so.
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);

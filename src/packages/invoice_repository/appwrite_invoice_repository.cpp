@@ -2,7 +2,9 @@
 // cancellation records; the invoice numbers; the realtime stream.
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "core/cache.h"
 #include "core/logger.h"
@@ -57,6 +59,22 @@ std::vector<std::string> wordFilters(const std::string& searchText) {
     start = blank + 1;
   }
   return filters;  // empty words are dropped by the search read
+}
+
+// Numbers by value, shorter digit runs first; anything not a number after them as text.
+bool byNumber(const Invoice& a, const Invoice& b) {
+  auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string& x = a.invoiceNumber;
+  const std::string& y = b.invoiceNumber;
+  const bool dx = digits(x), dy = digits(y);
+  if (dx != dy) return dx;
+  if (!dx) return x < y;
+  const auto nx = x.substr(std::min(x.find_first_not_of('0'), x.size()));
+  const auto ny = y.substr(std::min(y.find_first_not_of('0'), y.size()));
+  if (nx.size() != ny.size()) return nx.size() < ny.size();
+  return nx < ny;
 }
 
 }  // namespace invoice_reads
@@ -138,6 +156,8 @@ std::vector<Invoice> AppwriteInvoiceRepository::listInvoicesInDateRange(const Da
        Query::or_({Query::equal("lexInvoiceId", ""), Query::isNull("lexInvoiceId")}),
        Query::between("date", from.toIso8601String(), to.toIso8601String())},
       frame::StopRule::untilTotal));
+  // The stored number is text: "10" must come after "9".
+  std::stable_sort(invoices.begin(), invoices.end(), invoice_reads::byNumber);
   invoices = loadInvoiceStatusDetails(invoices, true);
   if (includeCancelled) return invoices;
   std::vector<Invoice> kept;
@@ -250,9 +270,95 @@ Invoice AppwriteInvoiceRepository::withStatus(Invoice invoice, bool onlyCheckSto
 
 std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
     const std::vector<Invoice>& invoices, bool onlyCheckStorno) {
+  // The shop's own invoices ask their records in one read per collection for the whole
+  // list (a round trip each on a server), not three per invoice.
+  struct Asked {
+    std::optional<InvoiceStatusEntry> cached;
+    std::optional<DateTime> storno;
+    bool open = true;
+    bool closedByRecord = false;
+  };
+  std::map<std::string, Asked> asked;
+  Json stornoIds = Json::array();
+  for (const auto& invoice : invoices) {
+    if (invoice.status || invoice.id.empty() || asked.count(invoice.id)) continue;
+    Asked a;
+    a.cached = cache().get<InvoiceStatusEntry>(invoice.id);
+    if (a.cached && a.cached->storno)
+      a.storno = a.cached->storno;
+    else
+      stornoIds.push_back(invoice.id);
+    asked[invoice.id] = a;
+  }
+  // The first record of each invoice counts, as a single read would take it.
+  auto firstPerInvoice = [this](const char* collection, const Json& ids) {
+    std::map<std::string, Json> first;
+    if (ids.empty()) return first;
+    for (auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), collection,
+                                           {Query::equal("invoiceID", ids)},
+                                           frame::StopRule::untilTotal))
+      first.emplace(json::stringOr(d, "invoiceID", ""), std::move(d));
+    return first;
+  };
+  for (const auto& [id, record] : firstPerInvoice(ids::invoiceCancellations, stornoIds))
+    if (json::boolOr(record, "storno", false)) asked[id].storno = json::reqDate(record, "$createdAt");
+
+  Json openIds = Json::array();
+  for (auto& [id, a] : asked) {
+    if (onlyCheckStorno) continue;
+    if (a.storno) {
+      a.open = false;
+    } else if (a.cached && !a.cached->open) {
+      a.open = false;
+      a.closedByRecord = true;
+    } else {
+      openIds.push_back(id);
+    }
+  }
+  for (const auto& [id, record] : firstPerInvoice(ids::invoiceStates, openIds)) {
+    asked[id].open = json::boolOr(record, "invoiceOpen", true);
+    asked[id].closedByRecord = !asked[id].open;
+  }
+
+  Json paymentIds = Json::array();
+  for (const auto& invoice : invoices) {
+    auto a = asked.find(invoice.id);
+    const bool open = a != asked.end() ? a->second.open : false;
+    if (open && isShopInvoice(invoice)) paymentIds.push_back(invoice.id);
+  }
+  std::map<std::string, std::vector<InvoicePayment>> payments;
+  if (!paymentIds.empty())
+    for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(),
+                                                 ids::invoicePayments,
+                                                 {Query::equal("invoiceID", paymentIds)},
+                                                 frame::StopRule::untilTotal)) {
+      auto payment = InvoicePayment::fromJson(d);
+      payments[payment.invoiceID].push_back(std::move(payment));
+    }
+
   std::vector<Invoice> out;
   out.reserve(invoices.size());
-  for (const auto& invoice : invoices) out.push_back(withStatus(invoice, onlyCheckStorno));
+  for (const auto& given : invoices) {
+    auto a = asked.find(given.id);
+    if (a == asked.end()) {
+      out.push_back(withStatus(given, onlyCheckStorno));  // the accounting service's
+      continue;
+    }
+    Invoice invoice = given;
+    invoice.storno = a->second.storno;
+    invoice.open = onlyCheckStorno ? true : a->second.open;
+    if (*invoice.open) {
+      double paid = 0;
+      auto& mine = payments[invoice.id];
+      for (const auto& p : mine) paid += p.sum;
+      invoice.payments = mine;
+      invoice.openSum = invoice.sumBrutto - paid;
+      if (paid > invoice.sumBrutto) invoice.open = false;  // overpaid; paid exactly stays open
+    }
+    if (a->second.storno || a->second.closedByRecord)
+      cache().set(invoice.id, InvoiceStatusEntry{a->second.storno, false});
+    out.push_back(std::move(invoice));
+  }
   return out;
 }
 

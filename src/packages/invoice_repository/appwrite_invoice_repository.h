@@ -22,7 +22,8 @@ class AppwriteInvoiceRepository : public InvoiceRepository {
                                      std::optional<PartnerConnection> connection = std::nullopt,
                                      UrlOpener openUrl = {});
 
-  Invoice createInvoice(const Invoice& invoice, bool draft, bool vatFree) override;
+  Invoice createInvoice(const Invoice& invoice, bool draft, bool vatFree,
+                        const InvoiceCreateProgress& resume = {}) override;
   long long getNextInvoiceNumber() override;
   void updateInvoiceNumber(long long number) override;
 
@@ -71,9 +72,12 @@ class AppwriteInvoiceRepository : public InvoiceRepository {
   Invoice withStatus(Invoice invoice, bool onlyCheckStorno);
   // Writes the closing record and counts the invoice out of the open ones.
   void writeClosed(const std::string& invoiceId, const std::optional<DateTime>& storno);
-  // Every piece named by the lines, checked before the invoice is written.
-  void checkPieces(const Invoice& invoice);
-  void bookStock(const Invoice& stored);
+  // Every piece named by the lines and the free stock of non-serial lines, checked
+  // before the invoice is numbered; the resolved unit ids per line.
+  std::vector<std::vector<std::string>> checkPieces(const Invoice& invoice);
+  // Books what progress says is still missing per line, counting what was booked;
+  // what is still missing afterwards (taken meanwhile), per product.
+  std::vector<std::string> bookStock(const Invoice& lines, InvoiceCreateProgress& progress);
   // Takes the next number from the store's counter in one atomic step.
   long long takeInvoiceNumber();
   // Renews the token and keeps the renewed connection; throws without a connection.

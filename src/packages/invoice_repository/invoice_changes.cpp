@@ -2,6 +2,7 @@
 // the invoices of the accounting service.
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <cmath>
 
 #include "core/cache.h"
@@ -47,65 +48,168 @@ PartnerConnection AppwriteInvoiceRepository::renewedConnection() {
   return renewed;
 }
 
-void AppwriteInvoiceRepository::checkPieces(const Invoice& invoice) {
+std::vector<std::vector<std::string>> AppwriteInvoiceRepository::checkPieces(
+    const Invoice& invoice) {
+  std::vector<std::vector<std::string>> resolved;
   std::vector<std::string> seen;
+  // Units wanted per non-serial product, over all lines.
+  std::vector<std::pair<Part, long long>> wanted;
   for (const auto& position : invoice.positions) {
+    std::vector<std::string> units;
     for (const auto& code : position.partId) {
-      const auto mapping = parts_.mapIndividualPartsToPartsById({code});
-      if (mapping.units.empty())
-        throw std::runtime_error(invoice_changes::pieceText(code) + " wurde nicht gefunden");
-      const auto& [unit, product] = mapping.units.front();
+      IndividualPart unit;
+      bool service = false;
+      if (position.product && !position.product->id.empty()) {
+        // Short codes are only unique within a product.
+        const auto found = parts_.findProductUnit(position.product->id, code);
+        if (!found)
+          throw std::runtime_error(invoice_changes::pieceText(code) + " des Produkts \"" +
+                                   position.product->name + "\" wurde nicht gefunden");
+        unit = *found;
+        service = position.product->service;
+      } else {
+        const auto mapping = parts_.mapIndividualPartsToPartsById({code});
+        if (mapping.units.empty())
+          throw std::runtime_error(invoice_changes::pieceText(code) + " wurde nicht gefunden");
+        unit = mapping.units.front().first;
+        service = mapping.units.front().second.service;
+      }
       if (std::find(seen.begin(), seen.end(), unit.id) != seen.end())
         throw std::runtime_error(invoice_changes::pieceText(code) +
                                  " ist mehrfach in der Rechnung aufgeführt");
-      if (unit.used && !product.service)
+      if (unit.used && !service)
         throw std::runtime_error(invoice_changes::pieceText(code) + " ist bereits ausgebucht");
       seen.push_back(unit.id);
+      units.push_back(unit.id);
     }
+    if (position.partId.empty() && position.product && !position.product->useSerial &&
+        !position.product->service && !position.product->id.empty()) {
+      const long long count = static_cast<long long>(position.count);
+      auto entry = std::find_if(wanted.begin(), wanted.end(), [&](const auto& w) {
+        return w.first.id == position.product->id;
+      });
+      if (entry == wanted.end())
+        wanted.emplace_back(*position.product, count);
+      else
+        entry->second += count;
+    }
+    resolved.push_back(std::move(units));
   }
+  for (const auto& [product, count] : wanted) {
+    if (count <= 0) continue;
+    const long long free = parts_.listIndividualParts(product.id, {.count = 1, .used = false}).total;
+    if (free < count)
+      throw std::runtime_error("Vom Produkt \"" + product.name + "\" sind nur " +
+                               std::to_string(free) + " Stück auf Lager, die Rechnung braucht " +
+                               std::to_string(count));
+  }
+  return resolved;
 }
 
-void AppwriteInvoiceRepository::bookStock(const Invoice& stored) {
-  for (const auto& position : stored.positions) {
+std::vector<std::string> AppwriteInvoiceRepository::bookStock(const Invoice& stored,
+                                                              InvoiceCreateProgress& progress) {
+  std::vector<std::string> shortfalls;
+  const PartBooking booking{
+      .jobTarget = false, .targetId = stored.id, .targetNumber = stored.invoiceNumber};
+  progress.booked.resize(stored.positions.size(), 0);
+  for (std::size_t i = 0; i < stored.positions.size(); ++i) {
+    const auto& position = stored.positions[i];
+    const bool service = position.product && position.product->service;
+    long long needed = 0;
     if (!position.partId.empty()) {
-      parts_.useParts(
-          position.partId,
-          {.jobTarget = false, .targetId = stored.id, .targetNumber = stored.invoiceNumber});
+      // Booking a unit again to the same invoice changes nothing: all are sent.
+      const auto& units = i < progress.units.size() ? progress.units[i] : position.partId;
+      needed = static_cast<long long>(units.size());
+      if (progress.booked[i] < needed)
+        progress.booked[i] = static_cast<long long>(parts_.useParts(units, booking).size());
     } else if (position.product && !position.product->useSerial) {
-      parts_.useMultipleNonSerializedParts(position.product->id,
-                                           static_cast<long long>(position.count), stored.id,
-                                           stored.invoiceNumber);
+      needed = static_cast<long long>(position.count);
+      const long long missing = needed - progress.booked[i];
+      if (missing > 0)
+        progress.booked[i] += static_cast<long long>(
+            parts_
+                .useMultipleNonSerializedParts(position.product->id, missing, stored.id,
+                                               stored.invoiceNumber)
+                .size());
     }
+    if (!service && progress.booked[i] < needed)
+      shortfalls.push_back(std::to_string(needed - progress.booked[i]) + " × \"" +
+                           (position.product ? position.product->name
+                                             : position.name.value_or("")) +
+                           "\"");
   }
+  return shortfalls;
 }
 
-Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draft, bool vatFree) {
-  invoice_changes::checkAmounts(input);
-  checkPieces(input);
-
-  Invoice invoice = input;
-  if (connection()) {
-    const PartnerConnection renewed = renewedConnection();
-    invoice = LexInvoiceHandler::createInvoice(renewed, input, draft, vatFree);
-  } else {
-    // Taken for good: a create that fails later leaves a gap, and two programs
-    // creating at once never share a number.
-    invoice = input.copyWith({.invoiceNumber = std::to_string(takeInvoiceNumber())});
+Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draft, bool vatFree,
+                                                 const InvoiceCreateProgress& resume) {
+  InvoiceCreateProgress progress = resume;
+  if (!progress.numbered) {
+    invoice_changes::checkAmounts(input);
+    progress.units = checkPieces(input);
+    if (connection()) {
+      const PartnerConnection renewed = renewedConnection();
+      progress.numbered = LexInvoiceHandler::createInvoice(renewed, input, draft, vatFree);
+    } else {
+      // Taken for good: a create that fails later leaves a gap, and two programs
+      // creating at once never share a number.
+      progress.numbered =
+          input.copyWith({.invoiceNumber = std::to_string(takeInvoiceNumber())});
+    }
   }
+  const Invoice& invoice = *progress.numbered;
+  const std::string number = invoice.invoiceNumber;
 
-  Json data = invoice.toEntity().toJson();
-  data["customerSummary"] = invoice.customer.toString();  // what the search looks at
-  Invoice stored = Invoice::fromEntity(InvoiceEntity::fromJson(
-      databases_.createDocument(StoreContext::databaseId(), ids::invoices, "unique()", data)));
+  if (!progress.stored) {
+    try {
+      progress.stored = Invoice::fromEntity(InvoiceEntity::fromJson(databases_.createDocument(
+          StoreContext::databaseId(), ids::invoices, "unique()", invoice.toEntity().toJson())));
+    } catch (const std::exception& e) {
+      throw InvoiceCreateError("Die Rechnung " + number +
+                                   " ist nummeriert, wurde aber nicht gespeichert (" + e.what() +
+                                   ")",
+                               std::move(progress));
+    }
+  }
+  const Invoice stored = *progress.stored;
 
   // The lines as given still know their products; the stored ones do not.
   Invoice booking = invoice;
   booking.id = stored.id;
   booking.invoiceNumber = stored.invoiceNumber;
-  bookStock(booking);
+  std::vector<std::string> shortfalls;
+  try {
+    shortfalls = bookStock(booking, progress);
+  } catch (const std::exception& e) {
+    throw InvoiceCreateError("Die Rechnung " + number +
+                                 " wurde gespeichert, aber die Teile wurden nicht ausgebucht (" +
+                                 e.what() + ")",
+                             std::move(progress));
+  }
 
-  statistics_.incrementStatisticsValue(StatisticsCategory::openInvoices);
-  statistics_.incrementDoubleStatisticsValue(StatisticsCategory::openSum, stored.sumBrutto);
+  if (!progress.counted) {
+    try {
+      statistics_.incrementStatisticsValue(StatisticsCategory::openInvoices);
+      statistics_.incrementDoubleStatisticsValue(StatisticsCategory::openSum, stored.sumBrutto);
+      progress.counted = true;
+    } catch (const std::exception& e) {
+      throw InvoiceCreateError("Die Rechnung " + number +
+                                   " wurde gespeichert, aber die Statistik wurde nicht "
+                                   "aktualisiert (" +
+                                   e.what() + ")",
+                               std::move(progress));
+    }
+  }
+  if (!shortfalls.empty()) {
+    // Taken meanwhile by someone else: everything is done that can be.
+    std::string list;
+    for (const auto& s : shortfalls) list += (list.empty() ? "" : ", ") + s;
+    logger().e("Teile der Rechnung " + number + " nicht ausgebucht: " + list);
+    throw InvoiceCreateError("Die Rechnung " + number +
+                                 " wurde gespeichert, aber nicht alle Teile wurden ausgebucht: " +
+                                 list,
+                             std::move(progress));
+  }
   return stored;
 }
 

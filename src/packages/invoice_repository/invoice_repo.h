@@ -2,6 +2,7 @@
 // The shop's invoices with their payments, closings and cancellations, the invoice
 // numbers, and the invoices kept in the accounting service.
 #include <functional>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,42 @@ struct InvoiceStatusEntry {
   bool operator==(const InvoiceStatusEntry&) const = default;
 };
 
+// How far a create got before one of its later steps failed. Handed back to
+// createInvoice, it resumes after the last step done: the number (and the accounting
+// service's invoice) is reused, the document is not written twice, stock and
+// statistics are not booked twice.
+struct InvoiceCreateProgress {
+  std::optional<Invoice> numbered;  // numbered here or in the accounting service
+  std::optional<Invoice> stored;    // the stored document
+  std::vector<std::vector<std::string>> units;  // the unit ids each line's codes name
+  std::vector<long long> booked;    // units booked per line so far
+  bool counted = false;             // the open-invoice statistics raised
+  bool operator==(const InvoiceCreateProgress&) const = default;
+};
+
+// A create that failed after the invoice was numbered; what() names the failed step.
+class InvoiceCreateError : public std::runtime_error {
+ public:
+  InvoiceCreateError(const std::string& what, InvoiceCreateProgress progress)
+      : std::runtime_error(what), progress_(std::move(progress)) {}
+  const InvoiceCreateProgress& progress() const { return progress_; }
+
+ private:
+  InvoiceCreateProgress progress_;
+};
+
 class InvoiceRepository {
  public:
   virtual ~InvoiceRepository() = default;
 
   // Numbers the invoice (the shop's counter, or the accounting service when
   // connected), stores it, books its stock and counts it as open. Refuses, before
-  // anything is written, pieces that are unknown, listed twice or already sold.
-  virtual Invoice createInvoice(const Invoice& invoice, bool draft, bool vatFree) = 0;
+  // anything is written, pieces that are unknown, of another product, listed twice or
+  // already sold, and lines asking more units than the product has free. A failure
+  // after the numbering throws InvoiceCreateError; its progress given back as resume
+  // finishes that invoice (the invoice argument is then not used).
+  virtual Invoice createInvoice(const Invoice& invoice, bool draft, bool vatFree,
+                                const InvoiceCreateProgress& resume = {}) = 0;
   // The number the next invoice will most likely get (others may take it first).
   virtual long long getNextInvoiceNumber() = 0;
   // Sets the counter: the next invoice gets number + 1.
@@ -39,7 +68,7 @@ class InvoiceRepository {
   virtual PagedResult<Invoice> queryInvoices(const std::string& searchText, long long offset,
                                              long long count = frame::kPageSize) = 0;
   virtual std::vector<Invoice> listAllOpenInvoices() = 0;
-  // The shop's own invoices dated from..to, ordered by number (as text).
+  // The shop's own invoices dated from..to, ordered by number (numerically).
   virtual std::vector<Invoice> listInvoicesInDateRange(const DateTime& from, const DateTime& to,
                                                        bool includeCancelled) = 0;
   virtual std::vector<Invoice> listAllJobInvoices(const std::string& jobId) = 0;

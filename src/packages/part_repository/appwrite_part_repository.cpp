@@ -241,17 +241,30 @@ std::vector<std::string> AppwritePartRepository::useMultipleNonSerializedParts(
 bool AppwritePartRepository::validateIndividualPartId(const std::string& partId,
                                                       const std::string& code) {
   try {
-    if (isShortCode(code)) {
-      auto list = databases_.listDocuments(
-          db(), ids::individualParts,
-          {Query::limit(1),
-           Query::and_({Query::equal("partInfoId", partId), Query::equal("short", code)})});
-      return !list.documents.empty() && !readUnit(list.documents.front()).used;
-    }
-    auto unit = readUnit(databases_.getDocument(db(), ids::individualParts, code));
-    return unit.partInfoId == partId && !unit.used;
+    const auto unit = findProductUnit(partId, code);
+    return unit && !unit->used;
   } catch (const std::exception&) {
     return false;
+  }
+}
+
+std::optional<IndividualPart> AppwritePartRepository::findProductUnit(const std::string& partId,
+                                                                      const std::string& code) {
+  if (isShortCode(code)) {
+    auto list = databases_.listDocuments(
+        db(), ids::individualParts,
+        {Query::limit(1),
+         Query::and_({Query::equal("partInfoId", partId), Query::equal("short", code)})});
+    if (list.documents.empty()) return std::nullopt;
+    return readUnit(list.documents.front());
+  }
+  try {
+    auto unit = readUnit(databases_.getDocument(db(), ids::individualParts, code));
+    if (unit.partInfoId != partId) return std::nullopt;
+    return unit;
+  } catch (const backend::BackendException& e) {
+    if (e.code() == 404) return std::nullopt;
+    throw;
   }
 }
 

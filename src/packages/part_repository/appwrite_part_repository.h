@@ -50,6 +50,8 @@ class AppwritePartRepository : public PartRepository {
                                                          const std::string& targetId,
                                                          const std::string& targetNumber) override;
   bool validateIndividualPartId(const std::string& partId, const std::string& code) override;
+  std::optional<IndividualPart> findProductUnit(const std::string& partId,
+                                                const std::string& code) override;
   PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
                                             bool onlyAvailable = false) override;
   PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) override;

@@ -95,6 +95,10 @@ class PartRepository {
       const std::string& targetNumber) = 0;
   // Whether the code names a free unit of the product (false on any failure).
   virtual bool validateIndividualPartId(const std::string& partId, const std::string& code) = 0;
+  // The product's unit named by the code (its id or short code), used or free; none
+  // when the product has no such unit. Two products may share a short code.
+  virtual std::optional<IndividualPart> findProductUnit(const std::string& partId,
+                                                        const std::string& code) = 0;
   virtual PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
                                                     bool onlyAvailable = false) = 0;
   // The first free unit of each product.

@@ -339,7 +339,7 @@ TEST_F(InvoiceStockTest, PiecesListedTwiceSoldOrUnknownAreRefused) {
 
 // ---- reads ----
 
-TEST_F(InvoiceTest, AStatusPageTakesAtMostThreeReadsPerInvoiceAndRemembersFinalStates) {
+TEST_F(InvoiceTest, AStatusPageTakesOneReadPerCollectionAndRemembersFinalStates) {
   auto recording = std::make_shared<RecordingClient>(user);
   AppwriteInvoiceRepository r(recording);
   for (int i = 0; i < 25; ++i) {
@@ -357,15 +357,17 @@ TEST_F(InvoiceTest, AStatusPageTakesAtMostThreeReadsPerInvoiceAndRemembersFinalS
   auto page = r.queryInvoices("", 0);
   EXPECT_EQ(page.total, 25);
   EXPECT_EQ(page.items.size(), 25u);
-  EXPECT_EQ(statusReads(), 5u * 1 + 5 * 2 + 15 * 3);
+  EXPECT_EQ(statusReads(), 3u);
   EXPECT_EQ(std::count_if(page.items.begin(), page.items.end(),
                           [](const Invoice& i) { return i.storno.has_value(); }),
             5);
 
   recording->forget();
   page = r.queryInvoices("", 0);
-  // Cancelled: nothing to ask; closed: only whether it was cancelled since; open: all three.
-  EXPECT_EQ(statusReads(), 5u * 0 + 5 * 1 + 15 * 3);
+  // Cancelled: nothing to ask; closed: only whether it was cancelled since; open: all
+  // three, each collection once for the whole page.
+  EXPECT_EQ(statusReads(), 3u);
+  EXPECT_EQ(recording->lists(ids::invoiceCancellations).size(), 1u);
   EXPECT_EQ(std::count_if(page.items.begin(), page.items.end(),
                           [](const Invoice& i) { return i.open == true; }),
             15);
@@ -391,7 +393,7 @@ TEST_F(InvoiceTest, SearchByNumberAndCustomer) {
   EXPECT_EQ(numbers("Erika 4"), (V{"42", "43", "44"}));
 }
 
-TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumberAsText) {
+TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumber) {
   std::vector<Invoice> made;
   for (const char* n : {"9", "10", "11"}) {
     auto i = invoiceOf(10);
@@ -415,9 +417,9 @@ TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumberAsText) {
   };
   const auto from = DateTime::local(2025, 5, 1), to = DateTime::local(2025, 7, 1);
   using V = std::vector<std::string>;
-  EXPECT_EQ(numbers(repo->listInvoicesInDateRange(from, to, false)), (V{"10", "9"}));
+  EXPECT_EQ(numbers(repo->listInvoicesInDateRange(from, to, false)), (V{"9", "10"}));
   auto all = repo->listInvoicesInDateRange(from, to, true);
-  EXPECT_EQ(numbers(all), (V{"10", "11", "9"}));
+  EXPECT_EQ(numbers(all), (V{"9", "10", "11"}));
   for (const auto& i : all) EXPECT_EQ(i.open, true);  // only the cancellation is looked at
 }
 

@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "features/jobs/blocs/job_add_bloc/add_job_bloc.h"
+#include "packages/invoice_repository/models/invoice_request.h"
 
 namespace korvanto {
-
-// A new invoice: the jobs it bills, their customer and the positions to start with.
-struct InvoiceRequest {
-  std::vector<Job> jobs;
-  Customer customer;
-  std::vector<InvoicePosition> positions;
-  bool b2b = false;  // net prices: an invoice from a net estimate
-};
 
 // What an editor page knows besides its container: the shop, the signed-in user and
 // the seams to pages of other features. Unset seams show "noch nicht verfügbar".

@@ -94,13 +94,6 @@ void selectionClear(std::vector<QWidget*>& rows) {
 
 }  // namespace
 
-double invoiceOpenAmount(const Invoice& invoice) {
-  if (invoice.status && *invoice.status == "voided") return 0;
-  if (!invoice.lexInvoiceId || invoice.lexInvoiceId->empty() || !invoice.claimed)
-    return std::max(invoice.openSum.value_or(0.0), 0.0);
-  return invoice.sumBrutto - *invoice.claimed;
-}
-
 QColor kvaStatusColor(StatusType type) {
   switch (type) {
     case StatusType::kvaAsked:

@@ -14,10 +14,6 @@ class QVBoxLayout;
 
 namespace korvanto {
 
-// What is still to be paid: nothing for a voided invoice; the stored open sum (never
-// below 0) while the accounting service has not reported a payment; else the gross sum
-// less what was paid.
-double invoiceOpenAmount(const Invoice& invoice);
 // The colour of an estimate's status box: the theme's primary colour while it awaits
 // the answer, green accepted, amber declined with return, red otherwise.
 QColor kvaStatusColor(StatusType type);

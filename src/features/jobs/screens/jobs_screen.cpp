@@ -28,7 +28,7 @@
 #include "core/cache.h"
 #include "core/clock.h"
 #include "core/logger.h"
-#include "features/jobs/screens/customer_dialog.h"
+#include "components/customer_dialog.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/store_repository/store_repo.h"
 

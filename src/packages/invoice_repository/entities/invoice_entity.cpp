@@ -61,6 +61,7 @@ Json InvoiceEntity::toJson(InvoiceJsonOptions options) const {
   j["claimed"] = json::orNull(claimed);
   j["discount"] = json::orNull(discount);
   j["absolute"] = json::orNull(absolute);
+  j["customerSummary"] = customer.toString();  // what the invoice search looks at
   if (!options.uploadJson) j["$id"] = id;
   return j;
 }

@@ -1,5 +1,7 @@
 #include "packages/invoice_repository/models/invoice.h"
 
+#include <algorithm>
+
 namespace korvanto {
 
 Invoice Invoice::copyWith(const InvoiceChanges& c) const {
@@ -31,6 +33,13 @@ InvoiceOverview Invoice::toOverview() const {
   o.id = lexInvoiceId;
   o.localInvoiceId = id;
   return o;
+}
+
+double invoiceOpenAmount(const Invoice& invoice) {
+  if (invoice.status && *invoice.status == "voided") return 0;
+  if (!invoice.lexInvoiceId || invoice.lexInvoiceId->empty() || !invoice.claimed)
+    return std::max(invoice.openSum.value_or(0.0), 0.0);
+  return invoice.sumBrutto - *invoice.claimed;
 }
 
 }  // namespace korvanto

@@ -42,4 +42,9 @@ struct Invoice : InvoiceFields {
   bool operator==(const Invoice&) const = default;
 };
 
+// What is still to be paid: nothing for a voided invoice; the stored open sum (never
+// below 0) while the accounting service has not reported a payment; else the gross sum
+// less what was paid.
+double invoiceOpenAmount(const Invoice& invoice);
+
 }  // namespace korvanto

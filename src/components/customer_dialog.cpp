@@ -1,4 +1,4 @@
-#include "features/jobs/screens/customer_dialog.h"
+#include "components/customer_dialog.h"
 
 #include <QDesktopServices>
 #include <QLabel>

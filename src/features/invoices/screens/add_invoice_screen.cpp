@@ -1,0 +1,671 @@
+#include "features/invoices/screens/add_invoice_screen.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/center_badge.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/price_box.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "core/logger.h"
+#include "core/number_text.h"
+#include "core/utils/messages.h"
+#include "core/utils/pz.h"
+#include "features/invoices/dialogs/invoice_dialogs.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
+
+namespace korvanto {
+namespace {
+
+QString invoiceScreenNumber(double value) {
+  return QString::fromStdString(num::decimalComma(value));
+}
+
+QLabel* invoiceScreenCaption(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  return label;
+}
+
+QTableWidgetItem* invoiceCell(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled);
+  return item;
+}
+
+enum InvoiceColumn { colPos, colNumber, colProduct, colCount, colRate, colUnit, colTotal, colEdit,
+                     colDelete, colCount_ };
+
+}  // namespace
+
+AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
+                                   std::shared_ptr<PartRepository> parts,
+                                   AddInvoiceScreenOptions options, PageHost& pages,
+                                   QWidget* parent)
+    : QWidget(parent),
+      bloc_(std::move(bloc)),
+      parts_(std::move(parts)),
+      options_(std::move(options)),
+      pages_(pages) {
+  setObjectName(QStringLiteral("addInvoiceScreen"));
+  setKind(this, "page");
+  setAttribute(Qt::WA_StyledBackground);
+
+  bar_ = new CustomAppBar(QStringLiteral("invoice"), [this] { pages_.closePage(this); }, this);
+  mail_ = bar_->addAction(QStringLiteral("invoice.mail"), Icon::send,
+                          QStringLiteral("Rechnung per\nMail versenden"),
+                          [this] { bloc_->add(SendInvoiceEmail{currentStore()}); });
+  print_ = bar_->addAction(QStringLiteral("invoice.print"), Icon::copy,
+                           QStringLiteral("Rechnung drucken"), [this] { print(false); });
+  printLetter_ = bar_->addAction(QStringLiteral("invoice.printLetter"), Icon::document,
+                                 QStringLiteral("Rechnung auf\nBriefpapier drucken"),
+                                 [this] { print(true); });
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  body_ = new QWidget(scroll);
+  body_->setObjectName(QStringLiteral("invoice.body"));
+  auto* card = new QFrame(body_);
+  setKind(card, "card");
+  auto* form = new QVBoxLayout(card);
+  form->setContentsMargins(24, 24, 24, 24);
+  form->setSpacing(14);
+
+  jobLines_ = new QVBoxLayout;
+  form->addLayout(jobLines_);
+
+  TextFieldOptions customer{.label = QStringLiteral("Kunde"), .required = true, .allowNone = true};
+  std::shared_ptr<CustomerRepository> customers = bloc_->customerRepository();
+  customer.suggestions = [customers](const QString& text) {
+    SuggestionResult result;
+    try {
+      const auto found = customers->queryCustomers(text.toStdString());
+      result.total = found.total;
+      for (const auto& c : found.items)
+        result.entries.push_back({QString::fromStdString(c.toString()), c});
+    } catch (const std::exception& e) {
+      logger().e("Fehler bei der Kundensuche ", e);
+    }
+    return result;
+  };
+  customer.onChanged = [this] { bloc_->add(InvoiceChangeData{.customer = clear}); };
+  customer.onSelect = [this](const std::optional<SuggestionEntry>& entry) {
+    chooseCustomer(entry ? std::optional<Customer>(std::any_cast<Customer>(entry->value))
+                         : std::nullopt);
+  };
+  customer.onCreate = [this] {
+    if (!options_.routeToCustomer) {
+      MessageBar::show(this, QStringLiteral("Fehler"),
+                       QStringLiteral("Der Kundeneditor ist noch nicht verfügbar."),
+                       MessageKind::error);
+      return;
+    }
+    QPointer<AddInvoiceScreen> self(this);
+    options_.routeToCustomer(this, std::nullopt, [self](std::optional<Customer> made) {
+      if (!self || !made) return;
+      self->chooseCustomer(made);
+      if (self->customer_->editor()) self->customer_->editor()->setFocus();
+    });
+  };
+  customer_ = new CustomTextField(QStringLiteral("invoice.customer"), std::move(customer), card);
+  customerEdit_ = makeActionButton(
+      QStringLiteral("invoice.customerEdit"),
+      {.text = QStringLiteral("Bearbeiten"), .saveIcon = false,
+       .tooltip = QStringLiteral("Bearbeiten Sie den\nausgewählten Kunde")},
+      [this] {
+        const auto chosen = bloc_->state().customer;
+        if (!chosen || !options_.routeToCustomer) return;
+        QPointer<AddInvoiceScreen> self(this);
+        options_.routeToCustomer(this, chosen, [self, id = chosen->id](std::optional<Customer>) {
+          if (self) self->bloc_->add(InvoiceReloadCustomer{id});
+        });
+      },
+      card);
+  auto* customerRow = new QHBoxLayout;
+  customerRow->addWidget(customer_, 1);
+  customerRow->addWidget(customerEdit_, 0, Qt::AlignBottom);
+  form->addLayout(customerRow);
+
+  b2c_ = new QRadioButton(QStringLiteral("B2C Kunde"), card);
+  b2c_->setObjectName(QStringLiteral("invoice.b2c"));
+  b2b_ = new QRadioButton(QStringLiteral("B2B Kunde"), card);
+  b2b_->setObjectName(QStringLiteral("invoice.b2b"));
+  connect(b2c_, &QRadioButton::clicked, this, [this] { bloc_->add(InvoiceChangeData{.b2b = false}); });
+  connect(b2b_, &QRadioButton::clicked, this, [this] { bloc_->add(InvoiceChangeData{.b2b = true}); });
+  form->addWidget(b2c_);
+  form->addWidget(b2b_);
+
+  taxId_ = new CustomTextField(QStringLiteral("invoice.taxId"),
+                               {.label = QStringLiteral("Steuer-ID")}, card);
+  form->addWidget(taxId_);
+
+  auto* dateRow = new QHBoxLayout;
+  dateButton_ = makeIconButton(QStringLiteral("invoice.dateButton"), Icon::clock,
+                               QStringLiteral("Rechnungsdatum wählen"),
+                               [this] { pickDate(false); }, "tool", card);
+  date_ = new QLabel(card);
+  date_->setObjectName(QStringLiteral("invoice.date"));
+  dateRow->addWidget(dateButton_);
+  dateRow->addWidget(invoiceScreenCaption(QStringLiteral("Rechnungsdatum"), card));
+  dateRow->addWidget(date_);
+  dateRow->addStretch(1);
+  form->addLayout(dateRow);
+
+  auto* deliveryRow = new QHBoxLayout;
+  deliveryButton_ = makeIconButton(QStringLiteral("invoice.deliveryDateButton"), Icon::clock,
+                                   QStringLiteral("Lieferdatum wählen"),
+                                   [this] { pickDate(true); }, "tool", card);
+  deliveryDate_ = new QLabel(card);
+  deliveryDate_->setObjectName(QStringLiteral("invoice.deliveryDate"));
+  deliverySwitch_ = new QCheckBox(card);
+  deliverySwitch_->setObjectName(QStringLiteral("invoice.deliverySwitch"));
+  deliverySwitch_->setToolTip(QStringLiteral("Lieferdatum angeben"));
+  connect(deliverySwitch_, &QCheckBox::clicked, this,
+          [this](bool on) { bloc_->add(InvoiceChangeData{.enableDeliveryDate = on}); });
+  deliveryRow->addWidget(deliveryButton_);
+  deliveryRow->addWidget(invoiceScreenCaption(QStringLiteral("Lieferdatum"), card));
+  deliveryRow->addWidget(deliveryDate_);
+  deliveryRow->addWidget(deliverySwitch_);
+  deliveryRow->addStretch(1);
+  form->addLayout(deliveryRow);
+
+  header_ = new CustomTextField(QStringLiteral("invoice.header"),
+                                {.label = QStringLiteral("Einleitung"),
+                                 .kind = FieldKind::multiline,
+                                 .hint = QStringLiteral("wird über den Positionen angezeigt")},
+                                card);
+  freeText_ = new CustomTextField(
+      QStringLiteral("invoice.freeText"),
+      {.label = QStringLiteral("Freitext"),
+       .kind = FieldKind::multiline,
+       .hint = QStringLiteral("bei einem leeren Feld wird die lexoffice Einstellung übernommen")},
+      card);
+  form->addWidget(header_);
+  form->addWidget(freeText_);
+
+  positions_ = new QTableWidget(0, colCount_, card);
+  positions_->setObjectName(QStringLiteral("invoice.positions"));
+  positions_->setHorizontalHeaderLabels({QStringLiteral("Pos"), QStringLiteral("Nummer"),
+                                         QStringLiteral("Produkt"), QStringLiteral("Anzahl"),
+                                         QStringLiteral("Steuersatz (%)"),
+                                         QStringLiteral("Einzelpreis (€)"),
+                                         QStringLiteral("Gesamtpreis (€)"), QString(), QString()});
+  positions_->verticalHeader()->hide();
+  positions_->setSelectionMode(QAbstractItemView::NoSelection);
+  positions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  positions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  positions_->setWordWrap(true);
+  auto* head = positions_->horizontalHeader();
+  head->setSectionResizeMode(QHeaderView::Fixed);
+  head->setSectionResizeMode(colProduct, QHeaderView::Stretch);
+  head->setMinimumSectionSize(36);
+  // The product takes what the figures leave.
+  const std::pair<int, int> widths[] = {{colPos, 56},   {colNumber, 100}, {colCount, 80},
+                                        {colRate, 132}, {colUnit, 130},   {colTotal, 140},
+                                        {colEdit, 40},  {colDelete, 40}};
+  for (const auto& [column, width] : widths) positions_->setColumnWidth(column, width);
+  connect(positions_, &QTableWidget::cellClicked, this, [this](int row, int column) {
+    const auto s = bloc_->state();
+    if (s.invoice || row < 0 || row >= static_cast<int>(s.positions.size())) return;
+    if (column == colProduct || column == colEdit)
+      showInvoicePositionDialog(this, bloc_, parts_, s.positions[row],
+                                static_cast<std::size_t>(row));
+    else if (column == colDelete)
+      bloc_->add(RemovePosition{static_cast<std::size_t>(row)});
+  });
+  form->addWidget(positions_);
+  positionCards_ = new QWidget(card);
+  positionCards_->setObjectName(QStringLiteral("invoice.positionCards"));
+  positionCardsColumn_ = new QVBoxLayout(positionCards_);
+  positionCardsColumn_->setContentsMargins(0, 0, 0, 0);
+  form->addWidget(positionCards_);
+  positions_->setVisible(!options_.mobile);
+  positionCards_->setVisible(options_.mobile);
+
+  // Side by side on a desktop, one below the other on a phone.
+  QBoxLayout* sumsRow = options_.mobile ? static_cast<QBoxLayout*>(new QVBoxLayout)
+                                        : static_cast<QBoxLayout*>(new QHBoxLayout);
+  addPosition_ = makeActionButton(
+      QStringLiteral("invoice.addPosition"),
+      {.text = QStringLiteral("Position"), .saveIcon = false, .icon = Icon::add,
+       .tooltip = QStringLiteral("Position hinzufügen")},
+      [this] { showInvoicePositionDialog(this, bloc_, parts_, std::nullopt, std::nullopt); }, card);
+  auto* sums = new QFrame(card);
+  sums->setObjectName(QStringLiteral("invoice.sums"));
+  sums->setMinimumWidth(250);
+  sums->setStyleSheet(QStringLiteral(
+      "#invoice\\.sums { background: #2E7D32; border-radius: 8px; } #invoice\\.sums QLabel { "
+      "color: white; }"));
+  auto* sumsColumn = new QVBoxLayout(sums);
+  netSum_ = new QLabel(sums);
+  netSum_->setObjectName(QStringLiteral("invoice.netSum"));
+  taxText_ = new QLabel(sums);
+  taxText_->setObjectName(QStringLiteral("invoice.taxText"));
+  sum_ = invoiceScreenCaption(QString(), sums);
+  sum_->setObjectName(QStringLiteral("invoice.sum"));
+  sumsColumn->addWidget(netSum_);
+  sumsColumn->addWidget(taxText_);
+  sumsColumn->addWidget(sum_);
+  sumsRow->addWidget(addPosition_, 0, Qt::AlignTop | Qt::AlignLeft);
+  if (!options_.mobile) sumsRow->addStretch(1);
+  sumsRow->addWidget(sums);
+  form->addLayout(sumsRow);
+
+  save_ = makeActionButton(QStringLiteral("invoice.save"),
+                           {.text = QStringLiteral("Rechnung"), .saveSuffix = true},
+                           [this] { save(); }, card);
+  form->addWidget(save_);
+  resume_ = makeActionButton(
+      QStringLiteral("invoice.resume"),
+      {.text = QStringLiteral("Speichern fortsetzen"), .icon = Icon::reload},
+      [this] {
+        waitingForSave_ = true;
+        bloc_->add(AddInvoice{.vatFree = currentStore().vatFree});
+      },
+      card);
+  form->addWidget(resume_);
+  lexoffice_ = makeActionButton(QStringLiteral("invoice.lexoffice"),
+                                {.text = QStringLiteral("mit Lexware Office öffnen"),
+                                 .saveIcon = false, .icon = Icon::link},
+                                [this] { bloc_->add(OpenInvoiceInLexoffice{}); }, card);
+  form->addWidget(lexoffice_);
+
+  payRow_ = new QWidget(card);
+  auto* payLayout = new QHBoxLayout(payRow_);
+  payLayout->setContentsMargins(0, 0, 0, 0);
+  payLayout->addWidget(makeActionButton(
+      QStringLiteral("invoice.pay"),
+      {.text = QStringLiteral("Rechnung bezahlen"), .saveIcon = false, .icon = Icon::creditCard,
+       .color = QColor(0x2E, 0x7D, 0x32), .textColor = QColor(Qt::white)},
+      [this] { showInvoicePaymentDialog(this, bloc_); }, payRow_));
+  payLayout->addWidget(makeActionButton(
+      QStringLiteral("invoice.storno"),
+      {.text = QStringLiteral("Rechnung stornieren"), .saveIcon = false, .icon = Icon::cancel,
+       .kind = "danger"},
+      [this] { showStornoDialog(this, bloc_); }, payRow_));
+  form->addWidget(payRow_);
+
+  payments_ = new QWidget(card);
+  auto* paymentsColumn = new QVBoxLayout(payments_);
+  paymentsColumn->setContentsMargins(0, 0, 0, 0);
+  auto* paymentsHead = new QHBoxLayout;
+  paymentsHead->addWidget(invoiceScreenCaption(QStringLiteral("Zahlungen: "), payments_));
+  paymentsSum_ = new PriceBox(QStringLiteral("invoice.paymentsSum"), 0, {}, payments_);
+  paymentsHead->addWidget(paymentsSum_);
+  paymentsHead->addStretch(1);
+  paymentsColumn->addLayout(paymentsHead);
+  paymentRows_ = new QTableWidget(0, 3, payments_);
+  paymentRows_->setObjectName(QStringLiteral("invoice.payments"));
+  paymentRows_->setHorizontalHeaderLabels(
+      {QStringLiteral("Datum"), QStringLiteral("Zahlungsmittel"), QStringLiteral("Betrag")});
+  paymentRows_->verticalHeader()->hide();
+  paymentRows_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  paymentRows_->setSelectionMode(QAbstractItemView::NoSelection);
+  paymentRows_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  paymentsColumn->addWidget(paymentRows_);
+  form->addWidget(payments_);
+
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(card, 100);
+  centred->addStretch(1);
+  auto* bodyColumn = new QVBoxLayout(body_);
+  bodyColumn->setContentsMargins(16, 16, 16, 16);
+  bodyColumn->addLayout(centred);
+  bodyColumn->addStretch(1);
+  card->setMaximumWidth(1100);
+  scroll->setWidget(body_);
+  loading_ = new LoadingOverlay(QStringLiteral("invoice.loading"), scroll);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar_);
+  column->addWidget(scroll, 1);
+
+  bloc_->bind(this, [this](const AddInvoiceState& state) { render(state); });
+}
+
+bool AddInvoiceScreen::connected() const {
+  return options_.connected && options_.connected();
+}
+
+Store AddInvoiceScreen::currentStore() const {
+  return options_.currentStore ? options_.currentStore() : bloc_->store();
+}
+
+void AddInvoiceScreen::render(const AddInvoiceState& state) {
+  const AddInvoiceState previous = shown_.value_or(AddInvoiceState{});
+  const bool composing = !state.invoice;
+  const bool online = connected();
+  const Store shop = bloc_->store();
+  const bool lex = state.invoice && state.invoice->lexInvoiceId;
+
+  if (!state.invoice)
+    bar_->setTitle(QStringLiteral("Rechnung anlegen"));
+  else if (options_.mobile)
+    bar_->setTitle(QStringLiteral("Rechnung verwalten"));
+  else
+    bar_->setTitle(QStringLiteral("Rechnung ") +
+                   QString::fromStdString(state.invoice->invoiceNumber) +
+                   QStringLiteral(" verwalten"));
+  const bool hasMail = state.invoice && state.invoice->customer.email &&
+                       !state.invoice->customer.email->empty();
+  mail_->setVisible(state.invoice && hasMail && (!online || !lex));
+  print_->setVisible(state.invoice && (!options_.mobile || !shop.pdfLetter));
+  print_->setIcon(makeIcon(Icon::copy, state.invoice && state.invoice->status == "draft"
+                                           ? currentTheme().muted
+                                           : currentTheme().onPrimary));
+  printLetter_->setVisible(state.invoice && shop.pdfLetter && (!online || !lex));
+
+  // The job lines of a new invoice made from repair jobs.
+  while (auto* item = jobLines_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (composing && state.job)
+    for (const auto& job : *state.job) {
+      auto* line = new QLabel(
+          QStringLiteral("Die Rechnung bezieht sich auf den Auftrag mit der Nummer ") +
+              QString::fromStdString(job.number),
+          body_);
+      line->setObjectName(QStringLiteral("invoice.job"));
+      jobLines_->addWidget(line);
+    }
+
+  // The fields take the state's texts once, when these change (opening, a prefill).
+  if (!shown_ || previous.customerText != state.customerText)
+    customer_->setTextUnlessEditing(QString::fromStdString(state.customerText));
+  if (!shown_ || previous.taxIdText != state.taxIdText)
+    taxId_->setTextUnlessEditing(QString::fromStdString(state.taxIdText));
+  if (!shown_ || previous.freeText != state.freeText)
+    freeText_->setTextUnlessEditing(QString::fromStdString(state.freeText));
+  if (!shown_ || previous.headerText != state.headerText)
+    header_->setTextUnlessEditing(QString::fromStdString(state.headerText));
+  customer_->setFieldEnabled(composing);
+  customerEdit_->setVisible(state.customer.has_value());
+  customerEdit_->setEnabled(composing);
+  customer_->setToolTip(state.customer && !state.customer->notice.value_or("").empty()
+                            ? QString::fromStdString(*state.customer->notice)
+                            : QString());
+
+  b2c_->setChecked(!state.b2b);
+  b2b_->setChecked(state.b2b);
+  b2c_->setEnabled(composing);
+  b2b_->setEnabled(composing);
+  taxId_->setFieldEnabled(composing);
+  dateButton_->setEnabled(composing);
+  date_->setText(QString::fromStdString(dateText(state.date.toLocal())));
+  deliveryButton_->setEnabled(composing && state.enableDeliveryDate);
+  deliveryDate_->setText(
+      QString::fromStdString(dateText(state.deliveryDate.value_or(state.date).toLocal())));
+  deliverySwitch_->setChecked(state.enableDeliveryDate);
+  deliverySwitch_->setEnabled(composing);
+  header_->setVisible((state.invoice && state.invoice->header) || online);
+  header_->setFieldEnabled(composing);
+  freeText_->setFieldEnabled(composing);
+
+  renderPositions(state, composing);
+
+  save_->setVisible(composing);
+  save_->setEnabled(composing && state.status != AddInvoiceStatus::loading);
+  resume_->setVisible(state.invoice && state.unfinished);
+  lexoffice_->setVisible(lex);
+  payRow_->setVisible(state.invoice && !lex && !state.unfinished &&
+                      state.invoice->open.value_or(true));
+  payments_->setVisible(state.invoice && !lex);
+  if (state.invoice && !lex) {
+    const auto payments = state.invoice->payments.value_or(std::vector<InvoicePayment>{});
+    double paid = 0;
+    paymentRows_->setRowCount(static_cast<int>(payments.size()));
+    for (int i = 0; i < static_cast<int>(payments.size()); ++i) {
+      const auto& p = payments[static_cast<std::size_t>(i)];
+      paid += p.sum;
+      paymentRows_->setItem(i, 0, invoiceCell(QString::fromStdString(dateText(p.date.toLocal()))));
+      paymentRows_->setItem(
+          i, 1, invoiceCell(QString::fromStdString(p.paymentType.value_or("-"))));
+      paymentRows_->setItem(i, 2, invoiceCell(QString::fromStdString(num::money(p.sum))));
+    }
+    paymentRows_->setFixedHeight(paymentRows_->horizontalHeader()->height() +
+                                 30 * static_cast<int>(payments.size()) + 4);
+    paymentsSum_->setPrice(paid);
+  }
+
+  const bool cancelled = state.invoice && state.invoice->storno;
+  if (cancelled && !badge_) {
+    badge_ = CenterBadge::forInvoice(*state.invoice, body_);
+    badge_->setObjectName(QStringLiteral("invoice.badge"));
+    badge_->show();
+  }
+  if (!cancelled && badge_) {
+    delete badge_;
+    badge_ = nullptr;
+  }
+  loading_->setActive(state.status == AddInvoiceStatus::loading);
+
+  react(previous, state);
+  shown_ = state;
+}
+
+void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool composing) {
+  while (auto* item = positionCardsColumn_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  positionCardsColumn_->addWidget(invoiceScreenCaption(QStringLiteral("Positionen:"), positionCards_));
+  for (std::size_t i = 0; i < state.positions.size(); ++i) {
+    const auto& p = state.positions[i];
+    const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
+    auto* cardFrame = new QFrame(positionCards_);
+    cardFrame->setObjectName(QStringLiteral("invoice.positionCard"));
+    setKind(cardFrame, "card");
+    auto* row = new QHBoxLayout(cardFrame);
+    QString lines = QStringLiteral("Pos:  %1<br>Nummer:  %2<br>Produkt:  <b>%3</b>")
+                        .arg(p.number)
+                        .arg(QString::fromStdString(p.partNumber.value_or("")).toHtmlEscaped())
+                        .arg(QString::fromStdString(p.name.value_or("")).toHtmlEscaped());
+    if (p.description && !p.description->empty())
+      lines += QStringLiteral("<br>") + QString::fromStdString(*p.description).toHtmlEscaped();
+    lines += QStringLiteral("<br>Anzahl:  ") + invoiceScreenNumber(p.count) +
+             QStringLiteral("<br>Steuersatz:  ") + invoiceScreenNumber(p.rate()) +
+             QStringLiteral(" %<br>Einzelpreis:  ") + invoiceScreenNumber(unit) +
+             QStringLiteral(" €<br>Gesamtpreis:  ") + invoiceScreenNumber(unit * p.count) +
+             QStringLiteral(" €");
+    auto* text = new QLabel(lines, cardFrame);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    const auto index = i;
+    auto* icons = new QVBoxLayout;
+    auto* edit = makeIconButton(
+        QStringLiteral("invoice.positionEdit"), Icon::edit, QStringLiteral("Position bearbeiten"),
+        [this, index] {
+          const auto s = bloc_->state();
+          if (!s.invoice && index < s.positions.size())
+            showInvoicePositionDialog(this, bloc_, parts_, s.positions[index], index);
+        },
+        "flat", cardFrame);
+    auto* remove = makeIconButton(
+        QStringLiteral("invoice.positionDelete"), Icon::remove, QStringLiteral("Position löschen"),
+        [this, index] {
+          if (!bloc_->state().invoice) bloc_->add(RemovePosition{index});
+        },
+        "flat", cardFrame);
+    edit->setEnabled(composing);
+    remove->setEnabled(composing);
+    icons->addWidget(edit);
+    icons->addWidget(remove);
+    icons->addStretch(1);
+    row->addLayout(icons);
+    positionCardsColumn_->addWidget(cardFrame);
+  }
+}
+
+void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool composing) {
+  if (options_.mobile) renderPositionCards(state, composing);
+  const auto& lines = state.positions;
+  positions_->setRowCount(static_cast<int>(lines.size()));
+  const QColor editColour = composing ? currentTheme().accent : currentTheme().muted;
+  const QColor deleteColour = composing ? currentTheme().danger : currentTheme().muted;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const auto& p = lines[static_cast<std::size_t>(i)];
+    const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
+    positions_->setItem(i, colPos, invoiceCell(QString::number(p.number)));
+    positions_->setItem(i, colNumber,
+                        invoiceCell(QString::fromStdString(p.partNumber.value_or(""))));
+    QString product = QStringLiteral("<b>") +
+                      QString::fromStdString(p.name.value_or("")).toHtmlEscaped() +
+                      QStringLiteral("</b>");
+    if (p.description && !p.description->empty())
+      product += QStringLiteral("<br>") + QString::fromStdString(*p.description).toHtmlEscaped();
+    for (const auto& id : p.partId)
+      product += QStringLiteral("<br>- ") + QString::fromStdString(id).toHtmlEscaped();
+    auto* productLabel = new QLabel(product);
+    productLabel->setObjectName(QStringLiteral("invoice.positionProduct"));
+    productLabel->setContentsMargins(8, 6, 8, 6);
+    positions_->setItem(i, colProduct, invoiceCell(QString()));
+    positions_->setCellWidget(i, colProduct, productLabel);
+    positions_->setItem(i, colCount, invoiceCell(invoiceScreenNumber(p.count)));
+    // The rate the sums, the document and the stored line use.
+    positions_->setItem(i, colRate, invoiceCell(invoiceScreenNumber(p.rate())));
+    // A price that counts stands out in green, as the price boxes do.
+    for (const auto& [column, value] : {std::pair{colUnit, unit}, {colTotal, unit * p.count}}) {
+      positions_->setItem(i, column, invoiceCell(QString()));
+      auto* box = new PriceBox(QStringLiteral("invoice.price"), value,
+                               {.euro = false, .horizontalPadding = 8, .minWidth = 0});
+      auto* holder = new QWidget;
+      auto* centred = new QHBoxLayout(holder);
+      centred->setContentsMargins(6, 4, 6, 4);
+      centred->addWidget(box, 0, Qt::AlignVCenter | Qt::AlignLeft);
+      positions_->setCellWidget(i, column, holder);
+    }
+    positions_->setRowHeight(i, std::max(44, productLabel->sizeHint().height() + 10));
+    auto* edit = new QTableWidgetItem(makeIcon(Icon::edit, editColour), QString());
+    edit->setFlags(Qt::ItemIsEnabled);
+    edit->setToolTip(QStringLiteral("Position bearbeiten"));
+    positions_->setItem(i, colEdit, edit);
+    auto* remove = new QTableWidgetItem(makeIcon(Icon::remove, deleteColour), QString());
+    remove->setFlags(Qt::ItemIsEnabled);
+    remove->setToolTip(QStringLiteral("Position löschen"));
+    positions_->setItem(i, colDelete, remove);
+  }
+  int height = positions_->horizontalHeader()->height() + 4;
+  for (int i = 0; i < positions_->rowCount(); ++i) height += positions_->rowHeight(i);
+  positions_->setFixedHeight(height);
+  addPosition_->setEnabled(composing);
+
+  const double net = state.invoice ? state.invoice->sumNetto
+                                   : calculateInvoiceSumNetto(state.b2b, state.positions);
+  const double gross = state.invoice ? state.invoice->sumBrutto
+                                     : calculateInvoiceSumBrutto(state.b2b, state.positions);
+  netSum_->setText(QStringLiteral("Nettobetrag:   ") + invoiceScreenNumber(net) +
+                   QStringLiteral(" €"));
+  taxText_->setText(
+      QString::fromStdString(generateTaxText(state.b2b, state.positions)).trimmed());
+  sum_->setText(QStringLiteral("Summe:   ") + invoiceScreenNumber(gross) + QStringLiteral(" €"));
+}
+
+void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceState& next) {
+  if (previous.status == next.status) return;
+  if (next.status == AddInvoiceStatus::saved || next.status == AddInvoiceStatus::error)
+    waitingForSave_ = false;
+  if (next.status == AddInvoiceStatus::error) {
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QString::fromStdString(generateErrorMessage(
+                         "Rechnung", next.message, next.messageOverride, "der")),
+                     MessageKind::error);
+  } else if (next.status == AddInvoiceStatus::saved) {
+    MessageBar::show(this, QStringLiteral("Gespeichert"),
+                     QStringLiteral("die Rechnung wurde erfolgreich gespeichert"));
+  } else if (next.status == AddInvoiceStatus::send) {
+    MessageBar::show(this, QStringLiteral("Versendet"),
+                     QStringLiteral("die Rechnung wurde erfolgreich versendet"));
+  }
+}
+
+void AddInvoiceScreen::chooseCustomer(std::optional<Customer> customer) {
+  customer_->setText(customer ? QString::fromStdString(customer->toString()) : QString());
+  bloc_->add(InvoiceChangeData{.customer = customer ? Patch<Customer>(*customer) : Patch<Customer>(clear)});
+}
+
+void AddInvoiceScreen::save() {
+  // One save at a time; the container refuses a repeat as well.
+  if (waitingForSave_ || bloc_->state().invoice) return;
+  if (!bloc_->state().customer) {
+    customer_->validate();
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QStringLiteral("Es muss ein Kunde ausgewählt werden"), MessageKind::error);
+    return;
+  }
+  const Store shop = currentStore();
+  AddInvoice event{.vatFree = shop.vatFree,
+                   .taxId = taxId_->text().toStdString(),
+                   .freeText = freeText_->text().toStdString(),
+                   .header = header_->text().toStdString()};
+  if (!connected()) {
+    waitingForSave_ = true;
+    bloc_->add(event);
+    return;
+  }
+  waitingForSave_ = true;
+  QPointer<AddInvoiceScreen> self(this);
+  showDraftDialog(this, [self, event](std::optional<bool> draft) mutable {
+    if (!self) return;
+    // Closing the question cancels the save: no final invoice by accident.
+    if (!draft) {
+      self->waitingForSave_ = false;
+      return;
+    }
+    event.draft = draft;
+    self->bloc_->add(event);
+  });
+}
+
+void AddInvoiceScreen::print(bool letterPaper) {
+  const auto s = bloc_->state();
+  if (!letterPaper && s.invoice && s.invoice->status == "draft") {
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QStringLiteral("finalisieren Sie die Rechnung zuerst in Lexware Office"),
+                     MessageKind::error);
+    return;
+  }
+  bloc_->add(GenerateInvoicePdf{letterPaper, connected()});
+}
+
+void AddInvoiceScreen::pickDate(bool delivery) {
+  const auto s = bloc_->state();
+  const DateTime current = (delivery ? s.deliveryDate.value_or(s.date) : s.date).toLocal();
+  QPointer<AddInvoiceScreen> self(this);
+  showInvoiceDateDialog(this, QDate(current.year(), current.month(), current.day()),
+                        [self, delivery](std::optional<QDate> day) {
+                          if (!self) return;
+                          const std::optional<DateTime> picked =
+                              day ? std::optional(DateTime::local(day->year(), day->month(),
+                                                                  day->day()))
+                                  : std::nullopt;
+                          if (delivery)
+                            self->bloc_->add(InvoiceChangeData{.deliveryDate = Patch<DateTime>(picked)});
+                          else if (picked)
+                            self->bloc_->add(InvoiceChangeData{.date = picked});
+                        });
+}
+
+}  // namespace korvanto

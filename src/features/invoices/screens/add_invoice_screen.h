@@ -1,0 +1,100 @@
+#pragma once
+// The invoice editor page: a form for a new invoice, a read-only view with print, mail,
+// pay and cancel for a stored one. Renders AddInvoiceBloc and sends its events.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/invoices/blocs/add_invoice_bloc.h"
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace korvanto {
+
+class CenterBadge;
+class CustomAppBar;
+class CustomTextField;
+class LoadingOverlay;
+class PageHost;
+class PriceBox;
+
+struct AddInvoiceScreenOptions {
+  bool mobile = false;
+  // Whether the shop is connected to the accounting service, read at each use.
+  std::function<bool()> connected;
+  // The shop record as it is now (mail, vat-free); default: the container's.
+  std::function<Store()> currentStore;
+  // Create (none) or edit a customer; `done` gets the customer this route saved.
+  std::function<void(QWidget* from, std::optional<Customer> customer,
+                     std::function<void(std::optional<Customer>)> done)>
+      routeToCustomer;
+};
+
+class AddInvoiceScreen : public QWidget {
+ public:
+  AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc, std::shared_ptr<PartRepository> parts,
+                   AddInvoiceScreenOptions options, PageHost& pages, QWidget* parent = nullptr);
+
+  void render(const AddInvoiceState& state);
+
+ private:
+  void react(const AddInvoiceState& previous, const AddInvoiceState& next);
+  void renderPositions(const AddInvoiceState& state, bool composing);
+  void renderPositionCards(const AddInvoiceState& state, bool composing);
+  void save();
+  void print(bool letterPaper);
+  void pickDate(bool delivery);
+  void chooseCustomer(std::optional<Customer> customer);
+  bool connected() const;
+  Store currentStore() const;
+
+  std::shared_ptr<AddInvoiceBloc> bloc_;
+  std::shared_ptr<PartRepository> parts_;
+  AddInvoiceScreenOptions options_;
+  PageHost& pages_;
+  CustomAppBar* bar_;
+  QToolButton* mail_;
+  QToolButton* print_;
+  QToolButton* printLetter_;
+  QWidget* body_;
+  QVBoxLayout* jobLines_;
+  CustomTextField* customer_;
+  QWidget* customerEdit_;
+  QRadioButton* b2c_;
+  QRadioButton* b2b_;
+  CustomTextField* taxId_;
+  QToolButton* dateButton_;
+  QLabel* date_;
+  QToolButton* deliveryButton_;
+  QLabel* deliveryDate_;
+  QCheckBox* deliverySwitch_;
+  CustomTextField* header_;
+  CustomTextField* freeText_;
+  QTableWidget* positions_;
+  QWidget* positionCards_;  // the mobile layout's cards in place of the table
+  QVBoxLayout* positionCardsColumn_;
+  QWidget* addPosition_;
+  QLabel* netSum_;
+  QLabel* taxText_;
+  QLabel* sum_;
+  QWidget* save_;
+  QWidget* resume_;
+  QWidget* lexoffice_;
+  QWidget* payRow_;
+  QWidget* payments_;
+  PriceBox* paymentsSum_;
+  QTableWidget* paymentRows_;
+  CenterBadge* badge_ = nullptr;
+  LoadingOverlay* loading_;
+  std::optional<AddInvoiceState> shown_;
+  bool waitingForSave_ = false;
+};
+
+}  // namespace korvanto

@@ -1,0 +1,165 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "components/custom_dialog.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/price_box.h"
+#include "components/text_field.h"
+#include "features/invoices/dialogs/invoice_dialogs.h"
+#include "features/invoices/screens/add_invoice_screen.h"
+#include "ui/add_invoice_fixture.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class AddInvoiceScreenTest : public AddInvoiceTest {
+ protected:
+  std::unique_ptr<StackedPageHost> host;
+  AddInvoiceScreen* screen = nullptr;
+  bool online = false;
+
+  void TearDown() override {
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    host.reset();
+    AddInvoiceTest::TearDown();
+  }
+  void show(LoadInvoiceById load) {
+    open();
+    bloc->add(LoadTaxes{});
+    bloc->add(std::move(load));
+    host = std::make_unique<StackedPageHost>();
+    host->addWidget(new QWidget);
+    AddInvoiceScreenOptions options;
+    options.connected = [this] { return online; };
+    screen = new AddInvoiceScreen(bloc, parts, options, *host);
+    host->openPage(screen);
+    host->resize(1200, 900);
+    host->show();
+    bloc->waitUntilIdle();
+  }
+  QString cell(int row, int column) {
+    auto* table = find<QTableWidget>(screen, "invoice.positions");
+    auto* item = table ? table->item(row, column) : nullptr;
+    return item ? item->text() : QString();
+  }
+  void click(QWidget* root, const QString& name) {
+    auto* w = find<QWidget>(root, name);
+    if (w) QTest::mouseClick(w, Qt::LeftButton);
+  }
+  CustomDialog* dialog(const QString& name) {
+    CustomDialog* found = nullptr;
+    waitFor([&] {
+      for (auto* d : CustomDialog::openDialogs())
+        if (d->objectName() == name) found = d;
+      return found != nullptr;
+    });
+    return found;
+  }
+  static void typeInto(CustomTextField* field, const QString& text) {
+    field->input()->setFocus();
+    field->input()->selectAll();
+    QTest::keyClicks(field->input(), text);
+  }
+};
+
+TEST_F(AddInvoiceScreenTest, ANewInvoiceShowsItsLinesAndSumsAndSavesOnce) {
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed,
+                       .positions = std::vector<InvoicePosition>{
+                           lineOf(10, std::nullopt, {}, 2, 10, 7.0)}});
+  EXPECT_EVENTUALLY_EQ(cell(0, 4), QStringLiteral("7,00"));
+  // A line without rate is taxed at 19 % and shows it.
+  bloc->add(EditPosition{lineOf(20, std::nullopt, {}, 1, 12.346)});
+  EXPECT_EVENTUALLY_EQ(cell(1, 4), QStringLiteral("19,00"));
+  EXPECT_EQ(text(screen, "invoice.sum"), QStringLiteral("Summe:   32,35 €"));
+  EXPECT_EQ(find<CustomTextField>(screen, "invoice.customerField")->text(),
+            QString::fromStdString(mailed.toString()));
+  EXPECT_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung anlegen"));
+
+  auto* save = find<QWidget>(screen, "invoice.save");
+  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung 42 verwalten"));
+  bloc->waitUntilIdle();
+  EXPECT_EQ(invoiceCount(), 1);
+  EXPECT_TRUE(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen));
+  EXPECT_FALSE(find<QWidget>(screen, "invoice.save")->isVisibleTo(screen));
+  EXPECT_EQ(smtp.messages(1).size(), 1u);
+}
+
+TEST_F(AddInvoiceScreenTest, SavingWithoutCustomerIsStoppedAndClosingTheDraftQuestionSavesNothing) {
+  show(LoadInvoiceById{});
+  click(screen, "invoice.save");
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(screen) != nullptr; }));
+  EXPECT_EQ(text(MessageBar::shownIn(screen), "messageBar.text"),
+            QStringLiteral("Es muss ein Kunde ausgewählt werden"));
+
+  online = true;
+  bloc->add(InvoiceChangeData{.customer = unmailed});
+  bloc->waitUntilIdle();
+  click(screen, "invoice.save");
+  auto* draft = dialog("invoiceDraft");
+  ASSERT_NE(draft, nullptr);
+  draft->reject();  // the close icon
+  QTest::qWait(50);
+  bloc->waitUntilIdle();
+  EXPECT_EQ(invoiceCount(), 0);
+  EXPECT_FALSE(bloc->state().invoice);
+}
+
+TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetByHand) {
+  const Invoice made = storedInvoice(unmailed, 100);
+  repos.invoice->addInvoicePayment(InvoicePayment{DateTime::now(), 30, made.id, "Bar"}, false);
+  show(LoadInvoiceById{.invoiceId = made.id});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+  bloc->waitUntilIdle();
+  EXPECT_FALSE(find<QWidget>(screen, "invoice.mail")->isVisibleTo(screen));  // no address
+
+  click(screen, "invoice.pay");
+  auto* d = dialog("invoicePayment");
+  ASSERT_NE(d, nullptr);
+  auto* amount = find<CustomTextField>(d, "invoicePayment.amountField");
+  auto* close = find<QCheckBox>(d, "invoicePayment.close");
+  auto* end = find<PriceBox>(d, "invoicePayment.endSum");
+  EXPECT_EQ(amount->text(), QStringLiteral("70,00"));
+  EXPECT_TRUE(close->isChecked());
+
+  typeInto(amount, "20");
+  EXPECT_FALSE(close->isChecked());
+  EXPECT_EQ(end->price(), 50.0);
+  typeInto(amount, "80");
+  EXPECT_TRUE(close->isChecked());
+  EXPECT_EQ(end->price(), 0.0);
+  QTest::keyClick(amount->input(), Qt::Key_Return);
+  EXPECT_EQ(amount->text(), QStringLiteral("70,00"));
+
+  typeInto(amount, "20");
+  close->click();  // set by hand
+  EXPECT_TRUE(close->isChecked());
+  click(d, "invoicePayment.save");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().status == AddInvoiceStatus::saved; }));
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().invoice->open, false);
+  EXPECT_EQ(bloc->state().invoice->payments->back().sum, 20.0);
+  EXPECT_EVENTUALLY_EQ(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen), false);
+}
+
+TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {
+  const Invoice made = storedInvoice(mailed, 40);
+  show(LoadInvoiceById{.invoice = made});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+  click(screen, "invoice.storno");
+  auto* d = dialog("invoiceStorno");
+  ASSERT_NE(d, nullptr);
+  click(d, "invoiceStorno.confirm");
+  ASSERT_TRUE(waitFor([&] { return screen->findChild<QWidget*>("invoice.badge") != nullptr; }));
+  EXPECT_FALSE(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen));
+  EXPECT_EQ(server->listDocuments(shopDb, ids::invoiceCancellations, {}).total, 1);
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,128 @@
+#include <QLabel>
+#include <fstream>
+#include <QTableView>
+
+#include "components/custom_dialog.h"
+#include "components/data_table.h"
+#include "components/message_bar.h"
+#include "features/invoices/dialogs/print_multiple_invoices.h"
+#include "features/invoices/screens/invoices_screen.h"
+#include "platform/documents/pdf_tools.h"
+#include "ui/add_invoice_fixture.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class InvoicesScreenTest : public AddInvoiceTest {
+ protected:
+  std::shared_ptr<InvoiceBloc> list;
+  std::unique_ptr<InvoicesScreen> screen;
+  std::vector<std::optional<Invoice>> editorsOpened;
+
+  void TearDown() override {
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    screen.reset();
+    if (list) list->close();
+    AddInvoiceTest::TearDown();
+  }
+  Invoice stored(const std::string& lastName, DateTime date, double sum,
+                 bool withCustomerId = true) {
+    Customer c = mailed;
+    c.lastName = lastName;
+    return storedInvoice(c, sum, date, withCustomerId);
+  }
+  void showList(std::function<DateTime()> now = {}) {
+    list = startInvoiceBloc(repos, store);
+    InvoicesScreenOptions options;
+    options.mobile = false;
+    options.now = std::move(now);
+    options.openInvoice = [this](QWidget*, std::optional<Invoice> i, std::function<void()> closed) {
+      editorsOpened.push_back(std::move(i));
+      if (closed) closed();
+    };
+    screen = std::make_unique<InvoicesScreen>(list, std::move(options));
+    screen->resize(1280, 800);
+    screen->show();
+  }
+  QTableView* table() { return find<QTableView>(screen.get(), "invoices.table"); }
+  QString cellText(int row, int column) {
+    return table()->model()->index(row, column).data(Qt::DisplayRole).toString();
+  }
+  int rows() { return table() ? table()->model()->rowCount() : -1; }
+  void clickCell(int row, int column) {
+    const QRect r = table()->visualRect(table()->model()->index(row, column));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, r.center());
+  }
+};
+
+TEST_F(InvoicesScreenTest, ThePageShowsStateSumsAndFollowsAPaymentOfAnotherProcess) {
+  const auto a = stored("Alt", DateTime::local(2025, 5, 1), 100);
+  const auto b = stored("Neu", DateTime::local(2025, 6, 1), 50);
+  repos.invoice->stornoInvoice(a);
+  showList();
+  ASSERT_EVENTUALLY_EQ(rows(), 2);
+  EXPECT_FALSE(list->state().taxes.empty());  // the rates came first
+  EXPECT_EQ(cellText(0, 0), QStringLiteral("Offen"));
+  EXPECT_EQ(cellText(0, 2), QStringLiteral("43"));
+  EXPECT_EQ(cellText(0, 6), QStringLiteral("50,00 €"));
+  EXPECT_EQ(cellText(1, 0), QStringLiteral("Storniert"));
+
+  // Another program books a closing payment: the page follows.
+  AppwriteInvoiceRepository other(server);
+  other.addInvoicePayment(InvoicePayment{DateTime::now(), 50, b.id, "Bar"}, true);
+  EXPECT_EVENTUALLY_EQ(cellText(0, 0), QStringLiteral("Bezahlt"));
+  EXPECT_EQ(cellText(0, 6), QStringLiteral("0,00 €"));
+
+  clickCell(0, 7);
+  ASSERT_EQ(editorsOpened.size(), 1u);
+  ASSERT_TRUE(editorsOpened[0]);
+  EXPECT_EQ(editorsOpened[0]->id, b.id);
+}
+
+TEST_F(InvoicesScreenTest, TheCustomerCellOpensTheQuickViewOnlyWithACustomerRecord) {
+  stored("Ohne", DateTime::local(2025, 5, 1), 10, false);
+  stored("Mit", DateTime::local(2025, 6, 1), 10);
+  showList();
+  ASSERT_EVENTUALLY_EQ(rows(), 2);
+  clickCell(1, 3);  // without customerId
+  QTest::qWait(100);
+  list->waitUntilIdle();
+  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+  clickCell(0, 3);
+  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+  auto* quick = CustomDialog::openDialogs().back();
+  EXPECT_EQ(quick->objectName(), QStringLiteral("customerDialog"));
+}
+
+TEST_F(InvoicesScreenTest, TheRangePrintCountsTheWholeEndDay) {
+  stored("Morgens", DateTime::local(2025, 3, 3, 9), 10);
+  stored("Abends", DateTime::local(2025, 3, 15, 18), 20);
+  stored("April", DateTime::local(2025, 4, 2, 9), 30);
+  showList([] { return DateTime::local(2025, 3, 15, 8); });
+  ASSERT_EVENTUALLY_EQ(rows(), 3);
+
+  showPrintMultipleInvoicesDialog(screen.get(), list, [] { return DateTime::local(2025, 3, 15, 8); });
+  auto* d = CustomDialog::openDialogs().back();
+  EXPECT_EQ(text(d, "invoiceRange.start"), QStringLiteral("01.03.2025"));
+  EXPECT_EQ(text(d, "invoiceRange.end"), QStringLiteral("15.03.2025"));
+  QTest::mouseClick(find<QWidget>(d, "invoiceRange.print"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(openedMutex);
+    return !opened.empty();
+  }));
+  std::ifstream in(opened.back(), std::ios::binary);
+  const std::string text = pdfText(std::string(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_NE(text.find("20,00"), std::string::npos);  // the evening of the end day
+  EXPECT_EQ(text.find("30,00"), std::string::npos);
+
+  // A range without invoices says so.
+  list->add(PrintInvoices{DateTime::local(2024, 1, 1), invoiceRangeDayEnd(DateTime::local(2024, 1, 2)),
+                          false, false});
+  ASSERT_TRUE(waitFor([&] { return list->state().status == InvoiceStatus::error; }));
+  EXPECT_EQ(list->state().message,
+            "Fehler beim Erstellen der PDF (Keine Rechnungen in dem angeforderten Zeitraum)");
+}
+
+}  // namespace
+}  // namespace korvanto::test
