@@ -1,6 +1,7 @@
 #include "app/pages/route_to_job.h"
 
 #include "app/pages/page_values.h"
+#include "app/pages/route_to_delivery_note.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -72,8 +73,17 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   editor.workers = workers;
   editor.mobile = shop.mobileMode;
   editor.openUrl = context.deps.openUrl;
-  // The customer, device, error, invoice, maintenance and delivery-note pages come
-  // later; until then their seams stay empty and the editor says so.
+  // The customer, device, error, invoice and maintenance pages come later; until then
+  // their seams stay empty and the editor says so.
+  // A used piece opens the delivery note it came with, read through the editor's own
+  // device repository.
+  editor.routeToDeliveryNote = [context, devices = bloc->repositories().device](
+                                   QWidget* from, const std::string& individualPartId,
+                                   std::function<void()> closed) {
+    routeToDeliveryNote(from, context,
+                        {.individualPartId = individualPartId, .devices = devices},
+                        std::move(closed));
+  };
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);

@@ -47,7 +47,13 @@ void AddPartBloc::onEvent(const AddPartEvent& event) {
                         },
                         [this](const ChangedDeliveryNotePdf& e) { choosePdf(e.path); },
                         [this](const AddDelivery& e) { book(e); },
-                        [this](const GenerateNewPartLabelPdf& e) { labels(e.units); }},
+                        [this](const GenerateNewPartLabelPdf& e) { labels(e.units); },
+                        [this](const ReadProductDevices& e) {
+                          AddPartState next = intakeWith(state(), state().status);
+                          next.productDevices = std::pair{
+                              e.part.id, devices_->listDevicesById(e.part.devices)};
+                          emit(std::move(next));
+                        }},
              event);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct AddPartState {
   // Parallel to the lines: what was written of each (done: booked).
   std::vector<DeliveryLineBooking> bookings;
   std::optional<std::string> uploadedNoteId;  // the chosen PDF, once uploaded
+  // The devices of a product chosen in the product form, as read (unreadable left out).
+  std::optional<std::pair<std::string, std::vector<Device>>> productDevices;
 
   // Line i is booked and is left out of the next save.
   bool booked(std::size_t line) const { return line < bookings.size() && bookings[line].done; }
@@ -68,8 +71,13 @@ struct AddDelivery {
 struct GenerateNewPartLabelPdf {
   std::vector<IndividualPart> units;
 };
-using AddPartEvent = std::variant<PartChanged, RemovePartFromDelivery, ChangeDeliveryDates,
-                                  ChangedDeliveryNotePdf, AddDelivery, GenerateNewPartLabelPdf>;
+// The product form chose a stored product: its devices are read.
+struct ReadProductDevices {
+  Part part;
+};
+using AddPartEvent =
+    std::variant<PartChanged, RemovePartFromDelivery, ChangeDeliveryDates, ChangedDeliveryNotePdf,
+                 AddDelivery, GenerateNewPartLabelPdf, ReadProductDevices>;
 
 class AddPartBloc : public Bloc<AddPartEvent, AddPartState> {
  public:
