@@ -33,6 +33,7 @@
 #include "kva_dialog_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "part_price_screens.h"
+#include "parts_screens.h"
 #include "settle.h"
 #include "shell_screens.h"
 
@@ -59,6 +60,11 @@ class Renderer {
     mode_ = mode == ThemeMode::dark ? "dark" : "light";
     for (const Size& size : kSizes) {
       size_ = size;
+      if (getenv("ONLY_PARTS")) {
+        screens::renderPartsScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
+                                    [this](QWidget* w, const QString& name) { save(w, name); });
+        continue;
+      }
       conditionsList();
       conditionsSecondPage();
       conditionsSearch();
@@ -96,6 +102,8 @@ class Renderer {
       screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderPartsScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
+                                  [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

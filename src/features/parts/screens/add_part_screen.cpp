@@ -104,7 +104,7 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
     auto* pdf = new QHBoxLayout;
     pdf->setSpacing(10);
     pdf->addWidget(makeIconButton(
-        QStringLiteral("addPart.pdf"), Icon::importFile, QStringLiteral("Lieferschein hochladen"),
+        QStringLiteral("addPart.pdf"), Icon::exportFile, QStringLiteral("Lieferschein hochladen"),
         [self] {
           if (self) self->pickPdf();
         },

@@ -253,7 +253,7 @@ void PartDetailsScreen::rebuildTiles(const PartDetailsState& s) {
       QPointer<PartDetailsScreen> self(this);
       download = makeActionButton(
           QStringLiteral("partDetails.download"),
-          {.text = QStringLiteral("Herunterladen"), .saveIcon = false, .icon = Icon::exportFile},
+          {.text = QStringLiteral("Herunterladen"), .saveIcon = false, .icon = Icon::importFile},
           [self] {
             if (self) self->bloc_->add(DownloadDeliveryNote{});
           });
@@ -313,7 +313,7 @@ void PartDetailsScreen::rebuildTiles(const PartDetailsState& s) {
   for (const auto& [title, colour, icon, rows] : tiles) {
     const QString name = QStringLiteral("partDetails.tile%1").arg(index++);
     auto* tile = new IconContainer(name, colour, icon, title, tiles_);
-    tile->setFixedHeight(kDetailsTileRow - 20);
+    tile->setMinimumHeight(kDetailsTileRow - 20);
     int r = 0;
     for (const auto& line : rows)
       tile->content()->addWidget(new TitleAndValue(name + QStringLiteral(".row%1").arg(r++),
@@ -330,9 +330,6 @@ void PartDetailsScreen::rebuildTiles(const PartDetailsState& s) {
     masonry->addWidget(tile);
   }
   tiles_->setVisible(!tiles.empty());
-  const int columns = std::max(1, window()->width() / 500);
-  const int rowsNeeded = (static_cast<int>(tiles.size()) + columns - 1) / columns;
-  tiles_->setFixedHeight(std::max(0, rowsNeeded * kDetailsTileRow - 20));
 }
 
 void PartDetailsScreen::rebuildTable(const PartDetailsState& s) {

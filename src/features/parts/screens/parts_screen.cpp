@@ -64,7 +64,7 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
                    {.label = QStringLiteral("Bezeichnung"), .size = Size::large},
                    {.label = QStringLiteral("B2B (Netto)"), .size = Size::fixed, .width = 120},
                    {.label = QStringLiteral("B2C (Brutto)"), .size = Size::fixed, .width = 120},
-                   {.label = QStringLiteral("Verfügbar"), .size = Size::fixed, .width = 90},
+                   {.label = QStringLiteral("Verfügbar"), .size = Size::fixed, .width = 105},
                    {.label = QStringLiteral("Lager"), .size = Size::small},
                    {.size = Size::fixed, .width = 50}};
   table.showCsv = context_.showCsv;
