@@ -41,6 +41,10 @@ PartDetailsBloc::~PartDetailsBloc() {
 }
 
 void PartDetailsBloc::loadUnits(std::optional<long long> offset, std::optional<std::string> query) {
+  if (query) {
+    std::lock_guard lock(queryMutex_);
+    requestedQuery_ = query;
+  }
   add(LoadIndividualParts{.offset = offset, .query = std::move(query), .ticket = ++newestLoad_});
 }
 
@@ -106,7 +110,12 @@ void PartDetailsBloc::load(const LoadIndividualParts& event) {
   if (event.ticket != 0 && event.ticket < newestLoad_.load()) return;
   const PartDetailsState current = state();
   emit(detailsWith(current, PartDetailsStatus::loadingIndividualParts));
-  const std::string query = event.query ? *event.query : current.query.value_or("");
+  std::string query = event.query ? *event.query : current.query.value_or("");
+  {
+    std::lock_guard lock(queryMutex_);
+    if (requestedQuery_ && event.ticket != 0) query = *requestedQuery_;
+    requestedQuery_.reset();
+  }
   long long offset = clampPageOffset(event.offset, current.documentCount);
   try {
     PartDetailsState next = state();

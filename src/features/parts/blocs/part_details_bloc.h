@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -103,6 +104,9 @@ class PartDetailsBloc : public Bloc<PartDetailsEvent, PartDetailsState> {
   std::shared_ptr<DeviceRepository> devices_;
   std::shared_ptr<PartRepository> parts_;
   std::atomic<std::uint64_t> newestLoad_{0};
+  // The search last asked for: a dropped load's text still counts.
+  std::mutex queryMutex_;
+  std::optional<std::string> requestedQuery_;
 };
 
 }  // namespace korvanto

@@ -179,7 +179,8 @@ PartDetailsScreen::~PartDetailsScreen() {
 void PartDetailsScreen::leave() {
   if (closing_) return;
   closing_ = true;
-  pages_.closePage(this);
+  // From the event loop: a failure may arrive while the page is still being opened.
+  QMetaObject::invokeMethod(this, [this] { pages_.closePage(this); }, Qt::QueuedConnection);
 }
 
 std::vector<PartDetailsScreen::Column> PartDetailsScreen::columnsFor(
