@@ -11,6 +11,7 @@
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/flow_layout.h"
 #include "components/image_sources.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
@@ -64,7 +65,8 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
   QPointer<AddPartScreen> self(this);
 
   if (delivery) {
-    auto* texts = new QHBoxLayout;
+    // Side by side, or one under the other on a narrow window.
+    auto* texts = new QBoxLayout(context_.mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     texts->setSpacing(16);
     supplier_ = new CustomTextField(QStringLiteral("addPart.supplier"),
                                     {.label = QStringLiteral("Lieferant")}, card);
@@ -74,32 +76,36 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
     texts->addWidget(noteNumber_);
     column->addLayout(texts);
 
-    auto* dates = new QHBoxLayout;
-    dates->setSpacing(10);
-    dates->addWidget(makeIconButton(
-        QStringLiteral("addPart.orderedOn"), Icon::clock, QStringLiteral("Bestelldatum\nfestlegen"),
-        [self] {
-          if (self) self->pickDate(false);
-        },
-        "tool", card));
-    dates->addWidget(intakeBold(QStringLiteral("Bestellt am:"), card));
-    orderedOn_ = new QLabel(card);
-    orderedOn_->setObjectName(QStringLiteral("addPart.orderedOnText"));
-    dates->addWidget(orderedOn_);
-    dates->addSpacing(30);
-    dates->addWidget(makeIconButton(
-        QStringLiteral("addPart.deliveredOn"), Icon::clock,
-        QStringLiteral("Lieferdatum\nfestlegen"),
-        [self] {
-          if (self) self->pickDate(true);
-        },
-        "tool", card));
-    dates->addWidget(intakeBold(QStringLiteral("Geliefert am:"), card));
-    deliveredOn_ = new QLabel(card);
-    deliveredOn_->setObjectName(QStringLiteral("addPart.deliveredOnText"));
-    dates->addWidget(deliveredOn_);
-    dates->addStretch(1);
-    column->addLayout(dates);
+    // The two dates wrap under each other when the window is narrow.
+    auto* datesRow = new QWidget(card);
+    auto* dates = new FlowLayout(datesRow);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dates->setSpacings(30, 10);
+    auto dateGroup = [&](const QString& button, const QString& tooltip, const QString& label,
+                         QLabel*& value, const QString& valueName, bool delivered) {
+      auto* group = new QWidget(datesRow);
+      auto* line = new QHBoxLayout(group);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(10);
+      line->addWidget(makeIconButton(
+          button, Icon::clock, tooltip,
+          [self, delivered] {
+            if (self) self->pickDate(delivered);
+          },
+          "tool", group));
+      line->addWidget(intakeBold(label, group));
+      value = new QLabel(group);
+      value->setObjectName(valueName);
+      line->addWidget(value);
+      dates->addWidget(group);
+    };
+    dateGroup(QStringLiteral("addPart.orderedOn"), QStringLiteral("Bestelldatum\nfestlegen"),
+              QStringLiteral("Bestellt am:"), orderedOn_, QStringLiteral("addPart.orderedOnText"),
+              false);
+    dateGroup(QStringLiteral("addPart.deliveredOn"), QStringLiteral("Lieferdatum\nfestlegen"),
+              QStringLiteral("Geliefert am:"), deliveredOn_,
+              QStringLiteral("addPart.deliveredOnText"), true);
+    column->addWidget(datesRow);
 
     auto* pdf = new QHBoxLayout;
     pdf->setSpacing(10);
@@ -115,13 +121,15 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
                                            "(max. 1 MB)"),
                             card);
     setKind(hint, "muted");
-    pdf->addWidget(hint);
+    hint->setWordWrap(true);
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hint->setMinimumWidth(0);
+    pdf->addWidget(hint, 1);
     pdfChosen_ = new QLabel(QStringLiteral("Lieferschein ausgewählt"), card);
     pdfChosen_->setObjectName(QStringLiteral("addPart.pdfChosen"));
     pdfChosen_->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold;").arg(parts_format::availableColor().name()));
     pdf->addWidget(pdfChosen_);
-    pdf->addStretch(1);
     column->addLayout(pdf);
   }
 
@@ -151,6 +159,7 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
   lines_->verticalHeader()->hide();
   lines_->setShowGrid(false);
   lines_->setMinimumHeight(240);
+  lines_->horizontalHeader()->setMinimumSectionSize(40);
   auto* header = lines_->horizontalHeader();
   for (int c : {kIntakeBooked, kIntakeEdit, kIntakeRemove}) {
     header->setSectionResizeMode(c, QHeaderView::Fixed);

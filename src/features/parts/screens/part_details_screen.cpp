@@ -108,6 +108,7 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
                                  .finishOnTapOutside = false},
                                 unitSection_);
   search_->setMaximumWidth(200);
+  search_->setMinimumWidth(110);
   search_->setOnChanged([self] {
     if (self) self->bloc_->loadUnits(std::nullopt, self->search_->text().toStdString());
   });
@@ -116,6 +117,9 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
   heading_ = new QLabel(unitSection_);
   heading_->setObjectName(QStringLiteral("partDetails.heading"));
   setKind(heading_, "subheading");
+  // On a narrow window the heading gives way before the controls do.
+  heading_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  heading_->setMinimumWidth(0);
   previous_ = makeIconButton(
       QStringLiteral("partDetails.previous"), Icon::previous, QStringLiteral("Vorherige Seite"),
       [self] {
@@ -134,8 +138,7 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
       "flat", unitSection_);
   row->addWidget(archive_, 0, Qt::AlignVCenter);
   row->addWidget(search_, 0, Qt::AlignVCenter);
-  row->addWidget(heading_, 0, Qt::AlignVCenter);
-  row->addStretch(1);
+  row->addWidget(heading_, 1, Qt::AlignVCenter);
   row->addWidget(previous_);
   row->addWidget(page_);
   row->addWidget(next_);
@@ -150,6 +153,8 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
   table_->setShowGrid(false);
   table_->setMouseTracking(true);
   table_->setMinimumHeight(320);
+  table_->setMinimumWidth(0);
+  table_->horizontalHeader()->setMinimumSectionSize(40);
   table_->horizontalHeader()->setHighlightSections(false);
   connect(table_, &QTableWidget::cellClicked, this,
           [this](int r, int c) { clickCell(r, c); });
