@@ -165,8 +165,10 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
     header->setSectionResizeMode(c, QHeaderView::Fixed);
     lines_->setColumnWidth(c, 50);
   }
+  // Narrow windows: the columns keep their texts and the table scrolls sideways.
   for (int c : {kIntakeNumber, kIntakeName, kIntakeQuality})
-    header->setSectionResizeMode(c, QHeaderView::Stretch);
+    header->setSectionResizeMode(c, context_.mobile ? QHeaderView::ResizeToContents
+                                                    : QHeaderView::Stretch);
   header->setSectionResizeMode(kIntakeCount, QHeaderView::Fixed);
   lines_->setColumnWidth(kIntakeCount, 90);
   connect(lines_, &QTableWidget::cellClicked, this, [this](int row, int c) {

@@ -349,7 +349,9 @@ void PartDetailsScreen::rebuildTable(const PartDetailsState& s) {
   auto* header = table_->horizontalHeader();
   for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
     QString title;
-    QHeaderView::ResizeMode mode = QHeaderView::Stretch;
+    // Narrow windows: the columns keep their texts and the table scrolls sideways.
+    QHeaderView::ResizeMode mode =
+        context_.mobile ? QHeaderView::ResizeToContents : QHeaderView::Stretch;
     int width = 0;
     switch (columns_[i]) {
       case Column::state:
