@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTableWidget>
@@ -38,8 +39,8 @@ class ProductFormTest : public PartsUiTest {
     PartsUiTest::TearDown();
     window.reset();
   }
-  PartInfoDialog* open(std::optional<int> index = std::nullopt) {
-    showPartInfoDialog(window.get(), bloc, {}, index);
+  PartInfoDialog* open(std::optional<int> index = std::nullopt, const PartsContext& context = {}) {
+    showPartInfoDialog(window.get(), bloc, context, index);
     return topDialog<PartInfoDialog>();
   }
   static void type(CustomTextField* field, const QString& text) {
@@ -137,6 +138,26 @@ TEST_F(ProductFormTest, AChosenProductFillsTheFormAndARenameMakesItNew) {
   cancelled->reject();
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().parts->at(0), renamed);
+}
+
+TEST_F(ProductFormTest, ADeviceCreatedFromTheListIsChosenAndChoosingItAgainRemovesIt) {
+  PartsContext context;
+  std::optional<Device> created;
+  context.routeToDevice = [&](QWidget*, std::shared_ptr<DeviceRepository>, auto done) {
+    created = device("Smartphone", "Google", "Pixel 9");
+    done(created);
+  };
+  auto* dialog = open(std::nullopt, context);
+  CustomTextField* field = dialog->form()->devicesField();
+  field->editor()->setFocus();
+  QTest::keyClicks(field->editor(), "zzz");  // nothing matches: the create row alone
+  ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }));
+  QTest::keyClick(field->editor(), Qt::Key_Return);
+  ASSERT_EVENTUALLY_EQ(dialog->form()->devices().size(), 1u);
+  EXPECT_EQ(dialog->form()->devices()[0].id, created->id);
+  EXPECT_EQ(field->text(), "");
+  dialog->form()->toggleDevice(*created);
+  EXPECT_TRUE(dialog->form()->devices().empty());
 }
 
 class DetailsTest : public PartsUiTest {
@@ -319,6 +340,27 @@ TEST_F(DetailsTest, DeliveryNotesOpenByUnitWithTheirDevicesAndTilesFitTheWidth) 
   EXPECT_EQ(tiles->columnsFor(418), 1);
   note->close();
   single->close();
+}
+
+TEST_F(DetailsTest, TheUploadedNoteIsDownloadedUnderItsNumber) {
+  const std::string fileId = parts->uploadDeliveryNote("%PDF-1.4 Lieferschein", "LS-D");
+  Part p = product("D-1");
+  parts->createDelivery({p}, {1}, "Nord", "LS-D", fileId, std::nullopt, std::nullopt);
+  auto note = std::make_shared<PartDetailsBloc>(
+      devices, parts,
+      PartDetailsArgs{.taxes = taxes, .delivery = true, .deliveryNoteNumber = std::string("LS-D")});
+  note->add(InitializedDeliveryNote{});
+  auto* screen = show(note);
+  ASSERT_EVENTUALLY_EQ(note->state().documentCount, 1);
+  QApplication::processEvents();
+  auto* download = screen->findChild<QPushButton*>("partDetails.download");
+  ASSERT_NE(download, nullptr);
+  download->click();
+  ASSERT_EVENTUALLY_EQ(openedFiles().size(), 1u);
+  EXPECT_NE(openedFiles()[0].find("Lieferschein_LS-D.pdf"), std::string::npos);
+  QFile saved(QString::fromStdString(openedFiles()[0]));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), "%PDF-1.4 Lieferschein");
 }
 
 TEST_F(DetailsTest, AMissingUnitClosesTheViewWithoutAWord) {
