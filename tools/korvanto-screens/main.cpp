@@ -60,11 +60,6 @@ class Renderer {
     mode_ = mode == ThemeMode::dark ? "dark" : "light";
     for (const Size& size : kSizes) {
       size_ = size;
-      if (getenv("ONLY_PARTS")) {
-        screens::renderPartsScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
-                                    [this](QWidget* w, const QString& name) { save(w, name); });
-        continue;
-      }
       conditionsList();
       conditionsSecondPage();
       conditionsSearch();
