@@ -36,8 +36,13 @@ PartsSeed seedParts(DemoShop& shop) {
   static std::optional<PartsSeed> seeded;
   if (seeded) return *seeded;
   PartsSeed seed;
-  // The demo shop has no buckets; the delivery notes need theirs.
-  shop.server->createBucket(ids::deliveryNotes, "deliveryNotes", {"read(\"users\")", "create(\"users\")"});
+  // The delivery notes need their bucket; a demo shop that has it already keeps it.
+  try {
+    shop.server->createBucket(ids::deliveryNotes, "deliveryNotes",
+                              {"read(\"users\")", "create(\"users\")"});
+  } catch (const backend::BackendException& e) {
+    if (e.code() != 409) throw;
+  }
   AppwritePartRepository parts(shop.owner);
   parts.updateTaxRates({}, {Tax{19.0, ""}, Tax{7.0, ""}}, {});
   seed.taxes = parts.listTaxRates().items;
