@@ -92,7 +92,7 @@ class DataTableModel : public QAbstractTableModel {
       case Qt::ToolTipRole:
         return c->tooltip.isEmpty() ? QVariant() : QVariant(c->tooltip);
       case Qt::DecorationRole:
-        return c->icon ? QVariant(icon(*c->icon)) : QVariant();
+        return c->icon ? QVariant(icon(*c->icon, c->iconColor)) : QVariant();
       default:
         return {};
     }
@@ -108,10 +108,11 @@ class DataTableModel : public QAbstractTableModel {
   int hoveredRow = -1;
 
  private:
-  QIcon icon(Icon which) const {
-    auto it = icons_.find(which);
-    if (it == icons_.end())
-      it = icons_.emplace(which, makeIcon(which, currentTheme().accent)).first;
+  QIcon icon(Icon which, const std::optional<QColor>& colour) const {
+    const QColor c = colour.value_or(currentTheme().accent);
+    const auto key = std::pair{which, c.rgba()};
+    auto it = icons_.find(key);
+    if (it == icons_.end()) it = icons_.emplace(key, makeIcon(which, c)).first;
     return it->second;
   }
 
@@ -120,7 +121,7 @@ class DataTableModel : public QAbstractTableModel {
   std::vector<DataRow> rows_;
   std::vector<QColor> colors_;
   std::vector<bool> selected_;
-  mutable std::map<Icon, QIcon> icons_;
+  mutable std::map<std::pair<Icon, QRgb>, QIcon> icons_;
 };
 
 namespace {
@@ -630,7 +631,7 @@ void CustomDataTable::buildCards() {
       row->addWidget(label);
       auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);
       if (cell.icon) {
-        value->setPixmap(makeIcon(*cell.icon, t.accent).pixmap(20, 20));
+        value->setPixmap(makeIcon(*cell.icon, cell.iconColor.value_or(t.accent)).pixmap(20, 20));
       } else {
         value->setText(cell.text);
         value->setWordWrap(!cell.badge);

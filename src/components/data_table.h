@@ -42,12 +42,14 @@ struct DataColumn {
 struct DataCell {
   QString text;              // at most two lines, cut with an ellipsis
   std::optional<Icon> icon;  // an icon alone, centred (the edit column)
+  std::optional<QColor> iconColor;  // none: the theme's accent
   QString tooltip;
   std::optional<QColor> badge;  // the text on a pill of this colour (a status)
   std::function<void()> onTap;  // a click on the cell does this instead of opening the row
   // Compared by what is shown; a cell with a tap compares equal to one with another tap.
   bool operator==(const DataCell& o) const {
-    return text == o.text && icon == o.icon && tooltip == o.tooltip && badge == o.badge &&
+    return text == o.text && icon == o.icon && iconColor == o.iconColor && tooltip == o.tooltip &&
+           badge == o.badge &&
            bool(onTap) == bool(o.onTap);
   }
 };

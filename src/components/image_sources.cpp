@@ -30,6 +30,31 @@ void systemImagePicker(QWidget* parent, std::function<void(QStringList)> done) {
   dialog->open();
 }
 
+void systemSingleFilePicker(QWidget* parent, const QString& filter,
+                            std::function<void(QString)> done) {
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Datei wählen"),
+                                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                 filter);
+  dialog->setObjectName(QStringLiteral("singleFilePicker"));
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto answered = std::make_shared<bool>(false);
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                   [done, answered](const QString& file) {
+                     *answered = true;
+                     done(file);
+                   });
+  QObject::connect(dialog, &QDialog::finished, dialog, [done, answered](int) {
+    if (!*answered) done(QString());
+  });
+  dialog->open();
+}
+
+SingleFilePicker& singlePickerSlot() {
+  static SingleFilePicker picker = systemSingleFilePicker;
+  return picker;
+}
+
 bool noCamera(QWidget*, std::function<void(std::vector<QByteArray>)>) {
   return false;
 }
@@ -56,6 +81,14 @@ const CameraCapture& cameraCapture() {
 
 void setImageFilePicker(ImageFilePicker picker) {
   pickerSlot() = picker ? std::move(picker) : ImageFilePicker(systemImagePicker);
+}
+
+const SingleFilePicker& singleFilePicker() {
+  return singlePickerSlot();
+}
+
+void setSingleFilePicker(SingleFilePicker picker) {
+  singlePickerSlot() = picker ? std::move(picker) : SingleFilePicker(systemSingleFilePicker);
 }
 
 void setCameraCapture(CameraCapture capture) {

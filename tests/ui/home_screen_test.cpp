@@ -24,6 +24,7 @@
 #include "features/home/screens/home_frame.h"
 #include "features/home/screens/home_screen.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
+#include "features/parts/screens/part_details_screen.h"
 #include "functions/server_functions.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
@@ -401,8 +402,13 @@ TEST_F(HomeScreenTest, EnterOrAClickOutsideSendsTheCodeAndLeavingOnlyCloses) {
   EXPECT_FALSE(home->header()->codeFieldOpen());
   EXPECT_EQ(codeInput()->text(), "");
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::inventory);
-  EXPECT_EQ(menu().individualPartId, "part1");
   EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::inventory));
+  // The inventory takes the part over (the home page forgets it) and opens its delivery
+  // note, which closes again: no such part.
+  EXPECT_EVENTUALLY_EQ(menu().individualPartId.has_value(), false);
+  waitFor([&] { return dynamic_cast<PartDetailsScreen*>(host->currentWidget()) != nullptr; },
+          3000);
+  EXPECT_TRUE(waitFor([&] { return host->currentWidget() == home; }));
 
   // A job code opens the job list, which opens the job's editor above the home page.
   shiftControl();

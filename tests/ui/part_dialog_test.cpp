@@ -77,6 +77,9 @@ class PartDialogTest : public AddJobEditor {
 
   // The used-parts dialog of a stored job of the phone; stored lists the job names
   // besides what its save booked (ids of pieces gone since).
+  // Where a tapped piece's delivery note was asked for.
+  std::vector<std::string> notesOpened;
+
   PartDialog* openDialog(const std::vector<std::string>& stored = {}) {
     Job job = storedJob(accepted);
     if (!stored.empty()) {
@@ -85,8 +88,11 @@ class PartDialogTest : public AddJobEditor {
     }
     openExisting(job);
     result.reset();
-    showPartDialog(window.get(), JobEditorContext{.bloc = bloc, .store = store, .user = me},
-                   [this](bool r) { result = r; });
+    JobEditorContext context{.bloc = bloc, .store = store, .user = me};
+    context.routeToDeliveryNote = [this](QWidget*, const std::string& unitId, auto) {
+      notesOpened.push_back(unitId);
+    };
+    showPartDialog(window.get(), context, [this](bool r) { result = r; });
     auto* dialog = findDialog<PartDialog>();
     if (dialog) idle(dialog);
     return dialog;
@@ -165,6 +171,16 @@ TEST_F(PartDialogTest, ShortCodeOrIdFindsThePieceAndConfirmHandsTheIdsBackInOrde
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().individualParts,
             (std::vector<std::string>{displays[1].id, cables[0].id}));
+}
+
+TEST_F(PartDialogTest, ATapOnAPieceOpensTheDeliveryNoteItCameWith) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  enter(dialog, displays[1].shortCode);
+  auto* card = dialog->findChild<QWidget*>("partDialog.card0");
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 10));
+  EXPECT_EQ(notesOpened, std::vector<std::string>{displays[1].id});
 }
 
 TEST_F(PartDialogTest, AUsedStockPieceIsRefusedAndAUsedServiceTaken) {

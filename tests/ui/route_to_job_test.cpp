@@ -8,6 +8,9 @@
 #include "add_job_bloc_fixture.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/resource_pages.h"
+#include "app/pages/route_to_delivery_note.h"
+#include "features/parts/screens/part_details_screen.h"
+#include "packages/part_repository/appwrite_part_repository.h"
 #include "app/pages/route_to_job.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
@@ -174,6 +177,24 @@ TEST_F(RouteToJob, ClosingThePageClosesTheEditorAndWithdrawsItsPadRequest) {
   EXPECT_TRUE(eventually([&] { return requestsOnThePad().empty(); }));
   EXPECT_EQ(client->open.load(), 0);
   EXPECT_EQ(jobCount(), 0);  // nothing was created
+}
+
+TEST_F(RouteToJob, TheEditorsUsedPiecesOpenTheirDeliveryNote) {
+  loadShopAndUser();
+  AppwritePartRepository parts(user);
+  Part p;
+  p.partNumber = "LS-TEIL";
+  p.name = "Teil";
+  const auto units = parts.createDelivery({p}, {2}, "Nord", "LS-44", std::nullopt, std::nullopt,
+                                          std::nullopt);
+  auto* editor = open({});
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->context().routeToDeliveryNote);
+  editor->context().routeToDeliveryNote(editor, units[1].id, {});
+  auto* note = dynamic_cast<PartDetailsScreen*>(host->currentWidget());
+  ASSERT_NE(note, nullptr);
+  EXPECT_EVENTUALLY_EQ(note->bloc()->state().documentCount, 2);
+  EXPECT_EQ(note->bloc()->state().deliveryNoteNumber, "LS-44");
 }
 
 TEST_F(RouteToJob, WithoutLoadedShopOrUserNothingOpens) {

@@ -36,6 +36,7 @@
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "part_price_screens.h"
 #include "resource_screens.h"
+#include "parts_screens.h"
 #include "settle.h"
 #include "shell_screens.h"
 
@@ -107,6 +108,8 @@ class Renderer {
       screens::renderInvoiceScreens(shop_, QSize(size.width, size.height),
                                     size.width < kMobileWidth,
                                     [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderPartsScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
+                                  [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

@@ -10,6 +10,7 @@ void composeHomePages(HomeDeps& deps) {
   addAdministrationPages(deps);
   addResourcePages(deps);
   addInvoicePages(deps);
+  addPartPages(deps);
 }
 
 }  // namespace korvanto

@@ -15,5 +15,6 @@ void addConditionPages(HomeDeps& deps);
 void addAdministrationPages(HomeDeps& deps);
 void addResourcePages(HomeDeps& deps);
 void addInvoicePages(HomeDeps& deps);
+void addPartPages(HomeDeps& deps);
 
 }  // namespace korvanto

@@ -3,6 +3,7 @@
 #include "app/pages/page_values.h"
 #include "app/pages/resource_pages.h"
 #include "app/pages/route_to_invoice.h"
+#include "app/pages/route_to_delivery_note.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -87,8 +88,17 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
                                  std::function<void()> closed) {
     routeToInvoice(from, context, {.invoice = invoice}, std::move(closed));
   };
-  // The customer, device, error and delivery-note pages come later; until then their
-  // seams stay empty and the editor says so.
+  // The customer, device and error pages come later; until then their seams stay
+  // empty and the editor says so.
+  // A used piece opens the delivery note it came with, read through the editor's own
+  // device repository.
+  editor.routeToDeliveryNote = [context, devices = bloc->repositories().device](
+                                   QWidget* from, const std::string& individualPartId,
+                                   std::function<void()> closed) {
+    routeToDeliveryNote(from, context,
+                        {.individualPartId = individualPartId, .devices = devices},
+                        std::move(closed));
+  };
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);

@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/record_json.h"
 #include "core/store_context.h"
+#include "packages/job_repository/job_save_journal.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/repository_frame/serial_steps.h"
 
@@ -59,6 +60,9 @@ IndividualPartsPage AppwritePartRepository::listIndividualParts(
 
 PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliveryNote(
     const std::string& deliveryNoteNumber, long long offset) {
+  // An empty number would list every unit booked without one as one delivery.
+  if (deliveryNoteNumber.empty())
+    throw std::runtime_error("Die Lieferung hat keine Lieferscheinnummer");
   return frame::toPaged<IndividualPart>(
       databases_.listDocuments(db(), ids::individualParts,
                                {Query::limit(frame::kPageSize), Query::offset(offset),
@@ -131,56 +135,95 @@ std::vector<IndividualPart> AppwritePartRepository::createDelivery(
     const std::vector<Part>& parts, const std::vector<long long>& counts,
     const std::string& supplier, const std::string& deliveryNoteNumber,
     const std::optional<std::string>& deliveryNoteId, const std::optional<DateTime>& orderedOn,
-    const std::optional<DateTime>& deliveredOn) {
+    const std::optional<DateTime>& deliveredOn, std::vector<DeliveryLineBooking>* progress) {
   // Checked before anything is written.
+  if (parts.empty()) throw std::runtime_error("Die Lieferung enthält keine Produkte");
   if (counts.size() != parts.size())
     throw std::runtime_error(
         "Die Anzahl der Mengen passt nicht zur Anzahl der Produkte der Lieferung");
   for (auto c : counts)
     if (c < 0) throw std::runtime_error("Eine Liefermenge darf nicht negativ sein");
+  std::vector<DeliveryLineBooking> local;
+  std::vector<DeliveryLineBooking>& lines = progress ? *progress : local;
+  if (lines.size() != parts.size()) {
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const DeliveryLineBooking& l) { return !l.partId.empty(); }))
+      throw std::runtime_error("Die Lieferung wurde geändert, seit sie gebucht wurde");
+    lines.assign(parts.size(), DeliveryLineBooking{});
+  }
+
+  IndividualPartEntity unit;
+  unit.supplier = supplier;
+  unit.deliveryNoteNumber = deliveryNoteNumber;
+  unit.deliveryNoteId = deliveryNoteId;
+  unit.orderedOn = orderedOn;
+  unit.deliveredOn = deliveredOn;
+  bool wrote = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (lines[i].done) continue;
+    wrote = true;
+    bookLine(parts[i], counts[i], unit, lines[i]);
+  }
+  if (wrote) reloadWarningStatistics();
 
   std::vector<IndividualPart> created;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Part& part = parts[i];
-    std::string partId = part.id;
-    std::optional<Json> createdProduct;
-    if (partId.empty()) {
-      createdProduct =
-          databases_.createDocument(db(), ids::parts, "unique()", part.toEntity().toJson());
-      partId = createdProduct->at("$id").get<std::string>();
-    }
-
-    const long long units = part.service ? 1 : counts[i];
-    for (long long u = 0; u < units; ++u) {
-      IndividualPartEntity unit;
-      unit.supplier = supplier;
-      unit.deliveryNoteNumber = deliveryNoteNumber;
-      unit.deliveryNoteId = deliveryNoteId;
-      unit.orderedOn = orderedOn;
-      unit.deliveredOn = deliveredOn;
-      unit.partInfoId = partId;
-      auto stored = readUnit(
-          databases_.createDocument(db(), ids::individualParts, "unique()", unit.toJson()));
-      created.push_back(stored);
-      databases_.updateDocument(db(), ids::individualParts, stored.id,
-                                Json{{"short", stored.shortCode}});
-    }
-
-    // Added on the backend in one step, so a delivery booked elsewhere at the same time is not
-    // lost.
-    Json product =
-        counts[i] > 0
-            ? databases_.incrementDocumentAttribute(db(), ids::parts, partId, "availableCount",
-                                                    static_cast<double>(counts[i]))
-        : createdProduct
-            ? *createdProduct
-            : databases_.getDocument(db(), ids::parts, partId, {Query::select({"availableCount"})});
-    const long long n = json::intOr(product, "availableCount", 0);
-    databases_.updateDocument(db(), ids::parts, partId,
-                              Json{{"partStatus", indexOf(partAvailabilityFor(n, part.warnAt))}});
-  }
-  reloadWarningStatistics();
+  for (const auto& line : lines) created.insert(created.end(), line.units.begin(), line.units.end());
   return created;
+}
+
+Json AppwritePartRepository::createOnce(const char* collection, const std::string& id,
+                                        const Json& data) {
+  try {
+    return databases_.createDocument(db(), collection, id, data);
+  } catch (const backend::BackendException& e) {
+    if (e.code() != 409) throw;
+    return databases_.getDocument(db(), collection, id);
+  }
+}
+
+void AppwritePartRepository::bookLine(const Part& part, long long count,
+                                      const IndividualPartEntity& unitTemplate,
+                                      DeliveryLineBooking& line) {
+  std::optional<Json> createdProduct;
+  if (line.partId.empty()) {
+    line.partId = part.id.empty() ? job_journal::newDocumentId() : part.id;
+    line.productWritten = !part.id.empty();
+  }
+  if (!line.productWritten) {
+    createdProduct = createOnce(ids::parts, line.partId, part.toEntity().toJson());
+    line.productWritten = true;
+  }
+
+  const long long units = part.service ? 1 : count;
+  while (static_cast<long long>(line.units.size()) < units) {
+    // The id first: the label code goes in with the create, so no unit is ever stored
+    // without the code a scan looks for.
+    if (line.pendingUnitId.empty()) line.pendingUnitId = job_journal::newDocumentId();
+    IndividualPartEntity entity = unitTemplate;
+    entity.partInfoId = line.partId;
+    entity.shortCode = shortCodeFor(line.pendingUnitId);
+    line.units.push_back(readUnit(createOnce(ids::individualParts, line.pendingUnitId,
+                                             entity.toJson())));
+    line.pendingUnitId.clear();
+  }
+
+  // Added on the backend in one step, so a delivery booked elsewhere at the same time is
+  // not lost.
+  std::optional<Json> product;
+  if (!line.counted && count > 0) {
+    product = databases_.incrementDocumentAttribute(db(), ids::parts, line.partId,
+                                                    "availableCount", static_cast<double>(count));
+  }
+  line.counted = true;
+  if (!product) {
+    product = createdProduct ? *createdProduct
+                             : databases_.getDocument(db(), ids::parts, line.partId,
+                                                      {Query::select({"availableCount"})});
+  }
+  const long long n = json::intOr(*product, "availableCount", 0);
+  databases_.updateDocument(db(), ids::parts, line.partId,
+                            Json{{"partStatus", indexOf(partAvailabilityFor(n, part.warnAt))}});
+  line.done = true;
 }
 
 std::vector<std::string> AppwritePartRepository::useParts(const std::vector<std::string>& codes,
@@ -345,15 +388,16 @@ std::optional<Part> AppwritePartRepository::editPart(const Part& part,
   return stored;
 }
 
-// Counted after the deletion, which is right for a used unit as well as a free one.
+// Counted after the deletion, which is right for a used unit as well as a free one. Only
+// the stock keys are written: the product may come without its rate (the delivery-note
+// view reads products so) or be older than what another program stored meanwhile.
 Part AppwritePartRepository::deletePart(const Part& part, const IndividualPart& unit) {
   databases_.deleteDocument(db(), ids::individualParts, unit.id);
-  const long long n = freeUnits(part.id);
-  const auto changed =
-      part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
-  databases_.updateDocument(db(), ids::parts, part.id, changed.toEntity().toJson());
+  refreshStock(part);
   reloadWarningStatistics();
-  return changed;
+  std::vector<Tax> known;
+  if (part.tax) known.push_back(*part.tax);
+  return readPart(databases_.getDocument(db(), ids::parts, part.id), known);
 }
 
 void AppwritePartRepository::reloadWarningStatistics() {

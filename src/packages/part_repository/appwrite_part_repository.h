@@ -43,7 +43,9 @@ class AppwritePartRepository : public PartRepository {
                                              const std::string& deliveryNoteNumber,
                                              const std::optional<std::string>& deliveryNoteId,
                                              const std::optional<DateTime>& orderedOn,
-                                             const std::optional<DateTime>& deliveredOn) override;
+                                             const std::optional<DateTime>& deliveredOn,
+                                             std::vector<DeliveryLineBooking>* progress =
+                                                 nullptr) override;
   std::vector<std::string> useParts(const std::vector<std::string>& codes,
                                     const PartBooking& booking = {}) override;
   std::vector<std::string> useMultipleNonSerializedParts(const std::string& partId, long long count,
@@ -67,6 +69,11 @@ class AppwritePartRepository : public PartRepository {
   // rate (or changed meanwhile elsewhere) is not written back over.
   void refreshStock(const Part& part);
   IndividualPart findUnit(const std::string& code);
+  // Creates the document under the id chosen beforehand; one that already exists (an
+  // earlier attempt wrote it, its answer was lost) is read instead.
+  Json createOnce(const char* collection, const std::string& id, const Json& data);
+  void bookLine(const Part& part, long long count, const IndividualPartEntity& unitTemplate,
+                DeliveryLineBooking& line);
 
   backend::Databases databases_;
   backend::Storage storage_;

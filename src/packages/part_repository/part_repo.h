@@ -53,6 +53,19 @@ struct PartMapping {
   bool operator==(const PartMapping&) const = default;
 };
 
+// What a booking has written of one delivery line. The ids are chosen before their
+// documents are created, so a booking that failed (or whose answer was lost) can be
+// handed the same record again and writes only what is missing.
+struct DeliveryLineBooking {
+  std::string partId;              // the line's product (chosen before a new one is created)
+  bool productWritten = false;     // the product exists
+  std::string pendingUnitId;       // the unit being created, until it is known to exist
+  std::vector<IndividualPart> units;  // the units written
+  bool counted = false;            // the stock was raised by the line's count
+  bool done = false;               // the stock state was written: the line is booked
+  bool operator==(const DeliveryLineBooking&) const = default;
+};
+
 struct EditPartOptions {
   bool reloadStatistics = true;
   bool returnNewPart = true;
@@ -80,12 +93,16 @@ class PartRepository {
   virtual std::vector<std::vector<CsvRow>> generateCsvRows() = 0;
 
   // Books counts[i] units of parts[i] into stock (one for a service); a product
-  // without id is created first. Returns the new units in creation order.
+  // without id is created first. Returns the units of all lines, line by line.
+  // With `progress` (one entry per line, empty entries for a first attempt) each write
+  // is noted there as it lands; handing the same record in again after a failure books
+  // only what is missing, and lines already done are left alone.
   virtual std::vector<IndividualPart> createDelivery(
       const std::vector<Part>& parts, const std::vector<long long>& counts,
       const std::string& supplier, const std::string& deliveryNoteNumber,
       const std::optional<std::string>& deliveryNoteId, const std::optional<DateTime>& orderedOn,
-      const std::optional<DateTime>& deliveredOn) = 0;
+      const std::optional<DateTime>& deliveredOn,
+      std::vector<DeliveryLineBooking>* progress = nullptr) = 0;
   // Books the units named by the codes out of (or with free back into) stock; the ids
   // of the units booked. Codes that match nothing and failed units are left out.
   virtual std::vector<std::string> useParts(const std::vector<std::string>& codes,
@@ -105,7 +122,8 @@ class PartRepository {
   virtual PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) = 0;
   // Stores the product with its recounted stock.
   virtual std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) = 0;
-  // Removes one unit; the product with its new count and state.
+  // Removes one unit; writes only the product's recounted count and state. Returns the
+  // stored product (its rate resolved against part's).
   virtual Part deletePart(const Part& part, const IndividualPart& unit) = 0;
   virtual void reloadWarningStatistics() = 0;
   virtual void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "functions/parts/unit_writes_fail.h"
 #include "functions/shop_fixture.h"
 #include "packages/part_repository/appwrite_part_repository.h"
 
@@ -75,6 +76,57 @@ TEST_F(PartRepo, BadDeliveryInputWritesNothing) {
                std::runtime_error);
   EXPECT_EQ(server->listDocuments(shopDb, ids::parts, {}).total, 0);
   EXPECT_EQ(server->listDocuments(shopDb, ids::individualParts, {}).total, 0);
+}
+
+TEST_F(PartRepo, AFailedDeliveryIsResumedWithoutDuplicates) {
+  auto [known, knownUnits] = deliver(product("K-1", 2), 1);
+  for (bool afterWrite : {false, true}) {
+    SCOPED_TRACE(afterWrite ? "answer lost" : "write failed");
+    auto client = std::make_shared<UnitWritesFail>(user);
+    client->failFrom = 4;
+    client->afterWrite = afterWrite;
+    AppwritePartRepository r{backend::Databases(client), backend::Storage(client),
+                             backend::Realtime(client)};
+    const auto number = std::string("LS-R") + (afterWrite ? "2" : "1");
+    std::vector<DeliveryLineBooking> progress;
+    const std::vector<Part> lines{product(number + "-neu", 1), known};
+    EXPECT_THROW(r.createDelivery(lines, {3, 2}, "L", number, std::nullopt, std::nullopt,
+                                  std::nullopt, &progress),
+                 backend::BackendException);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_TRUE(progress[0].done);
+    EXPECT_FALSE(progress[1].done);
+
+    client->failFrom = 0;
+    auto units = r.createDelivery(lines, {3, 2}, "L", number, std::nullopt, std::nullopt,
+                                  std::nullopt, &progress);
+    ASSERT_EQ(units.size(), 5u);
+    EXPECT_EQ(repo->listIndividualPartsFromDeliveryNote(number, 0).total, 5);
+    EXPECT_EQ(repo->queryParts(number + "-neu").total, 1);
+    EXPECT_EQ(productDocument(units[0].partInfoId)["availableCount"], 3);
+    for (const auto& u : units)  // the code went in with the create
+      EXPECT_EQ(server->getDocument(shopDb, ids::individualParts, u.id, {})["short"],
+                shortCodeFor(u.id));
+
+    // Handed in again once done, nothing more is written.
+    r.createDelivery(lines, {3, 2}, "L", number, std::nullopt, std::nullopt, std::nullopt,
+                     &progress);
+    EXPECT_EQ(repo->listIndividualPartsFromDeliveryNote(number, 0).total, 5);
+  }
+  EXPECT_EQ(productDocument(known.id)["availableCount"], 5);
+  EXPECT_EQ(productDocument(known.id)["partStatus"], 0);
+}
+
+TEST_F(PartRepo, EmptyDeliveriesAndNotesAreRefused) {
+  try {
+    repo->createDelivery({}, {}, "L", "LS", std::nullopt, std::nullopt, std::nullopt);
+    FAIL() << "an empty delivery was booked";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Die Lieferung enthält keine Produkte");
+  }
+  deliver(product("N-1"), 2);
+  repo->createDelivery({product("N-2")}, {1}, "", "", std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_THROW(repo->listIndividualPartsFromDeliveryNote("", 0), std::runtime_error);
 }
 
 TEST_F(PartRepo, DeliveriesFromTwoProgramsAreBothCounted) {
@@ -202,6 +254,33 @@ TEST_F(PartRepo, EditAndDeleteRecountTheStock) {
   EXPECT_EQ(last.partStatus, PartAvailabilityStatus::warning);
   EXPECT_EQ(productDocument(p.id)["availableCount"], 1);
   EXPECT_EQ(warningParts(), 1);
+}
+
+TEST_F(PartRepo, RatesAndFieldsNotLoadedSurviveEditAndDelete) {
+  repo->updateTaxRates({}, {Tax{19.0, ""}}, {});
+  const auto tax = repo->listTaxRates().items.at(0);
+  auto withTax = product("T-1", 0);
+  withTax.tax = tax;
+  auto [p, units] = deliver(withTax, 3);
+
+  // Read without rates, as the delivery-note view and the migration read products.
+  auto bare = repo->listPartsById({p.id}).at(0);
+  EXPECT_FALSE(bare.tax.has_value());
+  EXPECT_EQ(bare.unknownTaxId, tax.id);
+  server->updateDocument(shopDb, ids::parts, p.id, Json{{"name", "Anderswo geändert"}},
+                         std::nullopt);
+  auto after = repo->deletePart(bare, units[0]);
+  EXPECT_EQ(after.availableCount, 2);
+  EXPECT_EQ(productDocument(p.id)["tax"], tax.id);
+  EXPECT_EQ(productDocument(p.id)["name"], "Anderswo geändert");
+
+  bare.name = "Bearbeitet";
+  repo->editPart(bare);
+  EXPECT_EQ(productDocument(p.id)["tax"], tax.id);
+  auto cleared = bare.copyWith({});
+  cleared.unknownTaxId.reset();  // "Kein Steuersatz" chosen
+  repo->editPart(cleared);
+  EXPECT_TRUE(productDocument(p.id)["tax"].is_null());
 }
 
 TEST_F(PartRepo, SearchesAndLists) {

@@ -41,6 +41,8 @@ TEST(PartRecord, MissingKeysAndLenientValues) {
   EXPECT_FALSE(e.service);
   EXPECT_FALSE(e.enableTime);
   EXPECT_FALSE(e.tax.has_value());
+  EXPECT_EQ(e.unknownTaxId, "gone");  // a rate not loaded is written back as it was
+  EXPECT_EQ(e.toJson()["tax"], "gone");
   EXPECT_TRUE(e.devices.empty());
   EXPECT_EQ(e.description, "");
   EXPECT_FALSE(e.ekPrice.has_value());

@@ -44,8 +44,11 @@ struct JobEditorContext {
                      const std::optional<Device>& device, const std::string& imei,
                      std::function<void()> closed)>
       routeToMaintenance;
-  // A partner workshop's delivery note.
-  std::function<void(QWidget* from, std::function<void()> closed)> routeToDeliveryNote;
+  // The parts inventory's delivery-note view of the supplier delivery a used piece came
+  // with (by the piece's document id).
+  std::function<void(QWidget* from, const std::string& individualPartId,
+                     std::function<void()> closed)>
+      routeToDeliveryNote;
 };
 
 using DialogDone = std::function<void(bool)>;

@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "components/buttons.h"
@@ -22,15 +21,6 @@
 
 namespace korvanto {
 namespace {
-
-std::mutex& partDialogRouteMutex() {
-  static std::mutex m;
-  return m;
-}
-PieceDeliveryNoteRoute& partDialogRoute() {
-  static PieceDeliveryNoteRoute route;
-  return route;
-}
 
 // Two lines at most, the second cut with an ellipsis.
 class PartCardDescription : public QLabel {
@@ -141,11 +131,6 @@ void PartCard::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
   if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
     onTap_();
-}
-
-void setPieceDeliveryNoteRoute(PieceDeliveryNoteRoute route) {
-  std::lock_guard lock(partDialogRouteMutex());
-  partDialogRoute() = std::move(route);
 }
 
 PartDialog::PartDialog(JobEditorContext context, std::shared_ptr<AddPartJobBloc> bloc,
@@ -290,13 +275,9 @@ void PartDialog::rebuildCards(const AddPartJobState& state) {
     const IndividualPart tapped = piece;
     auto* card = new PartCard(name, cards_, [self, tapped] {
       if (!self) return;
-      PieceDeliveryNoteRoute route;
-      {
-        std::lock_guard lock(partDialogRouteMutex());
-        route = partDialogRoute();
-      }
-      if (route)
-        route(self, tapped.id);
+      // The delivery-note view of the supplier delivery the piece came with.
+      if (self->context_.routeToDeliveryNote)
+        self->context_.routeToDeliveryNote(self, tapped.id, {});
       else
         showDialogUnavailable(self, QStringLiteral("Lieferschein"));
     });

@@ -27,13 +27,6 @@ namespace korvanto {
 class CustomTextField;
 class LoadingOverlay;
 
-// The parts inventory's delivery-note view of one piece (the supplier delivery it came
-// with). The app sets it once the parts inventory is there; until then a tap on a piece
-// says that the view is not available yet.
-using PieceDeliveryNoteRoute =
-    std::function<void(QWidget* from, const std::string& individualPartId)>;
-void setPieceDeliveryNoteRoute(PieceDeliveryNoteRoute route);
-
 // One piece or product as a card: lines of text, a grey description of at most two
 // lines, a column left of the text and a control at the right. A tap runs onTap.
 class PartCard : public QFrame {

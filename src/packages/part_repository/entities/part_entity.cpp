@@ -42,13 +42,14 @@ PartEntity PartEntity::fromJson(const Json& map, const std::vector<Tax>& taxes) 
   p.enableTime = json::boolOr(map, "enableTime", false);
   p.priceBruttoB2C = json::doubleOr(map, "priceBruttoB2C", 0.0);
   p.priceNettoB2B = json::doubleOr(map, "priiceNettoB2B", 0.0);
-  if (auto taxId = json::optString(map, "tax")) {
+  if (auto taxId = json::optString(map, "tax"); taxId && !taxId->empty()) {
     for (const auto& t : taxes) {
       if (t.id == *taxId) {
         p.tax = t;
         break;
       }
     }
+    if (!p.tax) p.unknownTaxId = taxId;
   }
   p.useSerial = json::boolOr(map, "useSerial", true);
   p.warnAt = json::intOr(map, "warnAt", 1);
@@ -72,7 +73,7 @@ Json PartEntity::toJson() const {
   j["enableTime"] = enableTime;
   j["priceBruttoB2C"] = priceBruttoB2C;
   j["priiceNettoB2B"] = priceNettoB2B;
-  j["tax"] = tax ? Json(tax->id) : Json(nullptr);
+  j["tax"] = tax ? Json(tax->id) : unknownTaxId ? Json(*unknownTaxId) : Json(nullptr);
   j["useSerial"] = useSerial;
   j["warnAt"] = service ? 0 : warnAt;
   j["availableCount"] = service ? 1 : availableCount;

@@ -22,6 +22,9 @@ struct PartFields {
   double priceBruttoB2C = 0;
   double priceNettoB2B = 0;  // stored as "priiceNettoB2B"
   std::optional<Tax> tax;
+  // The stored rate's id when it is not among the rates the product was read with; it
+  // is written back as it was unless a rate is chosen (or cleared with it).
+  std::optional<std::string> unknownTaxId;
   long long warnAt = 1;
   bool service = false;
   bool enableTime = false;
@@ -34,7 +37,8 @@ struct PartFields {
 };
 
 struct PartEntity : PartFields {
-  // `taxes` is the list the stored tax id is looked up in; no match gives no tax.
+  // `taxes` is the list the stored tax id is looked up in; without a match the id is
+  // kept in unknownTaxId.
   static PartEntity fromJson(const Json& map, const std::vector<Tax>& taxes = {});
   // Seventeen keys, "devices" to "partStatus"; a service always writes the stock
   // keys as warnAt 0, availableCount 1, partStatus available.

@@ -9,7 +9,10 @@ Part Part::copyWith(const PartChanges& c) const {
   Part p = *this;
   p.availableCount = keepOr(c.availableCount, availableCount);
   p.partStatus = keepOr(c.partStatus, partStatus);
-  if (c.tax) p.tax = c.tax;
+  if (c.tax) {
+    p.tax = c.tax;
+    p.unknownTaxId.reset();
+  }
   return p;
 }
 

@@ -1,0 +1,52 @@
+#include "app/pages/route_to_delivery_note.h"
+
+#include "app/pages/route_to_job.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/home/screens/home_pages.h"
+#include "features/parts/screens/part_details_screen.h"
+
+namespace korvanto {
+
+PartsContext partsContext(const HomeContentContext& c) {
+  PartsContext out;
+  out.mobile = homeMobile(c);
+  out.showCsv = homeAdmin(c) && !out.mobile;
+  if (c.store && c.store->state().store)
+    out.reducedColor = c.store->state().store->reducedColor;
+  // The device editor comes with the catalogue; until then a stand-in page that
+  // hands back no device.
+  out.routeToDevice = [](QWidget* from, std::shared_ptr<DeviceRepository>,
+                         std::function<void(std::optional<Device>)> done) {
+    openUnavailablePage(from, QStringLiteral("deviceEditor"), QStringLiteral("Gerät"),
+                        [done = std::move(done)] {
+                          if (done) done(std::nullopt);
+                        });
+  };
+  out.routeToJob = [c](QWidget* from, const std::string& jobId, std::function<void()> closed) {
+    routeToJob(from, c, JobEditorRequest{.jobId = jobId}, std::nullopt, std::nullopt,
+               std::move(closed));
+  };
+  // The invoice editor comes with invoicing; until then its stand-in.
+  out.routeToInvoice = [c](QWidget* from, const std::string& invoiceId,
+                           std::function<void()> closed) {
+    if (c.deps.openInvoice)
+      c.deps.openInvoice(from, invoiceId, std::move(closed));
+    else
+      openUnavailablePage(from, QStringLiteral("invoiceEditor"), QStringLiteral("Rechnung"),
+                          std::move(closed));
+  };
+  out.routeToDeliveryNote = [c](QWidget* from, const DeliveryNoteRequest& request,
+                                std::function<void()> closed) {
+    routeToDeliveryNote(from, c, request, std::move(closed));
+  };
+  return out;
+}
+
+void routeToDeliveryNote(QWidget* from, const HomeContentContext& context,
+                         DeliveryNoteRequest request, std::function<void()> closed) {
+  if (!request.parts) request.parts = context.deps.repositories.parts;
+  if (!request.devices) request.devices = context.deps.repositories.devices;
+  openDeliveryNotePage(from, partsContext(context), std::move(request), std::move(closed));
+}
+
+}  // namespace korvanto

@@ -1,0 +1,516 @@
+#include "features/parts/screens/part_details_screen.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/clipboard.h"
+#include "components/delete_dialog.h"
+#include "components/icon_container.h"
+#include "components/loading_overlay.h"
+#include "components/masonry_layout.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "components/title_and_value.h"
+#include "core/utils/messages.h"
+#include "features/parts/dialogs/edit_part_dialog.h"
+#include "features/parts/parts_format.h"
+
+namespace korvanto {
+namespace {
+
+constexpr int kDetailsTileRow = 185;  // a tile and the gap below it
+
+struct DetailsTileRow {
+  QString title, value, tooltip;
+};
+
+QColor detailsTileColor(const PartsContext& context, QRgb colour) {
+  return context.reducedColor ? QColor(0x9E, 0x9E, 0x9E) : QColor(colour);
+}
+
+QString detailsText(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, PartsContext context,
+                                     PageHost& pages, QWidget* parent)
+    : QWidget(parent), bloc_(std::move(bloc)), context_(std::move(context)), pages_(pages) {
+  setObjectName(QStringLiteral("partDetailsScreen"));
+  setKind(this, "page");
+  setAttribute(Qt::WA_StyledBackground);
+  const bool delivery = bloc_->state().delivery;
+
+  bar_ = new CustomAppBar(QStringLiteral("partDetails"), [this] { leave(); }, this);
+  bar_->setTitle(delivery ? QStringLiteral("Lieferung Details") : QStringLiteral("Produkt Details"));
+  QPointer<PartDetailsScreen> self(this);
+  edit_ = makeActionButton(
+      QStringLiteral("partDetails.edit"),
+      {.text = QStringLiteral("Bearbeiten"), .saveIcon = false, .icon = Icon::edit,
+       .expanded = false},
+      [self] {
+        if (self) showEditPartDialog(self, self->bloc_, self->context_, {});
+      },
+      bar_);
+  edit_->setVisible(!delivery);
+  if (!delivery) bar_->setButton(edit_);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scroll);
+  body->setObjectName(QStringLiteral("partDetails.body"));
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(20);
+
+  tiles_ = new QWidget(body);
+  tiles_->setObjectName(QStringLiteral("partDetails.tiles"));
+  auto* masonry = new MasonryLayout(tiles_);
+  masonry->setContentsMargins(0, 0, 0, 0);
+  masonry->setSpacings(20, 20);
+  // As many columns as 500 go into the window's width; one at least.
+  masonry->setColumns([this](int) { return std::max(1, window()->width() / 500); });
+  column->addWidget(tiles_);
+
+  unitSection_ = new QFrame(body);
+  unitSection_->setObjectName(QStringLiteral("partDetails.units"));
+  setKind(unitSection_, "card");
+  auto* section = new QVBoxLayout(unitSection_);
+  section->setContentsMargins(16, 12, 16, 16);
+  section->setSpacing(10);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  archive_ = makeIconButton(
+      QStringLiteral("partDetails.archive"), Icon::archive,
+      QStringLiteral("Verwendete Produkte\nanzeigen"),
+      [self] {
+        if (self) self->bloc_->add(SwitchArchive{});
+      },
+      "tool", unitSection_);
+  search_ = new CustomTextField(QStringLiteral("partDetails.search"),
+                                {.hint = QStringLiteral("Suchtext eingeben"),
+                                 .width = 200,
+                                 .showLabel = false,
+                                 .finishOnTapOutside = false},
+                                unitSection_);
+  search_->setMaximumWidth(200);
+  search_->setMinimumWidth(110);
+  search_->setOnChanged([self] {
+    if (self) self->bloc_->loadUnits(std::nullopt, self->search_->text().toStdString());
+  });
+  archive_->setVisible(!delivery);
+  search_->setVisible(!delivery);
+  heading_ = new QLabel(unitSection_);
+  heading_->setObjectName(QStringLiteral("partDetails.heading"));
+  setKind(heading_, "subheading");
+  // On a narrow window the heading gives way before the controls do.
+  heading_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  heading_->setMinimumWidth(0);
+  previous_ = makeIconButton(
+      QStringLiteral("partDetails.previous"), Icon::previous, QStringLiteral("Vorherige Seite"),
+      [self] {
+        if (self) self->bloc_->loadUnits(self->bloc_->state().offset - 25);
+      },
+      "flat", unitSection_);
+  page_ = new QPushButton(unitSection_);
+  page_->setObjectName(QStringLiteral("partDetails.page"));
+  page_->setFlat(true);
+  connect(page_, &QPushButton::clicked, this, [this] { bloc_->loadUnits(0); });
+  next_ = makeIconButton(
+      QStringLiteral("partDetails.next"), Icon::next, QStringLiteral("Nächste Seite"),
+      [self] {
+        if (self) self->bloc_->loadUnits(self->bloc_->state().offset + 25);
+      },
+      "flat", unitSection_);
+  row->addWidget(archive_, 0, Qt::AlignVCenter);
+  row->addWidget(search_, 0, Qt::AlignVCenter);
+  row->addWidget(heading_, 1, Qt::AlignVCenter);
+  row->addWidget(previous_);
+  row->addWidget(page_);
+  row->addWidget(next_);
+  section->addLayout(row);
+
+  table_ = new QTableWidget(unitSection_);
+  table_->setObjectName(QStringLiteral("partDetails.table"));
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
+  table_->verticalHeader()->hide();
+  table_->setShowGrid(false);
+  table_->setMouseTracking(true);
+  table_->setMinimumHeight(320);
+  table_->setMinimumWidth(0);
+  table_->horizontalHeader()->setMinimumSectionSize(40);
+  table_->horizontalHeader()->setHighlightSections(false);
+  connect(table_, &QTableWidget::cellClicked, this,
+          [this](int r, int c) { clickCell(r, c); });
+  section->addWidget(table_, 1);
+  empty_ = new QLabel(QStringLiteral("Keine Produkte"), table_);
+  empty_->setObjectName(QStringLiteral("partDetails.empty"));
+  setKind(empty_, "muted");
+  empty_->setAlignment(Qt::AlignCenter);
+  tableLoading_ = new LoadingOverlay(QStringLiteral("partDetails.tableLoading"), table_);
+  column->addWidget(unitSection_, 1);
+  scroll->setWidget(body);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(bar_);
+  page->addWidget(scroll, 1);
+  loading_ = new LoadingOverlay(QStringLiteral("partDetails.loading"), this);
+
+  bloc_->bind(this, [this](const PartDetailsState& state) { render(state); });
+}
+
+PartDetailsScreen::~PartDetailsScreen() {
+  bloc_->close();
+}
+
+void PartDetailsScreen::leave() {
+  if (closing_) return;
+  closing_ = true;
+  // From the event loop: a failure may arrive while the page is still being opened.
+  QMetaObject::invokeMethod(this, [this] { pages_.closePage(this); }, Qt::QueuedConnection);
+}
+
+std::vector<PartDetailsScreen::Column> PartDetailsScreen::columnsFor(
+    const PartDetailsState& s) const {
+  std::vector<Column> c{Column::state};
+  if (s.delivery || !s.part || s.part->useSerial) c.push_back(Column::productId);
+  if (s.delivery) {
+    c.push_back(Column::partNumber);
+    c.push_back(Column::partName);
+  } else {
+    c.insert(c.end(), {Column::supplier, Column::noteNumber, Column::ordered, Column::delivered});
+  }
+  if (s.archive || s.delivery) c.push_back(Column::usedIn);
+  c.push_back(Column::label);
+  c.push_back(Column::remove);
+  return c;
+}
+
+QStringList PartDetailsScreen::columnTitles() const {
+  QStringList out;
+  for (int i = 0; i < table_->columnCount(); ++i) {
+    auto* item = table_->horizontalHeaderItem(i);
+    out << (item ? item->text() : QString());
+  }
+  return out;
+}
+
+void PartDetailsScreen::render(const PartDetailsState& state) {
+  loading_->setActive(state.status == PartDetailsStatus::loading);
+  const bool service = state.part && state.part->service;
+  unitSection_->setVisible(!service);
+  if (!state.delivery) {
+    archive_->setToolTip(state.archive ? QStringLiteral("Verfügbare Produkte\nanzeigen")
+                                       : QStringLiteral("Verwendete Produkte\nanzeigen"));
+    archive_->setIcon(
+        makeIcon(Icon::archive, state.archive ? currentTheme().accent : currentTheme().muted));
+  }
+  heading_->setText(state.delivery  ? QStringLiteral("Produkte in der Lieferung")
+                    : state.archive ? QStringLiteral("Verwendete Produkte")
+                                    : QStringLiteral("Verfügbare Produkte"));
+  const long long pageNumber = (state.offset + 24) / 25 + 1;
+  const long long pageCount = (state.documentCount + 24) / 25;
+  page_->setText(QStringLiteral("%1 / %2").arg(pageNumber).arg(pageCount));
+  previous_->setEnabled(state.offset > 0);
+  // Forward stops at the last page.
+  next_->setEnabled(pageNumber < pageCount);
+
+  rebuildTiles(state);
+  rebuildTable(state);
+  react(shown_.value_or(PartDetailsState{}), state);
+  shown_ = state;
+}
+
+void PartDetailsScreen::rebuildTiles(const PartDetailsState& s) {
+  std::vector<std::tuple<QString, QColor, Icon, std::vector<DetailsTileRow>>> tiles;
+  QWidget* download = nullptr;
+  if (s.delivery) {
+    std::vector<DetailsTileRow> data, note;
+    const IndividualPart* first =
+        s.individualParts && !s.individualParts->empty() ? &s.individualParts->front() : nullptr;
+    if (first) {
+      data = {{QStringLiteral("Lieferant"), detailsText(first->supplier), {}},
+              {QStringLiteral("Lieferscheinnummer"), detailsText(first->deliveryNoteNumber), {}},
+              {QStringLiteral("Bestellt am"), parts_format::day(first->orderedOn), {}},
+              {QStringLiteral("Geliefert am"), parts_format::day(first->deliveredOn), {}}};
+    }
+    tiles.emplace_back(QStringLiteral("Lieferdaten"), detailsTileColor(context_, 0xFF673AB7),
+                       Icon::send, data);
+    tiles.emplace_back(QStringLiteral("Lieferschein"), currentTheme().primary, Icon::copy, note);
+    if (first && first->deliveryNoteId && !first->deliveryNoteId->empty()) {
+      QPointer<PartDetailsScreen> self(this);
+      download = makeActionButton(
+          QStringLiteral("partDetails.download"),
+          {.text = QStringLiteral("Herunterladen"), .saveIcon = false, .icon = Icon::importFile},
+          [self] {
+            if (self) self->bloc_->add(DownloadDeliveryNote{});
+          });
+      download->setFixedWidth(180);
+    }
+  } else if (s.part) {
+    const Part& p = *s.part;
+    QStringList models, full;
+    for (const auto& id : p.devices)
+      for (const auto& d : s.devices.value_or(std::vector<Device>{}))
+        if (d.id == id) {
+          models << detailsText(d.modell);
+          full << parts_format::device(d);
+        }
+    auto stock = [&](const QString& v) { return p.service ? QStringLiteral("-") : v; };
+    tiles.emplace_back(
+        QStringLiteral("Produktdetails"), detailsTileColor(context_, 0xFFFFC107), Icon::dataSet,
+        std::vector<DetailsTileRow>{
+            {QStringLiteral("Produktnummer"), detailsText(p.partNumber), {}},
+            {QStringLiteral("Produktbezeichnung"), detailsText(p.name), {}},
+            {QStringLiteral("Geräte"), models.join(QStringLiteral(", ")),
+             full.join(QStringLiteral(",\n"))},
+            {QStringLiteral("Qualität"), detailsText(p.quality), {}},
+            {QStringLiteral("Typ"),
+             p.service ? QStringLiteral("Dienstleistung") : QStringLiteral("Teil"), {}}});
+    tiles.emplace_back(
+        QStringLiteral("Lagerinformationen"), detailsTileColor(context_, 0xFFE91E63), Icon::storage,
+        std::vector<DetailsTileRow>{
+            {QStringLiteral("Lager"), stock(detailsText(p.storage)), {}},
+            {QStringLiteral("Warnen bei"), stock(QString::number(p.warnAt)), {}},
+            {QStringLiteral("Verfügbar"), stock(QString::number(p.availableCount)), {}},
+            {QStringLiteral("Insgesamt"), stock(QString::number(s.totalCount)), {}}});
+    tiles.emplace_back(QStringLiteral("Preisinformationen"), detailsTileColor(context_, 0xFF4CAF50),
+                       Icon::euro,
+                       std::vector<DetailsTileRow>{
+                           {QStringLiteral("B2B (Netto)"), parts_format::amount(p.priceNettoB2B), {}},
+                           {QStringLiteral("B2C (Brutto)"), parts_format::amount(p.priceBruttoB2C), {}},
+                           {QStringLiteral("Steuersatz"), parts_format::rate(p), {}}});
+  }
+  // Rebuilt only when what they show changed.
+  QString key = QString::number(context_.reducedColor) + (download ? "d" : "");
+  for (const auto& [title, colour, icon, rows] : tiles) {
+    key += title + colour.name();
+    for (const auto& r : rows) key += r.title + r.value + r.tooltip;
+  }
+  if (key == tilesKey_) {
+    delete download;
+    return;
+  }
+  tilesKey_ = key;
+  auto* masonry = static_cast<MasonryLayout*>(tiles_->layout());
+  while (QLayoutItem* item = masonry->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  int index = 0;
+  for (const auto& [title, colour, icon, rows] : tiles) {
+    const QString name = QStringLiteral("partDetails.tile%1").arg(index++);
+    auto* tile = new IconContainer(name, colour, icon, title, tiles_);
+    tile->setMinimumHeight(kDetailsTileRow - 20);
+    int r = 0;
+    for (const auto& line : rows)
+      tile->content()->addWidget(new TitleAndValue(name + QStringLiteral(".row%1").arg(r++),
+                                                   line.title, line.value, line.tooltip, tile));
+    if (title == QStringLiteral("Lieferschein") && download) {
+      auto* hint = new QLabel(QStringLiteral("Es wurde ein hochgeladener Lieferschein gefunden"), tile);
+      setKind(hint, "muted");
+      hint->setWordWrap(true);
+      tile->content()->addWidget(hint);
+      download->setParent(tile);
+      tile->content()->addWidget(download, 0, Qt::AlignLeft);
+    }
+    tile->content()->addStretch(1);
+    masonry->addWidget(tile);
+  }
+  tiles_->setVisible(!tiles.empty());
+}
+
+void PartDetailsScreen::rebuildTable(const PartDetailsState& s) {
+  const bool loading = s.status == PartDetailsStatus::loading ||
+                       s.status == PartDetailsStatus::loadingIndividualParts;
+  columns_ = columnsFor(s);
+  table_->clear();
+  table_->setColumnCount(static_cast<int>(columns_.size()));
+  const auto& theme = currentTheme();
+  QStringList titles;
+  auto* header = table_->horizontalHeader();
+  for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+    QString title;
+    // Narrow windows: the columns keep their texts and the table scrolls sideways.
+    QHeaderView::ResizeMode mode =
+        context_.mobile ? QHeaderView::ResizeToContents : QHeaderView::Stretch;
+    int width = 0;
+    switch (columns_[i]) {
+      case Column::state:
+      case Column::label:
+      case Column::remove:
+        mode = QHeaderView::Fixed;
+        width = 50;
+        break;
+      case Column::productId: title = QStringLiteral("Produkt-ID"); break;
+      case Column::partNumber: title = QStringLiteral("Produktnummer"); break;
+      case Column::partName: title = QStringLiteral("Produktbezeichnung"); break;
+      case Column::supplier: title = QStringLiteral("Lieferant"); break;
+      case Column::noteNumber: title = QStringLiteral("Lieferscheinnummer"); break;
+      case Column::ordered: title = QStringLiteral("Bestellt am"); break;
+      case Column::delivered: title = QStringLiteral("Geliefert am"); break;
+      case Column::usedIn: title = QStringLiteral("Genutzt in"); break;
+    }
+    titles << title;
+    header->setSectionResizeMode(i, mode);
+    if (width) table_->setColumnWidth(i, width);
+  }
+  table_->setHorizontalHeaderLabels(titles);
+  const std::vector<IndividualPart> units =
+      loading ? std::vector<IndividualPart>{}
+              : s.individualParts.value_or(std::vector<IndividualPart>{});
+  table_->setRowCount(static_cast<int>(units.size()));
+  for (int r = 0; r < static_cast<int>(units.size()); ++r) {
+    const IndividualPart& u = units[r];
+    const Part* product = nullptr;
+    for (const auto& p : s.parts)
+      if (p.id == u.partInfoId) product = &p;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+      auto* item = new QTableWidgetItem;
+      switch (columns_[c]) {
+        case Column::state:
+          item->setIcon(u.used ? makeIcon(Icon::cancel, parts_format::notAvailableColor())
+                               : makeIcon(Icon::check, parts_format::availableColor()));
+          break;
+        case Column::productId:
+          item->setText(detailsText(u.shortCode));
+          item->setIcon(makeIcon(Icon::copy, theme.muted));
+          item->setToolTip(QStringLiteral("Produkt-ID kopieren"));
+          break;
+        case Column::partNumber: item->setText(product ? detailsText(product->partNumber) : ""); break;
+        case Column::partName: item->setText(product ? detailsText(product->name) : ""); break;
+        case Column::supplier: item->setText(detailsText(u.supplier)); break;
+        case Column::noteNumber:
+          item->setText(detailsText(u.deliveryNoteNumber));
+          if (!u.supplier.empty()) item->setForeground(theme.accent);
+          break;
+        case Column::ordered: item->setText(parts_format::day(u.orderedOn)); break;
+        case Column::delivered: item->setText(parts_format::day(u.deliveredOn)); break;
+        case Column::usedIn:
+          item->setText(u.targetNumber ? detailsText(*u.targetNumber) : QStringLiteral("-"));
+          if (u.targetId) item->setForeground(theme.accent);
+          break;
+        case Column::label:
+          item->setIcon(makeIcon(Icon::label, theme.primary));
+          item->setToolTip(QStringLiteral("Etikett ausdrucken"));
+          break;
+        case Column::remove:
+          item->setIcon(makeIcon(Icon::remove, theme.danger));
+          item->setToolTip(QStringLiteral("Exemplar löschen"));
+          break;
+      }
+      table_->setItem(r, c, item);
+    }
+  }
+  tableLoading_->setActive(s.status == PartDetailsStatus::loadingIndividualParts);
+  empty_->setVisible(units.empty() && s.status != PartDetailsStatus::loadingIndividualParts);
+  empty_->setGeometry(table_->rect().adjusted(0, 30, 0, 0));
+}
+
+void PartDetailsScreen::clickCell(int row, int column) {
+  if (!shown_ || !shown_->individualParts || column < 0 ||
+      column >= static_cast<int>(columns_.size()) || row < 0 ||
+      row >= static_cast<int>(shown_->individualParts->size()))
+    return;
+  const PartDetailsState s = *shown_;
+  const IndividualPart unit = (*s.individualParts)[row];
+  QPointer<PartDetailsScreen> self(this);
+  switch (columns_[column]) {
+    case Column::productId:
+      copyToClipboard(detailsText(unit.shortCode));
+      MessageBar::show(this, QStringLiteral("Kopiert"),
+                       QStringLiteral("Die Produkt-ID wurde in die Zwischenablage kopiert."));
+      break;
+    case Column::noteNumber: {
+      if (unit.supplier.empty()) break;
+      DeliveryNoteRequest request{.deliveryNoteNumber = unit.deliveryNoteNumber,
+                                  .taxes = s.taxes,
+                                  .devices = bloc_->deviceRepository(),
+                                  .parts = bloc_->partRepository()};
+      if (context_.routeToDeliveryNote)
+        context_.routeToDeliveryNote(this, request, {});
+      else
+        openDeliveryNotePage(this, context_, request, {});
+      bloc_->loadUnits();
+      break;
+    }
+    case Column::usedIn: {
+      if (!unit.targetId) break;
+      const bool job = unit.jobTarget.value_or(true);
+      const auto& route = job ? context_.routeToJob : context_.routeToInvoice;
+      if (route)
+        route(this, *unit.targetId, {});
+      else
+        MessageBar::show(this, QStringLiteral("Noch nicht verfügbar"),
+                         job ? QStringLiteral("Der Auftrag ist noch nicht verfügbar.")
+                             : QStringLiteral("Die Rechnung ist noch nicht verfügbar."));
+      break;
+    }
+    case Column::label:
+      bloc_->add(GeneratePartLabelPdf{{unit}});
+      break;
+    case Column::remove:
+      showDeleteDialog(this, QStringLiteral("Exemplar"), QStringLiteral("das"),
+                       [self, unit](bool confirmed) {
+                         if (confirmed && self) self->bloc_->add(DeleteIndividualPart{unit});
+                       });
+      break;
+    default:
+      break;
+  }
+}
+
+void PartDetailsScreen::react(const PartDetailsState& previous, const PartDetailsState& next) {
+  if (previous.status == next.status) return;
+  if (next.status == PartDetailsStatus::error) {
+    // A delivery note that could not be found: the page goes without a word.
+    if (next.delivery && !next.individualParts && next.deliveryNoteNumber.value_or("").empty()) {
+      leave();
+      return;
+    }
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QString::fromStdString(
+                         generateErrorMessage("Produktes", next.message, next.messageOverride)),
+                     MessageKind::error);
+  } else if (next.status == PartDetailsStatus::saved) {
+    MessageBar::show(this, QStringLiteral("Gespeichert"),
+                     QStringLiteral("das Produkt wurde erfolgreich gespeichert"));
+  }
+}
+
+void openDeliveryNotePage(QWidget* from, const PartsContext& context, DeliveryNoteRequest request,
+                          std::function<void()> closed) {
+  if (!request.parts || !request.devices) return;
+  auto bloc = std::make_shared<PartDetailsBloc>(
+      request.devices, request.parts,
+      PartDetailsArgs{.taxes = request.taxes,
+                      .delivery = true,
+                      .deliveryNoteNumber = request.deliveryNoteNumber,
+                      .individualPartId = request.individualPartId});
+  bloc->add(InitializedDeliveryNote{});
+  PageHost& host = pageHostFor(from);
+  auto* page = new PartDetailsScreen(bloc, context, host);
+  host.openPage(page, [closed = std::move(closed)] {
+    if (closed) closed();
+  });
+}
+
+}  // namespace korvanto

@@ -1,0 +1,413 @@
+// The product form, the part details in both modes and the product editor through their
+// real containers on the embedded backend.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QPointer>
+#include <QToolButton>
+
+#include "components/delete_dialog.h"
+#include "components/masonry_layout.h"
+#include "components/page_host.h"
+#include "features/parts/dialogs/edit_part_dialog.h"
+#include "features/parts/dialogs/part_form.h"
+#include "features/parts/dialogs/part_info_dialog.h"
+#include "features/parts/screens/part_details_screen.h"
+#include "ui/parts_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class ProductFormTest : public PartsUiTest {
+ protected:
+  std::unique_ptr<QWidget> window;
+  std::shared_ptr<AddPartBloc> bloc;
+  void SetUp() override {
+    PartsUiTest::SetUp();
+    window = std::make_unique<QWidget>();
+    window->resize(1000, 900);
+    window->show();
+    bloc = std::make_shared<AddPartBloc>(true, devices, parts, taxes);
+  }
+  void TearDown() override {
+    bloc->close();
+    PartsUiTest::TearDown();
+    window.reset();
+  }
+  PartInfoDialog* open(std::optional<int> index = std::nullopt, const PartsContext& context = {}) {
+    showPartInfoDialog(window.get(), bloc, context, index);
+    return topDialog<PartInfoDialog>();
+  }
+  static void type(CustomTextField* field, const QString& text) {
+    field->setText(QString());
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), text);
+  }
+};
+
+TEST_F(ProductFormTest, ANewLineStartsWithTheFirstRateAndTheSwitchesExcludeEachOther) {
+  auto* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  PartForm* form = dialog->form();
+  EXPECT_EQ(form->taxBox()->currentText(), "19,00 %");
+  EXPECT_TRUE(form->serialSwitch()->isChecked());
+  form->serviceSwitch()->click();
+  EXPECT_FALSE(form->serialSwitch()->isChecked());
+  EXPECT_TRUE(form->countField()->isHidden());
+  form->serviceSwitch()->click();
+  EXPECT_FALSE(form->serialSwitch()->isChecked());  // stays off
+  form->enableTimeSwitch()->click();
+  EXPECT_TRUE(form->serviceSwitch()->isChecked());
+
+  // Prices: "12,5" and "12.5" read the same, an empty one is 0, "1,2,3" is refused.
+  auto* netto = dialog->findChild<CustomTextField*>("partForm.nettoField");
+  auto* brutto = dialog->findChild<CustomTextField*>("partForm.bruttoField");
+  ASSERT_TRUE(netto && brutto);
+  form->nameField()->setText("Reinigung");
+  dialog->findChild<CustomTextField*>("partForm.numberField")->setText("SRV-1");
+  brutto->setText("1,2,3");
+  dialog->add();
+  EXPECT_EQ(brutto->error(), "Bitte eine gültige Dezimalzahl eingeben");
+  EXPECT_EQ(bloc->state().lineCount(), 0u);
+  brutto->setText("12,5");
+  netto->setText("");
+  EXPECT_DOUBLE_EQ(form->build().priceBruttoB2C, 12.5);
+  brutto->setText("12.5");
+  dialog->findChild<CustomTextField*>("partForm.countField")->setText("3");
+  dialog->add();
+  bloc->waitUntilIdle();
+  ASSERT_EQ(bloc->state().lineCount(), 1u);
+  const Part line = bloc->state().parts->at(0);
+  EXPECT_DOUBLE_EQ(line.priceBruttoB2C, 12.5);
+  EXPECT_DOUBLE_EQ(line.priceNettoB2B, 0.0);
+  EXPECT_EQ(line.warnAt, 0);
+  EXPECT_TRUE(line.service);
+  EXPECT_EQ(bloc->state().partsCount->at(0), 3);  // the hidden count still counts
+  EXPECT_EQ(line.tax, taxes[0]);
+}
+
+TEST_F(ProductFormTest, AChosenProductFillsTheFormAndARenameMakesItNew) {
+  Part stock = product("K-1", 4);
+  stock.devices = {phone.id, "geloescht"};
+  stock.tax = taxes[1];
+  stock.quality = "Original";
+  deliver(stock, 1);
+
+  auto* dialog = open();
+  PartForm* form = dialog->form();
+  dialog->choose(stock);
+  bloc->waitUntilIdle();
+  ASSERT_EVENTUALLY_EQ(form->devices().size(), 1u);  // the unreadable device is skipped
+  EXPECT_EQ(form->countField()->text(), "1");
+  EXPECT_EQ(form->taxBox()->currentText(), "7,00 %");
+  EXPECT_FALSE(form->serviceSwitch()->isEnabled());
+
+  form->countField()->setText("4");
+  dialog->choose(stock);
+  bloc->waitUntilIdle();
+  QApplication::processEvents();
+  EXPECT_EQ(form->countField()->text(), "4");
+  dialog->add();
+  bloc->waitUntilIdle();
+  ASSERT_EQ(bloc->state().lineCount(), 1u);
+  EXPECT_EQ(bloc->state().parts->at(0).id, stock.id);
+  EXPECT_EQ(bloc->state().partsCount->at(0), 4);
+
+  // The line again, renamed: a new product with the values shown.
+  auto* edit = open(0);
+  ASSERT_TRUE(edit->selected().has_value());
+  type(edit->form()->nameField(), "Anderes Teil");
+  EXPECT_FALSE(edit->selected().has_value());
+  EXPECT_TRUE(edit->form()->serviceSwitch()->isEnabled());
+  edit->add();
+  bloc->waitUntilIdle();
+  const Part renamed = bloc->state().parts->at(0);
+  EXPECT_EQ(renamed.id, "");
+  EXPECT_EQ(renamed.name, "Anderes Teil");
+  EXPECT_EQ(renamed.partNumber, "K-1");
+  EXPECT_EQ(renamed.quality, "Original");
+
+  // Closed without "Hinzufügen": the line stays as it was.
+  auto* cancelled = open(0);
+  type(cancelled->form()->nameField(), "Verworfen");
+  cancelled->reject();
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().parts->at(0), renamed);
+}
+
+TEST_F(ProductFormTest, ADeviceCreatedFromTheListIsChosenAndChoosingItAgainRemovesIt) {
+  PartsContext context;
+  std::optional<Device> created;
+  context.routeToDevice = [&](QWidget*, std::shared_ptr<DeviceRepository>, auto done) {
+    created = device("Smartphone", "Google", "Pixel 9");
+    done(created);
+  };
+  auto* dialog = open(std::nullopt, context);
+  CustomTextField* field = dialog->form()->devicesField();
+  field->editor()->setFocus();
+  QTest::keyClicks(field->editor(), "zzz");  // nothing matches: the create row alone
+  ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }));
+  QTest::keyClick(field->editor(), Qt::Key_Return);
+  ASSERT_EVENTUALLY_EQ(dialog->form()->devices().size(), 1u);
+  EXPECT_EQ(dialog->form()->devices()[0].id, created->id);
+  EXPECT_EQ(field->text(), "");
+  dialog->form()->toggleDevice(*created);
+  EXPECT_TRUE(dialog->form()->devices().empty());
+}
+
+class DetailsTest : public PartsUiTest {
+ protected:
+  std::unique_ptr<StackedPageHost> host;
+  std::vector<std::string> jobs, invoices;
+  PartsContext context() {
+    PartsContext c;
+    c.routeToJob = [this](QWidget*, const std::string& id, auto) { jobs.push_back(id); };
+    c.routeToInvoice = [this](QWidget*, const std::string& id, auto) { invoices.push_back(id); };
+    return c;
+  }
+  PartDetailsScreen* show(std::shared_ptr<PartDetailsBloc> bloc, int width = 1200) {
+    host = std::make_unique<StackedPageHost>();
+    host->addWidget(new QWidget);
+    host->resize(width, 900);
+    host->show();
+    auto* page = new PartDetailsScreen(std::move(bloc), context(), *host);
+    host->openPage(page);
+    return page;
+  }
+  std::shared_ptr<PartDetailsBloc> productView(const Part& p) {
+    auto bloc = std::make_shared<PartDetailsBloc>(devices, parts,
+                                                  PartDetailsArgs{.taxes = taxes, .part = p});
+    bloc->loadUnits();
+    return bloc;
+  }
+  void TearDown() override {
+    host.reset();
+    PartsUiTest::TearDown();
+  }
+  static int column(PartDetailsScreen* s, const QString& title) {
+    return static_cast<int>(s->columnTitles().indexOf(title));
+  }
+};
+
+TEST_F(DetailsTest, OffsetsAreClampedTheSearchStaysAndForwardStopsAtTheLastPage) {
+  Part p = product("P-30");
+  p.devices = {phone.id};
+  auto units = deliver(p, 20);
+  deliver(p, 10, "LS-2", "Andere AG");
+  auto bloc = productView(p);
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().documentCount, 30);
+  EXPECT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
+  EXPECT_EQ(bloc->state().devices->size(), 1u);
+
+  bloc->loadUnits(50);
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().offset, 25);
+  EXPECT_EQ(bloc->state().individualParts->size(), 5u);
+  QApplication::processEvents();
+  EXPECT_EQ(screen->findChild<QPushButton*>("partDetails.page")->text(), "2 / 2");
+  EXPECT_FALSE(screen->findChild<QToolButton*>("partDetails.next")->isEnabled());
+  bloc->loadUnits(-25);
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().offset, 0);
+
+  bloc->loadUnits(std::nullopt, std::string("andere"));
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().documentCount, 10);
+  bloc->add(SwitchArchive{});
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().query, "andere");  // kept across the switch
+  EXPECT_EQ(bloc->state().documentCount, 0);
+  EXPECT_EQ(bloc->state().totalCount, 10);
+  bloc->add(SwitchArchive{});
+  bloc->loadUnits(std::nullopt, std::string(""));
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().documentCount, 30);
+  // The devices are read once: a second load finds them all present.
+  EXPECT_EQ(bloc->state().devices->size(), 1u);
+}
+
+TEST_F(DetailsTest, DeletesRecountTheStockAndKeepTheRate) {
+  Part p = product("W-1", 1);
+  p.tax = taxes[0];
+  auto units = deliver(p, 3);
+  markUsed(units[2], "job-1", "24001", std::nullopt);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().documentCount, 2);
+
+  // Through the table's delete icon and the confirmation.
+  QApplication::processEvents();
+  screen->clickCell(0, static_cast<int>(screen->columnTitles().size()) - 1);
+  auto* confirm = topDialog<DeleteDialog>();
+  ASSERT_NE(confirm, nullptr);
+  confirm->findChild<QPushButton*>("deleteDialog.confirm")->click();
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().part->availableCount, 1);
+  EXPECT_EQ(bloc->state().part->partStatus, PartAvailabilityStatus::warning);
+  bloc->add(DeleteIndividualPart{units[2]});  // a used unit: the stock stays
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().part->availableCount, 1);
+  bloc->add(DeleteIndividualPart{bloc->state().individualParts->at(0)});
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().part->availableCount, 0);
+  EXPECT_EQ(bloc->state().part->partStatus, PartAvailabilityStatus::notAvailable);
+  EXPECT_EQ(bloc->state().part->tax, taxes[0]);
+  EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["tax"], taxes[0].id);
+}
+
+TEST_F(DetailsTest, UsedUnitsLeadToTheirJobOrInvoiceAndCodesToTheClipboard) {
+  Part p = product("U-1");
+  auto units = deliver(p, 3);
+  markUsed(units[0], "rechnung-1", "RE-1", false);
+  markUsed(units[1], "auftrag-1", "24002", std::nullopt);
+  auto bloc = productView(p);
+  bloc->add(SwitchArchive{});
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().documentCount, 2);
+  QApplication::processEvents();
+  const int used = column(screen, "Genutzt in");
+  ASSERT_GE(used, 0);
+  screen->clickCell(0, used);
+  screen->clickCell(1, used);
+  EXPECT_EQ(invoices, std::vector<std::string>{"rechnung-1"});
+  EXPECT_EQ(jobs, std::vector<std::string>{"auftrag-1"});
+
+  screen->clickCell(0, column(screen, "Produkt-ID"));
+  EXPECT_EVENTUALLY_EQ(QGuiApplication::clipboard()->text(),
+                       QString::fromStdString(bloc->state().individualParts->at(0).shortCode));
+  EXPECT_EVENTUALLY_EQ(barText(screen), "Die Produkt-ID wurde in die Zwischenablage kopiert.");
+}
+
+TEST_F(DetailsTest, DeliveryNotesOpenByUnitWithTheirDevicesAndTilesFitTheWidth) {
+  Part a = product("A-1");
+  a.devices = {phone.id};
+  Part b = product("B-1", 0, true);
+  auto aUnits = deliver(a, 2, "LS-5");
+  deliver(b, 1, "LS-5");
+  Part loose = product("L-1");
+  auto looseUnits = deliver(loose, 1, "");
+  deliver(loose, 1, "");
+
+  auto note = std::make_shared<PartDetailsBloc>(
+      devices, parts,
+      PartDetailsArgs{.delivery = true,
+                      .deliveryNoteNumber = std::string("anders"),
+                      .individualPartId = aUnits[1].id});
+  note->add(InitializedDeliveryNote{});
+  auto* screen = show(note, 1200);
+  ASSERT_EVENTUALLY_EQ(note->state().documentCount, 3);  // the unit's note wins
+  EXPECT_EQ(note->state().deliveryNoteNumber, "LS-5");
+  EXPECT_EQ(note->state().taxes, taxes);  // read by the view itself
+  EXPECT_EQ(note->state().parts.size(), 2u);
+  EXPECT_EVENTUALLY_EQ(note->state().devices.has_value(), true);
+
+  // Labels of the delivery note name their devices.
+  note->add(GeneratePartLabelPdf{{aUnits[0]}});
+  note->waitUntilIdle();
+  ASSERT_EVENTUALLY_EQ(openedFiles().size(), 1u);
+  EXPECT_NE(partsTool("pdftotext", openedFiles()[0]).find("Apple iPhone 14"), std::string::npos);
+
+  // Deleting the service unit keeps the table: the view shows no product of its own.
+  const auto page = *note->state().individualParts;
+  const auto serviceUnit = *std::find_if(page.begin(), page.end(), [&](const IndividualPart& u) {
+    return u.partInfoId == b.id;
+  });
+  note->add(DeleteIndividualPart{serviceUnit});
+  note->waitUntilIdle();
+  EXPECT_FALSE(note->state().part.has_value());
+  EXPECT_EQ(note->state().documentCount, 2);
+  QApplication::processEvents();
+  EXPECT_TRUE(screen->findChild<QWidget*>("partDetails.units")->isVisible());
+  auto* masonry = static_cast<MasonryLayout*>(screen->findChild<QWidget*>("partDetails.tiles")->layout());
+  EXPECT_EQ(masonry->columnsFor(1168), 2);
+
+  // A unit booked without note number is its own delivery.
+  auto single = std::make_shared<PartDetailsBloc>(
+      devices, parts, PartDetailsArgs{.delivery = true, .individualPartId = looseUnits[0].id});
+  single->add(InitializedDeliveryNote{});
+  auto* narrow = show(single, 450);
+  ASSERT_EVENTUALLY_EQ(single->state().status, PartDetailsStatus::loaded);
+  single->waitUntilIdle();
+  EXPECT_EQ(single->state().documentCount, 1);
+  EXPECT_EQ(single->state().individualParts->at(0).id, looseUnits[0].id);
+  auto* tiles = static_cast<MasonryLayout*>(narrow->findChild<QWidget*>("partDetails.tiles")->layout());
+  EXPECT_EQ(tiles->columnsFor(418), 1);
+  note->close();
+  single->close();
+}
+
+TEST_F(DetailsTest, TheUploadedNoteIsDownloadedUnderItsNumber) {
+  const std::string fileId = parts->uploadDeliveryNote("%PDF-1.4 Lieferschein", "LS-D");
+  Part p = product("D-1");
+  parts->createDelivery({p}, {1}, "Nord", "LS-D", fileId, std::nullopt, std::nullopt);
+  auto note = std::make_shared<PartDetailsBloc>(
+      devices, parts,
+      PartDetailsArgs{.taxes = taxes, .delivery = true, .deliveryNoteNumber = std::string("LS-D")});
+  note->add(InitializedDeliveryNote{});
+  auto* screen = show(note);
+  ASSERT_EVENTUALLY_EQ(note->state().documentCount, 1);
+  QApplication::processEvents();
+  auto* download = screen->findChild<QPushButton*>("partDetails.download");
+  ASSERT_NE(download, nullptr);
+  download->click();
+  ASSERT_EVENTUALLY_EQ(openedFiles().size(), 1u);
+  EXPECT_NE(openedFiles()[0].find("Lieferschein_LS-D.pdf"), std::string::npos);
+  QFile saved(QString::fromStdString(openedFiles()[0]));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), "%PDF-1.4 Lieferschein");
+}
+
+TEST_F(DetailsTest, AMissingUnitClosesTheViewWithoutAWord) {
+  auto note = std::make_shared<PartDetailsBloc>(
+      devices, parts, PartDetailsArgs{.delivery = true, .individualPartId = std::string("fehlt")});
+  note->add(InitializedDeliveryNote{});
+  auto* screen = show(note);
+  QPointer<PartDetailsScreen> guard(screen);
+  EXPECT_EVENTUALLY_EQ(guard.isNull() || host->indexOf(guard.data()) < 0, true);
+  EXPECT_EQ(MessageBar::shownIn(host.get()), nullptr);
+}
+
+TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
+  Part p = product("E-1", 2);
+  p.useSerial = false;
+  p.devices = {phone.id, "nicht-lesbar"};
+  deliver(p, 2);
+  // A rate the shop no longer lists.
+  server->updateDocument(shopDb, ids::parts, p.id, Json{{"tax", "alter-satz"}}, std::nullopt);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
+
+  auto* dialog = showEditPartDialog(screen, bloc, {}, {});
+  PartForm* form = dialog->form();
+  ASSERT_EQ(form->devices().size(), 2u);
+  EXPECT_EQ(form->devicesField()->chips().at(1).text, "Unbekanntes Gerät");
+  form->serialSwitch()->click();  // stored without serial numbers: stays off
+  EXPECT_FALSE(form->serialSwitch()->isChecked());
+  dialog->reject();
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().status, PartDetailsStatus::loaded);  // closing sent nothing
+
+  dialog = showEditPartDialog(screen, bloc, {}, {});
+  dialog->findChild<CustomTextField*>("editPart.nameField")->setText("Neuer Name");
+  dialog->findChild<CustomTextField*>("editPart.warnAtField")->setText("");
+  dialog->save();
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().status, PartDetailsStatus::saved);
+  const Json doc = server->getDocument(shopDb, ids::parts, p.id, {});
+  EXPECT_EQ(doc["name"], "Neuer Name");
+  EXPECT_EQ(doc["warnAt"], 0);
+  EXPECT_EQ(doc["tax"], "alter-satz");
+  EXPECT_EQ(doc["devices"], (Json{phone.id, "nicht-lesbar"}));
+  EXPECT_EQ(doc["availableCount"], 2);
+  EXPECT_EVENTUALLY_EQ(barText(screen), "das Produkt wurde erfolgreich gespeichert");
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,261 @@
+// The product list and the delivery intake through their real containers on the
+// embedded backend: rates first, the only-available toggle, deep links, the CSV export,
+// realtime from another client; bookings exactly once and resumed after a failure, the
+// labels as PDF, the delivery-note file limit.
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+
+#include "components/data_table.h"
+#include "components/page_host.h"
+#include "core/utils/pz.h"
+#include "features/parts/screens/add_part_screen.h"
+#include "features/parts/screens/parts_screen.h"
+#include "functions/parts/unit_writes_fail.h"
+#include "ui/parts_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class PartsListTest : public PartsUiTest {
+ protected:
+  std::unique_ptr<StackedPageHost> host;
+  std::vector<DeliveryNoteRequest> routed;
+  std::vector<std::string> csvNames;
+
+  PartsScreen* openList(const std::shared_ptr<PartBloc>& bloc) {
+    host = std::make_unique<StackedPageHost>();
+    PartsContext context;
+    context.routeToDeliveryNote = [this](QWidget*, const DeliveryNoteRequest& r, auto) {
+      routed.push_back(r);
+    };
+    context.saveCsv = [this](const std::string& name, const std::vector<CsvRow>& rows) {
+      csvNames.push_back(name + ":" + std::to_string(rows.size()));
+      return std::string("/tmp/") + name + ".csv";
+    };
+    auto* screen = new PartsScreen(bloc, context, host.get());
+    host->addWidget(screen);
+    host->resize(1200, 800);
+    host->show();
+    return screen;
+  }
+  void TearDown() override {
+    host.reset();
+    PartsUiTest::TearDown();
+  }
+};
+
+TEST_F(PartsListTest, RatesComeFirstThenPagesFollowTheToggleAndRealtime) {
+  Part withTax = product("A-1", 0);
+  withTax.tax = taxes[1];
+  deliver(withTax, 2);
+  Part warn = product("W-1", 5);
+  deliver(warn, 1);
+  Part gone = product("G-1", 1);
+  auto goneUnits = deliver(gone, 1);
+  parts->deletePart(gone, goneUnits[0]);
+  Part service = product("S-1", 0, true);
+  deliver(service, 5);
+
+  auto bloc = startPartBloc(devices, parts);
+  auto* screen = openList(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().totalDocumentCount, 4);
+  EXPECT_EQ(bloc->state().taxes, taxes);
+  const auto page = *bloc->state().data;
+  EXPECT_EQ(page.front().partNumber, "G-1");  // out of stock first, then warning
+  const auto a = std::find_if(page.begin(), page.end(), [](auto& p) { return p.partNumber == "A-1"; });
+  ASSERT_NE(a, page.end());
+  EXPECT_EQ(a->tax, taxes[1]);  // resolved against the rates read first
+  EXPECT_EQ(screen->frame()->view().rows->at(3).at(5).tooltip, "Dienstleistung");
+
+  // The toggle hides the products out of stock and starts on page 1.
+  screen->findChild<QToolButton*>("parts.onlyAvailable")->click();
+  ASSERT_EVENTUALLY_EQ(bloc->state().totalDocumentCount, 3);
+  EXPECT_TRUE(bloc->state().showOnlyAvailable);
+  EXPECT_EQ(bloc->state().data->front().partNumber, "W-1");
+
+  // Another client adds a product: the page follows.
+  server->createDocument(shopDb, ids::parts, "unique()",
+                         product("N-1", 0).toEntity().toJson(), std::nullopt);
+  EXPECT_EVENTUALLY_EQ(bloc->state().totalDocumentCount, 4);
+  bloc->close();
+}
+
+TEST_F(PartsListTest, DeepLinksOpenAsGivenAndTheExportWritesBothFilesBeforeOneBar) {
+  Part p = product("D-1");
+  deliver(p, 2);
+  auto bloc = startPartBloc(devices, parts);
+  auto* screen = openList(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, PartStatus::loaded);
+
+  screen->openTarget(std::nullopt, std::string("unit-1"));
+  ASSERT_EVENTUALLY_EQ(routed.size(), 1u);
+  // A number alone must not take the unit of the link before; one code twice opens twice.
+  screen->openTarget(std::string("LS-9"), std::nullopt);
+  screen->openTarget(std::string("LS-9"), std::nullopt);
+  ASSERT_EVENTUALLY_EQ(routed.size(), 3u);
+  EXPECT_EQ(routed[0].individualPartId, "unit-1");
+  EXPECT_FALSE(routed[1].individualPartId.has_value());
+  EXPECT_EQ(routed[2].deliveryNoteNumber, "LS-9");
+  EXPECT_TRUE(routed[2].parts && routed[2].devices);
+
+  bloc->add(ExportCsvPart{});
+  ASSERT_EVENTUALLY_EQ(csvNames.size(), 2u);
+  EXPECT_EQ(csvNames, (std::vector<std::string>{"Produkte:2", "Produkte_Einzeleile:3"}));
+  EXPECT_EVENTUALLY_EQ(barText(screen), "Die CSV Dateien wurde im Downloads Orner gespeichert");
+  bloc->close();
+}
+
+class IntakeTest : public PartsUiTest {
+ protected:
+  std::unique_ptr<StackedPageHost> host;
+  AddPartScreen* screen = nullptr;
+
+  std::shared_ptr<AddPartBloc> openIntake(bool delivery,
+                                          std::shared_ptr<PartRepository> repo = nullptr) {
+    auto bloc = std::make_shared<AddPartBloc>(delivery, devices, repo ? repo : parts, taxes);
+    host = std::make_unique<StackedPageHost>();
+    host->addWidget(new QWidget);
+    host->resize(1100, 800);
+    host->show();
+    screen = new AddPartScreen(bloc, {}, *host);
+    host->openPage(screen);
+    return bloc;
+  }
+  void TearDown() override {
+    host.reset();
+    PartsUiTest::TearDown();
+  }
+  void book(const std::shared_ptr<AddPartBloc>& bloc, const std::string& supplier = "Nord",
+            const std::string& note = "LS-7") {
+    bloc->add(AddDelivery{supplier, note});
+    bloc->waitUntilIdle();
+  }
+};
+
+TEST_F(IntakeTest, MixedLinesBookOnceAndTheirLabelsNameTheirProducts) {
+  Part known = product("K-1", 0);
+  known.devices = {phone.id};
+  deliver(known, 1);
+  auto bloc = openIntake(true);
+  Part fresh = product("N-1", 2);
+  fresh.devices = {tablet.id};
+  fresh.storage = "B7";
+  bloc->add(PartChanged{product("S-1", 0, true), 5, {}, std::nullopt});
+  bloc->add(PartChanged{fresh, 2, {tablet}, std::nullopt});
+  bloc->add(PartChanged{known, 1, {phone}, std::nullopt});
+  bloc->add(ChangeDeliveryDates{.deliveredOn = DateTime::local(2025, 4, 9)});
+  book(bloc);
+
+  const auto units = bloc->state().individualParts.value_or(std::vector<IndividualPart>{});
+  ASSERT_EQ(units.size(), 4u);  // a service line is one unit, whatever its count
+  EXPECT_EQ(unitCount(), 5);
+  EXPECT_EQ(stored(known.id).availableCount, 2);
+  EXPECT_TRUE(bloc->state().booked(0) && bloc->state().booked(2));
+  ASSERT_EVENTUALLY_EQ(openedFiles().size(), 1u);
+  const std::string pdf = openedFiles()[0];
+  EXPECT_NE(pdf.find("Teileetiketten_" + units[0].shortCode + ".pdf"), std::string::npos);
+  const std::string info = partsTool("pdfinfo", pdf);
+  EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+  EXPECT_NE(info.find("144 x 72 pts"), std::string::npos) << info;
+  const std::string text = partsTool("pdftotext", pdf);
+  for (const auto& u : units) EXPECT_NE(text.find("ID: " + u.shortCode), std::string::npos);
+  EXPECT_NE(text.find("Teil N-1"), std::string::npos);
+  EXPECT_NE(text.find("Teil K-1"), std::string::npos);
+  EXPECT_NE(text.find("Apple iPad Air"), std::string::npos);
+  EXPECT_NE(text.find("Apple iPhone 14"), std::string::npos);
+  EXPECT_NE(text.find("B7"), std::string::npos) << text;
+  EXPECT_NE(text.find("Geliefert: 09.04.2025"), std::string::npos);
+
+  // Pressed again, and twice quickly: nothing more is booked; the labels can be printed again.
+  book(bloc);
+  bloc->add(AddDelivery{"Nord", "LS-7"});
+  book(bloc);
+  EXPECT_EQ(unitCount(), 5);
+  EXPECT_EQ(bloc->state().status, AddPartStatus::error);
+  EXPECT_NE(bloc->state().message->find("bereits gebucht"), std::string::npos);
+  bloc->add(GenerateNewPartLabelPdf{units});
+  bloc->waitUntilIdle();
+  EXPECT_EVENTUALLY_EQ(openedFiles().size(), 2u);
+
+  // A line added afterwards is booked alone.
+  bloc->add(PartChanged{product("N-2"), 2, {}, std::nullopt});
+  book(bloc);
+  EXPECT_EQ(unitCount(), 7);
+  EXPECT_EQ(bloc->state().individualParts->size(), 2u);
+}
+
+TEST_F(IntakeTest, DoubleClickOnSaveBooksOnce) {
+  auto bloc = openIntake(false);
+  bloc->add(PartChanged{product("D-1"), 3, {}, std::nullopt});
+  bloc->waitUntilIdle();
+  QApplication::processEvents();
+  auto* save = screen->findChild<QPushButton*>("addPart.save");
+  QTest::mouseDClick(save, Qt::LeftButton);
+  save->click();
+  bloc->waitUntilIdle();
+  EXPECT_EQ(unitCount(), 3);
+  EXPECT_EQ(productCount(), 1);
+  // Product mode: no supplier data on the units.
+  const auto unit = parts->listIndividualParts(bloc->state().bookings[0].partId).items.at(0);
+  EXPECT_EQ(unit.supplier, "");
+  EXPECT_FALSE(unit.deliveryNoteId.has_value());
+}
+
+TEST_F(IntakeTest, AFailureAtTheThirdUnitIsResumedWithoutDuplicates) {
+  auto client = std::make_shared<UnitWritesFail>(user);
+  client->failFrom = 3;
+  auto bloc = openIntake(true, std::make_shared<AppwritePartRepository>(client));
+  bloc->add(PartChanged{product("F-1", 0), 4, {}, std::nullopt});
+  book(bloc);
+  EXPECT_EQ(bloc->state().status, AddPartStatus::error);
+  EXPECT_EVENTUALLY_EQ(barText(screen).startsWith("beim Speichern der Lieferung ist ein Fehler"),
+                       true);
+  EXPECT_EQ(unitCount(), 2);
+  client->failFrom = 0;
+  book(bloc);
+  EXPECT_EQ(bloc->state().status, AddPartStatus::loaded);
+  EXPECT_EQ(unitCount(), 4);
+  EXPECT_EQ(productCount(), 1);
+  EXPECT_EQ(bloc->state().individualParts->size(), 4u);
+}
+
+TEST_F(IntakeTest, NoLinesIsRefusedAndTheNoteFileIsAtMostOneMebibyte) {
+  auto bloc = openIntake(true);
+  book(bloc);
+  EXPECT_EQ(bloc->state().message, "Die Lieferung enthält keine Produkte");
+  EXPECT_EVENTUALLY_EQ(barText(screen), "Die Lieferung enthält keine Produkte");
+  EXPECT_EQ(productCount(), 0);
+
+  const QString dir = QString::fromStdString(std::string(getenv("KORVANTO_DOWNLOADS_DIR")));
+  auto file = [&](const char* name, qint64 size) {
+    const QString path = dir + "/" + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(size, 'x'));
+    return path.toStdString();
+  };
+  const auto exact = file("genau.pdf", 1048576);
+  bloc->add(ChangedDeliveryNotePdf{exact});
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().deliveryNoteFile, exact);
+  EXPECT_EQ(bloc->state().deliveryNoteBytes->size(), 1048576u);
+  bloc->add(ChangedDeliveryNotePdf{file("gross.pdf", 1048577)});
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().message,
+            "Die Datei ist zu groß. Wählen Sie eine Datei mit einer Größe von unter 1 MB aus");
+  EXPECT_EQ(bloc->state().deliveryNoteFile, exact);  // the earlier file stays
+  bloc->add(ChangedDeliveryNotePdf{std::nullopt});   // a cancelled picker changes nothing
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().deliveryNoteFile, exact);
+
+  // Booked with the note: one upload, the units name the file.
+  bloc->add(PartChanged{product("P-1"), 1, {}, std::nullopt});
+  book(bloc, "Nord", "LS-PDF");
+  const auto unit = parts->listIndividualPartsFromDeliveryNote("LS-PDF", 0).items.at(0);
+  ASSERT_TRUE(unit.deliveryNoteId.has_value());
+  EXPECT_EQ(parts->downloadDeliveryNote(*unit.deliveryNoteId).size(), 1048576u);
+}
+
+}  // namespace
+}  // namespace korvanto::test
