@@ -1,6 +1,7 @@
 // Display parts: money and statistic texts, the cancelled stamp, choice lists, the
 // settings grid and its masonry, the optional positions of an estimate, the overlay.
 #include <gtest/gtest.h>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>

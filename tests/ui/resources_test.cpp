@@ -563,7 +563,7 @@ TEST_F(ResourcesUi, LoanerFindsItsDeviceEditsHistoryByEntryAndShowsARefusedDelet
   auto bloc =
       std::make_shared<AddLoanerBloc>(l, context.repositories.devices, context.repositories.loaners,
                                       BlocOptions{.inlineMode = true});
-  bloc->add(LoadDevices{});
+  bloc->add(loaner_editor::LoadDevices{});
   ASSERT_TRUE(bloc->state().device);
   EXPECT_EQ(bloc->state().device->id, x1.id);  // the exact model, not "X1 Pro"
 

@@ -15,6 +15,7 @@
 #include "packages/part_repository/part_repo.h"
 #include "packages/store_repository/models/store.h"
 #include "packages/store_repository/store_repo.h"
+#include "packages/part_repository/models/tax.h"
 #include "platform/bloc/bloc.h"
 
 namespace korvanto {
@@ -50,7 +51,6 @@ struct AddInvoiceState {
   bool operator==(const AddInvoiceState&) const = default;
 };
 
-struct LoadTaxes {};
 struct LoadInvoiceById {
   std::optional<Invoice> invoice;
   std::optional<std::string> invoiceId;

@@ -13,6 +13,7 @@
 #include "core/utils/save_csv_file.h"
 #include "packages/device_repository/device_repo.h"
 #include "packages/part_repository/part_repo.h"
+#include "packages/part_repository/models/tax.h"
 #include "platform/bloc/bloc.h"
 
 namespace korvanto {
@@ -38,7 +39,6 @@ struct PartState {
   bool operator==(const PartState&) const = default;
 };
 
-struct LoadTaxes {};
 struct PartSubscribe {};
 struct LoadPart {
   std::optional<long long> offset;

@@ -18,4 +18,8 @@ struct Tax {
   bool operator==(const Tax&) const = default;
 };
 
+// The event of every screen container that needs the shop's rates first (product
+// list, invoice editor): one type, as both pages can meet in one translation unit.
+struct LoadTaxes {};
+
 }  // namespace korvanto
