@@ -1,6 +1,6 @@
 // The condition containers on their own, handling events inline on the test's thread.
-#include "features/conditions/blocs/condition_bloc.h"
-#include "features/conditions/blocs/add_condition_bloc.h"
+#include "features/catalogue/blocs/condition_bloc.h"
+#include "features/catalogue/blocs/add_condition_bloc.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -106,12 +106,12 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   c.name = "Neu";
   editor.add(AddCondition{c});
   ASSERT_EQ(editor.state().status, AddConditionStatus::saved);
-  ASSERT_TRUE(editor.state().condition);
-  Condition stored = *editor.state().condition;
+  ASSERT_TRUE(editor.state().record);
+  Condition stored = *editor.state().record;
   EXPECT_EQ(stored.id.size(), 20u);
   stored.name = "Neuwertig";
   editor.add(EditCondition{stored});
-  EXPECT_EQ(editor.state().condition->name, "Neuwertig");
+  EXPECT_EQ(editor.state().record->name, "Neuwertig");
   EXPECT_EQ(repo->listAllConditions().size(), 31u);
 
   Condition gone = stored;
@@ -119,7 +119,7 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   editor.add(EditCondition{gone});
   EXPECT_EQ(editor.state().status, AddConditionStatus::error);
   EXPECT_TRUE(editor.state().message);
-  EXPECT_EQ(editor.state().condition->name, "Neuwertig");  // the record edited stays
+  EXPECT_EQ(editor.state().record->name, "Neuwertig");  // the record edited stays
 
   editor.add(DeleteCondition{stored});
   EXPECT_EQ(editor.state().status, AddConditionStatus::loading);  // nothing after a delete

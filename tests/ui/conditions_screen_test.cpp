@@ -9,8 +9,8 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
-#include "features/conditions/screens/add_condition_screen.h"
-#include "features/conditions/screens/conditions_screen.h"
+#include "features/catalogue/screens/add_condition_screen.h"
+#include "features/catalogue/screens/conditions_screen.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {

@@ -6,7 +6,7 @@ namespace korvanto {
 
 void composeHomePages(HomeDeps& deps) {
   addJobPages(deps);
-  addConditionPages(deps);
+  addCataloguePages(deps);
 }
 
 }  // namespace korvanto

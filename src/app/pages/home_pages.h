@@ -11,6 +11,6 @@ void composeHomePages(HomeDeps& deps);
 
 // One per feature; composeHomePages calls each.
 void addJobPages(HomeDeps& deps);
-void addConditionPages(HomeDeps& deps);
+void addCataloguePages(HomeDeps& deps);
 
 }  // namespace korvanto

@@ -1,7 +1,7 @@
 #include <QWidget>
 
 #include "app/pages/home_pages.h"
-#include "features/conditions/screens/conditions_screen.h"
+#include "features/catalogue/screens/conditions_screen.h"
 #include "features/home/screens/home_content.h"
 
 namespace korvanto {
@@ -18,7 +18,7 @@ HomeContent conditionsPage(const HomeContentContext& c, QWidget* parent) {
 
 }  // namespace
 
-void addConditionPages(HomeDeps& deps) {
+void addCataloguePages(HomeDeps& deps) {
   deps.pages[HomeStatus::conditions] = conditionsPage;
 }
 
