@@ -33,8 +33,9 @@ TEST_F(ConditionContainers, PageOffsetsFollowThePreviousAnswersTotal) {
   const Case cases[] = {
       {"negative starts at 0", std::nullopt, -25, 0, 25},
       {"beyond a total of 30 and a page long: one page back", std::nullopt, 50, 25, 5},
-      {"equal to the total: an empty page", std::nullopt, 30, 30, 0},
-      {"beyond a total of 10 but below a page: kept", "Kratzer", 20, 20, 0},
+      // Kept by the offset rule, but empty: the last page that still has records.
+      {"equal to the total: the last page", std::nullopt, 30, 25, 5},
+      {"beyond a total of 10 but below a page: the last page", "Kratzer", 20, 0, 10},
       {"no offset: the first page of the search", "Kratzer", std::nullopt, 0, 10},
   };
   for (const Case& c : cases) {
@@ -122,13 +123,15 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   EXPECT_EQ(editor.state().record->name, "Neuwertig");  // the record edited stays
 
   editor.add(DeleteCondition{stored});
-  EXPECT_EQ(editor.state().status, AddConditionStatus::loading);  // nothing after a delete
+  EXPECT_EQ(editor.state().status, AddConditionStatus::deleted);  // the page closes now
   EXPECT_EQ(repo->listAllConditions().size(), 30u);
 }
 
 TEST_F(ConditionContainers, ARealtimeChangeReloadsThePageAsAskedFor) {
   auto bloc = std::make_shared<ConditionBloc>(repo);
+  // The first load learns the total; one queued behind it would replace it unasked.
   bloc->add(LoadCondition{.offset = 25});
+  bloc->waitUntilIdle();
   bloc->add(LoadCondition{.offset = 25});
   bloc->add(ConditionSubscribe{});
   bloc->waitUntilIdle();

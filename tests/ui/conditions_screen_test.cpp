@@ -195,7 +195,7 @@ TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   dialog = find<QDialog>(page, "deleteDialog");
   ASSERT_NE(dialog, nullptr);
   click(dialog, "deleteDialog.confirm");
-  EXPECT_EQ(editor(), nullptr);  // the page closes at once
+  EXPECT_EVENTUALLY_EQ(editor(), nullptr);  // the page closes once the condition is gone
   EXPECT_EVENTUALLY_EQ(conditionCount(), 0);
   EXPECT_EVENTUALLY_EQ(rows(), 0);
   EXPECT_EVENTUALLY_EQ(count(), QString("Zustände (0)"));

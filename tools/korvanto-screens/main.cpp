@@ -17,6 +17,7 @@
 #include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "catalogue_screens.h"
 #include "components_gallery.h"
 #include "core/config.h"
 #include "dash_gallery.h"
@@ -94,6 +95,9 @@ class Renderer {
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderCatalogueScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
     }

@@ -35,18 +35,9 @@ CatalogueEditorFrame::CatalogueEditorFrame(const CatalogueTexts& texts, PageHost
   delete_->setVisible(false);
 
   auto* body = new QWidget(this);
-  auto* scroll = new QScrollArea(body);
-  scroll->setObjectName(texts_.editorName + QStringLiteral(".scroll"));
-  setKind(scroll, "plain");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* page = new QWidget(scroll);
-  auto* card = new QFrame(page);
+  QFrame* card = nullptr;
+  auto* scroll = makeCentredCard(texts_.editorName, 640, options_.mobile, body, &card);
   card_ = card;
-  card->setObjectName(texts_.editorName + QStringLiteral(".form"));
-  setKind(card, "card");
-  card->setMaximumWidth(640);
   auto* column = new QVBoxLayout(card);
   const int inner = options_.mobile ? 16 : 24;
   column->setContentsMargins(inner, inner, inner, inner);
@@ -54,18 +45,8 @@ CatalogueEditorFrame::CatalogueEditorFrame(const CatalogueTexts& texts, PageHost
   fields_ = new QVBoxLayout;
   fields_->setSpacing(18);
   column->addLayout(fields_);
-
-  // The form grows with the window up to 640 pixels and stays centred.
-  auto* centred = new QHBoxLayout;
-  centred->addStretch(1);
-  centred->addWidget(card, 100);
-  centred->addStretch(1);
-  auto* pageColumn = new QVBoxLayout(page);
-  const int outer = options_.mobile ? 8 : 16;
-  pageColumn->setContentsMargins(outer, 24, outer, 24);
-  pageColumn->addLayout(centred);
-  pageColumn->addStretch(1);
-  scroll->setWidget(page);
+  below_ = new QVBoxLayout;
+  below_->setSpacing(12);
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 0, 0, 0);
   bodyColumn->addWidget(scroll);
@@ -80,6 +61,32 @@ CatalogueEditorFrame::CatalogueEditorFrame(const CatalogueTexts& texts, PageHost
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
   shortcut->setContext(Qt::WidgetWithChildrenShortcut);
   connect(shortcut, &QShortcut::activated, this, [this] { save(); });
+}
+
+QScrollArea* makeCentredCard(const QString& name, int maxWidth, bool mobile, QWidget* parent,
+                             QFrame** card) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(name + QStringLiteral(".scroll"));
+  setKind(scroll, "plain");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(scroll);
+  *card = new QFrame(page);
+  (*card)->setObjectName(name + QStringLiteral(".form"));
+  setKind(*card, "card");
+  (*card)->setMaximumWidth(maxWidth);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(*card, 100);
+  centred->addStretch(1);
+  auto* pageColumn = new QVBoxLayout(page);
+  const int outer = mobile ? 8 : 16;
+  pageColumn->setContentsMargins(outer, 24, outer, 24);
+  pageColumn->addLayout(centred);
+  pageColumn->addStretch(1);
+  scroll->setWidget(page);
+  return scroll;
 }
 
 CustomTextField* CatalogueEditorFrame::addIndexField(const QString& description) {
@@ -114,8 +121,10 @@ void CatalogueEditorFrame::finishForm() {
       texts_.editorName + QStringLiteral(".save"), {.text = texts_.saveLabel, .saveSuffix = true},
       [this] { save(); }, card_);
   save_->setAutoDefault(false);
-  static_cast<QVBoxLayout*>(card_->layout())->addSpacing(6);
-  card_->layout()->addWidget(save_);
+  auto* column = static_cast<QVBoxLayout*>(card_->layout());
+  column->addSpacing(6);
+  column->addWidget(save_);
+  column->addLayout(below_);
 }
 
 void CatalogueEditorFrame::showFrame(bool editing, bool loading) {
@@ -154,7 +163,9 @@ void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditor
 
 void CatalogueEditorFrame::save() {
   if (saving_ || deleting_) return;  // one save at a time: a second click must not create twice
-  if (sendSave()) saving_ = true;
+  // Set first: a container that answers at once (tests) resets it inside sendSave.
+  saving_ = true;
+  if (!sendSave()) saving_ = false;
 }
 
 void CatalogueEditorFrame::askDelete() {

@@ -22,7 +22,9 @@
 #include "components/text_field.h"
 #include "core/date_time.h"
 
+class QFrame;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace korvanto {
@@ -30,6 +32,11 @@ namespace korvanto {
 class CustomAppBar;
 class LoadingOverlay;
 class PageHost;
+
+// A scrolling page body with one card centred in it, growing with the window up to
+// maxWidth: the editors' form. objectNames <name>.scroll and <name>.form.
+QScrollArea* makeCentredCard(const QString& name, int maxWidth, bool mobile, QWidget* parent,
+                             QFrame** card);
 
 struct CatalogueEditorOptions {
   // Opened by another feature to make a record on the fly: the page closes itself
@@ -46,6 +53,8 @@ class CatalogueEditorFrame : public QWidget {
 
   // The fields go here; the save button follows them.
   QVBoxLayout* form() const { return fields_; }
+  // Below the save button (a device's prices).
+  QVBoxLayout* belowSave() const { return below_; }
   QWidget* card() const { return card_; }
   // "Index" (whole number, required, at most 64 bits) and "Bezeichnung" (required).
   CustomTextField* addIndexField(const QString& description = {});
@@ -81,6 +90,7 @@ class CatalogueEditorFrame : public QWidget {
   QToolButton* delete_;
   QWidget* card_;
   QVBoxLayout* fields_;
+  QVBoxLayout* below_;
   QPushButton* save_ = nullptr;
   LoadingOverlay* loading_;
   bool saving_ = false;    // a save was sent and has not been answered yet
