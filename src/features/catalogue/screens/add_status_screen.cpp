@@ -142,6 +142,13 @@ AddStatusScreen::AddStatusScreen(std::shared_ptr<AddStatusBloc> bloc, PageHost& 
     type_->setItemData(i, QString::fromStdString(statusTypeDescription(type)), Qt::ToolTipRole);
   }
   type_->setMinimumHeight(40);
+  // Drawn like the text fields around it.
+  const Theme& theme = currentTheme();
+  type_->setStyleSheet(
+      QStringLiteral("QComboBox#addStatus\\.type { border: 1px solid %1; border-radius: 10px; "
+                     "padding: 4px 14px; background: %2; color: %3; }"
+                     "QComboBox#addStatus\\.type::drop-down { border: none; width: 28px; }")
+          .arg(theme.outline.name(), theme.fieldFill.name(), theme.onSurface.name()));
   connect(type_, &QComboBox::activated, this, [blocPtr](int i) {
     if (i >= 0 && i < kStatusTypeCount)
       blocPtr->add(ChangeStatusValue{.type = static_cast<StatusType>(i)});
