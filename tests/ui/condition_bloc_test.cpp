@@ -1,6 +1,10 @@
 // The condition containers on their own, handling events inline on the test's thread.
-#include "features/conditions/blocs/condition_bloc.h"
-#include "features/conditions/blocs/add_condition_bloc.h"
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "features/catalogue/blocs/condition_bloc.h"
+#include "features/catalogue/blocs/add_condition_bloc.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -33,8 +37,9 @@ TEST_F(ConditionContainers, PageOffsetsFollowThePreviousAnswersTotal) {
   const Case cases[] = {
       {"negative starts at 0", std::nullopt, -25, 0, 25},
       {"beyond a total of 30 and a page long: one page back", std::nullopt, 50, 25, 5},
-      {"equal to the total: an empty page", std::nullopt, 30, 30, 0},
-      {"beyond a total of 10 but below a page: kept", "Kratzer", 20, 20, 0},
+      // Kept by the offset rule, but empty: the last page that still has records.
+      {"equal to the total: the last page", std::nullopt, 30, 25, 5},
+      {"beyond a total of 10 but below a page: the last page", "Kratzer", 20, 0, 10},
       {"no offset: the first page of the search", "Kratzer", std::nullopt, 0, 10},
   };
   for (const Case& c : cases) {
@@ -106,12 +111,12 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   c.name = "Neu";
   editor.add(AddCondition{c});
   ASSERT_EQ(editor.state().status, AddConditionStatus::saved);
-  ASSERT_TRUE(editor.state().condition);
-  Condition stored = *editor.state().condition;
+  ASSERT_TRUE(editor.state().record);
+  Condition stored = *editor.state().record;
   EXPECT_EQ(stored.id.size(), 20u);
   stored.name = "Neuwertig";
   editor.add(EditCondition{stored});
-  EXPECT_EQ(editor.state().condition->name, "Neuwertig");
+  EXPECT_EQ(editor.state().record->name, "Neuwertig");
   EXPECT_EQ(repo->listAllConditions().size(), 31u);
 
   Condition gone = stored;
@@ -119,16 +124,18 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   editor.add(EditCondition{gone});
   EXPECT_EQ(editor.state().status, AddConditionStatus::error);
   EXPECT_TRUE(editor.state().message);
-  EXPECT_EQ(editor.state().condition->name, "Neuwertig");  // the record edited stays
+  EXPECT_EQ(editor.state().record->name, "Neuwertig");  // the record edited stays
 
   editor.add(DeleteCondition{stored});
-  EXPECT_EQ(editor.state().status, AddConditionStatus::loading);  // nothing after a delete
+  EXPECT_EQ(editor.state().status, AddConditionStatus::deleted);  // the page closes now
   EXPECT_EQ(repo->listAllConditions().size(), 30u);
 }
 
 TEST_F(ConditionContainers, ARealtimeChangeReloadsThePageAsAskedFor) {
   auto bloc = std::make_shared<ConditionBloc>(repo);
+  // The first load learns the total; one queued behind it would replace it unasked.
   bloc->add(LoadCondition{.offset = 25});
+  bloc->waitUntilIdle();
   bloc->add(LoadCondition{.offset = 25});
   bloc->add(ConditionSubscribe{});
   bloc->waitUntilIdle();
@@ -139,6 +146,66 @@ TEST_F(ConditionContainers, ARealtimeChangeReloadsThePageAsAskedFor) {
     return s.status == ConditionStatus::loaded && s.totalDocumentCount == 31 && s.data &&
            s.data->size() == 6 && s.offset == 25;
   }));
+  bloc->close();
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+// The first search waits until the test lets it go, so that later events queue behind it.
+class GatedConditions : public AppwriteConditionRepository {
+ public:
+  using AppwriteConditionRepository::AppwriteConditionRepository;
+  PagedResult<Condition> queryConditions(const std::string& text, long long offset) override {
+    if (!entered_.exchange(true)) {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [this] { return open_; });
+    }
+    ++queries;
+    return AppwriteConditionRepository::queryConditions(text, offset);
+  }
+  bool entered() const { return entered_; }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  std::atomic<int> queries{0};
+
+ private:
+  std::atomic<bool> entered_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+TEST_F(ConditionContainers, OnlyTheNewestOfOverlappingLoadsIsDrawn) {
+  auto gated = std::make_shared<GatedConditions>(user);
+  auto bloc = std::make_shared<ConditionBloc>(gated);
+  std::mutex seenMutex;
+  std::vector<ConditionState> loaded;
+  bloc->listen([&](const ConditionState& s) {
+    std::lock_guard lock(seenMutex);
+    if (s.status == ConditionStatus::loaded) loaded.push_back(s);
+  });
+  bloc->add(LoadCondition{.query = "Kr"});
+  ASSERT_TRUE(waitFor([&] { return gated->entered(); }));
+  // Keystrokes while the first search runs, and a storm of changes behind them.
+  bloc->add(LoadCondition{.query = "Krat"});
+  bloc->add(LoadCondition{.query = "Kratzer"});
+  for (int i = 0; i < 5; ++i) bloc->add(LoadCondition{.change = true});
+  gated->open();
+  bloc->waitUntilIdle();
+  std::lock_guard lock(seenMutex);
+  // The first answer came too late to be drawn; "Krat" was never asked; the changes
+  // reload the newest search once.
+  ASSERT_FALSE(loaded.empty());
+  for (const auto& s : loaded) EXPECT_EQ(s.query, "Kratzer");
+  EXPECT_EQ(gated->queries.load(), 3);  // "Kr", "Kratzer", one change
+  EXPECT_EQ(loaded.back().totalDocumentCount, 10);
   bloc->close();
 }
 

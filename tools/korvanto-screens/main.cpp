@@ -18,12 +18,13 @@
 #include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "catalogue_screens.h"
 #include "components_gallery.h"
 #include "core/config.h"
 #include "dash_gallery.h"
 #include "demo_shop.h"
-#include "features/conditions/screens/add_condition_screen.h"
-#include "features/conditions/screens/conditions_screen.h"
+#include "features/catalogue/screens/add_condition_screen.h"
+#include "features/catalogue/screens/conditions_screen.h"
 #include "home_screens.h"
 #include "invoice_screens.h"
 #include "index_page.h"
@@ -110,6 +111,9 @@ class Renderer {
                                     [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderPartsScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
                                   [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderCatalogueScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

@@ -6,11 +6,11 @@ namespace korvanto {
 
 void composeHomePages(HomeDeps& deps) {
   addJobPages(deps);
-  addConditionPages(deps);
   addAdministrationPages(deps);
   addResourcePages(deps);
   addInvoicePages(deps);
   addPartPages(deps);
+  addCataloguePages(deps);
 }
 
 }  // namespace korvanto

@@ -11,10 +11,10 @@ void composeHomePages(HomeDeps& deps);
 
 // One per feature; composeHomePages calls each.
 void addJobPages(HomeDeps& deps);
-void addConditionPages(HomeDeps& deps);
 void addAdministrationPages(HomeDeps& deps);
 void addResourcePages(HomeDeps& deps);
 void addInvoicePages(HomeDeps& deps);
 void addPartPages(HomeDeps& deps);
+void addCataloguePages(HomeDeps& deps);
 
 }  // namespace korvanto

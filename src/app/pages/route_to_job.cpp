@@ -10,6 +10,8 @@
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
+#include "features/catalogue/screens/add_device_screen.h"
+#include "features/catalogue/screens/add_error_screen.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 
@@ -88,8 +90,6 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
                                  std::function<void()> closed) {
     routeToInvoice(from, context, {.invoice = invoice}, std::move(closed));
   };
-  // The customer, device and error pages come later; until then their seams stay
-  // empty and the editor says so.
   // A used piece opens the delivery note it came with, read through the editor's own
   // device repository.
   editor.routeToDeliveryNote = [context, devices = bloc->repositories().device](
@@ -99,6 +99,18 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
                         {.individualPartId = individualPartId, .devices = devices},
                         std::move(closed));
   };
+  // A device or fault made on the fly: the editor closes after its save and hands the
+  // stored record back from its own container.
+  editor.routeToDevice = [devices = bloc->repositories().device, errors = bloc->repositories().error](
+                             QWidget* from, std::function<void(std::optional<Device>)> done) {
+    korvanto::routeToDevice(from, devices, errors, true, std::nullopt, std::move(done));
+  };
+  editor.routeToError = [errors = bloc->repositories().error](
+                            QWidget* from, std::function<void(std::optional<Error>)> done) {
+    korvanto::routeToError(from, errors, true, std::nullopt, std::move(done));
+  };
+  // The customer page comes later; until then its seam stays empty and the editor says
+  // so.
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);
