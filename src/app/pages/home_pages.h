@@ -12,5 +12,11 @@ void composeHomePages(HomeDeps& deps);
 // One per feature; composeHomePages calls each.
 void addJobPages(HomeDeps& deps);
 void addConditionPages(HomeDeps& deps);
+void addGeneralSettingsPages(HomeDeps& deps);
+
+struct GeneralSettingsContext;
+struct HomeContentContext;
+// The general settings' seams from the home page's containers (also for tests).
+GeneralSettingsContext generalSettingsContext(const HomeContentContext& c);
 
 }  // namespace korvanto
