@@ -143,17 +143,17 @@ class GeneralSettings : public ShopTest {
     QTest::mouseClick(b, Qt::LeftButton);
   }
   // Waits for a message bar with the text, taking earlier ones away.
+  QStringList barsSeen;
   bool bar(const QString& text) {
-    return waitFor([&] {
+    const bool seen = waitFor([&] {
       auto* shown = MessageBar::shownIn(host.get());
       if (!shown) return false;
-      if (shown->text() == text) {
-        shown->dismiss();
-        return true;
-      }
+      barsSeen << shown->text();
       shown->dismiss();
-      return false;
+      return barsSeen.last() == text;
     });
+    EXPECT_TRUE(seen) << barsSeen.join(" | ").toStdString();
+    return seen;
   }
   Json storeDoc() { return storeDocument(); }
   Store updatedStore() { return *shop->state().store; }
@@ -290,11 +290,11 @@ TEST_F(GeneralSettings, TaxRowsAddEditRemoveAndUnreadableEntries) {
   click(page, "tax.remove2");  // never stored: no delete is asked for
   ASSERT_TRUE(waitFor([&] { return !page->findChild<CustomTextField*>("tax.row2Field"); }));
 
-  field(page, "tax.row1")->setText("sieben");
+  field(page, "tax.row1")->setText("1.000,50");
   field(page, "tax.row1")->save();
   click(page, "tax.save");
   EXPECT_EQ(field(page, "tax.row1")->error(), "Bitte eine gültige Dezimalzahl eingeben");
-  EXPECT_EQ(field(page, "tax.row1")->text(), "sieben");  // kept, never "0,00"
+  EXPECT_EQ(field(page, "tax.row1")->text(), "1.000,50");  // kept, never "0,00"
   QTest::qWait(50);
   EXPECT_EQ(parts.listTaxRates().total, 1);
 
@@ -333,6 +333,7 @@ TEST_F(GeneralSettings, CostEstimateFeeAndInvoiceText) {
 class GeneralSettingsMail : public GeneralSettings {
  protected:
   ScopedEnv ca_{"KORVANTO_MAIL_CA_FILE", SmtpTestServer::caFile()};
+  ScopedEnv status_{"KORVANTO_STATUS_PAGE_URL", "https://status.example.de/auftrag/"};
   SmtpTestServer smtp{SmtpTestServer::Mode::ImplicitTls,
                       "werkstatt@example.de:richtiges-passwort"};
 };
@@ -365,7 +366,8 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
   field(page, "smtp.password")->setText("richtiges-passwort");
   click(page, "smtp.save");
   ASSERT_TRUE(bar("der SMTP-Client wurden erfolgreich gespeichert"));
-  ASSERT_TRUE(waitFor([&] { return updatedStore().customSMTP.has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return updatedStore().customSMTP.has_value(); }))
+      << storeDoc()["customSMTP"].dump();
   EXPECT_TRUE(find<QAbstractButton>(page, "smtp.delete")->isVisible());
   host->closePage(page);
 

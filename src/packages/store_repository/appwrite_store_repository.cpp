@@ -158,8 +158,19 @@ frame::StreamSubscription AppwriteStoreRepository::store(
     std::function<void(std::optional<Store>)> listener) {
   std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." +
                         ids::stores + ".documents." + StoreContext::storeId();
+  // The channel carries the document without its secrets (the mail server): it is read
+  // again, or the shop would lose its own mail server with every change.
+  auto reread = [databases = databases_](const Json& payload) {
+    const std::string id = json::reqString(payload, "$id");
+    try {
+      return readStore(databases.getDocument(ids::globalDatabase, ids::stores, id));
+    } catch (const backend::BackendException& e) {
+      logger().e("Der geänderte Shop konnte nicht gelesen werden: ", e);
+      throw;
+    }
+  };
   return frame::StreamSubscription(
-      frame::mappedStream<Store>(realtime_, channel, readStore, std::move(listener)));
+      frame::mappedStream<Store>(realtime_, channel, reread, std::move(listener)));
 }
 
 NextNumbers AppwriteStoreRepository::getNumbers() {
