@@ -26,6 +26,7 @@ EditGroupsDialog::EditGroupsDialog(std::shared_ptr<FooterBloc> bloc, std::size_t
   if (const auto* e = std::get_if<std::vector<Error>>(&targets); e && notice.errorBased)
     errorRules_ = *e;
   setHeading(QStringLiteral("Regeln bearbeiten"));
+  setMinimumWidth(std::min(560, dialogConstraints(parent).width()));
   auto muted = [this](const QString& text) {
     auto* l = new QLabel(text, this);
     l->setWordWrap(true);
@@ -173,7 +174,12 @@ void EditGroupsDialog::refresh() {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     auto* tile = makeActionButton(
         QStringLiteral("editGroups.target") + QString::number(i),
-        {.text = texts[i], .icon = Icon::remove, .kind = "flat", .tooltip = QStringLiteral("Entfernen")},
+        {.text = texts[i],
+         .icon = Icon::remove,
+         .tooltip = QStringLiteral("Entfernen"),
+         .color = currentTheme().container,
+         .textColor = currentTheme().onSurface,
+         .lightText = true},
         [this, i] {
           if (errorBased_) {
             if (i < errorRules_.size()) errorRules_.erase(errorRules_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -49,7 +49,7 @@ NumbersErrorDialog::NumbersErrorDialog(std::shared_ptr<NumbersBloc> bloc,
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(makeActionButton(
       QStringLiteral("numbersError.adjust"),
-      {.text = QStringLiteral("Anpassen & speichern"),
+      {.text = QStringLiteral("Anpassen && speichern"),
        .icon = Icon::check,
        .tooltip = QStringLiteral("Die Nummernkreise werden\nangepasst und gespeichert"),
        .color = QColor(0x2e, 0x9e, 0x4f)},

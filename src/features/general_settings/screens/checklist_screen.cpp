@@ -27,9 +27,8 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
     rows_ = new QVBoxLayout;
     rows_->setSpacing(8);
     column()->addLayout(rows_);
-    column()->addWidget(makeActionButton(
-        name() + ".add",
-        {.text = QStringLiteral("Kriterium hinzufügen"), .icon = Icon::add, .kind = "flat"},
+    column()->addWidget(makeSettingsAddButton(
+        name() + ".add", QStringLiteral("Kriterium hinzufügen"),
         [this] {
           change([](ChecklistItems& items) {
             ChecklistItem item;

@@ -40,12 +40,9 @@ class FooterPage : public GeneralSettingsPage {
     blocks_ = new QVBoxLayout;
     blocks_->setSpacing(12);
     column()->addLayout(blocks_);
-    column()->addWidget(makeActionButton(
-        name() + ".add",
-        {.text = QStringLiteral("+"),
-         .saveIcon = false,
-         .tooltip = QStringLiteral("Neuen Abschnitt\nhinzufügen")},
-        [this] { bloc_->add(AddNotice{}); }, this));
+    column()->addWidget(makeSettingsAddButton(name() + ".add",
+                                              QStringLiteral("Neuen Abschnitt\nhinzufügen"),
+                                              [this] { bloc_->add(AddNotice{}); }, this));
     addSaveButton([this] {
       commitFocused();
       bloc_->add(EditFooter{});

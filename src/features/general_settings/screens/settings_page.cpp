@@ -114,4 +114,16 @@ QLabel* makeSettingsCaption(const QString& text, QWidget* parent) {
   return label;
 }
 
+QPushButton* makeSettingsAddButton(const QString& objectName, const QString& tooltip,
+                                   std::function<void()> onPressed, QWidget* parent) {
+  const Theme& t = currentTheme();
+  return makeActionButton(objectName,
+                          {.text = QString(),
+                           .icon = Icon::add,
+                           .tooltip = tooltip,
+                           .color = t.container,
+                           .textColor = t.muted},
+                          std::move(onPressed), parent);
+}
+
 }  // namespace korvanto

@@ -55,7 +55,10 @@ class GeneralSettingsPage : public QWidget {
   LoadingOverlay* loading_;
 };
 
-// Pixel-free look of the caption rows ("Appfarbe:").
+// The bold caption rows ("Appfarbe:").
 QLabel* makeSettingsCaption(const QString& text, QWidget* parent);
+// The full-width add button of the row lists: a grey plus on the quiet panel colour.
+QPushButton* makeSettingsAddButton(const QString& objectName, const QString& tooltip,
+                                   std::function<void()> onPressed, QWidget* parent);
 
 }  // namespace korvanto

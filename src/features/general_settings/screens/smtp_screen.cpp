@@ -40,6 +40,9 @@ class SmtpPage : public GeneralSettingsPage {
         name() + ".password",
         {.label = QStringLiteral("Passwort"),
          .kind = FieldKind::password,
+         .hint = bloc_->state().smtp ? QStringLiteral("leer lassen, um das gespeicherte "
+                                                      "Passwort zu behalten")
+                                     : QString(),
          .obscureText = true,
          .extraValidator = [this] { return checkPassword(); }},
         this);

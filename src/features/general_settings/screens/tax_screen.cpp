@@ -25,10 +25,9 @@ class TaxPage : public GeneralSettingsPage {
     rows_ = new QVBoxLayout;
     rows_->setSpacing(8);
     column()->addLayout(rows_);
-    column()->addWidget(makeActionButton(
-        name() + ".add",
-        {.text = QStringLiteral("Steuersatz hinzufügen"), .icon = Icon::add, .kind = "flat"},
-        [this] { bloc_->add(AddTaxRow{}); }, this));
+    column()->addWidget(makeSettingsAddButton(name() + ".add",
+                                              QStringLiteral("Steuersatz hinzufügen"),
+                                              [this] { bloc_->add(AddTaxRow{}); }, this));
     addSaveButton([this] {
       for (auto* f : fields_)
         if (f->editor()->hasFocus()) f->save();  // the row being typed in goes first
