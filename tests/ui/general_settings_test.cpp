@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -184,14 +185,16 @@ TEST_F(GeneralSettings, ListOpensEachPageAndTheFrameSavesOnlyOnTheButton) {
     QWidget* page = open(tile);
     ASSERT_NE(page, nullptr) << tile;
     EXPECT_EQ(top(), page);
-    auto* titleLabel = page->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively);
-    (void)titleLabel;
     QList<QLabel*> labels = page->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [&](QLabel* l) { return l->text() == QString::fromUtf8(title); }))
         << tile;
-    auto* save = page->findChild<QAbstractButton*>(QString::fromUtf8(tile) + ".save");
-    (void)save;
+    const QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
+    const bool saves = std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton* b) {
+      return b->objectName().endsWith(".save") &&
+             b->text() == QString::fromUtf8(title) + " speichern";
+    });
+    EXPECT_EQ(saves, std::string(tile) != "statistics") << tile;
     host->closePage(page);
     EXPECT_EQ(top(), list);
   }
@@ -387,7 +390,11 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
   for (auto* l : page->findChildren<QLabel*>()) texts << l->text();
   for (auto* e : page->findChildren<QLineEdit*>()) texts << e->text();
   EXPECT_FALSE(texts.join('\n').contains("richtiges-passwort"));
-  EXPECT_FALSE(logger().filePath().empty());
+  logger().flush();
+  QFile log(QString::fromStdString(logger().filePath()));
+  if (log.open(QIODevice::ReadOnly)) {
+    EXPECT_FALSE(log.readAll().contains("richtiges-passwort"));
+  }
 
   click(page, "smtp.delete");
   ASSERT_TRUE(waitFor([&] { return top() == list; }));
