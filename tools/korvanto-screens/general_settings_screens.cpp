@@ -167,7 +167,13 @@ void renderGeneralSettingsScreens(DemoShop& shop, const QSize& size, bool mobile
   c.store = store;
   c.devices = std::make_shared<AppwriteDeviceRepository>(shop.owner);
   c.errors = std::make_shared<AppwriteErrorRepository>(shop.owner);
-  c.parts = std::make_shared<AppwritePartRepository>(shop.owner);
+  auto parts = std::make_shared<AppwritePartRepository>(shop.owner);
+  static bool taxSeeded = false;
+  if (!taxSeeded) {
+    taxSeeded = true;
+    parts->updateTaxRates({}, {Tax{19.0, ""}, Tax{7.0, ""}}, {});
+  }
+  c.parts = parts;
   c.statistics = std::make_shared<AppwriteStatisticsRepository>(shop.owner);
   c.currentStore = [current] { return current; };
   c.workers = [] { return std::vector<Worker>{}; };
