@@ -564,20 +564,11 @@ Json openJournal(const Step& s) {
 
 // ---- number ranges ----
 
-// A whole number written in decimal digits; anything else is no number in use.
-long long numberInUse(const Json& document) {
-  const std::string text = storedText(document, "number");
-  if (text.empty() || text.size() > 18 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return 0;
-  return std::stoll(text);
-}
-
 // Sets the four counters of the shop's store document to the numbers before the wanted
-// next ones. Without force each wanted number must lie above the highest number in use
-// (by value: the texts order "99999" above "100000") and, when the caller says what it
-// loaded, above a counter that moved since: a number taken meanwhile may not have its
-// record yet. All of it in one step, so no number can be given out between check and write.
+// next ones. Without force, a counter that moved since the caller loaded it (a number
+// was taken meanwhile, its record may not exist yet) must stay below the wanted next
+// number. Checked and written in one step, so no number is given out in between; the
+// caller has checked the numbers in use before (a read that must not hold the shop).
 Json updateNumbersStep(const Step& s) {
   const std::string storeId = stepId(s.body, "storeID");
   const Json store = s.db.getDocument(ids::globalDatabase, ids::stores, storeId);
@@ -587,16 +578,11 @@ Json updateNumbersStep(const Step& s) {
     const char* label;
     const char* wantedKey;
     const char* counterKey;
-    const char* collection;
-    std::vector<std::string> filters;
   };
-  const Range ranges[] = {
-      {"Kundennummer", "customerNumber", "customerNumber", ids::customers,
-       {Query::notEqual("category", "Lieferant")}},
-      {"Lieferantennummer", "vendorNumber", "deliveryNumber", ids::customers,
-       {Query::equal("category", "Lieferant")}},
-      {"Auftragsnummer", "jobNumber", "jobNumber", ids::jobs, {}},
-      {"Rechnungsnummer", "invoiceNumber", "invoiceNumber", ids::invoices, {}}};
+  const Range ranges[] = {{"Kundennummer", "customerNumber", "customerNumber"},
+                          {"Lieferantennummer", "vendorNumber", "deliveryNumber"},
+                          {"Auftragsnummer", "jobNumber", "jobNumber"},
+                          {"Rechnungsnummer", "invoiceNumber", "invoiceNumber"}};
   const bool force = stepFlag(s.body, "force");
   const Json loaded = s.body.value("loaded", Json());
   Json counters = Json::object();
@@ -607,19 +593,12 @@ Json updateNumbersStep(const Step& s) {
       throw StepRefusal{kBadStepRequest};
     const auto wanted = static_cast<long long>(wantedValue);
     counters[r.counterKey] = wanted - 1;
-    if (force) continue;
-    long long highest = 0;
-    std::vector<std::string> filters = r.filters;
-    filters.insert(filters.begin(), Query::select({"number"}));
-    for (const auto& d : frame::listAllDocuments(s.db, s.database, r.collection, filters,
-                                                 frame::StopRule::untilTotal))
-      highest = std::max(highest, numberInUse(d));
-    if (loaded.is_object() && loaded.contains(r.wantedKey) && loaded[r.wantedKey].is_number()) {
-      const long long counter = json::intOr(store, r.counterKey, 0);
-      if (counter + 1 > loaded[r.wantedKey].get<long long>()) highest = std::max(highest, counter);
-    }
-    if (highest >= wanted)
-      errors.push_back(Json{{"label", r.label}, {"expected", highest + 1}, {"entered", wanted}});
+    if (force || !loaded.is_object() || !loaded.contains(r.wantedKey) ||
+        !loaded[r.wantedKey].is_number())
+      continue;
+    const long long counter = json::intOr(store, r.counterKey, 0);
+    if (counter + 1 > loaded[r.wantedKey].get<long long>() && counter >= wanted)
+      errors.push_back(Json{{"label", r.label}, {"expected", counter + 1}, {"entered", wanted}});
   }
   if (!errors.empty()) return Json{{"numbersErrors", errors}};
   s.db.updateDocument(ids::globalDatabase, ids::stores, storeId, counters);
