@@ -169,16 +169,18 @@ frame::StreamSubscription AppwriteStoreRepository::store(
     std::function<void(std::optional<Store>)> listener) {
   std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." +
                         ids::stores + ".documents." + StoreContext::storeId();
-  // The channel carries the document without its secrets (the mail server): it is read
-  // again, or the shop would lose its own mail server with every change.
+  // The channel carries the document without its secrets: the mail server is read from
+  // the stored document, or the shop would lose it with every change.
   auto reread = [databases = databases_](const Json& payload) {
-    const std::string id = json::reqString(payload, "$id");
+    Json document = payload;
     try {
-      return readStore(databases.getDocument(ids::globalDatabase, ids::stores, id));
+      const Json stored = databases.getDocument(ids::globalDatabase, ids::stores,
+                                                json::reqString(payload, "$id"));
+      if (auto it = stored.find("customSMTP"); it != stored.end()) document["customSMTP"] = *it;
     } catch (const backend::BackendException& e) {
-      logger().e("Der geänderte Shop konnte nicht gelesen werden: ", e);
-      throw;
+      logger().e("Der Mailserver des Shops konnte nicht gelesen werden: ", e);
     }
+    return readStore(document);
   };
   return frame::StreamSubscription(
       frame::mappedStream<Store>(realtime_, channel, reread, std::move(listener)));
