@@ -91,6 +91,12 @@ class GeneralSettings : public ShopTest {
     shop->add(StoreSubscribe{});
     ASSERT_TRUE(waitFor([&] { return shop->state().store.has_value(); }, 5000))
         << shop->state().message.value_or("");
+    // The watch is on once a change comes back through it.
+    ASSERT_TRUE(waitFor([&] {
+      server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                             Json{{"url", "https://werkstatt.example.de"}}, std::nullopt);
+      return waitFor([&] { return shop->state().store->url.has_value(); }, 300);
+    }));
     context.store = shop->storeRepository();
     context.devices = std::make_shared<AppwriteDeviceRepository>(user);
     context.errors = std::make_shared<AppwriteErrorRepository>(user);
