@@ -6,5 +6,9 @@
 namespace korvanto {
 
 void copyToClipboard(const QString& text);
+// The same, under the name the settings pages use.
+inline void copyText(const QString& text) {
+  copyToClipboard(text);
+}
 
 }  // namespace korvanto

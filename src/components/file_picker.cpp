@@ -1,6 +1,8 @@
 #include "components/file_picker.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <memory>
 
@@ -42,6 +44,20 @@ FilePicker& filePickerSlot() {
 void pickFile(QWidget* parent, const QStringList& extensions,
               std::function<void(std::optional<QString>)> done) {
   filePickerSlot()(parent, extensions, std::move(done));
+}
+
+void pickFileContents(QWidget* parent, const QStringList& extensions,
+                      std::function<void(std::optional<PickedFile>)> done) {
+  pickFile(parent, extensions, [done = std::move(done)](std::optional<QString> path) {
+    if (!path) return done(std::nullopt);
+    QFile file(*path);
+    PickedFile picked{QFileInfo(*path).fileName(), {}};
+    if (file.size() > kPickedFileLimit) return done(picked);
+    if (!file.open(QIODevice::ReadOnly)) return done(std::nullopt);
+    const QByteArray bytes = file.readAll();
+    picked.bytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    done(std::move(picked));
+  });
 }
 
 void setFilePicker(FilePicker picker) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -19,5 +20,18 @@ void pickFile(QWidget* parent, const QStringList& extensions,
               std::function<void(std::optional<QString>)> done);
 // An empty function restores the system dialog.
 void setFilePicker(FilePicker picker);
+
+// A picked file read whole into memory.
+struct PickedFile {
+  QString name;  // the file name without folder
+  std::string bytes;
+};
+// Files larger than this are not read; the answer then has a name and no bytes, so the
+// caller can refuse it by name.
+inline constexpr qint64 kPickedFileLimit = 64LL * 1024 * 1024;
+// Picks through pickFile and reads the file; done runs once with it, or nothing when
+// cancelled or the file cannot be read.
+void pickFileContents(QWidget* parent, const QStringList& extensions,
+                      std::function<void(std::optional<PickedFile>)> done);
 
 }  // namespace korvanto

@@ -562,6 +562,49 @@ Json openJournal(const Step& s) {
   return Json::object();
 }
 
+// ---- number ranges ----
+
+// Sets the four counters of the shop's store document to the numbers before the wanted
+// next ones. Without force, a counter that moved since the caller loaded it (a number
+// was taken meanwhile, its record may not exist yet) must stay below the wanted next
+// number. Checked and written in one step, so no number is given out in between; the
+// caller has checked the numbers in use before (a read that must not hold the shop).
+Json updateNumbersStep(const Step& s) {
+  const std::string storeId = stepId(s.body, "storeID");
+  const Json store = s.db.getDocument(ids::globalDatabase, ids::stores, storeId);
+  if (storedText(store, "storeSpecificDatabase") != s.database)
+    throw StepRefusal{"Kein Zugriff auf die Daten dieses Shops."};
+  struct Range {
+    const char* label;
+    const char* wantedKey;
+    const char* counterKey;
+  };
+  const Range ranges[] = {{"Kundennummer", "customerNumber", "customerNumber"},
+                          {"Lieferantennummer", "vendorNumber", "deliveryNumber"},
+                          {"Auftragsnummer", "jobNumber", "jobNumber"},
+                          {"Rechnungsnummer", "invoiceNumber", "invoiceNumber"}};
+  const bool force = stepFlag(s.body, "force");
+  const Json loaded = s.body.value("loaded", Json());
+  Json counters = Json::object();
+  Json errors = Json::array();
+  for (const auto& r : ranges) {
+    const double wantedValue = stepNumber(s.body, r.wantedKey);
+    if (wantedValue != std::trunc(wantedValue) || wantedValue < 1 || wantedValue > 1e17)
+      throw StepRefusal{kBadStepRequest};
+    const auto wanted = static_cast<long long>(wantedValue);
+    counters[r.counterKey] = wanted - 1;
+    if (force || !loaded.is_object() || !loaded.contains(r.wantedKey) ||
+        !loaded[r.wantedKey].is_number())
+      continue;
+    const long long counter = json::intOr(store, r.counterKey, 0);
+    if (counter + 1 > loaded[r.wantedKey].get<long long>() && counter >= wanted)
+      errors.push_back(Json{{"label", r.label}, {"expected", counter + 1}, {"entered", wanted}});
+  }
+  if (!errors.empty()) return Json{{"numbersErrors", errors}};
+  s.db.updateDocument(ids::globalDatabase, ids::stores, storeId, counters);
+  return Json::object();
+}
+
 using StepAction = Json (*)(const Step&);
 const std::map<std::string, StepAction>& stepActions() {
   static const std::map<std::string, StepAction> actions{
@@ -574,6 +617,7 @@ const std::map<std::string, StepAction>& stepActions() {
       {"abandonJobSave", abandonJobSave},
       {"openJournal", openJournal},
       {"deleteJob", deleteJob},
+      {"updateNumbers", updateNumbersStep},
   };
   return actions;
 }

@@ -57,7 +57,8 @@ class BackupPage : public ShopTest {
         bloc, BackupScreenOptions{
                   .onBack = [this] { ++backs; },
                   .store = [store] { return std::optional<Store>(store); },
-                  .pickFile = [this](QWidget*, const QString&, std::function<void(QString)> done) {
+                  .pickFile = [this](QWidget*, const QStringList&,
+                                     std::function<void(std::optional<QString>)> done) {
                     done(nextPick);
                   }});
     page->resize(900, 900);

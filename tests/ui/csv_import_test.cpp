@@ -40,9 +40,9 @@ class CsvImportPage : public ShopTest {
     page = std::make_unique<CsvImportScreen>(
         bloc, CsvImportScreenOptions{
                   .onBack = [this] { ++backs; },
-                  .pickFile = [this](QWidget*, const QString& extension,
-                                     std::function<void(QString)> done) {
-                    EXPECT_EQ(extension, "csv");
+                  .pickFile = [this](QWidget*, const QStringList& extensions,
+                                     std::function<void(std::optional<QString>)> done) {
+                    EXPECT_EQ(extensions, QStringList{"csv"});
                     done(nextPick);
                   }});
     page->resize(900, 800);

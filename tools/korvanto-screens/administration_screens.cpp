@@ -28,8 +28,8 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
   auto bloc = std::make_shared<CsvImportBloc>(
       CsvImportCategory::customers, "Kunde", "Kunden", ids::customers, customerCsvFields(),
       std::make_shared<AppwriteFileHandlingRepository>(shop.owner));
-  CsvImportScreen page(bloc, {.onBack = [] {}, .pickFile = [path](QWidget*, const QString&,
-                                                                  std::function<void(QString)> done) {
+  CsvImportScreen page(bloc, {.onBack = [] {}, .pickFile = [path](QWidget*, const QStringList&,
+                                                                  std::function<void(std::optional<QString>)> done) {
                                 done(path);
                               }});
   page.resize(size);
@@ -59,8 +59,8 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
         std::make_shared<AppwriteFileHandlingRepository>(shop.owner));
     BackupScreen page(backups, {.onBack = [] {},
                                 .store = [] { return std::optional<Store>(); },
-                                .pickFile = [kvx](QWidget*, const QString&,
-                                                  std::function<void(QString)> done) { done(kvx); }});
+                                .pickFile = [kvx](QWidget*, const QStringList&,
+                                                  std::function<void(std::optional<QString>)> done) { done(kvx); }});
     page.resize(size);
     page.show();
     settleScreens({}, 150);

@@ -22,6 +22,7 @@
 #include "components_gallery.h"
 #include "core/config.h"
 #include "dash_gallery.h"
+#include "general_settings_screens.h"
 #include "demo_shop.h"
 #include "features/catalogue/screens/add_condition_screen.h"
 #include "features/catalogue/screens/conditions_screen.h"
@@ -114,6 +115,9 @@ class Renderer {
       screens::renderCatalogueScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderGeneralSettingsScreens(shop_, QSize(size.width, size.height),
+                                            size.width < kMobileWidth,
+                                            [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

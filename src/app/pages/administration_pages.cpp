@@ -52,7 +52,6 @@ HomeContent backupPage(const HomeContentContext& c, QWidget* parent) {
   options.store = [store = c.store]() -> std::optional<Store> {
     return store ? store->state().store : std::nullopt;
   };
-  options.pickFile = pickSingleFile;
   HomeContent out;
   out.screen = new BackupScreen(bloc, std::move(options), parent);
   out.own(std::move(bloc));

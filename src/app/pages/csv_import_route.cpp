@@ -1,8 +1,6 @@
 #include "app/pages/csv_import_route.h"
 
-#include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include "components/page_host.h"
 #include "features/administration/csv_import/csv_import_screen.h"
@@ -11,27 +9,6 @@
 #include "platform/backend/backend.h"
 
 namespace korvanto {
-
-void pickSingleFile(QWidget* parent, const QString& extension, std::function<void(QString)> done) {
-  const QString pattern = QStringLiteral("*.%1 *.%2").arg(extension.toLower(), extension.toUpper());
-  auto* dialog = new QFileDialog(
-      parent, QStringLiteral("Datei wählen"),
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-      QStringLiteral("%1-Dateien (%2)").arg(extension.toUpper(), pattern));
-  dialog->setObjectName(QStringLiteral("singleFilePicker"));
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  auto answered = std::make_shared<bool>(false);
-  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                   [done, answered](const QString& file) {
-                     *answered = true;
-                     done(file);
-                   });
-  QObject::connect(dialog, &QDialog::finished, dialog, [done, answered](int) {
-    if (!*answered) done({});
-  });
-  dialog->open();
-}
 
 void routeToCsvImport(QWidget* from, const HomeContentContext& context,
                       const std::string& singularLabel, const std::string& pluralLabel,
@@ -47,7 +24,6 @@ void routeToCsvImport(QWidget* from, const HomeContentContext& context,
   options.onBack = [pageRef] {
     if (QWidget* page = *pageRef) pageHostFor(page).closePage(page);
   };
-  options.pickFile = pickSingleFile;
   auto* page = new CsvImportScreen(bloc, std::move(options));
   *pageRef = page;
   pageHostFor(from).openPage(page, [bloc, closed = std::move(closed)] {

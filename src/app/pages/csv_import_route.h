@@ -13,9 +13,6 @@ namespace korvanto {
 
 struct HomeContentContext;
 
-// The system's file dialog for one file of the extension; never blocks.
-void pickSingleFile(QWidget* parent, const QString& extension, std::function<void(QString)> done);
-
 // Pushes the import page above `from`; `closed` runs once it is gone.
 void routeToCsvImport(QWidget* from, const HomeContentContext& context,
                       const std::string& singularLabel, const std::string& pluralLabel,

@@ -11,6 +11,8 @@ void composeHomePages(HomeDeps& deps) {
   addInvoicePages(deps);
   addPartPages(deps);
   addCataloguePages(deps);
+  addConditionPages(deps);
+  addGeneralSettingsPages(deps);
 }
 
 }  // namespace korvanto

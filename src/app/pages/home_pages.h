@@ -16,5 +16,12 @@ void addResourcePages(HomeDeps& deps);
 void addInvoicePages(HomeDeps& deps);
 void addPartPages(HomeDeps& deps);
 void addCataloguePages(HomeDeps& deps);
+void addConditionPages(HomeDeps& deps);
+void addGeneralSettingsPages(HomeDeps& deps);
+
+struct GeneralSettingsContext;
+struct HomeContentContext;
+// The general settings' seams from the home page's containers (also for tests).
+GeneralSettingsContext generalSettingsContext(const HomeContentContext& c);
 
 }  // namespace korvanto

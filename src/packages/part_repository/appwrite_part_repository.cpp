@@ -412,14 +412,25 @@ void AppwritePartRepository::reloadWarningStatistics() {
 
 void AppwritePartRepository::updateTaxRates(const std::vector<Tax>& savedItems,
                                             const std::vector<Tax>& taxItems,
-                                            const std::vector<Tax>& deletedItems) {
-  for (const auto& t : deletedItems) databases_.deleteDocument(db(), ids::taxRates, t.id);
-  for (const auto& t : taxItems) {
+                                            const std::vector<Tax>& deletedItems,
+                                            const std::function<void(std::size_t, const Tax&)>& created) {
+  for (const auto& t : deletedItems) {
+    if (t.id.empty()) continue;  // never stored
+    try {
+      databases_.deleteDocument(db(), ids::taxRates, t.id);
+    } catch (const backend::BackendException& e) {
+      if (e.code() != 404) throw;  // gone already: what the delete wanted
+    }
+  }
+  for (std::size_t i = 0; i < taxItems.size(); ++i) {
+    const Tax& t = taxItems[i];
     auto saved = std::find_if(savedItems.begin(), savedItems.end(),
                               [&](const Tax& s) { return !t.id.empty() && s.id == t.id; });
-    if (saved == savedItems.end())
-      databases_.createDocument(db(), ids::taxRates, "unique()", t.toJson());
-    else if (saved->tax != t.tax)
+    if (t.id.empty()) {
+      const Tax stored = Tax::fromJson(
+          databases_.createDocument(db(), ids::taxRates, "unique()", t.toJson()));
+      if (created) created(i, stored);
+    } else if (saved == savedItems.end() || saved->tax != t.tax)
       databases_.updateDocument(db(), ids::taxRates, t.id, t.toJson());
   }
 }

@@ -61,7 +61,8 @@ class AppwritePartRepository : public PartRepository {
   Part deletePart(const Part& part, const IndividualPart& unit) override;
   void reloadWarningStatistics() override;
   void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
-                      const std::vector<Tax>& deletedItems) override;
+                      const std::vector<Tax>& deletedItems,
+                      const std::function<void(std::size_t, const Tax&)>& created = {}) override;
 
  private:
   long long freeUnits(const std::string& partId);

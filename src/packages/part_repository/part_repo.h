@@ -126,8 +126,14 @@ class PartRepository {
   // stored product (its rate resolved against part's).
   virtual Part deletePart(const Part& part, const IndividualPart& unit) = 0;
   virtual void reloadWarningStatistics() = 0;
-  virtual void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
-                              const std::vector<Tax>& deletedItems) = 0;
+  // Deletes, creates and changes tax rates. A row without id is created, one whose rate
+  // differs from savedItems is written; a delete of an unstored row (empty id) or of one
+  // already gone counts as done, so a half-failed save can be repeated. Each created row
+  // is told to created at once (its index in taxItems, the stored row).
+  virtual void updateTaxRates(
+      const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,
+      const std::vector<Tax>& deletedItems,
+      const std::function<void(std::size_t, const Tax&)>& created = {}) = 0;
 };
 
 }  // namespace korvanto

@@ -51,15 +51,18 @@ class CollectionAccess {
   Record get(const backend::Databases& db, const std::string& id) const {
     return read(db.getDocument(StoreContext::databaseId(), collection_, id));
   }
-  // The records that can be read, in the order of the ids; a failing id is logged.
+  // The records in the order of the ids, without those that were deleted (logged). Any
+  // other failure propagates: a caller writing the list back must not drop a record
+  // that only could not be read this time.
   std::vector<Record> getEach(const backend::Databases& db,
                               const std::vector<std::string>& documentIds) const {
     std::vector<Record> out;
     for (const auto& id : documentIds) {
       try {
         out.push_back(get(db, id));
-      } catch (const std::exception& e) {
-        logger().e("Dokument " + id + " konnte nicht geladen werden: ", e);
+      } catch (const backend::BackendException& e) {
+        if (e.code() != 404) throw;
+        logger().i("Dokument " + id + " gibt es nicht mehr");
       }
     }
     return out;

@@ -6,6 +6,7 @@
 #include "core/cache.h"
 #include "core/logger.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
 
@@ -29,19 +30,19 @@ void cacheLogo(const std::optional<std::string>& id, const std::optional<std::st
     cache().remove("logoBytes");
 }
 
-bool is404(const std::exception& e) {
-  const auto* b = dynamic_cast<const backend::BackendException*>(&e);
-  return b && b->code() == 404;
-}
-
 // A whole number written in decimal digits; anything else is no number in use.
-long long numberOf(const Json& document) {
+long long numberOfDocument(const Json& document) {
   auto it = document.find("number");
   if (it == document.end() || !it->is_string()) return 0;
   const std::string& text = it->get_ref<const std::string&>();
   long long n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+}
+
+bool is404(const std::exception& e) {
+  const auto* b = dynamic_cast<const backend::BackendException*>(&e);
+  return b && b->code() == 404;
 }
 
 }  // namespace
@@ -168,8 +169,21 @@ frame::StreamSubscription AppwriteStoreRepository::store(
     std::function<void(std::optional<Store>)> listener) {
   std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." +
                         ids::stores + ".documents." + StoreContext::storeId();
+  // The channel carries the document without its secrets: the mail server is read from
+  // the stored document, or the shop would lose it with every change.
+  auto reread = [databases = databases_](const Json& payload) {
+    Json document = payload;
+    try {
+      const Json stored = databases.getDocument(ids::globalDatabase, ids::stores,
+                                                json::reqString(payload, "$id"));
+      if (auto it = stored.find("customSMTP"); it != stored.end()) document["customSMTP"] = *it;
+    } catch (const backend::BackendException& e) {
+      logger().e("Der Mailserver des Shops konnte nicht gelesen werden: ", e);
+    }
+    return readStore(document);
+  };
   return frame::StreamSubscription(
-      frame::mappedStream<Store>(realtime_, channel, readStore, std::move(listener)));
+      frame::mappedStream<Store>(realtime_, channel, reread, std::move(listener)));
 }
 
 NextNumbers AppwriteStoreRepository::getNumbers() {
@@ -182,7 +196,7 @@ NextNumbers AppwriteStoreRepository::getNumbers() {
 
 void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long vendorNumber,
                                             long long jobNumber, long long invoiceNumber,
-                                            bool force) {
+                                            bool force, const std::optional<NextNumbers>& loaded) {
   if (!force) {
     const std::string db = StoreContext::databaseId();
     // The numbers are texts and the backend orders them as texts ("99999" above
@@ -192,7 +206,7 @@ void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long 
       long long top = 0;
       for (const auto& d : frame::listAllDocuments(databases_, db, collection, filters,
                                                    frame::StopRule::untilTotal))
-        top = std::max(top, numberOf(d));
+        top = std::max(top, numberOfDocument(d));
       return top;
     };
     struct Range {
@@ -212,10 +226,23 @@ void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long 
       if (r.highest >= r.wanted) errors.push_back({r.label, r.highest + 1, r.wanted});
     if (!errors.empty()) throw NumbersError(std::move(errors));
   }
-  writeStore(Json{{"customerNumber", customerNumber - 1},
-                  {"deliveryNumber", vendorNumber - 1},
-                  {"jobNumber", jobNumber - 1},
-                  {"invoiceNumber", invoiceNumber - 1}});
+  // The counters are checked and written together on the server: a number taken since
+  // loading is not given out again.
+  Json body{{"storeID", StoreContext::storeId()},
+            {"customerNumber", customerNumber},
+            {"vendorNumber", vendorNumber},
+            {"jobNumber", jobNumber},
+            {"invoiceNumber", invoiceNumber},
+            {"force", force}};
+  if (loaded) body["loaded"] = Json(*loaded);
+  const Json answer = frame::runSerialStep(functions_, "updateNumbers", std::move(body));
+  const Json refused = answer.value("numbersErrors", Json::array());
+  if (refused.empty()) return;
+  std::vector<NumberError> errors;
+  for (const auto& e : refused)
+    errors.push_back({e.at("label").get<std::string>(), e.at("expected").get<long long>(),
+                      e.at("entered").get<long long>()});
+  throw NumbersError(std::move(errors));
 }
 
 std::optional<std::string> AppwriteStoreRepository::allowDisableStoragePlaces() {

@@ -25,7 +25,8 @@ class AppwriteStoreRepository : public StoreRepository {
   frame::StreamSubscription store(std::function<void(std::optional<Store>)> listener) override;
   NextNumbers getNumbers() override;
   void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
-                     long long invoiceNumber, bool force) override;
+                     long long invoiceNumber, bool force,
+                     const std::optional<NextNumbers>& loaded = std::nullopt) override;
   std::optional<std::string> allowDisableStoragePlaces() override;
   void updateLetterAndLogo(const Store& store, const std::optional<std::string>& letterPaper,
                            const std::optional<std::string>& logo, bool removeOldLogo,

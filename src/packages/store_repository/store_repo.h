@@ -49,9 +49,12 @@ class StoreRepository {
   [[nodiscard]] virtual frame::StreamSubscription store(
       std::function<void(std::optional<Store>)> listener) = 0;
   virtual NextNumbers getNumbers() = 0;
-  // Throws NumbersError when a wanted number is not above the highest one in use.
+  // Throws NumbersError when a wanted number is not above the highest one in use, or,
+  // given the numbers getNumbers answered before, above a counter that moved since.
+  // Checked and written in one server step.
   virtual void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,
-                             long long invoiceNumber, bool force) = 0;
+                             long long invoiceNumber, bool force,
+                             const std::optional<NextNumbers>& loaded = std::nullopt) = 0;
   virtual std::optional<std::string> allowDisableStoragePlaces() = 0;
   virtual void updateLetterAndLogo(const Store& store,
                                    const std::optional<std::string>& letterPaper,

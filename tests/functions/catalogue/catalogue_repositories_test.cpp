@@ -7,6 +7,7 @@
 
 #include "core/cache.h"
 #include "core/logger.h"
+#include "functions/catalogue/recording_client.h"
 #include "functions/shop_fixture.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
@@ -240,6 +241,40 @@ TEST_F(CatalogueTest, StreamsOfEachCollection) {
            seen["error"].first == 1 && seen["device"].first == 1;
   }));
   for (auto& s : subs) s.cancel();
+}
+
+// A read of one document fails as a server that is briefly away would.
+class UnreachableDocumentClient : public RecordingClient {
+ public:
+  using RecordingClient::RecordingClient;
+  std::string unreachable;
+  Json getDocument(const std::string& db, const std::string& coll, const std::string& id,
+                   const std::vector<std::string>& queries) override {
+    if (id == unreachable)
+      throw backend::BackendException(503, "general_server_error", "Server nicht erreichbar");
+    return RecordingClient::getDocument(db, coll, id, queries);
+  }
+};
+
+// Lists by id drop deleted records only: a passing failure must not make a caller that
+// writes the list back lose the record.
+TEST_F(CatalogueTest, ListsByIdSkipOnlyDeletedRecords) {
+  auto display = fault(1, "Display");
+  auto akku = fault(2, "Akku");
+  auto client = std::make_shared<UnreachableDocumentClient>(user);
+  AppwriteErrorRepository faults(client);
+  EXPECT_EQ(faults.listErrorsById({display.id, "00000000000000000000", akku.id}).size(), 2u);
+  client->unreachable = akku.id;
+  EXPECT_THROW(faults.listErrorsById({display.id, akku.id}), backend::BackendException);
+
+  Json device = server->createDocument(
+      shopDb, ids::devices, "unique()",
+      {{"group", "Smartphone"}, {"manufacturer", "Apple"}, {"modell", "iPhone 12"}, {"storeID", storeId}}, std::nullopt);
+  AppwriteDeviceRepository devices(client);
+  const std::string deviceId = device["$id"];
+  EXPECT_EQ(devices.listDevicesById({deviceId, "00000000000000000000"}).size(), 1u);
+  client->unreachable = deviceId;
+  EXPECT_THROW(devices.listDevicesById({deviceId}), backend::BackendException);
 }
 
 }  // namespace

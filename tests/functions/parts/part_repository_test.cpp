@@ -323,5 +323,23 @@ TEST_F(PartRepo, TaxRatesAndDeliveryNotes) {
   EXPECT_EQ(repo->downloadDeliveryNote(fileId), "%PDF-1.4 Lieferschein");
 }
 
+// A save that stopped half-way is repeated from the same lists: rows created the first
+// time keep their ids, deletes of rows already gone or never stored are done.
+TEST_F(PartRepo, TaxRateSaveCanBeRepeated) {
+  repo->updateTaxRates({}, {Tax{19.0, ""}}, {});
+  const auto saved = repo->listTaxRates().items;
+  ASSERT_EQ(saved.size(), 1u);
+  std::vector<Tax> rows{Tax{7.0, ""}, Tax{5.0, ""}};
+  const std::vector<Tax> removed{saved[0], Tax{16.0, ""}};  // the second was never stored
+  auto keepId = [&](std::size_t i, const Tax& stored) { rows[i] = stored; };
+  repo->updateTaxRates(saved, rows, removed, keepId);
+  EXPECT_FALSE(rows[0].id.empty());
+  EXPECT_FALSE(rows[1].id.empty());
+  repo->updateTaxRates(saved, rows, removed, keepId);  // the retry
+  auto now = repo->listTaxRates().items;
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_DOUBLE_EQ(now[0].tax + now[1].tax, 12.0);
+}
+
 }  // namespace
 }  // namespace korvanto::test

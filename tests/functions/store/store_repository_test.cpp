@@ -89,6 +89,29 @@ TEST_F(StoreRepo, NumbersAreComparedByValue) {
   EXPECT_EQ(storeDocument()["jobNumber"], 4);
 }
 
+// A number taken while the page was open may not have its record yet: the counter that
+// moved since loading is in use, and only force lowers below it.
+TEST_F(StoreRepo, NumbersRefuseLoweringACounterTakenMeanwhile) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"jobNumber", 120010}, {"customerNumber", 23001},
+                              {"deliveryNumber", 70000}, {"invoiceNumber", 1200001}},
+                         std::nullopt);
+  const auto loaded = repo->getNumbers();
+  server->incrementDocumentAttribute(ids::globalDatabase, ids::stores, storeId, "jobNumber", 1,
+                                     std::nullopt);  // another program numbers a job
+  try {
+    repo->updateNumbers(23002, 70001, 120005, 1200002, false, loaded);
+    FAIL() << "kein Fehler";
+  } catch (const NumbersError& e) {
+    EXPECT_EQ(e.errors(), (std::vector<NumberError>{{"Auftragsnummer", 120012, 120005}}));
+  }
+  EXPECT_EQ(storeDocument()["jobNumber"], 120011);
+  repo->updateNumbers(23002, 70001, 120012, 1200002, false, loaded);
+  EXPECT_EQ(storeDocument()["jobNumber"], 120011);
+  repo->updateNumbers(23002, 70001, 120005, 1200002, true, loaded);
+  EXPECT_EQ(storeDocument()["jobNumber"], 120004);
+}
+
 TEST_F(StoreRepo, ReplacingLetterPaperAndLogo) {
   std::string oldLetter = upload(ids::letterPapers, "%PDF-alt"),
               oldLogo = upload(ids::logos, "PNG-alt");

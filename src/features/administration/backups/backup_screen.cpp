@@ -87,12 +87,15 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   pick_ = makeIconButton(QStringLiteral("backup.pick"), Icon::folder,
                          QStringLiteral("Backup Datei wählen"),
                          [this] {
-                           if (!options_.pickFile) return;
                            QPointer<BackupScreen> self(this);
-                           options_.pickFile(this, QStringLiteral("kvx"), [self](const QString& p) {
-                             if (self && !p.isEmpty())
-                               self->bloc_->add(SelectedBackupFile{p.toStdString()});
-                           });
+                           auto done = [self](std::optional<QString> p) {
+                             if (self && p && !p->isEmpty())
+                               self->bloc_->add(SelectedBackupFile{p->toStdString()});
+                           };
+                           if (options_.pickFile)
+                             options_.pickFile(this, {QStringLiteral("kvx")}, std::move(done));
+                           else
+                             pickFile(this, {QStringLiteral("kvx")}, std::move(done));
                          },
                          "tool", pickRow_);
   pickLine->addWidget(pick_, 0, Qt::AlignTop);

@@ -22,7 +22,7 @@ class LoadingOverlay;
 struct BackupScreenOptions {
   std::function<void()> onBack;                  // to the settings home
   std::function<std::optional<Store>()> store;   // the shop as it is now
-  SingleFilePicker pickFile;
+  FilePicker pickFile;  // absent: the system dialog
 };
 
 class BackupScreen : public QWidget {

@@ -268,11 +268,14 @@ void CsvImportScreen::react(const CsvImportState& previous, const CsvImportState
 }
 
 void CsvImportScreen::chooseFile() {
-  if (!options_.pickFile) return;
   QPointer<CsvImportScreen> self(this);
-  options_.pickFile(this, QStringLiteral("csv"), [self](const QString& path) {
-    if (self && !path.isEmpty()) self->bloc_->add(SelectedFile{path.toStdString()});
-  });
+  auto done = [self](std::optional<QString> path) {
+    if (self && path && !path->isEmpty()) self->bloc_->add(SelectedFile{path->toStdString()});
+  };
+  if (options_.pickFile)
+    options_.pickFile(this, {QStringLiteral("csv")}, std::move(done));
+  else
+    pickFile(this, {QStringLiteral("csv")}, std::move(done));
 }
 
 void CsvImportScreen::keyPressEvent(QKeyEvent* event) {

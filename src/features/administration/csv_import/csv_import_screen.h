@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/file_picker.h"
 #include "features/administration/csv_import/csv_import_bloc.h"
 
 class QCheckBox;
@@ -21,14 +22,9 @@ namespace korvanto {
 class CustomAppBar;
 class LoadingOverlay;
 
-// Opens a picker for one file of the given extension ("csv") and calls done with its
-// path, or "" when cancelled. Never blocks.
-using SingleFilePicker =
-    std::function<void(QWidget* parent, const QString& extension, std::function<void(QString)> done)>;
-
 struct CsvImportScreenOptions {
   std::function<void()> onBack;
-  SingleFilePicker pickFile;
+  FilePicker pickFile;  // absent: the system dialog
 };
 
 class CsvImportScreen : public QWidget {

@@ -1,0 +1,58 @@
+// The number-range save of the general settings on a shop of 100,000 jobs: checking the
+// four wanted next numbers against the numbers in use and writing the counters, in one
+// server step.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "core/store_context.h"
+#include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
+#include "packages/store_repository/appwrite_store_repository.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+#include "../common/full_shop.h"
+#include "../common/working_copy.h"
+
+using namespace korvanto;
+
+namespace {
+
+struct SettingsShop {
+  std::shared_ptr<backend::EmbeddedBackend> client;
+  std::shared_ptr<AppwriteStoreRepository> store;
+};
+
+SettingsShop& settingsShop() {
+  static SettingsShop shop = [] {
+    SettingsShop s;
+    const std::string folder = bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE));
+    s.client = backend::EmbeddedBackend::open(folder, {false});
+    s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
+    const Json store = *provisioning::existingShop(*s.client->elevated());
+    StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
+    s.store = std::make_shared<AppwriteStoreRepository>(s.client);
+    return s;
+  }();
+  return shop;
+}
+
+// Target: 300 ms.
+void BM_NumberRangeSaveWithCheck(benchmark::State& state) {
+  auto& shop = settingsShop();
+  const auto loaded = shop.store->getNumbers();
+  for (auto _ : state)
+    shop.store->updateNumbers(30000, 80000, 200001, 1300001, false, loaded);
+}
+BENCHMARK(BM_NumberRangeSaveWithCheck)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  registerServerFunctions();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

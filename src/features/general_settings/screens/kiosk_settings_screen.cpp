@@ -1,0 +1,145 @@
+#include <QCheckBox>
+
+#include "components/buttons.h"
+#include "components/clipboard.h"
+#include "components/custom_list_tile.h"
+#include "components/text_field.h"
+#include "features/general_settings/screens/general_settings_pages.h"
+#include "features/general_settings/screens/store_settings_page.h"
+
+namespace korvanto {
+namespace {
+
+struct KioskSettingsFields {
+  bool enableExternalKiosk = false;
+  bool showPrices = false;
+  bool forcePin = false;
+  bool operator==(const KioskSettingsFields&) const = default;
+};
+
+class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
+ public:
+  KioskSettingsPage(std::shared_ptr<Container> bloc, PageHost& pages,
+                    const GeneralSettingsContext& c)
+      : StoreSettingsPage(
+            "kioskSettings", QStringLiteral("Kioskmode-Einstellungen"), pages, std::move(bloc),
+            {.saved = QStringLiteral("die Kioskmode-Einstellungen wurden erfolgreich gespeichert"),
+             .subject = "Kioskmode-Einstellungen"}),
+        copy_(c.copyText ? c.copyText : std::function<void(const QString&)>(copyText)),
+        frontendUrl_(c.frontendUrl) {
+    pin_ = new CustomTextField(
+        name() + ".pin",
+        {.label = QStringLiteral("Kioskmode Pin"),
+         .kind = FieldKind::password,
+         .required = true,
+         .obscureText = true,
+         .description = QStringLiteral(
+             "Dieser Pin wird benötigt, um den lokalen Kioskmode zu verlassen, um zu verhindern, "
+             "dass Kunden auf Ihre Daten zugreifen können")},
+        this);
+    column()->addWidget(pin_);
+    column()->addSpacing(10);
+    external_ = switchRow(
+        "external", Icon::link, QStringLiteral("Externen Kioskmode aktivieren"),
+        QStringLiteral("Externer Kioskmode"),
+        QStringLiteral(
+            "Ist diese Option aktiviert, können Aufträge vom Kunden online angelegt werden."),
+        [](KioskSettingsFields& f) -> bool& { return f.enableExternalKiosk; });
+    auto* link = makeActionButton(
+        name() + ".copyLink",
+        {.text = QStringLiteral("Link kopieren"),
+         .icon = Icon::link,
+         .tooltip = QStringLiteral(
+             "Über diesen Link kann\nauf den externen Kioskmode\nzugegriffen werden"),
+         .expanded = false},
+        [this] { copyLink(); }, this);
+    link->setMaximumWidth(210);
+    column()->addWidget(link);
+    prices_ = switchRow(
+        "prices", Icon::euro, QStringLiteral("Preise anzeigen"),
+        QStringLiteral("Preise im Kioskmode"),
+        QStringLiteral(
+            "Ist diese Option aktiviert, werden im Kioskmode die für Geräte festgelegte "
+            "Reparaturpreise angezeigt.\nDiese Option setzt aber vorraus, dass Sie die "
+            "Reparaturpreise regelmäßig überprüfen bzw. anpassen, da Kunden sonst unter "
+            "Umständen falsche Preise angezeigt werden könnten."),
+        [](KioskSettingsFields& f) -> bool& { return f.showPrices; });
+    forcePin_ = switchRow(
+        "forcePin", Icon::pin, QStringLiteral("Passwort / Pin als Pflichtfeld"),
+        QStringLiteral("Passwort / Pin als Pflichtfeld"),
+        QStringLiteral(
+            "Ist diese Option aktiviert, sind Kunden dazu verpflichtet ein Passwort / Pin im "
+            "Kiosmode einzugeben um weiter zu kommen. Sollten Sie keines festgelegt haben, "
+            "müssten Sie in diesem Fall dann einen Platzhalter eingeben."),
+        [](KioskSettingsFields& f) -> bool& { return f.forcePin; });
+    addSaveButton([this] { submit(); });
+    start();
+  }
+
+ protected:
+  void fill(const State& s) override { pin_->setText(QString::fromStdString(s.store.addCustomerPin)); }
+  void show(const State& s) override {
+    showSwitch(external_, s.fields.enableExternalKiosk);
+    showSwitch(prices_, s.fields.showPrices);
+    showSwitch(forcePin_, s.fields.forcePin);
+  }
+
+ private:
+  using Slot = bool& (*)(KioskSettingsFields&);
+
+  QCheckBox* switchRow(const char* id, Icon icon, const QString& label, const QString& heading,
+                       const QString& description, Slot slot) {
+    auto* box = new QCheckBox(this);
+    box->setObjectName(name() + "." + id);
+    connect(box, &QCheckBox::toggled, this,
+            [this, slot](bool on) { change([slot, on](KioskSettingsFields& f) { slot(f) = on; }); });
+    column()->addWidget(new CustomListTile(
+        name() + "." + id + "Tile",
+        {.icon = icon, .title = label, .heading = heading, .description = description}, box,
+        this));
+    return box;
+  }
+
+  void copyLink() {
+    QString base = frontendUrl_.trimmed();
+    while (base.endsWith('/')) base.chop(1);
+    if (base.isEmpty()) {
+      showFailure(QStringLiteral("Die Adresse des Web-Frontends ist nicht eingerichtet "
+                                 "(Einstellung WEB_FRONTEND_URL)."));
+      return;
+    }
+    copy_(base + QStringLiteral("/frontend/kiosk/store/") +
+          QString::fromStdString(bloc()->state().store.id));
+    showInfo(QStringLiteral("Kopiert"), QStringLiteral("Der Link wurde kopiert."));
+  }
+
+  void submit() {
+    if (!pin_->validate()) return;
+    const std::string pin = pin_->text().toStdString();
+    save([pin](const Store& store, const KioskSettingsFields& f) {
+      return store.copyWith({.addCustomerPin = pin,
+                             .enableExternalKiosk = f.enableExternalKiosk,
+                             .forcePin = f.forcePin,
+                             .showPrices = f.showPrices});
+    });
+  }
+
+  std::function<void(const QString&)> copy_;
+  QString frontendUrl_;
+  CustomTextField* pin_;
+  QCheckBox* external_;
+  QCheckBox* prices_;
+  QCheckBox* forcePin_;
+};
+
+}  // namespace
+
+QWidget* makeKioskSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
+  const Store store = c.currentStore();
+  auto bloc = std::make_shared<StorePageBloc<KioskSettingsFields>>(
+      store, KioskSettingsFields{store.enableExternalKiosk, store.showPrices, store.forcePin},
+      [repo = c.store](const Store& s) { repo->updateKioskMode(s); });
+  return new KioskSettingsPage(std::move(bloc), pages, c);
+}
+
+}  // namespace korvanto

@@ -1,0 +1,153 @@
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/file_picker.h"
+#include "components/theme.h"
+#include "core/utils/messages.h"
+#include "features/general_settings/blocs/letter_logo_bloc.h"
+#include "features/general_settings/screens/general_settings_pages.h"
+#include "features/general_settings/screens/settings_page.h"
+
+namespace korvanto {
+namespace {
+
+// A preview box: white with the picture when one is stored or picked, else grey with
+// a camera; a red delete button at its top right corner. A click beside the button
+// runs onPick.
+class FilePreviewBox : public QWidget {
+ public:
+  FilePreviewBox(const QString& objectName, QSize size, std::function<void()> onPick,
+                 std::function<void()> onDelete, QWidget* parent)
+      : QWidget(parent), onPick_(std::move(onPick)) {
+    setObjectName(objectName);
+    setFixedSize(size);
+    setCursor(Qt::PointingHandCursor);
+    remove_ = makeIconButton(objectName + QStringLiteral(".delete"), Icon::remove,
+                             QStringLiteral("Entfernen"), std::move(onDelete), "dangerIcon", this);
+    remove_->move(width() - remove_->sizeHint().width() - 6, 6);
+  }
+  void show(bool stored, bool filled, const QImage& picture) {
+    stored_ = stored;
+    filled_ = filled;
+    picture_ = picture;
+    update();
+  }
+  bool hasPicture() const { return !picture_.isNull(); }
+  bool showsCamera() const { return !filled_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(shape, stored_ ? QColor(Qt::white) : QColor(128, 128, 128, 128));
+    if (!filled_) {
+      const QRect icon(width() / 2 - 20, height() / 2 - 20, 40, 40);
+      makeIcon(Icon::camera, Qt::white).paint(&p, icon);
+      return;
+    }
+    if (picture_.isNull()) return;  // still rendering, or the file gives no picture
+    p.setClipPath(shape);
+    const QSizeF scaled = picture_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
+                        scaled.width(), scaled.height());
+    p.drawImage(target, picture_);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (rect().contains(e->position().toPoint()) && onPick_) onPick_();
+  }
+
+ private:
+  std::function<void()> onPick_;
+  QToolButton* remove_;
+  bool stored_ = false;
+  bool filled_ = false;
+  QImage picture_;
+};
+
+class LetterLogoPage : public GeneralSettingsPage {
+ public:
+  LetterLogoPage(std::shared_ptr<LetterLogoBloc> bloc, PageHost& pages, ContentsPicker pick)
+      : GeneralSettingsPage("letterLogo", QStringLiteral("Briefpapier / Logo"), pages),
+        bloc_(std::move(bloc)),
+        pick_(std::move(pick)) {
+    addHeading(QStringLiteral("Logo:"),
+               QStringLiteral("Laden Sie hier Ihr Logo im JPG / PNG Format hoch,\num es auf dem "
+                              "Dashboard und im Onlinekioskmode anzeigen zu lassen.\n(Unter "
+                              "Umständen kann es sein, dass Sie Korvanto neu starten müssen um "
+                              "Ihr Logo zu sehen)"));
+    logo_ = new FilePreviewBox(
+        name() + ".logo", QSize(kLogoPreviewWidth, kLogoPreviewHeight),
+        [this] { choose({"jpeg", "png", "jpg"}, false); },
+        [this] { bloc_->add(DeleteLogo{}); }, this);
+    column()->addWidget(logo_);
+    column()->addSpacing(12);
+    addHeading(QStringLiteral("Briefpapier:"),
+               QStringLiteral("Laden Sie hier Ihr Briefpapier im PDF Format hoch,\num es auf "
+                              "Aufträgen, Kostenvoranschlägen und Rechnungen nutzen zu können."));
+    letter_ = new FilePreviewBox(
+        name() + ".letter", QSize(kLetterPreviewWidth, kLetterPreviewHeight),
+        [this] { choose({"pdf"}, true); }, [this] { bloc_->add(DeletePdf{}); }, this);
+    column()->addWidget(letter_);
+    addSaveButton([this] { bloc_->add(SaveLetterLogo{}); });
+    bloc_->bind(this, [this](const LetterLogoState& s) { render(s); });
+  }
+  ~LetterLogoPage() override { bloc_->close(); }
+
+ private:
+  void choose(const QStringList& extensions, bool letter) {
+    QPointer<LetterLogoPage> self(this);
+    pick_(this, extensions, [self, letter](std::optional<PickedFile> file) {
+      if (!self) return;
+      std::optional<PickedDocument> picked;
+      if (file) picked = PickedDocument{file->name.toStdString(), file->bytes};
+      if (letter)
+        self->bloc_->add(ChangedPdf{picked});
+      else
+        self->bloc_->add(ChangedLogo{picked});
+    });
+  }
+
+  void render(const LetterLogoState& s) {
+    setLoading(s.status == LetterLogoStatus::loading);
+    logo_->show(s.currentLogoBytes.has_value(), s.currentLogoBytes || s.logoBytes, s.logoPreview);
+    letter_->show(s.currentPdfBytes.has_value(), s.currentPdfBytes || s.bytes, s.letterPreview);
+    const bool changed = !shown_ || *shown_ != s.status;
+    shown_ = s.status;
+    if (!changed) return;
+    if (s.status == LetterLogoStatus::saved)
+      showSaved(QStringLiteral("das Logo / Briefpapier wurde erfolgreich gespeichert"));
+    if (s.status == LetterLogoStatus::error)
+      showFailure(QString::fromStdString(
+          generateErrorMessage("Logos / Briefpapiers", s.message, s.messageOverride, "des")));
+  }
+
+  std::shared_ptr<LetterLogoBloc> bloc_;
+  ContentsPicker pick_;
+  FilePreviewBox* logo_;
+  FilePreviewBox* letter_;
+  std::optional<LetterLogoStatus> shown_;
+};
+
+}  // namespace
+
+QWidget* makeLetterLogoPage(const GeneralSettingsContext& c, PageHost& pages) {
+  auto bloc = std::make_shared<LetterLogoBloc>(c.store, c.currentStore());
+  bloc->add(LoadLetterLogo{});
+  ContentsPicker pick = c.pickFile;
+  if (!pick)
+    pick = [](QWidget* from, const QStringList& extensions,
+              std::function<void(std::optional<PickedFile>)> done) {
+      pickFileContents(from, extensions, std::move(done));
+    };
+  return new LetterLogoPage(std::move(bloc), pages, std::move(pick));
+}
+
+}  // namespace korvanto

@@ -1,0 +1,79 @@
+#pragma once
+// A general-settings page over a StorePageBloc: fills its fields from the initial state
+// only (what the user typed survives every later state), shows the overlay while
+// loading and the page's message bars as the status changes.
+#include <QCheckBox>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/utils/messages.h"
+#include "features/general_settings/blocs/store_page_bloc.h"
+#include "features/general_settings/screens/settings_page.h"
+
+namespace korvanto {
+
+struct StorePageTexts {
+  QString saved;           // the bar "Gespeichert"
+  std::string subject;     // of the failure sentence
+  std::string prefix = "der";
+  QString successTitle;    // the bar after a test mail
+  QString successText;
+};
+
+template <class Fields>
+class StoreSettingsPage : public GeneralSettingsPage {
+ public:
+  using State = StorePageState<Fields>;
+  using Container = StorePageBloc<Fields>;
+
+  StoreSettingsPage(const QString& name, const QString& title, PageHost& pages,
+                    std::shared_ptr<Container> bloc, StorePageTexts texts)
+      : GeneralSettingsPage(name, title, pages), bloc_(std::move(bloc)), texts_(std::move(texts)) {}
+  // Closes the container; a save sent before still gets done.
+  ~StoreSettingsPage() override { bloc_->close(); }
+
+  const std::shared_ptr<Container>& bloc() const { return bloc_; }
+
+ protected:
+  // Called last in the derived constructor: renders the current state, then each later one.
+  void start() {
+    bloc_->bind(this, [this](const State& s) { renderState(s); });
+  }
+  // The fields from the state; only for the initial state.
+  virtual void fill(const State&) {}
+  // What follows every state (switches, colours, rows).
+  virtual void show(const State&) {}
+  void change(std::function<void(Fields&)> edit) { bloc_->add(ChangeFields<Fields>{std::move(edit)}); }
+  void save(std::function<Store(const Store&, const Fields&)> build) {
+    bloc_->add(SaveStore<Fields>{std::move(build)});
+  }
+
+ private:
+  void renderState(const State& s) {
+    setLoading(s.status == SettingsStatus::loading);
+    if (s.status == SettingsStatus::initial) fill(s);
+    show(s);
+    const bool changed = !shownStatus_ || *shownStatus_ != s.status;
+    shownStatus_ = s.status;
+    if (!changed) return;
+    if (s.status == SettingsStatus::saved) showSaved(texts_.saved);
+    if (s.status == SettingsStatus::success) showInfo(texts_.successTitle, texts_.successText);
+    if (s.status == SettingsStatus::error)
+      showFailure(QString::fromStdString(
+          generateErrorMessage(texts_.subject, s.message, s.messageOverride, texts_.prefix)));
+  }
+
+  std::shared_ptr<Container> bloc_;
+  StorePageTexts texts_;
+  std::optional<SettingsStatus> shownStatus_;
+};
+
+// A switch that shows the value without reporting it back.
+inline void showSwitch(QCheckBox* box, bool on) {
+  if (box->isChecked() == on) return;
+  const QSignalBlocker quiet(box);
+  box->setChecked(on);
+}
+
+}  // namespace korvanto
