@@ -158,7 +158,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       p->fillRect(r, t.hover);
     } else if (const QColor mark = model_->rowColor(row); mark.isValid() && mark.alpha() != 0) {
       p->fillRect(r, mark);
-      text = readableTextOn(mark);
+      text = textOn(mark);
       marked = true;
     }
     p->setPen(t.outline);
@@ -190,7 +190,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       QPainterPath path;
       path.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
       p->fillPath(path, *cell->badge);
-      p->setPen(qGray(cell->badge->rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+      p->setPen(textOn(*cell->badge));
       p->drawText(pill, Qt::AlignCenter, text);
     } else {
       p->setPen(text);
@@ -270,8 +270,7 @@ class DataBadgeLabel : public QLabel {
     setContentsMargins(10, 2, 10, 2);
     setAlignment(Qt::AlignCenter);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText,
-               qGray(fill.rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+    p.setColor(QPalette::WindowText, textOn(fill));
     setPalette(p);
     setStyleSheet(QStringLiteral("color: %1;").arg(p.color(QPalette::WindowText).name()));
   }

@@ -394,6 +394,8 @@ class FirstShop : public AuthScreens {
   void fill(QWidget* dialog, const QString& name, const QString& email, const QString& password,
             const QString& repeat) {
     for (auto [field, value] : {std::pair{"firstShop.shopName", name},
+                                {"firstShop.firstName", QStringLiteral("Clara")},
+                                {"firstShop.lastName", QStringLiteral("Chef")},
                                 {"firstShop.email", email},
                                 {"firstShop.password", password},
                                 {"firstShop.repeat", repeat}}) {
@@ -477,6 +479,8 @@ TEST_F(FirstShop, ANewShopIsMadeAndItsOwnerSignedIn) {
   const Json members = server->listMemberships(team, {});
   ASSERT_EQ(members["memberships"].size(), 1u);
   EXPECT_NE(members["memberships"][0]["roles"].dump().find("admin"), std::string::npos);
+  // The owner is named as typed, not "Inhaber Inhaber".
+  EXPECT_EQ(members["memberships"][0].value("userName", std::string()), "Clara Chef");
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
                                    .hint = QStringLiteral("z. B. Handy Klinik"),
                                    .onSubmitted = submitOnEnter},
                                   this);
+  firstName_ = new CustomTextField(QStringLiteral("firstShop.firstName"),
+                                   {.label = QStringLiteral("Vorname des Inhabers"),
+                                    .required = true,
+                                    .onSubmitted = submitOnEnter},
+                                   this);
+  lastName_ = new CustomTextField(QStringLiteral("firstShop.lastName"),
+                                  {.label = QStringLiteral("Nachname des Inhabers"),
+                                   .required = true,
+                                   .onSubmitted = submitOnEnter},
+                                  this);
   email_ = new CustomTextField(QStringLiteral("firstShop.email"),
                                {.label = QStringLiteral("Email"),
                                 .kind = FieldKind::email,
@@ -75,13 +85,17 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
   content->setSpacing(14);
   content->addWidget(intro);
   content->addWidget(shopName_);
+  content->addWidget(firstName_);
+  content->addWidget(lastName_);
   content->addWidget(email_);
   content->addWidget(password_);
   content->addWidget(repeat_);
   content->addWidget(error_);
   content->addSpacing(6);
   content->addWidget(create_);
-  setTabOrder(shopName_->editor(), email_->editor());
+  setTabOrder(shopName_->editor(), firstName_->editor());
+  setTabOrder(firstName_->editor(), lastName_->editor());
+  setTabOrder(lastName_->editor(), email_->editor());
   setTabOrder(email_->editor(), password_->editor());
   setTabOrder(password_->editor(), repeat_->editor());
   setTabOrder(repeat_->editor(), create_);
@@ -122,10 +136,14 @@ void FirstShopDialog::reject() {
 void FirstShopDialog::submit() {
   if (sent_) return;
   error_->hide();
-  if (!validateFields({shopName_, email_, password_, repeat_})) return;
+  if (!validateFields({shopName_, firstName_, lastName_, email_, password_, repeat_})) return;
   provisioning::ShopSetup setup;
   setup.shopName = shopName_->text().trimmed().toStdString();
   setup.ownerEmail = email_->text().trimmed().toStdString();
+  // The account's name is read back as first word and last word.
+  setup.ownerName = (firstName_->text().simplified() + QStringLiteral(" ") +
+                     lastName_->text().simplified())
+                        .toStdString();
   setup.password = password_->text().toStdString();
   sent_ = true;
   bloc_->add(CreateLocalShop{std::move(setup)});

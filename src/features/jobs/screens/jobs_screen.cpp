@@ -448,7 +448,7 @@ void JobsScreen::setShop(const JobsShop& shop) {
          .value = shop.projectedSales.value_or(0),
          .euro = true,
          .color = currentTheme().primary,
-         .icon = Icon::check,
+         .icon = Icon::euro,
          .tooltip = QStringLiteral(
              "Voraussichtlicher Umsatz durch Kostenvoranschläge\n(Kostenvoranschlag erzeugt oder "
              "Kostenvoranschlag angenommen)\n(Kann in den lokalen Einstellungen ausgeblendet "

@@ -466,8 +466,8 @@ void AddJobBloc::editJob(const EditJob& e) {
     const Job& stored = *s.job;
     const std::string storedStatusId = stored.statusId.value_or("");
     if (s.statusElement && s.statusElement->id != storedStatusId &&
-        s.statusElement->type == StatusType::deviceSend &&
-        !add_job_core::nonEmpty(s.trackingNumber)) {
+        s.statusElement->type == StatusType::deviceSend && !s.trackingNumber) {
+      // Asked once per save: details confirmed empty still let the save go on.
       emit(state().copyWith({.status = AddJobStatus::awaitingTrackingDetails, .save = true}));
       return;
     }
@@ -495,7 +495,8 @@ void AddJobBloc::editJob(const EditJob& e) {
     try {
       saved = repos_.job->updateJob(
           job, e.userName, stored, *s.customer, e.store, s.deliveryService,
-          s.imageTrash.value_or(std::vector<std::string>{}), s.trackingNumber, s.kvaData);
+          s.imageTrash.value_or(std::vector<std::string>{}),
+          add_job_core::nonEmpty(s.trackingNumber), s.kvaData);
     } catch (const std::exception& ex) {
       if (std::string(ex.what()) != add_job_core::kRepositoryMailFailure) throw;
       // The job is written; only the customer's mail failed. The editor goes on from the
