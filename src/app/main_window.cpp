@@ -1,14 +1,12 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
-#include <QPointer>
 
 #include "app/app_view.h"
 #include "app/routes/route_table.h"
 #include "app/routes/router.h"
 #include "app/routes/screens/route_pages.h"
 #include "components/page_host.h"
-#include "components/unsaved_changes.h"
 #include "core/logger.h"
 #include "core/preferences.h"
 
@@ -98,16 +96,6 @@ QWidget* MainWindow::buildPage(const QString& address) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // A page with changes not stored asks first, or lets a running save finish.
-  if (!closeAllowed_ && !CloseGuard::windowMayClose(this, [self = QPointer<MainWindow>(this)] {
-        if (!self) return;
-        self->closeAllowed_ = true;
-        self->close();
-      })) {
-    event->ignore();
-    return;
-  }
-  closeAllowed_ = false;
   if (!isMaximized() && !isFullScreen()) {
     prefs::setInt("windowWidth", width());
     prefs::setInt("windowHeight", height());

@@ -44,7 +44,6 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  bool closeAllowed_ = false;  // the pages' guards have had their say
   QWidget* buildPage(const QString& address);
 
   AppDeps deps_;

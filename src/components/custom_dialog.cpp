@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,12 +133,16 @@ class DialogVeil : public QWidget {
 }  // namespace
 
 QSize dialogConstraints(const QWidget* widget) {
-  int height = 0;
-  if (widget && widget->window()->isVisible())
+  int height = 0, width = 0;
+  if (widget && widget->window()->isVisible()) {
     height = widget->window()->height();
-  else if (QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen())
+    width = widget->window()->width();
+  } else if (QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen()) {
     height = screen->availableGeometry().height();
-  return {800, static_cast<int>(height * 0.8)};
+    width = screen->availableGeometry().width();
+  }
+  // 16 px of the window stay visible on either side.
+  return {std::clamp(width - 32, 280, 800), static_cast<int>(height * 0.8)};
 }
 
 CustomDialog::CustomDialog(const QString& name, QWidget* parent)
@@ -186,6 +192,26 @@ CustomDialog::CustomDialog(const QString& name, QWidget* parent)
   content_->setSpacing(10);
   column->addLayout(content_);
   column->addStretch(1);
+  // A validation message appearing makes the dialog grow with it, while the window has room.
+  body_->installEventFilter(this);
+}
+
+bool CustomDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::LayoutRequest && isVisible() && !refitting_) {
+    refitting_ = true;
+    QTimer::singleShot(0, this, [this] {
+      refitting_ = false;
+      const QSize want = sizeHint();
+      if (want.height() > height() || want.width() > width()) {
+        const QPoint centre = geometry().center();
+        fitToWindow();
+        QRect g = geometry();
+        g.moveCenter(centre);
+        move(g.topLeft());
+      }
+    });
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 CustomDialog::~CustomDialog() {
@@ -202,6 +228,9 @@ void CustomDialog::setHeading(const QString& heading) {
 QSize CustomDialog::sizeHint() const {
   const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
   QSize hint = body_->sizeHint() + QSize(2, 2);
+  // Narrower than the content would like: wrapped texts take more lines.
+  if (hint.width() > limit.width() && body_->layout() && body_->layout()->hasHeightForWidth())
+    hint = QSize(limit.width(), body_->layout()->totalHeightForWidth(limit.width() - 2) + 2);
   if (hint.height() > limit.height()) hint.rwidth() += 12;  // room for the scroll bar
   return hint.boundedTo(limit).expandedTo(QSize(320, 120));
 }

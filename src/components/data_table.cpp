@@ -624,7 +624,11 @@ void CustomDataTable::buildCards() {
       auto* row = new QHBoxLayout(fieldLine);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(0);
-      auto* label = new QLabel(options_.columns[c].label + QStringLiteral(":  "), fieldLine);
+      const DataColumn& shownColumn = options_.columns[c];
+      auto* label = new QLabel((shownColumn.cardLabel.isEmpty() ? shownColumn.label
+                                                                : shownColumn.cardLabel) +
+                                   QStringLiteral(":  "),
+                               fieldLine);
       setKind(label, "subheading");
       row->addWidget(label);
       auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);

@@ -37,6 +37,7 @@ struct DataColumn {
   QString label;
   Size size = Size::large;  // small: a narrow column; large: takes the rest
   int width = 0;            // fixed: the width in pixels
+  QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
 };
 
 struct DataCell {

@@ -15,9 +15,11 @@
 #include <QVBoxLayout>
 #include <deque>
 
+#include "components/failure_text.h"
 #include "components/icons.h"
 #include "components/theme.h"
 #include "components/ui_timers.h"
+#include "core/logger.h"
 
 namespace korvanto {
 namespace {
@@ -207,7 +209,7 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
       !window->findChildren<MessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly)
            .isEmpty();
   if (shown && BarMessage{shown->title(),
-                          shown->text(),
+                          shown->raw_,
                           shown->kind_,
                           {shown->action_->isHidden() ? QString() : shown->action_->text(), {}}} ==
                    message) {
@@ -249,6 +251,9 @@ QString MessageBar::text() const {
 void MessageBar::present(const QString& title, const QString& text, MessageKind kind,
                          const MessageAction& action, const MessageAction& second) {
   kind_ = kind == MessageKind::info && successTitle(title) ? MessageKind::success : kind;
+  // Backend reports and setting names become words; the technical text stays reachable.
+  const FailureText readable = userFacingFailure(text);
+  if (!readable.details.isEmpty()) logger().i("Meldung: " + readable.details.toStdString());
   // The bar is dark in both themes: the marks take the light variants.
   const Theme dark = Theme::make(ThemeMode::dark);
   if (kind_ == MessageKind::success || kind_ == MessageKind::error) {
@@ -261,7 +266,10 @@ void MessageBar::present(const QString& title, const QString& text, MessageKind 
     mark_->hide();
   }
   title_->setText(title);
-  text_->setText(text);
+  raw_ = text;
+  text_->setText(readable.shown);
+  setToolTip(readable.details.isEmpty() ? QString()
+                                        : QStringLiteral("Details: ") + readable.details);
   run_ = action.run;
   action_->setText(action.label);
   action_->setVisible(!action.label.isEmpty());
@@ -269,7 +277,7 @@ void MessageBar::present(const QString& title, const QString& text, MessageKind 
   action2_->setText(second.label);
   action2_->setVisible(!second.label.isEmpty());
   setAccessibleName(title);
-  setAccessibleDescription(text);
+  setAccessibleDescription(readable.shown);
   const QRect target = targetGeometry();
   setGeometry(target);
   raise();

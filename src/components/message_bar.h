@@ -82,6 +82,7 @@ class MessageBar : public QFrame {
   QLabel* mark_;
   QLabel* title_;
   QLabel* text_;
+  QString raw_;  // the text as given, before it was made readable
   QPushButton* action_;
   QPushButton* action2_;
   std::function<void()> run_;

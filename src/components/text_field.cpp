@@ -658,7 +658,7 @@ std::optional<QString> CustomTextField::check() const {
         case FieldKind::integer:
           // Stored as a 64-bit number: a longer one must not wrap round.
           if (!integerValue())
-            return label + QStringLiteral(" ist zu groß (höchstens 9223372036854775807)");
+            return label + QStringLiteral(" ist zu groß");
           break;
         default:
           break;
@@ -978,6 +978,13 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (type == QEvent::MouseMove) {
       pointerMoved_ = true;
+    } else if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && popup_ &&
+               popup_->isVisible() &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      // Escape closes the open list first; the page's own Escape waits for the next one.
+      event->accept();
+      if (type == QEvent::KeyPress) popup_->hide();
+      return true;
     } else if (type == QEvent::KeyPress && options_.suggestions && line_) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

@@ -338,7 +338,9 @@ void applyTheme(QApplication& app, const Theme& theme) {
   g_theme = theme;
   QFont font;
   font.setFamilies({uiFontFamily(), QStringLiteral("DejaVu Sans")});
-  font.setPixelSize(textSize(TextRole::body));
+  // In points, as the toolkit's fonts are: code that scales the font by its point size
+  // keeps working. 96 dots per inch make the body size in pixels.
+  font.setPointSizeF(textSize(TextRole::body) * 72.0 / 96.0);
   font.setHintingPreference(QFont::PreferNoHinting);
   if (app.font() != font) app.setFont(font);
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -399,7 +401,7 @@ int textSize(TextRole role) {
 
 QFont themeFont(TextRole role, int fontWeight) {
   QFont f = QApplication::font();
-  f.setPixelSize(textSize(role));
+  f.setPointSizeF(textSize(role) * 72.0 / 96.0);
   f.setWeight(static_cast<QFont::Weight>(fontWeight));
   return f;
 }

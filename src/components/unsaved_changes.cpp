@@ -1,7 +1,10 @@
 #include "components/unsaved_changes.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,16 +69,30 @@ UnsavedDialog* showUnsavedDialog(QWidget* parent, const QString& what,
 
 CloseGuard::CloseGuard(QWidget* page, Ask ask) : QObject(page), ask_(std::move(ask)) {
   setObjectName(QStringLiteral("closeGuard"));
+  // The page may move between windows: the close of whichever holds it is caught.
+  qApp->installEventFilter(this);
 }
 
-bool CloseGuard::windowMayClose(QWidget* window, const std::function<void()>& proceed) {
-  if (!window) return true;
-  for (CloseGuard* guard : window->findChildren<CloseGuard*>(QStringLiteral("closeGuard"))) {
-    auto* page = qobject_cast<QWidget*>(guard->parent());
-    if (!page || !page->isVisibleTo(window) || !guard->ask_) continue;
-    // One question at a time: the first page that has something to lose answers.
-    if (!guard->ask_(proceed)) return false;
-  }
+CloseGuard::~CloseGuard() {
+  qApp->removeEventFilter(this);
+}
+
+bool CloseGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Close || passing_ || !watched->isWidgetType()) return false;
+  auto* window = static_cast<QWidget*>(watched);
+  auto* page = qobject_cast<QWidget*>(parent());
+  if (!page || !window->isWindow() || page->window() != window || !page->isVisible() || !ask_)
+    return false;
+  QPointer<QWidget> target(window);
+  QPointer<CloseGuard> self(this);
+  const bool mayClose = ask_([target, self] {
+    if (!target) return;
+    if (self) self->passing_ = true;
+    target->close();
+    if (self) self->passing_ = false;
+  });
+  if (mayClose) return false;
+  event->ignore();
   return true;
 }
 

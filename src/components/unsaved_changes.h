@@ -26,18 +26,20 @@ UnsavedDialog* showUnsavedDialog(QWidget* parent, const QString& what,
 
 // A page's say on its window closing. ask(proceed) answers true when nothing would be
 // lost; otherwise it takes over (asks, or waits for a save) and calls proceed once the
-// window may close. The guard lives as long as the page.
+// window may close, and the close is held back. The guard lives as long as the page and
+// watches whichever window the page is in.
 class CloseGuard : public QObject {
  public:
   using Ask = std::function<bool(std::function<void()> proceed)>;
   CloseGuard(QWidget* page, Ask ask);
+  ~CloseGuard() override;
 
-  // Asks the guards of the pages shown in window. True when it may close now; false
-  // when a guard took over and will call proceed.
-  static bool windowMayClose(QWidget* window, const std::function<void()>& proceed);
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Ask ask_;
+  bool passing_ = false;  // the close asked for by proceed
 };
 
 }  // namespace korvanto

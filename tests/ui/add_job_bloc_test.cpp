@@ -215,7 +215,11 @@ TEST_F(AddJobEditor, ANotificationThatFailsAfterTheSaveIsNotRepeated) {
   ASSERT_TRUE(eventually([&] { return bloc->state().status == AddJobStatus::error; }));
   bloc->waitUntilIdle();
   AddJobState s = bloc->state();
-  EXPECT_EQ(s.message, kNotificationFailedAfterSave);
+  // It says why: nothing listens on the shop's mail server.
+  ASSERT_TRUE(s.message);
+  EXPECT_EQ(*s.message, std::string(kNotificationFailedAfterSave) +
+                            ": Keine Verbindung zum Mail-Server möglich.")
+      << *s.message;
   EXPECT_TRUE(s.messageOverride);
   ASSERT_TRUE(s.job);
   EXPECT_EQ(s.job->statusId, ready.id);  // the editor goes on from what was written

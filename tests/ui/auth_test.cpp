@@ -246,6 +246,21 @@ TEST_F(AuthScreens, AWrongPasswordIsReportedForFifteenSeconds) {
   EXPECT_EQ(branch(), Branch::welcome);
 }
 
+TEST_F(AuthScreens, ASuccessfulSignInTakesTheEarlierFailureAway) {
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QStringLiteral("falsches-passwort"));
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(window.get()) != nullptr; }));
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_TRUE(waitFor([&] {
+    MessageBar* bar = MessageBar::shownIn(window.get());
+    return !bar || bar->kind() != MessageKind::error;
+  }));
+  EXPECT_EQ(MessageBar::queuedIn(window.get()), 0);
+}
+
 TEST_F(AuthScreens, SignOutAndSignInToASecondShopStartClean) {
   provisionFirstShop();
   addShop("Werkstatt Süd", "sued@example.de", 2);
@@ -420,6 +435,23 @@ TEST_F(FirstShop, IsOfferedOnlyWithTheEmbeddedBackendAndNoShop) {
   ASSERT_TRUE(waitForBranch(Branch::welcome));
   EXPECT_TRUE(waitFor([&] { return offer()->isVisible(); }));
   EXPECT_EQ(offer()->text(), QStringLiteral("Neuen Shop auf diesem Computer einrichten"));
+}
+
+TEST_F(FirstShop, SigningInWithoutAShopSaysSoAndOffersTheSetUp) {
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  ASSERT_TRUE(waitFor([&] { return offer() && offer()->isVisible(); }));
+  signIn(QStringLiteral("chef@example.de"), QStringLiteral("passwort123"));
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(window.get()) != nullptr; }));
+  MessageBar* bar = MessageBar::shownIn(window.get());
+  EXPECT_EQ(bar->title(), QStringLiteral("Kein Shop eingerichtet"));
+  EXPECT_NE(bar->text().indexOf(QStringLiteral("noch kein Shop")), -1);
+  auto* setUp = bar->findChild<QPushButton*>(QStringLiteral("messageBar.action"));
+  ASSERT_NE(setUp, nullptr);
+  EXPECT_EQ(setUp->text(), QStringLiteral("Shop einrichten"));
+  QTest::mouseClick(setUp, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+  EXPECT_EQ(CustomDialog::openDialogs().last()->objectName(), QStringLiteral("firstShop"));
 }
 
 TEST_F(FirstShop, MistakesStayInTheDialogAndNothingIsMade) {

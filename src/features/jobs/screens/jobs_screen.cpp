@@ -301,7 +301,10 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
   table.plural = QStringLiteral("Aufträge");
   table.countPrefix = QStringLiteral("Offene");
   table.columns = {
-      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
+      {.label = QStringLiteral("#"),
+       .size = DataColumn::Size::fixed,
+       .width = 70,
+       .cardLabel = QStringLiteral("Filiale")},
       {.label = QStringLiteral("Mitarbeiter"), .size = DataColumn::Size::fixed, .width = 70},
       {.label = QStringLiteral("Nummer"), .size = DataColumn::Size::small},
       {.label = QStringLiteral("Modell"), .size = DataColumn::Size::small},

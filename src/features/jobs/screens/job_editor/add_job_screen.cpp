@@ -707,15 +707,15 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
   switch (state.status) {
     case AddJobStatus::saved:
       MessageBar::show(this, QStringLiteral("Gespeichert"),
-                       QStringLiteral("der Auftrag wurde erfolgreich gespeichert"));
+                       QStringLiteral("Der Auftrag wurde gespeichert."));
       break;
     case AddJobStatus::emailSuccess:
       MessageBar::show(this, QStringLiteral("Versendet"),
-                       QStringLiteral("die Statusbenachrichtigung wurde erfolgreich versendet"));
+                       QStringLiteral("Die Statusbenachrichtigung wurde versendet."));
       break;
     case AddJobStatus::downloadedImages:
       MessageBar::show(this, QStringLiteral("Heruntergeladen"),
-                       QStringLiteral("die Bilder wurden erfolgreich heruntergeladen"));
+                       QStringLiteral("Die Bilder wurden heruntergeladen."));
       break;
     case AddJobStatus::loadedHistorieImages:
       openImages(state);
@@ -728,7 +728,7 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
       // Asked for by the user: the code from the pad replaces what the field holds.
       code_->setText(addJobText(state.code));
       MessageBar::show(this, QStringLiteral("Code angegeben"),
-                       QStringLiteral("der vom Kunden eingegebene Code wurde vermerkt"));
+                       QStringLiteral("Der vom Kunden eingegebene Code wurde vermerkt."));
       break;
     case AddJobStatus::awaitingSignature:
       prompt_->cardInput()->setText(QString());
