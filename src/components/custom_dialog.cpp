@@ -132,6 +132,19 @@ class DialogVeil : public QWidget {
 
 }  // namespace
 
+// Tells the dialog when its body asks for a new layout.
+class DialogBodyWatcher : public QObject {
+ public:
+  explicit DialogBodyWatcher(CustomDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) dialog_->refitLater();
+    return false;
+  }
+
+ private:
+  CustomDialog* dialog_;
+};
+
 QSize dialogConstraints(const QWidget* widget) {
   int height = 0, width = 0;
   if (widget && widget->window()->isVisible()) {
@@ -193,25 +206,24 @@ CustomDialog::CustomDialog(const QString& name, QWidget* parent)
   column->addLayout(content_);
   column->addStretch(1);
   // A validation message appearing makes the dialog grow with it, while the window has room.
-  body_->installEventFilter(this);
+  // Watched by a helper: dialogs filter events of their own.
+  body_->installEventFilter(new DialogBodyWatcher(this));
 }
 
-bool CustomDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == body_ && event->type() == QEvent::LayoutRequest && isVisible() && !refitting_) {
-    refitting_ = true;
-    QTimer::singleShot(0, this, [this] {
-      refitting_ = false;
-      const QSize want = sizeHint();
-      if (want.height() > height() || want.width() > width()) {
-        const QPoint centre = geometry().center();
-        fitToWindow();
-        QRect g = geometry();
-        g.moveCenter(centre);
-        move(g.topLeft());
-      }
-    });
-  }
-  return QDialog::eventFilter(watched, event);
+void CustomDialog::refitLater() {
+  if (!isVisible() || refitting_) return;
+  refitting_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refitting_ = false;
+    const QSize want = sizeHint();
+    if (want.height() > height() || want.width() > width()) {
+      const QPoint centre = geometry().center();
+      fitToWindow();
+      QRect g = geometry();
+      g.moveCenter(centre);
+      move(g.topLeft());
+    }
+  });
 }
 
 CustomDialog::~CustomDialog() {

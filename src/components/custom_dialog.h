@@ -36,12 +36,14 @@ class CustomDialog : public QDialog {
 
   QSize sizeHint() const override;
 
+  // Grows the dialog to its content once the event loop has run (its body changed).
+  void refitLater();
+
   // Open dialogs, the topmost last (tests, the screen tool).
   static QList<CustomDialog*> openDialogs();
 
  protected:
   void setVisible(bool visible) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

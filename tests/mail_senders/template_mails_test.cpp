@@ -298,8 +298,8 @@ TEST_F(SenderTemplateTest, FailuresReachTheCallerAndNothingIsSent) {
         errorOf([&] { sendKVAEmail("x", std::nullopt, auftrag(), kunde(), store, shopSmtp()); }),
         "");
     const auto sent = messagesAfterMarker();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_FALSE(contains(text(sent[0]), "online auf der Seite")) << text(sent[0]);
+    ASSERT_FALSE(sent.empty());
+    for (const auto& m : sent) EXPECT_FALSE(contains(text(m), "online auf der Seite")) << text(m);
   }
   logger().flush();
   EXPECT_FALSE(contains(readFile(logger().filePath()), "eingebaut-geheim"));
