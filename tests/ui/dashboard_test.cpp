@@ -302,7 +302,10 @@ TEST_F(DashboardPage, WithoutStatisticsOnlyTheGreetingAndReducedColourDropsTheEm
   store->add(LoadStoreStatistics{});
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
                        QStringLiteral("Guten Morgen Erika"));
-  EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
+  // The figures may follow the greeting by a state.
+  EXPECT_TRUE(
+      waitFor([&] { return page->findChild<QWidget*>("dashboard.statistics")->isVisible(); }));
+  ASSERT_NE(page->findChild<QWidget*>("dashboard.plz"), nullptr);
   EXPECT_EQ(page->findChild<QWidget*>("dashboard.plz")->property("colour").toString(),
             QColor(0xFF9E9E9E).name());  // grey cards in reduced colour
 }

@@ -24,8 +24,9 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
   intro->setWordWrap(true);
   setKind(intro, "muted");
   // Wrapped text alone would make the dialog narrow; it takes what the window allows.
-  const int room = parent ? parent->window()->width() - 60 : 460;
-  intro->setMinimumWidth(std::clamp(room, 260, 460));
+  // The dialog's own margins (48) and the field column's (10) come off the room it has.
+  const int room = dialogConstraints(parent ? parent : this).width() - 60;
+  intro->setMinimumWidth(std::clamp(room, 220, 460));
 
   auto submitOnEnter = [this] { submit(); };
   shopName_ = new CustomTextField(QStringLiteral("firstShop.shopName"),
