@@ -362,7 +362,7 @@ TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {
   Store coloured;
   coloured.appColor = 0xFF107A3C;
   coloured.secondaryColor = 0xFF202020;
-  Store plain;  // no colours of its own
+  Store plain;  // no colours of its own: the defaults, the second one not a red
   struct Case {
     std::optional<Store> store;
     bool dark;
@@ -370,10 +370,10 @@ TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {
     QRgb primary;
     QRgb secondary;
   } cases[] = {
-      {std::nullopt, false, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
-      {std::nullopt, true, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
-      {plain, false, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
-      {plain, true, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
+      {std::nullopt, false, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
+      {std::nullopt, true, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
+      {plain, false, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
+      {plain, true, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
       {coloured, false, StoreStatus::success, 0xFF107A3C, 0xFF202020},
       {coloured, true, StoreStatus::success, 0xFF107A3C, 0xFF202020},
       // While the shop loads the dark primary is white; the light one keeps the colour.
