@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "components/buttons.h"
@@ -16,10 +17,15 @@ CustomAppBar::CustomAppBar(const QString& name, std::function<void()> onBack, QW
   setFixedHeight(56);
   row_->setContentsMargins(12, 0, 16, 0);
   row_->setSpacing(10);
-  if (onBack)
+  if (onBack) {
+    // Escape is "back" on every pushed page, as the arrow is; a dialog, a prompt or an
+    // open suggestion list over the page takes it first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [back = onBack] { back(); });
     row_->addWidget(makeIconButton(name + QStringLiteral(".back"), Icon::back,
                                    QStringLiteral("Zurück"), std::move(onBack), "onPrimary", this));
-  else
+  } else
     row_->addSpacing(8);
   title_->setObjectName(name + QStringLiteral(".title"));
   row_->addWidget(title_);

@@ -36,7 +36,13 @@ void ContainerIconButton::setActive(bool active) {
 
 void ContainerIconButton::restyle() {
   const Theme& t = currentTheme();
-  const QColor fg = options_.textColor.value_or(t.onPrimary);
+  const QColor bg =
+      options_.color.value_or(QByteArray(options_.kind) == "danger" ? t.danger : t.primary);
+  QColor fg = options_.textColor.value_or(t.onPrimary);
+  // A label that would not read on the button's colour (white on amber) follows the
+  // program's text rule instead.
+  if (options_.enabled && contrastRatio(compositeOver(fg, bg), compositeOver(bg, t.surface)) < 4.5)
+    fg = textOn(bg);
   if (options_.icon)
     setIcon(makeIcon(*options_.icon, fg));
   else if (options_.saveIcon)
@@ -48,8 +54,6 @@ void ContainerIconButton::restyle() {
   QString sheet;
   if (options_.color || options_.textColor || options_.verticalPadding ||
       options_.horizontalPadding) {
-    const QColor bg =
-        options_.color.value_or(QByteArray(options_.kind) == "danger" ? t.danger : t.primary);
     const QString pad = QStringLiteral("%1px %2px")
                             .arg(options_.verticalPadding.value_or(7))
                             .arg(options_.horizontalPadding.value_or(30));

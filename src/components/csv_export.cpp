@@ -24,7 +24,7 @@ std::string exportCsv(QWidget* host, const std::string& name, const std::vector<
   const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
   if (!openUrl) openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   MessageBar::show(host, QStringLiteral("Exportiert"),
-                   QStringLiteral("Die CSV Datei wurde im Downloads Orner gespeichert\n") +
+                   QStringLiteral("Die CSV Datei wurde im Downloads-Ordner gespeichert\n") +
                        QDir::toNativeSeparators(file),
                    MessageKind::info,
                    {QStringLiteral("Ordner öffnen"), [openUrl, folder] { openUrl(folder); }});

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,13 +132,30 @@ class DialogVeil : public QWidget {
 
 }  // namespace
 
+// Tells the dialog when its body asks for a new layout.
+class DialogBodyWatcher : public QObject {
+ public:
+  explicit DialogBodyWatcher(CustomDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) dialog_->refitLater();
+    return false;
+  }
+
+ private:
+  CustomDialog* dialog_;
+};
+
 QSize dialogConstraints(const QWidget* widget) {
-  int height = 0;
-  if (widget && widget->window()->isVisible())
+  int height = 0, width = 0;
+  if (widget && widget->window()->isVisible()) {
     height = widget->window()->height();
-  else if (QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen())
+    width = widget->window()->width();
+  } else if (QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen()) {
     height = screen->availableGeometry().height();
-  return {800, static_cast<int>(height * 0.8)};
+    width = screen->availableGeometry().width();
+  }
+  // 16 px of the window stay visible on either side.
+  return {std::clamp(width - 32, 280, 800), static_cast<int>(height * 0.8)};
 }
 
 CustomDialog::CustomDialog(const QString& name, QWidget* parent)
@@ -186,6 +205,25 @@ CustomDialog::CustomDialog(const QString& name, QWidget* parent)
   content_->setSpacing(10);
   column->addLayout(content_);
   column->addStretch(1);
+  // A validation message appearing makes the dialog grow with it, while the window has room.
+  // Watched by a helper: dialogs filter events of their own.
+  body_->installEventFilter(new DialogBodyWatcher(this));
+}
+
+void CustomDialog::refitLater() {
+  if (!isVisible() || refitting_) return;
+  refitting_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refitting_ = false;
+    const QSize want = sizeHint();
+    if (want.height() > height() || want.width() > width()) {
+      const QPoint centre = geometry().center();
+      fitToWindow();
+      QRect g = geometry();
+      g.moveCenter(centre);
+      move(g.topLeft());
+    }
+  });
 }
 
 CustomDialog::~CustomDialog() {
@@ -202,6 +240,9 @@ void CustomDialog::setHeading(const QString& heading) {
 QSize CustomDialog::sizeHint() const {
   const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
   QSize hint = body_->sizeHint() + QSize(2, 2);
+  // Narrower than the content would like: wrapped texts take more lines.
+  if (hint.width() > limit.width() && body_->layout() && body_->layout()->hasHeightForWidth())
+    hint = QSize(limit.width(), body_->layout()->totalHeightForWidth(limit.width() - 2) + 2);
   if (hint.height() > limit.height()) hint.rwidth() += 12;  // room for the scroll bar
   return hint.boundedTo(limit).expandedTo(QSize(320, 120));
 }

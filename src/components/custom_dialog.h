@@ -1,7 +1,8 @@
 #pragma once
 // The dialog frame of the program: a card on the theme's surface with a close icon at
-// its top right, content that scrolls when the window is too low, at most 800 wide and
-// 80 % of the window high. While it is open its window lies under a dim veil; a click
+// its top right, content that scrolls when the window is too low, at most 800 wide (and
+// 32 narrower than the window) and 80 % of the window high; it grows when its content
+// does (a validation message). While it is open its window lies under a dim veil; a click
 // beside the dialog, the close icon and Escape close it without a value (rejected).
 //
 // Opened with open() like any QDialog; the answer comes through finished().
@@ -16,8 +17,8 @@ class QVBoxLayout;
 
 namespace korvanto {
 
-// The largest a dialog body may be in widget's window: 800 wide, 80 % of the window's
-// height high.
+// The largest a dialog body may be in widget's window: 800 wide but 32 narrower than the
+// window, 80 % of the window's height high.
 QSize dialogConstraints(const QWidget* widget);
 
 class CustomDialog : public QDialog {
@@ -34,6 +35,9 @@ class CustomDialog : public QDialog {
   QToolButton* closeButton() const { return close_; }
 
   QSize sizeHint() const override;
+
+  // Grows the dialog to its content once the event loop has run (its body changed).
+  void refitLater();
 
   // Open dialogs, the topmost last (tests, the screen tool).
   static QList<CustomDialog*> openDialogs();
@@ -52,6 +56,7 @@ class CustomDialog : public QDialog {
   QLabel* heading_;
   QToolButton* close_;
   QPointer<QWidget> veil_;
+  bool refitting_ = false;
 };
 
 }  // namespace korvanto

@@ -160,7 +160,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       p->fillRect(r, t.hover);
     } else if (const QColor mark = model_->rowColor(row); mark.isValid() && mark.alpha() != 0) {
       p->fillRect(r, mark);
-      text = readableTextOn(mark);
+      text = textOn(mark);
       marked = true;
     }
     p->setPen(t.outline);
@@ -196,7 +196,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       QPainterPath path;
       path.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
       p->fillPath(path, *cell->badge);
-      p->setPen(qGray(cell->badge->rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+      p->setPen(textOn(*cell->badge));
       p->drawText(pill, Qt::AlignCenter, text);
     } else {
       p->setPen(text);
@@ -278,8 +278,7 @@ class DataBadgeLabel : public QLabel {
     setContentsMargins(10, 2, 10, 2);
     setAlignment(Qt::AlignCenter);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText,
-               qGray(fill.rgb()) > 160 ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
+    p.setColor(QPalette::WindowText, textOn(fill));
     setPalette(p);
     setStyleSheet(QStringLiteral("color: %1;").arg(p.color(QPalette::WindowText).name()));
   }
@@ -633,7 +632,11 @@ void CustomDataTable::buildCards() {
       auto* row = new QHBoxLayout(fieldLine);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(0);
-      auto* label = new QLabel(options_.columns[c].label + QStringLiteral(":  "), fieldLine);
+      const DataColumn& shownColumn = options_.columns[c];
+      auto* label = new QLabel((shownColumn.cardLabel.isEmpty() ? shownColumn.label
+                                                                : shownColumn.cardLabel) +
+                                   QStringLiteral(":  "),
+                               fieldLine);
       setKind(label, "subheading");
       row->addWidget(label);
       auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);

@@ -38,6 +38,7 @@ struct DataColumn {
   Size size = Size::large;  // small: a narrow column; large: takes the rest
   int width = 0;            // fixed: the width in pixels
   bool centred = false;     // the header label centred
+  QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
 };
 
 struct DataCell {

@@ -20,7 +20,7 @@ IconContainer::IconContainer(const QString& objectName, const QColor& color, Ico
   auto* top = new QHBoxLayout;
   top->setSpacing(15);
   auto* iconBox = new QLabel(this);
-  iconBox->setPixmap(makeIcon(icon, Qt::white).pixmap(22, 22));
+  iconBox->setPixmap(makeIcon(icon, textOn(color)).pixmap(22, 22));
   iconBox->setStyleSheet(
       QStringLiteral("background: %1; border-radius: 6px;").arg(color.name(QColor::HexArgb)));
   iconBox->setFixedSize(38, 38);

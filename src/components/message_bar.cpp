@@ -1,6 +1,10 @@
 #include "components/message_bar.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,8 +15,11 @@
 #include <QVBoxLayout>
 #include <deque>
 
+#include "components/failure_text.h"
+#include "components/icons.h"
 #include "components/theme.h"
 #include "components/ui_timers.h"
+#include "core/logger.h"
 
 namespace korvanto {
 namespace {
@@ -22,10 +29,20 @@ constexpr int kBarRadius = 8;
 constexpr int kBarMargin = 24;
 constexpr int kBarMaxWidth = 560;
 
+// Titles of finished actions: their bars are success bars whoever raises them.
+bool successTitle(const QString& title) {
+  static const QStringList titles = {
+      QStringLiteral("Gespeichert"), QStringLiteral("Exportiert"),  QStringLiteral("Versendet"),
+      QStringLiteral("Kopiert"),     QStringLiteral("Heruntergeladen"), QStringLiteral("Erstellt"),
+      QStringLiteral("Gedruckt"),    QStringLiteral("Erfolgreich")};
+  return titles.contains(title);
+}
+
 struct BarMessage {
   QString title, text;
   MessageKind kind;
   MessageAction action;
+  MessageAction second;
   // Two messages are the same when they read the same.
   bool operator==(const BarMessage& o) const {
     return title == o.title && text == o.text && kind == o.kind && action.label == o.action.label;
@@ -50,9 +67,11 @@ class BarQueue : public QObject {
 
 MessageBar::MessageBar(QWidget* window)
     : QFrame(window),
+      mark_(new QLabel(this)),
       title_(new QLabel(this)),
       text_(new QLabel(this)),
       action_(new QPushButton(this)),
+      action2_(new QPushButton(this)),
       slide_(new QPropertyAnimation(this, "pos", this)) {
   setObjectName(QStringLiteral("messageBar"));
   setKind(this, "messageBar");
@@ -69,14 +88,34 @@ MessageBar::MessageBar(QWidget* window)
   // Clicks and swipes anywhere on the bar belong to the bar.
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   text_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  column->addWidget(title_);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(space::s);
+  mark_->setObjectName(QStringLiteral("messageBar.mark"));
+  mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  mark_->hide();
+  titleRow->addWidget(mark_);
+  titleRow->addWidget(title_, 1);
+  column->addLayout(titleRow);
   column->addWidget(text_);
   action_->setObjectName(QStringLiteral("messageBar.action"));
   action_->setCursor(Qt::PointingHandCursor);
   action_->hide();
-  column->addWidget(action_, 0, Qt::AlignRight);
+  action2_->setObjectName(QStringLiteral("messageBar.action2"));
+  action2_->setCursor(Qt::PointingHandCursor);
+  action2_->hide();
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(space::s);
+  actions->addStretch(1);
+  actions->addWidget(action2_);
+  actions->addWidget(action_);
+  column->addLayout(actions);
   connect(action_, &QPushButton::clicked, this, [this] {
     auto run = run_;
+    dismiss();
+    if (run) run();
+  });
+  connect(action2_, &QPushButton::clicked, this, [this] {
+    auto run = run2_;
     dismiss();
     if (run) run();
   });
@@ -92,7 +131,7 @@ MessageBar::MessageBar(QWidget* window)
       const BarMessage next = q->waiting.front();
       q->waiting.pop_front();
       auto* bar = new MessageBar(window);
-      bar->present(next.title, next.text, next.kind, next.action);
+      bar->present(next.title, next.text, next.kind, next.action, next.second);
     }
   });
   window->installEventFilter(this);
@@ -121,6 +160,32 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
 
 MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString& text,
                              MessageKind kind, MessageAction action) {
+  return show(host, title, text, kind, std::move(action), {});
+}
+
+MessageBar* MessageBar::showSavedFile(QWidget* host, const QString& title, const QString& path,
+                                      std::function<bool(const QUrl&)> openUrl) {
+  if (!openUrl) openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  const QFileInfo info(path);
+  QPointer<QWidget> where(host);
+  auto open = [where, openUrl, path](const QUrl& url) {
+    if (openUrl(url) || !where) return;
+    MessageBar::show(where, QStringLiteral("Nicht geöffnet"),
+                     QStringLiteral("Für %1 ist kein Programm zum Öffnen eingerichtet. Die Datei "
+                                    "liegt unter %2.")
+                         .arg(url.toLocalFile(), QDir::toNativeSeparators(path)),
+                     MessageKind::error);
+  };
+  const QUrl file = QUrl::fromLocalFile(info.absoluteFilePath());
+  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+  return show(host, title,
+              QStringLiteral("Gespeichert unter %1").arg(QDir::toNativeSeparators(path)),
+              MessageKind::success, {QStringLiteral("Öffnen"), [open, file] { open(file); }},
+              {QStringLiteral("Ordner öffnen"), [open, folder] { open(folder); }});
+}
+
+MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString& text,
+                             MessageKind kind, MessageAction action, MessageAction second) {
   if (!host) return nullptr;
   // A page reporting from its constructor is not placed in its window yet: the bar
   // goes up once the event loop has run.
@@ -128,14 +193,15 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
     QPointer<QWidget> later(host);
     QMetaObject::invokeMethod(
         host,
-        [later, title, text, kind, action] {
-          if (later) show(later, title, text, kind, action);
+        [later, title, text, kind, action, second] {
+          if (later) show(later, title, text, kind, action, second);
         },
         Qt::QueuedConnection);
     return nullptr;
   }
   QWidget* window = host->window();
-  const BarMessage message{title, text, kind, action};
+  if (kind == MessageKind::info && successTitle(title)) kind = MessageKind::success;
+  const BarMessage message{title, text, kind, action, second};
   auto* queue = BarQueue::of(window, true);
   MessageBar* shown = shownIn(window);
   const bool sliding =
@@ -143,7 +209,7 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
       !window->findChildren<MessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly)
            .isEmpty();
   if (shown && BarMessage{shown->title(),
-                          shown->text(),
+                          shown->raw_,
                           shown->kind_,
                           {shown->action_->isHidden() ? QString() : shown->action_->text(), {}}} ==
                    message) {
@@ -156,8 +222,18 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
     return nullptr;
   }
   auto* bar = new MessageBar(window);
-  bar->present(title, text, kind, action);
+  bar->present(title, text, kind, action, second);
   return bar;
+}
+
+void MessageBar::dismissErrors(QWidget* host) {
+  if (!host) return;
+  QWidget* window = host->window();
+  if (auto* q = BarQueue::of(window, false))
+    std::erase_if(q->waiting,
+                  [](const BarMessage& m) { return m.kind == MessageKind::error; });
+  if (MessageBar* shown = shownIn(window); shown && shown->kind_ == MessageKind::error)
+    shown->dismiss();
 }
 
 std::chrono::milliseconds MessageBar::displayTime(MessageKind kind) {
@@ -173,15 +249,35 @@ QString MessageBar::text() const {
 }
 
 void MessageBar::present(const QString& title, const QString& text, MessageKind kind,
-                         const MessageAction& action) {
-  kind_ = kind;
+                         const MessageAction& action, const MessageAction& second) {
+  kind_ = kind == MessageKind::info && successTitle(title) ? MessageKind::success : kind;
+  // Backend reports and setting names become words; the technical text stays reachable.
+  const FailureText readable = userFacingFailure(text);
+  if (!readable.details.isEmpty()) logger().i("Meldung: " + readable.details.toStdString());
+  // The bar is dark in both themes: the marks take the light variants.
+  const Theme dark = Theme::make(ThemeMode::dark);
+  if (kind_ == MessageKind::success || kind_ == MessageKind::error) {
+    const QColor colour = kind_ == MessageKind::success ? dark.success : dark.error;
+    mark_->setPixmap(makeIcon(kind_ == MessageKind::success ? Icon::checkCircle : Icon::warning,
+                              colour)
+                         .pixmap(20, 20));
+    mark_->show();
+  } else {
+    mark_->hide();
+  }
   title_->setText(title);
-  text_->setText(text);
+  raw_ = text;
+  text_->setText(readable.shown);
+  setToolTip(readable.details.isEmpty() ? QString()
+                                        : QStringLiteral("Details: ") + readable.details);
   run_ = action.run;
   action_->setText(action.label);
   action_->setVisible(!action.label.isEmpty());
+  run2_ = second.run;
+  action2_->setText(second.label);
+  action2_->setVisible(!second.label.isEmpty());
   setAccessibleName(title);
-  setAccessibleDescription(text);
+  setAccessibleDescription(readable.shown);
   const QRect target = targetGeometry();
   setGeometry(target);
   raise();
@@ -222,7 +318,10 @@ void MessageBar::paintEvent(QPaintEvent* event) {
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), kBarRadius, kBarRadius);
   p.setClipPath(clip);
-  p.fillRect(QRect(0, 0, kBarMark, height()), kind_ == MessageKind::error ? t.error : t.secondary);
+  const QColor mark = kind_ == MessageKind::error     ? t.error
+                     : kind_ == MessageKind::success ? QColor(0x4C, 0xAF, 0x50)
+                                                     : t.secondary;
+  p.fillRect(QRect(0, 0, kBarMark, height()), mark);
 }
 
 void MessageBar::mousePressEvent(QMouseEvent* event) {

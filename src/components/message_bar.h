@@ -1,11 +1,12 @@
 #pragma once
 // The message bar: a short report floating at the bottom of a window, title over
 // text, with a coloured mark at its left edge (error colour for failures, the shop's
-// second colour otherwise). It slides away after 5 s (failures: 15 s), on a click or
+// second colour for notices, green with a check for done work). It slides away after 5 s (failures: 15 s), on a click or
 // when swiped up or down. One bar per window at a time; further messages wait in line
 // and follow one another, and a message equal to the one shown or last waiting only
 // restarts that one's time.
 #include <QFrame>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,7 +19,9 @@ namespace korvanto {
 
 class UiTimerHandle;
 
-enum class MessageKind { info, error };
+// An info bar titled like a finished action ("Gespeichert", "Exportiert", ...) shows as
+// success as well.
+enum class MessageKind { info, error, success };
 
 // A button on the bar ("Ordner öffnen"); pressing it runs `run` and takes the bar away.
 struct MessageAction {
@@ -37,11 +40,22 @@ class MessageBar : public QFrame {
   // The same with a button (objectName "messageBar.action").
   static MessageBar* show(QWidget* host, const QString& title, const QString& text,
                           MessageKind kind, MessageAction action);
+  // The same with two buttons (the second "messageBar.action2", left of the first).
+  static MessageBar* show(QWidget* host, const QString& title, const QString& text,
+                          MessageKind kind, MessageAction action, MessageAction second);
+  // A document written to disk: "Gespeichert unter <Pfad>" with "Öffnen" and "Ordner
+  // öffnen". openUrl opens addresses (the desktop's handler when empty); a file that
+  // cannot be opened is reported on a bar of its own.
+  static MessageBar* showSavedFile(QWidget* host, const QString& title, const QString& path,
+                                   std::function<bool(const QUrl&)> openUrl = {});
   // The bar shown in host's window, if any (not one sliding away).
   static MessageBar* shownIn(QWidget* host);
   // Messages waiting behind it.
   static int queuedIn(QWidget* host);
   static std::chrono::milliseconds displayTime(MessageKind kind);
+  // Takes the failures of host's window away, shown and waiting (a failed attempt that
+  // has since succeeded).
+  static void dismissErrors(QWidget* host);
 
   ~MessageBar() override;
 
@@ -61,14 +75,18 @@ class MessageBar : public QFrame {
  private:
   explicit MessageBar(QWidget* window);
   void present(const QString& title, const QString& text, MessageKind kind,
-               const MessageAction& action);
+               const MessageAction& action, const MessageAction& second);
   void restartTime();
   QRect targetGeometry() const;
 
+  QLabel* mark_;
   QLabel* title_;
   QLabel* text_;
+  QString raw_;  // the text as given, before it was made readable
   QPushButton* action_;
+  QPushButton* action2_;
   std::function<void()> run_;
+  std::function<void()> run2_;
   std::unique_ptr<UiTimerHandle> timer_;
   QPropertyAnimation* slide_;
   MessageKind kind_ = MessageKind::info;

@@ -83,7 +83,7 @@ QColor PriceBox::fill() const {
 }
 
 QColor PriceBox::textColor() const {
-  return active() ? QColor(Qt::white) : currentTheme().onSurface;
+  return active() ? textOn(fill()) : currentTheme().onSurface;
 }
 
 void PriceBox::refresh() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "components/theme.h"
 #include "core/number_text.h"
 
 namespace korvanto {
@@ -29,21 +30,27 @@ StatisticsCard::StatisticsCard(const QString& objectName, StatisticsCardOptions 
   title->setObjectName(objectName + QStringLiteral(".title"));
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
-  title->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 17px;"));
+  // Text and marks follow the card's colour (amber and cyan cards take dark text).
+  const QString ink = textOn(options_.color).name();
+  title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: %2px;")
+                           .arg(ink)
+                           .arg(textSize(TextRole::subtitle) + 2));
   column->addWidget(title);
   if (options_.value) {
     auto* value = new QLabel(valueText(), this);
     value->setObjectName(objectName + QStringLiteral(".value"));
     value->setAlignment(Qt::AlignCenter);
-    value->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 28px;"));
+    value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: %2px;")
+                             .arg(ink)
+                             .arg(textSize(TextRole::display)));
     column->addWidget(value);
   }
   column->addStretch(1);
   if (!options_.tooltip.isEmpty()) {
     auto* help = new QLabel(this);
     help->setObjectName(objectName + QStringLiteral(".help"));
-    QColor faint(Qt::white);
-    faint.setAlphaF(0.5f);
+    QColor faint = textOn(options_.color);
+    faint.setAlphaF(0.6f);
     help->setPixmap(makeIcon(Icon::help, faint).pixmap(20, 20));
     help->setToolTip(options_.tooltip);
     help->setGeometry(300 - 8 - 20, 100 - 8 - 20, 20, 20);
@@ -63,7 +70,7 @@ void StatisticsCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(card, 8, 8);
   p.fillPath(path, options_.color);
   p.setClipPath(path);
-  QColor faint(Qt::white);
+  QColor faint = textOn(options_.color);
   faint.setAlphaF(0.2f);
   makeIcon(options_.icon, faint).paint(&p, QRect(-8, 8, 100, 100));
 }

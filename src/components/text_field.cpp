@@ -617,6 +617,11 @@ void CustomTextField::refreshCounter() {
 
 std::optional<QString> CustomTextField::check() const {
   const QString& label = options_.label;
+  // A text past the counter's limit stays in the field but is not taken.
+  if (options_.maxLength && text().size() > *options_.maxLength)
+    return QStringLiteral("%1 darf höchstens %2 Zeichen lang sein")
+        .arg(label.isEmpty() ? QStringLiteral("Der Text") : label)
+        .arg(*options_.maxLength);
   if (options_.requireChip && options_.required) {
     if (chips_.empty())
       return QStringLiteral("Es muss mindestens ein ") + label +
@@ -653,7 +658,7 @@ std::optional<QString> CustomTextField::check() const {
         case FieldKind::integer:
           // Stored as a 64-bit number: a longer one must not wrap round.
           if (!integerValue())
-            return label + QStringLiteral(" ist zu groß (höchstens 9223372036854775807)");
+            return label + QStringLiteral(" ist zu groß");
           break;
         default:
           break;
@@ -728,6 +733,7 @@ int CustomTextField::rowCount() const {
 
 void CustomTextField::userEdited() {
   ++edits_;
+  touched_ = true;
   resultValid_ = false;
   filtering_ = true;
   pointerMoved_ = false;
@@ -835,6 +841,7 @@ void CustomTextField::moveHighlight(int by) {
   if (by < 0 && highlighted_ <= 0) return;
   highlighted_ = std::clamp(highlighted_ + by, 0, std::max(0, count - 1));
   pointerMoved_ = false;
+  touched_ = true;
   if (popup_) {
     popup_->setHighlighted(highlighted_);
     popup_->scrollToRow(highlighted_);
@@ -857,6 +864,7 @@ void CustomTextField::enterPressed() {
 void CustomTextField::focusIn(Qt::FocusReason reason) {
   finishedByClick_ = false;
   pendingFocusLost_ = false;
+  touched_ = false;
   if (options_.finishOnTapOutside && !clickWatcher_) {
     clickWatcher_ = new ClickWatcher(this);
     qApp->installEventFilter(clickWatcher_);
@@ -899,7 +907,11 @@ void CustomTextField::focusOut() {
   finishedByClick_ = false;
   if (!options_.suggestions) return;
   if (highlighted_ < 0) highlighted_ = 0;
-  if (options_.onFocusLost && !pointerMoved_ && pendingSeq_ && pendingText_ == asked) {
+  // Passing through a field without typing or choosing takes nothing from its list.
+  if (!touched_) {
+    pendingSeq_ = 0;
+    highlighted_ = 0;
+  } else if (options_.onFocusLost && !pointerMoved_ && pendingSeq_ && pendingText_ == asked) {
     pendingFocusLost_ = true;  // committed once the answer for this text is in
   } else {
     pendingSeq_ = 0;
@@ -966,6 +978,13 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (type == QEvent::MouseMove) {
       pointerMoved_ = true;
+    } else if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && popup_ &&
+               popup_->isVisible() &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      // Escape closes the open list first; the page's own Escape waits for the next one.
+      event->accept();
+      if (type == QEvent::KeyPress) popup_->hide();
+      return true;
     } else if (type == QEvent::KeyPress && options_.suggestions && line_) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

@@ -77,7 +77,7 @@ struct TextFieldOptions {
   bool showLabel = true;
   // A click outside the input, and leaving it (Tab), finish the editing.
   bool finishOnTapOutside = true;
-  std::optional<int> maxLength;  // a counter; longer texts are kept, the count turns red
+  std::optional<int> maxLength;  // a counter; longer texts stay, turn it red and fail validate()
   std::optional<Icon> icon;      // before the input
   QString leadingTooltip;        // a help icon left of the box with this text
   QString trailingTooltip;       // ... right of the box
@@ -222,6 +222,7 @@ class CustomTextField : public QWidget {
   bool pointerMoved_ = false;
   bool filtering_ = false;
   bool inside_ = false;
+  bool touched_ = false;  // typed in or moved the highlight since the focus came
   long long edits_ = 0;  // the field has the focus, as far as editing goes
   ClickWatcher* clickWatcher_ = nullptr;
   bool finishedByClick_ = false;

@@ -1,12 +1,21 @@
 #include "components/theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include "components/icons.h"
 #include "core/utils/colors.h"
 
 namespace korvanto {
@@ -22,23 +31,48 @@ QString css(const QColor& c) {
   return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
+double relativeLuminance(const QColor& c) {
+  auto channel = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The style sheet draws indicator marks from image files: they are drawn once per
+// colour into a folder that lives as long as the program.
+QString indicatorImage(Icon icon, const QColor& colour) {
+  static QTemporaryDir dir;
+  if (!dir.isValid()) return QString();
+  const QString path = dir.filePath(QStringLiteral("mark_%1_%2.png")
+                                        .arg(static_cast<int>(icon))
+                                        .arg(colour.name(QColor::HexArgb).mid(1)));
+  if (!QFile::exists(path)) makeIcon(icon, colour).pixmap(32, 32).save(path);
+  return path;
+}
+
 }  // namespace
 
 Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary) {
   Theme t;
   t.mode = mode;
   t.primary = argb(primary);
-  t.onPrimary = Qt::white;
+  // White on the shop colour, unless the shop chose a light one.
+  t.onPrimary = readableTextOn(t.primary);
   t.secondary = argb(secondary);
-  t.danger = argb(0xFFF44336);
+  // Red deep enough for white labels.
+  t.danger = argb(0xFFD32F2F);
   if (mode == ThemeMode::light) {
     t.accent = t.primary;
     t.error = argb(0xFFD32F2F);
-    t.window = argb(0xFFF4F4F8);
+    // The page a shade darker than the cards and a firmer outline, so cards stand out.
+    t.window = argb(0xFFECECF2);
     t.surface = Qt::white;
     t.onSurface = argb(0xFF1C1B22);
-    t.muted = argb(0xFF6E6E7A);
-    t.outline = argb(0xFFDCDCE4);
+    t.muted = argb(0xFF62626E);
+    t.outline = argb(0xFFCFCFDB);
+    t.success = argb(0xFF2E7D32);
+    t.warning = argb(0xFFB26A00);
+    t.indicator = argb(0xFF7A7A88);
     t.headerFill = argb(0xFFF0F0F6);
     t.hover = argb(0xFFF5F5F5);
     t.fieldFill = Qt::white;
@@ -50,7 +84,10 @@ Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary
     t.surface = argb(0xFF1E1E24);
     t.onSurface = argb(0xFFE8E8EE);
     t.muted = argb(0xFFA2A2AE);
-    t.outline = argb(0xFF34343E);
+    t.outline = argb(0xFF3C3C48);
+    t.success = argb(0xFF66BB6A);
+    t.warning = argb(0xFFFFB74D);
+    t.indicator = argb(0xFF9A9AA8);
     t.headerFill = argb(0xFF2A2A32);
     t.hover = argb(0xFF424242);
     t.fieldFill = argb(0xFF424242);
@@ -104,9 +141,14 @@ QString Theme::styleSheet() const {
 QWidget[kind="page"] { background: @window; }
 QFrame[kind="card"] { background: @surface; border: 1px solid @outline; border-radius: 8px; }
 QLabel { background: transparent; }
-QLabel[kind="heading"] { font-size: 22px; font-weight: 700; }
+QLabel[kind="caption"] { font-size: @captionpx; }
+QLabel[kind="body"] { font-size: @bodypx; }
+QLabel[kind="subtitle"] { font-size: @subtitlepx; font-weight: 600; }
+QLabel[kind="title"] { font-size: @titlepx; font-weight: 700; }
+QLabel[kind="heading"] { font-size: @headlinepx; font-weight: 700; }
+QLabel[kind="display"] { font-size: @displaypx; font-weight: 700; }
 QLabel[kind="subheading"] { font-weight: 700; }
-QLabel[kind="count"] { font-size: 15px; font-weight: 700; }
+QLabel[kind="count"] { font-size: @subtitlepx; font-weight: 700; }
 QLabel[kind="muted"] { color: @muted; }
 QLabel[kind="fieldLabel"] { font-weight: 600; }
 QLabel[kind="fieldError"] { color: @error; }
@@ -153,11 +195,11 @@ QHeaderView::section { background: @headerFill; color: @onSurface; border: none;
   border-bottom: 1px solid @outline; padding: 9px 12px; font-weight: 700; }
 
 QFrame[kind="appBar"] { background: @primary; border: none; }
-QFrame[kind="appBar"] QLabel { color: @onPrimary; font-size: 18px; font-weight: 700; }
+QFrame[kind="appBar"] QLabel { color: @onPrimary; font-size: @titlepx; font-weight: 700; }
 
 QFrame[kind="messageBar"] { background: @messageFill; border-radius: 8px; border: none; }
 QFrame[kind="messageBar"] QLabel { color: #FFFFFF; }
-QLabel[kind="messageTitle"] { font-size: 15px; font-weight: 700; }
+QLabel[kind="messageTitle"] { font-size: @subtitlepx; font-weight: 700; }
 
 QDialog { background: @surface; }
 QDialog[kind="dialog"] { background: @surface; }
@@ -195,16 +237,77 @@ QToolButton[kind="imageButton"]:hover { background: @hover; }
 QToolButton[kind="imageButton"][unsaved="true"] { background: #FFC107; border: none; }
 QToolButton[kind="viewer"] { background: rgba(255, 255, 255, 28); border: none; border-radius: 24px; }
 QToolButton[kind="viewer"]:hover { background: rgba(255, 255, 255, 60); }
-QLabel[kind="overlayMessage"] { font-size: 16px; }
-QCheckBox { spacing: 8px; }
-QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: @outline; border-radius: 3px; min-height: 32px; }
-QScrollBar::handle:vertical:hover { background: @muted; }
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }
-QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+QLabel[kind="overlayMessage"] { font-size: @subtitlepx; }
+
+QCheckBox, QRadioButton { spacing: 8px; color: @onSurface; }
+QCheckBox:disabled, QRadioButton:disabled { color: @muted; }
+QCheckBox::indicator, QRadioButton::indicator, QGroupBox::indicator {
+  width: @indicatorInnerpx; height: @indicatorInnerpx; border: 2px solid @indicator; background: @fieldFill; }
+QCheckBox::indicator, QGroupBox::indicator { border-radius: 4px; }
+QRadioButton::indicator { border-radius: @indicatorRadiuspx; }
+QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: @accent; }
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border-color: @accent; }
+QCheckBox::indicator:checked, QGroupBox::indicator:checked { background: @primary; border-color: @primary;
+  image: url(@checkImage); }
+QCheckBox::indicator:indeterminate { background: @primary; border-color: @primary; image: url(@dashImage); }
+QRadioButton::indicator:checked { border-color: @primary; background: qradialgradient(cx: 0.5, cy: 0.5,
+  radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 @primary, stop: 0.55 @primary, stop: 0.62 @fieldFill, stop: 1 @fieldFill); }
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: @outline; background: @hover; }
+QCheckBox::indicator:checked:disabled { background: @muted; border-color: @muted; }
+
+QComboBox { background: @fieldFill; color: @onSurface; border: 1px solid @outline; border-radius: 8px;
+  padding: 6px 10px; min-height: 20px; }
+QComboBox:focus, QComboBox:on { border: 1px solid @accent; }
+QComboBox:disabled { color: @muted; }
+QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::down-arrow { image: url(@chevronImage); width: 14px; height: 14px; }
+QComboBox QAbstractItemView { background: @surface; color: @onSurface; border: 1px solid @outline;
+  selection-background-color: @highlight; selection-color: @onSurface; outline: none; padding: 4px; }
+QAbstractSpinBox { background: @fieldFill; color: @onSurface; border: 1px solid @outline; border-radius: 8px;
+  padding: 6px 10px; selection-background-color: @primary; selection-color: @onPrimary; }
+QAbstractSpinBox:focus { border: 1px solid @accent; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; width: 22px;
+  border: none; background: transparent; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: @hover; }
+QAbstractSpinBox::up-arrow { image: url(@chevronUpImage); width: 10px; height: 10px; }
+QAbstractSpinBox::down-arrow { image: url(@chevronImage); width: 10px; height: 10px; }
+
+QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 12px; margin: 2px; }
+QScrollBar::handle { background: @scrollHandle; border-radius: 4px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::handle:hover { background: @indicator; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 8px; }
 )");
+  QColor scrollHandle = indicator;
+  scrollHandle.setAlphaF(0.55f);
+  const std::pair<const char*, int> sizes[] = {
+      {"@captionpx", textSize(TextRole::caption)},
+      {"@bodypx", textSize(TextRole::body)},
+      {"@subtitlepx", textSize(TextRole::subtitle)},
+      {"@titlepx", textSize(TextRole::title)},
+      {"@headlinepx", textSize(TextRole::headline)},
+      {"@displaypx", textSize(TextRole::display)},
+      {"@indicatorInnerpx", kIndicatorSize - 4},
+      {"@indicatorRadiuspx", kIndicatorSize / 2}};
+  for (const auto& [name, px] : sizes)
+    s.replace(QLatin1String(name), QString::number(px) + QStringLiteral("px"));
+  const std::pair<const char*, QString> images[] = {
+      {"@checkImage", indicatorImage(Icon::check, onPrimary)},
+      {"@dashImage", indicatorImage(Icon::minus, onPrimary)},
+      {"@chevronUpImage", indicatorImage(Icon::chevronUp, muted)},
+      {"@chevronImage", indicatorImage(Icon::chevronDown, muted)}};
+  for (const auto& [name, path] : images) s.replace(QLatin1String(name), path);
   const std::pair<const char*, QColor> colours[] = {{"@primaryHover", primaryHover},
+                                                    {"@scrollHandle", scrollHandle},
+                                                    {"@indicator", indicator},
+                                                    {"@success", success},
+                                                    {"@warning", warning},
                                                     {"@primaryDown", primaryDown},
                                                     {"@dangerHover", dangerHover},
                                                     {"@dangerDown", dangerDown},
@@ -233,6 +336,13 @@ QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 
 
 void applyTheme(QApplication& app, const Theme& theme) {
   g_theme = theme;
+  QFont font;
+  font.setFamilies({uiFontFamily(), QStringLiteral("DejaVu Sans")});
+  // In points, as the toolkit's fonts are: code that scales the font by its point size
+  // keeps working. 96 dots per inch make the body size in pixels.
+  font.setPointSizeF(textSize(TextRole::body) * 72.0 / 96.0);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  if (app.font() != font) app.setFont(font);
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   app.setPalette(theme.palette());
   app.setStyleSheet(theme.styleSheet());
@@ -244,17 +354,79 @@ const Theme& currentTheme() {
 
 QColor readableTextOn(const QColor& background) {
   // Contrast as the web's accessibility rules measure it.
-  auto channel = [](double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  const double luminance = 0.2126 * channel(background.redF()) +
-                           0.7152 * channel(background.greenF()) +
-                           0.0722 * channel(background.blueF());
+  const double luminance = relativeLuminance(background);
   const QColor dark(0x21, 0x21, 0x21);
   const double darkLuminance = 0.0152;  // of 0x212121
   const double onDark = (luminance + 0.05) / (darkLuminance + 0.05);
   const double onWhite = 1.05 / (luminance + 0.05);
   return onDark >= onWhite ? dark : QColor(Qt::white);
+}
+
+QColor compositeOver(const QColor& top, const QColor& under) {
+  const double a = top.alphaF();
+  if (a >= 1.0) return top.toRgb();
+  const QColor below = under.isValid() ? under.toRgb() : QColor(Qt::white);
+  return QColor::fromRgbF(static_cast<float>(top.redF() * a + below.redF() * (1 - a)),
+                          static_cast<float>(top.greenF() * a + below.greenF() * (1 - a)),
+                          static_cast<float>(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+QColor textOn(const QColor& background, const QColor& behind) {
+  return readableTextOn(
+      compositeOver(background, behind.isValid() ? behind : currentTheme().surface));
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int textSize(TextRole role) {
+  switch (role) {
+    case TextRole::caption:
+      return 12;
+    case TextRole::body:
+      return 13;
+    case TextRole::subtitle:
+      return 15;
+    case TextRole::title:
+      return 18;
+    case TextRole::headline:
+      return 22;
+    case TextRole::display:
+      return 28;
+  }
+  return 13;
+}
+
+QFont themeFont(TextRole role, int fontWeight) {
+  QFont f = QApplication::font();
+  f.setPointSizeF(textSize(role) * 72.0 / 96.0);
+  f.setWeight(static_cast<QFont::Weight>(fontWeight));
+  return f;
+}
+
+QString uiFontFamily() {
+  static const QString family = [] {
+    const QString inter = QStringLiteral("Inter");
+    // The package's files, taken by name so the program does not depend on how the
+    // system's font configuration lists them.
+    const QStringList dirs = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                       QStringLiteral("fonts/opentype/inter"),
+                                                       QStandardPaths::LocateDirectory);
+    bool loaded = false;
+    for (const QString& dir : dirs) {
+      for (const char* face : {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
+                               "Inter-Bold.otf", "Inter-Italic.otf"}) {
+        const QString file = QDir(dir).filePath(QString::fromLatin1(face));
+        if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0) loaded = true;
+      }
+      if (loaded) break;
+    }
+    if (loaded || QFontDatabase::hasFamily(inter)) return inter;
+    return QStringLiteral("DejaVu Sans");
+  }();
+  return family;
 }
 
 void setKind(QWidget* widget, const char* kind) {

@@ -67,6 +67,8 @@ std::string statusPageLink(const Store& store, const std::string& jobNumber,
 std::string statusParagraph(const Store& store, const std::string& jobNumber,
                             const std::optional<Customer>& customer, const std::string& gap,
                             const std::string& whatToEnter) {
+  // Without the status page the mail goes out without its link.
+  if (!config::value("STATUS_PAGE_URL")) return "";
   return "Sie können den Status Ihrer Reparatur auch jederzeit online auf der Seite" + gap +
          statusPageLink(store, jobNumber, customer) +
          " verfolgen.\nGeben Sie hierfür auf der Website einfach Ihre " + whatToEnter +

@@ -1,3 +1,4 @@
+#include <optional>
 #include <stdexcept>
 
 #include "core/config.h"
@@ -33,14 +34,11 @@ std::string percentEncoded(std::string_view segment) {
   return out;
 }
 
-// The portal's login page of this shop.
-std::string portalLogin(const Store& store) {
+// The portal's login page of this shop; none while the portal's address is not set up.
+std::optional<std::string> portalLogin(const Store& store) {
   auto base = config::value("PARTNER_PORTAL_URL");
   while (base && !base->empty() && base->back() == '/') base->pop_back();
-  if (!base || base->empty())
-    throw std::runtime_error(
-        "Die Adresse des Partnerportals ist nicht eingerichtet (es fehlt die Einstellung "
-        "PARTNER_PORTAL_URL).");
+  if (!base || base->empty()) return std::nullopt;
   return *base + "/frontend/worker/store/" + percentEncoded(std::to_string(store.storeNumber));
 }
 
@@ -78,7 +76,8 @@ NodePtr position(const Job& job, const Store& store) {
 }
 
 NodePtr body(const DeliveryNote& note, const Job& job, const std::string& freetext,
-             const Store& store, const std::string& login, const std::string& userName) {
+             const Store& store, const std::optional<std::string>& login,
+             const std::string& userName) {
   const TextStyle small{.size = 10};
   const std::string addressee = present(note.target.partner) ? "/r " + *note.target.partner
                                                              : std::string(" Damen und Herren");
@@ -102,12 +101,14 @@ NodePtr body(const DeliveryNote& note, const Job& job, const std::string& freete
     parts.push_back(gap(20));
     parts.push_back(text(freetext, small));
   }
-  parts.push_back(gap(20));
-  parts.push_back(text(
-      "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung auf "
-      "der Seite \"" +
-          login + "\". Alternativ können Sie auch den QR-Code scannen.",
-      small));
+  if (login) {
+    parts.push_back(gap(20));
+    parts.push_back(text(
+        "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung "
+        "auf der Seite \"" +
+            *login + "\". Alternativ können Sie auch den QR-Code scannen.",
+        small));
+  }
   parts.push_back(gap(30));
   parts.push_back(text("Mit freundlichen Grüßen\n" + userName, small));
   return column(std::move(parts));
@@ -115,22 +116,33 @@ NodePtr body(const DeliveryNote& note, const Job& job, const std::string& freete
 
 }  // namespace
 
+bool PDFApi::partnerPortalConfigured() {
+  const auto base = config::value("PARTNER_PORTAL_URL");
+  return base && base->find_first_not_of('/') != std::string::npos;
+}
+
 std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& job,
                                          const std::string& pin, const std::string& freetext,
                                          const Store& store, const MyUser& user) {
-  const std::string login = portalLogin(store);
-  const std::string jobAddress =
-      login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
+  const std::optional<std::string> login = portalLogin(store);
   const std::string userName = user.firstName + " " + user.lastName;
 
-  NodePtr code = column(
-      {box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End), {.padding = {0, 0, 54, 0}}),
-       box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End), {.padding = {0, 0, 57, 0}})});
+  std::vector<Positioned> layers{
+      {0, 172, inset(addressBlock(note.target, job, store, userName))},
+      {0, 72, inset(body(note, job, freetext, store, login, userName))}};
+  // Without the portal the note goes out without its link and code.
+  if (login) {
+    const std::string jobAddress =
+        *login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
+    layers.push_back(
+        {0, 230,
+         column({box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End),
+                     {.padding = {0, 0, 54, 0}}),
+                 box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End),
+                     {.padding = {0, 0, 57, 0}})})});
+  }
   PdfDocument doc;
-  doc.addPage(PageFormat::a4(),
-              stack({{0, 172, inset(addressBlock(note.target, job, store, userName))},
-                     {0, 72, inset(body(note, job, freetext, store, login, userName))},
-                     {0, 230, std::move(code)}}));
+  doc.addPage(PageFormat::a4(), stack(std::move(layers)));
   return saveDocument("Lieferschein_" + job.number + "_" + job.imei + ".pdf", doc);
 }
 

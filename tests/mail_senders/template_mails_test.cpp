@@ -296,15 +296,17 @@ TEST_F(SenderTemplateTest, FailuresReachTheCallerAndNothingIsSent) {
     const std::string error = errorOf(c.call);
     EXPECT_TRUE(contains(error, c.error)) << c.what << ": " << error;
   }
+  EXPECT_TRUE(messagesAfterMarker().empty());
   {
+    // Without the status page the mail still goes, without the link.
     ScopedEnv noLink("KORVANTO_STATUS_PAGE_URL", std::nullopt);
     EXPECT_EQ(
         errorOf([&] { sendKVAEmail("x", std::nullopt, auftrag(), kunde(), store, shopSmtp()); }),
-        "E-Mail konnte nicht gesendet werden: Die Adresse der Statusseite ist nicht eingerichtet "
-        "(es fehlt die "
-        "Einstellung STATUS_PAGE_URL).");
+        "");
+    const auto sent = messagesAfterMarker();
+    ASSERT_FALSE(sent.empty());
+    for (const auto& m : sent) EXPECT_FALSE(contains(text(m), "online auf der Seite")) << text(m);
   }
-  EXPECT_TRUE(messagesAfterMarker().empty());
   logger().flush();
   EXPECT_FALSE(contains(readFile(logger().filePath()), "eingebaut-geheim"));
   EXPECT_FALSE(contains(readFile(logger().filePath()), "shop-geheim"));

@@ -215,7 +215,11 @@ TEST_F(AddJobEditor, ANotificationThatFailsAfterTheSaveIsNotRepeated) {
   ASSERT_TRUE(eventually([&] { return bloc->state().status == AddJobStatus::error; }));
   bloc->waitUntilIdle();
   AddJobState s = bloc->state();
-  EXPECT_EQ(s.message, kNotificationFailedAfterSave);
+  // It says why: nothing listens on the shop's mail server.
+  ASSERT_TRUE(s.message);
+  EXPECT_EQ(*s.message, std::string(kNotificationFailedAfterSave) +
+                            ": Keine Verbindung zum Mail-Server möglich.")
+      << *s.message;
   EXPECT_TRUE(s.messageOverride);
   ASSERT_TRUE(s.job);
   EXPECT_EQ(s.job->statusId, ready.id);  // the editor goes on from what was written
@@ -578,6 +582,9 @@ TEST_F(AddJobEditor, RequestsAndDocumentsReachTheScreenAndItsSeams) {
   bloc->add(GenerateJobPdf{.withLetterPaper = false});
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().status, AddJobStatus::loaded);
+  // The page is told where the file went.
+  ASSERT_TRUE(bloc->state().savedDocument);
+  EXPECT_TRUE(bloc->state().savedDocument->ends_with("Auftrag_42.pdf"));
   QTest::qWait(50);  // the opener is posted to the GUI thread
   {
     std::lock_guard lock(openedMutex);
@@ -590,6 +597,24 @@ TEST_F(AddJobEditor, RequestsAndDocumentsReachTheScreenAndItsSeams) {
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().status, AddJobStatus::error);
   EXPECT_TRUE(bloc->state().message->starts_with("Fehler beim Erstellen der PDF ("));
+
+  // Without the portal's address the note is made without its link, said once; a note
+  // whose document failed is not kept for the next save to record.
+  ScopedEnv noPortal("KORVANTO_PARTNER_PORTAL_URL", std::nullopt);
+  config::reload();
+  DeliveryNote note;
+  note.target.firm = "Partnerwerkstatt";
+  note.goal = "Reparatur";
+  bloc->add(ChangeData{.deliveryNote = note, .pin = 1234});
+  bloc->add(GenerateDeliveryNotePdf{me});
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().status, AddJobStatus::loaded);
+  ASSERT_TRUE(bloc->state().savedDocument);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(*bloc->state().savedDocument)));
+  ASSERT_TRUE(bloc->state().documentNotice);
+  EXPECT_NE(bloc->state().documentNotice->find("Partnerportals"), std::string::npos);
+  EXPECT_EQ(bloc->state().documentNotice->find("PARTNER_PORTAL_URL"), std::string::npos);
+  EXPECT_TRUE(bloc->state().deliveryNote);
   setOpenFileHandler({});
 }
 

@@ -103,7 +103,7 @@ TEST_F(AddJobScreenTest, NewJobWaitsForTheSignatureWithTheFormBlockedAndIsSavedW
   padSigns(padRequest());
   ASSERT_TRUE(waitSeen(AddJobStatus::saved));
   settle();
-  EXPECT_EQ(messageBarText(), QStringLiteral("der Auftrag wurde erfolgreich gespeichert"));
+  EXPECT_EQ(messageBarText(), QStringLiteral("Der Auftrag wurde gespeichert."));
   EXPECT_FALSE(promptShown());
   const Job stored = storedJobById(bloc->state().job->id);
   EXPECT_EQ(stored.notes, "Kunde wartet");
@@ -311,7 +311,7 @@ TEST_F(AddJobScreenTest, PadCodeAndPickupCardReachTheirInputs) {
   ASSERT_TRUE(waitSeen(AddJobStatus::gotCode));
   settle();
   EXPECT_EQ(text("job.sperrcode"), QStringLiteral("2580"));
-  EXPECT_EQ(messageBarText(), QStringLiteral("der vom Kunden eingegebene Code wurde vermerkt"));
+  EXPECT_EQ(messageBarText(), QStringLiteral("Der vom Kunden eingegebene Code wurde vermerkt."));
   EXPECT_EQ(field("job.sperrcode")->input()->echoMode(), QLineEdit::Password);
   click("job.sperrcodeEye");
   EXPECT_EQ(field("job.sperrcode")->input()->echoMode(), QLineEdit::Normal);

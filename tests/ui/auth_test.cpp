@@ -246,6 +246,21 @@ TEST_F(AuthScreens, AWrongPasswordIsReportedForFifteenSeconds) {
   EXPECT_EQ(branch(), Branch::welcome);
 }
 
+TEST_F(AuthScreens, ASuccessfulSignInTakesTheEarlierFailureAway) {
+  provisionFirstShop();
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  signIn(QStringLiteral("chef@example.de"), QStringLiteral("falsches-passwort"));
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(window.get()) != nullptr; }));
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_TRUE(waitFor([&] {
+    MessageBar* bar = MessageBar::shownIn(window.get());
+    return !bar || bar->kind() != MessageKind::error;
+  }));
+  EXPECT_EQ(MessageBar::queuedIn(window.get()), 0);
+}
+
 TEST_F(AuthScreens, SignOutAndSignInToASecondShopStartClean) {
   provisionFirstShop();
   addShop("Werkstatt Süd", "sued@example.de", 2);
@@ -347,7 +362,7 @@ TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {
   Store coloured;
   coloured.appColor = 0xFF107A3C;
   coloured.secondaryColor = 0xFF202020;
-  Store plain;  // no colours of its own
+  Store plain;  // no colours of its own: the defaults, the second one not a red
   struct Case {
     std::optional<Store> store;
     bool dark;
@@ -355,10 +370,10 @@ TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {
     QRgb primary;
     QRgb secondary;
   } cases[] = {
-      {std::nullopt, false, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
-      {std::nullopt, true, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
-      {plain, false, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
-      {plain, true, StoreStatus::success, 0xFF4042E2, 0xFFE73A60},
+      {std::nullopt, false, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
+      {std::nullopt, true, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
+      {plain, false, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
+      {plain, true, StoreStatus::success, 0xFF4042E2, Theme::kShopSecondary},
       {coloured, false, StoreStatus::success, 0xFF107A3C, 0xFF202020},
       {coloured, true, StoreStatus::success, 0xFF107A3C, 0xFF202020},
       // While the shop loads the dark primary is white; the light one keeps the colour.
@@ -394,6 +409,8 @@ class FirstShop : public AuthScreens {
   void fill(QWidget* dialog, const QString& name, const QString& email, const QString& password,
             const QString& repeat) {
     for (auto [field, value] : {std::pair{"firstShop.shopName", name},
+                                {"firstShop.firstName", QStringLiteral("Clara")},
+                                {"firstShop.lastName", QStringLiteral("Chef")},
                                 {"firstShop.email", email},
                                 {"firstShop.password", password},
                                 {"firstShop.repeat", repeat}}) {
@@ -418,6 +435,23 @@ TEST_F(FirstShop, IsOfferedOnlyWithTheEmbeddedBackendAndNoShop) {
   ASSERT_TRUE(waitForBranch(Branch::welcome));
   EXPECT_TRUE(waitFor([&] { return offer()->isVisible(); }));
   EXPECT_EQ(offer()->text(), QStringLiteral("Neuen Shop auf diesem Computer einrichten"));
+}
+
+TEST_F(FirstShop, SigningInWithoutAShopSaysSoAndOffersTheSetUp) {
+  open();
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  ASSERT_TRUE(waitFor([&] { return offer() && offer()->isVisible(); }));
+  signIn(QStringLiteral("chef@example.de"), QStringLiteral("passwort123"));
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(window.get()) != nullptr; }));
+  MessageBar* bar = MessageBar::shownIn(window.get());
+  EXPECT_EQ(bar->title(), QStringLiteral("Kein Shop eingerichtet"));
+  EXPECT_NE(bar->text().indexOf(QStringLiteral("noch kein Shop")), -1);
+  auto* setUp = bar->findChild<QPushButton*>(QStringLiteral("messageBar.action"));
+  ASSERT_NE(setUp, nullptr);
+  EXPECT_EQ(setUp->text(), QStringLiteral("Shop einrichten"));
+  QTest::mouseClick(setUp, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+  EXPECT_EQ(CustomDialog::openDialogs().last()->objectName(), QStringLiteral("firstShop"));
 }
 
 TEST_F(FirstShop, MistakesStayInTheDialogAndNothingIsMade) {
@@ -477,6 +511,8 @@ TEST_F(FirstShop, ANewShopIsMadeAndItsOwnerSignedIn) {
   const Json members = server->listMemberships(team, {});
   ASSERT_EQ(members["memberships"].size(), 1u);
   EXPECT_NE(members["memberships"][0]["roles"].dump().find("admin"), std::string::npos);
+  // The owner is named as typed, not "Inhaber Inhaber".
+  EXPECT_EQ(members["memberships"][0].value("userName", std::string()), "Clara Chef");
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ TEST(PriceBoxes, CountOnlyWhenEnabledAndNotZero) {
     EXPECT_EQ(box.active(), c.active) << c.text;
     if (c.fill.isValid()) {
       EXPECT_EQ(box.fill(), c.fill) << c.text;
-      EXPECT_EQ(box.textColor(), QColor(Qt::white));
+      // The text follows the fill: dark on the light green, white on violet.
+      EXPECT_EQ(box.textColor(), textOn(c.fill)) << c.text;
+      EXPECT_GE(contrastRatio(box.textColor(), c.fill), 4.5) << c.text;
     } else {
       EXPECT_EQ(box.textColor(), currentTheme().onSurface) << c.text;
     }

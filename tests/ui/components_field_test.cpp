@@ -48,7 +48,7 @@ TEST(TextFieldChecks, EachKeyboardTypeChecksItsText) {
       {FieldKind::decimal, false, "1,2.5", "Bitte eine gültige Dezimalzahl eingeben"},
       {FieldKind::decimal, false, ",", "Bitte eine gültige Dezimalzahl eingeben"},
       {FieldKind::integer, false, "9223372036854775808",
-       "Name ist zu groß (höchstens 9223372036854775807)"},
+       "Name ist zu groß"},
       {FieldKind::multiline, true, "", "Name kann nicht leer sein"},
       {FieldKind::multiline, false, "zwei\nZeilen", ""},
   };

@@ -61,7 +61,7 @@ TEST(TextField, IntegerFieldChecksEmptinessAndRange) {
       {"0042", 42, ""},
       {"9223372036854775807", 9223372036854775807LL, ""},
       {"000000000000000000000009223372036854775807", 9223372036854775807LL, ""},
-      {"9223372036854775808", std::nullopt, "Index ist zu groß (höchstens 9223372036854775807)"},
+      {"9223372036854775808", std::nullopt, "Index ist zu groß"},
   };
   for (const Case& c : cases) {
     CustomTextField field("f.index",

@@ -216,7 +216,9 @@ TEST_F(ConditionsPage, AFailedLoadShowsTheReasonAndAnEmptyList) {
   ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(list) != nullptr; }));
   auto* bar = MessageBar::shownIn(list);
   EXPECT_EQ(bar->title(), "Fehler");
-  EXPECT_EQ(bar->text().toStdString(), reason);
+  // In German by its code; the server's own words stay in the details.
+  EXPECT_EQ(bar->text(), QStringLiteral("Die Anmeldung ist abgelaufen oder wurde abgelehnt."));
+  EXPECT_TRUE(bar->toolTip().contains(QString::fromStdString(reason)));
   EXPECT_EQ(bar->kind(), MessageKind::error);
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(count(), "Zustände (0)");

@@ -229,8 +229,8 @@ TEST_F(DashboardPage, ShowsFiguresRankingAndChartsAndFollowsTheDocument) {
   EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
   EXPECT_EQ(cardText("dashboard.plz"), "10115");
   // No fault or manufacturer was ever used.
-  EXPECT_EVENTUALLY_EQ(cardText("dashboard.manufacturer"), "-");
-  EXPECT_EQ(cardText("dashboard.error"), "-");
+  EXPECT_EVENTUALLY_EQ(cardText("dashboard.manufacturer"), "Noch keine Daten");
+  EXPECT_EQ(cardText("dashboard.error"), "Noch keine Daten");
 
   // The deleted worker's id is skipped: the two existing ones rank #1 and #2.
   EXPECT_EQ(rankingNames(), QStringList({"Anna Berger", "Bert Claasen"}));
@@ -281,7 +281,7 @@ TEST_F(DashboardPage, RankingOnlyForAdministratorsWhoKeepItSwitchedOn) {
   cache().set("showWorkerStatistics", false);
   signIn(boss);
   open();
-  EXPECT_EVENTUALLY_EQ(cardText("dashboard.manufacturer"), "-");
+  EXPECT_EVENTUALLY_EQ(cardText("dashboard.manufacturer"), "Noch keine Daten");
   EXPECT_TRUE(rankingNames().isEmpty());  // switched off
   cache().set("showWorkerStatistics", true);
   myUser->add(GetMyUser{});  // any new state draws again
@@ -302,7 +302,10 @@ TEST_F(DashboardPage, WithoutStatisticsOnlyTheGreetingAndReducedColourDropsTheEm
   store->add(LoadStoreStatistics{});
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
                        QStringLiteral("Guten Morgen Erika"));
-  EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
+  // The figures may follow the greeting by a state.
+  EXPECT_TRUE(
+      waitFor([&] { return page->findChild<QWidget*>("dashboard.statistics")->isVisible(); }));
+  ASSERT_NE(page->findChild<QWidget*>("dashboard.plz"), nullptr);
   EXPECT_EQ(page->findChild<QWidget*>("dashboard.plz")->property("colour").toString(),
             QColor(0xFF9E9E9E).name());  // grey cards in reduced colour
 }
@@ -320,7 +323,7 @@ TEST_F(DashboardPage, AFailedLoadShowsTheRedBarAndDashes) {
       << bar->text().toStdString();
   EXPECT_TRUE(bar->text().endsWith(")"));
   EXPECT_EQ(bar->kind(), MessageKind::error);
-  EXPECT_EQ(cardText("dashboard.manufacturer"), "-");
+  EXPECT_EQ(cardText("dashboard.manufacturer"), "Noch keine Daten");
   EXPECT_EQ(cardText("dashboard.plz"), "20095");
   EXPECT_FALSE(text(page.get(), "dashboard.greeting").isEmpty());
 }

@@ -190,6 +190,31 @@ TEST_F(JobSearchFieldsTest, TypingClearsTheChoiceAndLeavingTakesTheMatchOrEmptie
   EXPECT_TRUE(movedOn.empty());  // leaving is no choice
 }
 
+TEST_F(JobSearchFieldsTest, TabThroughAnUntouchedOptionalFieldTakesNothing) {
+  Condition c;
+  c.name = "Kratzer am Display";
+  repos.condition->createCondition(c);
+  openNewJob();
+  show();
+  sync();
+
+  // The list shows its first row highlighted, but nothing was typed or chosen.
+  focus(fields->condition());
+  EXPECT_EQ(rows(fields->condition()).value(0), "Kratzer am Display");
+  key(fields->condition(), Qt::Key_Tab);
+  sync();
+  EXPECT_FALSE(bloc->state().condition);
+  EXPECT_EQ(fields->condition()->text(), "");
+
+  // Typed text is still taken on the way out.
+  focus(fields->condition());
+  type(fields->condition(), "kratz");
+  key(fields->condition(), Qt::Key_Tab);
+  sync();
+  ASSERT_TRUE(bloc->state().condition);
+  EXPECT_EQ(bloc->state().condition->name, "Kratzer am Display");
+}
+
 TEST_F(JobSearchFieldsTest, ChoosingMovesOnAndTabKeepsOrTakesTheFirstMatch) {
   Condition c;
   c.name = "Kratzer";

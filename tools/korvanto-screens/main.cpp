@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,12 +15,14 @@
 #include <iostream>
 
 #include "administration_screens.h"
+#include "components/contrast_audit.h"
 #include "components/delete_dialog.h"
 #include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
 #include "catalogue_screens.h"
 #include "components_gallery.h"
+#include "contrast_report.h"
 #include "core/config.h"
 #include "dash_gallery.h"
 #include "general_settings_screens.h"
@@ -122,6 +125,8 @@ class Renderer {
   }
 
   int written() const { return written_; }
+  int contrastFailures() const { return audit_.failures; }
+  bool writeContrastReport() const { return audit_.write(out_ + "/contrast-report.txt"); }
 
  private:
   std::shared_ptr<ConditionRepository> repository(bool signedIn = true) {
@@ -131,12 +136,15 @@ class Renderer {
 
   void save(QWidget* w, const QString& name) {
     const QString file = out_ + "/" + name + "-" + mode_ + "-" + size_.name + ".png";
-    if (!w->grab().save(file)) {
+    const QPixmap shot = w->grab();
+    if (!shot.save(file)) {
       std::cerr << "Kann nicht schreiben: " << file.toStdString() << "\n";
       return;
     }
     ++written_;
+    audit_.add(QFileInfo(file).fileName(), auditContrast(w, shot.toImage()));
   }
+
 
   // The list in a page host as the shell would show it.
   struct ListPage {
@@ -266,6 +274,7 @@ class Renderer {
   QString mode_;
   Size size_ = kSizes[0];
   int written_ = 0;
+  screens::ContrastReport audit_;
 };
 
 }  // namespace
@@ -301,6 +310,9 @@ int main(int argc, char** argv) {
     renderer.all(ThemeMode::light);
     renderer.all(ThemeMode::dark);
     std::cout << renderer.written() << " Bilder in " << out.toStdString() << "\n";
+    if (!renderer.writeContrastReport())
+      std::cerr << "contrast-report.txt kann nicht geschrieben werden\n";
+    std::cout << renderer.contrastFailures() << " Texte unter dem nötigen Kontrast (contrast-report.txt)\n";
     if (!screens::writeIndexPage(out)) std::cerr << "index.html kann nicht geschrieben werden\n";
   } catch (const std::exception& e) {
     std::cerr << "Fehler: " << e.what() << "\n";

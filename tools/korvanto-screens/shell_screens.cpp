@@ -82,6 +82,8 @@ void renderShellScreens(const QSize& size,
       CustomDialog* dialog = CustomDialog::openDialogs().last();
       save(dialog, QStringLiteral("first-shop"));
       shellType(dialog, "firstShop.shopName", QStringLiteral("Handy Klinik"));
+      shellType(dialog, "firstShop.firstName", QStringLiteral("Clara"));
+      shellType(dialog, "firstShop.lastName", QStringLiteral("Chef"));
       shellType(dialog, "firstShop.email", QStringLiteral("inhaber@example"));
       shellType(dialog, "firstShop.password", QStringLiteral("passwort123"));
       shellType(dialog, "firstShop.repeat", QStringLiteral("passwort12"));

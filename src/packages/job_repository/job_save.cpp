@@ -352,7 +352,11 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
       job = writeJob(job, customer, false);
     } catch (const std::exception& e) {
       logger().e(std::string("Email Benachrichtigung konnte nicht versendet werden: ") + e.what());
-      throw std::runtime_error("Email Benachrichtigung konnte nicht versendet werden");
+      // The cause goes along, so the editor can say why.
+      std::string cause = e.what();
+      const std::string lead = "E-Mail konnte nicht gesendet werden: ";
+      if (cause.starts_with(lead)) cause.erase(0, lead.size());
+      throw std::runtime_error("Email Benachrichtigung konnte nicht versendet werden: " + cause);
     }
   }
   return job;

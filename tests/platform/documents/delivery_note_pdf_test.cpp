@@ -113,16 +113,16 @@ TEST(DeliveryNote, LinkSegmentsAreEncodedAndFileNameIsSafe) {
           "QR-Code:https://portal.example.de/frontend/worker/store/1042/12%2F34%20%235/1%3F2"});
 }
 
-TEST(DeliveryNote, WithoutPortalAddressFailsInGermanAndWritesNothing) {
+TEST(DeliveryNote, WithoutPortalAddressIsWrittenWithoutLinkAndCode) {
   NoteFixture f;
   test::ScopedSetting none("PARTNER_PORTAL_URL", std::nullopt);
-  try {
-    f.path();
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_TRUE(has(e.what(), "Partnerportal")) << e.what();
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(f.downloads.path()));
+  EXPECT_FALSE(PDFApi::partnerPortalConfigured());
+  const std::string path = f.path();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const std::string text = test::pdfText(test::readFile(path));
+  EXPECT_TRUE(has(text, "Lieferung")) << text;
+  EXPECT_FALSE(has(text, "QR-Code scannen")) << text;
+  EXPECT_TRUE(test::decodeCodes(test::readFile(path)).empty());
 }
 
 }  // namespace

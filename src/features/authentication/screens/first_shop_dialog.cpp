@@ -24,14 +24,25 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
   intro->setWordWrap(true);
   setKind(intro, "muted");
   // Wrapped text alone would make the dialog narrow; it takes what the window allows.
-  const int room = parent ? parent->window()->width() - 60 : 460;
-  intro->setMinimumWidth(std::clamp(room, 260, 460));
+  // The dialog's own margins (48) and the field column's (10) come off the room it has.
+  const int room = dialogConstraints(parent ? parent : this).width() - 60;
+  intro->setMinimumWidth(std::clamp(room, 220, 460));
 
   auto submitOnEnter = [this] { submit(); };
   shopName_ = new CustomTextField(QStringLiteral("firstShop.shopName"),
                                   {.label = QStringLiteral("Name des Shops"),
                                    .required = true,
                                    .hint = QStringLiteral("z. B. Handy Klinik"),
+                                   .onSubmitted = submitOnEnter},
+                                  this);
+  firstName_ = new CustomTextField(QStringLiteral("firstShop.firstName"),
+                                   {.label = QStringLiteral("Vorname des Inhabers"),
+                                    .required = true,
+                                    .onSubmitted = submitOnEnter},
+                                   this);
+  lastName_ = new CustomTextField(QStringLiteral("firstShop.lastName"),
+                                  {.label = QStringLiteral("Nachname des Inhabers"),
+                                   .required = true,
                                    .onSubmitted = submitOnEnter},
                                   this);
   email_ = new CustomTextField(QStringLiteral("firstShop.email"),
@@ -75,13 +86,17 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
   content->setSpacing(14);
   content->addWidget(intro);
   content->addWidget(shopName_);
+  content->addWidget(firstName_);
+  content->addWidget(lastName_);
   content->addWidget(email_);
   content->addWidget(password_);
   content->addWidget(repeat_);
   content->addWidget(error_);
   content->addSpacing(6);
   content->addWidget(create_);
-  setTabOrder(shopName_->editor(), email_->editor());
+  setTabOrder(shopName_->editor(), firstName_->editor());
+  setTabOrder(firstName_->editor(), lastName_->editor());
+  setTabOrder(lastName_->editor(), email_->editor());
   setTabOrder(email_->editor(), password_->editor());
   setTabOrder(password_->editor(), repeat_->editor());
   setTabOrder(repeat_->editor(), create_);
@@ -122,10 +137,14 @@ void FirstShopDialog::reject() {
 void FirstShopDialog::submit() {
   if (sent_) return;
   error_->hide();
-  if (!validateFields({shopName_, email_, password_, repeat_})) return;
+  if (!validateFields({shopName_, firstName_, lastName_, email_, password_, repeat_})) return;
   provisioning::ShopSetup setup;
   setup.shopName = shopName_->text().trimmed().toStdString();
   setup.ownerEmail = email_->text().trimmed().toStdString();
+  // The account's name is read back as first word and last word.
+  setup.ownerName = (firstName_->text().simplified() + QStringLiteral(" ") +
+                     lastName_->text().simplified())
+                        .toStdString();
   setup.password = password_->text().toStdString();
   sent_ = true;
   bloc_->add(CreateLocalShop{std::move(setup)});

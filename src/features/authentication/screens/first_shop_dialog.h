@@ -1,5 +1,6 @@
 #pragma once
-// "Neuen Shop auf diesem Computer einrichten": shop name, owner e-mail and the password
+// "Neuen Shop auf diesem Computer einrichten": shop name, the owner's first and last name,
+// owner e-mail and the password
 // twice. Mistakes are shown in the dialog and it stays open; a shop is made all or not
 // at all. Once it is made the dialog closes and hands the owner's address and password
 // on to be signed in with.
@@ -22,7 +23,8 @@ class FirstShopDialog : public CustomDialog {
  public:
   using Created = std::function<void(const QString& email, const QString& password)>;
 
-  // objectNames: firstShop, firstShop.shopName, firstShop.email, firstShop.password,
+  // objectNames: firstShop, firstShop.shopName, firstShop.firstName, firstShop.lastName,
+  // firstShop.email, firstShop.password,
   // firstShop.repeat, firstShop.error, firstShop.create, firstShop.loading
   FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created onCreated, QWidget* parent);
 
@@ -35,6 +37,8 @@ class FirstShopDialog : public CustomDialog {
   std::shared_ptr<FirstShopBloc> bloc_;
   Created onCreated_;
   CustomTextField* shopName_;
+  CustomTextField* firstName_;
+  CustomTextField* lastName_;
   CustomTextField* email_;
   CustomTextField* password_;
   CustomTextField* repeat_;

@@ -94,7 +94,10 @@ void SignInScreen::render(const SignInState& state) {
   shown_ = state;
   if (state.status == SignInStatus::success || state.status == SignInStatus::failure)
     pending_ = false;
-  if (state.status == SignInStatus::failure && previous.status != SignInStatus::failure)
+  // An earlier "Email oder Passwort nicht korrekt." is wrong once the sign-in worked.
+  if (state.status == SignInStatus::success) MessageBar::dismissErrors(this);
+  if (state.status == SignInStatus::failure && previous.status != SignInStatus::failure &&
+      !(explainFailure && explainFailure()))
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(state.message.value_or("")), MessageKind::error);
 }

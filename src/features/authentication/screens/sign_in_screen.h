@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The sign-in form: e-mail, password with an eye to show it, "Einloggen". The form is
 // checked before anything is sent; a failed sign-in shows the red message bar and the
 // form stays filled in.
@@ -23,6 +24,9 @@ class SignInScreen : public QWidget {
   void render(const SignInState& state);
   // Fills the form and sends it (the first-shop dialog signs its new owner in).
   void signInWith(const QString& email, const QString& password);
+  // A failed attempt the owner can explain better (no shop on this computer): true when it
+  // showed its own message, so the screen shows none.
+  std::function<bool()> explainFailure;
 
  private:
   void submit();

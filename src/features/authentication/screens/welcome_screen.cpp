@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "components/message_bar.h"
 #include "components/theme.h"
 #include "features/authentication/blocs/authentication/authentication_bloc.h"
 #include "features/authentication/blocs/sign_in/first_shop_bloc.h"
@@ -92,6 +93,19 @@ WelcomeScreen::WelcomeScreen(std::shared_ptr<AuthenticationBloc> authentication,
                                  state.status == FirstShopStatus::creating ||
                                  state.status == FirstShopStatus::failure);
   });
+  // Without a shop on this computer no address and password can work: say so and offer
+  // the set-up instead of "nicht korrekt".
+  signIn_->explainFailure = [this] {
+    if (firstShop_->state().status != FirstShopStatus::offered) return false;
+    QPointer<WelcomeScreen> self(this);
+    MessageBar::show(this, QStringLiteral("Kein Shop eingerichtet"),
+                     QStringLiteral("Auf diesem Computer ist noch kein Shop eingerichtet. "
+                                    "Richten Sie zuerst einen neuen Shop ein."),
+                     MessageKind::error, {QStringLiteral("Shop einrichten"), [self] {
+                                            if (self) self->openFirstShopDialog();
+                                          }});
+    return true;
+  };
   firstShop_->add(CheckLocalShop{});
 }
 

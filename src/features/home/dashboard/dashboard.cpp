@@ -84,7 +84,7 @@ class DashboardCard : public StatisticsCard {
     path.addRoundedRect(QRectF(0.5, 0.5, 299, 99), 8, 8);
     p.fillPath(path, colour_);
     p.setClipPath(path);
-    QColor faint(Qt::white);
+    QColor faint = textOn(colour_);
     faint.setAlphaF(0.2f);
     paintNoteSymbol(p, QRectF(-4, 12, 92, 92), symbol_, faint);
   }
@@ -213,13 +213,13 @@ class DashboardScreen : public QWidget {
     if (!store.statisticDocument) return v;
     const StatisticDocument& doc = *store.statisticDocument;
     v.hasStatistics = true;
+    // A new shop has no figures yet: the cards say so instead of showing a lone dash.
+    const QString none = QStringLiteral("Noch keine Daten");
     v.manufacturer = dash.mostCommonManufacturer
                          ? QString::fromStdString(dash.mostCommonManufacturer->manufacturer)
-                         : QStringLiteral("-");
-    v.fault = dash.mostCommonError ? QString::fromStdString(dash.mostCommonError->name)
-                                   : QStringLiteral("-");
-    v.plz =
-        doc.mostCommonPlz.empty() ? QStringLiteral("-") : QString::fromStdString(doc.mostCommonPlz);
+                         : none;
+    v.fault = dash.mostCommonError ? QString::fromStdString(dash.mostCommonError->name) : none;
+    v.plz = doc.mostCommonPlz.empty() ? none : QString::fromStdString(doc.mostCommonPlz);
     v.showRanking =
         user.user && user.user->admin && cache().get<bool>("showWorkerStatistics").value_or(true);
     if (v.showRanking) {

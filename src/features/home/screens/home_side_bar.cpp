@@ -47,6 +47,8 @@ class HomeNavItem : public QAbstractButton {
     QColor ink = theme.onPrimary;
     if (selected_) {
       const std::uint32_t primary = theme.primary.rgba();
+      // The light band takes the text colour that reads on it.
+      ink = textOn(QColor::fromRgba(lightenColor(primary, 0.3)));
       QLinearGradient gradient(box.topLeft(), box.topRight());
       gradient.setColorAt(0, QColor::fromRgba(lightenColor(primary, 0.4)));
       gradient.setColorAt(1, QColor::fromRgba(lightenColor(primary, 0.2)));
@@ -54,7 +56,9 @@ class HomeNavItem : public QAbstractButton {
       path.addRoundedRect(box, 10, 10);
       p.fillPath(path, gradient);
     } else {
-      ink.setAlphaF(underMouse() ? 0.8f : 0.5f);
+      // Faded, but still readable on the bar.
+      ink = compositeOver(QColor(ink.red(), ink.green(), ink.blue(), underMouse() ? 255 : 210),
+                          theme.primary);
     }
     if (hasFocus()) {
       p.setPen(QPen(ink, 1, Qt::DashLine));
@@ -153,7 +157,8 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
   logo_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
   headerColumn->addWidget(logo_, 0, Qt::AlignHCenter);
   headerColumn->addSpacing(10);
-  const QString white = QStringLiteral("color: white; font-weight: 700;");
+  const QString white =
+      QStringLiteral("color: %1; font-weight: 700;").arg(currentTheme().onPrimary.name());
   storeNumber_ = new QLabel(QStringLiteral("Werkstattnummer: ?"), header_);
   storeNumber_->setObjectName(QStringLiteral("home.storeNumber"));
   storeNumber_->setStyleSheet(white);
@@ -188,7 +193,7 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
   badge_->setAlignment(Qt::AlignCenter);
   badge_->setMinimumSize(20, 20);
   badge_->setStyleSheet(
-      QStringLiteral("background: #E53935; color: white; border-radius: 10px; font-size: 11px;"
+      QStringLiteral("background: #C62828; color: white; border-radius: 10px; font-size: 12px;"
                      " font-weight: 700; padding: 0 5px;"));
   badge_->hide();
   inventory->installEventFilter(this);

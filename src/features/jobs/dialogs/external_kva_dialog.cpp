@@ -70,7 +70,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
   descriptionRow->setSpacing(6);
   descriptionRow->addWidget(editorDialogCaption(QStringLiteral("Beschreibung:"), this));
   auto* copy = makeIconButton(
-      QStringLiteral("externalKvaDialog.copy"), Icon::edit, QStringLiteral("Beschreibung kopieren"),
+      QStringLiteral("externalKvaDialog.copy"), Icon::copy, QStringLiteral("Beschreibung kopieren"),
       [this] { copyDescription(); }, "flat", this);
   copy->setIcon(makeIcon(Icon::copy, currentTheme().accent));
   copy->setIconSize(QSize(18, 18));

@@ -301,7 +301,10 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
   table.plural = QStringLiteral("Aufträge");
   table.countPrefix = QStringLiteral("Offene");
   table.columns = {
-      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
+      {.label = QStringLiteral("#"),
+       .size = DataColumn::Size::fixed,
+       .width = 70,
+       .cardLabel = QStringLiteral("Filiale")},
       {.label = QStringLiteral("Mitarbeiter"), .size = DataColumn::Size::fixed, .width = 70},
       {.label = QStringLiteral("Nummer"), .size = DataColumn::Size::small},
       {.label = QStringLiteral("Modell"), .size = DataColumn::Size::small},
@@ -448,7 +451,7 @@ void JobsScreen::setShop(const JobsShop& shop) {
          .value = shop.projectedSales.value_or(0),
          .euro = true,
          .color = currentTheme().primary,
-         .icon = Icon::check,
+         .icon = Icon::euro,
          .tooltip = QStringLiteral(
              "Voraussichtlicher Umsatz durch Kostenvoranschläge\n(Kostenvoranschlag erzeugt oder "
              "Kostenvoranschlag angenommen)\n(Kann in den lokalen Einstellungen ausgeblendet "

@@ -466,8 +466,8 @@ void AddJobBloc::editJob(const EditJob& e) {
     const Job& stored = *s.job;
     const std::string storedStatusId = stored.statusId.value_or("");
     if (s.statusElement && s.statusElement->id != storedStatusId &&
-        s.statusElement->type == StatusType::deviceSend &&
-        !add_job_core::nonEmpty(s.trackingNumber)) {
+        s.statusElement->type == StatusType::deviceSend && !s.trackingNumber) {
+      // Asked once per save: details confirmed empty still let the save go on.
       emit(state().copyWith({.status = AddJobStatus::awaitingTrackingDetails, .save = true}));
       return;
     }
@@ -495,9 +495,11 @@ void AddJobBloc::editJob(const EditJob& e) {
     try {
       saved = repos_.job->updateJob(
           job, e.userName, stored, *s.customer, e.store, s.deliveryService,
-          s.imageTrash.value_or(std::vector<std::string>{}), s.trackingNumber, s.kvaData);
+          s.imageTrash.value_or(std::vector<std::string>{}),
+          add_job_core::nonEmpty(s.trackingNumber), s.kvaData);
     } catch (const std::exception& ex) {
-      if (std::string(ex.what()) != add_job_core::kRepositoryMailFailure) throw;
+      const std::string failure = ex.what();
+      if (!failure.starts_with(add_job_core::kRepositoryMailFailure)) throw;
       // The job is written; only the customer's mail failed. The editor goes on from the
       // saved job, so saving again does not repeat the status change.
       logger().e("Benachrichtigung nach dem Speichern eines Auftrags fehlgeschlagen ", ex);
@@ -510,7 +512,15 @@ void AddJobBloc::editJob(const EditJob& e) {
         logger().e("Gespeicherter Auftrag konnte nicht neu geladen werden ", readError);
       }
       emit(state().copyWith(changes));
-      emitError(kNotificationFailedAfterSave, true);
+      // The editor names the cause: no mail server set up, none reachable, sign-in refused.
+      std::string cause = failure.substr(std::string(add_job_core::kRepositoryMailFailure).size());
+      while (!cause.empty() && (cause.front() == ':' || cause.front() == ' ')) cause.erase(0, 1);
+      // The mail client's own words after the German cause stay in the log.
+      if (const auto detail = cause.find(": "); detail != std::string::npos) cause.resize(detail);
+      emitError(std::string(kNotificationFailedAfterSave) +
+                    (cause.empty() ? std::string(".") : ": " + cause +
+                                                             (cause.back() == '.' ? "" : ".")),
+                true);
       return;
     }
     emit(state().copyWith({.job = saved,

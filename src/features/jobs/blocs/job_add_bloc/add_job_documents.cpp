@@ -85,7 +85,8 @@ void AddJobBloc::buildDocument(const char* failureText,
   try {
     const std::optional<std::string> file = build();
     if (file) openFile(*file);  // posted to the GUI thread, not waited for
-    emit(state().copyWith({.status = AddJobStatus::loaded}));
+    // The page says where the file went.
+    emit(state().copyWith({.status = AddJobStatus::loaded, .savedDocument = file}));
   } catch (const std::exception& ex) {
     logger().e(failureText, ex);
     emitError(std::string("Fehler beim Erstellen der PDF (") + ex.what() + ")", true);
@@ -140,17 +141,30 @@ void AddJobBloc::generateKvaPdf(const GenerateKvaPdf& e) {
 }
 
 void AddJobBloc::generateDeliveryNotePdf(const GenerateDeliveryNotePdf& e) {
-  buildDocument("Fehler beim Erstellen der Lieferschein PDF im Auftrag ",
-                [&]() -> std::optional<std::string> {
-                  const AddJobState s = state();
-                  const Job& job = add_job_documents::requireJob(s);
-                  if (!s.deliveryNote)
-                    throw std::runtime_error("Es ist kein Lieferschein angelegt");
-                  const std::string pin = s.pin ? std::to_string(*s.pin) : "";
-                  return PDFApi::generateDeliveryNote(*s.deliveryNote, job, pin,
-                                                      s.deliveryNote->deliveryNoteFreetext, store_,
-                                                      e.user);
-                });
+  const AddJobState before = state();
+  emit(before.copyWith({.status = AddJobStatus::loading}));
+  try {
+    const Job& job = add_job_documents::requireJob(before);
+    if (!before.deliveryNote) throw std::runtime_error("Es ist kein Lieferschein angelegt");
+    const std::string pin = before.pin ? std::to_string(*before.pin) : "";
+    const std::string file =
+        PDFApi::generateDeliveryNote(*before.deliveryNote, job, pin,
+                                     before.deliveryNote->deliveryNoteFreetext, store_, e.user);
+    openFile(file);
+    AddJobStateChanges done{.status = AddJobStatus::loaded, .savedDocument = file};
+    if (!PDFApi::partnerPortalConfigured())
+      done.documentNotice =
+          "Die Adresse des Partnerportals ist nicht eingerichtet. Der Lieferschein wurde ohne "
+          "Link und QR-Code zum Portal erstellt. Die Adresse wird in der Einstellungsdatei des "
+          "Programms eingetragen.";
+    emit(state().copyWith(done));
+  } catch (const std::exception& ex) {
+    logger().e("Fehler beim Erstellen der Lieferschein PDF im Auftrag ", ex);
+    // No document, no delivery note: the next save must not record one that does not exist.
+    emit(state().copyWith({.deliveryNote = Patch<DeliveryNote>(
+                               before.job ? before.job->deliveryNote : std::nullopt)}));
+    emitError(std::string("Fehler beim Erstellen der PDF (") + ex.what() + ")", true);
+  }
 }
 
 void AddJobBloc::generateJobLables(const GenerateJobLables& e) {

@@ -179,8 +179,10 @@ void AddJobBloc::downloadImages(const DownloadImages& e) {
 void AddJobBloc::notifyCustomer(const NotifyCustomer& e) {
   emit(state().copyWith({.status = AddJobStatus::loading}));
   const AddJobState s = state();
-  if (s.statusElement && s.statusElement->type == StatusType::deviceSend &&
-      (!s.trackingNumber || s.trackingNumber->empty())) {
+  // Confirmed empty, the details are no details: the mail and the history go without them.
+  const std::optional<std::string> tracking =
+      s.trackingNumber && !s.trackingNumber->empty() ? s.trackingNumber : std::nullopt;
+  if (s.statusElement && s.statusElement->type == StatusType::deviceSend && !s.trackingNumber) {
     emit(state().copyWith({.status = AddJobStatus::awaitingTrackingDetails}));
     return;
   }
@@ -204,7 +206,7 @@ void AddJobBloc::notifyCustomer(const NotifyCustomer& e) {
                    {.storeRepository = repos_.store});
     } else {
       sendStatusNotificationEmail(*s.job, s.customer, status, e.store, smtp, s.deliveryService,
-                                  s.trackingNumber);
+                                  tracking);
     }
     std::string line = "Der Kunde wurde über den Status \"" + status.name + "\" benachrichtigt";
     if (s.trackingNumber && !s.trackingNumber->empty())
@@ -227,7 +229,7 @@ void AddJobBloc::notifyCustomer(const NotifyCustomer& e) {
   try {
     Job saved =
         repos_.job->updateJob(toSave, e.userName, *s.job, *s.customer, e.store, s.deliveryService,
-                              s.imageTrash.value_or(std::vector<std::string>{}), s.trackingNumber);
+                              s.imageTrash.value_or(std::vector<std::string>{}), tracking);
     // The next save compares with what is stored now.
     saved.kvaData = s.job->kvaData;
     emit(state().copyWith({.status = AddJobStatus::emailSuccess,

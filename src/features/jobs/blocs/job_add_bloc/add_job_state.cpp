@@ -44,6 +44,8 @@ AddJobState AddJobState::copyWith(const AddJobStateChanges& c) const {
   next.jobSum = c.jobSum.apply(jobSum);
   next.externalKva = c.externalKva.apply(externalKva);
   next.askForExternalKva = keepOr(c.askForExternalKva, askForExternalKva);
+  next.savedDocument = c.savedDocument;
+  next.documentNotice = c.documentNotice;
   return next;
 }
 

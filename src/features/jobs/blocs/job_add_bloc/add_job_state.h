@@ -92,6 +92,8 @@ struct AddJobStateChanges {
   Patch<double> jobSum;
   Patch<ExternalKVA> externalKva;
   std::optional<bool> askForExternalKva;
+  std::optional<std::string> savedDocument;
+  std::optional<std::string> documentNotice;
 };
 
 struct AddJobState {
@@ -137,6 +139,10 @@ struct AddJobState {
   std::optional<double> jobSum;
   std::optional<ExternalKVA> externalKva;  // a partner estimate awaiting an answer
   bool askForExternalKva = true;
+  // The file a document was just written to; one-shot like code.
+  std::optional<std::string> savedDocument;
+  // A remark on that document (made without a part the setup lacks); one-shot too.
+  std::optional<std::string> documentNotice;
 
   AddJobState copyWith(const AddJobStateChanges& c) const;
   bool operator==(const AddJobState&) const = default;

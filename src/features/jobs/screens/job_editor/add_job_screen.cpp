@@ -28,6 +28,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/cache.h"
 #include "core/number_text.h"
 #include "core/utils/messages.h"
@@ -179,7 +180,13 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
   const Theme& t = currentTheme();
 
   bar_ = new CustomAppBar(
-      QStringLiteral("job"), [this] { close(); }, this);
+      QStringLiteral("job"), [this] { leave([this] { close(); }); }, this);
+  // Closing the window with a typed job asks as the back arrow does.
+  new CloseGuard(this, [this](std::function<void()> proceed) {
+    if (closing_ || (!saving_ && !hasUnsavedChanges())) return true;
+    leave(std::move(proceed));
+    return false;
+  });
   if (!context_.mobile) {
     auto* top = makeActionButton(
         QStringLiteral("job.saveTop"),
@@ -318,6 +325,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   search_ = std::make_unique<JobSearchFields>(context_, form);
   search_->approvalLimit = [this] { return approval_ ? approval_->text() : QString(); };
   search_->onListHover = [this](bool over) { blockScroll(over); };
+  search_->onEdited = [this] { choicesEdited_ = true; };
   search_->focusNext = [this](CustomTextField* field) {
     // The next input in the tab chain that can take the focus.
     QWidget* next = field->editor()->nextInFocusChain();
@@ -449,6 +457,7 @@ void AddJobScreen::buildForm(QWidget* form) {
                      QString::fromStdString(w.id));
   worker_->setCurrentIndex(-1);
   connect(worker_, &QComboBox::activated, this, [this](int index) {
+    choicesEdited_ = true;
     if (index <= 0) {
       bloc_->add(ChangeData{.worker = Patch<Worker>(clear)});
       return;
@@ -553,8 +562,11 @@ void AddJobScreen::render(const AddJobState& state) {
 
   // The first state fills the form as loading would, whatever status it has reached
   // by the time the page is made.
-  if (first || state.status == AddJobStatus::initial || state.status == AddJobStatus::copy)
+  if (first || state.status == AddJobStatus::initial || state.status == AddJobStatus::copy) {
     fillInputs(state);
+    // A copy is a new job nobody has stored yet: it counts as changed.
+    if (state.status != AddJobStatus::copy) takeBaseline();
+  }
   if (!first && state.imei != shown_.imei)
     imei_->setTextUnlessEditing(QString::fromStdString(state.imei));
   search_->render(state);
@@ -582,6 +594,12 @@ void AddJobScreen::render(const AddJobState& state) {
 
   const AddJobState previous = shown_;
   shown_ = state;
+  if (state.savedDocument && state.savedDocument != previous.savedDocument)
+    MessageBar::showSavedFile(this, QStringLiteral("PDF erstellt"),
+                              QString::fromStdString(*state.savedDocument));
+  if (state.documentNotice && state.documentNotice != previous.documentNotice)
+    MessageBar::show(this, QStringLiteral("Hinweis"),
+                     QString::fromStdString(*state.documentNotice));
   // The state the page starts with was emitted before it listened: only a failure or
   // a finished load of it is acted on.
   if (!first || state.status != AddJobStatus::initial)
@@ -641,6 +659,23 @@ void AddJobScreen::renderTiles(const AddJobState& state) {
 void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) {
   const bool entered = previous.status != state.status;
   QPointer<AddJobScreen> self(this);
+  // A save goes on through the signature pad, the return card and the tracking details.
+  const bool stillSaving =
+      state.status == AddJobStatus::loading || state.status == AddJobStatus::requestSave ||
+      state.status == AddJobStatus::gotTrackingDetails ||
+      state.status == AddJobStatus::awaitingTrackingDetails ||
+      state.status == AddJobStatus::awaitingSignature || state.status == AddJobStatus::awaitingCard;
+  if (saving_ && !stillSaving) {
+    // The save ended one way or the other.
+    saving_ = false;
+    if (state.status == AddJobStatus::saved) takeBaseline();
+    auto then = std::move(afterSave_);
+    afterSave_ = nullptr;
+    if (then && state.status == AddJobStatus::saved) {
+      then();
+      return;
+    }
+  }
   switch (state.status) {
     case AddJobStatus::error:
       if (entered || previous.message != state.message ||
@@ -672,15 +707,15 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
   switch (state.status) {
     case AddJobStatus::saved:
       MessageBar::show(this, QStringLiteral("Gespeichert"),
-                       QStringLiteral("der Auftrag wurde erfolgreich gespeichert"));
+                       QStringLiteral("Der Auftrag wurde gespeichert."));
       break;
     case AddJobStatus::emailSuccess:
       MessageBar::show(this, QStringLiteral("Versendet"),
-                       QStringLiteral("die Statusbenachrichtigung wurde erfolgreich versendet"));
+                       QStringLiteral("Die Statusbenachrichtigung wurde versendet."));
       break;
     case AddJobStatus::downloadedImages:
       MessageBar::show(this, QStringLiteral("Heruntergeladen"),
-                       QStringLiteral("die Bilder wurden erfolgreich heruntergeladen"));
+                       QStringLiteral("Die Bilder wurden heruntergeladen."));
       break;
     case AddJobStatus::loadedHistorieImages:
       openImages(state);
@@ -693,7 +728,7 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
       // Asked for by the user: the code from the pad replaces what the field holds.
       code_->setText(addJobText(state.code));
       MessageBar::show(this, QStringLiteral("Code angegeben"),
-                       QStringLiteral("der vom Kunden eingegebene Code wurde vermerkt"));
+                       QStringLiteral("Der vom Kunden eingegebene Code wurde vermerkt."));
       break;
     case AddJobStatus::awaitingSignature:
       prompt_->cardInput()->setText(QString());
@@ -796,6 +831,7 @@ void AddJobScreen::saveJob(bool overrideLoaner) {
                   .repairCost = s(approval_),
                   .returnCard = s(prompt_->cardInput()),
                   .quickModeCustomer = quickModeCustomer()};
+  saving_ = true;
   bloc_->add(SaveJobForm{.input = std::move(in),
                          .store = context_.store,
                          .userName = context_.user.lastName,
@@ -815,6 +851,51 @@ void AddJobScreen::askDelete() {
     // The page goes once the container reports the job gone; a failure keeps it open.
     if (auto job = self->bloc_->state().job) self->bloc_->add(DeleteJob{*job});
   });
+}
+
+QStringList AddJobScreen::formTexts() const {
+  QStringList texts;
+  for (const CustomTextField* f : {firstName_, lastName_, street_, plz_, city_, phone_, email_,
+                                   notes_, reference_, color_, imei_, additions_, conditionNotes_,
+                                   code_, errorNotes_, approval_})
+    texts << (f ? f->text() : QString());
+  return texts;
+}
+
+void AddJobScreen::takeBaseline() {
+  baselineTexts_ = formTexts();
+  choicesEdited_ = false;
+}
+
+bool AddJobScreen::hasUnsavedChanges() const {
+  if (shown_.status == AddJobStatus::copy) return true;
+  return choicesEdited_ || formTexts() != baselineTexts_;
+}
+
+void AddJobScreen::leave(std::function<void()> then) {
+  if (closing_ || asking_) return;
+  if (saving_) {
+    afterSave_ = std::move(then);
+    return;
+  }
+  if (!hasUnsavedChanges()) {
+    then();
+    return;
+  }
+  asking_ = true;
+  QPointer<AddJobScreen> self(this);
+  showUnsavedDialog(this, QStringLiteral("diesem Auftrag"),
+                    [self, then = std::move(then)](UnsavedChoice choice) {
+                      if (!self) return;
+                      self->asking_ = false;
+                      if (choice == UnsavedChoice::discard) {
+                        then();
+                      } else if (choice == UnsavedChoice::save) {
+                        self->saveJob();
+                        // A form that does not validate stays open with its marks.
+                        if (self->saving_) self->afterSave_ = then;
+                      }
+                    });
 }
 
 void AddJobScreen::close() {

@@ -15,6 +15,8 @@
 // job.actions (the tiles' grid); the prompt and the history section name theirs
 // (add_job_prompt.h, add_job_history_section.h).
 #include <QPointer>
+#include <QStringList>
+#include <functional>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -50,6 +52,12 @@ class AddJobScreen : public QWidget {
   const JobEditorContext& context() const { return context_; }
   // The state the page last showed.
   const AddJobState& shownState() const { return shown_; }
+  // The form holds something the stored job does not (typed text, a changed choice).
+  bool hasUnsavedChanges() const;
+  // Leaves the page, asking "Speichern / Verwerfen / Abbrechen" first when the form
+  // holds unsaved changes; during a save the page goes once it is done. then runs when
+  // the page may go (it is not called on "Abbrechen" or a failed save).
+  void leave(std::function<void()> then);
   AddJobPrompt* prompt() const { return prompt_; }
 
  protected:
@@ -72,6 +80,8 @@ class AddJobScreen : public QWidget {
   void rewriteApprovalLimit();
   void askDelete();
   void close();
+  QStringList formTexts() const;
+  void takeBaseline();
   void blockScroll(bool overList);
   void setFormBlocked(bool blocked);
   void focusCardWhenShown();
@@ -87,6 +97,13 @@ class AddJobScreen : public QWidget {
   bool closing_ = false;
   bool formBlocked_ = false;
   bool focusCardPending_ = false;
+  // Unsaved changes: the form's texts as last filled or saved, and whether a choice was
+  // changed since.
+  QStringList baselineTexts_;
+  bool choicesEdited_ = false;
+  bool saving_ = false;
+  bool asking_ = false;
+  std::function<void()> afterSave_;  // leaving waits for the running save
 
   CustomAppBar* bar_ = nullptr;
   QToolButton* print_ = nullptr;

@@ -89,7 +89,7 @@ std::vector<QWidget*> generateSecondaryActions(const JobEditorContext& context,
     // Reduced colours: one calm background for every tile. The theme has no
     // on-primary-container colour; its tinted container stays readable in the dark.
     const QColor bg = reduced ? theme.container : QColor::fromRgba(tile.colour);
-    const QColor fg = reduced ? theme.onSurface : QColor(Qt::white);
+    const QColor fg = reduced ? theme.onSurface : textOn(bg);
     ActionButtonOptions options;
     options.text = QString::fromUtf8(tile.text);
     options.saveIcon = false;

@@ -292,6 +292,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
         break;
     }
     context_.bloc->add(std::move(e));
+    if (onEdited) onEdited();
   };
   o.onSelect = [this, alive = alive_, choice](const std::optional<SuggestionEntry>& entry) {
     if (*alive) choose(choice, entry, true);
@@ -335,6 +336,7 @@ CustomTextField* JobSearchFields::makeErrorsField() {
     const auto fault = jobSearchValue<Error>(entry);
     if (!fault) return;
     context_.bloc->add(AddErrorToList{*fault});
+    if (onEdited) onEdited();
     errors_->setText(QString());
   };
   o.onFocusLost = [this, alive = alive_](const std::optional<SuggestionResult>&, int) {
@@ -401,6 +403,7 @@ void JobSearchFields::choose(Choice choice, const std::optional<SuggestionEntry>
   }
   typed_[static_cast<int>(choice)] = false;
   context_.bloc->add(std::move(e));
+  if (onEdited) onEdited();
   // The none row empties the input, as a click on it does.
   field->setText(text);
   if (moveFocus && focusNext) focusNext(field);
@@ -440,6 +443,7 @@ void JobSearchFields::createCustomer() {
                              if (created) {
                                typed_[static_cast<int>(Choice::customer)] = false;
                                context_.bloc->add(ChangeData{.createdCustomer = *created});
+                               if (onEdited) onEdited();
                                field->setText(jobSearchCustomerText(*created));
                              }
                              field->editor()->setFocus(Qt::OtherFocusReason);
@@ -457,6 +461,7 @@ void JobSearchFields::createDevice() {
     if (created) {
       typed_[static_cast<int>(Choice::device)] = false;
       context_.bloc->add(ChangeData{.createdDevice = *created});
+      if (onEdited) onEdited();
       field->setText(jobSearchDeviceText(*created));
     }
     field->editor()->setFocus(Qt::OtherFocusReason);
@@ -473,6 +478,7 @@ void JobSearchFields::createError() {
     if (!field || !*alive) return;
     if (created) {
       context_.bloc->add(AddErrorToList{*created});
+      if (onEdited) onEdited();
       field->setText(QString());
     }
     field->editor()->setFocus(Qt::OtherFocusReason);

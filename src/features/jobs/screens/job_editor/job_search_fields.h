@@ -50,6 +50,9 @@ class JobSearchFields {
   std::function<QString()> approvalLimit;
   // The pointer is over a suggestion list (true) or left it (false).
   std::function<void(bool)> onListHover;
+  // The user changed a choice (chose, cleared, created or added a fault): the form then
+  // holds something the stored job does not.
+  std::function<void()> onEdited;
   // A choice was made in field: the form moves the focus to its next input.
   std::function<void(CustomTextField* field)> focusNext;
 

@@ -1,0 +1,27 @@
+#pragma once
+// The contrast check that keeps the program readable: every visible text of a widget
+// tree is measured against what is actually drawn behind it (the tree is rendered, so
+// style sheets, tints and transparency all count). Normal text needs 4.5 : 1, large
+// text (24 px, or 19 px bold) 3 : 1; disabled controls are exempt.
+#include <QImage>
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace korvanto {
+
+struct ContrastFinding {
+  QString widget;  // objectName, or the class name when it has none
+  QString text;
+  double ratio = 0;
+  double needed = 4.5;
+  bool passes() const { return ratio + 1e-6 >= needed; }
+};
+
+// Measures every visible text widget under root (labels, buttons, line edits with text).
+std::vector<ContrastFinding> auditContrast(QWidget* root);
+// The same on an image of root already taken (root->grab()).
+std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot);
+
+}  // namespace korvanto

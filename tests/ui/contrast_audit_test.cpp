@@ -1,0 +1,100 @@
+// The contrast check over real screens, light and dark: every visible text reads against
+// what is drawn behind it (4.5 : 1, large text 3 : 1).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/contrast_audit.h"
+#include "components/price_box.h"
+#include "components/statistics_card.h"
+#include "ui/add_job_screen_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+std::string contrastFailuresOf(QWidget* root) {
+  std::string out;
+  for (const ContrastFinding& f : auditContrast(root))
+    if (!f.passes())
+      out += f.widget.toStdString() + " \"" + f.text.toStdString() + "\" " +
+             std::to_string(f.ratio) + "\n";
+  return out;
+}
+
+TEST(ContrastAudit, FindsTextThatDoesNotRead) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  QWidget page;
+  page.setAttribute(Qt::WA_StyledBackground);
+  setKind(&page, "page");
+  auto* column = new QVBoxLayout(&page);
+  auto* faint = new QLabel(QStringLiteral("Kaum lesbar"), &page);
+  faint->setObjectName(QStringLiteral("faint"));
+  faint->setStyleSheet(QStringLiteral("color: #D8D8E0;"));
+  column->addWidget(faint);
+  page.resize(300, 100);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const auto findings = auditContrast(&page);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_FALSE(findings[0].passes());
+  EXPECT_EQ(findings[0].widget, QStringLiteral("faint"));
+  EXPECT_LT(findings[0].ratio, 2.0);
+}
+
+TEST(ContrastAudit, ComponentsOnColouredFillsReadInBothThemes) {
+  for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    applyTheme(*qApp, Theme::make(mode));
+    QWidget page;
+    page.setAttribute(Qt::WA_StyledBackground);
+    setKind(&page, "page");
+    auto* column = new QVBoxLayout(&page);
+    column->addWidget(new CustomAppBar(QStringLiteral("audit"), [] {}, &page));
+    static_cast<CustomAppBar*>(column->itemAt(0)->widget())->setTitle(QStringLiteral("Aufträge"));
+    auto* muted = new QLabel(QStringLiteral("Noch keine Daten"), &page);
+    setKind(muted, "muted");
+    column->addWidget(muted);
+    for (QRgb fill : {0xFFFFC107u, 0xFF00BCD4u, 0xFF4CAF50u, 0xFF673AB7u}) {
+      column->addWidget(new StatisticsCard(QStringLiteral("card"),
+                                           {.title = QStringLiteral("Offene Aufträge"),
+                                            .value = 12,
+                                            .asInteger = true,
+                                            .color = QColor::fromRgba(fill)},
+                                           &page));
+      column->addWidget(makeActionButton(QStringLiteral("tile"),
+                                         {.text = QStringLiteral("Auftrag kopieren"),
+                                          .saveIcon = false,
+                                          .color = QColor::fromRgba(fill),
+                                          .textColor = QColor(Qt::white)},
+                                         {}, &page));
+    }
+    column->addWidget(new PriceBox(QStringLiteral("price"), 49.9, {}, &page));
+    column->addWidget(makeActionButton(QStringLiteral("primary"),
+                                       {.text = QStringLiteral("Speichern")}, {}, &page));
+    column->addWidget(makeActionButton(
+        QStringLiteral("danger"),
+        {.text = QStringLiteral("Löschen"), .saveIcon = false, .kind = "danger"}, {}, &page));
+    page.resize(420, 1100);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(contrastFailuresOf(&page), "") << (mode == ThemeMode::dark ? "dunkel" : "hell");
+  }
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+}
+
+class EditorContrast : public AddJobPage {};
+
+TEST_F(EditorContrast, TheJobEditorReadsInBothThemes) {
+  const Job job = storedJob(accepted);
+  for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    applyTheme(*qApp, Theme::make(mode));
+    openExistingPage(job);
+    EXPECT_EQ(contrastFailuresOf(host.get()), "") << (mode == ThemeMode::dark ? "dunkel" : "hell");
+  }
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+}
+
+}  // namespace
+}  // namespace korvanto::test
