@@ -15,6 +15,7 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
   deps.client = client;
   if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client))
     deps.localServer = embedded->elevated();
+  // A strict shop gets the attributes this version writes before anything is written.
+  try {
+    if (deps.localServer && deps.localServer->strictSchema())
+      provisioning::describeCollections(*deps.localServer);
+  } catch (const std::exception& e) {
+    logger().e("Felder der Sammlungen nicht aktualisiert: ", e);
+  }
   // Job saves send their customer mails through the program's senders.
   JobMailSenders::setStandard(programJobMailSenders(deps.repositories.store));
   deps.store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);

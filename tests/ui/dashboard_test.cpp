@@ -26,6 +26,7 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui/ui_fixture.h"
+#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {
@@ -102,6 +103,7 @@ class DashboardPage : public ShopTest {
     server->createDatabase(ids::templateDatabase, "templates", "");
     server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
                              {"read(\"any\")"});
+    provisioning::makeStrict(*server);
     server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
                            Json{{"version", "2.0.10"},
                                 {"buildNumber", 202411030},

@@ -35,6 +35,7 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui/ui_fixture.h"
+#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {
@@ -135,6 +136,7 @@ class HomeScreenTest : public BackendTest {
     server->createTeam(teamId, "Werkstatt");
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    provisioning::makeStrict(*server);
     Json doc{{"storeName", "Werkstatt Mitte"},
              {"street", ""},
              {"plz", ""},

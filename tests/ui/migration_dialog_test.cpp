@@ -18,6 +18,7 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "platform/bloc/scheduler.h"
 #include "ui/ui_fixture.h"
+#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {
@@ -116,6 +117,7 @@ TEST_F(MigrationRun, AllCategoriesInOrderThenStatisticsThenTheShopIsMarked) {
   server->createDatabase(ids::templateDatabase, "templates", "");
   server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
                            {"read(\"any\")"});
+  provisioning::makeStrict(*server);
   server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
                          Json{{"version", "2.0.10"},
                               {"buildNumber", 202411030},

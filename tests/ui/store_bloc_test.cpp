@@ -10,6 +10,7 @@
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "platform/backend/backend_fixture.h"
 #include "ui/ui_fixture.h"
+#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {
@@ -88,6 +89,7 @@ class StoreContainer : public BackendTest {
     server->createTeam(shop.teamId, seed.name);
     server->createDatabase(shop.databaseId, seed.name, shop.teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shop.databaseId, c, c);
+    provisioning::makeStrict(*server);
     const std::string team = "team:" + shop.teamId;
     shop.storeId =
         server

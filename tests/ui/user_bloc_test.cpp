@@ -10,6 +10,7 @@
 #include "platform/http/http_client.h"
 #include "support/test_env.h"
 #include "ui/ui_fixture.h"
+#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {
@@ -91,6 +92,7 @@ class PartnerContainer : public UiTest {
     // The store document that a disconnection writes to.
     server->createDatabase(ids::globalDatabase, "global", "");
     server->createCollection(ids::globalDatabase, ids::stores, "stores");
+    provisioning::makeStrict(*server);
     const std::string team = "team:" + teamId;
     server->createDocument(
         ids::globalDatabase, ids::stores, "store1",

@@ -147,6 +147,8 @@ struct AppwriteTestServer::Upload {
 
 AppwriteTestServer::AppwriteTestServer(std::string folder) : folder_(std::move(folder)) {
   guest_ = backend::EmbeddedBackend::open(folder_, {false});
+  // A server checks every document against the collection's attributes.
+  guest_->elevated()->setStrictSchema(true);
   listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket");
   int yes = 1;
