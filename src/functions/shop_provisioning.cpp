@@ -156,9 +156,9 @@ void describeCollections(backend::EmbeddedBackend& server) {
     for (const auto& db : server.databaseIds()) {
       std::vector<const schema::Collection*> described;
       if (db == ids::globalDatabase || db == ids::templateDatabase) {
-        for (const auto& c : (db == ids::globalDatabase ? schema::globalDatabase()
-                                                         : schema::templateDatabase())
-                                 .collections)
+        for (const auto& c :
+             (db == ids::globalDatabase ? schema::globalDatabase() : schema::templateDatabase())
+                 .collections)
           described.push_back(&c);
       } else {
         for (const auto& c : schema::shopCollections()) described.push_back(&c);

@@ -19,6 +19,7 @@
 #include "features/home/dashboard/dashboard.h"
 #include "features/home/dashboard/dashboard_parts.h"
 #include "functions/shop_fixture.h"
+#include "functions/shop_provisioning.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
@@ -26,7 +27,6 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui/ui_fixture.h"
-#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {

@@ -25,6 +25,7 @@
 #include "features/home/screens/home_screen.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -35,7 +36,6 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui/ui_fixture.h"
-#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {

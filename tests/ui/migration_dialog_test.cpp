@@ -13,12 +13,12 @@
 #include "features/home/dialogs/migration_dialog.h"
 #include "functions/migration_function.h"
 #include "functions/shop_fixture.h"
+#include "functions/shop_provisioning.h"
 #include "packages/customer_repository/entities/customer_entity.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "platform/bloc/scheduler.h"
 #include "ui/ui_fixture.h"
-#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {

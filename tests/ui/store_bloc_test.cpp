@@ -5,12 +5,12 @@
 #include "core/date_time.h"
 #include "core/store_context.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "platform/backend/backend_fixture.h"
 #include "ui/ui_fixture.h"
-#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {

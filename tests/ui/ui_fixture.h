@@ -13,8 +13,8 @@
 #include <string>
 
 #include "components/theme.h"
-#include "functions/shop_provisioning.h"
 #include "core/store_context.h"
+#include "functions/shop_provisioning.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"

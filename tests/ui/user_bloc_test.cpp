@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
+#include "functions/shop_provisioning.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/partner_repository/appwrite_partner_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
@@ -10,7 +11,6 @@
 #include "platform/http/http_client.h"
 #include "support/test_env.h"
 #include "ui/ui_fixture.h"
-#include "functions/shop_provisioning.h"
 
 namespace korvanto::test {
 namespace {

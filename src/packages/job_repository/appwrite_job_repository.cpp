@@ -165,8 +165,7 @@ void AppwriteJobRepository::deleteJob(const Job& job) {
   const auto created = job.createdAt.toLocal();
   Json change{{"documentId", statistics.id}, {"slot", created.month() - 1}};
   if (created.year() == DateTime::now().year()) change["newJobs"] = -1;
-  frame::runSerialStep(functions_, "deleteJob",
-                       Json{{"jobID", job.id}, {"statistics", change}});
+  frame::runSerialStep(functions_, "deleteJob", Json{{"jobID", job.id}, {"statistics", change}});
 }
 
 std::vector<CsvRow> AppwriteJobRepository::generateCsvRows() {

@@ -56,10 +56,10 @@ void AppwritePartnerRepository::startLoginFlow(const PartnerConfiguration& confi
       oauth::codeChallenge(verifier));
   // Only the token function reads the verifier back; the address carries its digest. A
   // pending sign-in has no dates yet: none are written rather than empty texts.
-  databases_.createDocument(context.databaseId, ids::accountingConnections, "unique()",
-                            Json{{"useCase", configuration.verifierUseCase},
-                                 {"accessToken", verifier},
-                                 {"nonce", nonce}});
+  databases_.createDocument(
+      context.databaseId, ids::accountingConnections, "unique()",
+      Json{
+          {"useCase", configuration.verifierUseCase}, {"accessToken", verifier}, {"nonce", nonce}});
   openUrl_(url);
 }
 

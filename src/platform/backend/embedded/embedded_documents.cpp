@@ -235,8 +235,7 @@ Collection EmbeddedCore::collection(const std::string& db, const std::string& co
   Collection c;
   c.db = db;
   c.team = d.text(0);
-  Statement st(conn->handle(),
-               "SELECT ckey, perms, name FROM collections WHERE db = ? AND id = ?");
+  Statement st(conn->handle(), "SELECT ckey, perms, name FROM collections WHERE db = ? AND id = ?");
   st.bindAll({db, coll});
   if (!st.step())
     notFound("collection_not_found", "Collection with the requested ID could not be found.");
@@ -1045,11 +1044,11 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
   if (const AttributeRules* rules = core_->rulesFor(c.ckey)) {
     auto a = rules->byKey.find(attribute);
     if (a == rules->byKey.end())
-      throw BackendException(404, "attribute_not_found", "Attribute not found",
-                             "collection \"" + c.name + "\" (" + c.id + "), attribute \"" +
-                                 attribute + "\"");
-    if (a->second.array || (a->second.type != AttributeType::integer &&
-                            a->second.type != AttributeType::floating))
+      throw BackendException(
+          404, "attribute_not_found", "Attribute not found",
+          "collection \"" + c.name + "\" (" + c.id + "), attribute \"" + attribute + "\"");
+    if (a->second.array ||
+        (a->second.type != AttributeType::integer && a->second.type != AttributeType::floating))
       throw BackendException(400, "attribute_type_invalid",
                              "Attribute " + attribute + " is not numeric");
   }

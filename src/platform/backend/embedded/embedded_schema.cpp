@@ -41,8 +41,8 @@ std::string schemaValueProblem(const Attribute& a, const Json& v) {
   const std::string label = format ? "format. " : "type. ";
   switch (a.type) {
     case AttributeType::string: {
-      const std::string text = "Value must be a valid string and no longer than " +
-                               std::to_string(a.size) + " chars";
+      const std::string text =
+          "Value must be a valid string and no longer than " + std::to_string(a.size) + " chars";
       if (!v.is_string() ||
           schemaCodePoints(v.get_ref<const std::string&>()) > static_cast<std::size_t>(a.size))
         return label + text;
@@ -139,9 +139,9 @@ void EmbeddedCore::checkStructure(const Collection& c, const Json& data, bool wh
       if (!a.required && v[i].is_null()) continue;
       const std::string problem = schemaValueProblem(a, v[i]);
       if (!problem.empty())
-        schemaRefuse(c, it.key(),
-                     "Attribute \"" + it.key() + "['" + std::to_string(i) + "']\" has invalid " +
-                         problem);
+        schemaRefuse(
+            c, it.key(),
+            "Attribute \"" + it.key() + "['" + std::to_string(i) + "']\" has invalid " + problem);
     }
   }
 }

@@ -266,6 +266,9 @@ TEST_F(AdminRemote, InitCompletesAnOlderShopAndLeavesDifferingAttributesAlone) {
                 .code,
             0);
   const std::string shopDb = store()["storeSpecificDatabase"];
+  // Older versions described no attributes in the folder.
+  for (const auto& c : schema::shopCollections())
+    embedded()->setCollectionAttributes(shopDb, c.id, {});
   // One attribute made by hand as something else.
   auto direct = backend::RemoteAdmin::open(
       {appwrite->endpoint(), AppwriteTestServer::kProject, AppwriteTestServer::kApiKey});
