@@ -19,6 +19,8 @@
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/remote/remote_backend.h"
+#include "platform/backend/remote/server_version.h"
 
 namespace {
 
@@ -61,6 +63,19 @@ int main(int argc, char** argv) {
     logger().e("Fehler beim Öffnen des Backends ", e);
     std::cerr << "Fehler: " << e.what() << "\n";
     return 1;
+  }
+  // A shop server older than the routes the program uses would fail save after save.
+  if (auto remote = std::dynamic_pointer_cast<backend::RemoteBackendClient>(client)) {
+    try {
+      backend::checkServerVersion(remote->serverVersion());
+    } catch (const backend::BackendException& e) {
+      if (e.type() == "server_version_unsupported") {
+        logger().e(e.message());
+        std::cerr << "Fehler: " << e.message() << "\n";
+        return 1;
+      }
+      // not reachable now: the program shows that where it is used
+    }
   }
   AppDeps deps;
   // The one backend client; every repository is made from it here and handed on.
