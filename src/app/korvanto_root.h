@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "app/repositories.h"
-#include "app/start_recovery.h"
 #include "features/authentication/blocs/authentication/authentication_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_page.h"
+#include "packages/job_repository/start_recovery.h"
 
 class QVBoxLayout;
 

@@ -1,4 +1,4 @@
-#include "app/start_recovery.h"
+#include "packages/job_repository/start_recovery.h"
 
 #include "core/logger.h"
 #include "packages/job_repository/job_repo.h"
