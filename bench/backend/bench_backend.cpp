@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
 #include <random>
 
 #include "packages/repository_frame/generate_filters.h"
@@ -60,6 +61,25 @@ Json customer(std::mt19937& r, int i) {
               {"storeID", "store1"}};
 }
 
+// The attributes of what the generator writes, so that the shop is checked like every
+// provisioned one (strict mode).
+std::vector<backend::Attribute> describedAttributes(const Json& document) {
+  std::vector<backend::Attribute> out;
+  for (auto it = document.begin(); it != document.end(); ++it) {
+    backend::Attribute a{it.key()};
+    if (it.value().is_boolean())
+      a.type = backend::AttributeType::boolean;
+    else if (it.value().is_number_integer())
+      a.type = backend::AttributeType::integer;
+    else if (it.value().is_number())
+      a.type = backend::AttributeType::floating;
+    else
+      a.size = 10'000;
+    out.push_back(a);
+  }
+  return out;
+}
+
 std::shared_ptr<backend::EmbeddedBackend> shop() {
   static std::shared_ptr<backend::EmbeddedBackend> client = [] {
     bool ready = QFile::exists(QString::fromStdString(kFolder + "/ready"));
@@ -82,6 +102,14 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       f.open(QIODevice::WriteOnly);
     }
     auto c = backend::EmbeddedBackend::open(bench::workingCopy(kFolder), {false});
+    {
+      std::mt19937 r(1);
+      auto admin = c->elevated();
+      admin->setCollectionAttributes(kDb, ids::jobs, describedAttributes(job(r, 0)));
+      admin->setCollectionAttributes(kDb, ids::customers, describedAttributes(customer(r, 0)));
+      // KORVANTO_BENCH_NOT_STRICT=1: the same runs without the check, for comparison
+      admin->setStrictSchema(!std::getenv("KORVANTO_BENCH_NOT_STRICT"));
+    }
     c->createEmailPasswordSession("bench@example.de", "benchmark1");
     // indexes are made on first use, once per collection and attribute; not measured here
     c->listDocuments(kDb, ids::jobs, {Q::limit(1), Q::orderDesc("jobNumber")});

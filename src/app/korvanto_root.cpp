@@ -64,8 +64,10 @@ KorvantoRoot::KorvantoRoot(RootDeps deps, QWidget* parent)
     render();
     if (change) authenticationChanged(state);
   });
+  recovery_ = std::make_unique<StartRecovery>(deps_.repositories.jobs);
   deps_.store->bind(this, [this](const StoreState& state) {
     store_ = state;
+    if (state.store) recovery_->storeLoaded(state.store->storeSpecificDatabase);
     render();
   });
   deps_.authentication->add(AuthenticationStarted{});

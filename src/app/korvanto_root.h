@@ -15,6 +15,7 @@
 #include "features/authentication/blocs/authentication/authentication_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_page.h"
+#include "packages/job_repository/start_recovery.h"
 
 class QVBoxLayout;
 
@@ -73,6 +74,7 @@ class KorvantoRoot : public QWidget {
   std::optional<AuthenticationState> authentication_;
   std::optional<StoreState> store_;
   bool layoutDecided_ = false;  // the splash decides the layout once per run
+  std::unique_ptr<StartRecovery> recovery_;
 };
 
 }  // namespace korvanto

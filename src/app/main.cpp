@@ -15,9 +15,12 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/remote/remote_backend.h"
+#include "platform/backend/remote/server_version.h"
 
 namespace {
 
@@ -61,12 +64,32 @@ int main(int argc, char** argv) {
     std::cerr << "Fehler: " << e.what() << "\n";
     return 1;
   }
+  // A shop server older than the routes the program uses would fail save after save.
+  if (auto remote = std::dynamic_pointer_cast<backend::RemoteBackendClient>(client)) {
+    try {
+      backend::checkServerVersion(remote->serverVersion());
+    } catch (const backend::BackendException& e) {
+      if (e.type() == "server_version_unsupported") {
+        logger().e(e.message());
+        std::cerr << "Fehler: " << e.message() << "\n";
+        return 1;
+      }
+      // not reachable now: the program shows that where it is used
+    }
+  }
   AppDeps deps;
   // The one backend client; every repository is made from it here and handed on.
   deps.repositories = makeRepositories(client);
   deps.client = client;
   if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client))
     deps.localServer = embedded->elevated();
+  // A strict shop gets the attributes this version writes before anything is written.
+  try {
+    if (deps.localServer && deps.localServer->strictSchema())
+      provisioning::describeCollections(*deps.localServer);
+  } catch (const std::exception& e) {
+    logger().e("Felder der Sammlungen nicht aktualisiert: ", e);
+  }
   // Job saves send their customer mails through the program's senders.
   JobMailSenders::setStandard(programJobMailSenders(deps.repositories.store));
   deps.store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);

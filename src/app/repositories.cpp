@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "core/logger.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
@@ -51,9 +52,18 @@ Repositories makeRepositories(const std::shared_ptr<backend::BackendClient>& cli
   r.maintenances = std::make_shared<AppwriteMaintenanceRepository>(client);
   r.offers = std::make_shared<AppwriteOfferRepository>(client);
   r.partners = std::make_shared<AppwritePartnerRepository>(client, openUrl);
-  r.statistics = std::make_shared<AppwriteStatisticsRepository>(client);
+  auto statistics = std::make_shared<AppwriteStatisticsRepository>(client);
+  r.statistics = statistics;
   r.user = std::make_shared<AppwriteUserRepository>(client);
-  r.workers = std::make_shared<AppwriteWorkerRepository>(client);
+  // A worker added or removed changes the worker statistics; the worker is saved even when
+  // the statistics cannot be brought up to date (the next recalculation does it).
+  r.workers = std::make_shared<AppwriteWorkerRepository>(client, [statistics] {
+    try {
+      statistics->recalculateStatistics(StatisticsCategory::workerStatistics);
+    } catch (const std::exception& e) {
+      logger().e("Mitarbeiterstatistik nicht neu berechnet: ", e);
+    }
+  });
   return r;
 }
 

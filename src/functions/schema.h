@@ -1,26 +1,21 @@
 #pragma once
 // The one description of what a shop server holds: the shared databases, the collections
 // of a shop's own database with their attributes and indexes, the buckets and the server
-// functions. The embedded provisioning makes the databases, collections and buckets from
-// it (it needs no attribute types); a real server is provisioned with all of it.
+// functions. The embedded provisioning makes the databases, collections (with their
+// attributes, checked in strict mode) and buckets from it; a real server is provisioned
+// with all of it.
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "platform/backend/attribute.h"
 
 namespace korvanto::schema {
 
-enum class AttributeType { string, integer, floating, boolean, datetime };
-
-struct Attribute {
-  std::string key;
-  AttributeType type = AttributeType::string;
-  long long size = 0;  // strings only
-  bool required = false;
-  Json defaultValue = nullptr;  // null: none
-  bool array = false;
-  bool operator==(const Attribute&) const = default;
-};
+// The attribute description is the backend's own: the embedded backend keeps and checks
+// the same records a server is sent.
+using AttributeType = backend::AttributeType;
+using Attribute = backend::Attribute;
 
 struct Index {
   std::string key;

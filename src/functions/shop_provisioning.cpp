@@ -61,12 +61,12 @@ Json appVersionDocument() {
 
 namespace {
 
-// The embedded backend keeps no attribute types: only the databases, collections and
-// their permissions are made from the description.
 void provisioningDatabase(backend::EmbeddedBackend& server, const schema::Database& database) {
   server.createDatabase(database.id, database.name, "");
-  for (const auto& c : database.collections)
+  for (const auto& c : database.collections) {
     server.createCollection(database.id, c.id, c.name, c.permissions);
+    server.setCollectionAttributes(database.id, c.id, c.attributes);
+  }
 }
 
 void provisioningSharedDatabases(backend::EmbeddedBackend& server) {
@@ -141,10 +141,43 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
     for (const auto& bucket : schema::buckets())
       server.createBucket(bucket.id, bucket.id, schema::teamPermissions(teamId));
     server.createDatabase(shopDb, setup.shopName, teamId);
-    for (const auto& c : schema::shopCollections()) server.createCollection(shopDb, c.id, c.id);
+    for (const auto& c : schema::shopCollections()) {
+      server.createCollection(shopDb, c.id, c.name);
+      server.setCollectionAttributes(shopDb, c.id, c.attributes);
+    }
+    server.setStrictSchema(kStrictSchema);
     server.createDocument(ids::globalDatabase, ids::stores, "unique()",
                           storeDocument(setup, teamId, shopDb), storePermissions(teamId));
   });
+}
+
+void describeCollections(backend::EmbeddedBackend& server) {
+  server.exclusive([&] {
+    for (const auto& db : server.databaseIds()) {
+      std::vector<const schema::Collection*> described;
+      if (db == ids::globalDatabase || db == ids::templateDatabase) {
+        for (const auto& c :
+             (db == ids::globalDatabase ? schema::globalDatabase() : schema::templateDatabase())
+                 .collections)
+          described.push_back(&c);
+      } else {
+        for (const auto& c : schema::shopCollections()) described.push_back(&c);
+      }
+      for (const auto* c : described) {
+        try {
+          if (server.collectionAttributes(db, c->id) != c->attributes)
+            server.setCollectionAttributes(db, c->id, c->attributes);
+        } catch (const backend::BackendException& e) {
+          if (e.code() != 404) throw;  // a collection this folder does not have
+        }
+      }
+    }
+  });
+}
+
+void makeStrict(backend::EmbeddedBackend& server) {
+  describeCollections(server);
+  server.setStrictSchema(kStrictSchema);
 }
 
 }  // namespace korvanto::provisioning

@@ -58,6 +58,17 @@ Json appVersionDocument();
 // Throws SetupError.
 void checkShopSetup(backend::EmbeddedBackend& server, const ShopSetup& setup);
 
+// Strict mode for every shop made from now on (the one switch): the embedded backend
+// checks each written document against the collection's attributes as a server does.
+inline constexpr bool kStrictSchema = true;
+
+// Gives every collection of the folder that the schema describes its attributes (the
+// shared databases' and each shop database's), replacing what it had.
+void describeCollections(backend::EmbeddedBackend& server);
+// describeCollections, then strict mode as kStrictSchema says: what provisioning does for
+// a new shop, and what tests do for the shops they make by hand.
+void makeStrict(backend::EmbeddedBackend& server);
+
 // Checks the whole setup, then writes it in one transaction of the folder: a failure
 // leaves nothing behind. server needs the server's rights. Throws SetupError for a
 // setup that cannot be made, the backend's error for anything else.

@@ -7,6 +7,7 @@
 
 #include "core/store_context.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
 
@@ -33,6 +34,7 @@ class ShopTest : public BackendTest {
     server->createTeam(teamId, "Werkstatt");
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    provisioning::makeStrict(*server);
     storeId = server
                   ->createDocument(ids::globalDatabase, ids::stores, "unique()",
                                    Json{{"storeName", "Werkstatt"},

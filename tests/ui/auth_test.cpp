@@ -75,6 +75,7 @@ class AuthScreens : public BackendTest {
                           {"owner", "admin"});
     server->createDatabase(db, name, team);
     for (const char* c : ids::shopCollections) server->createCollection(db, c, c);
+    provisioning::makeStrict(*server);
     Json doc = provisioning::existingShop(*server).value();
     for (const char* key :
          {"$id", "$createdAt", "$updatedAt", "$permissions", "$databaseId", "$collectionId"})

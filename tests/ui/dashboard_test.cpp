@@ -19,6 +19,7 @@
 #include "features/home/dashboard/dashboard.h"
 #include "features/home/dashboard/dashboard_parts.h"
 #include "functions/shop_fixture.h"
+#include "functions/shop_provisioning.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
@@ -102,6 +103,7 @@ class DashboardPage : public ShopTest {
     server->createDatabase(ids::templateDatabase, "templates", "");
     server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
                              {"read(\"any\")"});
+    provisioning::makeStrict(*server);
     server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
                            Json{{"version", "2.0.10"},
                                 {"buildNumber", 202411030},

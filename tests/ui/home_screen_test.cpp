@@ -26,6 +26,7 @@
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/parts/screens/part_details_screen.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -136,6 +137,7 @@ class HomeScreenTest : public BackendTest {
     server->createTeam(teamId, "Werkstatt");
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    provisioning::makeStrict(*server);
     Json doc{{"storeName", "Werkstatt Mitte"},
              {"street", ""},
              {"plz", ""},

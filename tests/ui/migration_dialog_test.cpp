@@ -13,6 +13,7 @@
 #include "features/home/dialogs/migration_dialog.h"
 #include "functions/migration_function.h"
 #include "functions/shop_fixture.h"
+#include "functions/shop_provisioning.h"
 #include "packages/customer_repository/entities/customer_entity.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
@@ -116,6 +117,7 @@ TEST_F(MigrationRun, AllCategoriesInOrderThenStatisticsThenTheShopIsMarked) {
   server->createDatabase(ids::templateDatabase, "templates", "");
   server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
                            {"read(\"any\")"});
+  provisioning::makeStrict(*server);
   server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
                          Json{{"version", "2.0.10"},
                               {"buildNumber", 202411030},

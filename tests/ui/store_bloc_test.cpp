@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "core/store_context.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
@@ -88,6 +89,7 @@ class StoreContainer : public BackendTest {
     server->createTeam(shop.teamId, seed.name);
     server->createDatabase(shop.databaseId, seed.name, shop.teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shop.databaseId, c, c);
+    provisioning::makeStrict(*server);
     const std::string team = "team:" + shop.teamId;
     shop.storeId =
         server

@@ -14,6 +14,7 @@
 
 #include "components/theme.h"
 #include "core/store_context.h"
+#include "functions/shop_provisioning.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
@@ -63,6 +64,7 @@ class UiTest : public BackendTest {
     server->createTeam(teamId, "Werkstatt");
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
+    provisioning::makeStrict(*server);
     user = member(teamId, "inhaber@example.de", {"owner", "admin"});
     StoreContext::set(shopDb, "store1");
   }

@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
+#include "functions/shop_provisioning.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/partner_repository/appwrite_partner_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
@@ -91,6 +92,7 @@ class PartnerContainer : public UiTest {
     // The store document that a disconnection writes to.
     server->createDatabase(ids::globalDatabase, "global", "");
     server->createCollection(ids::globalDatabase, ids::stores, "stores");
+    provisioning::makeStrict(*server);
     const std::string team = "team:" + teamId;
     server->createDocument(
         ids::globalDatabase, ids::stores, "store1",

@@ -14,7 +14,10 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/store_context.h"
+#include "functions/server_functions.h"
 #include "functions/shop_provisioning.h"
+#include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 #include "remote_commands.h"
@@ -100,6 +103,18 @@ std::string password() {
 using provisioning::plausibleEmail;
 
 // The shop's store document, if there is one.
+// Saves a program ended in the middle of are put right, as the program does at its start:
+// the storage places and parts they held are free again.
+void finishInterruptedSaves(const std::shared_ptr<EmbeddedBackend>& server, const Json& store) {
+  registerServerFunctions();
+  StoreContext::set(store.value("storeSpecificDatabase", std::string()),
+                    store.value("$id", std::string()));
+  const int finished = AppwriteJobRepository(server).finishInterruptedSaves();
+  StoreContext::clear();
+  if (finished > 0)
+    std::cout << "Abgebrochene Speichervorgänge abgeschlossen: " << finished << "\n";
+}
+
 std::optional<Json> currentStore(EmbeddedBackend& server) {
   return provisioning::existingShop(server);
 }
@@ -233,6 +248,7 @@ int main(int argc, char** argv) {
       std::cout << (store ? "Shop vorhanden: " + store->value("storeName", std::string())
                           : std::string("Kein Shop"))
                 << "\n";
+      if (store) finishInterruptedSaves(server, *store);
       return store ? 0 : kNoShop;
     }
     std::cerr << (command.empty() ? "Kein Befehl angegeben.\n"

@@ -9,6 +9,7 @@
 #include "functions/schema.h"
 #include "functions/server_functions.h"
 #include "platform/backend/remote/remote_admin.h"
+#include "platform/backend/remote/server_version.h"
 
 #ifndef KORVANTO_SOURCE_DIR
 #define KORVANTO_SOURCE_DIR ""
@@ -37,7 +38,15 @@ std::unique_ptr<backend::RemoteAdmin> remoteOpen(const RemoteOptions& o) {
   options.projectId = remoteRequired(o, "project");
   options.apiKey = readSecretFile(remoteRequired(o, "api-key-file"), "API-Schlüssel");
   options.caFile = remoteOption(o, "ca-file");
-  return backend::RemoteAdmin::open(std::move(options));
+  auto server = backend::RemoteAdmin::open(std::move(options));
+  // Before anything is written: an older server lacks routes every shop needs.
+  try {
+    backend::checkServerVersion(server->serverVersion());
+  } catch (const backend::BackendException& e) {
+    if (e.type() != "server_version_unsupported") throw;
+    throw AdminFailure{e.message()};
+  }
+  return server;
 }
 
 [[noreturn]] void remoteSetupFailure(const provisioning::SetupError& e) {

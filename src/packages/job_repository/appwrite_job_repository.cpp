@@ -158,14 +158,14 @@ void AppwriteJobRepository::updateJobCustomer(const std::string& jobId, const Cu
 
 // The deletion and everything that counts the job go together, as one serial step: a
 // deleted job leaves no count behind and holds no place or loaner any more.
+// The series of "newJobs" belongs to the current year: a job of an earlier year was never
+// counted in it (as with customers).
 void AppwriteJobRepository::deleteJob(const Job& job) {
   const auto statistics = statistics_.loadStatisticDocument(StatisticsCategory::newJobs);
-  frame::runSerialStep(functions_, "deleteJob",
-                       Json{{"jobID", job.id},
-                            {"statistics",
-                             {{"documentId", statistics.id},
-                              {"slot", job.createdAt.toLocal().month() - 1},
-                              {"newJobs", -1}}}});
+  const auto created = job.createdAt.toLocal();
+  Json change{{"documentId", statistics.id}, {"slot", created.month() - 1}};
+  if (created.year() == DateTime::now().year()) change["newJobs"] = -1;
+  frame::runSerialStep(functions_, "deleteJob", Json{{"jobID", job.id}, {"statistics", change}});
 }
 
 std::vector<CsvRow> AppwriteJobRepository::generateCsvRows() {

@@ -99,7 +99,7 @@ class AppwriteJobRepository : public JobRepository {
   // Completes or undoes the saves that a program ended in the middle of (gone from this
   // machine, or silent for longer than a save may take); each save runs this first.
   // Returns how many it put right.
-  int finishInterruptedSaves();
+  int finishInterruptedSaves() override;
 
   // ---- kiosk and partner-workshop jobs (job_external.cpp) ----
   ExternalJobResult createExternalJob(const Store& store, const std::optional<Branch>& branch,

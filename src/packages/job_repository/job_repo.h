@@ -134,6 +134,8 @@ class JobRepository {
   virtual void markImagesForDeletion(const std::vector<std::string>& fileIds,
                                      const std::string& jobId) = 0;
   virtual void removeImagesFromDeletion(const std::string& jobId) = 0;
+  // Completes or undoes the saves a program ended in the middle of; how many it put right.
+  virtual int finishInterruptedSaves() { return 0; }
 
   // ---- kiosk and partner-workshop jobs (job_external.cpp) ----
   // Uploads the signature, then files the job through the shop data service of the

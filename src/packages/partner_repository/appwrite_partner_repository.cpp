@@ -54,14 +54,12 @@ void AppwritePartnerRepository::startLoginFlow(const PartnerConfiguration& confi
   const std::string url = oauth::authorizationUrl(
       configuration, oauth::joinState({context.databaseId, context.storeId, nonce}),
       oauth::codeChallenge(verifier));
-  // Only the token function reads the verifier back; the address carries its digest.
-  databases_.createDocument(context.databaseId, ids::accountingConnections, "unique()",
-                            Json{{"useCase", configuration.verifierUseCase},
-                                 {"accessDies", ""},
-                                 {"accessToken", verifier},
-                                 {"refreshDies", ""},
-                                 {"refreshToken", ""},
-                                 {"nonce", nonce}});
+  // Only the token function reads the verifier back; the address carries its digest. A
+  // pending sign-in has no dates yet: none are written rather than empty texts.
+  databases_.createDocument(
+      context.databaseId, ids::accountingConnections, "unique()",
+      Json{
+          {"useCase", configuration.verifierUseCase}, {"accessToken", verifier}, {"nonce", nonce}});
   openUrl_(url);
 }
 

@@ -20,6 +20,9 @@ namespace korvanto::backend {
 class BackendException : public std::runtime_error {
  public:
   BackendException(int code, std::string type, std::string message);
+  // detail names where it happened (a collection and attribute); it goes into what() only,
+  // so that message() stays the server's own text.
+  BackendException(int code, std::string type, std::string message, const std::string& detail);
   int code() const { return code_; }
   const std::string& type() const { return type_; }
   const std::string& message() const { return message_; }

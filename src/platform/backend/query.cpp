@@ -15,6 +15,14 @@ BackendException::BackendException(int code, std::string type, std::string messa
       type_(std::move(type)),
       message_(std::move(message)) {}
 
+BackendException::BackendException(int code, std::string type, std::string message,
+                                   const std::string& detail)
+    : std::runtime_error("AppwriteException: " + type + ", " + message + " (" +
+                         std::to_string(code) + ") [" + detail + "]"),
+      code_(code),
+      type_(std::move(type)),
+      message_(std::move(message)) {}
+
 std::shared_ptr<BackendClient> client() {
   static std::mutex mutex;
   static std::shared_ptr<BackendClient> instance;

@@ -272,7 +272,10 @@ TEST_F(CustomerRepo, StreamUntilCancelled) {
     seen.push_back(std::move(c));
   });
   seedCustomer(person("Max", "Muster"));
-  server->createDocument(shopDb, ids::customers, "unique()", Json{{"firstName", 1}}, std::nullopt);
+  asOldShop([&] {
+    server->createDocument(shopDb, ids::customers, "unique()", Json{{"firstName", 1}},
+                           std::nullopt);
+  });
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);
     return seen.size() == 2;

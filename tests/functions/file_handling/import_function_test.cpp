@@ -33,7 +33,7 @@ class ImportFunctionTest : public FileHandlingTest {
 TEST_F(ImportFunctionTest, OverwriteReplacesEachPayloadCollectionKeepingIdsAndTimes) {
   Json old = condition(1, "Kratzer");
   old["alt"] = "nur im alten Dokument";
-  seed(shopDb, ids::conditions, old, "c2");
+  asOldShop([&] { seed(shopDb, ids::conditions, old, "c2"); });
   seed(shopDb, ids::conditions, condition(2, "Delle"));
   const std::string fault = seed(shopDb, ids::faults, {{"index", 1}, {"name", "Display"}});
 
@@ -92,7 +92,7 @@ TEST_F(ImportFunctionTest, OnlyTheServerWritesADocumentsOwnTimes) {
 TEST_F(ImportFunctionTest, WithoutOverwriteUpdatesByIdAndAddsTheRest) {
   Json first = condition(1, "Alt");
   first["notiz"] = "bleibt";
-  seed(shopDb, ids::conditions, first, "c1");
+  asOldShop([&] { seed(shopDb, ids::conditions, first, "c1"); });
   seed(shopDb, ids::conditions, condition(2, "Unberührt"), "c2");
   const Json before = document(shopDb, ids::conditions, "c1");
 
@@ -263,6 +263,8 @@ TEST_F(ImportFunctionTest, NothingIsWrittenOrDeletedWhenAnyPartIsWrong) {
 }
 
 TEST_F(ImportFunctionTest, AFailedWritePutsBackWhatWasThere) {
+  // a shop from before strict mode: its documents may keep keys of their own
+  server->setStrictSchema(false);
   Json first = condition(1, "Kratzer");
   first["notiz"] = "alt";
   seed(shopDb, ids::conditions, first, "c1");

@@ -220,18 +220,25 @@ TEST_F(JobReads, DeliveryTargetsAreSearchedOverAllAddressFields) {
   EXPECT_EQ(repo->queryDeliveryTargets("").total, 1);
 }
 
-TEST_F(JobReads, DeleteLowersNewJobsInTheMonthOfCreation) {
+TEST_F(JobReads, DeleteLowersNewJobsInTheMonthOfCreationOfThisYearOnly) {
   AppwriteStatisticsRepository statistics{backend::Databases(user), backend::Realtime(user)};
   statistics.incrementStatisticsValue(StatisticsCategory::newJobs, 2);
   statistics.incrementStatisticsValue(StatisticsCategory::newJobs, 2);
-  auto job = storedJob(jobWith("1"));
-  job.createdAt =
-      DateTime::local(2023, 3, 15, 12);  // an earlier year: the current year's series counts
-  repo->deleteJob(job);
-  EXPECT_THROW(repo->getJobById(job.id), backend::BackendException);
-  auto series = statistics.loadStatisticDocument(StatisticsCategory::newJobs)
-                    .value(StatisticsCategory::newJobs);
-  EXPECT_EQ(series.at(2), 1);
+  const int year = DateTime::now().year();
+  // the series is this year's: a job of an earlier year was never counted in it
+  struct Case {
+    int year;
+    long long left;
+  } cases[] = {{year - 1, 2}, {year, 1}};
+  for (const auto& c : cases) {
+    auto job = storedJob(jobWith(std::to_string(c.year)));
+    job.createdAt = DateTime::local(c.year, 3, 15, 12);
+    repo->deleteJob(job);
+    EXPECT_THROW(repo->getJobById(job.id), backend::BackendException);
+    auto series = statistics.loadStatisticDocument(StatisticsCategory::newJobs)
+                      .value(StatisticsCategory::newJobs);
+    EXPECT_EQ(series.at(2), c.left) << c.year;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "functions/job/job_fixture.h"
 #include "packages/job_repository/job_save_journal.h"
+#include "packages/job_repository/start_recovery.h"
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/loaner_repository/entities/loaner_entity.h"
 #include "packages/part_repository/appwrite_part_repository.h"
@@ -296,6 +297,22 @@ TEST_F(SaveJournal, ASaveOfAProgramThatIsGoneIsUndoneOnceByTheNextSave) {
   expectAllGivenBack();
   EXPECT_EQ(repo->finishInterruptedSaves(), 0);
   EXPECT_EQ(get(ids::loaners, loaner).at("historie").size(), 2u);  // given back once
+}
+
+TEST_F(SaveJournal, AfterSignInTheSaveOfAKilledProgramIsUndoneBeforeAnyNewSave) {
+  std::string writer = job_journal::writerId();
+  writer = writer.substr(0, writer.find('/')) + "/999999999/1";  // killed mid-save
+  interruptedSave(writer, later());
+  ASSERT_EQ(get(ids::storagePlaces, place).at("jobID"), "verwaist");
+  const std::shared_ptr<JobRepository> jobs(repo.get(), [](JobRepository*) {});
+  StartRecovery recovery(jobs);
+  recovery.storeLoaded(shopDb);  // as the program does once the shop is loaded
+  recovery.wait();
+  expectAllGivenBack();
+  interruptedSave(writer, later());
+  recovery.storeLoaded(shopDb);  // once per shop: a second state of the same shop runs nothing
+  recovery.wait();
+  EXPECT_EQ(get(ids::storagePlaces, place).at("jobID"), "verwaist");
 }
 
 TEST_F(SaveJournal, ASaveThatMayStillRunIsLeftAloneUntilItsTimeIsUp) {

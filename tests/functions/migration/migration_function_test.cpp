@@ -13,6 +13,11 @@ using std::chrono::milliseconds;
 
 class Migration : public ShopTest {
  protected:
+  // The documents of older versions are what is migrated: a shop from before strict mode.
+  void SetUp() override {
+    ShopTest::SetUp();
+    server->setStrictSchema(false);
+  }
   // Starts one category as the dialog does and answers what the error check says.
   Json migrate(const std::shared_ptr<backend::BackendClient>& client, const Json& body,
                std::string* executionId = nullptr) {

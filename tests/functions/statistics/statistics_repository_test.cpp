@@ -195,8 +195,10 @@ TEST_F(StatisticsRepo, StreamGivesEmptyElementForUnreadableDocuments) {
     seen.push_back(std::move(d));
   });
   auto doc = repo->loadStatisticDocument();
-  server->updateDocument(shopDb, ids::statistics, doc.id, Json{{"newJobs", "kaputt"}},
-                         std::nullopt);
+  asOldShop([&] {
+    server->updateDocument(shopDb, ids::statistics, doc.id, Json{{"newJobs", "kaputt"}},
+                           std::nullopt);
+  });
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);
     return seen.size() >= 2;

@@ -30,7 +30,7 @@ TEST(PartnerConnection, DocumentsThatAreNoConnection) {
   EXPECT_EQ(PartnerConnectionEntity::fromJson(doc).userId, "will be added later");
 
   auto pending = Json::parse(
-      R"({"useCase":"lexofficeVerifier","accessDies":"","accessToken":"verifier","refreshDies":"","refreshToken":"","$id":"p"})");
+      R"({"useCase":"lexofficeVerifier","accessToken":"verifier","nonce":"n","$id":"p"})");
   EXPECT_THROW(PartnerConnectionEntity::fromJson(pending), TypeError);
 
   struct Case {

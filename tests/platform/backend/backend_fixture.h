@@ -22,6 +22,20 @@ class BackendTest : public ::testing::Test {
     return backend::EmbeddedBackend::open(dir.path(), {false});
   }
 
+  // Writes as into a shop made before strict mode, whose documents may hold keys of their
+  // own or values a server would refuse.
+  void asOldShop(const std::function<void()>& write) {
+    const bool strict = server->strictSchema();
+    server->setStrictSchema(false);
+    try {
+      write();
+    } catch (...) {
+      server->setStrictSchema(strict);
+      throw;
+    }
+    server->setStrictSchema(strict);
+  }
+
   // A client signed in as a new member of the team.
   std::shared_ptr<backend::EmbeddedBackend> member(const std::string& team,
                                                    const std::string& email,

@@ -191,6 +191,22 @@ TEST_F(HostileInput, RefusedWith400AndReadsStillServed) {
   EXPECT_EQ(server->listDocuments("db", "c", {}).total, 5);
 }
 
+TEST_F(HostileInput, AFileNameThatIsNoTextIsRefusedWith400AndNothingStored) {
+  server->createBucket("bilder", "bilder", {});
+  for (const std::string& name : {std::string("bild\xff.jpg"), std::string("a\0b", 3)}) {
+    try {
+      server->createFile("bilder", "f1", name, "bytes", std::nullopt);
+      ADD_FAILURE() << "stored";
+    } catch (const backend::BackendException& e) {
+      EXPECT_EQ(e.code(), 400);
+      EXPECT_EQ(e.type(), "general_argument_invalid");
+    }
+  }
+  EXPECT_THROW(server->getFileDownload("bilder", "f1"), backend::BackendException);
+  EXPECT_EQ(server->createFile("bilder", "f1", "Bild ä.jpg", "bytes", std::nullopt)["name"],
+            "Bild ä.jpg");
+}
+
 TEST_F(HostileInput, LimitsStillAllowTheirOwnDepth) {
   // 64 levels of and/or and a document of 64 levels (itself counted) are ordinary input
   EXPECT_EQ(server->listDocuments("db", "c", {nestedQuery("or", 64)}).total, 1);

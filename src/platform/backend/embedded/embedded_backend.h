@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/attribute.h"
 #include "platform/backend/backend.h"
 
 namespace korvanto::backend {
@@ -57,7 +58,22 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   void createTeam(const std::string& id, const std::string& name);
   void addMembership(const std::string& teamId, const std::string& userId,
                      const std::vector<std::string>& roles);
+  // The collection's attributes, replacing the ones it had; as a server's attribute routes
+  // make them. Checked in strict mode only.
+  void setCollectionAttributes(const std::string& databaseId, const std::string& id,
+                               const std::vector<Attribute>& attributes);
+  // One attribute more (409 attribute_already_exists when the key is taken).
+  void createAttribute(const std::string& databaseId, const std::string& id,
+                       const Attribute& attribute);
+  std::vector<Attribute> collectionAttributes(const std::string& databaseId, const std::string& id);
+  // Strict mode, kept in the folder: every document written to a collection with attributes
+  // is checked against them as a server checks it (unknown key, type, size, list, allowed
+  // values, bounds, required), with the server's codes and messages. Provisioning turns it
+  // on for new shops; a folder made before keeps its documents and writes as it did.
+  void setStrictSchema(bool on);
+  bool strictSchema();
   bool databaseExists(const std::string& id);
+  std::vector<std::string> databaseIds();
   // The team a database was provisioned for (empty for a database of no team).
   std::string databaseTeam(const std::string& id);
   // Runs work as one write transaction of the folder: every call it makes on a view of

@@ -23,31 +23,6 @@
 
 namespace korvanto::backend {
 
-namespace {
-// Rows read along an order index to fill a page before sorting the matches is cheaper.
-constexpr long long kOrderWalkLimit = 20'000;
-
-// Roles that may see a document (realtime delivery).
-std::vector<std::string> readers(const Collection& c, const std::vector<std::string>& docPerms) {
-  if (!c.team.empty()) return {"team:" + c.team};
-  std::vector<std::string> out;
-  for (const auto* list : {&c.perms, &docPerms})
-    for (const auto& p : *list)
-      if (p.rfind("read(", 0) == 0) out.push_back(roleOf(p));
-  return out;
-}
-
-[[noreturn]] void invalidStructure(const std::string& why) {
-  throw BackendException(400, "document_invalid_structure", "Invalid document structure: " + why);
-}
-
-// Levels of maps and lists a document may have, the document itself counted.
-constexpr std::size_t kMaxDocumentDepth = 64;
-// Attributes one document may have: the widest record (the store) has about fifty. The
-// search index names every text attribute it meets, so a document with thousands of
-// keys would use up its room for every shop.
-constexpr std::size_t kMaxDocumentAttributes = 256;
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool validUtf8(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -80,6 +55,31 @@ bool validUtf8(const std::string& s) {
   }
   return true;
 }
+
+namespace {
+// Rows read along an order index to fill a page before sorting the matches is cheaper.
+constexpr long long kOrderWalkLimit = 20'000;
+
+// Roles that may see a document (realtime delivery).
+std::vector<std::string> readers(const Collection& c, const std::vector<std::string>& docPerms) {
+  if (!c.team.empty()) return {"team:" + c.team};
+  std::vector<std::string> out;
+  for (const auto* list : {&c.perms, &docPerms})
+    for (const auto& p : *list)
+      if (p.rfind("read(", 0) == 0) out.push_back(roleOf(p));
+  return out;
+}
+
+[[noreturn]] void invalidStructure(const std::string& why) {
+  throw BackendException(400, "document_invalid_structure", "Invalid document structure: " + why);
+}
+
+// Levels of maps and lists a document may have, the document itself counted.
+constexpr std::size_t kMaxDocumentDepth = 64;
+// Attributes one document may have: the widest record (the store) has about fifty. The
+// search index names every text attribute it meets, so a document with thousands of
+// keys would use up its room for every shop.
+constexpr std::size_t kMaxDocumentAttributes = 256;
 
 // A stored text must be valid UTF-8 and free of NUL: the database's JSON functions end
 // a text at NUL, so "vor\0nach" would read back as (and compare equal to) "vor".
@@ -235,13 +235,14 @@ Collection EmbeddedCore::collection(const std::string& db, const std::string& co
   Collection c;
   c.db = db;
   c.team = d.text(0);
-  Statement st(conn->handle(), "SELECT ckey, perms FROM collections WHERE db = ? AND id = ?");
+  Statement st(conn->handle(), "SELECT ckey, perms, name FROM collections WHERE db = ? AND id = ?");
   st.bindAll({db, coll});
   if (!st.step())
     notFound("collection_not_found", "Collection with the requested ID could not be found.");
   c.ckey = st.integer(0);
   c.id = coll;
   c.perms = stringList(parseOr(st.text(1), Json::array()));
+  c.name = st.text(2);
   return c;
 }
 
@@ -557,6 +558,13 @@ void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std:
 bool EmbeddedBackend::databaseExists(const std::string& id) {
   std::lock_guard lock(core_->mutex);
   return databaseExistsLocked(id);
+}
+std::vector<std::string> EmbeddedBackend::databaseIds() {
+  std::lock_guard lock(core_->mutex);
+  std::vector<std::string> out;
+  Statement st(core_->conn->handle(), "SELECT id FROM databases ORDER BY id");
+  while (st.step()) out.push_back(st.text(0));
+  return out;
 }
 std::string EmbeddedBackend::databaseTeam(const std::string& id) {
   std::lock_guard lock(core_->mutex);
@@ -950,6 +958,7 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   Collection c = core_->collection(db, coll);
   if (grant(w, c, "create") != Grant::Full) unauthorized();
   auto perms = checkedPermissions(w, permissions);
+  core_->checkStructure(c, clean, true);
   sql::Transaction tx(conn);
   if (readRow(conn, c.ckey, id))
     throw BackendException(
@@ -993,6 +1002,7 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
   const GivenTimes given = givenTimes(w, data);
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "update");
+  core_->checkStructure(c, clean, false);
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
   if (given.created) r->created = *given.created;
@@ -1031,6 +1041,17 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
   KV_WHO;
   Collection c = core_->collection(db, coll);
   Grant g = grant(w, c, "update");
+  if (const AttributeRules* rules = core_->rulesFor(c.ckey)) {
+    auto a = rules->byKey.find(attribute);
+    if (a == rules->byKey.end())
+      throw BackendException(
+          404, "attribute_not_found", "Attribute not found",
+          "collection \"" + c.name + "\" (" + c.id + "), attribute \"" + attribute + "\"");
+    if (a->second.array ||
+        (a->second.type != AttributeType::integer && a->second.type != AttributeType::floating))
+      throw BackendException(400, "attribute_type_invalid",
+                             "Attribute " + attribute + " is not numeric");
+  }
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
   Json& cur = r->data[attribute];

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,14 @@ using sql::Value;
 
 struct Collection {
   long long ckey = 0;
-  std::string db, id, team;
+  std::string db, id, team, name;
   std::vector<std::string> perms;
+};
+
+// A collection's attributes by key, as strict mode checks against them.
+struct AttributeRules {
+  std::unordered_map<std::string, Attribute> byKey;
+  std::vector<std::string> required;  // in the order described
 };
 
 // The caller of one call: the server (elevated), a signed-in user or a guest, with the
@@ -61,6 +68,8 @@ void insertNew(Statement& st, const std::vector<Value>& values, const char* type
 inline std::string perm(const std::string& action, const std::string& role) {
   return action + "(\"" + role + "\")";
 }
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool validUtf8(const std::string& s);
 // The stored JSON text, or the fallback for an empty or broken one.
 Json parseOr(const std::string& text, Json fallback);
 std::vector<std::string> stringList(const Json& j);
@@ -109,7 +118,21 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
     knownIndexes.clear();
     textIds.clear();
     textColumns.clear();
+    rules.clear();
+    strict.reset();
   }
+
+  // Strict mode: the folder's flag (read once) and the attributes of each collection,
+  // read on first use and kept; this process's changes of either drop what is kept.
+  std::optional<bool> strict;
+  std::map<long long, std::shared_ptr<const AttributeRules>> rules;
+  bool isStrict();
+  // The attributes to check a write against; nullptr outside strict mode or for a
+  // collection described without any.
+  const AttributeRules* rulesFor(long long ckey);
+  // 400 document_invalid_structure as the server words it. whole: a new document (its
+  // required attributes must be there); otherwise a change of the given keys.
+  void checkStructure(const Collection& c, const Json& data, bool whole);
 
   // realtime
   std::mutex subsMutex;

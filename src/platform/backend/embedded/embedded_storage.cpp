@@ -118,6 +118,10 @@ Json EmbeddedBackend::createFile(const std::string& bucket, const std::string& f
                                  const std::string& fileName, const std::string& bytes,
                                  const std::optional<std::vector<std::string>>& permissions) {
   std::string id = newId(fileId);
+  // the name is kept as text and sent in events: bytes that are no text are refused
+  if (!validUtf8(fileName) || fileName.find('\0') != std::string::npos)
+    throw BackendException(400, "general_argument_invalid",
+                           "Invalid `fileName` param: Value must be a valid UTF-8 string");
   KV_WHO;
   auto bp = bucketPerms(conn, bucket);
   if (!w.elevated && !listed(bp, "create", w)) unauthorized();

@@ -74,6 +74,11 @@ Json RemoteAdmin::get(const std::string& path, const Fields& query) {
   return transport_->json(call);
 }
 
+std::string RemoteAdmin::serverVersion() {
+  const Json answer = get("/health/version");
+  return answer.is_object() ? answer.value("version", std::string()) : std::string();
+}
+
 std::optional<Json> RemoteAdmin::find(const std::string& path) {
   try {
     return get(path);

@@ -56,6 +56,9 @@ class RemoteAdmin {
   // is a confirmed member of. An empty id is a guest.
   Caller callerOf(const std::string& userId);
 
+  // The server's version (GET /health/version); checkServerVersion() decides.
+  std::string serverVersion();
+
   // One path segment, percent-encoded; an empty id, "." or ".." is refused.
   static std::string segment(const std::string& id);
 

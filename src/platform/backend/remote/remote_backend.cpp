@@ -450,6 +450,15 @@ Json RemoteBackendClient::createEmailPasswordSession(const std::string& email,
   return session;
 }
 
+std::string RemoteBackendClient::serverVersion() {
+  Call call;
+  call.path = "/health/version";
+  call.timeout = options_.requestTimeout;
+  call.idempotent = true;
+  const Json answer = transport_->json(call);
+  return answer.is_object() ? answer.value("version", std::string()) : std::string();
+}
+
 Json RemoteBackendClient::getAccount() {
   Call call;
   call.path = "/account";

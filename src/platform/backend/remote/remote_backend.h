@@ -1,6 +1,6 @@
 #pragma once
 // The client for a shop server reached over the network: the REST API of the server
-// (versions 1.6 and 1.7, answers pinned to the 1.6 format) over HTTPS with libcurl,
+// (1.8 or newer, see server_version.h; answers pinned to the 1.8 format) over HTTPS with libcurl,
 // and realtime over one WebSocket. Errors arrive as the same BackendException (code,
 // type, message) the embedded backend throws; a server that cannot be reached gives
 // code 0 and a German text starting "Keine Verbindung zum Server".
@@ -97,13 +97,16 @@ class RemoteBackendClient : public BackendClient {
   Json listTeams(const std::vector<std::string>& queries) override;
   Json listMemberships(const std::string& teamId, const std::vector<std::string>& queries) override;
 
+  // The server's version (GET /health/version, "1.8.0"); checkServerVersion() decides.
+  std::string serverVersion();
+
   // The signed-in user's new password; the old one must be given.
   Json updatePassword(const std::string& password, const std::string& oldPassword);
 
   // Files larger than this go up in parts of this size.
   static constexpr std::size_t kChunkSize = 5 * 1024 * 1024;
   // The response format every request asks for.
-  static constexpr const char* kResponseFormat = "1.6.0";
+  static constexpr const char* kResponseFormat = "1.8.0";
 
  private:
   explicit RemoteBackendClient(Options options);

@@ -41,6 +41,7 @@
 #include "platform/backend/remote/appwrite_test_server.h"
 #include "platform/backend/remote/remote_admin.h"
 #include "platform/backend/remote/remote_backend.h"
+#include "platform/backend/remote/server_version.h"
 
 namespace korvanto::test {
 namespace {
@@ -193,6 +194,26 @@ TEST(Schema, DescribesEveryKeyTheRecordsWrite) {
   }
 }
 
+TEST_F(AdminRemote, AServerWithoutCountersAndTransactionsIsRefusedBeforeAnyWrite) {
+  appwrite->setVersion("1.7.4");
+  appwrite->clearExchanges();
+  for (const char* command : {"init", "status"}) {
+    const AdminRun run = std::string(command) == "init" ? init() : admin("status");
+    EXPECT_EQ(run.code, 1) << command;
+    EXPECT_NE(run.err.find("Der Server hat die Version 1.7.4; Korvanto braucht mindestens "
+                           "Appwrite 1.8.0"),
+              std::string::npos)
+        << run.err;
+  }
+  for (const auto& e : appwrite->exchanges())
+    EXPECT_EQ(e.request.path, "/v1/health/version") << e.request.method;
+  EXPECT_TRUE(appwrite->adminState()["databases"].empty());
+  for (const char* version : {"1.8.0", "1.8.1-rc.1", "2.0.0"})
+    EXPECT_TRUE(backend::serverVersionSupported(version)) << version;
+  for (const char* version : {"1.7.4", "1.6.2", "", "neu", "1.8"})
+    EXPECT_FALSE(backend::serverVersionSupported(version)) << version;
+}
+
 TEST_F(AdminRemote, InitProvisionsTheDescribedShopOnceAndStatusSeesIt) {
   EXPECT_EQ(admin("status").code, 3);
   const AdminRun first = init();
@@ -266,6 +287,9 @@ TEST_F(AdminRemote, InitCompletesAnOlderShopAndLeavesDifferingAttributesAlone) {
                 .code,
             0);
   const std::string shopDb = store()["storeSpecificDatabase"];
+  // Older versions described no attributes in the folder.
+  for (const auto& c : schema::shopCollections())
+    embedded()->setCollectionAttributes(shopDb, c.id, {});
   // One attribute made by hand as something else.
   auto direct = backend::RemoteAdmin::open(
       {appwrite->endpoint(), AppwriteTestServer::kProject, AppwriteTestServer::kApiKey});

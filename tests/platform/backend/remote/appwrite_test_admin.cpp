@@ -151,11 +151,17 @@ std::optional<AppwriteTestServer::Reply> AppwriteTestServer::routeAdmin(
                  "Collection with the requested ID could not be found.");
         throw;
       }
+      Json attributes = Json::array();
+      for (const auto& a : server->collectionAttributes(db, coll)) {
+        Json described = backend::attributeJson(a);
+        described["status"] = "available";
+        attributes.push_back(described);
+      }
       colls[coll] = Json{{"$id", coll},
                          {"name", coll},
                          {"permissions", Json::array()},
                          {"documentSecurity", false},
-                         {"attributes", Json::array()},
+                         {"attributes", attributes},
                          {"indexes", Json::array()}};
     }
     Json& c = colls[coll];
@@ -180,6 +186,16 @@ std::optional<AppwriteTestServer::Reply> AppwriteTestServer::routeAdmin(
              {"array", body.value("array", false)},
              {"default", body.value("default", Json(nullptr))}};
       if (type == "string") a["size"] = body["size"];
+      if (type == "enum") {
+        a["type"] = "string";
+        a["format"] = "enum";
+        a["elements"] = taTexts(body, "elements");
+        a["size"] = 255;
+      }
+      for (const char* bound : {"min", "max"})
+        if (body.contains(bound) && body[bound].is_number()) a[bound] = body[bound];
+      // the documents written from now on are checked against it, as on a server
+      server->createAttribute(db, coll, backend::attributeFromJson(a));
       c["attributes"].push_back(a);
       return ok(a, 202);
     }

@@ -147,6 +147,8 @@ struct AppwriteTestServer::Upload {
 
 AppwriteTestServer::AppwriteTestServer(std::string folder) : folder_(std::move(folder)) {
   guest_ = backend::EmbeddedBackend::open(folder_, {false});
+  // A server checks every document against the collection's attributes.
+  guest_->elevated()->setStrictSchema(true);
   listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket");
   int yes = 1;
@@ -380,6 +382,10 @@ AppwriteTestServer::Reply AppwriteTestServer::routeOrThrow(const ServerRequest& 
     throw backend::BackendException(401, "user_unauthorized",
                                     "The current user is not authorized to perform the requested "
                                     "action. Invalid API key.");
+  if (p.size() == 2 && p[0] == "health" && p[1] == "version" && r.method == "GET") {
+    std::lock_guard lock(mutex_);
+    return Reply{200, Json{{"version", version_}}.dump()};
+  }
   if (auto reply = routeAdmin(r, p, body, !key.empty())) return *reply;
   const std::string session = sessionOf(r);
   auto view = key.empty() ? viewFor(session) : guest_->elevated();

@@ -63,6 +63,11 @@ class AppwriteTestServer {
   void clearExchanges();
   // Takes over the answer of the requests it returns something for (REST only).
   void setFault(std::function<std::optional<RawAnswer>(const ServerRequest&)> fault);
+  // The version GET /health/version answers ("1.8.0" unless set).
+  void setVersion(const std::string& version) {
+    std::lock_guard lock(mutex_);
+    version_ = version;
+  }
   // Cuts every realtime connection at once, as a restarting server would.
   void dropRealtime();
   int realtimeConnections() const;
@@ -91,6 +96,7 @@ class AppwriteTestServer {
   std::map<std::string, std::shared_ptr<Upload>> uploads_;
   std::vector<ServerExchange> exchanges_;
   std::function<std::optional<RawAnswer>(const ServerRequest&)> fault_;
+  std::string version_ = "1.8.0";
   // The administration routes' records (guarded by mutex_); the databases, collections,
   // buckets, teams and accounts themselves are made in the embedded backend.
   Json admin_ = {{"databases", Json::object()},

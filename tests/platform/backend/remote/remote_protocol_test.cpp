@@ -98,7 +98,7 @@ TEST_F(RemoteProtocol, AnswersHaveTheReferenceShapesAndRequestsTheHeaders) {
   for (const auto& e : exchanges) {
     SCOPED_TRACE(e.request.method + " " + e.request.path);
     EXPECT_EQ(e.request.header("X-Appwrite-Project"), AppwriteTestServer::kProject);
-    EXPECT_EQ(e.request.header("X-Appwrite-Response-Format"), "1.6.0");
+    EXPECT_EQ(e.request.header("X-Appwrite-Response-Format"), "1.8.0");
     const std::string session = e.request.header("X-Appwrite-Session");
     EXPECT_EQ(session.empty(), e.request.path == "/v1/account/sessions/email");
     for (const auto& [name, value] : e.request.query)

@@ -143,23 +143,39 @@ TEST_P(OverBothBackends, StreamOfCreatedJobsPassesOnlyCreations) {
 
 TEST_P(OverBothBackends, CountersMoveAtomicallyWithinTheirBounds) {
   backend::Databases db(client);
-  const auto id = create(ids::statistics, Json{{"n", 1}}).at("$id").get<std::string>();
-  EXPECT_EQ(db.incrementDocumentAttribute(shopDb, ids::statistics, id, "n", 2, 3).at("n"), 3);
-  EXPECT_EQ(db.decrementDocumentAttribute(shopDb, ids::statistics, id, "n", 3, 0).at("n"), 0);
-  EXPECT_EQ(db.incrementDocumentAttribute(shopDb, ids::statistics, id, "fresh").at("fresh"), 1);
+  const auto id = create(ids::statistics, Json{{"openInvoices", 1}}).at("$id").get<std::string>();
+  EXPECT_EQ(db.incrementDocumentAttribute(shopDb, ids::statistics, id, "openInvoices", 2, 3)
+                .at("openInvoices"),
+            3);
+  EXPECT_EQ(db.decrementDocumentAttribute(shopDb, ids::statistics, id, "openInvoices", 3, 0)
+                .at("openInvoices"),
+            0);
+  EXPECT_EQ(
+      db.incrementDocumentAttribute(shopDb, ids::statistics, id, "warningParts").at("warningParts"),
+      1);
   struct Case {
     const char* what;
     std::function<void(const backend::Databases&)> call;
   };
   const Case cases[] = {
       {"over the maximum",
-       [&](auto& d) { d.incrementDocumentAttribute(shopDb, ids::statistics, id, "n", 4, 3); }},
+       [&](auto& d) {
+         d.incrementDocumentAttribute(shopDb, ids::statistics, id, "openInvoices", 4, 3);
+       }},
       {"under the minimum",
-       [&](auto& d) { d.decrementDocumentAttribute(shopDb, ids::statistics, id, "n", 1, 0); }},
+       [&](auto& d) {
+         d.decrementDocumentAttribute(shopDb, ids::statistics, id, "openInvoices", 1, 0);
+       }},
       {"not positive",
-       [&](auto& d) { d.incrementDocumentAttribute(shopDb, ids::statistics, id, "n", 0); }},
+       [&](auto& d) {
+         d.incrementDocumentAttribute(shopDb, ids::statistics, id, "openInvoices", 0);
+       }},
+      {"unknown attribute",
+       [&](auto& d) { d.incrementDocumentAttribute(shopDb, ids::statistics, id, "n", 1); }},
       {"missing document",
-       [&](auto& d) { d.incrementDocumentAttribute(shopDb, ids::statistics, "fehlt", "n", 1); }},
+       [&](auto& d) {
+         d.incrementDocumentAttribute(shopDb, ids::statistics, "fehlt", "openInvoices", 1);
+       }},
   };
   auto failure = [](const std::function<void()>& call) -> std::optional<backend::BackendException> {
     try {
@@ -179,7 +195,7 @@ TEST_P(OverBothBackends, CountersMoveAtomicallyWithinTheirBounds) {
     EXPECT_EQ(actual->type(), expected->type());
     EXPECT_EQ(actual->message(), expected->message());
   }
-  EXPECT_EQ(get(ids::statistics, id).at("n"), 0);
+  EXPECT_EQ(get(ids::statistics, id).at("openInvoices"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OverBothBackends,
