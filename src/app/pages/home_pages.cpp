@@ -11,7 +11,6 @@ void composeHomePages(HomeDeps& deps) {
   addInvoicePages(deps);
   addPartPages(deps);
   addCataloguePages(deps);
-  addConditionPages(deps);
   addGeneralSettingsPages(deps);
 }
 

@@ -16,7 +16,6 @@ void addResourcePages(HomeDeps& deps);
 void addInvoicePages(HomeDeps& deps);
 void addPartPages(HomeDeps& deps);
 void addCataloguePages(HomeDeps& deps);
-void addConditionPages(HomeDeps& deps);
 void addGeneralSettingsPages(HomeDeps& deps);
 
 struct GeneralSettingsContext;

@@ -23,8 +23,8 @@ DataRow ProcessesScreen::cells(const Process& p) const {
   return {{.text = QString::number(p.index)},
           {.text = QString::fromStdString(p.name)},
           {.icon = Icon::checkBox,
-           .tooltip = p.main ? QStringLiteral("Standardabwicklung") : QString(),
            .iconColor = mark,
+           .tooltip = p.main ? QStringLiteral("Standardabwicklung") : QString(),
            .centred = true},
           {.icon = Icon::edit, .tooltip = QStringLiteral("Auftragsabwicklung bearbeiten")}};
 }
