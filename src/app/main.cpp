@@ -15,6 +15,7 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
+#include "functions/shop_defaults.h"
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
@@ -67,6 +68,16 @@ int main(int argc, char** argv) {
   deps.client = client;
   if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client))
     deps.localServer = embedded->elevated();
+  // A shop made before new shops got their statuses, handling types and tax rates gets
+  // them now, once.
+  if (deps.localServer) {
+    try {
+      if (const int n = provisioning::seedExistingShop(*deps.localServer))
+        logger().i("Standardeinträge des Shops ergänzt: " + std::to_string(n));
+    } catch (const std::exception& e) {
+      logger().e("Fehler beim Ergänzen der Standardeinträge des Shops ", e);
+    }
+  }
   // Job saves send their customer mails through the program's senders.
   JobMailSenders::setStandard(programJobMailSenders(deps.repositories.store));
   deps.store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
