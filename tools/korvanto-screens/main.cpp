@@ -19,6 +19,7 @@
 #include "components/theme.h"
 #include "components_gallery.h"
 #include "core/config.h"
+#include "customer_screens.h"
 #include "dash_gallery.h"
 #include "demo_shop.h"
 #include "features/conditions/screens/add_condition_screen.h"
@@ -96,6 +97,9 @@ class Renderer {
       screens::renderPartPriceScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderCustomerScreens(shop_, QSize(size.width, size.height),
+                                     size.width < kMobileWidth,
+                                     [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

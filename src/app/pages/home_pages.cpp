@@ -7,6 +7,7 @@ namespace korvanto {
 void composeHomePages(HomeDeps& deps) {
   addJobPages(deps);
   addConditionPages(deps);
+  addCustomerPages(deps);
 }
 
 }  // namespace korvanto

@@ -12,5 +12,6 @@ void composeHomePages(HomeDeps& deps);
 // One per feature; composeHomePages calls each.
 void addJobPages(HomeDeps& deps);
 void addConditionPages(HomeDeps& deps);
+void addCustomerPages(HomeDeps& deps);
 
 }  // namespace korvanto

@@ -1,5 +1,6 @@
 #include "app/pages/route_to_job.h"
 
+#include "app/pages/customer_route.h"
 #include "app/pages/page_values.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
@@ -53,13 +54,15 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   }
   const std::vector<Worker> workers = shop.worker.value_or(std::vector<Worker>{});
 
+  AddJobRepositories repositories = routeJobRepositories(context, given);
+  const std::shared_ptr<CustomerRepository> customers = repositories.customer;
   auto bloc = std::make_shared<AddJobBloc>(AddJobArgs{.user = *user,
                                                       .customer = std::move(customer),
                                                       .job = request.job,
                                                       .jobId = request.jobId,
                                                       .quickMode = request.quickMode,
                                                       .store = *shop.store},
-                                           routeJobRepositories(context, given));
+                                           std::move(repositories));
   bloc->add(LoadData{.workers = workers,
                      .maintenance = std::move(maintenance),
                      .reload = false,
@@ -72,8 +75,15 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   editor.workers = workers;
   editor.mobile = shop.mobileMode;
   editor.openUrl = context.deps.openUrl;
-  // The customer, device, error, invoice, maintenance and delivery-note pages come
-  // later; until then their seams stay empty and the editor says so.
+  // The customer editor shares the job editor's customer repository (its connection
+  // included) and hands back what it stored.
+  editor.routeToCustomer = [context, customers](
+                               QWidget* from, std::optional<Customer> customer,
+                               std::function<void(std::optional<Customer>)> done) {
+    routeToCustomerPage(from, context, std::move(customer), true, std::move(done), customers);
+  };
+  // The device, error, invoice, maintenance and delivery-note pages come later; until
+  // then their seams stay empty and the editor says so.
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);
