@@ -167,7 +167,6 @@ TEST_F(CustomersPages, MailAndPhoneCellsCopyAtTheDeskAndOpenOnMobiles) {
       EXPECT_TRUE(opened.empty());
       EXPECT_EQ(copied, (std::vector<QString>{"carla@example.de", "+49 170 1"}));
       MessageBar* bar = nullptr;
-      std::cerr << "DBG bars " << host->findChildren<MessageBar*>().size() << " queued " << MessageBar::queuedIn(list) << " win " << (list->window()==host.get()) << "\n";
       ASSERT_TRUE(waitFor([&] { return (bar = MessageBar::shownIn(list)) != nullptr; }));
       EXPECT_EQ(bar->title(), "Kopiert");
     }
@@ -369,8 +368,8 @@ class Kiosk : public CustomersPages {
     CustomersPages::TearDown();
   }
   AddCustomerScreen* shownEditor() {
-    for (auto* page : kiosk->findChildren<AddCustomerScreen*>())
-      if (page->isVisible()) return page;
+    for (auto* page : kiosk->findChildren<QWidget*>("addCustomerScreen"))
+      if (page->isVisible()) return dynamic_cast<AddCustomerScreen*>(page);
     return nullptr;
   }
   void tryToLeave() {

@@ -1,6 +1,8 @@
 #include "customer_screens.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -118,6 +120,9 @@ void renderCustomerScreens(DemoShop& shop, const QSize& size, bool mobile,
     customerScreensSettle();
     if (more) more(page);
     save(&host, name);
+    // A dialog is a window of its own.
+    if (!CustomDialog::openDialogs().isEmpty())
+      save(CustomDialog::openDialogs().last(), name + "-dialog");
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     customerScreensSettle();
   };
@@ -126,6 +131,10 @@ void renderCustomerScreens(DemoShop& shop, const QSize& size, bool mobile,
     QTest::mouseClick(page->findChild<QToolButton*>("addCustomer.historyToggle"), Qt::LeftButton);
     auto bloc = page->bloc();
     customerScreensSettle([bloc] { return bloc->state().customerJobHistorie.has_value(); });
+    // Scrolled down to the buttons and the history.
+    if (auto* scroll = page->findChild<QScrollArea*>())
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    customerScreensSettle();
   });
   editorPage(seed.erika, {.accountingConnected = true}, "customer-sync",
              [](AddCustomerScreen* page) {

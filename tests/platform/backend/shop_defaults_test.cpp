@@ -45,7 +45,9 @@ TEST_F(ShopDefaults, ANewShopHasEveryStatusKindAStandardHandlingTypeAndBothTaxRa
     names.insert(s.name);
     EXPECT_TRUE(s.color.has_value()) << s.name;
     // A status that notifies tells the customer something beyond its name.
-    if (s.notification) EXPECT_FALSE(s.emailText.empty()) << s.name;
+    if (s.notification) {
+      EXPECT_FALSE(s.emailText.empty()) << s.name;
+    }
   }
   for (const char* name : {"In Reparatur", "Extern angelegt", "Gerät versendet",
                            "Warten auf Teile", "Fertig zur Abholung"})

@@ -102,18 +102,17 @@ void CustomersScreen::render(const CustomerState& state) {
       const std::string phone = c.mobile && !c.mobile->empty() ? *c.mobile
                                                                : c.telephone.value_or("");
       const QString phoneText = QString::fromStdString(phone);
+      // The contact cells never open the row, not even when empty.
       DataCell emailCell{.text = email};
-      if (!email.isEmpty())
-        emailCell.onTap = [this, email] {
-          contact(QStringLiteral("mailto"), email,
-                  QStringLiteral("Die E-Mail Adresse wurde in die Zwischenablage kopiert"));
-        };
+      emailCell.onTap = [this, email] {
+        contact(QStringLiteral("mailto"), email,
+                QStringLiteral("Die E-Mail Adresse wurde in die Zwischenablage kopiert"));
+      };
       DataCell phoneCell{.text = phoneText};
-      if (!phoneText.isEmpty())
-        phoneCell.onTap = [this, phoneText] {
-          contact(QStringLiteral("tel"), phoneText,
-                  QStringLiteral("Die Telefonnummer wurde in die Zwischenablage kopiert"));
-        };
+      phoneCell.onTap = [this, phoneText] {
+        contact(QStringLiteral("tel"), phoneText,
+                QStringLiteral("Die Telefonnummer wurde in die Zwischenablage kopiert"));
+      };
       view.rows->push_back(
           {{.text = QString::fromStdString(c.number)},
            {.text = QString::fromStdString(c.firstName)},

@@ -299,8 +299,14 @@ void SelfAddCustomer::resizeEvent(QResizeEvent* event) {
   tileRow_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   const int flagW = std::max(60, w / 6);
   const int flagH = std::max(40, w / 10);
+  // A button does not size itself by its layout: the tile is given the flag's size and
+  // the name's line.
   for (auto* tile : tileButtons_) {
-    if (auto* flag = tile->findChild<KioskFlag*>()) flag->setFixedSize(flagW, flagH);
+    auto* flag = tile->findChild<KioskFlag*>();
+    auto* name = tile->findChild<QLabel*>();
+    if (!flag || !name) continue;
+    flag->setFixedSize(flagW, flagH);
+    tile->setFixedSize(flagW + 16, flagH + name->sizeHint().height() + 28);
   }
 }
 
