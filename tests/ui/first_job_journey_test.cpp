@@ -197,6 +197,20 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   ASSERT_TRUE(waitFor([&] {
     return (table = shown<QTableView>("jobs.table")) && table->model()->rowCount() == 1;
   }));
+  // The customer's quick view: "Anzeigen" opens the customer editor on the stored record.
+  int customerColumn = -1;
+  for (int c = 0; c < table->model()->columnCount(); ++c)
+    if (table->model()->index(0, c).data().toString().contains("Mustermann")) customerColumn = c;
+  ASSERT_GE(customerColumn, 0);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                    table->visualRect(table->model()->index(0, customerColumn)).center());
+  ASSERT_TRUE(click("customerDialog.show"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") != nullptr; }));
+  EXPECT_EQ(field("addCustomer.lastName")->text(), "Mustermann");
+  EXPECT_EQ(text(window.get(), "addCustomer.title"), "Kunde bearbeiten");
+  ASSERT_TRUE(click("addCustomer.back"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") == nullptr; }));
+
   // The edit icon at the row's end opens the job (a click elsewhere selects it).
   const QRect r =
       table->visualRect(table->model()->index(0, table->model()->columnCount() - 1));

@@ -69,6 +69,7 @@ class CustomerSyncBody : public QWidget {
  public:
   CustomerSyncBody(std::shared_ptr<AddCustomerBloc> bloc, CustomDialog* dialog)
       : QWidget(dialog), bloc_(std::move(bloc)), dialog_(dialog) {
+    setMinimumWidth(560);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -93,7 +94,7 @@ class CustomerSyncBody : public QWidget {
     column->addWidget(contactId_);
     column->addWidget(makeActionButton(
         QStringLiteral("customerSync.load"),
-        {.text = QStringLiteral("Unterschiede laden"), .saveIcon = false, .icon = Icon::exportFile},
+        {.text = QStringLiteral("Unterschiede laden"), .saveIcon = false, .icon = Icon::importFile},
         [this] { bloc_->add(GetLexofficeCustomer{contactId_->text().toStdString()}); }, this));
     spinner_ = new QProgressBar(this);
     spinner_->setObjectName(QStringLiteral("customerSync.spinner"));
@@ -158,6 +159,16 @@ class CustomerSyncBody : public QWidget {
         grid_->addWidget(l, static_cast<int>(i) + 1, side);
       }
     }
+    // The dialog grows with the comparison, once its layout has taken the lines in.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!dialog_) return;
+          for (QWidget* w = this; w; w = w == dialog_ ? nullptr : w->parentWidget())
+            if (w->layout()) w->layout()->activate();
+          dialog_->resize(dialog_->sizeHint());
+        },
+        Qt::QueuedConnection);
   }
 
   void synchronise() {

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include "components/blur.h"
 #include "components/buttons.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -100,6 +101,26 @@ class KioskFlag : public QWidget {
   Language language_;
 };
 
+// Behind the PIN panel: the screen as it was, blurred and dimmed.
+class KioskVeil : public QWidget {
+ public:
+  explicit KioskVeil(QWidget* parent) : QWidget(parent) {}
+  void setBackdrop(QImage image) {
+    backdrop_ = std::move(image);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (!backdrop_.isNull()) p.drawImage(rect(), backdrop_);
+    p.fillRect(rect(), QColor(0, 0, 0, 70));
+  }
+
+ private:
+  QImage backdrop_;
+};
+
 struct KioskLanguage {
   Language language;
   const char* name;
@@ -162,10 +183,8 @@ SelfAddCustomer::SelfAddCustomer(SelfAddCustomerOptions options, QWidget* parent
   pages_->addWidget(tiles_);
 
   // The PIN panel over everything, the screen dimmed behind it.
-  veil_ = new QWidget(this);
+  veil_ = new KioskVeil(this);
   veil_->setObjectName(QStringLiteral("selfAddCustomer.pinPanel"));
-  veil_->setAttribute(Qt::WA_StyledBackground);
-  veil_->setStyleSheet(QStringLiteral("#selfAddCustomer\\.pinPanel { background: rgba(0,0,0,110); }"));
   auto* panel = new QFrame(veil_);
   setKind(panel, "card");
   panel->setFixedWidth(300);
@@ -231,6 +250,7 @@ void SelfAddCustomer::openLanguage(Language language) {
 }
 
 void SelfAddCustomer::showPinPanel() {
+  static_cast<KioskVeil*>(veil_)->setBackdrop(blurImage(pages_->grab().toImage(), 8));
   veil_->setGeometry(rect());
   veil_->raise();
   veil_->show();
@@ -306,7 +326,8 @@ void SelfAddCustomer::resizeEvent(QResizeEvent* event) {
     auto* name = tile->findChild<QLabel*>();
     if (!flag || !name) continue;
     flag->setFixedSize(flagW, flagH);
-    tile->setFixedSize(flagW + 16, flagH + name->sizeHint().height() + 28);
+    tile->setFixedSize(std::max(flagW, name->sizeHint().width()) + 16,
+                       flagH + name->sizeHint().height() + 28);
   }
 }
 
