@@ -92,6 +92,7 @@ class DataTableModel : public QAbstractTableModel {
       case Qt::ToolTipRole:
         return c->tooltip.isEmpty() ? QVariant() : QVariant(c->tooltip);
       case Qt::DecorationRole:
+        if (c->icon && c->iconColor) return QVariant(makeIcon(*c->icon, *c->iconColor));
         return c->icon ? QVariant(icon(*c->icon)) : QVariant();
       default:
         return {};
@@ -101,7 +102,8 @@ class DataTableModel : public QAbstractTableModel {
     const int c = section - firstDataColumn();
     if (orientation != Qt::Horizontal || c < 0 || c >= static_cast<int>(columns_.size())) return {};
     if (role == Qt::DisplayRole) return columns_[c].label;
-    if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+      return QVariant((columns_[c].centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
   }
 
@@ -174,7 +176,11 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     }
     const DataCell* cell = model_->cell(row, index.column());
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-    if (!icon.isNull()) {
+    if (cell && cell->swatch) {
+      QPainterPath square;
+      square.addRoundedRect(QRectF(r.center().x() - 10, r.center().y() - 10, 20, 20), 5, 5);
+      p->fillPath(square, *cell->swatch);
+    } else if (!icon.isNull()) {
       const QRect box(r.center().x() - 10, r.center().y() - 10, 20, 20);
       if (marked)
         p->drawPixmap(box,
@@ -196,7 +202,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       p->setPen(text);
       p->setFont(option.font);
       drawTwoLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
-                   index.data(Qt::DisplayRole).toString().simplified());
+                   index.data(Qt::DisplayRole).toString().simplified(),
+                   cell && cell->centred ? Qt::AlignHCenter : Qt::AlignLeft);
     }
     p->restore();
   }
@@ -207,7 +214,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& text) {
+  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& text,
+                           Qt::Alignment horizontal = Qt::AlignLeft) {
     if (text.isEmpty() || r.width() <= 0) return;
     const QFontMetrics fm(font);
     QStringList lines;
@@ -228,7 +236,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     const int h = fm.height();
     int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
     for (const QString& line : lines) {
-      p->drawText(QRect(r.x(), y, r.width(), h), Qt::AlignLeft | Qt::AlignVCenter, line);
+      p->drawText(QRect(r.x(), y, r.width(), h), horizontal | Qt::AlignVCenter, line);
       y += h;
     }
   }

@@ -37,6 +37,7 @@ struct DataColumn {
   QString label;
   Size size = Size::large;  // small: a narrow column; large: takes the rest
   int width = 0;            // fixed: the width in pixels
+  bool centred = false;     // the header label centred
 };
 
 struct DataCell {
@@ -45,10 +46,14 @@ struct DataCell {
   QString tooltip;
   std::optional<QColor> badge;  // the text on a pill of this colour (a status)
   std::function<void()> onTap;  // a click on the cell does this instead of opening the row
+  std::optional<QColor> iconColor;  // the icon in this colour instead of the accent
+  std::optional<QColor> swatch;     // a small rounded square of this colour (a status colour)
+  bool centred = false;             // text and icon centred in the cell
   // Compared by what is shown; a cell with a tap compares equal to one with another tap.
   bool operator==(const DataCell& o) const {
     return text == o.text && icon == o.icon && tooltip == o.tooltip && badge == o.badge &&
-           bool(onTap) == bool(o.onTap);
+           bool(onTap) == bool(o.onTap) && iconColor == o.iconColor && swatch == o.swatch &&
+           centred == o.centred;
   }
 };
 using DataRow = std::vector<DataCell>;

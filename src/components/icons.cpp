@@ -318,6 +318,7 @@ QPainterPath iconPath(Icon icon, QPainterPath* fill) {
       path.moveTo(11, 13);
       path.lineTo(20.5, 4);
       break;
+    case Icon::palette:
     case Icon::person:
     case Icon::dashboard:
     case Icon::sheets:

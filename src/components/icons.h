@@ -71,6 +71,7 @@ enum class Icon {
   storage,
   brokenImage,  // a condition
   inbox,        // a process
+  palette,      // a colour choice
 };
 
 // Drawn for a logical size of 24 at twice the pixel density; a disabled state is

@@ -240,6 +240,23 @@ QPainterPath moreIconPath(Icon icon, QPainterPath* fill) {
       path.lineTo(15.5, 13.5);
       path.lineTo(20, 13.5);
       break;
+    case Icon::palette:
+      // A painter's board with a thumb hole and three dabs of colour.
+      path.moveTo(12, 4);
+      path.cubicTo(7, 4, 4, 7.5, 4, 12);
+      path.cubicTo(4, 16.5, 7.5, 20, 12, 20);
+      path.cubicTo(13.5, 20, 14, 19, 13.5, 17.8);
+      path.cubicTo(13, 16.5, 13.8, 15.5, 15.2, 15.5);
+      path.lineTo(16.5, 15.5);
+      path.cubicTo(18.5, 15.5, 20, 14, 20, 12);
+      path.cubicTo(20, 7.5, 16.5, 4, 12, 4);
+      path.closeSubpath();
+      if (fill) {
+        fill->addEllipse(QPointF(8.5, 11), 1.3, 1.3);
+        fill->addEllipse(QPointF(11, 7.8), 1.3, 1.3);
+        fill->addEllipse(QPointF(15, 8.5), 1.3, 1.3);
+      }
+      break;
     default:
       break;  // drawn in icons.cpp
   }

@@ -623,7 +623,7 @@ std::optional<QString> CustomTextField::check() const {
              QStringLiteral(" ausgewählt werden");
     return std::nullopt;
   }
-  if (!options_.suggestions || !options_.required) {
+  if (!options_.suggestions || !options_.required || !options_.pickRequired) {
     const QString t = text();
     if (t.trimmed().isEmpty() && options_.required)
       return label + QStringLiteral(" kann nicht leer sein");

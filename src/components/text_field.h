@@ -84,6 +84,9 @@ struct TextFieldOptions {
   bool allowNone = false;        // a row "Kein <label>"
   SuggestionProvider suggestions;
   bool requireChip = false;  // with required: at least one chip
+  // With suggestions and required: an entry must be chosen. False: the suggestions only
+  // help, any text that is not empty will do.
+  bool pickRequired = true;
 
   std::function<void()> onChanged;    // after every edit by the user
   std::function<void()> onFinished;   // Enter, the form saving it, a click outside, leaving it

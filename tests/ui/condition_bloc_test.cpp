@@ -1,6 +1,6 @@
 // The condition containers on their own, handling events inline on the test's thread.
-#include "features/conditions/blocs/condition_bloc.h"
-#include "features/conditions/blocs/add_condition_bloc.h"
+#include "features/catalogue/blocs/condition_bloc.h"
+#include "features/catalogue/blocs/add_condition_bloc.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -33,8 +33,9 @@ TEST_F(ConditionContainers, PageOffsetsFollowThePreviousAnswersTotal) {
   const Case cases[] = {
       {"negative starts at 0", std::nullopt, -25, 0, 25},
       {"beyond a total of 30 and a page long: one page back", std::nullopt, 50, 25, 5},
-      {"equal to the total: an empty page", std::nullopt, 30, 30, 0},
-      {"beyond a total of 10 but below a page: kept", "Kratzer", 20, 20, 0},
+      // Kept by the offset rule, but empty: the last page that still has records.
+      {"equal to the total: the last page", std::nullopt, 30, 25, 5},
+      {"beyond a total of 10 but below a page: the last page", "Kratzer", 20, 0, 10},
       {"no offset: the first page of the search", "Kratzer", std::nullopt, 0, 10},
   };
   for (const Case& c : cases) {
@@ -106,12 +107,12 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   c.name = "Neu";
   editor.add(AddCondition{c});
   ASSERT_EQ(editor.state().status, AddConditionStatus::saved);
-  ASSERT_TRUE(editor.state().condition);
-  Condition stored = *editor.state().condition;
+  ASSERT_TRUE(editor.state().record);
+  Condition stored = *editor.state().record;
   EXPECT_EQ(stored.id.size(), 20u);
   stored.name = "Neuwertig";
   editor.add(EditCondition{stored});
-  EXPECT_EQ(editor.state().condition->name, "Neuwertig");
+  EXPECT_EQ(editor.state().record->name, "Neuwertig");
   EXPECT_EQ(repo->listAllConditions().size(), 31u);
 
   Condition gone = stored;
@@ -119,16 +120,18 @@ TEST_F(ConditionContainers, EditorCreatesOnceThenUpdatesAndReportsFailures) {
   editor.add(EditCondition{gone});
   EXPECT_EQ(editor.state().status, AddConditionStatus::error);
   EXPECT_TRUE(editor.state().message);
-  EXPECT_EQ(editor.state().condition->name, "Neuwertig");  // the record edited stays
+  EXPECT_EQ(editor.state().record->name, "Neuwertig");  // the record edited stays
 
   editor.add(DeleteCondition{stored});
-  EXPECT_EQ(editor.state().status, AddConditionStatus::loading);  // nothing after a delete
+  EXPECT_EQ(editor.state().status, AddConditionStatus::deleted);  // the page closes now
   EXPECT_EQ(repo->listAllConditions().size(), 30u);
 }
 
 TEST_F(ConditionContainers, ARealtimeChangeReloadsThePageAsAskedFor) {
   auto bloc = std::make_shared<ConditionBloc>(repo);
+  // The first load learns the total; one queued behind it would replace it unasked.
   bloc->add(LoadCondition{.offset = 25});
+  bloc->waitUntilIdle();
   bloc->add(LoadCondition{.offset = 25});
   bloc->add(ConditionSubscribe{});
   bloc->waitUntilIdle();

@@ -9,8 +9,8 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
-#include "features/conditions/screens/add_condition_screen.h"
-#include "features/conditions/screens/conditions_screen.h"
+#include "features/catalogue/screens/add_condition_screen.h"
+#include "features/catalogue/screens/conditions_screen.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -195,7 +195,7 @@ TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   dialog = find<QDialog>(page, "deleteDialog");
   ASSERT_NE(dialog, nullptr);
   click(dialog, "deleteDialog.confirm");
-  EXPECT_EQ(editor(), nullptr);  // the page closes at once
+  EXPECT_EVENTUALLY_EQ(editor(), nullptr);  // the page closes once the condition is gone
   EXPECT_EVENTUALLY_EQ(conditionCount(), 0);
   EXPECT_EVENTUALLY_EQ(rows(), 0);
   EXPECT_EVENTUALLY_EQ(count(), QString("Zustände (0)"));

@@ -1,6 +1,6 @@
 // The program's first five minutes: on an empty data folder the real main window sets
-// up the shop, and the first job is taken in with a new customer, device and fault, saved
-// without a signature, listed, and its receipt printed.
+// up the shop, and the first job is taken in with a new customer, device and fault made in
+// their editors, saved without a signature, listed, and its receipt printed.
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
@@ -16,11 +16,10 @@
 #include "core/config.h"
 #include "core/store_context.h"
 #include "features/authentication/blocs/store/store_bloc.h"
+#include "features/catalogue/screens/add_device_screen.h"
 #include "features/customers/screens/add_customer_screen.h"
 #include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
-#include "packages/device_repository/appwrite_device_repository.h"
-#include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
 #include "platform/pdf/document_files.h"
@@ -168,22 +167,32 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") == nullptr; }));
   ASSERT_TRUE(waitFor([&] { return field("job.kunde")->text().contains("Mustermann"); }));
 
-  // The device and the fault. Their editors ("Gerät erstellen", "Fehler erstellen") come
-  // with the catalogue; until they are merged the records are made as those editors
-  // store them and then chosen in the fields.
-  Device d;
-  d.group = "Smartphone";
-  d.manufacturer = "Acme";
-  d.modell = "Phone 7";
-  AppwriteDeviceRepository(app).createDevice(d);
-  Error e;
-  e.index = 1;
-  e.name = "Displaybruch";
-  AppwriteErrorRepository(app).createError(e);
+  // "Gerät erstellen" and "Fehler erstellen": their editors, and back with the records.
   typeInto("job.geraet", "Phone 7");
-  choose("job.geraet", "Phone 7");
-  typeInto("job.fehler", "Display");
-  choose("job.fehler", "Displaybruch");
+  choose("job.geraet", "Gerät erstellen");
+  QLineEdit* group = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (group = shown<QLineEdit>("addDevice.group")) != nullptr; }));
+  AddDeviceScreen* device = nullptr;
+  for (QWidget* w = group; w && !device; w = w->parentWidget())
+    device = dynamic_cast<AddDeviceScreen*>(w);
+  ASSERT_NE(device, nullptr);
+  group->setText("Smartphone");
+  shown<QLineEdit>("addDevice.manufacturer")->setText("Acme");
+  shown<QLineEdit>("addDevice.modell")->setText("Phone 7");
+  // The fault prices are there before the device can be saved.
+  ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
+  ASSERT_TRUE(click("addDevice.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<QLineEdit>("addDevice.group") == nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return field("job.geraet")->text().contains("Phone 7"); }));
+
+  typeInto("job.fehler", "Displaybruch");
+  choose("job.fehler", "Fehler erstellen");
+  QLineEdit* faultName = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (faultName = shown<QLineEdit>("addError.name")) != nullptr; }));
+  shown<QLineEdit>("addError.index")->setText("1");
+  faultName->setText("Displaybruch");
+  ASSERT_TRUE(click("addError.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<QLineEdit>("addError.name") == nullptr; }));
   typeInto("job.imei", "351234567890123");
 
   // Saved without a signature.

@@ -18,7 +18,7 @@
 #include "core/date_time.h"
 #include "core/preferences.h"
 #include "core/store_context.h"
-#include "features/conditions/screens/conditions_screen.h"
+#include "features/catalogue/screens/conditions_screen.h"
 #include "features/home/dialogs/release_notes_dialog.h"
 #include "features/home/screens/home_content.h"
 #include "features/home/screens/home_frame.h"

@@ -17,13 +17,14 @@
 #include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "catalogue_screens.h"
 #include "components_gallery.h"
 #include "core/config.h"
 #include "customer_screens.h"
 #include "dash_gallery.h"
 #include "demo_shop.h"
-#include "features/conditions/screens/add_condition_screen.h"
-#include "features/conditions/screens/conditions_screen.h"
+#include "features/catalogue/screens/add_condition_screen.h"
+#include "features/catalogue/screens/conditions_screen.h"
 #include "home_screens.h"
 #include "index_page.h"
 #include "job_dialog_screens.h"
@@ -100,6 +101,9 @@ class Renderer {
       screens::renderCustomerScreens(shop_, QSize(size.width, size.height),
                                      size.width < kMobileWidth,
                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderCatalogueScreens(shop_, QSize(size.width, size.height),
+                                      size.width < kMobileWidth,
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

@@ -6,8 +6,8 @@ namespace korvanto {
 
 void composeHomePages(HomeDeps& deps) {
   addJobPages(deps);
-  addConditionPages(deps);
   addCustomerPages(deps);
+  addCataloguePages(deps);
 }
 
 }  // namespace korvanto

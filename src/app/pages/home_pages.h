@@ -11,7 +11,7 @@ void composeHomePages(HomeDeps& deps);
 
 // One per feature; composeHomePages calls each.
 void addJobPages(HomeDeps& deps);
-void addConditionPages(HomeDeps& deps);
 void addCustomerPages(HomeDeps& deps);
+void addCataloguePages(HomeDeps& deps);
 
 }  // namespace korvanto

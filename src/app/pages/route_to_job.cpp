@@ -8,6 +8,8 @@
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
+#include "features/catalogue/screens/add_device_screen.h"
+#include "features/catalogue/screens/add_error_screen.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 
@@ -82,8 +84,18 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
                                std::function<void(std::optional<Customer>)> done) {
     routeToCustomerPage(from, context, std::move(customer), true, std::move(done), customers);
   };
-  // The device, error, invoice, maintenance and delivery-note pages come later; until
-  // then their seams stay empty and the editor says so.
+  // A device or fault made on the fly: the editor closes after its save and hands the
+  // stored record back from its own container.
+  editor.routeToDevice = [devices = bloc->repositories().device, errors = bloc->repositories().error](
+                             QWidget* from, std::function<void(std::optional<Device>)> done) {
+    korvanto::routeToDevice(from, devices, errors, true, std::nullopt, std::move(done));
+  };
+  editor.routeToError = [errors = bloc->repositories().error](
+                            QWidget* from, std::function<void(std::optional<Error>)> done) {
+    korvanto::routeToError(from, errors, true, std::nullopt, std::move(done));
+  };
+  // The invoice, maintenance and delivery-note pages come later; until then their seams
+  // stay empty and the editor says so.
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);

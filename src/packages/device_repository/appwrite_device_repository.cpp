@@ -1,5 +1,7 @@
 #include "packages/device_repository/appwrite_device_repository.h"
 
+#include "core/logger.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -74,6 +76,14 @@ Manufacturer AppwriteDeviceRepository::updateManufacturer(const Manufacturer& ma
       StoreContext::databaseId(), ids::manufacturers, manufacturer.id, manufacturer.toJson()));
 }
 
+Manufacturer AppwriteDeviceRepository::updateManufacturerImage(
+    const std::string& id, const std::optional<std::string>& imageUrl) {
+  const bool empty = !imageUrl || imageUrl->empty();
+  return Manufacturer::fromJson(
+      databases_.updateDocument(StoreContext::databaseId(), ids::manufacturers, id,
+                                {{"imageUrl", empty ? Json(nullptr) : Json(*imageUrl)}}));
+}
+
 std::optional<Manufacturer> AppwriteDeviceRepository::getMostUsedManufacturer() {
   auto list = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
                                        {Query::limit(1), Query::orderDesc("timesUsed")});
@@ -112,9 +122,7 @@ std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
   for (;;) {
     std::vector<std::string> queries{Query::limit(1)};
     if (query) queries.push_back(Query::contains("group", *query));
-    if (groups.empty()) {
-      queries.push_back(Query::orderAsc("modell"));
-    } else if (groups.size() == 1) {
+    if (groups.size() == 1) {
       queries.push_back(Query::notEqual("group", groups.front()));
     } else {
       std::vector<std::string> others;
@@ -141,18 +149,45 @@ Device AppwriteDeviceRepository::createDevice(const Device& device) {
   return created;
 }
 
+// The device is written first: when that fails, the manufacturer documents (and their
+// logos) are as they were. The upkeep of the manufacturers afterwards is logged when
+// it fails; the device is stored and the next save of a device of that manufacturer
+// repairs it.
 Device AppwriteDeviceRepository::updateDevice(const Device& device,
                                               const std::optional<Device>& previous) {
-  if (previous && previous->manufacturer != device.manufacturer) {
-    checkAndDeleteManufacturer(previous->manufacturer);
-    checkAndCreateManufacturer(device.manufacturer);
+  Device stored = devices().update(databases_, device.id, device.toEntity().toJson());
+  if (previous && previous->manufacturer != stored.manufacturer) {
+    try {
+      checkAndCreateManufacturer(stored.manufacturer);
+      deleteManufacturerIfUnused(previous->manufacturer);
+    } catch (const std::exception& e) {
+      logger().e("Fehler beim Abgleichen der Hersteller ", e);
+    }
   }
-  return devices().update(databases_, device.id, device.toEntity().toJson());
+  return stored;
 }
 
 void AppwriteDeviceRepository::deleteDevice(const Device& device) {
-  checkAndDeleteManufacturer(device.manufacturer);
   devices().remove(databases_, device.id);
+  try {
+    deleteManufacturerIfUnused(device.manufacturer);
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Abgleichen der Hersteller ", e);
+  }
+}
+
+void AppwriteDeviceRepository::deleteManufacturerIfUnused(const std::string& name,
+                                                          long long carriedBy) {
+  auto devices = databases_.listDocuments(StoreContext::databaseId(), ids::devices,
+                                          {Query::limit(1), Query::equal("manufacturer", name),
+                                           Query::select({"manufacturer", "$id"})});
+  if (devices.total > carriedBy) return;
+  auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
+                                        {Query::limit(1), Query::equal("manufacturer", name),
+                                         Query::select({"manufacturer", "$id"})});
+  if (!found.documents.empty())
+    databases_.deleteDocument(StoreContext::databaseId(), ids::manufacturers,
+                              found.documents.front().at("$id").get<std::string>());
 }
 
 void AppwriteDeviceRepository::checkAndCreateManufacturer(const std::string& name) {
@@ -165,16 +200,7 @@ void AppwriteDeviceRepository::checkAndCreateManufacturer(const std::string& nam
 }
 
 void AppwriteDeviceRepository::checkAndDeleteManufacturer(const std::string& name) {
-  auto devices = databases_.listDocuments(StoreContext::databaseId(), ids::devices,
-                                          {Query::limit(1), Query::equal("manufacturer", name),
-                                           Query::select({"manufacturer", "$id"})});
-  if (devices.total > 1) return;
-  auto found = databases_.listDocuments(StoreContext::databaseId(), ids::manufacturers,
-                                        {Query::limit(1), Query::equal("manufacturer", name),
-                                         Query::select({"manufacturer", "$id"})});
-  if (!found.documents.empty())
-    databases_.deleteDocument(StoreContext::databaseId(), ids::manufacturers,
-                              found.documents.front().at("$id").get<std::string>());
+  deleteManufacturerIfUnused(name, 1);  // the device about to be rewritten still counts
 }
 
 Manufacturer AppwriteDeviceRepository::checkAndGetManufacturerByName(const std::string& name) {

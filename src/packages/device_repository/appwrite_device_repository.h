@@ -24,6 +24,8 @@ class AppwriteDeviceRepository : public DeviceRepository {
   frame::StreamSubscription device(std::function<void(std::optional<Device>)> listener) override;
   std::vector<Manufacturer> listAllManufacturers() override;
   Manufacturer updateManufacturer(const Manufacturer& manufacturer) override;
+  Manufacturer updateManufacturerImage(const std::string& id,
+                                       const std::optional<std::string>& imageUrl) override;
   std::optional<Manufacturer> getMostUsedManufacturer() override;
   std::vector<CsvRow> generateCsvRows() override;
   DeviceCatalogue listAllDevicesAndManufacturers() override;
@@ -39,6 +41,8 @@ class AppwriteDeviceRepository : public DeviceRepository {
   void incrementManufacturerCount(const std::string& name, long long step = 1) override;
 
  private:
+  // Deletes the manufacturer's document when at most carriedBy devices carry the name.
+  void deleteManufacturerIfUnused(const std::string& name, long long carriedBy = 0);
   std::shared_ptr<backend::BackendClient> client_;  // for the fault repository of the CSV rows
   backend::Databases databases_;
   backend::Functions functions_;

@@ -37,6 +37,9 @@ class DeviceRepository {
       std::function<void(std::optional<Device>)> listener) = 0;
   virtual std::vector<Manufacturer> listAllManufacturers() = 0;
   virtual Manufacturer updateManufacturer(const Manufacturer& manufacturer) = 0;
+  // Writes the logo link alone (empty: none); the counter stays as the job saves keep it.
+  virtual Manufacturer updateManufacturerImage(const std::string& id,
+                                               const std::optional<std::string>& imageUrl) = 0;
   virtual std::optional<Manufacturer> getMostUsedManufacturer() = 0;
   // Device rows with one price column per fault of the catalogue.
   virtual std::vector<CsvRow> generateCsvRows() = 0;
@@ -48,11 +51,12 @@ class DeviceRepository {
   // Creates the manufacturer when new; the created device is also left in the cache
   // under "createdDevice".
   virtual Device createDevice(const Device& device) = 0;
-  // With previous given and another manufacturer, the old manufacturer is removed
-  // when this was its last device and the new one created when missing.
+  // The device first; then, with previous given and another manufacturer, the new
+  // manufacturer is created when missing and the old one removed when no device
+  // carries it any more.
   virtual Device updateDevice(const Device& device,
                               const std::optional<Device>& previous = std::nullopt) = 0;
-  // Removes the manufacturer too when this was its last device.
+  // The device first; then the manufacturer when no device carries it any more.
   virtual void deleteDevice(const Device& device) = 0;
   virtual void checkAndCreateManufacturer(const std::string& name) = 0;
   virtual void checkAndDeleteManufacturer(const std::string& name) = 0;

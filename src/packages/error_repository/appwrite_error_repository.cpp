@@ -62,6 +62,10 @@ Error AppwriteErrorRepository::updateError(const Error& error) {
   return faults().update(databases_, error.id, error.toEntity().toJson());
 }
 
+Error AppwriteErrorRepository::updateErrorIndexAndName(const Error& error) {
+  return faults().update(databases_, error.id, {{"index", error.index}, {"name", error.name}});
+}
+
 void AppwriteErrorRepository::deleteError(const Error& error) {
   faults().remove(databases_, error.id);
 }

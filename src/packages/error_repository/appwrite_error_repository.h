@@ -21,6 +21,7 @@ class AppwriteErrorRepository : public ErrorRepository {
   Error getErrorById(const std::string& id) override;
   Error createError(const Error& error) override;
   Error updateError(const Error& error) override;
+  Error updateErrorIndexAndName(const Error& error) override;
   void deleteError(const Error& error) override;
   frame::StreamSubscription error(std::function<void(std::optional<Error>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;

@@ -41,18 +41,32 @@ void AppwriteProcessRepository::demoteMainProcesses(const std::string& keepId) {
     if (!keepId.empty() && p.id == keepId) continue;
     Process demoted = p;
     demoted.main = false;
-    updateProcess(demoted);
+    processes().update(databases_, demoted.id, demoted.toEntity().toJson());
   }
 }
 
+// The saved type is stored first: a failing store then leaves the other standard type
+// as it was instead of leaving none. A failing demotion leaves two standard types,
+// which the job editor copes with (it takes the first); it is logged, and the next
+// save of a standard type demotes again.
 Process AppwriteProcessRepository::createProcess(const Process& process) {
-  if (process.main) demoteMainProcesses("");
-  return processes().create(databases_, process.toEntity().toJson());
+  Process stored = processes().create(databases_, process.toEntity().toJson());
+  if (stored.main) demoteOtherMainProcesses(stored.id);
+  return stored;
 }
 
 Process AppwriteProcessRepository::updateProcess(const Process& process) {
-  if (process.main) demoteMainProcesses(process.id);
-  return processes().update(databases_, process.id, process.toEntity().toJson());
+  Process stored = processes().update(databases_, process.id, process.toEntity().toJson());
+  if (stored.main) demoteOtherMainProcesses(stored.id);
+  return stored;
+}
+
+void AppwriteProcessRepository::demoteOtherMainProcesses(const std::string& keepId) {
+  try {
+    demoteMainProcesses(keepId);
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Abwählen der anderen Standardabwicklungen ", e);
+  }
 }
 
 void AppwriteProcessRepository::deleteProcess(const Process& process) {

@@ -27,6 +27,7 @@ class AppwriteProcessRepository : public ProcessRepository {
  private:
   // Sets every main process other than keepId to not main, one after the other.
   void demoteMainProcesses(const std::string& keepId);
+  void demoteOtherMainProcesses(const std::string& keepId);
   backend::Databases databases_;
   backend::Realtime realtime_;
 };

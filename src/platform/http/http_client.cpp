@@ -26,8 +26,19 @@ void httpGlobalInit() {
   (void)done;
 }
 
+struct HttpBodySink {
+  std::string* body;
+  std::size_t maxBytes;  // 0: no limit
+  bool tooLarge = false;
+};
+
 std::size_t httpCollectBody(char* data, std::size_t size, std::size_t count, void* userdata) {
-  static_cast<std::string*>(userdata)->append(data, size * count);
+  auto* sink = static_cast<HttpBodySink*>(userdata);
+  if (sink->maxBytes && sink->body->size() + size * count > sink->maxBytes) {
+    sink->tooLarge = true;
+    return 0;  // libcurl stops the transfer
+  }
+  sink->body->append(data, size * count);
   return size * count;
 }
 
@@ -166,12 +177,14 @@ Response send(const Request& request) {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
   Response response;
+  HttpBodySink sink{&response.body, request.maxBodyBytes};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &httpCollectBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &httpCollectHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.reason);
 
   const CURLcode rc = curl_easy_perform(c);
+  if (sink.tooLarge) throw HttpError("Die Antwort von " + target.host + " ist zu groß.");
   if (rc != CURLE_OK) throw HttpError(httpDescribe(rc, target.host));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   return response;

@@ -4,6 +4,7 @@
 // always verified, redirects are not followed, and header values (they carry
 // bearer tokens) never reach a log.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@ struct Request {
   std::string body;  // sent when not empty, or always for POST and PUT
   std::chrono::seconds connectTimeout{15};
   std::chrono::seconds totalTimeout{60};
+  std::size_t maxBodyBytes = 0;  // a longer answer is refused (HttpError); 0: no limit
 };
 
 struct Response {

@@ -6,17 +6,26 @@ namespace {
 struct Names {
   const char* name;
   const char* label;
+  const char* description;
 };
 
 constexpr Names kNames[kStatusTypeCount] = {
-    {"defaultStatus", "Allgemeiner Status - 0"},
-    {"kvaAsked", "KVA angefordert - 1"},
-    {"kvaAccepted", "KVA angenommen - 2"},
-    {"kvaDeclinedReturn", "KVA abgelehnt - Gerät zurück - 3"},
-    {"kvaDeclinedTrash", "KVA abgelehnt - Gerät entsorgen - 4"},
-    {"inRepair", "Reparatur - 5"},
-    {"createdExternally", "Extern angelegt - 6"},
-    {"deviceSend", "Gerät versendet - 7"},
+    {"defaultStatus", "Allgemeiner Status - 0",
+     "Der Typ 0 signalisiert einen Status der keine besonderen Funktionen hat, und sollte standardmäßig gewählt werden."},
+    {"kvaAsked", "KVA angefordert - 1",
+     "Beim speichern eines Auftrags mit einem Status von Typ 1, wird automatisch eine Email versendet und eine Auswahl in der Online Verfolgung angezeigt."},
+    {"kvaAccepted", "KVA angenommen - 2",
+     "Der Status vom Typ 2 wird vom Kunde ausgewählt, wenn er den KVA bestätigt."},
+    {"kvaDeclinedReturn", "KVA abgelehnt - Gerät zurück - 3",
+     "Der Status vom Typ 3 wird vom Kunde ausgewählt, wenn er den KVA ablehnt, und sein Gerät zurück möchte."},
+    {"kvaDeclinedTrash", "KVA abgelehnt - Gerät entsorgen - 4",
+     "Der Status vom Typ 4 wird vom Kunde ausgewählt, wenn er den KVA ablehnt, und sein Gerät nicht zurück möchte."},
+    {"inRepair", "Reparatur - 5",
+     "Ein Status vom Typ 5 wird verwendet, um die Reparatur zu kennzeichnen, und damit die Statistiken zu aktualisieren."},
+    {"createdExternally", "Extern angelegt - 6",
+     "Wird ein Auftrag im online Kiosk Mode angelegt, wird der Status vom Typ 6 verwendet, um dies zu kennzeichnen."},
+    {"deviceSend", "Gerät versendet - 7",
+     "Beim speichern eines Auftrags mit einem Status von Typ 7 wird beim Benachrichtigen nach einer Trackingnummer gefragt, die in der Email steht."},
 };
 
 }  // namespace
@@ -27,6 +36,10 @@ std::string toString(StatusType type) {
 
 std::string statusTypeLabel(StatusType type) {
   return kNames[static_cast<int>(type)].label;
+}
+
+std::string statusTypeDescription(StatusType type) {
+  return kNames[static_cast<int>(type)].description;
 }
 
 StatusType statusTypeFromIndex(long long index) {

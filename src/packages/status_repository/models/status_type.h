@@ -23,6 +23,8 @@ inline constexpr int kStatusTypeCount = 8;
 std::string toString(StatusType type);
 // The label of the status editor, e.g. "KVA angefordert - 1".
 std::string statusTypeLabel(StatusType type);
+// What the type does, shown under the label in the status editor.
+std::string statusTypeDescription(StatusType type);
 // The stored position; throws TypeError outside 0 to 7.
 StatusType statusTypeFromIndex(long long index);
 // The required key `key` read as a position.

@@ -1,0 +1,149 @@
+#pragma once
+// The editor container of every catalogue: creates, changes or deletes one record.
+// After a save the stored record replaces the state's, so the open page edits it from
+// then on ("… bearbeiten", the next save changes it). The instance's Row adds to the
+// list Row (catalogue_list_bloc.h):
+//
+//     using Extra = …;   // choices of the page kept in the state (CatalogueNoExtra)
+//     using Change = …;  // the event that changes them (CatalogueNoChange)
+//     static Extra extraFor(const std::optional<Record>&);
+//     static void apply(Extra&, const Change&);
+//     static Record create(Repository&, const Record&);
+//     static Record update(Repository&, const Record& next, const std::optional<Record>& before);
+//     static void remove(Repository&, const Record&);
+//
+// CatalogueRowDefaults gives the first four for a catalogue without extra choices.
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "components/catalogue/catalogue_list_bloc.h"
+
+namespace korvanto {
+
+// deleted: the record is gone; the page closes then (and stays on a failure).
+enum class CatalogueEditorStatus { initial, loading, saved, deleted, error };
+
+struct CatalogueNoExtra {
+  bool operator==(const CatalogueNoExtra&) const = default;
+};
+struct CatalogueNoChange {};
+
+struct CatalogueRowDefaults {
+  using Extra = CatalogueNoExtra;
+  using Change = CatalogueNoChange;
+  static Extra extraFor(const auto&) { return {}; }
+  static void apply(Extra&, const Change&) {}
+};
+
+template <class Record, class Extra = CatalogueNoExtra>
+struct CatalogueEditorState {
+  CatalogueEditorStatus status = CatalogueEditorStatus::initial;
+  std::optional<Record> record;  // the record edited; absent for a new one
+  Extra extra;                   // the page's choices not yet saved
+  std::optional<std::string> message;
+
+  // Keeps every field not given.
+  CatalogueEditorState copyWith(CatalogueEditorStatus newStatus,
+                                std::optional<Record> newRecord = std::nullopt,
+                                std::optional<std::string> newMessage = std::nullopt) const {
+    CatalogueEditorState next = *this;
+    next.status = newStatus;
+    if (newRecord) next.record = std::move(newRecord);
+    if (newMessage) next.message = std::move(newMessage);
+    return next;
+  }
+  bool operator==(const CatalogueEditorState&) const = default;
+};
+
+template <class Record>
+struct CatalogueAdd {
+  Record record;
+};
+template <class Record>
+struct CatalogueEdit {
+  Record record;
+};
+template <class Record>
+struct CatalogueDelete {
+  Record record;
+};
+
+template <class Row>
+using CatalogueEditorEvent =
+    std::variant<CatalogueAdd<typename Row::Record>, CatalogueEdit<typename Row::Record>,
+                 CatalogueDelete<typename Row::Record>, typename Row::Change>;
+
+template <class Row>
+class CatalogueEditorBloc
+    : public Bloc<CatalogueEditorEvent<Row>,
+                  CatalogueEditorState<typename Row::Record, typename Row::Extra>> {
+ public:
+  using Record = typename Row::Record;
+  using Repository = typename Row::Repository;
+  using State = CatalogueEditorState<Record, typename Row::Extra>;
+  using Event = CatalogueEditorEvent<Row>;
+  using Base = Bloc<Event, State>;
+
+  // The list's repository, shared.
+  CatalogueEditorBloc(std::optional<Record> record, std::shared_ptr<Repository> repository,
+                      BlocOptions options = {})
+      : Base(initialState(std::move(record)), options), repository_(std::move(repository)) {}
+  ~CatalogueEditorBloc() override { this->close(); }
+
+  const std::shared_ptr<Repository>& repository() const { return repository_; }
+
+ protected:
+  void onEvent(const Event& event) override {
+    std::visit(overloaded{[this](const CatalogueAdd<Record>& e) {
+                            save(e.record, false);
+                          },
+                          [this](const CatalogueEdit<Record>& e) { save(e.record, true); },
+                          [this](const CatalogueDelete<Record>& e) { remove(e.record); },
+                          [this](const typename Row::Change& e) {
+                            // The choices change, the status stays.
+                            State next = this->state();
+                            Row::apply(next.extra, e);
+                            this->emit(std::move(next));
+                          }},
+               event);
+  }
+
+ private:
+  static State initialState(std::optional<Record> record) {
+    State s;
+    s.extra = Row::extraFor(record);
+    s.record = std::move(record);
+    return s;
+  }
+
+  void save(const Record& record, bool edit) {
+    const State before = this->state();
+    this->emit(before.copyWith(CatalogueEditorStatus::loading));
+    try {
+      Record stored = edit ? Row::update(*repository_, record, before.record)
+                           : Row::create(*repository_, record);
+      // From now on the page edits the stored record.
+      this->emit(this->state().copyWith(CatalogueEditorStatus::saved, std::move(stored)));
+    } catch (const std::exception& e) {
+      logCatalogueFailure(edit ? Row::texts().updateLog : Row::texts().createLog, e);
+      this->emit(this->state().copyWith(CatalogueEditorStatus::error, std::nullopt, e.what()));
+    }
+  }
+
+  void remove(const Record& record) {
+    this->emit(this->state().copyWith(CatalogueEditorStatus::loading));
+    try {
+      Row::remove(*repository_, record);
+      this->emit(this->state().copyWith(CatalogueEditorStatus::deleted));
+    } catch (const std::exception& e) {
+      logCatalogueFailure(Row::texts().deleteLog, e);
+      this->emit(this->state().copyWith(CatalogueEditorStatus::error, std::nullopt, e.what()));
+    }
+  }
+
+  std::shared_ptr<Repository> repository_;
+};
+
+}  // namespace korvanto
