@@ -1,6 +1,7 @@
 // The plain catalogues (conditions, statuses, handling types, faults) through the one
 // list and editor pattern, each on its real repository over an embedded shop: the
 // catalogue table is the data of one typed suite.
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "components/catalogue/switch_row.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "core/utils/save_csv_file.h"
@@ -278,6 +280,56 @@ TYPED_TEST(PlainCatalogue, AFailedDeleteKeepsThePageOpenAndSaysWhy) {
   QTest::mouseClick(find<QPushButton>(dialog, "deleteDialog.confirm"), Qt::LeftButton);
   EXPECT_TRUE(waitFor([&] { return host.currentWidget() == list; }));
   EXPECT_EQ(this->stored(), 0);
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+class StatusEditor : public UiTest {};
+
+TEST_F(StatusEditor, ChoicesBeforeTheFirstSaveKeepWhatWasTyped) {
+  auto repo = std::make_shared<AppwriteStatusRepository>(user);
+  StackedPageHost host;
+  auto bloc = std::make_shared<AddStatusBloc>(std::nullopt, repo);
+  auto* page = new AddStatusScreen(bloc, host);
+  host.addWidget(page);
+  host.resize(900, 1000);
+  host.show();
+  // A new status: type 0, both availability switches on, no notification.
+  auto* type = find<QComboBox>(page, "addStatus.type");
+  EXPECT_EQ(type->currentIndex(), 0);
+  EXPECT_TRUE(find<SwitchButton>(page, "addStatus.internal")->isChecked());
+  EXPECT_TRUE(find<SwitchButton>(page, "addStatus.external")->isChecked());
+  EXPECT_FALSE(find<SwitchButton>(page, "addStatus.notification")->isChecked());
+
+  find<QLineEdit>(page, "addStatus.index")->setText("50");
+  find<QLineEdit>(page, "addStatus.name")->setText("In Reparatur");
+  find<QLineEdit>(page, "addStatus.repeatTime")->setText("5");
+  type->activated(5);
+  QTest::mouseClick(find<SwitchButton>(page, "addStatus.notification"), Qt::LeftButton);
+  QTest::mouseClick(find<SwitchButton>(page, "addStatus.external"), Qt::LeftButton);
+  bloc->add(ChangeStatusValue{.color = 0xFF1E88E5});
+  EXPECT_TRUE(waitFor([&] {
+    return find<SwitchButton>(page, "addStatus.notification")->isChecked() &&
+           !find<SwitchButton>(page, "addStatus.external")->isChecked() &&
+           type->currentIndex() == 5 && bloc->state().extra.color;
+  }));
+  EXPECT_EQ(find<QLineEdit>(page, "addStatus.name")->text(), "In Reparatur");
+  EXPECT_EQ(bloc->state().status, CatalogueEditorStatus::initial);
+
+  QTest::mouseClick(find<QPushButton>(page, "addStatus.save"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, CatalogueEditorStatus::saved);
+  const Status stored = repo->getStatusById(bloc->state().record->id);
+  EXPECT_EQ(stored.index, 50);
+  EXPECT_EQ(stored.type, StatusType::inRepair);
+  EXPECT_EQ(stored.repeatTime, 5);
+  EXPECT_TRUE(stored.notification);
+  EXPECT_FALSE(stored.external);
+  EXPECT_TRUE(stored.internal);
+  EXPECT_EQ(stored.color, 0xFF1E88E5u);
 }
 
 }  // namespace

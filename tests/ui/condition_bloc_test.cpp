@@ -1,4 +1,8 @@
 // The condition containers on their own, handling events inline on the test's thread.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "features/catalogue/blocs/condition_bloc.h"
 #include "features/catalogue/blocs/add_condition_bloc.h"
 #include "ui/ui_fixture.h"
@@ -142,6 +146,66 @@ TEST_F(ConditionContainers, ARealtimeChangeReloadsThePageAsAskedFor) {
     return s.status == ConditionStatus::loaded && s.totalDocumentCount == 31 && s.data &&
            s.data->size() == 6 && s.offset == 25;
   }));
+  bloc->close();
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+// The first search waits until the test lets it go, so that later events queue behind it.
+class GatedConditions : public AppwriteConditionRepository {
+ public:
+  using AppwriteConditionRepository::AppwriteConditionRepository;
+  PagedResult<Condition> queryConditions(const std::string& text, long long offset) override {
+    if (!entered_.exchange(true)) {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [this] { return open_; });
+    }
+    ++queries;
+    return AppwriteConditionRepository::queryConditions(text, offset);
+  }
+  bool entered() const { return entered_; }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  std::atomic<int> queries{0};
+
+ private:
+  std::atomic<bool> entered_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+TEST_F(ConditionContainers, OnlyTheNewestOfOverlappingLoadsIsDrawn) {
+  auto gated = std::make_shared<GatedConditions>(user);
+  auto bloc = std::make_shared<ConditionBloc>(gated);
+  std::mutex seenMutex;
+  std::vector<ConditionState> loaded;
+  bloc->listen([&](const ConditionState& s) {
+    std::lock_guard lock(seenMutex);
+    if (s.status == ConditionStatus::loaded) loaded.push_back(s);
+  });
+  bloc->add(LoadCondition{.query = "Kr"});
+  ASSERT_TRUE(waitFor([&] { return gated->entered(); }));
+  // Keystrokes while the first search runs, and a storm of changes behind them.
+  bloc->add(LoadCondition{.query = "Krat"});
+  bloc->add(LoadCondition{.query = "Kratzer"});
+  for (int i = 0; i < 5; ++i) bloc->add(LoadCondition{.change = true});
+  gated->open();
+  bloc->waitUntilIdle();
+  std::lock_guard lock(seenMutex);
+  // The first answer came too late to be drawn; "Krat" was never asked; the changes
+  // reload the newest search once.
+  ASSERT_FALSE(loaded.empty());
+  for (const auto& s : loaded) EXPECT_EQ(s.query, "Kratzer");
+  EXPECT_EQ(gated->queries.load(), 3);  // "Kr", "Kratzer", one change
+  EXPECT_EQ(loaded.back().totalDocumentCount, 10);
   bloc->close();
 }
 

@@ -2,11 +2,13 @@
 // built from the loaded shop and user, shares or makes its repositories, and is closed
 // with its page; the job list opens it for new, quick and scanned jobs.
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "add_job_bloc_fixture.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/route_to_job.h"
+#include "features/catalogue/screens/add_device_screen.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -178,6 +180,56 @@ TEST_F(RouteToJob, TheJobListOpensNewQuickAndScannedJobs) {
   host->closePage(editorOnTop());
   EXPECT_TRUE(bloc->isClosed());
   for (auto& close : content.closers) close();
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+TEST_F(RouteToJob, DevicesAndFaultsMadeOnTheFlyComeBackFromTheirEditors) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  AddJobScreen* page = open({});
+  ASSERT_NE(page, nullptr);
+  const JobEditorContext& editor = page->context();
+  ASSERT_TRUE(editor.routeToError);
+  ASSERT_TRUE(editor.routeToDevice);
+
+  std::optional<std::optional<Error>> fault;
+  editor.routeToError(page, [&](std::optional<Error> e) { fault = e; });
+  QWidget* top = host->currentWidget();
+  ASSERT_EQ(top->objectName(), "addErrorScreen");
+  auto* saveFault = find<QAbstractButton>(top, "addError.save");
+  ASSERT_TRUE(waitFor([&] { return saveFault->isVisible() && saveFault->width() > 0; }));
+  find<QLineEdit>(top, "addError.index")->setText("77");
+  find<QLineEdit>(top, "addError.name")->setText("Lautsprecher");
+  // The job editor's fields watch the clicks of the window; the page's own save is
+  // what the button does.
+  static_cast<CatalogueEditorFrame*>(top)->save();
+  ASSERT_TRUE(waitFor([&] { return fault.has_value(); }));  // the page closed after saving
+  ASSERT_TRUE(*fault);
+  EXPECT_EQ((*fault)->name, "Lautsprecher");
+  EXPECT_FALSE((*fault)->id.empty());
+  EXPECT_EQ(host->currentWidget(), page);
+
+  std::optional<std::optional<Device>> device;
+  editor.routeToDevice(page, [&](std::optional<Device> d) { device = d; });
+  top = host->currentWidget();
+  ASSERT_EQ(top->objectName(), "addDeviceScreen");
+  find<QLineEdit>(top, "addDevice.group")->setText("Smartphone");
+  find<QLineEdit>(top, "addDevice.manufacturer")->setText("Fairfon");
+  find<QLineEdit>(top, "addDevice.modell")->setText("FP 9");
+  auto deviceBloc = static_cast<AddDeviceScreen*>(top)->bloc();
+  auto* saveDevice = find<QAbstractButton>(top, "addDevice.save");
+  ASSERT_TRUE(waitFor([&] {
+    return deviceBloc->state().extra.loaded && saveDevice->isVisible() && saveDevice->width() > 0;
+  }));
+  static_cast<CatalogueEditorFrame*>(top)->save();
+  ASSERT_TRUE(waitFor([&] { return device.has_value(); }));
+  ASSERT_TRUE(device && *device);
+  EXPECT_EQ((*device)->modell, "FP 9");
+  EXPECT_EQ(host->currentWidget(), page);
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ struct CatalogueLoad {
   std::optional<std::string> query;  // absent: the state's query
   std::uint64_t ticket = 0;          // set by add(): a load behind a newer one is dropped
   // A realtime change: the page shown as the state has it when the load runs, dropped
-  // when any load was asked for after it.
+  // when any load or change came after it (a storm of changes reloads once).
   bool change = false;
+  std::uint64_t changeTicket = 0;  // set by add()
 };
 struct CatalogueExportCsv {};
 using CatalogueListEvent = std::variant<CatalogueSubscribe, CatalogueLoad, CatalogueExportCsv>;
@@ -90,6 +91,7 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
     if (auto* load = std::get_if<CatalogueLoad>(&event)) {
       // A change never supersedes a load: it would lose the load's page.
       load->ticket = load->change ? lastTicket_.load() + 1 : ++lastTicket_;
+      if (load->change) load->changeTicket = ++lastChange_;
     }
     Base::add(std::move(event));
   }
@@ -108,7 +110,8 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
  private:
   bool superseded(const CatalogueLoad& e) const {
     if (e.ticket == 0) return false;
-    return e.change ? e.ticket <= lastTicket_.load() : e.ticket < lastTicket_.load();
+    if (e.change) return e.ticket <= lastTicket_.load() || e.changeTicket < lastChange_.load();
+    return e.ticket < lastTicket_.load();
   }
 
   void subscribe() {
@@ -185,6 +188,7 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
 
   std::shared_ptr<Repository> repository_;
   std::atomic<std::uint64_t> lastTicket_{0};
+  std::atomic<std::uint64_t> lastChange_{0};
 };
 
 // A list container as the program starts one: the first page, then realtime reloads.

@@ -94,10 +94,10 @@ TEST_F(DeviceRepo, GroupsOneRequestEach) {
   make("Laptop", "Bolt", "C");
   make("Tablet", "Bolt", "D");
   recorder->forget();
-  // the group of the first model by name, then the others alphabetically
-  EXPECT_EQ(repo->listDeviceGroups(), (Names{"Smartphone", "Laptop", "Tablet"}));
+  // alphabetically, the first group too (not the group of the first model by name)
+  EXPECT_EQ(repo->listDeviceGroups(), (Names{"Laptop", "Smartphone", "Tablet"}));
   EXPECT_EQ(recorder->lists(ids::devices).size(), 4u);
-  EXPECT_EQ(repo->listDeviceGroups("p"), (Names{"Smartphone", "Laptop"}));
+  EXPECT_EQ(repo->listDeviceGroups("p"), (Names{"Laptop", "Smartphone"}));
 }
 
 TEST_F(DeviceRepo, PagesSearchAndLookups) {

@@ -19,9 +19,13 @@ DevicesScreen::DevicesScreen(std::shared_ptr<DeviceBloc> bloc, CatalogueListOpti
                           std::move(options), parent),
       devices_(bloc) {
   if (!frame()->mobile())
-    frame()->addHeaderButton(makeIconButton(
-        QStringLiteral("devices.logos"), Icon::image, QStringLiteral("Marken Logos"),
-        [this] { openLogos(); }, "onPrimary", this));
+    frame()->addHeaderButton(makeActionButton(
+        QStringLiteral("devices.logos"),
+        {.icon = Icon::image,
+         .tooltip = QStringLiteral("Marken Logos"),
+         .horizontalPadding = 12,
+         .expanded = false},
+        [this] { openLogos(); }, this));
   start();
 }
 
