@@ -15,6 +15,7 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
+#include "functions/shop_defaults.h"
 #include "functions/shop_provisioning.h"
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
@@ -89,6 +90,16 @@ int main(int argc, char** argv) {
       provisioning::describeCollections(*deps.localServer);
   } catch (const std::exception& e) {
     logger().e("Felder der Sammlungen nicht aktualisiert: ", e);
+  }
+  // A shop made before new shops got their statuses, handling types and tax rates gets
+  // them now, once.
+  if (deps.localServer) {
+    try {
+      if (const int n = provisioning::seedExistingShop(*deps.localServer))
+        logger().i("Standardeinträge des Shops ergänzt: " + std::to_string(n));
+    } catch (const std::exception& e) {
+      logger().e("Fehler beim Ergänzen der Standardeinträge des Shops ", e);
+    }
   }
   // Job saves send their customer mails through the program's senders.
   JobMailSenders::setStandard(programJobMailSenders(deps.repositories.store));

@@ -66,10 +66,11 @@ CustomDialog* showCustomerDialog(QWidget* parent, const Customer& customer,
           guard->reject();
           return;
         }
-        // The quick view closes once the editor is gone, if it is still open.
-        openCustomer(guard->parentWidget(), customer, [guard] {
-          if (guard) guard->reject();
-        });
+        // The quick view closes first: left open, its veil would lie over the editor page
+        // and take its clicks.
+        QWidget* from = guard->parentWidget();
+        guard->reject();
+        openCustomer(from, customer, [] {});
       },
       body));
   column->addWidget(makeActionButton(

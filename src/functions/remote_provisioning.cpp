@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "functions/schema.h"
+#include "functions/shop_defaults.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 #include "platform/backend/remote/remote_admin.h"
@@ -140,6 +141,22 @@ class RemoteProvisioner {
     for (const auto& b : schema::buckets()) bucket(b, schema::teamPermissions(teamId));
   }
 
+  // The default statuses, handling types and tax rates of every collection still empty.
+  void defaults(const std::string& db, const std::string& storeId) {
+    r_.created += seedMissingDefaults(
+        storeId,
+        [&](const std::string& c) {
+          const Json list =
+              s_.get(rpCollection(db, c) + "/documents", {{"queries[0]", backend::Query::limit(1)}});
+          return list.value("documents", Json::array()).empty();
+        },
+        [&](const std::string& c, const Json& data) {
+          s_.post(rpCollection(db, c) + "/documents", Json{{"documentId", backend::uniqueId()},
+                                                            {"data", data},
+                                                            {"permissions", Json::array()}});
+        });
+  }
+
   void appVersion() {
     const std::string path = rpCollection(ids::templateDatabase, ids::appVersions) + "/documents";
     if (s_.find(path + RemoteAdmin::segment(ids::appVersionDocument))) return;
@@ -216,6 +233,7 @@ RemoteReport provisionRemoteShop(backend::RemoteAdmin& server, const ShopSetup& 
     if (teamId.empty() || shopDb.empty())
       throw std::runtime_error("Der Shop auf dem Server nennt kein Team oder keine Datenbank.");
     p.shopDatabase(shopDb, report.shopName, teamId);
+    p.defaults(shopDb, store->value("$id", std::string()));
     return report;
   }
 
@@ -259,11 +277,14 @@ RemoteReport provisionRemoteShop(backend::RemoteAdmin& server, const ShopSetup& 
   const std::string shopDb = teamId;
   p.shopDatabase(shopDb, setup.shopName, teamId);
   // The store document last: until it exists, the shop is not there for anybody.
+  const std::string storeId = backend::uniqueId();
   server.post(rpCollection(ids::globalDatabase, ids::stores) + "/documents",
-              Json{{"documentId", backend::uniqueId()},
+              Json{{"documentId", storeId},
                    {"data", storeDocument(setup, teamId, shopDb)},
                    {"permissions", storePermissions(teamId)}});
   ++report.created;
+  // After the store: a run cut short here is completed by the next one.
+  p.defaults(shopDb, storeId);
   report.shopCreated = true;
   report.shopName = setup.shopName;
   return report;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "functions/schema.h"
+#include "functions/shop_defaults.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
@@ -39,6 +40,8 @@ Json storeDocument(const ShopSetup& setup, const std::string& teamId,
               {"teamID", teamId},
               {"storeSpecificDatabase", databaseId},
               {"storeNumber", 1},
+              // No kiosk PIN yet: an empty one never unlocks the kiosk, and starting it
+              // asks for one first.
               {"addCustomerPin", ""},
               {"userProfilePics", Json::array()},
               {"jobNumber", 120000},
@@ -146,8 +149,15 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
       server.setCollectionAttributes(shopDb, c.id, c.attributes);
     }
     server.setStrictSchema(kStrictSchema);
-    server.createDocument(ids::globalDatabase, ids::stores, "unique()",
-                          storeDocument(setup, teamId, shopDb), storePermissions(teamId));
+    const Json store = server.createDocument(ids::globalDatabase, ids::stores, "unique()",
+                                             storeDocument(setup, teamId, shopDb),
+                                             storePermissions(teamId));
+    // Statuses, handling types and tax rates: a new shop takes in its first job at once.
+    seedMissingDefaults(
+        store.value("$id", std::string()), [](const std::string&) { return true; },
+        [&](const std::string& c, const Json& data) {
+          server.createDocument(shopDb, c, "unique()", data, std::nullopt);
+        });
   });
 }
 

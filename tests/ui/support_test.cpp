@@ -68,7 +68,7 @@ TEST_F(SupportPage, TheRequestReachesTheSupportMailboxWithTheTypedAddressAndKind
   EXPECT_EQ(line("email")->text(), "inhaber@werkstatt.de");
   EXPECT_EQ(find<CustomListTileList>(page.get(), "support.kind")->selected(), 0);
 
-  bloc->add(ChangeCategory{SupportCategory::featureRequest});
+  bloc->add(ChangeSupportCategory{SupportCategory::featureRequest});
   ASSERT_TRUE(waitFor([&] {
     QApplication::processEvents();
     return find<CustomListTileList>(page.get(), "support.kind")->selected() == 2;

@@ -24,6 +24,7 @@
 #include "components_gallery.h"
 #include "contrast_report.h"
 #include "core/config.h"
+#include "customer_screens.h"
 #include "dash_gallery.h"
 #include "general_settings_screens.h"
 #include "demo_shop.h"
@@ -115,6 +116,9 @@ class Renderer {
                                     [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderPartsScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
                                   [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderCustomerScreens(shop_, QSize(size.width, size.height),
+                                     size.width < kMobileWidth,
+                                     [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderCatalogueScreens(shop_, QSize(size.width, size.height),
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });

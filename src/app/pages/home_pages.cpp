@@ -10,6 +10,7 @@ void composeHomePages(HomeDeps& deps) {
   addResourcePages(deps);
   addInvoicePages(deps);
   addPartPages(deps);
+  addCustomerPages(deps);
   addCataloguePages(deps);
   addGeneralSettingsPages(deps);
 }

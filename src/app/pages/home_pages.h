@@ -15,6 +15,7 @@ void addAdministrationPages(HomeDeps& deps);
 void addResourcePages(HomeDeps& deps);
 void addInvoicePages(HomeDeps& deps);
 void addPartPages(HomeDeps& deps);
+void addCustomerPages(HomeDeps& deps);
 void addCataloguePages(HomeDeps& deps);
 void addGeneralSettingsPages(HomeDeps& deps);
 

@@ -1,5 +1,6 @@
 #include <QWidget>
 
+#include "app/pages/customer_route.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/route_to_invoice.h"
 #include "app/pages/route_to_job.h"
@@ -46,9 +47,13 @@ HomeContent jobsPage(const HomeContentContext& c, QWidget* parent) {
                             std::function<void()> closed) {
     routeToInvoice(from, c, {.request = request}, std::move(closed));
   };
-  // The customer editor comes with its own issue: until then the list
-  // says in a message bar that they are not available yet (a stand-in page would cover
-  // the header's code field).
+  // The quick view's "Anzeigen": the customer editor.
+  options.openCustomer = [c](QWidget* from, const Customer& customer,
+                             std::function<void()> closed) {
+    routeToCustomerPage(from, c, customer, false, [closed](const std::optional<Customer>&) {
+      if (closed) closed();
+    });
+  };
   if (c.deps.client)
     options.openMigration = [client = c.deps.client, statistics = r.statistics](QWidget* from) {
       showMigrationDialog(from, {.client = client, .statistics = statistics});

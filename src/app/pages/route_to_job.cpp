@@ -1,5 +1,6 @@
 #include "app/pages/route_to_job.h"
 
+#include "app/pages/customer_route.h"
 #include "app/pages/page_values.h"
 #include "app/pages/resource_pages.h"
 #include "app/pages/route_to_invoice.h"
@@ -58,13 +59,15 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   }
   const std::vector<Worker> workers = shop.worker.value_or(std::vector<Worker>{});
 
+  AddJobRepositories repositories = routeJobRepositories(context, given);
+  const std::shared_ptr<CustomerRepository> customers = repositories.customer;
   auto bloc = std::make_shared<AddJobBloc>(AddJobArgs{.user = *user,
                                                       .customer = std::move(customer),
                                                       .job = request.job,
                                                       .jobId = request.jobId,
                                                       .quickMode = request.quickMode,
                                                       .store = *shop.store},
-                                           routeJobRepositories(context, given));
+                                           std::move(repositories));
   bloc->add(LoadData{.workers = workers,
                      .maintenance = std::move(maintenance),
                      .reload = false,
@@ -99,6 +102,13 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
                         {.individualPartId = individualPartId, .devices = devices},
                         std::move(closed));
   };
+  // The customer editor shares the job editor's customer repository (its connection
+  // included) and hands back what it stored.
+  editor.routeToCustomer = [context, customers](
+                               QWidget* from, std::optional<Customer> customer,
+                               std::function<void(std::optional<Customer>)> done) {
+    routeToCustomerPage(from, context, std::move(customer), true, std::move(done), customers);
+  };
   // A device or fault made on the fly: the editor closes after its save and hands the
   // stored record back from its own container.
   editor.routeToDevice = [devices = bloc->repositories().device, errors = bloc->repositories().error](
@@ -109,8 +119,6 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
                             QWidget* from, std::function<void(std::optional<Error>)> done) {
     korvanto::routeToError(from, errors, true, std::nullopt, std::move(done));
   };
-  // The customer page comes later; until then its seam stays empty and the editor says
-  // so.
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);

@@ -245,14 +245,18 @@ Customer AppwriteCustomerRepository::updateCustomer(const Customer& customer) {
 
   Customer stored = customer_repo::documents().update(databases_, id, toStore.toEntity().toJson());
 
-  std::vector<std::string> jobIds;
-  for (;;) {
-    auto page = jobs_.listJobsByCustomerId(stored.id, static_cast<long long>(jobIds.size()),
-                                           frame::kFullListPage);
-    for (const auto& j : page.items) jobIds.push_back(j.id);
-    if (page.items.empty() || static_cast<long long>(jobIds.size()) >= page.total) break;
+  try {
+    std::vector<std::string> jobIds;
+    for (;;) {
+      auto page = jobs_.listJobsByCustomerId(stored.id, static_cast<long long>(jobIds.size()),
+                                             frame::kFullListPage);
+      for (const auto& j : page.items) jobIds.push_back(j.id);
+      if (page.items.empty() || static_cast<long long>(jobIds.size()) >= page.total) break;
+    }
+    for (const auto& jobId : jobIds) jobs_.updateJobCustomer(jobId, stored);
+  } catch (const std::exception& e) {
+    throw CustomerCopiesIncomplete(stored, e.what());
   }
-  for (const auto& jobId : jobIds) jobs_.updateJobCustomer(jobId, stored);
   return stored;
 }
 

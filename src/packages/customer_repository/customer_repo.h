@@ -3,6 +3,7 @@
 // accounting service, the linked contacts there.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ struct CustomerQueryOptions {
   bool searchBySummary = false;  // the words match the stored summary only
   // true: suppliers only, false: no suppliers, absent: both.
   std::optional<bool> showSupplier;
+};
+
+// updateCustomer stored the customer, but not every job's copy could be rewritten: the
+// stored record comes with it, so the editor goes on with what is stored.
+class CustomerCopiesIncomplete : public std::runtime_error {
+ public:
+  CustomerCopiesIncomplete(Customer stored, const std::string& reason)
+      : std::runtime_error(reason), stored_(std::move(stored)) {}
+  const Customer& stored() const { return stored_; }
+
+ private:
+  Customer stored_;
 };
 
 class CustomerRepository {
@@ -52,7 +65,8 @@ class CustomerRepository {
   virtual long long getNextCustomerNumber(bool supplier) = 0;
   // Sets the counter: the next customer (supplier) gets number + 1.
   virtual void updateCustomerNumber(long long number, bool supplier) = 0;
-  // Stores the changes and rewrites the customer's copy in each of its jobs.
+  // Stores the changes and rewrites the customer's copy in each of its jobs; throws
+  // CustomerCopiesIncomplete when the customer is stored but a copy is not.
   virtual Customer updateCustomer(const Customer& customer) = 0;
   // The linked contact and the jobs' copies stay as they are.
   virtual void deleteCustomer(const Customer& customer) = 0;

@@ -27,7 +27,7 @@ void SupportBloc::onEvent(const SupportEvent& event) {
   std::visit(overloaded{[this](const SupportInitialized&) {
                           emit(state().copyWith(SupportStatus::loaded));
                         },
-                        [this](const ChangeCategory& e) {
+                        [this](const ChangeSupportCategory& e) {
                           emit(state().copyWith(SupportStatus::loaded, e.category));
                         },
                         [this](const SendSupportRequest& e) {

@@ -27,9 +27,9 @@ struct SupportState {
 struct SupportInitialized {
   bool operator==(const SupportInitialized&) const = default;
 };
-struct ChangeCategory {
+struct ChangeSupportCategory {
   SupportCategory category = SupportCategory::generalRequest;
-  bool operator==(const ChangeCategory&) const = default;
+  bool operator==(const ChangeSupportCategory&) const = default;
 };
 struct SendSupportRequest {
   std::string title;
@@ -37,7 +37,7 @@ struct SendSupportRequest {
   std::string description;
   bool operator==(const SendSupportRequest&) const = default;
 };
-using SupportEvent = std::variant<SupportInitialized, ChangeCategory, SendSupportRequest>;
+using SupportEvent = std::variant<SupportInitialized, ChangeSupportCategory, SendSupportRequest>;
 
 // Sends the request; throws when it was not handed to the mail server.
 using SupportMailer = std::function<void(SupportCategory, const std::string& title,

@@ -79,7 +79,7 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
                    QString::fromStdString(supportCategoryText(SupportCategory::other))},
        .onSelect =
            [this](int value) {
-             bloc_->add(ChangeCategory{static_cast<SupportCategory>(value)});
+             bloc_->add(ChangeSupportCategory{static_cast<SupportCategory>(value)});
            }},
       card);
   form->addWidget(kinds_);

@@ -9,6 +9,7 @@
 
 #include "functions/schema.h"
 #include "functions/server_functions.h"
+#include "functions/shop_defaults.h"
 #include "functions/shop_provisioning.h"
 #include "packages/branch_repository/entities/branch_entity.h"
 #include "packages/condition_repository/entities/condition_entity.h"
@@ -264,6 +265,12 @@ TEST_F(AdminRemote, InitProvisionsTheDescribedShopOnceAndStatusSeesIt) {
   owner->createEmailPasswordSession("chef@example.de", "Geheim!123");
   EXPECT_EQ(backend::Databases(owner).listDocuments(ids::globalDatabase, ids::stores).total, 1);
   EXPECT_EQ(backend::Databases(owner).listDocuments(shopDb, ids::jobs).total, 0);
+  // It can take in its first job: the default statuses, handling types and tax rates.
+  const auto seeded = provisioning::defaultShopRecords(shop["$id"]);
+  for (const auto& records : seeded)
+    EXPECT_EQ(backend::Databases(owner).listDocuments(shopDb, records.collection).total,
+              static_cast<long long>(records.items.size()))
+        << records.collection;
   auto teams = backend::Teams(owner).list();
   ASSERT_EQ(teams["total"], 1);
   EXPECT_EQ(teams["teams"][0]["$id"], team);

@@ -1,0 +1,170 @@
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/pages/csv_import_route.h"
+#include "app/pages/customer_route.h"
+#include "app/pages/home_pages.h"
+#include "app/pages/page_values.h"
+#include "app/pages/route_to_job.h"
+#include "components/buttons.h"
+#include "components/custom_dialog.h"
+#include "components/message_bar.h"
+#include "components/text_field.h"
+#include "core/logger.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/customers/screens/customers_screen.h"
+#include "features/customers/screens/self_add_customer.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+
+namespace korvanto {
+
+std::shared_ptr<CustomerRepository> pageCustomerRepository(const HomeContentContext& c) {
+  const auto connection = accountingConnection(c);
+  if (!connection) return c.deps.repositories.customers;
+  const std::shared_ptr<backend::BackendClient> client =
+      c.deps.client ? c.deps.client : backend::client();
+  return std::make_shared<AppwriteCustomerRepository>(client, connection,
+                                                      pageBrowser(c.deps.openUrl));
+}
+
+CustomerEditorOptions pageCustomerEditorOptions(const HomeContentContext& c) {
+  CustomerEditorOptions options;
+  options.accountingConnected = accountingConnection(c).has_value();
+  options.createJob = [c](QWidget* from, const Customer& customer, std::function<void()> closed) {
+    if (!routeToJob(from, c, JobEditorRequest{}, customer, std::nullopt, closed) && closed)
+      closed();
+  };
+  options.openJob = [c](QWidget* from, const std::string& jobId) {
+    routeToJob(from, c, JobEditorRequest{.jobId = jobId});
+  };
+  return options;
+}
+
+void routeToCustomerPage(QWidget* from, const HomeContentContext& c,
+                         std::optional<Customer> customer, bool closeOnSave,
+                         std::function<void(std::optional<Customer>)> done,
+                         std::shared_ptr<CustomerRepository> given) {
+  CustomerRoute route{.customers = given ? given : pageCustomerRepository(c),
+                      .jobs = c.deps.repositories.jobs,
+                      .options = pageCustomerEditorOptions(c)};
+  route.options.closeOnSave = closeOnSave;
+  routeToCustomer(from, route, std::move(customer), std::move(done));
+}
+
+namespace {
+
+HomeContent customersPage(const HomeContentContext& c, QWidget* parent) {
+  HomeContent out;
+  auto bloc = startCustomerBloc(pageCustomerRepository(c), c.deps.repositories.jobs);
+  CustomersScreenOptions options;
+  options.showCsv = homeAdmin(c) && !homeMobile(c);
+  options.mobile = homeMobile(c);
+  options.openUrl = c.deps.openUrl;
+  options.editor = pageCustomerEditorOptions(c);
+  options.csvImport = [c](QWidget* from) {
+    routeToCsvImport(from, c, "Kunde", "Kunden", ids::customers, customerCsvFields(),
+                     CsvImportCategory::customers);
+  };
+  options.createJob = [c](QWidget* from, const Customer& customer) {
+    routeToJob(from, c, JobEditorRequest{}, customer);
+  };
+  out.screen = new CustomersScreen(bloc, std::move(options), parent);
+  out.own(std::move(bloc));
+  return out;
+}
+
+// Asks for the kiosk PIN a shop without one must set before the kiosk opens.
+void askKioskPin(QWidget* from, std::function<void(const std::string&)> chosen) {
+  auto* dialog = new CustomDialog(QStringLiteral("kioskPin"), from);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setHeading(QStringLiteral("Kiosk PIN festlegen"));
+  auto* hint = new QLabel(QStringLiteral("Der Kiosk Modus lässt sich nur mit einer PIN wieder "
+                                         "verlassen. Legen Sie zuerst eine PIN für Ihren Shop "
+                                         "fest."),
+                          dialog);
+  hint->setWordWrap(true);
+  auto* field = new CustomTextField(
+      QStringLiteral("kioskPin.pin"),
+      {.label = QStringLiteral("Pin"), .kind = FieldKind::integer, .required = true}, dialog);
+  QPointer<CustomDialog> guard(dialog);
+  auto confirm = [guard, field, chosen] {
+    if (!guard || !field->validate()) return;
+    const std::string pin = field->text().toStdString();
+    guard->accept();
+    chosen(pin);
+  };
+  dialog->content()->addWidget(hint);
+  dialog->content()->addWidget(field);
+  dialog->content()->addWidget(makeActionButton(
+      QStringLiteral("kioskPin.save"), {.text = QStringLiteral("PIN"), .saveSuffix = true},
+      confirm, dialog));
+  dialog->open();
+}
+
+// The kiosk takes the shared repositories: the tile knows no accounting connection.
+void openSelfRegistration(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+                          const Repositories& repositories) {
+  const auto customers = repositories.customers;
+  const auto jobs = repositories.jobs;
+  auto kiosk = [from, store, customers, jobs](std::string knownPin) {
+    SelfAddCustomer::open(
+        from, {.pin =
+                   [store, knownPin] {
+                     const auto shop = store ? store->state().store : std::nullopt;
+                     const std::string pin = shop ? shop->addCustomerPin : std::string();
+                     return pin.empty() ? knownPin : pin;
+                   },
+               .makeEditor =
+                   [customers, jobs](Language language) {
+                     return std::make_shared<AddCustomerBloc>(
+                         customers, jobs, AddCustomerArgs{.kiosk = true, .language = language});
+                   }});
+  };
+  const auto shop = store ? store->state().store : std::nullopt;
+  if (!shop) {
+    MessageBar::show(from, QStringLiteral("Fehler"),
+                     QStringLiteral("Der Shop ist noch nicht geladen."), MessageKind::error);
+    return;
+  }
+  if (!shop->addCustomerPin.empty()) return kiosk(std::string());
+  QPointer<QWidget> guard(from);
+  askKioskPin(from, [guard, store, repository = repositories.store, kiosk](
+                        const std::string& pin) {
+    if (!guard) return;
+    auto current = store->state().store;
+    if (!current) return;
+    Store updated = *current;
+    updated.addCustomerPin = pin;
+    try {
+      repository->updateKioskMode(updated);
+    } catch (const std::exception& e) {
+      logger().e("Fehler beim Speichern der Kiosk PIN ", e);
+      MessageBar::show(guard, QStringLiteral("Fehler"),
+                       QStringLiteral("Die PIN konnte nicht gespeichert werden (") +
+                           QString::fromUtf8(e.what()) + QStringLiteral(")"),
+                       MessageKind::error);
+      return;
+    }
+    store->add(UpdatedStore{updated});
+    kiosk(pin);
+  });
+}
+
+}  // namespace
+
+void addCustomerPages(HomeDeps& deps) {
+  deps.pages[HomeStatus::customers] = customersPage;
+  deps.settingsTiles.push_back(
+      {.title = QStringLiteral("Kiosk Mode (nur Kunde)"),
+       .description =
+           QStringLiteral("Hier kann sich der Kunde selbst anlegen (In mehreren Sprachen "
+                          "verfügbar)."),
+       .icon = Icon::person,
+       .open = [store = deps.store, repositories = deps.repositories](QWidget* from) {
+         openSelfRegistration(from, store, repositories);
+       }});
+}
+
+}  // namespace korvanto

@@ -1,0 +1,452 @@
+// The customer list, editor, accounting-service sync dialog and kiosk, driven like a user
+// drives them, on the real containers and repositories over an embedded shop; the
+// accounting service is the loopback fake.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "components/custom_dialog.h"
+#include "components/message_bar.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "features/customers/screens/add_customer_screen.h"
+#include "features/customers/screens/customer_sync_dialog.h"
+#include "features/customers/screens/customers_screen.h"
+#include "features/customers/screens/self_add_customer.h"
+#include "functions/partner/lexoffice_fake.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class CustomersPages : public UiTest {
+ protected:
+  std::shared_ptr<AppwriteCustomerRepository> customers;
+  std::shared_ptr<AppwriteJobRepository> jobs;
+  std::unique_ptr<StackedPageHost> host;
+  std::shared_ptr<CustomerBloc> bloc;
+  CustomersScreen* list = nullptr;
+  std::vector<QString> copied;
+  std::vector<QUrl> opened;
+
+  void SetUp() override {
+    UiTest::SetUp();
+    server->createDatabase(ids::globalDatabase, "global", "");
+    server->createCollection(ids::globalDatabase, ids::stores, "stores");
+    const std::string team = "team:" + teamId;
+    server->createDocument(ids::globalDatabase, ids::stores, "store1",
+                           Json{{"storeName", "Werkstatt"},
+                                {"customerNumber", 23000},
+                                {"deliveryNumber", 70000},
+                                // Counters that lag behind: the list counts for itself.
+                                {"customerCount", 99},
+                                {"supplierCount", 99}},
+                           std::vector<std::string>{"read(\"" + team + "\")",
+                                                    "update(\"" + team + "\")"});
+    customers = std::make_shared<AppwriteCustomerRepository>(user);
+    jobs = std::make_shared<AppwriteJobRepository>(user);
+  }
+  void TearDown() override {
+    host.reset();
+    if (bloc) bloc->close();
+    bloc.reset();
+    UiTest::TearDown();
+  }
+
+  static Customer person(const std::string& first, const std::string& last,
+                         const std::string& category = "Person") {
+    Customer c = Customer::empty();
+    c.firstName = first;
+    c.lastName = last;
+    c.street = "Hauptstr. 1";
+    c.plz = "12345";
+    c.city = "Musterstadt";
+    c.category = category;
+    return c;
+  }
+  Customer seed(Customer c) { return customers->createCustomer(c); }
+  long long stored() { return server->listDocuments(shopDb, ids::customers, {}).total; }
+
+  void open(bool mobile = false, CustomerEditorOptions editor = {}) {
+    host = std::make_unique<StackedPageHost>();
+    bloc = startCustomerBloc(customers, jobs);
+    list = new CustomersScreen(
+        bloc, {.mobile = mobile,
+               .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+               .copyText = [this](const QString& text) { copied.push_back(text); },
+               .editor = std::move(editor)});
+    host->addWidget(list);
+    host->resize(1200, 800);
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+  }
+  QTableView* table() { return find<QTableView>(list, "customers.table"); }
+  int rows() { return table()->model()->rowCount(); }
+  QString cell(int row, int column) {
+    return table()->model()->index(row, column).data().toString();
+  }
+  void clickCell(int row, int column) {
+    const QRect r = table()->visualRect(table()->model()->index(row, column));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  void click(const QWidget* root, const QString& name) {
+    auto* w = find<QAbstractButton>(root, name);
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton);
+  }
+  AddCustomerScreen* page() { return dynamic_cast<AddCustomerScreen*>(host->currentWidget()); }
+  void type(QWidget* root, const QString& field, const QString& text) {
+    auto* f = find<CustomTextField>(root, field + "Field");
+    ASSERT_NE(f, nullptr);
+    f->setText(text);
+  }
+};
+
+TEST_F(CustomersPages, ListsCustomersAndSuppliersApartWithTheirOwnTotals) {
+  for (int i = 0; i < 27; ++i) seed(person("Kunde", "Nr" + std::to_string(i)));
+  seed(person("Lia", "Lieferant", "Lieferant"));
+  auto other = person("Carla", "Company", "Company");
+  other.email = "carla@example.de";
+  other.telephone = "0301234";
+  seed(other);
+  open();
+
+  EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (28)"));
+  EXPECT_EQ(rows(), 25);
+  // The highest number first; a "Company" is a customer.
+  EXPECT_EQ(cell(0, 1), "Carla");
+  EXPECT_EQ(cell(0, 7), "carla@example.de");
+  EXPECT_EQ(cell(0, 8), "0301234");
+
+  click(list, "customers.suppliers");
+  EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (1)"));
+  EXPECT_EQ(cell(0, 2), "Lieferant");
+  // A search stays in force across the switch; clearing it returns to the customers.
+  auto* search = find<QLineEdit>(list, "customers.search");
+  QTest::keyClicks(search, "Lia");
+  EXPECT_EVENTUALLY_EQ(bloc->state().query, std::optional<std::string>("Lia"));
+  EXPECT_EQ(bloc->state().showSupplier, true);
+  EXPECT_EVENTUALLY_EQ(rows(), 1);
+  click(list, "customers.reset");
+  EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (28)"));
+  EXPECT_FALSE(bloc->state().showSupplier);
+}
+
+TEST_F(CustomersPages, MailAndPhoneCellsCopyAtTheDeskAndOpenOnMobiles) {
+  auto c = person("Carla", "Company", "Company");
+  c.email = "carla@example.de";
+  c.mobile = "+49 170 1";
+  c.telephone = "0301234";
+  seed(c);
+  seed(person("Ohne", "Kontakt"));
+  for (bool mobile : {false, true}) {
+    SCOPED_TRACE(mobile);
+    copied.clear();
+    opened.clear();
+    if (bloc) bloc->close();
+    open(mobile);
+    EXPECT_EVENTUALLY_EQ(rows(), 2);
+    const int carla = cell(0, 1) == "Carla" ? 0 : 1;
+    // An empty cell does nothing.
+    clickCell(1 - carla, 7);
+    clickCell(1 - carla, 8);
+    clickCell(carla, 7);
+    clickCell(carla, 8);
+    if (mobile) {
+      EXPECT_TRUE(copied.empty());
+      ASSERT_EQ(opened.size(), 2u);
+      EXPECT_EQ(opened[0].toString(), "mailto:carla@example.de");
+      EXPECT_EQ(opened[1].scheme(), "tel");
+      EXPECT_EQ(opened[1].path(), "+49 170 1");  // the mobile number before the telephone
+    } else {
+      EXPECT_TRUE(opened.empty());
+      EXPECT_EQ(copied, (std::vector<QString>{"carla@example.de", "+49 170 1"}));
+      MessageBar* bar = nullptr;
+      ASSERT_TRUE(waitFor([&] { return (bar = MessageBar::shownIn(list)) != nullptr; }));
+      EXPECT_EQ(bar->title(), "Kopiert");
+    }
+    // No editor opened by the cells.
+    EXPECT_EQ(host->currentWidget(), list);
+  }
+}
+
+TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
+  open();
+  EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (0)"));
+  click(list, "customers.add");
+  AddCustomerScreen* p = page();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(text(p, "addCustomer.title"), "Kunde anlegen");
+  EXPECT_FALSE(find<CustomTextField>(p, "addCustomer.numberField")->isVisibleTo(p));
+  EXPECT_FALSE(find<QToolButton>(p, "addCustomer.delete")->isVisibleTo(p));
+  type(p, "addCustomer.firstName", "Erika");
+  type(p, "addCustomer.lastName", "Muster");
+  type(p, "addCustomer.email", "kein-at");
+  click(p, "addCustomer.save");
+  EXPECT_EQ(find<CustomTextField>(p, "addCustomer.emailField")->error(),
+            "Bitte gültige Email eingeben");
+  type(p, "addCustomer.email", "erika@example.de");
+
+  std::vector<AddCustomerStatus> seen;
+  p->bloc()->listenOn(p, [&](const AddCustomerState& s) { seen.push_back(s.status); });
+  // A double click stores one customer.
+  click(p, "addCustomer.save");
+  click(p, "addCustomer.save");
+  EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::saved);
+  QTest::qWait(50);
+  EXPECT_EQ(stored(), 1);
+  const Customer first = *p->bloc()->state().customer;
+  EXPECT_EQ(first.category, "Kunde");  // "Person" reads back as a customer
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, first.id, {})["category"], "Person");
+  EXPECT_EQ(first.number, "23001");
+  EXPECT_EVENTUALLY_EQ(text(p, "addCustomer.title"), QString("Kunde bearbeiten"));
+  EXPECT_EQ(find<CustomTextField>(p, "addCustomer.numberField")->text(), "23001");
+
+  // The next save edits: the page refills from the stored record before it hears of it.
+  seen.clear();
+  type(p, "addCustomer.firm", "Muster GmbH");
+  QTest::keyClick(p, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return seen.size() >= 3; }));
+  EXPECT_EQ(stored(), 1);
+  EXPECT_EQ(seen, (std::vector<AddCustomerStatus>{AddCustomerStatus::loading,
+                                                  AddCustomerStatus::initial,
+                                                  AddCustomerStatus::saved}));
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, first.id, {})["category"], "Company");
+
+  // Leaving the editor shows the list's first page again.
+  click(p, "addCustomer.back");
+  EXPECT_EVENTUALLY_EQ(host->currentWidget(), static_cast<QWidget*>(list));
+  EXPECT_EVENTUALLY_EQ(rows(), 1);
+}
+
+TEST_F(CustomersPages, AnEmptyContactIdCountsAsUnlinkedAndTheCustomerIsDeleted) {
+  auto c = person("Leer", "Verknüpft");
+  c.lexContactId = "";
+  const Customer customer = seed(c);
+  open();
+  EXPECT_EVENTUALLY_EQ(rows(), 1);
+  clickCell(0, 1);
+  AddCustomerScreen* p = page();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(find<QToolButton>(p, "addCustomer.delete")->isVisibleTo(p));
+  EXPECT_TRUE(find<QWidget>(p, "addCustomer.category")->isVisibleTo(p));
+  EXPECT_FALSE(find<QWidget>(p, "addCustomer.openLexoffice")->isVisibleTo(p));
+  click(p, "addCustomer.delete");
+  QWidget* dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return (dialog = qApp->findChild<QWidget*>("deleteDialog")) != nullptr ||
+           (!CustomDialog::openDialogs().isEmpty() &&
+            (dialog = CustomDialog::openDialogs().last()) != nullptr);
+  }));
+  click(dialog, "deleteDialog.confirm");
+  EXPECT_EVENTUALLY_EQ(stored(), 0LL);
+  EXPECT_EVENTUALLY_EQ(host->currentWidget(), static_cast<QWidget*>(list));
+  (void)customer;
+}
+
+// Stores like the real repository and then fails on the jobs' copies, as a job write
+// refused by the server would.
+class CopiesFailCustomerRepository : public AppwriteCustomerRepository {
+ public:
+  using AppwriteCustomerRepository::AppwriteCustomerRepository;
+  Customer updateCustomer(const Customer& customer) override {
+    const Customer stored = AppwriteCustomerRepository::updateCustomer(customer);
+    throw CustomerCopiesIncomplete(stored, "Auftrag 120001 konnte nicht geändert werden");
+  }
+};
+
+TEST_F(CustomersPages, ACustomerStoredWithoutAllJobCopiesIsKeptAndSaidSo) {
+  const Customer customer = seed(person("Max", "Muster"));
+  auto failing = std::make_shared<CopiesFailCustomerRepository>(user);
+  host = std::make_unique<StackedPageHost>();
+  host->resize(1000, 800);
+  host->show();
+  auto* p = routeToCustomer(host.get(), {.customers = failing, .jobs = jobs}, customer);
+  type(p, "addCustomer.city", "Neustadt");
+  click(p, "addCustomer.save");
+  EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::error);
+  const AddCustomerState s = p->bloc()->state();
+  ASSERT_TRUE(s.customer);
+  EXPECT_EQ(s.customer->city, "Neustadt");  // the stored version, not the old one
+  EXPECT_TRUE(s.messageOverride);
+  MessageBar* bar = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (bar = MessageBar::shownIn(p)) != nullptr; }));
+  EXPECT_EQ(bar->text(),
+            "Der Kunde wurde gespeichert, aber nicht in allen seinen Aufträgen aktualisiert "
+            "(Auftrag 120001 konnte nicht geändert werden)");
+  EXPECT_EQ(find<CustomTextField>(p, "addCustomer.cityField")->text(), "Neustadt");
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, customer.id, {})["city"], "Neustadt");
+}
+
+TEST_F(CustomersPages, SyncComparesExactlyAndTakesTheContactWithOnePut) {
+  LexofficeFake lex;
+  const std::string id = lex.addContact(
+      Json{{"version", 3},
+           {"roles", {{"customer", {{"number", 10007}}}}},
+           {"person", {{"salutation", "Frau"}, {"firstName", "Erika"}, {"lastName", "Muster"}}},
+           {"addresses",
+            {{"billing", Json::array({{{"street", "Neue Str. 2"}, {"zip", "54321"},
+                                       {"city", "Neustadt"}, {"countryCode", "DE"}}})}}}});
+  auto linkedRepo = std::make_shared<AppwriteCustomerRepository>(user, lex.connection());
+  // An unlinked customer with the same first name and another salutation; no e-mail.
+  auto c = person("Erika", "Muster");
+  c.anrede = "Herr";
+  c.email = "erika@example.de";
+  const Customer customer = seed(c);
+  host = std::make_unique<StackedPageHost>();
+  host->resize(1100, 850);
+  host->show();
+  auto* p = routeToCustomer(
+      host.get(), {.customers = linkedRepo, .jobs = jobs, .options = {.accountingConnected = true}},
+      customer);
+  EXPECT_FALSE(find<CustomTextField>(p, "addCustomer.numberField")->isVisibleTo(p));
+  click(p, "addCustomer.sync");
+  CustomDialog* dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return !CustomDialog::openDialogs().isEmpty() &&
+           (dialog = CustomDialog::openDialogs().last())->objectName() == "customerSync";
+  }));
+  EXPECT_TRUE(find<CustomTextField>(dialog, "customerSync.contactIdField")->text().isEmpty());
+  find<CustomTextField>(dialog, "customerSync.contactIdField")->setText(QString::fromStdString(id));
+  click(dialog, "customerSync.load");
+  ASSERT_TRUE(waitFor([&] { return dialog->findChild<QLabel*>("customerSync.lexoffice.person"); }));
+  auto line = [&](const char* name) { return dialog->findChild<QLabel*>(name); };
+  EXPECT_EQ(line("customerSync.lexoffice.person")->text(), "Person: Frau Erika Muster");
+  EXPECT_EQ(line("customerSync.korvanto.person")->text(), "Person: Herr Erika Muster");
+  EXPECT_FALSE(line("customerSync.lexoffice.person")->property("equal").toBool());
+  EXPECT_FALSE(line("customerSync.korvanto.person")->property("equal").toBool());
+  // A contact without address: nothing after the label, and red beside the customer's.
+  EXPECT_EQ(line("customerSync.lexoffice.email")->text(), "Email: ");
+  EXPECT_FALSE(line("customerSync.korvanto.email")->property("equal").toBool());
+  EXPECT_FALSE(line("customerSync.korvanto.place")->property("equal").toBool());
+  EXPECT_FALSE(line("customerSync.korvanto.street")->property("equal").toBool());
+
+  click(dialog, "customerSync.synchronise");
+  EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::saved);
+  const Customer merged = *p->bloc()->state().customer;
+  EXPECT_EQ(merged.lexContactId, id);
+  EXPECT_EQ(merged.street, "Neue Str. 2");
+  EXPECT_EQ(merged.anrede, "Frau");
+  EXPECT_EQ(merged.email.value_or("-"), "");  // the service has none
+  EXPECT_EQ(merged.version, 4);  // the service's version after the write
+  EXPECT_EQ(lex.requests("PUT", "/v1/contacts/" + id).size(), 1u);
+  // Linked now: no category choice, no delete icon, the contact can be opened.
+  EXPECT_EVENTUALLY_EQ(find<QWidget>(p, "addCustomer.openLexoffice")->isVisibleTo(p), true);
+  EXPECT_FALSE(find<QWidget>(p, "addCustomer.category")->isVisibleTo(p));
+  EXPECT_FALSE(find<QToolButton>(p, "addCustomer.delete")->isVisibleTo(p));
+}
+
+class Kiosk : public CustomersPages {
+ protected:
+  std::unique_ptr<QWidget> window;
+  QPointer<SelfAddCustomer> kiosk;
+  std::string shopPin;
+  bool left = false;
+
+  void openKiosk(int width = 1100) {
+    window = std::make_unique<QWidget>();
+    window->resize(width, 760);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    kiosk = SelfAddCustomer::open(
+        window.get(), {.pin = [this] { return shopPin; },
+                       .makeEditor =
+                           [this](Language language) {
+                             return std::make_shared<AddCustomerBloc>(
+                                 customers, jobs,
+                                 AddCustomerArgs{.kiosk = true, .language = language});
+                           },
+                       .left = [this] { left = true; }});
+  }
+  void TearDown() override {
+    window.reset();
+    CustomersPages::TearDown();
+  }
+  AddCustomerScreen* shownEditor() {
+    for (auto* page : kiosk->findChildren<QWidget*>("addCustomerScreen"))
+      if (page->isVisible()) return dynamic_cast<AddCustomerScreen*>(page);
+    return nullptr;
+  }
+  void tryToLeave() {
+    QTest::keyClick(kiosk, Qt::Key_Escape);
+    QTest::keyClick(kiosk, Qt::Key_Left, Qt::AltModifier);
+    window->close();
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(Kiosk, OnlyTheShopsPinLeavesAndAnEmptyPinNever) {
+  for (const std::string& pin : {std::string(""), std::string("4711")}) {
+    SCOPED_TRACE(pin);
+    shopPin = pin;
+    left = false;
+    openKiosk();
+    tryToLeave();
+    EXPECT_FALSE(left);
+    EXPECT_TRUE(kiosk && kiosk->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    // The back arrow asks for the PIN; an empty field confirmed does not leave.
+    click(kiosk, "selfAddCustomer.back");
+    EXPECT_TRUE(kiosk->pinPanelShown());
+    click(kiosk, "selfAddCustomer.confirm");
+    EXPECT_FALSE(kiosk->pinPanelShown());
+    EXPECT_FALSE(left);
+    // A wrong PIN clears the field and hides the panel.
+    click(kiosk, "selfAddCustomer.back");
+    find<CustomTextField>(kiosk, "selfAddCustomer.pinField")->setText("1234");
+    click(kiosk, "selfAddCustomer.confirm");
+    EXPECT_FALSE(left);
+    EXPECT_TRUE(find<CustomTextField>(kiosk, "selfAddCustomer.pinField")->text().isEmpty());
+    if (!pin.empty()) {
+      // With the PIN in the field the system's back action leaves.
+      click(kiosk, "selfAddCustomer.back");
+      find<CustomTextField>(kiosk, "selfAddCustomer.pinField")->setText("4711");
+      QTest::keyClick(kiosk, Qt::Key_Escape);
+      EXPECT_TRUE(left);
+      EXPECT_EVENTUALLY_EQ(kiosk.isNull(), true);
+    }
+    window.reset();
+  }
+}
+
+TEST_F(Kiosk, ATurkishCustomerRegistersAndTheNextStartsEmpty) {
+  shopPin = "4711";
+  openKiosk();
+  click(kiosk, "selfAddCustomer.language3");
+  auto* p = shownEditor();
+  ASSERT_NE(p, nullptr);
+  bool translated = false;
+  for (auto* l : find<QWidget>(p, "addCustomer.firstNameField")->findChildren<QLabel*>())
+    translated = translated || l->text().startsWith(QString::fromUtf8("İlk adi"));
+  EXPECT_TRUE(translated);
+  EXPECT_EQ(find<QPushButton>(p, "addCustomer.save")->text(), "müşteriyi kaydet");
+  for (const char* hidden : {"addCustomer.numberField", "addCustomer.noticeField",
+                             "addCustomer.category", "addCustomer.saveWithJob"})
+    EXPECT_FALSE(find<QWidget>(p, hidden)->isVisibleTo(p)) << hidden;
+  type(p, "addCustomer.firstName", "Ayşe");
+  type(p, "addCustomer.lastName", "Yılmaz");
+  type(p, "addCustomer.firm", "Yılmaz Ltd");
+  click(p, "addCustomer.save");
+  MessageBar* bar = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (bar = MessageBar::shownIn(kiosk)) != nullptr; }));
+  EXPECT_EQ(bar->title(), "Kaydedildi");
+  EXPECT_EQ(stored(), 1);
+  const Json doc = server->listDocuments(shopDb, ids::customers, {}).documents.at(0);
+  EXPECT_EQ(doc["category"], "Company");  // a customer, never a supplier
+
+  // Saved in kiosk mode: back at the languages.
+  EXPECT_EVENTUALLY_EQ(shownEditor() == nullptr, true);
+  click(kiosk, "selfAddCustomer.language0");
+  auto* second = shownEditor();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(find<CustomTextField>(second, "addCustomer.firstNameField")->text().isEmpty());
+  EXPECT_EQ(find<QPushButton>(second, "addCustomer.save")->text(), "Kunde speichern");
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -1,0 +1,239 @@
+// The program's first five minutes: on an empty data folder the real main window sets
+// up the shop, and the first job is taken in with a new customer, device and fault made in
+// their editors, saved without a signature, listed, and its receipt printed.
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+
+#include "app/main_window.h"
+#include "app/repositories.h"
+#include "components/custom_dialog.h"
+#include "components/text_field.h"
+#include "core/cache.h"
+#include "core/config.h"
+#include "core/store_context.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/catalogue/screens/add_device_screen.h"
+#include "features/customers/screens/add_customer_screen.h"
+#include "features/home/screens/home_page.h"
+#include "functions/server_functions.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "platform/backend/backend_fixture.h"
+#include "platform/pdf/document_files.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class FirstJobJourney : public BackendTest {
+ protected:
+  ScopedEnv dataDir{"KORVANTO_DATA_DIR", dir.path()};
+  ScopedEnv downloads{"KORVANTO_DOWNLOADS_DIR", dir.file("downloads")};
+  std::shared_ptr<backend::EmbeddedBackend> app;
+  std::shared_ptr<StoreBloc> store;
+  std::unique_ptr<MainWindow> window;
+  std::vector<std::string> openedFiles;
+
+  void SetUp() override {
+    config::reload();
+    registerServerFunctions();
+    cache().removeAllExcept({});
+    StoreContext::clear();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    setOpenFileHandler([this](const std::string& path) { openedFiles.push_back(path); });
+  }
+  void TearDown() override {
+    window.reset();
+    if (store) store->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    setOpenFileHandler({});
+    StoreContext::clear();
+    cache().removeAllExcept({});
+    config::reload();
+  }
+
+  // As main() builds the program.
+  void start() {
+    app = backend::EmbeddedBackend::open(dir.path(), {true});
+    AppDeps deps;
+    deps.repositories = makeRepositories(app, [](const std::string&) {});
+    deps.client = app;
+    deps.localServer = server;
+    store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
+    deps.store = store;
+    deps.makeHome = [](const HomeDeps& home, QWidget* parent) { return makeHomePage(home, parent); };
+    deps.openUrl = [](const QUrl&) {};
+    window = std::make_unique<MainWindow>(deps);
+    window->resize(1400, 900);
+    window->show();
+    // Fields offer their suggestions only with the focus, which needs an active window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  template <class W = QWidget>
+  W* shown(const QString& name) {
+    for (auto* w : window->findChildren<W*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  bool click(const QString& name) {
+    QAbstractButton* b = nullptr;
+    if (!waitFor([&] { return (b = shown<QAbstractButton>(name)) != nullptr; })) {
+      ADD_FAILURE() << "no button " << name.toStdString();
+      return false;
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+    return true;
+  }
+  CustomTextField* field(const QString& name) {
+    CustomTextField* f = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (f = shown<CustomTextField>(name + "Field")) != nullptr; }))
+        << name.toStdString();
+    return f;
+  }
+  void typeInto(const QString& name, const QString& text) {
+    CustomTextField* f = field(name);
+    ASSERT_NE(f, nullptr);
+    // A dialog closed before may have left the window inactive.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    f->editor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->input(), text);
+    ASSERT_TRUE(waitFor([&] { return !f->suggestionsPending(); }));
+    QTest::qWait(30);
+  }
+  // Picks the suggestion row with this text by the arrow keys and Enter.
+  void choose(const QString& name, const QString& row) {
+    CustomTextField* f = field(name);
+    ASSERT_NE(f, nullptr);
+    const bool shownList = waitFor([&] { return f->suggestionsShown() && f->rowCount() > 0; }, 5000);
+    ASSERT_TRUE(shownList) << "focus " << f->editor()->hasFocus() << " text "
+                           << f->text().toStdString() << " pending " << f->suggestionsPending()
+                           << " rows " << f->rowCount() << " active "
+                           << window->isActiveWindow() << " fw "
+                           << (QApplication::focusWidget()
+                                   ? QApplication::focusWidget()->objectName().toStdString()
+                                   : "-");
+    int index = -1;
+    for (int i = 0; i < f->rowCount(); ++i)
+      if (auto* r = window->findChild<QWidget*>(f->input()->objectName() + ".suggestion" +
+                                                QString::number(i)))
+        if (auto* l = r->findChild<QLabel*>(); l && l->property("fullText").toString().contains(row))
+          index = i;
+    ASSERT_GE(index, 0) << row.toStdString();
+    while (f->highlightedRow() < index) QTest::keyClick(f->input(), Qt::Key_Down);
+    QTest::keyClick(f->input(), Qt::Key_Return);
+  }
+  long long jobs() {
+    const auto shop = StoreContext::databaseId();
+    return shop.empty() ? 0 : server->listDocuments(shop, ids::jobs, {}).total;
+  }
+};
+
+TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
+  start();
+  // Set up the shop in the welcome screen.
+  ASSERT_TRUE(click("welcome.firstShop"));
+  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+  for (auto [name, value] : {std::pair{"firstShop.shopName", "Handy Klinik"},
+                             {"firstShop.email", "chef@example.de"},
+                             {"firstShop.password", "passwort123"},
+                             {"firstShop.repeat", "passwort123"}})
+    QTest::keyClicks(shown<QLineEdit>(QString::fromLatin1(name)), QString::fromUtf8(value));
+  ASSERT_TRUE(click("firstShop.create"));
+  ASSERT_TRUE(waitFor([&] { return shown("home.nav.jobs") != nullptr; }, 30000));
+
+  // "Auftrag anlegen".
+  ASSERT_TRUE(click("home.nav.jobs"));
+  ASSERT_TRUE(click("jobs.add"));
+  ASSERT_NE(field("job.kunde"), nullptr);
+
+  // "Kunde erstellen": the customer editor, and back with the stored customer.
+  typeInto("job.kunde", "Erika");
+  choose("job.kunde", "Kunde erstellen");
+  AddCustomerScreen* customer = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (customer = shown<AddCustomerScreen>("addCustomerScreen")); }));
+  field("addCustomer.firstName")->setText("Erika");
+  field("addCustomer.lastName")->setText("Mustermann");
+  field("addCustomer.street")->setText("Lindenallee 12");
+  field("addCustomer.plz")->setText("10115");
+  field("addCustomer.city")->setText("Berlin");
+  ASSERT_TRUE(click("addCustomer.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") == nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return field("job.kunde")->text().contains("Mustermann"); }));
+
+  // "Gerät erstellen" and "Fehler erstellen": their editors, and back with the records.
+  typeInto("job.geraet", "Phone 7");
+  choose("job.geraet", "Gerät erstellen");
+  QLineEdit* group = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (group = shown<QLineEdit>("addDevice.group")) != nullptr; }));
+  AddDeviceScreen* device = nullptr;
+  for (QWidget* w = group; w && !device; w = w->parentWidget())
+    device = dynamic_cast<AddDeviceScreen*>(w);
+  ASSERT_NE(device, nullptr);
+  group->setText("Smartphone");
+  shown<QLineEdit>("addDevice.manufacturer")->setText("Acme");
+  shown<QLineEdit>("addDevice.modell")->setText("Phone 7");
+  // The fault prices are there before the device can be saved.
+  ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
+  ASSERT_TRUE(click("addDevice.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<QLineEdit>("addDevice.group") == nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return field("job.geraet")->text().contains("Phone 7"); }));
+
+  typeInto("job.fehler", "Displaybruch");
+  choose("job.fehler", "Fehler erstellen");
+  QLineEdit* faultName = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (faultName = shown<QLineEdit>("addError.name")) != nullptr; }));
+  shown<QLineEdit>("addError.index")->setText("1");
+  faultName->setText("Displaybruch");
+  ASSERT_TRUE(click("addError.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<QLineEdit>("addError.name") == nullptr; }));
+  typeInto("job.imei", "351234567890123");
+
+  // Saved without a signature.
+  ASSERT_TRUE(click("job.saveTop"));
+  ASSERT_TRUE(click("job.skipSignature"));
+  ASSERT_TRUE(waitFor([&] { return jobs() == 1; }, 30000));
+
+  // The job is in the list; its receipt reads back.
+  ASSERT_TRUE(click("job.back"));
+  QTableView* table = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return (table = shown<QTableView>("jobs.table")) && table->model()->rowCount() == 1;
+  }));
+  // The customer's quick view: "Anzeigen" opens the customer editor on the stored record.
+  int customerColumn = -1;
+  for (int c = 0; c < table->model()->columnCount(); ++c)
+    if (table->model()->index(0, c).data().toString().contains("Mustermann")) customerColumn = c;
+  ASSERT_GE(customerColumn, 0);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                    table->visualRect(table->model()->index(0, customerColumn)).center());
+  ASSERT_TRUE(click("customerDialog.show"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") != nullptr; }));
+  EXPECT_EQ(field("addCustomer.lastName")->text(), "Mustermann");
+  EXPECT_EQ(text(window.get(), "addCustomer.title"), "Kunde bearbeiten");
+  ASSERT_TRUE(click("addCustomer.back"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") == nullptr; }));
+
+  // The edit icon at the row's end opens the job (a click elsewhere selects it).
+  const QRect r =
+      table->visualRect(table->model()->index(0, table->model()->columnCount() - 1));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_TRUE(click("job.print"));
+  ASSERT_TRUE(waitFor([&] { return !openedFiles.empty(); }, 30000));
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {QString::fromStdString(openedFiles.back()), "-"});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString receipt = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  EXPECT_TRUE(receipt.contains("Mustermann")) << receipt.toStdString();
+  EXPECT_TRUE(receipt.contains("Phone 7")) << receipt.toStdString();
+  EXPECT_TRUE(receipt.contains("Displaybruch")) << receipt.toStdString();
+}
+
+}  // namespace
+}  // namespace korvanto::test

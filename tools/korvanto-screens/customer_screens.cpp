@@ -1,0 +1,179 @@
+#include "customer_screens.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "components/custom_dialog.h"
+#include "components/page_host.h"
+#include "components/text_field.h"
+#include "features/customers/screens/add_customer_screen.h"
+#include "features/customers/screens/customer_sync_dialog.h"
+#include "features/customers/screens/customers_screen.h"
+#include "features/customers/screens/self_add_customer.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "settle.h"
+
+namespace korvanto::screens {
+namespace {
+
+void customerScreensSettle(const std::function<bool()>& done = {}, int settleMs = 200) {
+  settleScreens(done, settleMs);
+}
+
+// The accounting service is not reachable from the screens tool: its contact is made up.
+class DemoContactsRepository : public AppwriteCustomerRepository {
+ public:
+  using AppwriteCustomerRepository::AppwriteCustomerRepository;
+  Customer getLexofficeCustomer(const std::string& contactId) override {
+    Customer c = Customer::empty();
+    c.number = "10007";
+    c.anrede = "Frau";
+    c.firstName = "Erika";
+    c.lastName = "Mustermann";
+    c.street = "Lindenallee 12";
+    c.plz = "10115";
+    c.city = "Berlin";
+    c.email = "";
+    c.telephone = "030 1234567";
+    c.mobile = "";
+    c.lexContactId = contactId;
+    c.version = 3;
+    return c;
+  }
+};
+
+struct CustomerScreensSeed {
+  Customer erika;
+};
+
+CustomerScreensSeed seedCustomers(DemoShop& shop) {
+  static std::optional<CustomerScreensSeed> seeded;
+  if (seeded) return *seeded;
+  const char* first[] = {"Erika", "Max", "Sophie", "Leon", "Mia", "Paul", "Emma", "Jonas"};
+  const char* last[] = {"Mustermann", "Schneider", "Wagner", "Becker", "Hoffmann", "Koch",
+                        "Richter", "Klein"};
+  const char* streets[] = {"Lindenallee 12", "Hauptstraße 5", "Am Markt 3", "Gartenweg 17"};
+  const char* cities[] = {"Berlin", "Hamburg", "München", "Köln"};
+  CustomerScreensSeed seed;
+  for (int i = 0; i < 32; ++i) {
+    Customer c = Customer::empty();
+    c.number = std::to_string(23001 + i);
+    c.anrede = i % 2 ? "Herr" : "Frau";
+    c.firstName = first[i % 8];
+    c.lastName = last[(i * 3) % 8];
+    c.street = streets[i % 4];
+    c.plz = std::to_string(10115 + i * 7);
+    c.city = cities[i % 4];
+    c.email = i % 3 ? c.firstName + "." + c.lastName + "@example.de" : "";
+    c.mobile = i % 2 ? "0170 55" + std::to_string(1000 + i) : "";
+    c.telephone = i % 4 ? "" : "030 98" + std::to_string(7600 + i);
+    if (i % 5 == 0) c.firm = "Reparatur " + c.lastName + " GmbH";
+    c.category = i == 7 ? "Lieferant" : c.firm ? "Company" : "Person";
+    c.notice = i == 31 ? "Bevorzugt Rückruf am Nachmittag" : "";
+    c.id = shop.create(ids::customers, c.toEntity().toJson());
+    if (i == 31) seed.erika = c;
+  }
+  // A few jobs for the history.
+  for (int i = 0; i < 3; ++i)
+    shop.create(ids::jobs, Json{{"number", std::to_string(120010 + i)},
+                                {"modell", i == 1 ? "Galaxy S23" : "iPhone 13"},
+                                {"imei", "3548901234567" + std::to_string(10 + i)},
+                                {"customerID", seed.erika.id},
+                                {"customer", ""}});
+  seeded = seed;
+  return seed;
+}
+
+}  // namespace
+
+void renderCustomerScreens(DemoShop& shop, const QSize& size, bool mobile,
+                           const std::function<void(QWidget*, const QString&)>& save) {
+  const CustomerScreensSeed seed = seedCustomers(shop);
+  auto customers = std::make_shared<DemoContactsRepository>(shop.owner);
+  auto jobs = std::make_shared<AppwriteJobRepository>(shop.owner);
+
+  {
+    StackedPageHost host;
+    auto bloc = startCustomerBloc(customers, jobs);
+    host.addWidget(new CustomersScreen(bloc, {.showCsv = !mobile, .mobile = mobile}));
+    host.resize(size);
+    host.show();
+    customerScreensSettle([bloc] { return bloc->state().status == CustomerStatus::loaded; });
+    host.resize(size);
+    customerScreensSettle();
+    save(&host, "customers");
+    bloc->close();
+  }
+
+  auto editorPage = [&](std::optional<Customer> customer, CustomerEditorOptions options,
+                        const QString& name, const std::function<void(AddCustomerScreen*)>& more) {
+    StackedPageHost host;
+    host.resize(size);
+    host.show();
+    auto* page = routeToCustomer(&host, {.customers = customers, .jobs = jobs, .options = options},
+                                 customer);
+    customerScreensSettle();
+    if (more) more(page);
+    save(&host, name);
+    // A dialog is a window of its own.
+    if (!CustomDialog::openDialogs().isEmpty())
+      save(CustomDialog::openDialogs().last(), name + "-dialog");
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    customerScreensSettle();
+  };
+  editorPage(std::nullopt, {}, "customer-new", {});
+  editorPage(seed.erika, {}, "customer-edit", [](AddCustomerScreen* page) {
+    QTest::mouseClick(page->findChild<QToolButton*>("addCustomer.historyToggle"), Qt::LeftButton);
+    auto bloc = page->bloc();
+    customerScreensSettle([bloc] { return bloc->state().customerJobHistorie.has_value(); });
+    // Scrolled down to the buttons and the history.
+    if (auto* scroll = page->findChild<QScrollArea*>())
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    customerScreensSettle();
+  });
+  editorPage(seed.erika, {.accountingConnected = true}, "customer-sync",
+             [](AddCustomerScreen* page) {
+               auto* dialog = showCustomerSyncDialog(page, page->bloc());
+               dialog->findChild<CustomTextField*>("customerSync.contactIdField")
+                   ->setText("1db63d7c-33e7-481a-8bb3-663a4011eeef");
+               QTest::mouseClick(dialog->findChild<QPushButton*>("customerSync.load"),
+                                 Qt::LeftButton);
+               auto bloc = page->bloc();
+               customerScreensSettle(
+                   [bloc] { return bloc->state().lexofficeCustomer.has_value(); });
+             });
+  editorPage(std::nullopt, {}, "customer-invalid", [](AddCustomerScreen* page) {
+    page->findChild<CustomTextField*>("addCustomer.emailField")->setText("erika@");
+    page->save(false);
+    customerScreensSettle();
+  });
+
+  // The kiosk over a window of its own.
+  auto kioskWindow = [&](const QString& name, const std::function<void(SelfAddCustomer*)>& more) {
+    QWidget window;
+    window.resize(size);
+    window.show();
+    auto* kiosk = SelfAddCustomer::open(
+        &window, {.pin = [] { return std::string("4711"); },
+                  .makeEditor =
+                      [customers, jobs](Language language) {
+                        return std::make_shared<AddCustomerBloc>(
+                            customers, jobs,
+                            AddCustomerArgs{.kiosk = true, .language = language});
+                      }});
+    customerScreensSettle();
+    if (more) more(kiosk);
+    customerScreensSettle();
+    save(&window, name);
+  };
+  kioskWindow("kiosk", {});
+  kioskWindow("kiosk-pin", [](SelfAddCustomer* k) { k->showPinPanel(); });
+  kioskWindow("kiosk-turkish", [](SelfAddCustomer* k) { k->openLanguage(Language::turkish); });
+}
+
+}  // namespace korvanto::screens
