@@ -141,6 +141,8 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   ASSERT_TRUE(click("welcome.firstShop"));
   ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
   for (auto [name, value] : {std::pair{"firstShop.shopName", "Handy Klinik"},
+                             {"firstShop.firstName", "Clara"},
+                             {"firstShop.lastName", "Chef"},
                              {"firstShop.email", "chef@example.de"},
                              {"firstShop.password", "passwort123"},
                              {"firstShop.repeat", "passwort123"}})
