@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,41 +16,19 @@
 #include "components/message_bar.h"
 #include "components/settings_grid.h"
 #include "components/theme.h"
+#include "features/administration/common/admin_page.h"
 
 namespace korvanto {
-namespace {
-
-QLabel* backupText(const QString& text, const char* kind, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  setKind(label, kind);
-  return label;
-}
-
-}  // namespace
 
 BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions options,
                            QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), options_(std::move(options)) {
-  setObjectName(QStringLiteral("backup"));
-  setKind(this, "page");
-  setAttribute(Qt::WA_StyledBackground);
-  bar_ = new CustomAppBar(QStringLiteral("backup"), [this] { back(); }, this);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  setKind(scroll, "plain");
-  auto* body = new QWidget;
-  auto* outer = new QHBoxLayout(body);
-  outer->setContentsMargins(16, 24, 16, 24);
-  auto* content = new QWidget(body);
-  content->setMaximumWidth(760);
-  outer->addStretch(1);
-  outer->addWidget(content, 100, Qt::AlignTop);
-  outer->addStretch(1);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  AdminPage frame = buildAdminPage(this, QStringLiteral("backup"), [this] { back(); }, 760);
+  bar_ = frame.bar;
+  loading_ = frame.loading;
+  QWidget* content = frame.content;
+  QVBoxLayout* column = frame.column;
+  column->setSpacing(0);
 
   // The choice
   choice_ = new SettingsGrid(
@@ -75,8 +52,8 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   auto* mode = new QVBoxLayout(mode_);
   mode->setContentsMargins(24, 20, 24, 24);
   mode->setSpacing(8);
-  modeTitle_ = backupText(QString(), "subheading", mode_);
-  modeText_ = backupText(QString(), "muted", mode_);
+  modeTitle_ = adminText(QString(), "subheading", mode_);
+  modeText_ = adminText(QString(), "muted", mode_);
   mode->addWidget(modeTitle_);
   mode->addWidget(modeText_);
 
@@ -100,8 +77,8 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
                          "tool", pickRow_);
   pickLine->addWidget(pick_, 0, Qt::AlignTop);
   auto* pickTexts = new QVBoxLayout;
-  pickTexts->addWidget(backupText(QStringLiteral("Backup Datei wählen"), "fieldLabel", pickRow_));
-  path_ = backupText(QString(), "muted", pickRow_);
+  pickTexts->addWidget(adminText(QStringLiteral("Backup Datei wählen"), "fieldLabel", pickRow_));
+  path_ = adminText(QString(), "muted", pickRow_);
   path_->setObjectName(QStringLiteral("backup.path"));
   path_->setTextFormat(Qt::PlainText);
   pickTexts->addWidget(path_);
@@ -120,7 +97,7 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
     connect(box, &QCheckBox::clicked, this, [this, category](bool on) {
       bloc_->add(ChangeSelection{category, on});
     });
-    auto* note = backupText(QStringLiteral("Daten nicht in der Backupdatei"), "muted", categories_);
+    auto* note = adminText(QStringLiteral("Daten nicht in der Backupdatei"), "muted", categories_);
     note->setContentsMargins(28, 0, 0, 4);
     rows->addWidget(box);
     rows->addWidget(note);
@@ -135,14 +112,6 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   mode->addWidget(action_);
   column->addWidget(mode_);
   column->addStretch(1);
-  scroll->setWidget(body);
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  page->addWidget(bar_);
-  page->addWidget(scroll, 1);
-  loading_ = new LoadingOverlay(QStringLiteral("backup.loading"), this);
 
   bloc_->bind(this, [this](const BackupState& state) { render(state); });
 }

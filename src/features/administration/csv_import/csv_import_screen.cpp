@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,49 +16,24 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
+#include "features/administration/common/admin_page.h"
 
 namespace korvanto {
-namespace {
-
-QLabel* csvImportText(const QString& text, const char* kind, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  setKind(label, kind);
-  return label;
-}
-
-}  // namespace
 
 CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
                                  CsvImportScreenOptions options, QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), options_(std::move(options)) {
-  setObjectName(QStringLiteral("csvImport"));
-  setKind(this, "page");
-  setAttribute(Qt::WA_StyledBackground);
-
-  bar_ = new CustomAppBar(
-      QStringLiteral("csvImport"),
+  AdminPage frame = buildAdminPage(
+      this, QStringLiteral("csvImport"),
       [this] {
         if (options_.onBack) options_.onBack();
       },
-      this);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  setKind(scroll, "plain");
-  auto* body = new QWidget;
-  auto* outer = new QHBoxLayout(body);
-  outer->setContentsMargins(16, 24, 16, 24);
-  auto* content = new QWidget(body);
-  content->setMaximumWidth(960);
-  outer->addStretch(1);
-  outer->addWidget(content, 100);
-  outer->addStretch(1);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+      960);
+  bar_ = frame.bar;
+  loading_ = frame.loading;
+  QWidget* content = frame.content;
+  QWidget* body = content;
+  QVBoxLayout* column = frame.column;
 
   // Step 1
   auto* stepOne = new QFrame(content);
@@ -67,8 +41,8 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   auto* one = new QVBoxLayout(stepOne);
   one->setContentsMargins(24, 20, 24, 20);
   one->setSpacing(8);
-  one->addWidget(csvImportText(QStringLiteral("Schritt 1: Datei auswählen"), "subheading", body));
-  one->addWidget(csvImportText(
+  one->addWidget(adminText(QStringLiteral("Schritt 1: Datei auswählen"), "subheading", body));
+  one->addWidget(adminText(
       QStringLiteral("Wählen Sie eine CSV-Datei von Ihrem PC aus, die Sie importieren möchten."),
       "muted", body));
   auto* pickRow = new QHBoxLayout;
@@ -78,8 +52,8 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   pickRow->addWidget(pick_, 0, Qt::AlignTop);
   auto* pickTexts = new QVBoxLayout;
   pickTexts->setSpacing(2);
-  pickTexts->addWidget(csvImportText(QStringLiteral("CSV-Datei wählen"), "fieldLabel", body));
-  path_ = csvImportText(QString(), "muted", body);
+  pickTexts->addWidget(adminText(QStringLiteral("CSV-Datei wählen"), "fieldLabel", body));
+  path_ = adminText(QString(), "muted", body);
   path_->setObjectName(QStringLiteral("csvImport.path"));
   path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pickTexts->addWidget(path_);
@@ -99,8 +73,8 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   mapping->setContentsMargins(24, 20, 24, 20);
   mapping->setSpacing(8);
   mappingColumn->addWidget(stepTwo);
-  mapping->addWidget(csvImportText(QStringLiteral("Schritt 2: Spalten zuordnen"), "subheading", body));
-  mapping->addWidget(csvImportText(
+  mapping->addWidget(adminText(QStringLiteral("Schritt 2: Spalten zuordnen"), "subheading", body));
+  mapping->addWidget(adminText(
       QStringLiteral("Ordnen Sie den geforderten Eigenschaften die entsprechenden Spalten aus der "
                      "CSV-Datei zu.\nEigenschaften, die mit einem Stern gekennzeichnet sind, muss "
                      "eine Spalte aus der CSV-Datei zugeordnet werden."),
@@ -119,8 +93,8 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   upload->setSpacing(8);
   mappingColumn->addWidget(stepThree);
   mapping = upload;
-  mapping->addWidget(csvImportText(QStringLiteral("Schritt 3: Daten Hochladen"), "subheading", body));
-  mapping->addWidget(csvImportText(
+  mapping->addWidget(adminText(QStringLiteral("Schritt 3: Daten Hochladen"), "subheading", body));
+  mapping->addWidget(adminText(
       QStringLiteral("Wenn Sie mit der Zuordnung der Spalten zufrieden sind, wählen Sie aus, ob Sie "
                      "bestehende Daten überschreiben wollen und klicken Sie auf den "
                      "Importieren-Button und warten Sie, bis der Import abgeschlossen ist."),
@@ -129,13 +103,13 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   wipe_->setObjectName(QStringLiteral("csvImport.wipe"));
   connect(wipe_, &QCheckBox::toggled, this, [this](bool on) { bloc_->add(SetWipe{on}); });
   mapping->addWidget(wipe_);
-  mapping->addWidget(csvImportText(
+  mapping->addWidget(adminText(
       QStringLiteral("Wenn Sie \"Daten überschreiben\" aktivieren, werden alle bestehenden Daten "
                      "gelöscht, und durch den Inhalt der CSV-Datei ersetzt. Andernfalls werden "
                      "bestehende Daten aktualisiert und neue hinzugefügt.\nZur Sicherheit würden "
                      "wir Ihnen ein Backup unter Einstellungen > Backups empfehlen."),
       "muted", body));
-  mapping->addWidget(csvImportText(
+  mapping->addWidget(adminText(
       QStringLiteral("Unter Umständen kann es nötig sein, dass die Statistiken in den "
                      "Einstellungen unter Allgemeine Einstellungen > Statistiken neu berechnet "
                      "werden müssen"),
@@ -148,14 +122,6 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   mapping_->hide();
   column->addWidget(mapping_);
   column->addStretch(1);
-  scroll->setWidget(body);
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  page->addWidget(bar_);
-  page->addWidget(scroll, 1);
-  loading_ = new LoadingOverlay(QStringLiteral("csvImport.loading"), this);
 
   bloc_->bind(this, [this](const CsvImportState& state) { render(state); });
 }
@@ -211,17 +177,17 @@ void CsvImportScreen::rebuildColumns(const CsvImportState& state) {
     rows->setSpacing(4);
     auto* title = new QHBoxLayout;
     title->setSpacing(4);
-    title->addWidget(csvImportText(QString::fromStdString(attribute.label), "fieldLabel", block));
+    title->addWidget(adminText(QString::fromStdString(attribute.label), "fieldLabel", block));
     if (attribute.required) {
-      auto* star = csvImportText(QStringLiteral("*"), "fieldRequired", block);
+      auto* star = adminText(QStringLiteral("*"), "fieldRequired", block);
       star->setToolTip(QStringLiteral("Pflichtfeld\nWählen Sie eine Spalte aus"));
       title->addWidget(star);
     }
     title->addStretch(1);
     rows->addLayout(title);
     if (attribute.hint)
-      rows->addWidget(csvImportText(QString::fromStdString(*attribute.hint), "muted", block));
-    rows->addWidget(csvImportText(QStringLiteral("Spalte in der CSV-Datei:"), "muted", block));
+      rows->addWidget(adminText(QString::fromStdString(*attribute.hint), "muted", block));
+    rows->addWidget(adminText(QStringLiteral("Spalte in der CSV-Datei:"), "muted", block));
     auto* combo = new QComboBox(block);
     combo->setObjectName(QStringLiteral("csvImport.column.%1").arg(i));
     for (const std::string& header : *state.csvColumns)

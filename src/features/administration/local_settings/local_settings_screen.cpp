@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "features/administration/common/admin_page.h"
 #include "core/number_text.h"
 
 namespace korvanto {
@@ -46,32 +46,18 @@ void setLocalSwitch(QCheckBox* box, bool on, const QString& onText, const QStrin
 LocalSettingsScreen::LocalSettingsScreen(std::shared_ptr<LocalSettingsBloc> bloc,
                                          LocalSettingsScreenOptions options, QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), options_(std::move(options)) {
-  setObjectName(QStringLiteral("localSettings"));
-  setKind(this, "page");
-  setAttribute(Qt::WA_StyledBackground);
-
-  auto* bar = new CustomAppBar(
-      QStringLiteral("localSettings"),
+  AdminPage frame = buildAdminPage(
+      this, QStringLiteral("localSettings"),
       [this] {
         if (options_.onBack) options_.onBack();
       },
-      this);
-  bar->setTitle(QStringLiteral("Lokale Einstellungen"));
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  setKind(scroll, "plain");
-  auto* body = new QWidget;
-  auto* outer = new QHBoxLayout(body);
-  outer->setContentsMargins(16, 24, 16, 24);
-  auto* card = new QFrame(body);
+      720);
+  frame.bar->setTitle(QStringLiteral("Lokale Einstellungen"));
+  loading_ = frame.loading;
+  auto* card = new QFrame(frame.content);
   card->setObjectName(QStringLiteral("localSettings.form"));
   setKind(card, "card");
-  card->setMaximumWidth(720);
-  outer->addStretch(1);
-  outer->addWidget(card, 100, Qt::AlignTop);
-  outer->addStretch(1);
+  frame.column->addWidget(card);
 
   pad_ = new CustomTextField(
       QStringLiteral("localSettings.pad"),
@@ -113,14 +99,6 @@ LocalSettingsScreen::LocalSettingsScreen(std::shared_ptr<LocalSettingsBloc> bloc
       QStringLiteral("localSettings.save"),
       {.text = QStringLiteral("Lokale Einstellungen"), .saveSuffix = true}, [this] { save(); },
       card));
-  scroll->setWidget(body);
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  page->addWidget(bar);
-  page->addWidget(scroll, 1);
-  loading_ = new LoadingOverlay(QStringLiteral("localSettings.loading"), this);
 
   bloc_->bind(this, [this](const LocalSettingsState& state) { render(state); });
 }

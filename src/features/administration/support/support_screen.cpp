@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "components/app_bar.h"
@@ -14,38 +13,23 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "features/administration/common/admin_page.h"
 
 namespace korvanto {
 
 SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<void()> onBack,
                              QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), onBack_(std::move(onBack)) {
-  setObjectName(QStringLiteral("support"));
-  setKind(this, "page");
-  setAttribute(Qt::WA_StyledBackground);
-
-  auto* bar = new CustomAppBar(
-      QStringLiteral("support"),
+  AdminPage frame = buildAdminPage(
+      this, QStringLiteral("support"),
       [this] {
         if (onBack_) onBack_();
       },
-      this);
-  bar->setTitle(QStringLiteral("Support"));
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  setKind(scroll, "plain");
-  auto* body = new QWidget;
-  auto* outer = new QHBoxLayout(body);
-  outer->setContentsMargins(16, 24, 16, 24);
-  auto* content = new QWidget(body);
-  content->setMaximumWidth(760);
-  outer->addStretch(1);
-  outer->addWidget(content, 100, Qt::AlignTop);
-  outer->addStretch(1);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+      760);
+  frame.bar->setTitle(QStringLiteral("Support"));
+  loading_ = frame.loading;
+  QWidget* content = frame.content;
+  QVBoxLayout* column = frame.column;
   column->setSpacing(12);
 
   auto* picture = new QLabel(content);
@@ -59,10 +43,8 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
         QStringLiteral("Wählen Sie zunächst den Typ Ihrer Anfrage aus, damit wir uns schneller um "
                        "Ihr Anliegen kümmern können,\nund geben Sie dann unten die geforderten Daten "
                        "ein.")}) {
-    auto* text = new QLabel(line, content);
-    text->setWordWrap(true);
+    auto* text = adminText(line, "muted", content);
     text->setAlignment(Qt::AlignHCenter);
-    setKind(text, "muted");
     column->addWidget(text);
   }
 
@@ -118,14 +100,6 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
                                    {.text = QStringLiteral("Anfrage absenden"), .icon = Icon::send},
                                    [this] { send(); }, card));
   column->addWidget(card);
-  scroll->setWidget(body);
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  page->addWidget(bar);
-  page->addWidget(scroll, 1);
-  loading_ = new LoadingOverlay(QStringLiteral("support.loading"), this);
 
   bloc_->bind(this, [this](const SupportState& state) { render(state); });
 }

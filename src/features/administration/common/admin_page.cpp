@@ -1,0 +1,61 @@
+#include "features/administration/common/admin_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/app_bar.h"
+#include "components/loading_overlay.h"
+#include "components/theme.h"
+
+namespace korvanto {
+
+AdminPage buildAdminPage(QWidget* page, const QString& name, std::function<void()> onBack,
+                         int maxWidth) {
+  page->setObjectName(name);
+  setKind(page, "page");
+  page->setAttribute(Qt::WA_StyledBackground);
+  AdminPage out;
+  out.bar = new CustomAppBar(
+      name,
+      [onBack = std::move(onBack)] {
+        if (onBack) onBack();
+      },
+      page);
+
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  setKind(scroll, "plain");
+  auto* body = new QWidget;
+  auto* outer = new QHBoxLayout(body);
+  outer->setContentsMargins(16, 24, 16, 24);
+  out.content = new QWidget(body);
+  out.content->setMaximumWidth(maxWidth);
+  outer->addStretch(1);
+  outer->addWidget(out.content, 100, Qt::AlignTop);
+  outer->addStretch(1);
+  out.column = new QVBoxLayout(out.content);
+  out.column->setContentsMargins(0, 0, 0, 0);
+  out.column->setSpacing(16);
+  scroll->setWidget(body);
+
+  auto* frame = new QVBoxLayout(page);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+  frame->addWidget(out.bar);
+  frame->addWidget(scroll, 1);
+  out.loading = new LoadingOverlay(name + QStringLiteral(".loading"), page);
+  return out;
+}
+
+QLabel* adminText(const QString& text, const char* kind, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  setKind(label, kind);
+  return label;
+}
+
+}  // namespace korvanto
