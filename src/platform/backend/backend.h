@@ -122,6 +122,10 @@ class BackendClient {
 // The process-wide client, made on first use: the embedded backend in the data folder
 // when no endpoint is set, else the client of the server at ENDPOINT.
 std::shared_ptr<BackendClient> client();
+// A client for the pages customers and partners use (kiosk, portal, pad, television):
+// the same folder or server, but it restores and stores no staff sign-in, so such a
+// page never acts as the staff member signed in on this computer. A new one per call.
+std::shared_ptr<BackendClient> guestClient();
 
 // Query texts in their serialised form: compact JSON with method, attribute and values.
 namespace Query {

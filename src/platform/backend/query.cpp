@@ -36,6 +36,11 @@ std::shared_ptr<BackendClient> client() {
   return instance;
 }
 
+std::shared_ptr<BackendClient> guestClient() {
+  if (!config::backendEndpoint().empty()) return RemoteBackendClient::guestFromSettings();
+  return EmbeddedBackend::open(config::dataDir(), EmbeddedBackend::Options{.persistSession = false});
+}
+
 namespace {
 struct Registry {
   std::mutex mutex;

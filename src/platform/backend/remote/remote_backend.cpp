@@ -132,6 +132,14 @@ std::shared_ptr<RemoteBackendClient> RemoteBackendClient::fromSettings() {
   return open(std::move(o));
 }
 
+std::shared_ptr<RemoteBackendClient> RemoteBackendClient::guestFromSettings() {
+  Options o;
+  o.endpoint = config::backendEndpoint();
+  o.projectId = config::projectId();
+  o.caFile = config::valueOr("BACKEND_CA_FILE", "");
+  return open(std::move(o));
+}
+
 RemoteBackendClient::~RemoteBackendClient() {
   std::shared_ptr<remote::RealtimeHub> hub;
   {

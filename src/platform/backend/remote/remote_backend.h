@@ -59,6 +59,8 @@ class RemoteBackendClient : public BackendClient {
   // The client the settings ask for: ENDPOINT, PROJECT_ID, BACKEND_CA_FILE, with the
   // session in "remote-session" in the data folder.
   static std::shared_ptr<RemoteBackendClient> fromSettings();
+  // The same server for a guest page: no session restored or kept.
+  static std::shared_ptr<RemoteBackendClient> guestFromSettings();
   ~RemoteBackendClient() override;
   RemoteBackendClient(const RemoteBackendClient&) = delete;
   RemoteBackendClient& operator=(const RemoteBackendClient&) = delete;
