@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   // The one backend client; every repository is made from it here and handed on.
   deps.repositories = makeRepositories(client);
   deps.client = client;
+  deps.guestRepositories = [] { return makeRepositories(backend::guestClient()); };
   if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client))
     deps.localServer = embedded->elevated();
   // A strict shop gets the attributes this version writes before anything is written.

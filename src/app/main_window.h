@@ -27,6 +27,9 @@ struct AppDeps {
   std::function<void(const QUrl&)> openUrl;
   // Base address of the customer front end (the tracking route); "" when not set up.
   QString customerFrontend;
+  // Repositories for the pages customers and partners use (kiosk, portal): over a client
+  // that shares no staff sign-in. Called once per such page; none: those pages refuse.
+  std::function<Repositories()> guestRepositories;
 };
 
 class MainWindow : public QMainWindow {
