@@ -1,8 +1,6 @@
 #include "features/jobs/dialogs/external_kva_dialog.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/clipboard.h"
 #include "components/icons.h"
 #include "components/message_bar.h"
 #include "components/price_box.h"
@@ -149,7 +148,7 @@ void ExternalKVADialog::answer(bool accepted) {
 }
 
 void ExternalKVADialog::copyDescription() {
-  QGuiApplication::clipboard()->setText(QString::fromStdString(kva_.description));
+  copyToClipboard(QString::fromStdString(kva_.description));
   MessageBar::show(parentWidget() ? parentWidget() : this, QStringLiteral("Kopiert"),
                    QStringLiteral("Die Beschreibung wurde in die Zwischenablage kopiert"));
 }
