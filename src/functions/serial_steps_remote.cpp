@@ -4,10 +4,12 @@
 #include <random>
 #include <thread>
 
+#include "core/logger.h"
 #include "functions/remote_provisioning.h"
 #include "functions/schema.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto {
 namespace {
@@ -31,11 +33,18 @@ long long serialRemoteNextUntil(long long leaseEnd, long long read) {
   return (std::max(leaseEnd, read + 1) + spread) | 1;
 }
 
+const char* const kSerialRemoteBusy =
+    "Der Shop ist gerade mit einem anderen Schritt beschäftigt. Bitte erneut versuchen.";
+
 }  // namespace
 
-RemoteSerialServer::RemoteSerialServer(std::shared_ptr<backend::BackendClient> client,
+RemoteSerialServer::RemoteSerialServer(std::shared_ptr<backend::RemoteBackendClient> client,
                                        backend::RemoteAdmin& admin, Timing timing)
     : client_(std::move(client)), admin_(admin), timing_(timing) {}
+
+std::shared_ptr<backend::BackendClient> RemoteSerialServer::client() {
+  return client_;
+}
 
 std::string RemoteSerialServer::databaseTeam(const std::string& database) {
   const auto stores = client_->listDocuments(
@@ -99,7 +108,84 @@ void RemoteSerialServer::unlock(const std::string& database, long long until) {
   }
 }
 
-void RemoteSerialServer::exclusive(const std::string& database, const std::function<void()>& work) {
+bool RemoteSerialServer::stillHeld(const std::string& database, long long until) {
+  return serialRemoteUntil(client_->getDocument(ids::globalDatabase, schema::kSerialLocks,
+                                                database, {})) == until;
+}
+
+void RemoteSerialServer::rollBack(const std::string& transactionId) {
+  try {
+    client_->updateTransaction(transactionId, false);
+  } catch (const backend::BackendException& e) {
+    // Unreachable or already ended: uncommitted, it ends with its idle time-out.
+    logger().e("Transaktion " + transactionId + " nicht zurückgerollt: ", e);
+  }
+}
+
+bool RemoteSerialServer::settle(const std::string& transactionId) {
+  const auto giveUp = std::chrono::steady_clock::now() + timing_.settle;
+  bool rolledBackHere = false;
+  for (;;) {
+    std::string status;
+    try {
+      status = client_->getTransaction(transactionId).at("status").get<std::string>();
+    } catch (const backend::BackendException& e) {
+      if (e.code() != 0) throw;
+    }
+    if (status == "committed") return true;
+    if (status == "rolled_back" && rolledBackHere) return false;
+    if (status == "failed" || status == "rolled_back")
+      throw backend::BackendException(
+          500, "transaction_failed",
+          "Der Schritt wurde nicht ausgeführt: der Server konnte ihn nicht abschließen.");
+    if (status == "pending") {
+      // The commit has not arrived: rolled back, it never can. Should it arrive first, the
+      // server refuses the rollback and the next look finds it committed.
+      try {
+        client_->updateTransaction(transactionId, false);
+        rolledBackHere = true;
+      } catch (const backend::BackendException& e) {
+        if (e.code() != 0 && e.code() != 400 && e.code() != 409) throw;
+      }
+      continue;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      logger().e("Ausgang der Transaktion " + transactionId + " unbekannt (" + status + ")");
+      throw backend::BackendException(
+          0, "general_server_error",
+          "Der Server hat den Abschluss des Schritts nicht bestätigt; ob er ausgeführt wurde, "
+          "steht nicht fest.");
+    }
+    std::this_thread::sleep_for(timing_.pause);
+  }
+}
+
+bool RemoteSerialServer::runCommitted(const std::string& database, long long until,
+                                      const StepWork& work, bool last) {
+  const std::string id = client_->createTransaction().at("$id").get<std::string>();
+  try {
+    work(client_->inTransaction(id));
+    // A step that outlived its lease may have a successor by now: it does not commit
+    // over what that one read.
+    if (!stillHeld(database, until))
+      throw backend::BackendException(503, "general_server_error", kSerialRemoteBusy);
+  } catch (...) {
+    rollBack(id);
+    throw;
+  }
+  try {
+    const Json done = client_->updateTransaction(id, true);
+    return done.at("status") == "committed" || settle(id);
+  } catch (const backend::BackendException& e) {
+    // Refused: nothing was written. A document changed beside the step since it read it
+    // (409) is read again by the next attempt.
+    if (e.code() == 409 && !last) return false;
+    if (e.code() != 0) throw;
+    return settle(id);
+  }
+}
+
+void RemoteSerialServer::exclusive(const std::string& database, const StepWork& work) {
   const std::string holder = backend::uniqueId();
   const auto giveUp = std::chrono::steady_clock::now() + timing_.wait;
   long long until = 0;
@@ -109,9 +195,7 @@ void RemoteSerialServer::exclusive(const std::string& database, const std::funct
       break;
     }
     if (std::chrono::steady_clock::now() > giveUp)
-      throw backend::BackendException(
-          503, "general_server_error",
-          "Der Shop ist gerade mit einem anderen Schritt beschäftigt. Bitte erneut versuchen.");
+      throw backend::BackendException(503, "general_server_error", kSerialRemoteBusy);
     std::this_thread::sleep_for(timing_.pause);
   }
   struct Release {
@@ -120,7 +204,12 @@ void RemoteSerialServer::exclusive(const std::string& database, const std::funct
     long long until;
     ~Release() { self.unlock(database, until); }
   } release{*this, database, until};
-  work();
+  // A commit that never arrived or met a conflict wrote nothing: the step runs once more.
+  for (int attempt = 0; attempt < 2; ++attempt)
+    if (runCommitted(database, until, work, attempt > 0)) return;
+  throw backend::BackendException(
+      0, "general_server_error",
+      "Der Schritt wurde nicht ausgeführt: der Server war nicht zu erreichen.");
 }
 
 }  // namespace korvanto

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "functions/job/job_fixture.h"
+#include "functions/schema.h"
+#include "functions/serial_steps_remote.h"
 #include "platform/backend/remote/appwrite_test_server.h"
+#include "platform/backend/remote/remote_admin.h"
 #include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto::test {
@@ -56,6 +59,28 @@ class RemoteShopTest : public JobTest {
     o.reconnectDelays = {std::chrono::milliseconds(50), std::chrono::milliseconds(200)};
     o.subscribeWait = std::chrono::seconds(3);
     return o;
+  }
+  // The serial steps run as on a real server: in a function runtime beside it, over a
+  // client with the server's key, under the shop's lock and in a database transaction.
+  void runStepsOnTheServer(RemoteSerialServer::Timing timing = {std::chrono::seconds(5),
+                                                                std::chrono::seconds(20),
+                                                                std::chrono::milliseconds(10),
+                                                                std::chrono::seconds(5)}) {
+    try {
+      server->createCollection(ids::globalDatabase, schema::kSerialLocks, "serialLocks");
+    } catch (const backend::BackendException& e) {
+      if (e.code() != 409) throw;
+    }
+    auto o = options();
+    o.apiKey = AppwriteTestServer::kApiKey;
+    appwrite->setRuntime([o, timing](const std::string& functionId,
+                                     const backend::FunctionCall& call)
+                             -> std::optional<std::string> {
+      if (functionId != ids::serialStepsFunction) return std::nullopt;
+      auto admin = backend::RemoteAdmin::open({o.endpoint, o.projectId, o.apiKey});
+      RemoteSerialServer steps(backend::RemoteBackendClient::open(o), *admin, timing);
+      return answerSerialStep(call, steps);
+    });
   }
   std::shared_ptr<backend::RemoteBackendClient> remoteGuest() {
     return backend::RemoteBackendClient::open(options());

@@ -1,0 +1,154 @@
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/remote/remote_backend.h"
+#include "platform/backend/remote/remote_internal.h"
+#include "platform/http/http_client.h"
+
+// The server's database transactions: create, read back, commit or roll back, and a
+// client view whose document calls go through one transaction.
+
+namespace korvanto::backend {
+
+namespace {
+
+std::string rtxPath(const std::string& transactionId) {
+  if (transactionId.empty() || transactionId == "." || transactionId == "..")
+    throw BackendException(404, "transaction_not_found",
+                           "Transaction with the requested ID could not be found.");
+  return "/databases/transactions/" + http::percentEncode(transactionId);
+}
+
+Json rtxChecked(Json answer) {
+  if (!answer.contains("$id") || !answer["$id"].is_string() || !answer.contains("status") ||
+      !answer["status"].is_string())
+    throw BackendException(0, "general_server_error",
+                           "Der Server hat eine unverständliche Antwort gesendet.");
+  return answer;
+}
+
+}  // namespace
+
+namespace remote {
+
+class TransactionClient : public BackendClient {
+ public:
+  TransactionClient(std::shared_ptr<RemoteBackendClient> base, std::string transactionId)
+      : base_(std::move(base)), txn_(std::move(transactionId)) {}
+
+  DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
+                             const std::vector<std::string>& queries) override {
+    return base_->listDocumentsIn(txn_, databaseId, collectionId, queries);
+  }
+  Json getDocument(const std::string& databaseId, const std::string& collectionId,
+                   const std::string& documentId,
+                   const std::vector<std::string>& queries) override {
+    return base_->getDocumentIn(txn_, databaseId, collectionId, documentId, queries);
+  }
+  Json createDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions) override {
+    // The id is known before the commit, whatever the staging answer holds.
+    const std::string id = documentId == "unique()" ? uniqueId() : documentId;
+    Json made = base_->createDocumentIn(txn_, databaseId, collectionId, id, data, permissions);
+    if (!made.contains("$id")) made["$id"] = id;
+    return made;
+  }
+  Json updateDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions) override {
+    return base_->updateDocumentIn(txn_, databaseId, collectionId, documentId, data, permissions);
+  }
+  void deleteDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId) override {
+    base_->deleteDocumentIn(txn_, databaseId, collectionId, documentId);
+  }
+  Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
+                                  const std::string& documentId, const std::string& attribute,
+                                  double value, std::optional<double> max) override {
+    return base_->changeAttributeIn(txn_, databaseId, collectionId, documentId, attribute, value,
+                                    max, true);
+  }
+  Json decrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
+                                  const std::string& documentId, const std::string& attribute,
+                                  double value, std::optional<double> min) override {
+    return base_->changeAttributeIn(txn_, databaseId, collectionId, documentId, attribute, value,
+                                    min, false);
+  }
+
+  // Files, functions, realtime and accounts have no transaction.
+  Json createFile(const std::string& bucketId, const std::string& fileId,
+                  const std::string& fileName, const std::string& bytes,
+                  const std::optional<std::vector<std::string>>& permissions) override {
+    return base_->createFile(bucketId, fileId, fileName, bytes, permissions);
+  }
+  std::string getFileDownload(const std::string& bucketId, const std::string& fileId) override {
+    return base_->getFileDownload(bucketId, fileId);
+  }
+  void deleteFile(const std::string& bucketId, const std::string& fileId) override {
+    base_->deleteFile(bucketId, fileId);
+  }
+  Json createExecution(const std::string& functionId, const std::string& body,
+                       bool async) override {
+    return base_->createExecution(functionId, body, async);
+  }
+  Json getExecution(const std::string& functionId, const std::string& executionId) override {
+    return base_->getExecution(functionId, executionId);
+  }
+  std::shared_ptr<Subscription> subscribe(const std::vector<std::string>& channels,
+                                          RealtimeCallback callback) override {
+    return base_->subscribe(channels, std::move(callback));
+  }
+  Json createEmailPasswordSession(const std::string& email, const std::string& password) override {
+    return base_->createEmailPasswordSession(email, password);
+  }
+  Json getAccount() override { return base_->getAccount(); }
+  void deleteSession(const std::string& sessionId) override { base_->deleteSession(sessionId); }
+  Json listTeams(const std::vector<std::string>& queries) override {
+    return base_->listTeams(queries);
+  }
+  Json listMemberships(const std::string& teamId,
+                       const std::vector<std::string>& queries) override {
+    return base_->listMemberships(teamId, queries);
+  }
+
+ private:
+  std::shared_ptr<RemoteBackendClient> base_;
+  std::string txn_;
+};
+
+}  // namespace remote
+
+Json RemoteBackendClient::createTransaction(std::chrono::seconds idle) {
+  remote::Call call;
+  call.method = "POST";
+  call.path = "/databases/transactions";
+  call.json = Json{{"ttl", idle.count()}}.dump();
+  call.timeout = options_.requestTimeout;
+  return rtxChecked(transport_->json(call));
+}
+
+Json RemoteBackendClient::getTransaction(const std::string& transactionId) {
+  remote::Call call;
+  call.path = rtxPath(transactionId);
+  call.timeout = options_.requestTimeout;
+  call.idempotent = true;
+  return rtxChecked(transport_->json(call));
+}
+
+Json RemoteBackendClient::updateTransaction(const std::string& transactionId, bool commit) {
+  remote::Call call;
+  call.method = "PATCH";
+  call.path = rtxPath(transactionId);
+  call.json = Json{{commit ? "commit" : "rollback", true}}.dump();
+  call.timeout = options_.requestTimeout;
+  // Not idempotent: a commit whose answer was lost is looked up, never sent again.
+  return rtxChecked(transport_->json(call));
+}
+
+std::shared_ptr<BackendClient> RemoteBackendClient::inTransaction(
+    const std::string& transactionId) {
+  rtxPath(transactionId);
+  return std::make_shared<remote::TransactionClient>(
+      shared_from_this(), transactionId);
+}
+
+}  // namespace korvanto::backend
