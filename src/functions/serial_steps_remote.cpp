@@ -9,6 +9,7 @@
 #include "functions/schema.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/forwarding_client.h"
 #include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto {
@@ -32,6 +33,36 @@ long long serialRemoteNextUntil(long long leaseEnd, long long read) {
   const long long spread = static_cast<long long>(random() % 1000) * 2;
   return (std::max(leaseEnd, read + 1) + spread) | 1;
 }
+
+class SerialStepsHereClient : public backend::ForwardingClient {
+ public:
+  SerialStepsHereClient(std::shared_ptr<backend::RemoteBackendClient> keyed,
+                        backend::RemoteAdmin& admin)
+      : ForwardingClient(keyed), keyed_(std::move(keyed)), admin_(admin) {}
+
+  Json createExecution(const std::string& functionId, const std::string& body,
+                       bool async) override {
+    if (functionId != ids::serialStepsFunction)
+      return ForwardingClient::createExecution(functionId, body, async);
+    RemoteSerialServer steps(keyed_, admin_);
+    // The server's own rights: no member whose teams would be checked.
+    const std::string answer = answerSerialStep({backend::Caller{}, body, keyed_}, steps);
+    const std::string now = backend::serverTimestamp();
+    return Json{{"$id", backend::uniqueId()},
+                {"$createdAt", now},
+                {"$updatedAt", now},
+                {"functionId", functionId},
+                {"status", "completed"},
+                {"responseStatusCode", 200},
+                {"responseBody", answer},
+                {"errors", ""},
+                {"duration", 0}};
+  }
+
+ private:
+  std::shared_ptr<backend::RemoteBackendClient> keyed_;
+  backend::RemoteAdmin& admin_;
+};
 
 const char* const kSerialRemoteBusy =
     "Der Shop ist gerade mit einem anderen Schritt beschäftigt. Bitte erneut versuchen.";
@@ -210,6 +241,11 @@ void RemoteSerialServer::exclusive(const std::string& database, const StepWork& 
   throw backend::BackendException(
       0, "general_server_error",
       "Der Schritt wurde nicht ausgeführt: der Server war nicht zu erreichen.");
+}
+
+std::shared_ptr<backend::BackendClient> serialStepsHere(
+    std::shared_ptr<backend::RemoteBackendClient> keyed, backend::RemoteAdmin& admin) {
+  return std::make_shared<SerialStepsHereClient>(std::move(keyed), admin);
 }
 
 }  // namespace korvanto

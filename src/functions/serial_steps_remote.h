@@ -68,4 +68,11 @@ class RemoteSerialServer : public SerialServer {
   Timing timing_;
 };
 
+// A client with the server's key whose serial steps run here, in this process, as the
+// function runtime beside the server runs them; every other call goes to the server. For
+// the administration tool: the runtime serves a step only for a signed-in member, and a
+// key is none.
+std::shared_ptr<backend::BackendClient> serialStepsHere(
+    std::shared_ptr<backend::RemoteBackendClient> keyed, backend::RemoteAdmin& admin);
+
 }  // namespace korvanto

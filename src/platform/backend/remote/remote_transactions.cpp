@@ -1,4 +1,5 @@
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/forwarding_client.h"
 #include "platform/backend/remote/remote_backend.h"
 #include "platform/backend/remote/remote_internal.h"
 #include "platform/http/http_client.h"
@@ -29,10 +30,11 @@ Json rtxChecked(Json answer) {
 
 namespace remote {
 
-class TransactionClient : public BackendClient {
+// Document calls in the transaction; files, functions, realtime and accounts have none.
+class TransactionClient : public ForwardingClient {
  public:
   TransactionClient(std::shared_ptr<RemoteBackendClient> base, std::string transactionId)
-      : base_(std::move(base)), txn_(std::move(transactionId)) {}
+      : ForwardingClient(base), base_(std::move(base)), txn_(std::move(transactionId)) {}
 
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
                              const std::vector<std::string>& queries) override {
@@ -72,42 +74,6 @@ class TransactionClient : public BackendClient {
                                   double value, std::optional<double> min) override {
     return base_->changeAttributeIn(txn_, databaseId, collectionId, documentId, attribute, value,
                                     min, false);
-  }
-
-  // Files, functions, realtime and accounts have no transaction.
-  Json createFile(const std::string& bucketId, const std::string& fileId,
-                  const std::string& fileName, const std::string& bytes,
-                  const std::optional<std::vector<std::string>>& permissions) override {
-    return base_->createFile(bucketId, fileId, fileName, bytes, permissions);
-  }
-  std::string getFileDownload(const std::string& bucketId, const std::string& fileId) override {
-    return base_->getFileDownload(bucketId, fileId);
-  }
-  void deleteFile(const std::string& bucketId, const std::string& fileId) override {
-    base_->deleteFile(bucketId, fileId);
-  }
-  Json createExecution(const std::string& functionId, const std::string& body,
-                       bool async) override {
-    return base_->createExecution(functionId, body, async);
-  }
-  Json getExecution(const std::string& functionId, const std::string& executionId) override {
-    return base_->getExecution(functionId, executionId);
-  }
-  std::shared_ptr<Subscription> subscribe(const std::vector<std::string>& channels,
-                                          RealtimeCallback callback) override {
-    return base_->subscribe(channels, std::move(callback));
-  }
-  Json createEmailPasswordSession(const std::string& email, const std::string& password) override {
-    return base_->createEmailPasswordSession(email, password);
-  }
-  Json getAccount() override { return base_->getAccount(); }
-  void deleteSession(const std::string& sessionId) override { base_->deleteSession(sessionId); }
-  Json listTeams(const std::vector<std::string>& queries) override {
-    return base_->listTeams(queries);
-  }
-  Json listMemberships(const std::string& teamId,
-                       const std::vector<std::string>& queries) override {
-    return base_->listMemberships(teamId, queries);
   }
 
  private:
