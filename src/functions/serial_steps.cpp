@@ -628,7 +628,6 @@ class EmbeddedSerialServer : public SerialServer {
  public:
   explicit EmbeddedSerialServer(std::shared_ptr<backend::EmbeddedBackend> server)
       : server_(std::move(server)) {}
-  std::shared_ptr<backend::BackendClient> client() override { return server_; }
   std::string databaseTeam(const std::string& database) override {
     return server_->databaseTeam(database);
   }

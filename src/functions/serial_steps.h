@@ -13,7 +13,6 @@ namespace korvanto {
 class SerialServer {
  public:
   virtual ~SerialServer() = default;
-  virtual std::shared_ptr<backend::BackendClient> client() = 0;
   // The team a shop database belongs to ("" for none).
   virtual std::string databaseTeam(const std::string& database) = 0;
   // Makes the journal collection of a shop database; nothing when it exists.

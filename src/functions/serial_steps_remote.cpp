@@ -73,10 +73,6 @@ RemoteSerialServer::RemoteSerialServer(std::shared_ptr<backend::RemoteBackendCli
                                        backend::RemoteAdmin& admin, Timing timing)
     : client_(std::move(client)), admin_(admin), timing_(timing) {}
 
-std::shared_ptr<backend::BackendClient> RemoteSerialServer::client() {
-  return client_;
-}
-
 std::string RemoteSerialServer::databaseTeam(const std::string& database) {
   const auto stores = client_->listDocuments(
       ids::globalDatabase, ids::stores,

@@ -43,7 +43,6 @@ class RemoteSerialServer : public SerialServer {
                      backend::RemoteAdmin& admin)
       : RemoteSerialServer(std::move(client), admin, Timing{}) {}
 
-  std::shared_ptr<backend::BackendClient> client() override;
   std::string databaseTeam(const std::string& database) override;
   void createJournal(const std::string& database) override;
   void exclusive(const std::string& database, const StepWork& work) override;
