@@ -168,13 +168,14 @@ bool RemoteSerialServer::settle(const std::string& transactionId) {
     if (status == "pending") {
       // The commit has not arrived: rolled back, it never can. Should it arrive first, the
       // server refuses the rollback and the next look finds it committed.
+      // Its answer may be lost too: a rolled-back state is this rollback's either way.
+      rolledBackHere = true;
       try {
         client_->updateTransaction(transactionId, false);
-        rolledBackHere = true;
+        continue;
       } catch (const backend::BackendException& e) {
         if (e.code() != 0 && e.code() != 400 && e.code() != 409) throw;
       }
-      continue;
     }
     if (std::chrono::steady_clock::now() > giveUp) {
       logger().e("Ausgang der Transaktion " + transactionId + " unbekannt (" + status + ")");

@@ -47,7 +47,8 @@ struct AppwriteTestServer::Transaction {
   std::chrono::seconds idle{300};
   std::chrono::steady_clock::time_point expires;
   QDateTime expiresAt;
-  std::vector<Staged> staged;
+  std::vector<Staged> staged;  // dropped once the transaction ended
+  std::size_t operations = 0;
   // "database/collection/document" → its "$updatedAt" before the transaction touched it
   // ("" when it did not exist): a change beside the transaction is a conflict.
   std::map<std::string, std::string> seen;
@@ -58,7 +59,7 @@ struct AppwriteTestServer::Transaction {
                 {"$createdAt", createdAt},
                 {"$updatedAt", updatedAt},
                 {"status", status},
-                {"operations", staged.size()},
+                {"operations", operations},
                 {"expiresAt", txsTimestamp(expiresAt)}};
   }
   // Idle past its time-out, it can no longer be committed.
@@ -182,6 +183,8 @@ std::optional<AppwriteTestServer::Reply> AppwriteTestServer::routeTransactions(
       throw;
     }
     t->status = "committed";
+    t->staged.clear();
+    t->seen.clear();
     t->updatedAt = backend::serverTimestamp();
     return Reply{200, t->model().dump()};
   }
@@ -261,6 +264,7 @@ AppwriteTestServer::Reply AppwriteTestServer::stageOrRead(
   });
   if (write) {
     t.staged.push_back(std::move(op));
+    ++t.operations;
     t.touched();
   }
   return reply;
