@@ -167,8 +167,8 @@ bool RemoteSerialServer::settle(const std::string& transactionId) {
           "Der Schritt wurde nicht ausgeführt: der Server konnte ihn nicht abschließen.");
     if (status == "pending") {
       // The commit has not arrived: rolled back, it never can. Should it arrive first, the
-      // server refuses the rollback and the next look finds it committed.
-      // Its answer may be lost too: a rolled-back state is this rollback's either way.
+      // server refuses the rollback and the next look finds it committed. The rollback's
+      // answer may be lost too: a rolled-back state is this rollback's either way.
       rolledBackHere = true;
       try {
         client_->updateTransaction(transactionId, false);
@@ -201,9 +201,9 @@ bool RemoteSerialServer::runCommitted(const std::string& database, long long unt
     rollBack(id);
     throw;
   }
+  Json done;
   try {
-    const Json done = client_->updateTransaction(id, true);
-    return done.at("status") == "committed" || settle(id);
+    done = client_->updateTransaction(id, true);
   } catch (const backend::BackendException& e) {
     // Refused: nothing was written. A document changed beside the step since it read it
     // (409) is read again by the next attempt.
@@ -211,6 +211,7 @@ bool RemoteSerialServer::runCommitted(const std::string& database, long long unt
     if (e.code() != 0) throw;
     return settle(id);
   }
+  return done.at("status") == "committed" || settle(id);
 }
 
 void RemoteSerialServer::exclusive(const std::string& database, const StepWork& work) {
@@ -235,8 +236,9 @@ void RemoteSerialServer::exclusive(const std::string& database, const StepWork& 
   // A commit that never arrived or met a conflict wrote nothing: the step runs once more.
   for (int attempt = 0; attempt < 2; ++attempt)
     if (runCommitted(database, until, work, attempt > 0)) return;
+  // Known not to have happened: no "perhaps written" for the caller.
   throw backend::BackendException(
-      0, "general_server_error",
+      503, "general_server_error",
       "Der Schritt wurde nicht ausgeführt: der Server war nicht zu erreichen.");
 }
 
