@@ -337,42 +337,47 @@ long long rjsNewJobsThisMonth(const std::shared_ptr<backend::BackendClient>& cli
 }
 
 // The commit step of a save stages its writes; the runtime running it dies after the
-// second: nothing of the step is written, and the save is undone as any failed save.
-TEST_F(RemoteJobSave, AStepCutAfterItsSecondWriteLeavesNothingOfIt) {
-  std::mutex m;
-  bool armed = false, down = false;
-  std::string cut;  // the transaction whose runtime died
-  int writes = 0;
+// first, the second or the third: nothing of the step is written, and the save is undone
+// as any failed save.
+TEST_F(RemoteJobSave, AStepCutAfterAnyOfItsWritesLeavesNothingOfIt) {
   const std::string locks = std::string("/collections/") + schema::kSerialLocks + "/";
-  appwrite->setFault([&](const ServerRequest& r) -> std::optional<RawAnswer> {
-    std::lock_guard lock(m);
-    if (rjsStepOf(r) == "commitJobSave") armed = true;
-    // The runtime's requests carry the key; the lock's end is left to its lease.
-    const bool runtime = !r.header("X-Appwrite-Key").empty();
-    if (!runtime) down = false;  // the program goes on after the step's answer
-    if (!runtime || r.path.find(locks) != std::string::npos) return std::nullopt;
-    if (down) return RawAnswer{""};
-    if (armed && rjsWrite(r) && ++writes == 3) {
-      cut = rjsTransactionOf(r);
-      down = true;
-      return RawAnswer{""};
-    }
-    return std::nullopt;
-  });
-  const auto failure =
-      failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
-  appwrite->setFault(nullptr);
-  ASSERT_GE(writes, 3);
-  EXPECT_TRUE(failure);
-  std::map<std::string, std::string> states;
-  for (const auto& [id, state] : appwrite->transactions()) states[id] = state;
-  EXPECT_EQ(states[cut], "pending");  // never committed; it ends with its time-out
+  for (const int kept : {1, 2, 3}) {
+    SCOPED_TRACE("cut after write " + std::to_string(kept));
+    std::mutex m;
+    bool armed = false, down = false;
+    std::string cut;  // the transaction whose runtime died
+    int writes = 0;
+    appwrite->setFault([&](const ServerRequest& r) -> std::optional<RawAnswer> {
+      std::lock_guard lock(m);
+      if (rjsStepOf(r) == "commitJobSave") armed = true;
+      // The runtime's requests carry the key. The lock stays out of the cut, so that the
+      // next save need not wait for its lease.
+      const bool runtime = !r.header("X-Appwrite-Key").empty();
+      if (!runtime) down = false;  // the program goes on after the step's answer
+      if (!runtime || r.path.find(locks) != std::string::npos) return std::nullopt;
+      if (down) return RawAnswer{""};
+      if (armed && rjsWrite(r) && ++writes == kept + 1) {
+        cut = rjsTransactionOf(r);
+        down = true;
+        return RawAnswer{""};
+      }
+      return std::nullopt;
+    });
+    const auto failure =
+        failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
+    appwrite->setFault(nullptr);
+    ASSERT_GT(writes, kept);
+    EXPECT_TRUE(failure);
+    std::map<std::string, std::string> states;
+    for (const auto& [id, state] : appwrite->transactions()) states[id] = state;
+    EXPECT_EQ(states[cut], "pending");  // never committed; it ends with its time-out
 
-  jobs->finishInterruptedSaves();
-  EXPECT_EQ(total(ids::jobs), 0);
-  EXPECT_TRUE(placeHolder().is_null());
-  EXPECT_EQ(total(ids::jobSaveJournal), 0);
-  EXPECT_EQ(rjsNewJobsThisMonth(user), 0);
+    jobs->finishInterruptedSaves();
+    EXPECT_EQ(total(ids::jobs), 0);
+    EXPECT_TRUE(placeHolder().is_null());
+    EXPECT_EQ(total(ids::jobSaveJournal), 0);
+    EXPECT_EQ(rjsNewJobsThisMonth(user), 0);
+  }
   // The lock was given back: the next save goes through at once.
   const Job saved = jobs->createJob(newJob(), customer, device, "Erika", store, {});
   EXPECT_EQ(placeHolder(), saved.id);
