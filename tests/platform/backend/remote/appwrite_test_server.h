@@ -3,7 +3,8 @@
 // realtime WebSocket) over an embedded backend folder: every route is a thin
 // translation onto the embedded client, so its documents, totals, errors and events are
 // the embedded backend's, in the server's status codes, JSON shapes and headers.
-// Used by the tests only. One thread per connection; connections are kept alive.
+// Database transactions stage document requests and replay them on trials of the folder
+// (appwrite_test_transactions.cpp). Used by the tests only. One thread per connection; connections are kept alive.
 #include <atomic>
 #include <functional>
 #include <map>

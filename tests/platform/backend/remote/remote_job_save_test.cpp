@@ -1,7 +1,8 @@
 // A job save over the network whose connection breaks in the middle: the caller hears
 // of the failure, no half job stays behind, and what could not be given back at once is
 // logged with its ids and given back by the next save. A write whose answer was lost is
-// never sent a second time.
+// never sent a second time. The serial steps run beside the server as on a real one, each
+// in a database transaction: a step cut anywhere leaves nothing of itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
