@@ -55,10 +55,16 @@ ErrorScreen::ErrorScreen(std::shared_ptr<AuthenticationBloc> authentication,
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
 
-  auto* button = makeActionButton(
-      QStringLiteral("error.toLogin"),
-      {.text = QStringLiteral("Zum Login"), .saveIcon = false, .expanded = false},
-      [this] { authentication_->add(AuthenticationUserChanged{}); }, this);
+  auto* button =
+      authentication_
+          ? makeActionButton(
+                QStringLiteral("error.toLogin"),
+                {.text = QStringLiteral("Zum Login"), .saveIcon = false, .expanded = false},
+                [this] { authentication_->add(AuthenticationUserChanged{}); }, this)
+          : makeActionButton(
+                QStringLiteral("error.quit"),
+                {.text = QStringLiteral("Beenden"), .saveIcon = false, .expanded = false},
+                [this] { window()->close(); }, this);
   button->setMaximumWidth(200);
 
   auto* column = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 // The start-up error screen: "Oh Nein!", what went wrong, and "Zum Login", which signs
-// out so the root shows the welcome screen.
+// out so the root shows the welcome screen. Without an authentication (a program that may
+// not start at all) the button is "Beenden" and closes the window.
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -11,7 +12,7 @@ class AuthenticationBloc;
 
 class ErrorScreen : public QWidget {
  public:
-  // objectNames: error, error.title, error.text, error.message, error.toLogin
+  // objectNames: error, error.title, error.text, error.message, error.toLogin (error.quit)
   ErrorScreen(std::shared_ptr<AuthenticationBloc> authentication, std::optional<QString> message,
               QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/repositories.h"
+#include "app/server_refusal.h"
 #include "app/startup_probe.h"
 #include "components/theme.h"
 #include "core/config.h"
@@ -20,8 +21,6 @@
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
-#include "platform/backend/remote/remote_backend.h"
-#include "platform/backend/remote/server_version.h"
 
 namespace {
 
@@ -65,18 +64,14 @@ int main(int argc, char** argv) {
     std::cerr << "Fehler: " << e.what() << "\n";
     return 1;
   }
-  // A shop server older than the routes the program uses would fail save after save.
-  if (auto remote = std::dynamic_pointer_cast<backend::RemoteBackendClient>(client)) {
-    try {
-      backend::checkServerVersion(remote->serverVersion());
-    } catch (const backend::BackendException& e) {
-      if (e.type() == "server_version_unsupported") {
-        logger().e(e.message());
-        std::cerr << "Fehler: " << e.message() << "\n";
-        return 1;
-      }
-      // not reachable now: the program shows that where it is used
-    }
+  // A shop server older than the routes the program uses would fail save after save:
+  // the window says so, and nothing is read or written.
+  if (const auto refusal = refusedServer(client)) {
+    std::cerr << "Fehler: " << refusal->toStdString() << "\n";
+    const auto window = makeStartRefusalWindow(*refusal);
+    window->show();
+    QApplication::exec();
+    return 1;
   }
   AppDeps deps;
   // The one backend client; every repository is made from it here and handed on.

@@ -18,8 +18,9 @@
 
 // Every step runs inside SerialServer::exclusive: in the embedded backend one
 // transaction of the folder, so no other program's write comes between what a step
-// reads and what it writes; on a shop server under the shop's lock document
-// (serial_steps_remote.h), which keeps other steps out but undoes nothing on a failure.
+// reads and what it writes; on a shop server under the shop's lock document, its writes
+// staged in one database transaction of the server (serial_steps_remote.h). Either way a
+// step that fails leaves nothing of itself.
 // The rules a claim follows are written at each claim below.
 
 namespace korvanto {
@@ -627,15 +628,14 @@ class EmbeddedSerialServer : public SerialServer {
  public:
   explicit EmbeddedSerialServer(std::shared_ptr<backend::EmbeddedBackend> server)
       : server_(std::move(server)) {}
-  std::shared_ptr<backend::BackendClient> client() override { return server_; }
   std::string databaseTeam(const std::string& database) override {
     return server_->databaseTeam(database);
   }
   void createJournal(const std::string& database) override {
     server_->createCollection(database, ids::jobSaveJournal, "jobSaveJournal");
   }
-  void exclusive(const std::string&, const std::function<void()>& work) override {
-    server_->exclusive(work);
+  void exclusive(const std::string&, const StepWork& work) override {
+    server_->exclusive([&] { work(server_); });
   }
 
  private:
@@ -667,8 +667,8 @@ std::string answerSerialStep(const backend::FunctionCall& call, SerialServer& se
         throw StepRefusal{"Kein Zugriff auf die Daten dieses Shops."};
     }
     Json reply;
-    server.exclusive(database, [&] {
-      reply = action->second(Step{server, backend::Databases(server.client()), database, body});
+    server.exclusive(database, [&](const std::shared_ptr<backend::BackendClient>& client) {
+      reply = action->second(Step{server, backend::Databases(client), database, body});
     });
     reply["error"] = nullptr;
     return reply.dump();

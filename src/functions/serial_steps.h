@@ -8,17 +8,20 @@
 namespace korvanto {
 
 // What a step needs of the server beyond documents: the embedded backend gives it with
-// one transaction of its folder, a shop server with a lock document per shop.
+// one transaction of its folder, a shop server with a lock document per shop and one
+// database transaction per step.
 class SerialServer {
  public:
   virtual ~SerialServer() = default;
-  virtual std::shared_ptr<backend::BackendClient> client() = 0;
   // The team a shop database belongs to ("" for none).
   virtual std::string databaseTeam(const std::string& database) = 0;
   // Makes the journal collection of a shop database; nothing when it exists.
   virtual void createJournal(const std::string& database) = 0;
-  // Runs work with no other step of the same shop in between.
-  virtual void exclusive(const std::string& database, const std::function<void()>& work) = 0;
+  // Runs work with no other step of the same shop in between; the documents work reads
+  // and writes through the client it is given are changed all together or not at all
+  // (nothing when work throws).
+  using StepWork = std::function<void(const std::shared_ptr<backend::BackendClient>&)>;
+  virtual void exclusive(const std::string& database, const StepWork& work) = 0;
 };
 
 // One step for the caller over the given server: the function's answer as JSON text.

@@ -4,10 +4,13 @@
 #include <random>
 #include <thread>
 
+#include "core/logger.h"
 #include "functions/remote_provisioning.h"
 #include "functions/schema.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/forwarding_client.h"
+#include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto {
 namespace {
@@ -31,9 +34,42 @@ long long serialRemoteNextUntil(long long leaseEnd, long long read) {
   return (std::max(leaseEnd, read + 1) + spread) | 1;
 }
 
+class SerialStepsHereClient : public backend::ForwardingClient {
+ public:
+  SerialStepsHereClient(std::shared_ptr<backend::RemoteBackendClient> keyed,
+                        backend::RemoteAdmin& admin)
+      : ForwardingClient(keyed), keyed_(std::move(keyed)), admin_(admin) {}
+
+  Json createExecution(const std::string& functionId, const std::string& body,
+                       bool async) override {
+    if (functionId != ids::serialStepsFunction)
+      return ForwardingClient::createExecution(functionId, body, async);
+    RemoteSerialServer steps(keyed_, admin_);
+    // The server's own rights: no member whose teams would be checked.
+    const std::string answer = answerSerialStep({backend::Caller{}, body, keyed_}, steps);
+    const std::string now = backend::serverTimestamp();
+    return Json{{"$id", backend::uniqueId()},
+                {"$createdAt", now},
+                {"$updatedAt", now},
+                {"functionId", functionId},
+                {"status", "completed"},
+                {"responseStatusCode", 200},
+                {"responseBody", answer},
+                {"errors", ""},
+                {"duration", 0}};
+  }
+
+ private:
+  std::shared_ptr<backend::RemoteBackendClient> keyed_;
+  backend::RemoteAdmin& admin_;
+};
+
+const char* const kSerialRemoteBusy =
+    "Der Shop ist gerade mit einem anderen Schritt beschäftigt. Bitte erneut versuchen.";
+
 }  // namespace
 
-RemoteSerialServer::RemoteSerialServer(std::shared_ptr<backend::BackendClient> client,
+RemoteSerialServer::RemoteSerialServer(std::shared_ptr<backend::RemoteBackendClient> client,
                                        backend::RemoteAdmin& admin, Timing timing)
     : client_(std::move(client)), admin_(admin), timing_(timing) {}
 
@@ -99,7 +135,86 @@ void RemoteSerialServer::unlock(const std::string& database, long long until) {
   }
 }
 
-void RemoteSerialServer::exclusive(const std::string& database, const std::function<void()>& work) {
+bool RemoteSerialServer::stillHeld(const std::string& database, long long until) {
+  return serialRemoteUntil(client_->getDocument(ids::globalDatabase, schema::kSerialLocks,
+                                                database, {})) == until;
+}
+
+void RemoteSerialServer::rollBack(const std::string& transactionId) {
+  try {
+    client_->updateTransaction(transactionId, false);
+  } catch (const backend::BackendException& e) {
+    // Unreachable or already ended: uncommitted, it ends with its idle time-out.
+    logger().e("Transaktion " + transactionId + " nicht zurückgerollt: ", e);
+  }
+}
+
+bool RemoteSerialServer::settle(const std::string& transactionId) {
+  const auto giveUp = std::chrono::steady_clock::now() + timing_.settle;
+  bool rolledBackHere = false;
+  for (;;) {
+    std::string status;
+    try {
+      status = client_->getTransaction(transactionId).at("status").get<std::string>();
+    } catch (const backend::BackendException& e) {
+      if (e.code() != 0) throw;
+    }
+    if (status == "committed") return true;
+    if (status == "rolled_back" && rolledBackHere) return false;
+    if (status == "failed" || status == "rolled_back")
+      throw backend::BackendException(
+          500, "transaction_failed",
+          "Der Schritt wurde nicht ausgeführt: der Server konnte ihn nicht abschließen.");
+    if (status == "pending") {
+      // The commit has not arrived: rolled back, it never can. Should it arrive first, the
+      // server refuses the rollback and the next look finds it committed. The rollback's
+      // answer may be lost too: a rolled-back state is this rollback's either way.
+      rolledBackHere = true;
+      try {
+        client_->updateTransaction(transactionId, false);
+        continue;
+      } catch (const backend::BackendException& e) {
+        if (e.code() != 0 && e.code() != 400 && e.code() != 409) throw;
+      }
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      logger().e("Ausgang der Transaktion " + transactionId + " unbekannt (" + status + ")");
+      throw backend::BackendException(
+          0, "general_server_error",
+          "Der Server hat den Abschluss des Schritts nicht bestätigt; ob er ausgeführt wurde, "
+          "steht nicht fest.");
+    }
+    std::this_thread::sleep_for(timing_.pause);
+  }
+}
+
+bool RemoteSerialServer::runCommitted(const std::string& database, long long until,
+                                      const StepWork& work, bool last) {
+  const std::string id = client_->createTransaction().at("$id").get<std::string>();
+  try {
+    work(client_->inTransaction(id));
+    // A step that outlived its lease may have a successor by now: it does not commit
+    // over what that one read.
+    if (!stillHeld(database, until))
+      throw backend::BackendException(503, "general_server_error", kSerialRemoteBusy);
+  } catch (...) {
+    rollBack(id);
+    throw;
+  }
+  Json done;
+  try {
+    done = client_->updateTransaction(id, true);
+  } catch (const backend::BackendException& e) {
+    // Refused: nothing was written. A document changed beside the step since it read it
+    // (409) is read again by the next attempt.
+    if (e.code() == 409 && !last) return false;
+    if (e.code() != 0) throw;
+    return settle(id);
+  }
+  return done.at("status") == "committed" || settle(id);
+}
+
+void RemoteSerialServer::exclusive(const std::string& database, const StepWork& work) {
   const std::string holder = backend::uniqueId();
   const auto giveUp = std::chrono::steady_clock::now() + timing_.wait;
   long long until = 0;
@@ -109,9 +224,7 @@ void RemoteSerialServer::exclusive(const std::string& database, const std::funct
       break;
     }
     if (std::chrono::steady_clock::now() > giveUp)
-      throw backend::BackendException(
-          503, "general_server_error",
-          "Der Shop ist gerade mit einem anderen Schritt beschäftigt. Bitte erneut versuchen.");
+      throw backend::BackendException(503, "general_server_error", kSerialRemoteBusy);
     std::this_thread::sleep_for(timing_.pause);
   }
   struct Release {
@@ -120,7 +233,18 @@ void RemoteSerialServer::exclusive(const std::string& database, const std::funct
     long long until;
     ~Release() { self.unlock(database, until); }
   } release{*this, database, until};
-  work();
+  // A commit that never arrived or met a conflict wrote nothing: the step runs once more.
+  for (int attempt = 0; attempt < 2; ++attempt)
+    if (runCommitted(database, until, work, attempt > 0)) return;
+  // Known not to have happened: no "perhaps written" for the caller.
+  throw backend::BackendException(
+      503, "general_server_error",
+      "Der Schritt wurde nicht ausgeführt: der Server war nicht zu erreichen.");
+}
+
+std::shared_ptr<backend::BackendClient> serialStepsHere(
+    std::shared_ptr<backend::RemoteBackendClient> keyed, backend::RemoteAdmin& admin) {
+  return std::make_shared<SerialStepsHereClient>(std::move(keyed), admin);
 }
 
 }  // namespace korvanto

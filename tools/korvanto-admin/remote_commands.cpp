@@ -7,8 +7,12 @@
 #include "function_package.h"
 #include "functions/remote_provisioning.h"
 #include "functions/schema.h"
+#include "core/store_context.h"
+#include "functions/serial_steps_remote.h"
 #include "functions/server_functions.h"
+#include "packages/job_repository/appwrite_job_repository.h"
 #include "platform/backend/remote/remote_admin.h"
+#include "platform/backend/remote/remote_backend.h"
 #include "platform/backend/remote/server_version.h"
 
 #ifndef KORVANTO_SOURCE_DIR
@@ -86,12 +90,39 @@ int remoteInit(const RemoteOptions& o) {
   return 0;
 }
 
+// Saves a program ended in the middle of are put right, as the program does after its
+// sign-in: the storage places, loaners and parts they held are free again. The steps run
+// here with the key's server rights, as the function runtime would run them.
+void remoteFinishInterruptedSaves(const RemoteOptions& o, backend::RemoteAdmin& server,
+                                  const Json& store) {
+  backend::RemoteBackendClient::Options options;
+  options.endpoint = remoteRequired(o, "endpoint");
+  options.projectId = remoteRequired(o, "project");
+  options.apiKey = readSecretFile(remoteRequired(o, "api-key-file"), "API-Schlüssel");
+  options.caFile = remoteOption(o, "ca-file");
+  StoreContext::set(store.value("storeSpecificDatabase", std::string()),
+                    store.value("$id", std::string()));
+  int finished = 0;
+  try {
+    finished =
+        AppwriteJobRepository(serialStepsHere(backend::RemoteBackendClient::open(options), server))
+            .finishInterruptedSaves();
+  } catch (...) {
+    StoreContext::clear();
+    throw;
+  }
+  StoreContext::clear();
+  if (finished > 0)
+    std::cout << "Abgebrochene Speichervorgänge abgeschlossen: " << finished << "\n";
+}
+
 int remoteStatus(const RemoteOptions& o) {
   auto server = remoteOpen(o);
   auto store = provisioning::existingShop(*server);
   std::cout << (store ? "Shop vorhanden: " + store->value("storeName", std::string())
                       : std::string("Kein Shop"))
             << "\n";
+  if (store) remoteFinishInterruptedSaves(o, *server, *store);
   return store ? 0 : kRemoteNoShop;
 }
 

@@ -123,6 +123,15 @@ void renderShellScreens(const QSize& size,
     host = shellHost(error, size);
     save(host.get(), QStringLiteral("start-error"));
     host.reset();
+
+    // A shop server too old for the program: the window says so and ends.
+    auto* refused = new ErrorScreen(
+        nullptr, QStringLiteral("Der Server hat die Version 1.7.4; Korvanto braucht mindestens "
+                                "Appwrite 1.8.0 (Zähler und Transaktionen der Datenbank). Bitte "
+                                "den Server aktualisieren."));
+    host = shellHost(refused, size);
+    save(host.get(), QStringLiteral("start-refused-server"));
+    host.reset();
     store->close();
     authentication->close();
   }

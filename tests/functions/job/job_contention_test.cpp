@@ -1,6 +1,7 @@
 // Several programs saving jobs on one data folder, and programs killed in the middle of
-// saves. The programs are this test executable started again as a peer: the peer tests
-// below run only with KORVANTO_SAVE_PEER set and do one program's part.
+// saves, on the folder itself or over the loopback protocol server. The programs are this
+// test executable started again as a peer: the peer tests below run only with
+// KORVANTO_SAVE_PEER set and do one program's part.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include "packages/statistics_repository/models/statistic_document.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
+#include "platform/backend/remote/remote_fixture.h"
 
 namespace korvanto::test {
 namespace {
@@ -35,11 +37,13 @@ struct PeerSetup {
   std::string folder, database, store, status, fault1, fault2, part, mode;
   int jobs = 0;
   std::string worker;
+  std::string endpoint;  // the server to save over; empty: the folder itself
 
   std::string line() const {
     std::ostringstream out;
     out << folder << '|' << database << '|' << store << '|' << status << '|' << fault1 << '|'
-        << fault2 << '|' << part << '|' << mode << '|' << jobs << '|' << worker;
+        << fault2 << '|' << part << '|' << mode << '|' << jobs << '|' << worker << '|'
+        << endpoint;
     return out.str();
   }
   static std::optional<PeerSetup> fromEnvironment() {
@@ -51,15 +55,15 @@ struct PeerSetup {
         f.emplace_back();
       else
         f.back() += *c;
-    if (f.size() != 10) throw std::runtime_error(std::string("bad peer setup: ") + text);
-    return PeerSetup{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], std::stoi(f[8]), f[9]};
+    if (f.size() != 11) throw std::runtime_error(std::string("bad peer setup: ") + text);
+    return PeerSetup{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], std::stoi(f[8]), f[9], f[10]};
   }
 };
 
 // One program's view of the shop: signed in as the owner, store context set.
 struct PeerShop {
   PeerSetup setup;
-  std::shared_ptr<backend::EmbeddedBackend> client;
+  std::shared_ptr<backend::BackendClient> client;
   std::unique_ptr<AppwriteJobRepository> jobs;
   Status inRepair;
   Error fault1, fault2;
@@ -67,7 +71,14 @@ struct PeerShop {
 
   explicit PeerShop(PeerSetup s) : setup(std::move(s)) {
     registerServerFunctions();
-    client = backend::EmbeddedBackend::open(setup.folder, {false});
+    if (setup.endpoint.empty()) {
+      client = backend::EmbeddedBackend::open(setup.folder, {false});
+    } else {
+      backend::RemoteBackendClient::Options o;
+      o.endpoint = setup.endpoint;
+      o.projectId = AppwriteTestServer::kProject;
+      client = backend::RemoteBackendClient::open(o);
+    }
     client->createEmailPasswordSession(kOwnerEmail, "passwort123");
     StoreContext::set(setup.database, setup.store);
     jobs = std::make_unique<AppwriteJobRepository>(client);
@@ -300,7 +311,8 @@ TEST(JobSavePeer, FindsTheShopConsistent) {
   if (!setup || setup->mode != "verify") GTEST_SKIP() << "only run as a peer program";
   PeerShop shop(*setup);
   shop.jobs->finishInterruptedSaves();
-  expectShopConsistent(*shop.client->elevated(), *setup);
+  expectShopConsistent(*backend::EmbeddedBackend::open(setup->folder, {false})->elevated(),
+                       *setup);
 }
 
 // ---- the tests ----
@@ -372,6 +384,7 @@ class JobSavesOfSeveralPrograms : public JobTest {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
   }
+  void killLoop(const std::string& endpoint, int longest);
   void verifyInAFreshProgram() {
     PeerSetup verify = setup;
     verify.mode = "verify";
@@ -405,7 +418,10 @@ TEST_F(JobSavesOfSeveralPrograms, FourProgramsCountEveryJobAndNeverShareAPlace) 
   verifyInAFreshProgram();
 }
 
-TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHalfDone) {
+// Programs killed at random moments, one after the other, each putting right at its
+// start what the one before left half done; over a server (endpoint) or on the folder.
+// Each lives for a random time of up to `longest` after its start.
+void JobSavesOfSeveralPrograms::killLoop(const std::string& endpoint, int longest) {
   constexpr int kKills = 20;
   places(30);
   loaners(5);
@@ -416,6 +432,7 @@ TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHa
     PeerSetup peer = setup;
     peer.mode = "kill";
     peer.worker = "w" + std::to_string(kill);
+    peer.endpoint = endpoint;
     auto process = start(peer, "SavesUntilKilled");
     // once it is signed in, somewhere inside one of its saves
     QByteArray said;
@@ -424,7 +441,7 @@ TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHa
       said += process->readAll();
     }
     interrupted += said.mid(said.indexOf("bereit ") + 7).split(';').front().toInt();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.bounded(400)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.bounded(longest)));
     process->kill();
     ASSERT_TRUE(process->waitForFinished(10000));
   }
@@ -432,6 +449,22 @@ TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHa
   EXPECT_GT(interrupted, kKills / 4);  // most kills fall into a save's journaled part
   std::cout << "interrupted: " << interrupted << std::endl;
   verifyInAFreshProgram();
+}
+
+TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHalfDone) {
+  killLoop("", 400);
+}
+
+// The same over the loopback server, whose serial steps run beside it as on a real server:
+// under the shop's lock, each in one database transaction.
+TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInSavesOverAServerLeaveNothingHalfDone) {
+  AppwriteTestServer appwrite(dir.path());
+  runSerialStepsBesideTheServer(appwrite, *server);
+  // A save over the network takes longer: the programs live longer.
+  killLoop(appwrite.endpoint(), 2000);
+  std::size_t committed = 0;
+  for (const auto& [id, state] : appwrite.transactions()) committed += state == "committed";
+  EXPECT_GT(committed, 20u);
 }
 
 }  // namespace

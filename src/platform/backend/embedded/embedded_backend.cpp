@@ -359,6 +359,18 @@ void EmbeddedBackend::setSecret(const std::string& secret) {
   if (options_.persistSession) writeSecretFile(core_->folder, secret);
 }
 
+void EmbeddedBackend::trial(const std::function<void()>& work) {
+  std::lock_guard lock(core_->mutex);
+  try {
+    sql::Transaction tx(*core_->conn);
+    work();
+  } catch (...) {
+    core_->forgetUncommitted();
+    throw;
+  }
+  core_->forgetUncommitted();
+}
+
 Caller EmbeddedBackend::caller() {
   std::lock_guard lock(core_->mutex);
   Who w = core_->whoFor(sessionSecret(), elevated_);

@@ -80,6 +80,9 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // this folder joins it, no other writer of any process comes in between, and an
   // exception undoes all of it. For server steps that read and write back.
   void exclusive(const std::function<void()>& work);
+  // Runs work as exclusive() does and then undoes all of it, for what a series of writes
+  // would make of the documents without keeping it (staged writes of a server transaction).
+  void trial(const std::function<void()>& work);
 
   // ---- BackendClient ----
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,

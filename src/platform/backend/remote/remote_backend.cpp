@@ -207,13 +207,65 @@ void RemoteBackendClient::setSession(const std::string& value, const std::string
 }
 
 // ---- databases ----
+// Every document route takes a transaction: reads name it in the query, writes in the
+// body, and the server stages the write instead of doing it.
 
 DocumentList RemoteBackendClient::listDocuments(const std::string& databaseId,
                                                 const std::string& collectionId,
                                                 const std::vector<std::string>& queries) {
+  return listDocumentsIn({}, databaseId, collectionId, queries);
+}
+
+Json RemoteBackendClient::getDocument(const std::string& databaseId,
+                                      const std::string& collectionId,
+                                      const std::string& documentId,
+                                      const std::vector<std::string>& queries) {
+  return getDocumentIn({}, databaseId, collectionId, documentId, queries);
+}
+
+Json RemoteBackendClient::createDocument(
+    const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
+    const Json& data, const std::optional<std::vector<std::string>>& permissions) {
+  return createDocumentIn({}, databaseId, collectionId, documentId, data, permissions);
+}
+
+Json RemoteBackendClient::updateDocument(
+    const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
+    const Json& data, const std::optional<std::vector<std::string>>& permissions) {
+  return updateDocumentIn({}, databaseId, collectionId, documentId, data, permissions);
+}
+
+void RemoteBackendClient::deleteDocument(const std::string& databaseId,
+                                         const std::string& collectionId,
+                                         const std::string& documentId) {
+  deleteDocumentIn({}, databaseId, collectionId, documentId);
+}
+
+Json RemoteBackendClient::incrementDocumentAttribute(const std::string& databaseId,
+                                                     const std::string& collectionId,
+                                                     const std::string& documentId,
+                                                     const std::string& attribute, double value,
+                                                     std::optional<double> max) {
+  return changeAttributeIn({}, databaseId, collectionId, documentId, attribute, value, max, true);
+}
+
+Json RemoteBackendClient::decrementDocumentAttribute(const std::string& databaseId,
+                                                     const std::string& collectionId,
+                                                     const std::string& documentId,
+                                                     const std::string& attribute, double value,
+                                                     std::optional<double> min) {
+  return changeAttributeIn({}, databaseId, collectionId, documentId, attribute, value, min,
+                           false);
+}
+
+DocumentList RemoteBackendClient::listDocumentsIn(const std::string& txn,
+                                                  const std::string& databaseId,
+                                                  const std::string& collectionId,
+                                                  const std::vector<std::string>& queries) {
   Call call;
   call.path = rbDocuments(databaseId, collectionId);
   rbQueries(call, queries);
+  if (!txn.empty()) call.query.emplace_back("transactionId", txn);
   call.timeout = options_.requestTimeout;
   call.idempotent = true;
   const Json answer = transport_->json(call);
@@ -230,81 +282,73 @@ DocumentList RemoteBackendClient::listDocuments(const std::string& databaseId,
   return out;
 }
 
-Json RemoteBackendClient::getDocument(const std::string& databaseId,
-                                      const std::string& collectionId,
-                                      const std::string& documentId,
-                                      const std::vector<std::string>& queries) {
+Json RemoteBackendClient::getDocumentIn(const std::string& txn, const std::string& databaseId,
+                                        const std::string& collectionId,
+                                        const std::string& documentId,
+                                        const std::vector<std::string>& queries) {
   Call call;
   call.path = rbDocument(databaseId, collectionId, documentId);
   rbQueries(call, queries);
+  if (!txn.empty()) call.query.emplace_back("transactionId", txn);
   call.timeout = options_.requestTimeout;
   call.idempotent = true;
   return transport_->json(call);
 }
 
-Json RemoteBackendClient::createDocument(
-    const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-    const Json& data, const std::optional<std::vector<std::string>>& permissions) {
+Json RemoteBackendClient::createDocumentIn(
+    const std::string& txn, const std::string& databaseId, const std::string& collectionId,
+    const std::string& documentId, const Json& data,
+    const std::optional<std::vector<std::string>>& permissions) {
   Call call;
   call.method = "POST";
   call.path = rbDocuments(databaseId, collectionId);
   Json body{{"documentId", documentId}, {"data", data}};
   if (permissions) body["permissions"] = rbPermissions(*permissions);
+  if (!txn.empty()) body["transactionId"] = txn;
   call.json = body.dump();
   call.timeout = options_.requestTimeout;
   return transport_->json(call);
 }
 
-Json RemoteBackendClient::updateDocument(
-    const std::string& databaseId, const std::string& collectionId, const std::string& documentId,
-    const Json& data, const std::optional<std::vector<std::string>>& permissions) {
+Json RemoteBackendClient::updateDocumentIn(
+    const std::string& txn, const std::string& databaseId, const std::string& collectionId,
+    const std::string& documentId, const Json& data,
+    const std::optional<std::vector<std::string>>& permissions) {
   Call call;
   call.method = "PATCH";
   call.path = rbDocument(databaseId, collectionId, documentId);
   Json body{{"data", data}};
   if (permissions) body["permissions"] = rbPermissions(*permissions);
+  if (!txn.empty()) body["transactionId"] = txn;
   call.json = body.dump();
   call.timeout = options_.requestTimeout;
   return transport_->json(call);
 }
 
-void RemoteBackendClient::deleteDocument(const std::string& databaseId,
-                                         const std::string& collectionId,
-                                         const std::string& documentId) {
+void RemoteBackendClient::deleteDocumentIn(const std::string& txn, const std::string& databaseId,
+                                           const std::string& collectionId,
+                                           const std::string& documentId) {
   Call call;
   call.method = "DELETE";
   call.path = rbDocument(databaseId, collectionId, documentId);
+  if (!txn.empty()) call.json = Json{{"transactionId", txn}}.dump();
   call.timeout = options_.requestTimeout;
   transport_->expect(call);
 }
 
-Json RemoteBackendClient::incrementDocumentAttribute(const std::string& databaseId,
-                                                     const std::string& collectionId,
-                                                     const std::string& documentId,
-                                                     const std::string& attribute, double value,
-                                                     std::optional<double> max) {
+Json RemoteBackendClient::changeAttributeIn(const std::string& txn, const std::string& databaseId,
+                                            const std::string& collectionId,
+                                            const std::string& documentId,
+                                            const std::string& attribute, double value,
+                                            std::optional<double> bound, bool up) {
   rbNeed(attribute, "attribute_not_found", "Attribute with the requested ID could not be found.");
   Call call;
   call.method = "PATCH";
-  call.path = rbDocument(databaseId, collectionId, documentId) + rbSeg(attribute) + "/increment";
+  call.path = rbDocument(databaseId, collectionId, documentId) + rbSeg(attribute) +
+              (up ? "/increment" : "/decrement");
   Json body{{"value", value}};
-  if (max) body["max"] = *max;
-  call.json = body.dump();
-  call.timeout = options_.requestTimeout;
-  return transport_->json(call);
-}
-
-Json RemoteBackendClient::decrementDocumentAttribute(const std::string& databaseId,
-                                                     const std::string& collectionId,
-                                                     const std::string& documentId,
-                                                     const std::string& attribute, double value,
-                                                     std::optional<double> min) {
-  rbNeed(attribute, "attribute_not_found", "Attribute with the requested ID could not be found.");
-  Call call;
-  call.method = "PATCH";
-  call.path = rbDocument(databaseId, collectionId, documentId) + rbSeg(attribute) + "/decrement";
-  Json body{{"value", value}};
-  if (min) body["min"] = *min;
+  if (bound) body[up ? "max" : "min"] = *bound;
+  if (!txn.empty()) body["transactionId"] = txn;
   call.json = body.dump();
   call.timeout = options_.requestTimeout;
   return transport_->json(call);

@@ -21,10 +21,12 @@ namespace korvanto::backend {
 namespace remote {
 class Transport;
 class RealtimeHub;
+class TransactionClient;
 struct SessionBox;
 }  // namespace remote
 
-class RemoteBackendClient : public BackendClient {
+class RemoteBackendClient : public BackendClient,
+                            public std::enable_shared_from_this<RemoteBackendClient> {
  public:
   struct Options {
     std::string endpoint;   // "https://server.example/v1"; http only to this machine
@@ -102,6 +104,21 @@ class RemoteBackendClient : public BackendClient {
   // The server's version (GET /health/version, "1.8.0"); checkServerVersion() decides.
   std::string serverVersion();
 
+  // ---- database transactions ----
+  // Writes staged in a transaction reach the documents together on commit, or not at
+  // all; the server drops a transaction left idle for its time-out (5 minutes).
+  // The transaction: "$id", "status" (pending, committing, committed, rolled_back,
+  // failed), "operations", "expiresAt".
+  Json createTransaction(std::chrono::seconds idle = std::chrono::minutes(5));
+  Json getTransaction(const std::string& transactionId);
+  // commit true commits, false rolls back. A commit is never sent twice: when its answer
+  // is lost, getTransaction() tells what became of it.
+  Json updateTransaction(const std::string& transactionId, bool commit);
+  // A client whose document reads and writes go through the transaction (reads see its
+  // staged writes); everything else as this client. A document id "unique()" is made
+  // here, so a staged create names its document before the commit.
+  std::shared_ptr<BackendClient> inTransaction(const std::string& transactionId);
+
   // The signed-in user's new password; the old one must be given.
   Json updatePassword(const std::string& password, const std::string& oldPassword);
 
@@ -117,6 +134,29 @@ class RemoteBackendClient : public BackendClient {
   std::shared_ptr<remote::SessionBox> session_;
   std::mutex hubMutex_;
   std::shared_ptr<remote::RealtimeHub> hub_;
+
+  friend class remote::TransactionClient;
+  // The document routes, in a transaction when txn is not empty.
+  DocumentList listDocumentsIn(const std::string& txn, const std::string& databaseId,
+                               const std::string& collectionId,
+                               const std::vector<std::string>& queries);
+  Json getDocumentIn(const std::string& txn, const std::string& databaseId,
+                     const std::string& collectionId, const std::string& documentId,
+                     const std::vector<std::string>& queries);
+  Json createDocumentIn(const std::string& txn, const std::string& databaseId,
+                        const std::string& collectionId, const std::string& documentId,
+                        const Json& data,
+                        const std::optional<std::vector<std::string>>& permissions);
+  Json updateDocumentIn(const std::string& txn, const std::string& databaseId,
+                        const std::string& collectionId, const std::string& documentId,
+                        const Json& data,
+                        const std::optional<std::vector<std::string>>& permissions);
+  void deleteDocumentIn(const std::string& txn, const std::string& databaseId,
+                        const std::string& collectionId, const std::string& documentId);
+  Json changeAttributeIn(const std::string& txn, const std::string& databaseId,
+                         const std::string& collectionId, const std::string& documentId,
+                         const std::string& attribute, double value, std::optional<double> bound,
+                         bool up);
 
   void setSession(const std::string& value, const std::string& id);
   void loadSession();

@@ -367,6 +367,52 @@ TEST_F(AdminRemote, AnInitCutShortBeforeTheStoreIsFinishedByTheNextRun) {
   EXPECT_NE(taken.err.find("besteht bereits"), std::string::npos) << taken.err;
 }
 
+// A program on another computer was killed in the middle of a save: its journal entry is
+// open and its storage place held by a job that was never written. The status run puts
+// it right with the key's rights, before any program saves again.
+TEST_F(AdminRemote, StatusFinishesASaveAProgramWasKilledIn) {
+  ASSERT_EQ(init().code, 0);
+  const std::string shopDb = store()["storeSpecificDatabase"];
+  auto server = embedded();
+  StoragePlaceEntity place;
+  place.name = "A1";
+  Json held = place.toJson();
+  held["jobID"] = "nie-gespeichert";
+  held["connectedJob"] = "7";
+  const std::string placeId = server->createDocument(shopDb, ids::storagePlaces, "unique()",
+                                                     held, std::nullopt)
+                                  .at("$id")
+                                  .get<std::string>();
+  server->createDocument(shopDb, ids::jobSaveJournal, "unique()",
+                         Json{{"jobID", "nie-gespeichert"},
+                              {"jobNumber", "7"},
+                              {"worker", "Erika"},
+                              {"writer", "anderer-rechner/4711/1"},
+                              {"until", 1},  // its time ran out long ago
+                              {"state", "open"},
+                              {"take", Json{{"places", {placeId}}}.dump()},
+                              {"took", "{}"}},
+                         std::nullopt);
+  appwrite->clearExchanges();
+
+  const AdminRun status = admin("status");
+  ASSERT_EQ(status.code, 0) << status.err;
+  EXPECT_NE(status.out.find("Abgebrochene Speichervorgänge abgeschlossen: 1"), std::string::npos)
+      << status.out;
+  EXPECT_TRUE(server->getDocument(shopDb, ids::storagePlaces, placeId, {})["jobID"].is_null());
+  EXPECT_EQ(server->listDocuments(shopDb, ids::jobSaveJournal, {}).total, 0);
+  // The undo ran as a step of the server: under the shop's lock, in one transaction.
+  const auto transactions = appwrite->transactions();
+  ASSERT_EQ(transactions.size(), 1u);
+  EXPECT_EQ(transactions[0].second, "committed");
+  EXPECT_EQ(server->getDocument(ids::globalDatabase, schema::kSerialLocks, shopDb, {})
+                    .at("until")
+                    .get<long long>() %
+                2,
+            0);
+  EXPECT_EQ(admin("status").out.find("Abgebrochene"), std::string::npos);
+}
+
 TEST_F(AdminRemote, KeyOnlyFromAFileNeverShownAndNoPlainHttpToOtherMachines) {
   const AdminRun onCommandLine =
       run(KORVANTO_ADMIN_EXE,

@@ -279,6 +279,7 @@ void AppwriteTestServer::serve(const std::shared_ptr<Connection>& c) {
     }
     if (fault) {
       if (auto raw = fault(r)) {
+        if (raw->carryOut) route(r);
         if (raw->silent) {
           while (c->fill(stop_)) {
           }
@@ -386,6 +387,7 @@ AppwriteTestServer::Reply AppwriteTestServer::routeOrThrow(const ServerRequest& 
     std::lock_guard lock(mutex_);
     return Reply{200, Json{{"version", version_}}.dump()};
   }
+  if (auto reply = routeTransactions(r, p, body)) return *reply;
   if (auto reply = routeAdmin(r, p, body, !key.empty())) return *reply;
   const std::string session = sessionOf(r);
   auto view = key.empty() ? viewFor(session) : guest_->elevated();
@@ -422,49 +424,15 @@ AppwriteTestServer::Reply AppwriteTestServer::routeOrThrow(const ServerRequest& 
   if (n == 3 && p[0] == "teams" && p[2] == "memberships" && m == "GET")
     return ok(view->listMemberships(p[1], tsQueries(r)));
   if (n >= 5 && p[0] == "databases" && p[2] == "collections" && p[4] == "documents") {
-    const auto &db = p[1], &coll = p[3];
-    if (n == 5 && m == "GET") {
-      auto list = view->listDocuments(db, coll, tsQueries(r));
-      Json docs = Json::array();
-      for (auto& d : list.documents) docs.push_back(std::move(d));
-      return ok(Json{{"total", list.total}, {"documents", docs}});
-    }
-    if (n == 5 && m == "POST") {
-      if (!body.contains("documentId") || !body["documentId"].is_string())
-        tsInvalid("Param \"documentId\" is not optional.");
-      Json data = body.value("data", Json::object());
-      if (data.is_string()) data = Json::parse(data.get<std::string>(), nullptr, false);
-      if (!data.is_object()) tsInvalid("Invalid `data` param: Value must be a valid JSON");
-      return ok(view->createDocument(db, coll, body["documentId"].get<std::string>(), data,
-                                     tsPermissions(body)),
-                201);
-    }
-    if (n == 6 && m == "GET") return ok(view->getDocument(db, coll, p[5], tsQueries(r)));
-    if (n == 6 && m == "PATCH") {
-      Json data = body.value("data", Json::object());
-      if (data.is_string()) data = Json::parse(data.get<std::string>(), nullptr, false);
-      if (!data.is_object()) tsInvalid("Invalid `data` param: Value must be a valid JSON");
-      return ok(view->updateDocument(db, coll, p[5], data, tsPermissions(body)));
-    }
-    if (n == 6 && m == "DELETE") {
-      view->deleteDocument(db, coll, p[5]);
-      return Reply{204, ""};
-    }
-    if (n == 8 && m == "PATCH" && (p[7] == "increment" || p[7] == "decrement")) {
-      const Json value = body.value("value", Json(1));
-      if (!value.is_number()) tsInvalid("Invalid `value` param: Value must be a valid number");
-      const char* boundName = p[7] == "increment" ? "max" : "min";
-      std::optional<double> bound;
-      if (body.contains(boundName) && !body[boundName].is_null()) {
-        if (!body[boundName].is_number())
-          tsInvalid(std::string("Invalid `") + boundName + "` param: Value must be a valid number");
-        bound = body[boundName].get<double>();
-      }
-      return ok(
-          p[7] == "increment"
-              ? view->incrementDocumentAttribute(db, coll, p[5], p[6], value.get<double>(), bound)
-              : view->decrementDocumentAttribute(db, coll, p[5], p[6], value.get<double>(), bound));
-    }
+    // Reads name a transaction in the query, writes in the body.
+    std::string txn;
+    if (body.contains("transactionId") && body["transactionId"].is_string())
+      txn = body["transactionId"].get<std::string>();
+    if (m == "GET")
+      for (const auto& [k, v] : r.query)
+        if (k == "transactionId") txn = v;
+    if (!txn.empty()) return inTransaction(r, p, body, view, txn);
+    return documents(r, p, body, view);
   }
   if (n >= 4 && p[0] == "storage" && p[1] == "buckets" && p[3] == "files") {
     if (n == 4 && m == "POST") return upload(r, view, p[2]);
@@ -479,6 +447,7 @@ AppwriteTestServer::Reply AppwriteTestServer::routeOrThrow(const ServerRequest& 
     }
   }
   if (n >= 3 && p[0] == "functions" && p[2] == "executions") {
+    if (auto reply = execute(r, p, body, view, !key.empty())) return *reply;
     if (n == 3 && m == "POST") {
       const Json text = body.value("body", Json(""));
       if (!text.is_string()) tsInvalid("Invalid `body` param: Value must be a valid string");
@@ -486,6 +455,59 @@ AppwriteTestServer::Reply AppwriteTestServer::routeOrThrow(const ServerRequest& 
       return ok(view->createExecution(p[1], text.get<std::string>(), async), async ? 202 : 201);
     }
     if (n == 4 && m == "GET") return ok(view->getExecution(p[1], p[3]));
+  }
+  tsNoRoute();
+}
+
+// The document routes over a view of the folder.
+AppwriteTestServer::Reply AppwriteTestServer::documents(
+    const ServerRequest& r, const std::vector<std::string>& p, const Json& body,
+    const std::shared_ptr<backend::EmbeddedBackend>& view) {
+  const auto& m = r.method;
+  const auto n = p.size();
+  auto ok = [](const Json& j, int status = 200) { return Reply{status, j.dump()}; };
+  const auto &db = p[1], &coll = p[3];
+  if (n == 5 && m == "GET") {
+    auto list = view->listDocuments(db, coll, tsQueries(r));
+    Json docs = Json::array();
+    for (auto& d : list.documents) docs.push_back(std::move(d));
+    return ok(Json{{"total", list.total}, {"documents", docs}});
+  }
+  if (n == 5 && m == "POST") {
+    if (!body.contains("documentId") || !body["documentId"].is_string())
+      tsInvalid("Param \"documentId\" is not optional.");
+    Json data = body.value("data", Json::object());
+    if (data.is_string()) data = Json::parse(data.get<std::string>(), nullptr, false);
+    if (!data.is_object()) tsInvalid("Invalid `data` param: Value must be a valid JSON");
+    return ok(view->createDocument(db, coll, body["documentId"].get<std::string>(), data,
+                                   tsPermissions(body)),
+              201);
+  }
+  if (n == 6 && m == "GET") return ok(view->getDocument(db, coll, p[5], tsQueries(r)));
+  if (n == 6 && m == "PATCH") {
+    Json data = body.value("data", Json::object());
+    if (data.is_string()) data = Json::parse(data.get<std::string>(), nullptr, false);
+    if (!data.is_object()) tsInvalid("Invalid `data` param: Value must be a valid JSON");
+    return ok(view->updateDocument(db, coll, p[5], data, tsPermissions(body)));
+  }
+  if (n == 6 && m == "DELETE") {
+    view->deleteDocument(db, coll, p[5]);
+    return Reply{204, ""};
+  }
+  if (n == 8 && m == "PATCH" && (p[7] == "increment" || p[7] == "decrement")) {
+    const Json value = body.value("value", Json(1));
+    if (!value.is_number()) tsInvalid("Invalid `value` param: Value must be a valid number");
+    const char* boundName = p[7] == "increment" ? "max" : "min";
+    std::optional<double> bound;
+    if (body.contains(boundName) && !body[boundName].is_null()) {
+      if (!body[boundName].is_number())
+        tsInvalid(std::string("Invalid `") + boundName + "` param: Value must be a valid number");
+      bound = body[boundName].get<double>();
+    }
+    return ok(
+        p[7] == "increment"
+            ? view->incrementDocumentAttribute(db, coll, p[5], p[6], value.get<double>(), bound)
+            : view->decrementDocumentAttribute(db, coll, p[5], p[6], value.get<double>(), bound));
   }
   tsNoRoute();
 }

@@ -3,7 +3,8 @@
 // realtime WebSocket) over an embedded backend folder: every route is a thin
 // translation onto the embedded client, so its documents, totals, errors and events are
 // the embedded backend's, in the server's status codes, JSON shapes and headers.
-// Used by the tests only. One thread per connection; connections are kept alive.
+// Database transactions stage document requests and replay them on trials of the folder
+// (appwrite_test_transactions.cpp). Used by the tests only. One thread per connection; connections are kept alive.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -40,8 +41,14 @@ struct ServerExchange {
 // answer at all until the client gives up.
 struct RawAnswer {
   std::string bytes;
-  bool silent = false;  // send nothing, hold the connection
+  bool silent = false;    // send nothing, hold the connection
+  bool carryOut = false;  // the request is carried out first: its answer is lost
 };
+
+// Runs an execution as a function runtime beside the server does (with its own client
+// back to the server); nothing leaves the function to the embedded backend.
+using TestRuntime = std::function<std::optional<std::string>(const std::string& functionId,
+                                                             const backend::FunctionCall& call)>;
 
 class AppwriteTestServer {
  public:
@@ -68,6 +75,13 @@ class AppwriteTestServer {
     std::lock_guard lock(mutex_);
     version_ = version;
   }
+  void setRuntime(TestRuntime runtime) {
+    std::lock_guard lock(mutex_);
+    runtime_ = std::move(runtime);
+  }
+  // The database transactions made so far and their states ("pending", "committed",
+  // "rolled_back", "failed"), in the order they were made.
+  std::vector<std::pair<std::string, std::string>> transactions() const;
   // Cuts every realtime connection at once, as a restarting server would.
   void dropRealtime();
   int realtimeConnections() const;
@@ -97,6 +111,11 @@ class AppwriteTestServer {
   std::vector<ServerExchange> exchanges_;
   std::function<std::optional<RawAnswer>(const ServerRequest&)> fault_;
   std::string version_ = "1.8.0";
+  TestRuntime runtime_;
+  // Database transactions: the document requests staged in each, replayed in order on a
+  // trial of the folder for every read and stage, and for good on the commit.
+  struct Transaction;
+  std::vector<std::shared_ptr<Transaction>> transactions_;
   // The administration routes' records (guarded by mutex_); the databases, collections,
   // buckets, teams and accounts themselves are made in the embedded backend.
   Json admin_ = {{"databases", Json::object()},
@@ -120,6 +139,20 @@ class AppwriteTestServer {
   std::optional<Reply> routeAdmin(const ServerRequest& request, const std::vector<std::string>& p,
                                   const Json& body, bool keyed);
   Reply deploy(const ServerRequest& request, const std::string& functionId);
+  Reply documents(const ServerRequest& request, const std::vector<std::string>& p,
+                  const Json& body, const std::shared_ptr<backend::EmbeddedBackend>& view);
+  std::optional<Reply> routeTransactions(const ServerRequest& request,
+                                         const std::vector<std::string>& p, const Json& body);
+  Reply inTransaction(const ServerRequest& request, const std::vector<std::string>& p,
+                      const Json& body, const std::shared_ptr<backend::EmbeddedBackend>& view,
+                      const std::string& transactionId);
+  std::shared_ptr<Transaction> transaction(const std::string& id);
+  Reply stageOrRead(Transaction& t, const ServerRequest& request,
+                    const std::vector<std::string>& p, const Json& body,
+                    const std::shared_ptr<backend::EmbeddedBackend>& view);
+  std::optional<Reply> execute(const ServerRequest& request, const std::vector<std::string>& p,
+                               const Json& body,
+                               const std::shared_ptr<backend::EmbeddedBackend>& view, bool keyed);
   std::shared_ptr<backend::EmbeddedBackend> viewFor(const std::string& session);
   std::string sessionOf(const ServerRequest& request) const;
   Reply login(const ServerRequest& request, const Json& body);

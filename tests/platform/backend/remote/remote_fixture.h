@@ -11,7 +11,10 @@
 #include <string>
 
 #include "functions/job/job_fixture.h"
+#include "functions/schema.h"
+#include "functions/serial_steps_remote.h"
 #include "platform/backend/remote/appwrite_test_server.h"
+#include "platform/backend/remote/remote_admin.h"
 #include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto::test {
@@ -24,6 +27,35 @@ inline std::optional<backend::BackendException> failureOf(const std::function<vo
     return e;
   }
   return std::nullopt;
+}
+
+// The serial steps run as on a real server: in a function runtime beside it, over a
+// client with the server's key, under the shop's lock and in a database transaction.
+// folder: the server's data folder, to make the lock collection in.
+inline void runSerialStepsBesideTheServer(
+    AppwriteTestServer& appwrite, backend::EmbeddedBackend& folder,
+    RemoteSerialServer::Timing timing = {std::chrono::seconds(5), std::chrono::seconds(30),
+                                         std::chrono::milliseconds(10),
+                                         std::chrono::seconds(5)}) {
+  try {
+    folder.createCollection(ids::globalDatabase, schema::kSerialLocks, "serialLocks");
+  } catch (const backend::BackendException& e) {
+    if (e.code() != 409) throw;
+  }
+  backend::RemoteBackendClient::Options o;
+  o.endpoint = appwrite.endpoint();
+  o.projectId = AppwriteTestServer::kProject;
+  o.apiKey = AppwriteTestServer::kApiKey;
+  o.connectTimeout = std::chrono::seconds(2);
+  o.requestTimeout = std::chrono::seconds(10);
+  o.retryPause = std::chrono::milliseconds(20);
+  appwrite.setRuntime([o, timing](const std::string& functionId,
+                                  const backend::FunctionCall& call) -> std::optional<std::string> {
+    if (functionId != ids::serialStepsFunction) return std::nullopt;
+    auto admin = backend::RemoteAdmin::open({o.endpoint, o.projectId, o.apiKey});
+    RemoteSerialServer steps(backend::RemoteBackendClient::open(o), *admin, timing);
+    return answerSerialStep(call, steps);
+  });
 }
 
 inline constexpr const char* kShopOwnerEmail = "inhaber@example.de";
@@ -57,6 +89,8 @@ class RemoteShopTest : public JobTest {
     o.subscribeWait = std::chrono::seconds(3);
     return o;
   }
+  // The serial steps run as on a real server (runSerialStepsBesideTheServer).
+  void runStepsOnTheServer() { runSerialStepsBesideTheServer(*appwrite, *server); }
   std::shared_ptr<backend::RemoteBackendClient> remoteGuest() {
     return backend::RemoteBackendClient::open(options());
   }

@@ -1,13 +1,15 @@
 // A job save over the network whose connection breaks in the middle: the caller hears
 // of the failure, no half job stays behind, and what could not be given back at once is
 // logged with its ids and given back by the next save. A write whose answer was lost is
-// never sent a second time.
+// never sent a second time. The serial steps run beside the server as on a real one, each
+// in a database transaction: a step cut anywhere leaves nothing of itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -67,6 +69,7 @@ class RemoteJobSave : public RemoteShopTest {
 
   void SetUp() override {
     RemoteShopTest::SetUp();
+    runStepsOnTheServer();
     store.useStoragePlaces = true;
     customer.id = "kunde-1";
     customer.firstName = "Erika";
@@ -314,6 +317,129 @@ TEST_F(RemoteJobSave, AWriteWhoseAnswerIsLostIsNotSentAgain) {
   EXPECT_EQ(total(ids::statuses), 2);  // "Angenommen" and the one written
 }
 
+// The transaction a request belongs to: named in its body, or in the path of the
+// transaction's own routes ("" for none).
+std::string rjsTransactionOf(const ServerRequest& r) {
+  const std::string routes = "/v1/databases/transactions/";
+  if (r.path.rfind(routes, 0) == 0) return r.path.substr(routes.size());
+  const Json body = Json::parse(r.body, nullptr, false);
+  return body.is_object() ? body.value("transactionId", std::string()) : "";
+}
+
+bool rjsWrite(const ServerRequest& r) {
+  return r.method != "GET" && r.path.find("/documents") != std::string::npos;
+}
+
+long long rjsNewJobsThisMonth(const std::shared_ptr<backend::BackendClient>& client) {
+  AppwriteStatisticsRepository statistics{backend::Databases(client), backend::Realtime(client)};
+  return statistics.loadStatisticDocument(StatisticsCategory::newJobs)
+      .value(StatisticsCategory::newJobs)
+      .at(DateTime::now().month() - 1);
+}
+
+// The commit step of a save stages its writes; the runtime running it dies after the
+// first, the second or the third: nothing of the step is written, and the save is undone
+// as any failed save.
+TEST_F(RemoteJobSave, AStepCutAfterAnyOfItsWritesLeavesNothingOfIt) {
+  const std::string locks = std::string("/collections/") + schema::kSerialLocks + "/";
+  for (const int kept : {1, 2, 3}) {
+    SCOPED_TRACE("cut after write " + std::to_string(kept));
+    std::mutex m;
+    bool armed = false, down = false;
+    std::string cut;  // the transaction whose runtime died
+    int writes = 0;
+    appwrite->setFault([&](const ServerRequest& r) -> std::optional<RawAnswer> {
+      std::lock_guard lock(m);
+      if (rjsStepOf(r) == "commitJobSave") armed = true;
+      // The runtime's requests carry the key. The lock stays out of the cut, so that the
+      // next save need not wait for its lease.
+      const bool runtime = !r.header("X-Appwrite-Key").empty();
+      if (!runtime) down = false;  // the program goes on after the step's answer
+      if (!runtime || r.path.find(locks) != std::string::npos) return std::nullopt;
+      if (down) return RawAnswer{""};
+      if (armed && rjsWrite(r) && ++writes == kept + 1) {
+        cut = rjsTransactionOf(r);
+        down = true;
+        return RawAnswer{""};
+      }
+      return std::nullopt;
+    });
+    const auto failure =
+        failureOf([&] { jobs->createJob(newJob(), customer, device, "Erika", store, {}); });
+    appwrite->setFault(nullptr);
+    ASSERT_GT(writes, kept);
+    EXPECT_TRUE(failure);
+    std::map<std::string, std::string> states;
+    for (const auto& [id, state] : appwrite->transactions()) states[id] = state;
+    EXPECT_EQ(states[cut], "pending");  // never committed; it ends with its time-out
+
+    jobs->finishInterruptedSaves();
+    EXPECT_EQ(total(ids::jobs), 0);
+    EXPECT_TRUE(placeHolder().is_null());
+    EXPECT_EQ(total(ids::jobSaveJournal), 0);
+    EXPECT_EQ(rjsNewJobsThisMonth(user), 0);
+  }
+  // The lock was given back: the next save goes through at once.
+  const Job saved = jobs->createJob(newJob(), customer, device, "Erika", store, {});
+  EXPECT_EQ(placeHolder(), saved.id);
+  EXPECT_EQ(rjsNewJobsThisMonth(user), 1);
+}
+
+// The commit of the step's transaction is cut: when the server carried it out, the step
+// reads the transaction's state and is done; when the commit never arrived, the step
+// rolls the transaction back and runs once more. Either way the commit is sent once per
+// transaction and the save is written once.
+TEST_F(RemoteJobSave, ACommitWhoseAnswerIsLostIsLookedUpNotSentAgain) {
+  struct Case {
+    const char* what;
+    bool carriedOut;
+    std::vector<std::string> states;  // of the commit step's transactions
+  };
+  const Case cases[] = {
+      {"commit carried out, answer lost", true, {"committed"}},
+      {"commit lost on its way", false, {"rolled_back", "committed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex m;
+    bool armed = false, done = false;
+    std::vector<std::string> commitStepTransactions;
+    std::map<std::string, int> commits;
+    appwrite->setFault([&](const ServerRequest& r) -> std::optional<RawAnswer> {
+      std::lock_guard lock(m);
+      if (rjsStepOf(r) == "commitJobSave") armed = true;
+      const std::string txn = rjsTransactionOf(r);
+      if (!armed || txn.empty()) return std::nullopt;
+      if (std::find(commitStepTransactions.begin(), commitStepTransactions.end(), txn) ==
+          commitStepTransactions.end())
+        commitStepTransactions.push_back(txn);
+      if (r.method != "PATCH" || Json::parse(r.body).value("commit", false) != true)
+        return std::nullopt;
+      ++commits[txn];
+      if (done) return std::nullopt;
+      done = true;
+      return RawAnswer{"", false, c.carriedOut};
+    });
+    const long long before = total(ids::jobs);
+    const Job saved = jobs->createJob(newJob(), customer, device, "Erika", store, {});
+    appwrite->setFault(nullptr);
+    EXPECT_TRUE(done);
+    for (const auto& [txn, n] : commits) EXPECT_EQ(n, 1) << txn;
+    std::map<std::string, std::string> states;
+    for (const auto& [id, state] : appwrite->transactions()) states[id] = state;
+    std::vector<std::string> seen;
+    for (const auto& id : commitStepTransactions) seen.push_back(states[id]);
+    EXPECT_EQ(seen, c.states);
+    EXPECT_EQ(total(ids::jobs), before + 1);
+    EXPECT_EQ(placeHolder(), saved.id);
+    EXPECT_EQ(total(ids::jobSaveJournal), 0);
+    EXPECT_EQ(rjsNewJobsThisMonth(user), before + 1);
+    // The next save needs the place: the one just saved gives it back.
+    jobs->updateJob(saved.copyWith({.archived = true}), "Erika", saved, customer, store,
+                    std::nullopt, {}, std::nullopt, std::nullopt);
+  }
+}
+
 // Two steps on the server find the lock of a step that died. Both read it before either
 // acts, and the first to act is in before the second acts on what it read: only one is
 // in at a time, the other waits its turn.
@@ -365,7 +491,7 @@ TEST_F(RemoteSerialLock, OfTwoTakersOfAnExpiredLockOnlyOneGetsIn) {
         backend::RemoteBackendClient::open(o), *admin,
         {std::chrono::seconds(120), std::chrono::seconds(20), std::chrono::milliseconds(10)});
     try {
-      steps.exclusive(shopDb, [&] {
+      steps.exclusive(shopDb, [&](const auto&) {
         std::unique_lock lock(m);
         ++entered;
         most = std::max(most, ++inside);
