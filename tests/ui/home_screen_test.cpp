@@ -18,6 +18,7 @@
 #include "core/date_time.h"
 #include "core/preferences.h"
 #include "core/store_context.h"
+#include "features/administration/settings/settings_home.h"
 #include "features/catalogue/screens/conditions_screen.h"
 #include "features/home/dialogs/release_notes_dialog.h"
 #include "features/home/screens/home_content.h"
@@ -91,6 +92,7 @@ struct ShopSetup {
                {"ios", false},        {"android", false}};
   bool mobile = false;
   bool onboardingSeam = true;  // false: the page of its own
+  std::function<void(HomeDeps&)> adjust;  // before the pages are composed
 };
 
 class HomeScreenTest : public BackendTest {
@@ -205,6 +207,7 @@ class HomeScreenTest : public BackendTest {
     deps.openOwnProfile = [this](QWidget*, const OwnProfile& p, std::function<void()>) {
       profiles.push_back(p);
     };
+    if (setup.adjust) setup.adjust(deps);
     composeHomePages(deps);
     homeDeps = deps;
 
@@ -504,7 +507,7 @@ TEST_F(HomeScreenTest, SettingsLeadToTheConditionsAndBack) {
   QWidget* tile = nullptr;
   for (auto* t : home->findChildren<QWidget*>()) {
     auto* title = t->findChild<QLabel*>(t->objectName() + ".title", Qt::FindDirectChildrenOnly);
-    if (t->objectName().startsWith("home.settings.grid.tile") && title &&
+    if (t->objectName().startsWith("settingsHome.settings.tile") && title &&
         title->text() == "Zustandsdatenbank")
       tile = t;
   }
@@ -513,6 +516,94 @@ TEST_F(HomeScreenTest, SettingsLeadToTheConditionsAndBack) {
   ASSERT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::conditions));
   QTest::mouseClick(find<QAbstractButton>(home, "conditions.back"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::settings));
+}
+
+// A tile of the settings home by its title; null when absent.
+QWidget* settingsHomeTile(QWidget* root, const QString& grid, const QString& title) {
+  for (auto* t : root->findChildren<QWidget*>()) {
+    auto* label = t->findChild<QLabel*>(t->objectName() + ".title", Qt::FindDirectChildrenOnly);
+    if (t->objectName().startsWith(grid + ".tile") && label && label->text() == title) return t;
+  }
+  return nullptr;
+}
+
+TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
+  ShopSetup setup;
+  int partnerPages = 0;
+  setup.adjust = [&](HomeDeps& deps) {
+    deps.settingsTiles.push_back({.title = "TV-Modus", .open = [](QWidget* from) {
+                                    auto* page = new QWidget;
+                                    page->setObjectName("tv");
+                                    pageHostFor(from).openPage(page);
+                                  }});
+    deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
+    deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
+  };
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  change(HomeStatus::settings);
+  auto* settings = home->content()->screen();
+  ASSERT_EQ(settings->objectName(), "settingsHome");
+  auto* screen = static_cast<SettingsHomeScreen*>(settings);
+  EXPECT_EQ(screen->featureTileCount(), 5);  // the four modes, then the unknown one
+  EXPECT_EQ(screen->settingsTileCount(), 15);  // an administrator of a shop with storage places
+  EXPECT_FALSE(shown("settingsHome.header"));
+  EXPECT_NE(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
+
+  // The shop stops using storage places: the grid is built again without their tile.
+  changeStore({{"useStoragePlaces", false}});
+  ASSERT_EVENTUALLY_EQ(screen->settingsTileCount(), 14);
+  EXPECT_EQ(settingsHomeTile(home, "settingsHome.settings", "Lagerfachverwaltung"), nullptr);
+
+  // A mode's page goes above the home, which stays on the settings home.
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "TV-Modus"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  EXPECT_EQ(host->currentWidget()->objectName(), "tv");
+  home->homeBloc()->waitUntilIdle();
+  EXPECT_EQ(menu().status, HomeStatus::settings);
+  host->closePage(host->currentWidget());
+  ASSERT_EVENTUALLY_EQ(host->count(), 1);
+
+  // A mode nobody built yet says so on its page.
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
+                    Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  EXPECT_EQ(host->currentWidget()->objectName(), "featureMode");
+  host->closePage(host->currentWidget());
+  ASSERT_EVENTUALLY_EQ(host->count(), 1);
+
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Partneranbindungen"),
+                    Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(partnerPages, 1);
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Support"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::support));
+}
+
+TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
+  ShopSetup setup;
+  setup.mobile = true;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  change(HomeStatus::settings);
+  auto* screen = static_cast<SettingsHomeScreen*>(home->content()->screen());
+  ASSERT_EQ(screen->objectName(), "settingsHome");
+  EXPECT_TRUE(shown("settingsHome.header"));
+  EXPECT_EQ(text(home, "settingsHome.userName"), "Erika Muster");
+  EXPECT_EQ(screen->avatarInitials(), "EM");
+  EXPECT_EQ(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
+  EXPECT_EQ(screen->settingsTileCount(), 14);  // an administrator, storage places
+
+  // "Profil bearbeiten" goes the home screen's way to the profile editor.
+  home->findChild<QAction*>("settingsHome.profile")->trigger();
+  ASSERT_EVENTUALLY_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].worker.id, userId);
+  home->findChild<QAction*>("settingsHome.logout")->trigger();
+  EXPECT_EQ(logouts, 1);
+
+  // The version opens the release notes; the picture the video channel.
+  QTest::mouseClick(widget("settingsHome.versionText"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->overlay() != nullptr, true);
+  QTest::mouseClick(find<QAbstractButton>(home, "settingsHome.video"), Qt::LeftButton);
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_TRUE(urls[0].toString().contains("youtube"));
 }
 
 TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
@@ -588,15 +679,19 @@ TEST_F(HomeScreenTest, OneFirstRunWizardAtATime) {
   EXPECT_EVENTUALLY_EQ(onboardings.size(), 2u);
 }
 
-TEST_F(HomeScreenTest, UnbuiltWizardLeavesHomeInFront) {
+TEST_F(HomeScreenTest, ANewShopOpensTheFirstRunWizardAboveTheHome) {
   ShopSetup setup;
   setup.store = {{"FirstTime", true}};
   setup.onboardingSeam = false;
   ASSERT_NO_FATAL_FAILURE(start(setup));
   EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: 7");  // the shop is loaded
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  EXPECT_EQ(host->currentWidget()->objectName(), "onboarding");
+  // Further shop states open no second one.
+  changeStore({{"storeName", "Neu 1"}});
+  ASSERT_TRUE(waitFor([&] { return store->state().store->storeName == "Neu 1"; }));
   settle();
-  EXPECT_EQ(host->count(), 1);
-  EXPECT_EQ(host->currentWidget(), static_cast<QWidget*>(home));
+  EXPECT_EQ(host->count(), 2);
 }
 
 TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
