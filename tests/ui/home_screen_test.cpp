@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <mutex>
 
@@ -604,6 +605,51 @@ TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
   QTest::mouseClick(find<QAbstractButton>(home, "settingsHome.video"), Qt::LeftButton);
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_TRUE(urls[0].toString().contains("youtube"));
+}
+
+TEST_F(HomeScreenTest, PartnerConnectionsFollowTheHomesPartnerContainer) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  change(HomeStatus::settings);
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Partneranbindungen"),
+                    Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  QWidget* page = host->currentWidget();
+  ASSERT_EQ(page->objectName(), "partners");
+  ASSERT_TRUE(waitFor([&] { return text(page, "partners.card0.status").contains("Nicht verbunden"); }));
+  EXPECT_EQ(page->findChild<QWidget*>("partners.card0.sync"), nullptr);
+  home->homeBloc()->waitUntilIdle();
+  EXPECT_EQ(menu().status, HomeStatus::settings);
+
+  // The sign-in's connection arrives: the card says so and the first synchronisation
+  // opens once, however often the connections are read again.
+  const DateTime now = DateTime::now();
+  server->createDocument(shopDb, ids::accountingConnections, "unique()",
+                         Json{{"useCase", "lexoffice"},
+                              {"userId", "u1"},
+                              {"accessToken", "a"},
+                              {"accessDies", now.addSeconds(3600).toIso8601String()},
+                              {"refreshToken", "r"},
+                              {"refreshDies", now.addSeconds(30 * 86400LL).toIso8601String()}},
+                         std::nullopt);
+  home->partnerBloc()->add(LoadPartnerConnections{});
+  ASSERT_EVENTUALLY_EQ(host->count(), 3);
+  EXPECT_EQ(host->currentWidget()->objectName(), "firstSync");
+  EXPECT_TRUE(text(page, "partners.card0.status").contains("Verbunden"));
+  EXPECT_EQ(find<QPushButton>(page, "partners.card0.toggle")->text(), "Trennen");
+  host->closePage(host->currentWidget());
+  home->partnerBloc()->add(LoadPartnerConnections{});
+  home->partnerBloc()->waitUntilIdle();
+  settle();
+  EXPECT_EQ(host->count(), 2);
+
+  // "Synchronisieren" opens it again by hand; "Trennen" removes the connection.
+  QTest::mouseClick(find<QAbstractButton>(page, "partners.card0.sync"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 3);
+  host->closePage(host->currentWidget());
+  QTest::mouseClick(find<QPushButton>(page, "partners.card0.toggle"), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return text(page, "partners.card0.status").contains("Nicht verbunden"); }));
+  QTest::mouseClick(find<QAbstractButton>(page, "partners.back"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(host->count(), 1);
 }
 
 TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {

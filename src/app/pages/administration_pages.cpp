@@ -8,6 +8,9 @@
 #include "features/administration/backups/backup_screen.h"
 #include "features/administration/local_settings/local_settings_screen.h"
 #include "features/administration/onboarding/onboarding_screen.h"
+#include "features/administration/partners/partner_screen.h"
+#include "features/authentication/blocs/partner/partner_bloc.h"
+#include "features/home/screens/home_screen.h"
 #include "features/administration/settings/settings_home.h"
 #include "features/administration/support/support_screen.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
@@ -193,9 +196,71 @@ void openOnboardingPage(const std::shared_ptr<StoreBloc>& shop,
   pages.openPage(page, std::move(closed));
 }
 
+PartnerView partnerView(const PartnerState& state, bool fresh) {
+  PartnerView view;
+  view.loading = state.status == PartnerStatus::loading;
+  view.configurations = state.partnerConfigurations;
+  auto holds = [](const std::vector<PartnerConnection>& connections,
+                  const PartnerConfiguration& configuration) {
+    for (const auto& c : connections)
+      if (c.configuration == configuration) return true;
+    return false;
+  };
+  for (const auto& configuration : state.partnerConfigurations)
+    view.connected.push_back(holds(state.partnerConnections, configuration));
+  if (!fresh) return view;  // the state the page opens with reports nothing anew
+  if (state.status == PartnerStatus::failure) view.failure = state.message.value_or("");
+  const PartnerConfiguration accounting = PartnerConfiguration::lexoffice();
+  view.accountingArrived = holds(state.partnerConnections, accounting) &&
+                           !holds(state.previousConnections, accounting);
+  return view;
+}
+
+// The partner connections above the home, on the home's partner container.
+void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
+                     std::function<void()> closed) {
+  std::shared_ptr<PartnerBloc> partner;
+  for (QWidget* w = from; w && !partner; w = w->parentWidget())
+    if (auto* home = dynamic_cast<HomeScreen*>(w)) partner = home->partnerBloc();
+  if (!partner) {
+    openUnavailablePage(from, QStringLiteral("partners"), QStringLiteral("Partneranbindungen"),
+                        std::move(closed));
+    return;
+  }
+  PageHost& pages = pageHostFor(from);
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  PartnerScreenOptions options;
+  options.onBack = [&pages, holder] {
+    if (*holder) pages.closePage(*holder);
+  };
+  options.toggle = [partner](const PartnerConfiguration& configuration) {
+    partner->add(AddRemovePartner{configuration});
+  };
+  options.reload = [partner](const PartnerConfiguration&) { partner->add(LoadPartnerConnections{}); };
+  // The first synchronisation with the accounting service is not built yet.
+  options.openFirstSync = [](QWidget* page) {
+    openUnavailablePage(page, QStringLiteral("firstSync"), QStringLiteral("Erstsynchronisation"));
+  };
+  options.openUrl = [openUrl](const QUrl& url) {
+    if (openUrl)
+      openUrl(url);
+    else
+      QDesktopServices::openUrl(url);
+  };
+  auto* page = new PartnerScreen(std::move(options));
+  *holder = page;
+  page->setView(partnerView(partner->state(), false));
+  partner->listenOn(page, [page](const PartnerState& state) { page->setView(partnerView(state, true)); });
+  pages.openPage(page, std::move(closed));
+}
+
 }  // namespace
 
 void addAdministrationPages(HomeDeps& deps) {
+  if (!deps.openPartners)
+    deps.openPartners = [openUrl = deps.openUrl](QWidget* from, std::function<void()> closed) {
+      openPartnerPage(from, openUrl, std::move(closed));
+    };
   if (!deps.openOnboarding)
     deps.openOnboarding = [shop = deps.store, client = deps.client,
                            stores = deps.repositories.store](QWidget* from,
