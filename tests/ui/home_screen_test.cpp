@@ -754,6 +754,21 @@ TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
   EXPECT_EQ(logouts, 1);
 }
 
+TEST_F(HomeScreenTest, AProfileWhoseBranchCannotBeReadSaysSo) {
+  ShopSetup setup;
+  // A client without a session: every read of the branches fails.
+  setup.adjust = [this](HomeDeps& deps) {
+    deps.repositories.branches = std::make_shared<AppwriteBranchRepository>(guest());
+  };
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  home->findChild<QAction*>("home.profile")->trigger();
+  ASSERT_TRUE(waitFor([&] {
+    auto* bar = home->window()->findChild<QLabel*>("messageBar.text");
+    return bar && bar->text().startsWith("Das Profil kann nicht geöffnet werden");
+  }));
+  EXPECT_TRUE(profiles.empty());
+}
+
 TEST_F(HomeScreenTest, ReleaseNotesShowAboveTheContentUntilClosed) {
   ASSERT_NO_FATAL_FAILURE(start());
   EXPECT_EQ(home->overlay(), nullptr);

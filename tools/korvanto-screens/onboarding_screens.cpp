@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "features/administration/onboarding/onboarding_screen.h"
+#include "features/administration/partners/partner_screen.h"
 #include "functions/shop_templates.h"
 #include "settle.h"
 
@@ -86,6 +87,20 @@ void renderOnboardingScreens(const QSize& size,
   at(OnboardingStatus::finished);
   save(&page, QStringLiteral("onboarding-finished"));
   bloc->close();
+
+  // The partner connections, without and with the accounting service.
+  PartnerScreen partners({});
+  partners.resize(size);
+  partners.show();
+  const PartnerView view{.configurations = PartnerConfiguration::all(), .connected = {false}};
+  partners.setView(view);
+  settleScreens({}, 150);
+  save(&partners, QStringLiteral("partners"));
+  PartnerView connected = view;
+  connected.connected = {true};
+  partners.setView(connected);
+  settleScreens({}, 150);
+  save(&partners, QStringLiteral("partners-connected"));
 }
 
 }  // namespace korvanto::screens

@@ -1,5 +1,6 @@
 #pragma once
-// The first-run wizard: every step, the chosen template cards and a stopped import.
+// The first-run wizard (every step, the chosen template cards and a stopped import) and
+// the partner connections.
 #include <QSize>
 #include <QString>
 #include <functional>

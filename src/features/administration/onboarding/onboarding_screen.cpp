@@ -377,7 +377,7 @@ QWidget* OnboardingScreen::uploadingStep(const OnboardingState& state) {
                      "Minuten benötigen.\nSchließen Sie Korvanto daher nicht."),
       "body", step));
   if (state.uploadFailure) {
-    auto* failure = onboardingText(QString::fromStdString(*state.uploadFailure), "fieldError", step);
+    auto* failure = onboardingText(QString::fromStdString(*state.uploadFailure), "subheading", step);
     failure->setObjectName(QStringLiteral("onboarding.failure"));
     column->addWidget(failure);
     auto* row = new QHBoxLayout;
