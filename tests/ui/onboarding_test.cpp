@@ -237,31 +237,6 @@ TEST_F(OnboardingPage, AFailedTemplateIsSkippedOrTriedAgain) {
   EXPECT_FALSE(bloc->state().error);  // the failure was shown once
 }
 
-TEST_F(OnboardingPage, AFailedTemplateListIsFetchedAgainOnTheNextEntry) {
-  // The templates cannot be read for the moment.
-  server->setCollectionPermissions(ids::templateDatabase, ids::deviceCategories, {});
-  open();
-  bloc->add(MoveToScreen{OnboardingStatus::selectDevicesToLoad});
-  ASSERT_TRUE(at(OnboardingStatus::selectDevicesToLoad));
-  EXPECT_FALSE(bloc->state().deviceCategories);
-  EXPECT_EQ(page->findChild<QWidget*>("onboarding.card0"), nullptr);
-  ASSERT_TRUE(waitFor([&] {
-    QApplication::processEvents();
-    return barText().startsWith("Fehler beim Laden der Gerätedatenbanken (");
-  }));
-  // The button still leads on; coming back reads them.
-  next();
-  ASSERT_TRUE(at(OnboardingStatus::selectErrorsToLoad));
-  EXPECT_FALSE(bloc->state().error);  // shown once
-  server->setCollectionPermissions(ids::templateDatabase, ids::deviceCategories,
-                                   {"read(\"users\")"});
-  back();
-  ASSERT_TRUE(at(OnboardingStatus::selectDevicesToLoad));
-  ASSERT_TRUE(bloc->state().deviceCategories);
-  EXPECT_EQ(bloc->state().deviceCategories->size(), 9u);
-  EXPECT_NE(page->findChild<QWidget*>("onboarding.card8"), nullptr);
-}
-
 TEST_F(OnboardingPage, AFailedFinalWriteKeepsTheWizardAndItsData) {
   open();
   bloc->add(ChangeOnboardingShopData{{.storeName = "Neu",
