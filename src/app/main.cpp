@@ -18,6 +18,7 @@
 #include "functions/server_functions.h"
 #include "functions/shop_defaults.h"
 #include "functions/shop_provisioning.h"
+#include "functions/shop_templates.h"
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
@@ -95,6 +96,13 @@ int main(int argc, char** argv) {
         logger().i("Standardeinträge des Shops ergänzt: " + std::to_string(n));
     } catch (const std::exception& e) {
       logger().e("Fehler beim Ergänzen der Standardeinträge des Shops ", e);
+    }
+    // Template packages a newer version ships reach shops made before it.
+    try {
+      if (const int n = provisioning::installTemplates(*deps.localServer))
+        logger().i("Vorlagen ergänzt: " + std::to_string(n));
+    } catch (const std::exception& e) {
+      logger().e("Fehler beim Ergänzen der Vorlagen ", e);
     }
   }
   // Job saves send their customer mails through the program's senders.

@@ -4,6 +4,7 @@
 
 #include "functions/schema.h"
 #include "functions/shop_defaults.h"
+#include "functions/shop_templates.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
@@ -149,6 +150,7 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
       server.setCollectionAttributes(shopDb, c.id, c.attributes);
     }
     server.setStrictSchema(kStrictSchema);
+    installMissingTemplates(server);
     const Json store = server.createDocument(ids::globalDatabase, ids::stores, "unique()",
                                              storeDocument(setup, teamId, shopDb),
                                              storePermissions(teamId));

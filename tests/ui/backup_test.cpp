@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "components/app_bar.h"
@@ -130,6 +132,60 @@ TEST_F(BackupPage, ABackupHoldsExactlyTheTickedKinds) {
   act();
   ASSERT_TRUE(settled(BackupStatus::success));
   EXPECT_EQ(writtenBackup(), Json::object());
+}
+
+TEST_F(BackupPage, ALargeBackupIsWrittenPageByPageAndCanBeCancelled) {
+  // More devices than three pages of the streamed writer.
+  const long long n = 3 * AppwriteFileHandlingRepository::kBackupPage + 1;
+  for (long long i = 0; i < n; ++i)
+    server->createDocument(shopDb, ids::devices, "unique()",
+                           Json{{"group", "Smartphone"},
+                                {"manufacturer", "Acme"},
+                                {"modell", "S" + std::to_string(i)},
+                                {"storeID", storeId}},
+                           std::nullopt);
+  std::mutex seenMutex;
+  std::vector<std::string> messages;
+  bool cancelFirst = true;
+  bloc->listen([&](const BackupState& s) {
+    std::lock_guard lock(seenMutex);
+    if (s.cancellable && s.progressDone > 0) messages.push_back(s.message);
+    // The first page of the first run asks to stop, as "Abbrechen" would.
+    if (cancelFirst && s.progressDone > 0) bloc->cancelBackup();
+  });
+  bloc->add(SelectBackupType{BackupType::createBackup});
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return box(0)->isVisible(); }));
+  for (int i = 0; i < 14; ++i)
+    if (box(i)->text() != "Geräte") box(i)->click();
+  ASSERT_TRUE(settled(BackupStatus::loaded));
+  act();
+  ASSERT_TRUE(waitFor([&] {
+    bloc->waitUntilIdle();
+    QApplication::processEvents();
+    return !bloc->state().cancellable && bloc->state().status == BackupStatus::loaded;
+  }));
+  // Nothing is left behind, not even the unfinished file.
+  const QDir downloads(QString::fromStdString(config::downloadsDir()));
+  EXPECT_TRUE(downloads.entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << downloads.entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+
+  {
+    std::lock_guard lock(seenMutex);
+    cancelFirst = false;
+    messages.clear();
+  }
+  act();
+  ASSERT_TRUE(settled(BackupStatus::success));
+  const Json written = writtenBackup();
+  ASSERT_TRUE(written.contains("devices"));
+  EXPECT_EQ(static_cast<long long>(written["devices"].size()), n);
+  std::set<std::string> ids;
+  for (const Json& d : written["devices"]) ids.insert(d.value("$id", ""));
+  EXPECT_EQ(static_cast<long long>(ids.size()), n);
+  std::lock_guard lock(seenMutex);
+  ASSERT_EQ(messages.size(), 4u);  // one state per page
+  EXPECT_EQ(messages.front(), "Geräte: 500 von 1.501");
+  EXPECT_EQ(messages.back(), "Geräte: 1.501 von 1.501");
 }
 
 TEST_F(BackupPage, LoadingTakesOnlyWhatTheFileHoldsAndAFailedSecondFileLeavesNothingToLoad) {

@@ -148,6 +148,31 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
                              {"firstShop.repeat", "passwort123"}})
     QTest::keyClicks(shown<QLineEdit>(QString::fromLatin1(name)), QString::fromUtf8(value));
   ASSERT_TRUE(click("firstShop.create"));
+
+  // The first-run wizard: the shop's data, then the shipped iPhone and display packages.
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding") != nullptr; }, 30000));
+  ASSERT_TRUE(click("onboarding.next"));  // "Jetzt starten"
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.generalLayout") != nullptr; }));
+  ASSERT_TRUE(click("onboarding.next"));
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.store") != nullptr; }));
+  EXPECT_EQ(field("onboarding.storeName")->text(), "Handy Klinik");
+  field("onboarding.street")->setText("Lindenallee 1");
+  field("onboarding.plz")->setText("10115");
+  field("onboarding.city")->setText("Berlin");
+  field("onboarding.telephoneNumber")->setText("030 1234");
+  ASSERT_TRUE(click("onboarding.next"));  // "Mehr Einstellungen"
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.moreSettings") != nullptr; }));
+  ASSERT_TRUE(click("onboarding.next"));
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
+  QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Apple iPhone"
+  ASSERT_TRUE(click("onboarding.next"));
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.selectErrorsToLoad") != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
+  QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Display"
+  ASSERT_TRUE(click("onboarding.next"));  // "Hochladen"
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.finished") != nullptr; }, 60000));
+  ASSERT_TRUE(click("onboarding.next"));  // "Fertig"
+  ASSERT_TRUE(waitFor([&] { return shown("onboarding") == nullptr; }, 30000));
   ASSERT_TRUE(waitFor([&] { return shown("home.nav.jobs") != nullptr; }, 30000));
 
   // "Auftrag anlegen".
@@ -169,32 +194,12 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") == nullptr; }));
   ASSERT_TRUE(waitFor([&] { return field("job.kunde")->text().contains("Mustermann"); }));
 
-  // "Gerät erstellen" and "Fehler erstellen": their editors, and back with the records.
-  typeInto("job.geraet", "Phone 7");
-  choose("job.geraet", "Gerät erstellen");
-  QLineEdit* group = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (group = shown<QLineEdit>("addDevice.group")) != nullptr; }));
-  AddDeviceScreen* device = nullptr;
-  for (QWidget* w = group; w && !device; w = w->parentWidget())
-    device = dynamic_cast<AddDeviceScreen*>(w);
-  ASSERT_NE(device, nullptr);
-  group->setText("Smartphone");
-  shown<QLineEdit>("addDevice.manufacturer")->setText("Acme");
-  shown<QLineEdit>("addDevice.modell")->setText("Phone 7");
-  // The fault prices are there before the device can be saved.
-  ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
-  ASSERT_TRUE(click("addDevice.save"));
-  ASSERT_TRUE(waitFor([&] { return shown<QLineEdit>("addDevice.group") == nullptr; }));
-  ASSERT_TRUE(waitFor([&] { return field("job.geraet")->text().contains("Phone 7"); }));
-
-  typeInto("job.fehler", "Displaybruch");
-  choose("job.fehler", "Fehler erstellen");
-  QLineEdit* faultName = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (faultName = shown<QLineEdit>("addError.name")) != nullptr; }));
-  shown<QLineEdit>("addError.index")->setText("1");
-  faultName->setText("Displaybruch");
-  ASSERT_TRUE(click("addError.save"));
-  ASSERT_TRUE(waitFor([&] { return shown<QLineEdit>("addError.name") == nullptr; }));
+  // The device and the fault come from the templates the wizard brought in.
+  typeInto("job.geraet", "iPhone 15 Pro");
+  choose("job.geraet", "iPhone 15 Pro Max");
+  ASSERT_TRUE(waitFor([&] { return field("job.geraet")->text().contains("iPhone 15 Pro Max"); }));
+  typeInto("job.fehler", "Display gebr");
+  choose("job.fehler", "Display gebrochen");
   typeInto("job.imei", "351234567890123");
 
   // Saved without a signature.
@@ -233,8 +238,8 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   const QString receipt = QString::fromUtf8(pdftotext.readAllStandardOutput());
   EXPECT_TRUE(receipt.contains("Mustermann")) << receipt.toStdString();
-  EXPECT_TRUE(receipt.contains("Phone 7")) << receipt.toStdString();
-  EXPECT_TRUE(receipt.contains("Displaybruch")) << receipt.toStdString();
+  EXPECT_TRUE(receipt.contains("iPhone 15 Pro Max")) << receipt.toStdString();
+  EXPECT_TRUE(receipt.contains("Display gebrochen")) << receipt.toStdString();
 }
 
 }  // namespace

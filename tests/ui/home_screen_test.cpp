@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <mutex>
 
@@ -18,6 +19,7 @@
 #include "core/date_time.h"
 #include "core/preferences.h"
 #include "core/store_context.h"
+#include "features/administration/settings/settings_home.h"
 #include "features/catalogue/screens/conditions_screen.h"
 #include "features/home/dialogs/release_notes_dialog.h"
 #include "features/home/screens/home_content.h"
@@ -91,6 +93,7 @@ struct ShopSetup {
                {"ios", false},        {"android", false}};
   bool mobile = false;
   bool onboardingSeam = true;  // false: the page of its own
+  std::function<void(HomeDeps&)> adjust;  // before the pages are composed
 };
 
 class HomeScreenTest : public BackendTest {
@@ -205,6 +208,7 @@ class HomeScreenTest : public BackendTest {
     deps.openOwnProfile = [this](QWidget*, const OwnProfile& p, std::function<void()>) {
       profiles.push_back(p);
     };
+    if (setup.adjust) setup.adjust(deps);
     composeHomePages(deps);
     homeDeps = deps;
 
@@ -504,7 +508,7 @@ TEST_F(HomeScreenTest, SettingsLeadToTheConditionsAndBack) {
   QWidget* tile = nullptr;
   for (auto* t : home->findChildren<QWidget*>()) {
     auto* title = t->findChild<QLabel*>(t->objectName() + ".title", Qt::FindDirectChildrenOnly);
-    if (t->objectName().startsWith("home.settings.grid.tile") && title &&
+    if (t->objectName().startsWith("settingsHome.settings.tile") && title &&
         title->text() == "Zustandsdatenbank")
       tile = t;
   }
@@ -513,6 +517,139 @@ TEST_F(HomeScreenTest, SettingsLeadToTheConditionsAndBack) {
   ASSERT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::conditions));
   QTest::mouseClick(find<QAbstractButton>(home, "conditions.back"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::settings));
+}
+
+// A tile of the settings home by its title; null when absent.
+QWidget* settingsHomeTile(QWidget* root, const QString& grid, const QString& title) {
+  for (auto* t : root->findChildren<QWidget*>()) {
+    auto* label = t->findChild<QLabel*>(t->objectName() + ".title", Qt::FindDirectChildrenOnly);
+    if (t->objectName().startsWith(grid + ".tile") && label && label->text() == title) return t;
+  }
+  return nullptr;
+}
+
+TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
+  ShopSetup setup;
+  int partnerPages = 0;
+  setup.adjust = [&](HomeDeps& deps) {
+    deps.settingsTiles.push_back({.title = "TV-Modus", .open = [](QWidget* from) {
+                                    auto* page = new QWidget;
+                                    page->setObjectName("tv");
+                                    pageHostFor(from).openPage(page);
+                                  }});
+    deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
+    deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
+  };
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  change(HomeStatus::settings);
+  auto* settings = home->content()->screen();
+  ASSERT_EQ(settings->objectName(), "settingsHome");
+  auto* screen = static_cast<SettingsHomeScreen*>(settings);
+  EXPECT_EQ(screen->featureTileCount(), 5);  // the four modes, then the unknown one
+  EXPECT_EQ(screen->settingsTileCount(), 15);  // an administrator of a shop with storage places
+  EXPECT_FALSE(shown("settingsHome.header"));
+  EXPECT_NE(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
+
+  // The shop stops using storage places: the grid is built again without their tile.
+  changeStore({{"useStoragePlaces", false}});
+  ASSERT_EVENTUALLY_EQ(screen->settingsTileCount(), 14);
+  EXPECT_EQ(settingsHomeTile(home, "settingsHome.settings", "Lagerfachverwaltung"), nullptr);
+
+  // A mode's page goes above the home, which stays on the settings home.
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "TV-Modus"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  EXPECT_EQ(host->currentWidget()->objectName(), "tv");
+  home->homeBloc()->waitUntilIdle();
+  EXPECT_EQ(menu().status, HomeStatus::settings);
+  host->closePage(host->currentWidget());
+  ASSERT_EVENTUALLY_EQ(host->count(), 1);
+
+  // A mode nobody built yet says so on its page.
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
+                    Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  EXPECT_EQ(host->currentWidget()->objectName(), "featureMode");
+  host->closePage(host->currentWidget());
+  ASSERT_EVENTUALLY_EQ(host->count(), 1);
+
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Partneranbindungen"),
+                    Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(partnerPages, 1);
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Support"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::support));
+}
+
+TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
+  ShopSetup setup;
+  setup.mobile = true;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  change(HomeStatus::settings);
+  auto* screen = static_cast<SettingsHomeScreen*>(home->content()->screen());
+  ASSERT_EQ(screen->objectName(), "settingsHome");
+  EXPECT_TRUE(shown("settingsHome.header"));
+  EXPECT_EQ(text(home, "settingsHome.userName"), "Erika Muster");
+  EXPECT_EQ(screen->avatarInitials(), "EM");
+  EXPECT_EQ(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
+  EXPECT_EQ(screen->settingsTileCount(), 14);  // an administrator, storage places
+
+  // "Profil bearbeiten" goes the home screen's way to the profile editor.
+  home->findChild<QAction*>("settingsHome.profile")->trigger();
+  ASSERT_EVENTUALLY_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].worker.id, userId);
+  home->findChild<QAction*>("settingsHome.logout")->trigger();
+  EXPECT_EQ(logouts, 1);
+
+  // The version opens the release notes; the picture the video channel.
+  QTest::mouseClick(widget("settingsHome.versionText"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->overlay() != nullptr, true);
+  QTest::mouseClick(find<QAbstractButton>(home, "settingsHome.video"), Qt::LeftButton);
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_TRUE(urls[0].toString().contains("youtube"));
+}
+
+TEST_F(HomeScreenTest, PartnerConnectionsFollowTheHomesPartnerContainer) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  change(HomeStatus::settings);
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Partneranbindungen"),
+                    Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  QWidget* page = host->currentWidget();
+  ASSERT_EQ(page->objectName(), "partners");
+  ASSERT_TRUE(waitFor([&] { return text(page, "partners.card0.status").contains("Nicht verbunden"); }));
+  EXPECT_EQ(page->findChild<QWidget*>("partners.card0.sync"), nullptr);
+  home->homeBloc()->waitUntilIdle();
+  EXPECT_EQ(menu().status, HomeStatus::settings);
+
+  // The sign-in's connection arrives: the card says so and the first synchronisation
+  // opens once, however often the connections are read again.
+  const DateTime now = DateTime::now();
+  server->createDocument(shopDb, ids::accountingConnections, "unique()",
+                         Json{{"useCase", "lexoffice"},
+                              {"userId", "u1"},
+                              {"accessToken", "a"},
+                              {"accessDies", now.addSeconds(3600).toIso8601String()},
+                              {"refreshToken", "r"},
+                              {"refreshDies", now.addSeconds(30 * 86400LL).toIso8601String()}},
+                         std::nullopt);
+  home->partnerBloc()->add(LoadPartnerConnections{});
+  ASSERT_EVENTUALLY_EQ(host->count(), 3);
+  EXPECT_EQ(host->currentWidget()->objectName(), "firstSync");
+  EXPECT_TRUE(text(page, "partners.card0.status").contains("Verbunden"));
+  EXPECT_EQ(find<QPushButton>(page, "partners.card0.toggle")->text(), "Trennen");
+  host->closePage(host->currentWidget());
+  home->partnerBloc()->add(LoadPartnerConnections{});
+  home->partnerBloc()->waitUntilIdle();
+  settle();
+  EXPECT_EQ(host->count(), 2);
+
+  // "Synchronisieren" opens it again by hand; "Trennen" removes the connection.
+  QTest::mouseClick(find<QAbstractButton>(page, "partners.card0.sync"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(host->count(), 3);
+  host->closePage(host->currentWidget());
+  QTest::mouseClick(find<QPushButton>(page, "partners.card0.toggle"), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return text(page, "partners.card0.status").contains("Nicht verbunden"); }));
+  QTest::mouseClick(find<QAbstractButton>(page, "partners.back"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(host->count(), 1);
 }
 
 TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
@@ -588,15 +725,19 @@ TEST_F(HomeScreenTest, OneFirstRunWizardAtATime) {
   EXPECT_EVENTUALLY_EQ(onboardings.size(), 2u);
 }
 
-TEST_F(HomeScreenTest, UnbuiltWizardLeavesHomeInFront) {
+TEST_F(HomeScreenTest, ANewShopOpensTheFirstRunWizardAboveTheHome) {
   ShopSetup setup;
   setup.store = {{"FirstTime", true}};
   setup.onboardingSeam = false;
   ASSERT_NO_FATAL_FAILURE(start(setup));
   EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: 7");  // the shop is loaded
+  ASSERT_EVENTUALLY_EQ(host->count(), 2);
+  EXPECT_EQ(host->currentWidget()->objectName(), "onboarding");
+  // Further shop states open no second one.
+  changeStore({{"storeName", "Neu 1"}});
+  ASSERT_TRUE(waitFor([&] { return store->state().store->storeName == "Neu 1"; }));
   settle();
-  EXPECT_EQ(host->count(), 1);
-  EXPECT_EQ(host->currentWidget(), static_cast<QWidget*>(home));
+  EXPECT_EQ(host->count(), 2);
 }
 
 TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
@@ -611,6 +752,21 @@ TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
   EXPECT_FALSE(profiles[0].branch);
   logout->trigger();
   EXPECT_EQ(logouts, 1);
+}
+
+TEST_F(HomeScreenTest, AProfileWhoseBranchCannotBeReadSaysSo) {
+  ShopSetup setup;
+  // A client without a session: every read of the branches fails.
+  setup.adjust = [this](HomeDeps& deps) {
+    deps.repositories.branches = std::make_shared<AppwriteBranchRepository>(guest());
+  };
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  home->findChild<QAction*>("home.profile")->trigger();
+  ASSERT_TRUE(waitFor([&] {
+    auto* bar = home->window()->findChild<QLabel*>("messageBar.text");
+    return bar && bar->text().startsWith("Das Profil kann nicht geöffnet werden");
+  }));
+  EXPECT_TRUE(profiles.empty());
 }
 
 TEST_F(HomeScreenTest, ReleaseNotesShowAboveTheContentUntilClosed) {

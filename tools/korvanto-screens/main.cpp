@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "administration_screens.h"
+#include "onboarding_screens.h"
 #include "components/contrast_audit.h"
 #include "components/delete_dialog.h"
 #include "components/layout_mode.h"
@@ -108,6 +109,8 @@ class Renderer {
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderAdministrationScreens(shop_, QSize(size.width, size.height),
                                       [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderOnboardingScreens(QSize(size.width, size.height),
+                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderResourceScreens(shop_, QSize(size.width, size.height),
                                      size.width < kMobileWidth,
                                      [this](QWidget* w, const QString& name) { save(w, name); });

@@ -1,13 +1,25 @@
+#include <QDesktopServices>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/pages/home_pages.h"
 #include "app/pages/csv_import_route.h"
+#include "components/page_host.h"
 #include "features/administration/backups/backup_screen.h"
 #include "features/administration/local_settings/local_settings_screen.h"
+#include "features/administration/onboarding/onboarding_screen.h"
+#include "features/administration/partners/partner_screen.h"
+#include "features/authentication/blocs/partner/partner_bloc.h"
+#include "features/home/screens/home_screen.h"
+#include "features/administration/settings/settings_home.h"
 #include "features/administration/support/support_screen.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_content.h"
+#include "features/home/screens/home_pages.h"
+#include "core/cache.h"
+#include "core/config.h"
+#include "packages/store_repository/store_repo.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "platform/backend/backend.h"
 
@@ -58,9 +70,204 @@ HomeContent backupPage(const HomeContentContext& c, QWidget* parent) {
   return out;
 }
 
+HomeStatus adminHomeStatus(AdminTarget target) {
+  switch (target) {
+    case AdminTarget::general: return HomeStatus::general;
+    case AdminTarget::branches: return HomeStatus::branches;
+    case AdminTarget::workers: return HomeStatus::workers;
+    case AdminTarget::localSettings: return HomeStatus::localSettings;
+    case AdminTarget::backups: return HomeStatus::backups;
+    case AdminTarget::devices: return HomeStatus::devices;
+    case AdminTarget::status: return HomeStatus::status;
+    case AdminTarget::storagePlaces: return HomeStatus::storagePlaces;
+    case AdminTarget::processes: return HomeStatus::processes;
+    case AdminTarget::conditions: return HomeStatus::conditions;
+    case AdminTarget::errors: return HomeStatus::errors;
+    case AdminTarget::loaners: return HomeStatus::loaners;
+    case AdminTarget::offers: return HomeStatus::offers;
+    case AdminTarget::settings: return HomeStatus::settings;
+    case AdminTarget::support: return HomeStatus::support;
+  }
+  return HomeStatus::settings;
+}
+
+SettingsHomeValues settingsHomeValues(const HomeContentContext& c) {
+  SettingsHomeValues v;
+  v.mobile = homeMobile(c);
+  v.admin = homeAdmin(c);
+  const auto store = c.store ? c.store->state().store : std::nullopt;
+  v.useStoragePlaces = store && store->useStoragePlaces;
+  const auto user = c.myUser ? c.myUser->state().user : std::nullopt;
+  if (user) {
+    v.firstName = QString::fromStdString(user->firstName);
+    v.lastName = QString::fromStdString(user->lastName);
+    if (const auto pictures = cache().get<ProfilePictures>("profilePictures"))
+      if (auto it = pictures->find(user->id); it != pictures->end())
+        v.picture = QByteArray::fromStdString(it->second);
+  }
+  return v;
+}
+
+// The modes' pages come from the features that build them (HomeDeps::settingsTiles,
+// matched by title); a mode not built yet opens a page saying so. Tiles of unknown
+// titles follow the four.
+std::vector<AdminTile> settingsHomeFeatures(const HomeDeps& deps) {
+  std::vector<AdminTile> out = settingsFeatureTiles();
+  std::vector<bool> used(deps.settingsTiles.size(), false);
+  for (AdminTile& tile : out) {
+    for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
+      if (used[i] || deps.settingsTiles[i].title != tile.title) continue;
+      used[i] = true;
+      tile.open = deps.settingsTiles[i].open;
+      break;
+    }
+    if (!tile.open)
+      tile.open = [title = tile.title](QWidget* from) {
+        openUnavailablePage(from, QStringLiteral("featureMode"), title);
+      };
+  }
+  for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
+    if (used[i]) continue;
+    const HomeSettingsTile& extra = deps.settingsTiles[i];
+    out.push_back({extra.title, extra.description, extra.icon, AdminTarget::settings, extra.open});
+  }
+  return out;
+}
+
+HomeContent settingsHomePage(const HomeContentContext& c, QWidget* parent) {
+  SettingsHomeContext context;
+  context.select = [home = c.home](AdminTarget target) {
+    if (home) home->add(HomeChangeMenu{.status = adminHomeStatus(target)});
+  };
+  context.features = settingsHomeFeatures(c.deps);
+  context.openPartners = [open = c.deps.openPartners](QWidget* from) {
+    if (open)
+      open(from, {});
+    else
+      openUnavailablePage(from, QStringLiteral("partners"), QStringLiteral("Partneranbindungen"));
+  };
+  // The home screen answers the user container's own-profile state with the editor.
+  context.openOwnProfile = [myUser = c.myUser] {
+    if (myUser) myUser->add(OpenOwnProfile{});
+  };
+  context.logout = c.deps.logout;
+  context.showReleaseNotes = [home = c.home, store = c.store] {
+    const auto s = store ? store->state().store : std::nullopt;
+    if (home && s) home->add(HomeShowOverlay{HomeOverlay{.reducedColor = s->reducedColor}});
+  };
+  context.openUrl = [open = c.deps.openUrl](const QUrl& url) {
+    if (open) {
+      open(url);
+      return true;
+    }
+    return QDesktopServices::openUrl(url);
+  };
+  context.videoChannel = QUrl(QString::fromStdString(
+      config::valueOr("VIDEO_CHANNEL_URL", "https://www.youtube.com/@korvanto")));
+  auto* screen = new SettingsHomeScreen(std::move(context), parent);
+  screen->setValues(settingsHomeValues(c));
+  auto refresh = [screen, c](auto&&) { screen->setValues(settingsHomeValues(c)); };
+  if (c.store) c.store->listenOn(screen, refresh);
+  if (c.myUser) c.myUser->listenOn(screen, refresh);
+  HomeContent out;
+  out.screen = screen;
+  return out;
+}
+
+// The first-run wizard above the home; closed once the shop's data are written.
+void openOnboardingPage(const std::shared_ptr<StoreBloc>& shop,
+                        const std::shared_ptr<backend::BackendClient>& client,
+                        const std::shared_ptr<StoreRepository>& stores, QWidget* from,
+                        std::function<void()> closed) {
+  const auto store = shop ? shop->state().store : std::nullopt;
+  if (!store) {
+    if (closed) closed();
+    return;
+  }
+  auto bloc = std::make_shared<OnboardingBloc>(
+      std::make_shared<AppwriteFileHandlingRepository>(client ? client : backend::client()),
+      stores, *store);
+  PageHost& pages = pageHostFor(from);
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  auto* page = new OnboardingScreen(bloc, {.onClose = [&pages, holder] {
+                                      if (*holder) pages.closePage(*holder);
+                                    }});
+  *holder = page;
+  pages.openPage(page, std::move(closed));
+}
+
+PartnerView partnerView(const PartnerState& state, bool fresh) {
+  PartnerView view;
+  view.loading = state.status == PartnerStatus::loading;
+  view.configurations = state.partnerConfigurations;
+  auto holds = [](const std::vector<PartnerConnection>& connections,
+                  const PartnerConfiguration& configuration) {
+    for (const auto& c : connections)
+      if (c.configuration == configuration) return true;
+    return false;
+  };
+  for (const auto& configuration : state.partnerConfigurations)
+    view.connected.push_back(holds(state.partnerConnections, configuration));
+  if (!fresh) return view;  // the state the page opens with reports nothing anew
+  if (state.status == PartnerStatus::failure) view.failure = state.message.value_or("");
+  const PartnerConfiguration accounting = PartnerConfiguration::lexoffice();
+  view.accountingArrived = holds(state.partnerConnections, accounting) &&
+                           !holds(state.previousConnections, accounting);
+  return view;
+}
+
+// The partner connections above the home, on the home's partner container.
+void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
+                     std::function<void()> closed) {
+  std::shared_ptr<PartnerBloc> partner;
+  for (QWidget* w = from; w && !partner; w = w->parentWidget())
+    if (auto* home = dynamic_cast<HomeScreen*>(w)) partner = home->partnerBloc();
+  if (!partner) {
+    openUnavailablePage(from, QStringLiteral("partners"), QStringLiteral("Partneranbindungen"),
+                        std::move(closed));
+    return;
+  }
+  PageHost& pages = pageHostFor(from);
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  PartnerScreenOptions options;
+  options.onBack = [&pages, holder] {
+    if (*holder) pages.closePage(*holder);
+  };
+  options.toggle = [partner](const PartnerConfiguration& configuration) {
+    partner->add(AddRemovePartner{configuration});
+  };
+  options.reload = [partner](const PartnerConfiguration&) { partner->add(LoadPartnerConnections{}); };
+  // The first synchronisation with the accounting service is not built yet.
+  options.openFirstSync = [](QWidget* page) {
+    openUnavailablePage(page, QStringLiteral("firstSync"), QStringLiteral("Erstsynchronisation"));
+  };
+  options.openUrl = [openUrl](const QUrl& url) {
+    if (openUrl)
+      openUrl(url);
+    else
+      QDesktopServices::openUrl(url);
+  };
+  auto* page = new PartnerScreen(std::move(options));
+  *holder = page;
+  page->setView(partnerView(partner->state(), false));
+  partner->listenOn(page, [page](const PartnerState& state) { page->setView(partnerView(state, true)); });
+  pages.openPage(page, std::move(closed));
+}
+
 }  // namespace
 
 void addAdministrationPages(HomeDeps& deps) {
+  if (!deps.openPartners)
+    deps.openPartners = [openUrl = deps.openUrl](QWidget* from, std::function<void()> closed) {
+      openPartnerPage(from, openUrl, std::move(closed));
+    };
+  if (!deps.openOnboarding)
+    deps.openOnboarding = [shop = deps.store, client = deps.client,
+                           stores = deps.repositories.store](QWidget* from,
+                                                             std::function<void()> closed) {
+      openOnboardingPage(shop, client, stores, from, std::move(closed));
+    };
+  deps.pages[HomeStatus::settings] = settingsHomePage;
   deps.pages[HomeStatus::localSettings] = localSettingsPage;
   deps.pages[HomeStatus::support] = supportPage;
   deps.pages[HomeStatus::backups] = backupPage;

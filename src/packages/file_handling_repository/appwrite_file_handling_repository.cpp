@@ -45,13 +45,52 @@ const std::vector<KvxCollection>& kvxCollections() {
 
 // ---- backups ----
 
+namespace {
+
+bool kvxTicked(const BackupSelection& selection, const std::string& category) {
+  for (const auto& [name, on] : selection)
+    if (name == category) return on;
+  throw std::runtime_error("Die Auswahl enthält die Kategorie \"" + category + "\" nicht");
+}
+
+}  // namespace
+
+void AppwriteFileHandlingRepository::writeKvxFile(const BackupSelection& selection,
+                                                  const Store& store, const KvxWriter& write,
+                                                  const KvxProgressFn& progress) {
+  for (const auto& k : kvxCollections()) kvxTicked(selection, k.category);  // before any read
+  const std::string database = StoreContext::databaseId();
+  bool firstKey = true;
+  write("{");
+  for (const auto& k : kvxCollections()) {
+    if (!kvxTicked(selection, k.category)) continue;
+    write(std::string(firstKey ? "" : ",") + Json(k.key).dump() + ":[");
+    firstKey = false;
+    if (!k.collectionId) {
+      write(store.toEntity().toJson(/*obfuscate=*/true).dump());
+      write("]");
+      continue;
+    }
+    // Page by page: only one page of documents is held at a time.
+    long long done = 0, total = -1;
+    while (total < 0 || done < total) {
+      const auto page = databases_.listDocuments(
+          database, k.collectionId,
+          {backend::Query::limit(kBackupPage), backend::Query::offset(done)});
+      if (total < 0) total = page.total;
+      for (const Json& d : page.documents) write(std::string(done++ ? "," : "") + d.dump());
+      if (progress && !progress({k.category, done, total})) throw KvxCancelled();
+      if (page.documents.empty() || static_cast<long long>(page.documents.size()) < kBackupPage)
+        break;
+    }
+    write("]");
+  }
+  write("}");
+}
+
 Json AppwriteFileHandlingRepository::generateKvxFile(const BackupSelection& selection,
                                                      const Store& store) {
-  auto ticked = [&](const std::string& category) {
-    for (const auto& [name, on] : selection)
-      if (name == category) return on;
-    throw std::runtime_error("Die Auswahl enthält die Kategorie \"" + category + "\" nicht");
-  };
+  auto ticked = [&](const std::string& category) { return kvxTicked(selection, category); };
   for (const auto& k : kvxCollections()) ticked(k.category);  // before anything is read
 
   Json payload = Json::object();

@@ -25,6 +25,10 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
         wait_(std::move(wait)) {}
 
   Json generateKvxFile(const BackupSelection& selection, const Store& store) override;
+  void writeKvxFile(const BackupSelection& selection, const Store& store, const KvxWriter& write,
+                    const KvxProgressFn& progress) override;
+  // Documents per page of a streamed backup.
+  static constexpr long long kBackupPage = 500;
   std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) override;
   void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
                  const std::optional<std::string>& kvxFileId = std::nullopt) override;

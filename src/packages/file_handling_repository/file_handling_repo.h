@@ -2,7 +2,9 @@
 // Whole sets of documents between the program and the shop's database: backups, CSV
 // imports and the catalogue templates, all travelling as a kvx payload (a JSON map
 // from collection key to a list of documents).
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +33,33 @@ struct KvxCollection {
 // Every key in the order backups write them.
 const std::vector<KvxCollection>& kvxCollections();
 
+// How far a long run is: the category being read, documents done of its total.
+struct KvxProgress {
+  std::string category;
+  long long done = 0;
+  long long total = 0;
+};
+// Called after every page; false stops the run with KvxCancelled.
+using KvxProgressFn = std::function<bool(const KvxProgress&)>;
+// Receives the payload's JSON text piece by piece, in order.
+using KvxWriter = std::function<void(const std::string& text)>;
+
+class KvxCancelled : public std::runtime_error {
+ public:
+  KvxCancelled() : std::runtime_error("Abgebrochen") {}
+};
+
 class FileHandlingRepository {
  public:
   virtual ~FileHandlingRepository() = default;
+  // The payload of generateKvxFile as JSON text, handed to write piece by piece; the
+  // program's repository reads one page at a time, so a large shop never lies in memory
+  // as a whole. This default builds it first.
+  virtual void writeKvxFile(const BackupSelection& selection, const Store& store,
+                            const KvxWriter& write, const KvxProgressFn& progress) {
+    if (progress && !progress({})) throw KvxCancelled();
+    write(generateKvxFile(selection, store).dump());
+  }
   // The payload of the ticked categories; all fourteen categories must be in the
   // selection. Collections are read completely.
   virtual Json generateKvxFile(const BackupSelection& selection, const Store& store) = 0;

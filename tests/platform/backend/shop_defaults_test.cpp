@@ -4,6 +4,7 @@
 
 #include "functions/shop_defaults.h"
 #include "functions/shop_provisioning.h"
+#include "functions/shop_templates.h"
 #include "packages/part_repository/models/tax.h"
 #include "packages/process_repository/entities/process_entity.h"
 #include "packages/repository_frame/repository_frame.h"
@@ -82,10 +83,38 @@ TEST_F(ShopDefaults, AShopWithoutStatusesGetsThemOnceAndKeepsItsOwnCatalogues) {
   EXPECT_EQ(all(ids::processes)[0]["name"], "Eigene");
 }
 
+TEST_F(ShopDefaults, ANewShopHasTheShippedTemplatesAndAnOlderOneGetsMissingOnesAtStart) {
+  auto list = [&](const char* collection) {
+    return server->listDocuments(ids::templateDatabase, collection, {backend::Query::limit(100)})
+        .documents;
+  };
+  const auto packages = provisioning::shippedTemplates();
+  ASSERT_EQ(packages.size(), 19u);
+  EXPECT_EQ(list(ids::deviceCategories).size(), 9u);
+  EXPECT_EQ(list(ids::faultCategories).size(), 10u);
+  for (const auto& p : packages) {
+    // Each file is the kvx payload the import function reads, with as many records as
+    // its record says.
+    const Json payload = Json::parse(server->getFileDownload(ids::transferFiles, p.kvxId));
+    const char* key = p.devices ? "devices" : "errors";
+    ASSERT_TRUE(payload.contains(key)) << p.file;
+    EXPECT_EQ(static_cast<long long>(payload[key].size()), p.count) << p.file;
+    EXPECT_EQ(payload.size(), 1u) << p.file;
+  }
+
+  // A package lost from the template database comes back at the next start, once.
+  const Json first = list(ids::faultCategories).front();
+  server->deleteDocument(ids::templateDatabase, ids::faultCategories, first["$id"]);
+  EXPECT_EQ(provisioning::installTemplates(*server), 1);
+  EXPECT_EQ(provisioning::installTemplates(*server), 0);
+  EXPECT_EQ(list(ids::faultCategories).size(), 10u);
+}
+
 TEST(ShopDefaultsEmptyFolder, NothingIsSeededWithoutAShop) {
   TempDir dir;
   auto server = backend::EmbeddedBackend::open(dir.path(), {false})->elevated();
   EXPECT_EQ(provisioning::seedExistingShop(*server), 0);
+  EXPECT_EQ(provisioning::installTemplates(*server), 0);
 }
 
 }  // namespace

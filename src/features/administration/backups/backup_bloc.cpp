@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
 #include <stdexcept>
@@ -19,21 +20,11 @@ std::string backupFileName() {
   return "backup_" + stamp + ".kvx";
 }
 
-// Written beside the final name and renamed at the end, so a failed write leaves no
-// half backup that looks complete.
-std::string writeBackupFile(const std::string& text) {
-  const std::string folder = config::downloadsDir();
-  if (folder.empty() || !QDir().mkpath(QString::fromStdString(folder)))
-    throw std::runtime_error("Downloadverzeichnis nicht gefunden");
-  const std::string path = folder + "/" + backupFileName();
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) !=
-          static_cast<qint64>(text.size()) ||
-      !file.commit())
-    throw std::runtime_error("Die Datei " + path + " kann nicht geschrieben werden (" +
-                             file.errorString().toStdString() + ")");
-  return path;
+// "Aufträge: 40.000 von 100.000"
+std::string backupProgressText(const KvxProgress& p) {
+  const QLocale german(QLocale::German);
+  return p.category + ": " + german.toString(static_cast<qlonglong>(p.done)).toStdString() +
+         " von " + german.toString(static_cast<qlonglong>(p.total)).toStdString();
 }
 
 std::map<std::string, std::vector<Json>> readBackupFile(const std::string& path) {
@@ -130,16 +121,60 @@ void BackupBloc::fail(const char* logText, const std::string& message, const std
 }
 
 void BackupBloc::create(const Store& store) {
+  cancel_ = false;
   BackupState next = state();
   next.status = BackupStatus::loading;
   next.message.clear();
+  next.cancellable = true;
+  next.progressDone = next.progressTotal = 0;
   emit(next);
+  // Written piece by piece beside the final name and renamed at the end: a failed or
+  // cancelled write leaves no half backup that looks complete.
+  const std::string folder = config::downloadsDir();
+  const std::string path = folder + "/" + backupFileName();
+  QSaveFile file(QString::fromStdString(path));
   try {
-    const Json payload = repository_->generateKvxFile(next.selectedCategorys, store);
-    next.written = writeBackupFile(payload.dump());
+    if (folder.empty() || !QDir().mkpath(QString::fromStdString(folder)))
+      throw std::runtime_error("Downloadverzeichnis nicht gefunden");
+    if (!file.open(QIODevice::WriteOnly))
+      throw std::runtime_error("Die Datei " + path + " kann nicht geschrieben werden (" +
+                               file.errorString().toStdString() + ")");
+    repository_->writeKvxFile(
+        next.selectedCategorys, store,
+        [&](const std::string& text) {
+          if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+              static_cast<qint64>(text.size()))
+            throw std::runtime_error("Die Datei " + path + " kann nicht geschrieben werden (" +
+                                     file.errorString().toStdString() + ")");
+        },
+        [&](const KvxProgress& p) {
+          if (cancel_) return false;
+          if (p.category.empty()) return true;
+          next.message = backupProgressText(p);
+          next.progressDone = p.done;
+          next.progressTotal = p.total;
+          emit(next);
+          return !cancel_;
+        });
+    if (!file.commit())
+      throw std::runtime_error("Die Datei " + path + " kann nicht geschrieben werden (" +
+                               file.errorString().toStdString() + ")");
+    next.written = path;
     next.status = BackupStatus::success;
+    next.message.clear();
+    next.cancellable = false;
+    emit(std::move(next));
+  } catch (const KvxCancelled&) {
+    file.cancelWriting();
+    next.status = BackupStatus::loaded;
+    next.message.clear();
+    next.cancellable = false;
     emit(std::move(next));
   } catch (const std::exception& e) {
+    file.cancelWriting();
+    BackupState failed = state();
+    failed.cancellable = false;
+    emit(std::move(failed));
     fail("Fehler beim erstellen eines Backups ", "Fehler beim erstellen des Backups", e);
   }
 }

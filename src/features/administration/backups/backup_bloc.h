@@ -1,6 +1,7 @@
 #pragma once
 // Backups: chosen kinds of the shop's data into one file in the Downloads folder, and
 // chosen kinds back from such a file into the shop.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,11 @@ struct BackupState {
   std::string message;
   // Where the last backup was written (shown after success).
   std::optional<std::string> written;
+  // While a backup is written: documents done of the category's total ("Aufträge: 400
+  // von 1.000" in message); it can be cancelled, nothing of the shop being changed.
+  long long progressDone = 0;
+  long long progressTotal = 0;
+  bool cancellable = false;
 
   bool operator==(const BackupState&) const = default;
 };
@@ -70,6 +76,10 @@ class BackupBloc : public Bloc<BackupEvent, BackupState> {
   explicit BackupBloc(std::shared_ptr<FileHandlingRepository> repository, BlocOptions options = {});
   ~BackupBloc() override;
 
+  // Stops the backup being written (any thread): its file is dropped. An event would wait
+  // behind the running one, so this is a call.
+  void cancelBackup() { cancel_ = true; }
+
  protected:
   void onEvent(const BackupEvent& event) override;
 
@@ -80,6 +90,7 @@ class BackupBloc : public Bloc<BackupEvent, BackupState> {
   void fail(const char* logText, const std::string& message, const std::exception& e);
 
   std::shared_ptr<FileHandlingRepository> repository_;
+  std::atomic<bool> cancel_{false};
 };
 
 }  // namespace korvanto

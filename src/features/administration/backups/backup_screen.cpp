@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -161,6 +162,34 @@ void BackupScreen::render(const BackupState& state) {
     boxes_[i]->setChecked(on);
     boxes_[i]->setEnabled(present);
     missing_[i]->setVisible(load && !present);
+  }
+  // A backup being written shows how far it is and can be cancelled.
+  if (state.cancellable && !cancelBox_) {
+    cancelBox_ = new QWidget;
+    auto* column = new QVBoxLayout(cancelBox_);
+    column->setContentsMargins(0, 0, 0, 0);
+    progress_ = new QProgressBar(cancelBox_);
+    progress_->setObjectName(QStringLiteral("backup.progress"));
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(260);
+    column->addWidget(progress_, 0, Qt::AlignHCenter);
+    column->addWidget(makeActionButton(QStringLiteral("backup.cancel"),
+                                       {.text = QStringLiteral("Abbrechen"),
+                                        .saveIcon = false,
+                                        .icon = Icon::close,
+                                        .expanded = false},
+                                       [bloc = bloc_] { bloc->cancelBackup(); }, cancelBox_),
+                      0, Qt::AlignHCenter);
+    loading_->setIndicator(cancelBox_);
+  } else if (!state.cancellable && cancelBox_) {
+    loading_->setIndicator(nullptr);
+    cancelBox_ = nullptr;
+    progress_ = nullptr;
+  }
+  if (progress_) {
+    progress_->setRange(0, state.progressTotal > 0 ? 1000 : 0);
+    if (state.progressTotal > 0)
+      progress_->setValue(static_cast<int>(state.progressDone * 1000 / state.progressTotal));
   }
   loading_->setMessage(QString::fromStdString(state.message));
   loading_->setActive(loading);

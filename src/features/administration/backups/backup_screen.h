@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -58,6 +59,8 @@ class BackupScreen : public QWidget {
   QWidget* action_;
   QLabel* actionLabel_;
   LoadingOverlay* loading_;
+  QWidget* cancelBox_ = nullptr;  // the overlay's progress and "Abbrechen" while writing
+  QProgressBar* progress_ = nullptr;
   std::optional<BackupState> shown_;
 };
 

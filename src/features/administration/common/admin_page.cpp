@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,6 +11,35 @@
 #include "components/theme.h"
 
 namespace korvanto {
+namespace {
+
+class AdminClickFilter : public QObject {
+ public:
+  AdminClickFilter(QWidget* target, std::function<void()> fn) : QObject(target), fn_(std::move(fn)) {
+    target->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton ||
+        !static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint()))
+      return false;
+    if (fn_) fn_();
+    return true;
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+}  // namespace
+
+void onAdminClick(QWidget* target, std::function<void()> fn) {
+  target->setCursor(Qt::PointingHandCursor);
+  new AdminClickFilter(target, std::move(fn));
+}
 
 AdminPage buildAdminPage(QWidget* page, const QString& name, std::function<void()> onBack,
                          int maxWidth) {

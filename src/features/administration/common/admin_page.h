@@ -24,6 +24,9 @@ struct AdminPage {
 AdminPage buildAdminPage(QWidget* page, const QString& name, std::function<void()> onBack,
                          int maxWidth);
 
+// A left click released over target (a card, a label) runs fn; the pointer shows a hand.
+void onAdminClick(QWidget* target, std::function<void()> fn);
+
 // A wrapping text of the given kind ("muted", "subheading", "fieldLabel" …).
 QLabel* adminText(const QString& text, const char* kind, QWidget* parent);
 

@@ -27,14 +27,14 @@ struct HomeContentContext {
 
 // The label of an entry's control ("Kunden", "Zustandsdatenbank"); "" for `partners`.
 QString homeEntryLabel(HomeStatus status);
-// The factory of an entry: the page table's, else home's own (dashboard, settings,
-// partners); empty when its screen is not built yet.
+// The factory of an entry: the page table's, else home's own (dashboard, partners);
+// empty when its screen is not built yet.
 HomeContentFactory homeContentFactory(const HomeDeps& deps, HomeStatus status);
 
 // What the factories read of the app-wide containers.
 bool homeMobile(const HomeContentContext& c);
 bool homeAdmin(const HomeContentContext& c);
-// "Back" of a settings entry's page: to the settings grid.
+// "Back" of a settings entry's page: to the settings home.
 std::function<void()> homeBackToSettings(const HomeContentContext& c);
 
 class HomeContentArea : public QWidget {

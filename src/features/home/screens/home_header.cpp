@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "components/avatar.h"
 #include "components/icons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
@@ -40,33 +41,6 @@ QFrame* homeWhiteBox(const QString& objectName, int radius, QWidget* parent) {
   box->setCursor(Qt::PointingHandCursor);
   homeShadow(box);
   return box;
-}
-
-QPixmap homeAvatarPixmap(const QByteArray& picture, const QString& initials) {
-  constexpr int kSide = 35;
-  QPixmap out(QSize(kSide, kSide) * 2);
-  out.setDevicePixelRatio(2);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath circle;
-  circle.addEllipse(QRectF(0, 0, kSide, kSide));
-  QPixmap image;
-  if (!picture.isEmpty() && image.loadFromData(picture) && !image.isNull()) {
-    p.setClipPath(circle);
-    p.drawPixmap(QRect(0, 0, kSide, kSide),
-                 image.scaled(QSize(kSide, kSide) * 2, Qt::KeepAspectRatioByExpanding,
-                              Qt::SmoothTransformation));
-    return out;
-  }
-  p.fillPath(circle, currentTheme().primary);
-  QFont f;
-  f.setBold(true);
-  f.setPixelSize(14);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, initials);
-  return out;
 }
 
 // The accounting service's mark with the green dot of a live connection.
@@ -302,7 +276,7 @@ void HomeHeader::setUser(const HomeHeaderUser& user) {
 
 void HomeHeader::refreshAvatar() {
   initials_ = homeInitials(user_.firstName, user_.lastName);
-  avatar_->setPixmap(homeAvatarPixmap(user_.picture, initials_));
+  avatar_->setPixmap(avatarPixmap(user_.picture, initials_));
 }
 
 void HomeHeader::openCodeField() {

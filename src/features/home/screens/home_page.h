@@ -47,7 +47,8 @@ struct HomeContent {
 // Makes an entry's containers (with their first events) and its screen.
 using HomeContentFactory = std::function<HomeContent(const HomeContentContext&, QWidget* parent)>;
 
-// A tile of the settings grid that opens a page of another feature (kiosk, pad, …).
+// A page of another feature that the settings home's feature tiles open (kiosk, pad, TV):
+// a tile whose title is one of the four modes opens its page, others follow them.
 struct HomeSettingsTile {
   QString title;
   QString description;
@@ -85,7 +86,7 @@ struct HomeDeps {
   // The pages of the menu entries that other features build, filled in app; an entry
   // found neither here nor among home's own shows a stand-in saying it is not built.
   std::map<HomeStatus, HomeContentFactory> pages;
-  // Tiles the settings grid shows after its own.
+  // The customer-facing modes' pages for the settings home.
   std::vector<HomeSettingsTile> settingsTiles;
 
   // Given containers are used as they are (tests); absent ones are made by the page

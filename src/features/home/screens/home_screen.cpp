@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "components/loading_overlay.h"
+#include "components/message_bar.h"
 #include "components/theme.h"
 #include "core/cache.h"
 #include "core/config.h"
@@ -218,6 +219,14 @@ void HomeScreen::renderUser(const MyUserState& state) {
   header_->setUser({QString::fromStdString(user.id), QString::fromStdString(user.firstName),
                     QString::fromStdString(user.lastName), homeProfilePicture(user.id)});
   refreshShop();
+
+  // A failed look-up of the own profile shows once, on the screen that asked.
+  const std::uint64_t failure = state.ownProfileFailure ? state.ownProfileFailure->request : 0;
+  if (profileFailure_ && failure != *profileFailure_ && state.ownProfileFailure)
+    MessageBar::show(this, QStringLiteral("Fehler"),
+                     QString::fromStdString(state.ownProfileFailure->message),
+                     MessageKind::error);
+  profileFailure_ = failure;
 
   const std::uint64_t request = state.ownProfile ? state.ownProfile->request : 0;
   if (!profileRequest_) {

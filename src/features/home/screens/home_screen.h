@@ -86,6 +86,7 @@ class HomeScreen : public QWidget {
   std::optional<bool> mobile_;
   std::optional<HomeState> shownHome_;
   std::optional<std::uint64_t> profileRequest_;
+  std::optional<std::uint64_t> profileFailure_;
   bool onboardingOpen_ = false;
   bool migrationOpen_ = false;
   // The key event last looked at: one press travels up the parents.

@@ -46,6 +46,12 @@ void MyUserBloc::openOwnProfile() {
     emit(std::move(next));
   } catch (const std::exception& e) {
     logger().e("Filiale des eigenen Profils konnte nicht geladen werden ", e);
+    // Said on screen: the menu entry must not seem to do nothing.
+    MyUserState failed = state();
+    failed.ownProfileFailure = OwnProfileFailure{
+        ++profileRequests_,
+        std::string("Das Profil kann nicht geöffnet werden (") + e.what() + ")"};
+    emit(std::move(failed));
   }
 }
 

@@ -26,16 +26,24 @@ struct OwnProfile {
   bool operator==(const OwnProfile&) const = default;
 };
 
+// OpenOwnProfile could not look up the user's branch; `request` grows with every one.
+struct OwnProfileFailure {
+  std::uint64_t request = 0;
+  std::string message;
+  bool operator==(const OwnProfileFailure&) const = default;
+};
+
 struct MyUserState {
   MyUserStatus status = MyUserStatus::loading;
   std::optional<MyUser> user;
   std::optional<OwnProfile> ownProfile;
+  std::optional<OwnProfileFailure> ownProfileFailure;
 
   bool operator==(const MyUserState&) const = default;
 };
 
 struct GetMyUser {};
-// Looks up the user's branch afresh; a failure ends it silently (nothing is opened).
+// Looks up the user's branch afresh; a failure is answered with ownProfileFailure.
 struct OpenOwnProfile {};
 using MyUserEvent = std::variant<GetMyUser, OpenOwnProfile>;
 
