@@ -1,12 +1,15 @@
 // The workshop resources (branches, storage places, workers, loaners, maintenance
 // contracts): list containers, editors and pages on real containers over an embedded
 // shop, with a manual clock where dates matter.
+#include <QBoxLayout>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -18,6 +21,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "core/cache.h"
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "features/resources/branches/screens/add_branch_screen.h"
@@ -34,6 +38,8 @@
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/store_repo.h"
+#include "packages/worker_repository/appwrite_worker_repository.h"
 #include "platform/documents/smtp_test_server.h"
 #include "ui/ui_fixture.h"
 
@@ -55,6 +61,15 @@ std::string resourcesPdf(double widthPt, double heightPt) {
   QFile file(path);
   file.open(QIODevice::ReadOnly);
   return file.readAll().toStdString();
+}
+
+// pdftotext of a file, UTF-8.
+std::string resourcesPdfText(const std::string& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                         QString::fromStdString(path), QStringLiteral("-")});
+  p.waitForFinished(20000);
+  return p.readAllStandardOutput().toStdString();
 }
 
 class ResourcesUi : public UiTest {
@@ -222,6 +237,44 @@ TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
     EXPECT_EQ(badge.badge, c.fill) << c.row;
   }
   bloc->close();
+}
+
+// The team list shows a worker's photo where the program has one, else the initials.
+TEST_F(ResourcesUi, WorkersShowTheirPictureOrTheirInitials) {
+  member(teamId, "zweite@example.de", {"owner"});
+  const std::string owner = user->caller().userId;
+  QImage photo(40, 30, QImage::Format_RGB32);
+  photo.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "PNG");
+  cache().set("profilePictures", ProfilePictures{{owner, png.toStdString()}});
+  Store store;
+  store.teamID = teamId;
+  auto bloc = startWorkerBloc(context.repositories.branches,
+                              std::make_shared<AppwriteWorkerRepository>(user),
+                              [store] { return store; });
+  auto* list = makeWorkersScreen(bloc, context);
+  showHost(list);
+  ASSERT_TRUE(waitFor([&] {
+    const auto& rows = list->frame()->view().rows;
+    return rows && rows->size() == 2;
+  }));
+  const auto workers = bloc->state().data.value_or(std::vector<Worker>{});
+  ASSERT_EQ(workers.size(), 2u);
+  for (std::size_t i = 0; i < workers.size(); ++i) {
+    const DataCell& avatar = (*list->frame()->view().rows)[i][1];
+    if (workers[i].id == owner) {
+      EXPECT_FALSE(avatar.picture.isNull());
+      EXPECT_TRUE(avatar.text.isEmpty());
+    } else {
+      EXPECT_TRUE(avatar.picture.isNull());
+      EXPECT_EQ(avatar.text, workerInitials(workers[i]));
+    }
+  }
+  bloc->close();
+  cache().remove("profilePictures");
 }
 
 TEST_F(ResourcesUi, ContractRowsAreColouredByWholeDaysLeft) {
@@ -436,6 +489,32 @@ TEST_F(MaintenanceDates, EditorPageShowsTheStoredContractAndItsActions) {
   EXPECT_EQ(page->actionColumns(), 2);  // 900 wide: two columns
   host->resize(700, 800);
   EXPECT_EVENTUALLY_EQ(page->actionColumns(), 1);
+
+  // The label action comes before the delete button, which ends the title bar.
+  auto* row = qobject_cast<QBoxLayout*>(page->bar()->layout());
+  ASSERT_NE(row, nullptr);
+  EXPECT_LT(row->indexOf(find<QToolButton>(page, "maintenance.label")),
+            row->indexOf(find<QToolButton>(page, "maintenance.delete")));
+  EXPECT_EQ(row->indexOf(find<QToolButton>(page, "maintenance.delete")), row->count() - 1);
+}
+
+TEST_F(MaintenanceDates, LabelNamesTheDatesTheCustomerAndTheCode) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  std::string opened;
+  context.openFile = [&](const std::string& path) { opened = path; };
+  showHost(new QWidget);
+  auto* page = routeToMaintenance(host->currentWidget(), context, {.maintenance = m}, {});
+  ASSERT_TRUE(waitFor(
+      [&] { return !find<QLineEdit>(page, "maintenance.customer")->text().isEmpty(); }));
+  QTest::mouseClick(find<QToolButton>(page, "maintenance.label"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+  const std::string text = resourcesPdfText(opened);
+  EXPECT_NE(text.find("Nächste Wartung:"), std::string::npos) << text;
+  EXPECT_NE(text.find("01.01.2030"), std::string::npos) << text;
+  EXPECT_NE(text.find("03.10.2029"), std::string::npos) << text;  // the last: 90 days before
+  EXPECT_NE(text.find("1001"), std::string::npos) << text;         // the customer's number
 }
 
 // ---- branch editor ----

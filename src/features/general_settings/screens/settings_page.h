@@ -29,6 +29,9 @@ class GeneralSettingsPage : public QWidget {
   CustomAppBar* bar() const { return bar_; }
   // Takes the page away; what it has not saved is dropped.
   void leave();
+  // How often the loading overlay went away again (a page that reads on opening is
+  // filled once this is 1).
+  int loadsFinished() const { return loadsFinished_; }
 
  protected:
   // The column of the page's controls.
@@ -53,6 +56,7 @@ class GeneralSettingsPage : public QWidget {
   QWidget* body_;
   QVBoxLayout* column_;
   LoadingOverlay* loading_;
+  int loadsFinished_ = 0;
 };
 
 // The bold caption rows ("Appfarbe:").
