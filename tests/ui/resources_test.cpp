@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "components/app_bar.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
@@ -39,7 +40,6 @@
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
 #include "packages/store_repository/store_repo.h"
-#include "packages/worker_repository/appwrite_worker_repository.h"
 #include "platform/documents/smtp_test_server.h"
 #include "ui/ui_fixture.h"
 
@@ -80,6 +80,7 @@ class ResourcesUi : public UiTest {
 
   void SetUp() override {
     UiTest::SetUp();
+    registerServerFunctions();  // editors' saves run server steps
     const std::string team = "team:" + teamId;
     server->createBucket(ids::letterPapers, "letterPapers",
                          {"read(\"" + team + "\")", "create(\"" + team + "\")",
@@ -239,41 +240,44 @@ TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
   bloc->close();
 }
 
-// The team list shows a worker's photo where the program has one, else the initials.
-TEST_F(ResourcesUi, WorkersShowTheirPictureOrTheirInitials) {
-  member(teamId, "zweite@example.de", {"owner"});
-  const std::string owner = user->caller().userId;
-  QImage photo(40, 30, QImage::Format_RGB32);
-  photo.fill(Qt::darkGreen);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  photo.save(&buffer, "PNG");
-  cache().set("profilePictures", ProfilePictures{{owner, png.toStdString()}});
-  Store store;
-  store.teamID = teamId;
-  auto bloc = startWorkerBloc(context.repositories.branches,
-                              std::make_shared<AppwriteWorkerRepository>(user),
-                              [store] { return store; });
-  auto* list = makeWorkersScreen(bloc, context);
-  showHost(list);
-  ASSERT_TRUE(waitFor([&] {
-    const auto& rows = list->frame()->view().rows;
-    return rows && rows->size() == 2;
-  }));
-  const auto workers = bloc->state().data.value_or(std::vector<Worker>{});
-  ASSERT_EQ(workers.size(), 2u);
-  for (std::size_t i = 0; i < workers.size(); ++i) {
-    const DataCell& avatar = (*list->frame()->view().rows)[i][1];
-    if (workers[i].id == owner) {
-      EXPECT_FALSE(avatar.picture.isNull());
-      EXPECT_TRUE(avatar.text.isEmpty());
-    } else {
-      EXPECT_TRUE(avatar.picture.isNull());
-      EXPECT_EQ(avatar.text, workerInitials(workers[i]));
+// The team list shows a worker's photo where the program has one (its cache first, then
+// the bytes the worker was read with), else the initials.
+TEST_F(ResourcesUi, WorkerPicturesComeFromTheCacheOrTheRecord) {
+  auto png = [](QColor colour) {
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    return bytes.toStdString();
+  };
+  cache().set("profilePictures", ProfilePictures{{"w1", png(Qt::darkGreen)}});
+  struct Case {
+    const char* what;
+    std::string id;
+    std::optional<std::string> bytes;
+    std::optional<QColor> shown;  // none: no picture (initials)
+  };
+  const Case cases[] = {
+      {"cached", "w1", std::nullopt, QColor(Qt::darkGreen)},
+      {"cache before the record", "w1", png(Qt::red), QColor(Qt::darkGreen)},
+      {"read with the record", "w2", png(Qt::blue), QColor(Qt::blue)},
+      {"unreadable bytes", "w3", std::string("kein Bild"), std::nullopt},
+      {"none", "w4", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Worker w;
+    w.id = c.id;
+    w.firstName = "Erika";
+    w.lastName = "Muster";
+    w.profilePicture = c.bytes;
+    const QImage picture = workerPicture(w);
+    EXPECT_EQ(picture.isNull(), !c.shown) << c.what;
+    if (c.shown && !picture.isNull()) {
+      EXPECT_EQ(picture.pixelColor(0, 0), *c.shown) << c.what;
     }
   }
-  bloc->close();
   cache().remove("profilePictures");
 }
 

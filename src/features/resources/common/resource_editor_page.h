@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "components/icons.h"
+
 class QToolButton;
 class QVBoxLayout;
 
