@@ -12,7 +12,6 @@
 #include "app/repositories.h"
 #include "components/data_table.h"
 #include "components/page_host.h"
-#include "components/text_field.h"
 #include "features/parts/screens/part_details_screen.h"
 #include "features/parts/screens/parts_screen.h"
 #include "functions/server_functions.h"
@@ -146,7 +145,10 @@ bool unitsShown(const PartDetailsBloc& bloc, const std::string& query) {
 void BM_PartDetailsFilled(benchmark::State& state) {
   for (auto _ : state) {
     OpenDetails d = openBigProduct();
-    if (!unitsShown(*d.bloc, "")) state.SkipWithError("Einheiten nicht geladen");
+    if (!unitsShown(*d.bloc, "")) {
+      state.SkipWithError("Einheiten nicht geladen");
+      break;
+    }
     state.PauseTiming();
     d.screen.reset();
     d.bloc.reset();
@@ -160,7 +162,11 @@ BENCHMARK(BM_PartDetailsFilled)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_PartUnitSearchKeystroke(benchmark::State& state) {
   OpenDetails d = openBigProduct();
   unitsShown(*d.bloc, "");
-  QLineEdit* search = d.screen->findChild<CustomTextField*>("partDetails.search")->input();
+  QLineEdit* search = d.screen->findChild<QLineEdit*>(QStringLiteral("partDetails.search"));
+  if (!search) {
+    state.SkipWithError("kein Suchfeld");
+    return;
+  }
   const char* texts[] = {"Nord", "LS-12", "Süd", "LS-3"};
   std::size_t i = 0;
   for (auto _ : state) {

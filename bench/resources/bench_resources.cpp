@@ -15,6 +15,9 @@
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 #include "functions/server_functions.h"
+#include "packages/loaner_repository/loaner_repo.h"
+#include "packages/maintenance_repository/maintenance_repo.h"
+#include "packages/storage_place_repository/storage_place_repo.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/working_copy.h"
@@ -196,9 +199,12 @@ void BM_ResourceEditorFilled(benchmark::State& state) {
       openStoragePlaceEditor(from, shop.context, place, {}, {});
       filled = resourceFieldFilled("storagePlace.name");
     }
-    if (!filled) state.SkipWithError("Editor nicht gefüllt");
     state.PauseTiming();
     closeResourceEditor();
+    if (!filled) {
+      state.SkipWithError("Editor nicht gefüllt");
+      break;
+    }
     state.ResumeTiming();
   }
 }

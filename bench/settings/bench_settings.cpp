@@ -32,6 +32,9 @@ SettingsShop& settingsShop() {
     const Json store = *provisioning::existingShop(*s.client->elevated());
     StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
     s.store = std::make_shared<AppwriteStoreRepository>(s.client);
+    // The index the check reads numbers by is made at its first use, once in the shop's
+    // life (seconds for 100,000 jobs); the figures are for every later save.
+    s.store->updateNumbers(30000, 80000, 200001, 1300001, false);
     return s;
   }();
   return shop;

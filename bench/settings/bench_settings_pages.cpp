@@ -60,7 +60,7 @@ bool settingsPageFilled(QWidget* page, bool reads, int waitMs = 30000) {
   auto* frame = dynamic_cast<GeneralSettingsPage*>(page);
   do {
     QApplication::processEvents(QEventLoop::AllEvents, 1);
-    if (!reads || (frame && frame->loadsFinished() >= 1)) return true;
+    if (!reads || (frame && frame->idleStatesShown() >= 2)) return true;
   } while (limit.elapsed() < waitMs);
   return false;
 }
@@ -111,8 +111,13 @@ void BM_SettingsPageFilled(benchmark::State& state) {
   for (auto _ : state) {
     QWidget* page = c.make(shop.context, *shop.host);
     shop.host->openPage(page);
-    if (!settingsPageFilled(page, c.reads)) state.SkipWithError("Seite nicht gefüllt");
+    const bool filled = settingsPageFilled(page, c.reads);
     state.PauseTiming();
+    if (!filled) {
+      state.SkipWithError("Seite nicht gefüllt");
+      shop.host->closePage(page);
+      break;
+    }
     shop.host->closePage(page);
     QApplication::processEvents();
     state.ResumeTiming();

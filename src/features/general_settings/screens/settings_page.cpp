@@ -88,7 +88,7 @@ void GeneralSettingsPage::addHeading(const QString& heading, const QString& desc
 }
 
 void GeneralSettingsPage::setLoading(bool loading) {
-  if (!loading && loading_->active()) ++loadsFinished_;
+  if (!loading) ++idleStatesShown_;
   loading_->setActive(loading);
 }
 

@@ -153,7 +153,7 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
                               QStringLiteral("Mitarbeiter"));
   c.table.columns = {
       {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
-      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 60},
+      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 80},
       {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Email"), .size = DataColumn::Size::large},
