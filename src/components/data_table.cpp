@@ -178,7 +178,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (cell && !cell->picture.isNull()) {
       const int side = std::min(32, r.height() - 8);
-      const QRectF circle(r.center().x() - side / 2.0, r.center().y() - side / 2.0, side, side);
+      // At the cell's start, where a pill of the same column begins.
+      const QRectF circle(r.x() + kTableCellPadding, r.center().y() - side / 2.0, side, side);
       QPainterPath round;
       round.addEllipse(circle);
       p->setClipPath(round);

@@ -51,7 +51,7 @@ struct DataCell {
   std::function<void()> onTap;  // a click on the cell does this instead of opening the row
   std::optional<QColor> swatch;     // a small rounded square of this colour (a status colour)
   bool centred = false;             // text and icon centred in the cell
-  QImage picture;                   // a round picture, centred (a worker's photo)
+  QImage picture;                   // a round picture at the cell's start (a worker's photo)
   // Compared by what is shown; a cell with a tap compares equal to one with another tap.
   bool operator==(const DataCell& o) const {
     return text == o.text && icon == o.icon && tooltip == o.tooltip && badge == o.badge &&
