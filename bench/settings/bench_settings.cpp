@@ -32,6 +32,9 @@ SettingsShop& settingsShop() {
     const Json store = *provisioning::existingShop(*s.client->elevated());
     StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
     s.store = std::make_shared<AppwriteStoreRepository>(s.client);
+    // The index the check reads numbers by is made at its first use, once in the shop's
+    // life (seconds for 100,000 jobs); the figures are for every later save.
+    s.store->updateNumbers(30000, 80000, 200001, 1300001, false);
     return s;
   }();
   return shop;
@@ -45,6 +48,28 @@ void BM_NumberRangeSaveWithCheck(benchmark::State& state) {
     shop.store->updateNumbers(30000, 80000, 200001, 1300001, false, loaded);
 }
 BENCHMARK(BM_NumberRangeSaveWithCheck)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The check alone: the server function reading the numbers in use by index ranges.
+void BM_NumberRangeCheckOnly(benchmark::State& state) {
+  auto& shop = settingsShop();
+  const backend::Functions functions(shop.client);
+  const Json body{{"storeID", StoreContext::storeId()},
+                  {"customerNumber", 30000},
+                  {"vendorNumber", 80000},
+                  {"jobNumber", 200001},
+                  {"invoiceNumber", 1300001}};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(frame::callFunction(functions, ids::numberRangesFunction, body));
+}
+BENCHMARK(BM_NumberRangeCheckOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The write alone: the counters set in one serial server step.
+void BM_NumberRangeSerialWriteOnly(benchmark::State& state) {
+  auto& shop = settingsShop();
+  const auto loaded = shop.store->getNumbers();
+  for (auto _ : state) shop.store->updateNumbers(30000, 80000, 200001, 1300001, true, loaded);
+}
+BENCHMARK(BM_NumberRangeSerialWriteOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -176,7 +176,18 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     }
     const DataCell* cell = model_->cell(row, index.column());
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-    if (cell && cell->swatch) {
+    if (cell && !cell->picture.isNull()) {
+      const int side = std::min(32, r.height() - 8);
+      // At the cell's start, where a pill of the same column begins.
+      const QRectF circle(r.x() + kTableCellPadding, r.center().y() - side / 2.0, side, side);
+      QPainterPath round;
+      round.addEllipse(circle);
+      p->setClipPath(round);
+      const QImage& pic = cell->picture;
+      const int crop = std::min(pic.width(), pic.height());
+      p->drawImage(circle, pic,
+                   QRectF((pic.width() - crop) / 2.0, (pic.height() - crop) / 2.0, crop, crop));
+    } else if (cell && cell->swatch) {
       QPainterPath square;
       square.addRoundedRect(QRectF(r.center().x() - 10, r.center().y() - 10, 20, 20), 5, 5);
       p->fillPath(square, *cell->swatch);

@@ -10,6 +10,7 @@
 // .import, .reload, .add, .statistics, .searchBar, .search, .reset, .count,
 // .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty, .loading
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -50,11 +51,12 @@ struct DataCell {
   std::function<void()> onTap;  // a click on the cell does this instead of opening the row
   std::optional<QColor> swatch;     // a small rounded square of this colour (a status colour)
   bool centred = false;             // text and icon centred in the cell
+  QImage picture;                   // a round picture at the cell's start (a worker's photo)
   // Compared by what is shown; a cell with a tap compares equal to one with another tap.
   bool operator==(const DataCell& o) const {
     return text == o.text && icon == o.icon && tooltip == o.tooltip && badge == o.badge &&
            bool(onTap) == bool(o.onTap) && iconColor == o.iconColor && swatch == o.swatch &&
-           centred == o.centred;
+           centred == o.centred && picture.cacheKey() == o.picture.cacheKey();
   }
 };
 using DataRow = std::vector<DataCell>;

@@ -441,6 +441,7 @@ const std::vector<ServerFunction>& serverFunctions() {
   static const std::vector<ServerFunction> f = {
       {ids::shopDataService, "shopDataService", 60},
       {ids::publicStoreFunction, "publicStore", 30},
+      {ids::numberRangesFunction, "numberRanges", 30},
       {ids::partnerJobsFunction, "partnerPortal", 60},
       {ids::userManagementFunction, "userManagement", 60},
       {ids::importFunction, "import", 900},

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "core/record_json.h"
 #include "packages/job_repository/entities/job_entity.h"
 #include "packages/job_repository/models/job_historie.h"
+#include "packages/maintenance_repository/entities/maintenance_entity.h"
+#include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
 #include "packages/part_repository/models/part_availability_status.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/statistics_repository/entities/statistic_document_entity.h"
@@ -250,6 +253,58 @@ Json returnLoanerStep(const Step& s) {
   auto loaner = returnLoaner(s, stepId(s.body, "loanerId"), stepText(s.body, "jobID"),
                              stepId(s.body, "historyLine"));
   return Json{{"loaner", loaner ? *loaner : Json(nullptr)}};
+}
+
+// An editor's save of a loaner: only the editor's keys (issuing and taking back belong
+// to the steps above), and the history lines stored since the editor read the loaner
+// ("seen": the lines it read) are kept beside the editor's, newest first.
+Json updateLoanerStep(const Step& s) {
+  const std::string loanerId = stepId(s.body, "loanerId");
+  auto changesIt = s.body.find("changes");
+  if (changesIt == s.body.end() || !changesIt->is_object()) throw StepRefusal{kBadStepRequest};
+  Json changes = *changesIt;
+  for (const char* key : {"jobID", "connectedJob", "issued"}) changes.erase(key);
+  auto seenIt = s.body.find("seen");
+  if (seenIt != s.body.end() && seenIt->is_array()) {
+    auto read = [](const Json& list) {
+      return list.is_array() ? json::nestedList<JobHistorie>(list, "historie", JobHistorie::fromJson)
+                             : std::vector<JobHistorie>{};
+    };
+    const Json stored = s.get(ids::loaners, loanerId);
+    const auto seen = read(*seenIt);
+    auto lines = read(changes.value("historie", Json()));
+    bool added = false;
+    for (const auto& line : read(stored.value("historie", Json()))) {
+      if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+      if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+      lines.push_back(line);
+      added = true;
+    }
+    if (added) {
+      std::stable_sort(lines.begin(), lines.end(), [](const JobHistorie& a, const JobHistorie& b) {
+        return b.datum < a.datum;
+      });
+      Json texts = Json::array();
+      for (const auto& line : lines) texts.push_back(json::encodeText(line.toJson()));
+      changes["historie"] = texts;
+    }
+  }
+  return Json{{"loaner", s.update(ids::loaners, loanerId, changes)}};
+}
+
+// ---- maintenance contracts ----
+
+// A contract's job was archived: the dates move on by the cycle stored at this moment,
+// not one an editor changed since the contract was read.
+Json executedMaintenanceStep(const Step& s) {
+  const std::string id = stepId(s.body, "maintenanceId");
+  const auto stored = MaintenanceEntity::fromJson(s.get(ids::maintenances, id));
+  const auto now = DateTime::now();
+  s.update(ids::maintenances, id,
+           Json{{"lastMaintenanceDate", now.toIso8601String()},
+                {"nextMaintenanceDate",
+                 calculateNextMaintenanceDate(now, now, stored.repeatTime).toIso8601String()}});
+  return Json::object();
 }
 
 // ---- part units ----
@@ -619,6 +674,8 @@ const std::map<std::string, StepAction>& stepActions() {
       {"openJournal", openJournal},
       {"deleteJob", deleteJob},
       {"updateNumbers", updateNumbersStep},
+      {"updateLoaner", updateLoanerStep},
+      {"executedMaintenance", executedMaintenanceStep},
   };
   return actions;
 }

@@ -6,6 +6,7 @@
 #include "functions/kiosk_customer_actions.h"
 #include "functions/kiosk_upload.h"
 #include "functions/migration_function.h"
+#include "functions/number_ranges.h"
 #include "functions/partner_portal.h"
 #include "functions/public_store.h"
 #include "functions/serial_steps.h"
@@ -29,6 +30,7 @@ void registerServerFunctions() {
     registerTokenFunction();
     registerKioskCustomerActions();
     registerMigrationFunction();
+    registerNumberRangesFunction();
   });
 }
 

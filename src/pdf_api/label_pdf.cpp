@@ -50,6 +50,14 @@ NodePtr jobNumberColumn(const Job& job, const Customer& customer, double width) 
   return column(std::move(lines), Align::End, width);
 }
 
+// The storage place under a part's code is only 25 pt wide: longer names wrap onto up to
+// three lines in a smaller type instead of being cut after a few letters.
+NodePtr storageUnderCode(const std::string& storage) {
+  const std::size_t letters = storage.size();
+  const double size = letters <= 5 ? 8 : letters <= 12 ? 6.5 : 5;
+  return line(storage, {.size = size}, 25, Align::Center, 3);
+}
+
 NodePtr jobCode(const Job& job, double size) {
   return qrCode("jb-" + job.id, size, QrLevel::L);
 }
@@ -159,7 +167,7 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
         {
             hgap(5),
             column({qrCode(unit.shortCode, 25, QrLevel::L), gap(2),
-                    line(label.part.storage, {.size = 8}, 25, Align::Center)},
+                    storageUnderCode(label.part.storage)},
                    Align::Center),
             hgap(10),
             column(

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <mutex>
 
 #include "components/data_table.h"
 #include "components/page_host.h"
@@ -218,6 +220,40 @@ TEST_F(IntakeTest, AFailureAtTheThirdUnitIsResumedWithoutDuplicates) {
   EXPECT_EQ(unitCount(), 4);
   EXPECT_EQ(productCount(), 1);
   EXPECT_EQ(bloc->state().individualParts->size(), 4u);
+}
+
+// A large booking tells how many units are stored; after a failure the retry counts on
+// from the units already there.
+TEST_F(IntakeTest, ALargeBookingShowsItsProgressAcrossARetry) {
+  auto client = std::make_shared<UnitWritesFail>(user);
+  client->failFrom = 31;
+  auto bloc = openIntake(true, std::make_shared<AppwritePartRepository>(client));
+  std::mutex seenMutex;
+  std::vector<std::pair<long long, long long>> seen;
+  const auto listener = bloc->listen([&](const AddPartState& s) {
+    std::lock_guard lock(seenMutex);
+    if (s.unitsTotal > 0) seen.emplace_back(s.unitsWritten, s.unitsTotal);
+  });
+  bloc->add(PartChanged{product("G-1", 0), 60, {}, std::nullopt});
+  book(bloc);
+  ASSERT_EQ(bloc->state().status, AddPartStatus::error);
+  EXPECT_EQ(bloc->state().unitsTotal, 0);  // no progress left standing after the run
+  {
+    std::lock_guard lock(seenMutex);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(30LL, 60LL));
+    seen.clear();
+  }
+  client->failFrom = 0;
+  book(bloc);
+  ASSERT_EQ(bloc->state().status, AddPartStatus::loaded);
+  std::lock_guard lock(seenMutex);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_GT(seen.front().first, 30);
+  EXPECT_EQ(seen.back(), std::make_pair(60LL, 60LL));
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(unitCount(), 60);
+  bloc->removeListener(listener);
 }
 
 TEST_F(IntakeTest, NoLinesIsRefusedAndTheNoteFileIsAtMostOneMebibyte) {

@@ -1,12 +1,15 @@
 // The workshop resources (branches, storage places, workers, loaners, maintenance
 // contracts): list containers, editors and pages on real containers over an embedded
 // shop, with a manual clock where dates matter.
+#include <QBoxLayout>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -14,10 +17,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "components/app_bar.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "core/cache.h"
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "features/resources/branches/screens/add_branch_screen.h"
@@ -34,6 +39,7 @@
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/store_repo.h"
 #include "platform/documents/smtp_test_server.h"
 #include "ui/ui_fixture.h"
 
@@ -57,6 +63,15 @@ std::string resourcesPdf(double widthPt, double heightPt) {
   return file.readAll().toStdString();
 }
 
+// pdftotext of a file, UTF-8.
+std::string resourcesPdfText(const std::string& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                         QString::fromStdString(path), QStringLiteral("-")});
+  p.waitForFinished(20000);
+  return p.readAllStandardOutput().toStdString();
+}
+
 class ResourcesUi : public UiTest {
  protected:
   std::unique_ptr<StackedPageHost> host;
@@ -65,6 +80,7 @@ class ResourcesUi : public UiTest {
 
   void SetUp() override {
     UiTest::SetUp();
+    registerServerFunctions();  // editors' saves run server steps
     const std::string team = "team:" + teamId;
     server->createBucket(ids::letterPapers, "letterPapers",
                          {"read(\"" + team + "\")", "create(\"" + team + "\")",
@@ -222,6 +238,47 @@ TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
     EXPECT_EQ(badge.badge, c.fill) << c.row;
   }
   bloc->close();
+}
+
+// The team list shows a worker's photo where the program has one (its cache first, then
+// the bytes the worker was read with), else the initials.
+TEST_F(ResourcesUi, WorkerPicturesComeFromTheCacheOrTheRecord) {
+  auto png = [](QColor colour) {
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    return bytes.toStdString();
+  };
+  cache().set("profilePictures", ProfilePictures{{"w1", png(Qt::darkGreen)}});
+  struct Case {
+    const char* what;
+    std::string id;
+    std::optional<std::string> bytes;
+    std::optional<QColor> shown;  // none: no picture (initials)
+  };
+  const Case cases[] = {
+      {"cached", "w1", std::nullopt, QColor(Qt::darkGreen)},
+      {"cache before the record", "w1", png(Qt::red), QColor(Qt::darkGreen)},
+      {"read with the record", "w2", png(Qt::blue), QColor(Qt::blue)},
+      {"unreadable bytes", "w3", std::string("kein Bild"), std::nullopt},
+      {"none", "w4", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Worker w;
+    w.id = c.id;
+    w.firstName = "Erika";
+    w.lastName = "Muster";
+    w.profilePicture = c.bytes;
+    const QImage picture = workerPicture(w);
+    EXPECT_EQ(picture.isNull(), !c.shown) << c.what;
+    if (c.shown && !picture.isNull()) {
+      EXPECT_EQ(picture.pixelColor(0, 0), *c.shown) << c.what;
+    }
+  }
+  cache().remove("profilePictures");
 }
 
 TEST_F(ResourcesUi, ContractRowsAreColouredByWholeDaysLeft) {
@@ -436,6 +493,32 @@ TEST_F(MaintenanceDates, EditorPageShowsTheStoredContractAndItsActions) {
   EXPECT_EQ(page->actionColumns(), 2);  // 900 wide: two columns
   host->resize(700, 800);
   EXPECT_EVENTUALLY_EQ(page->actionColumns(), 1);
+
+  // The label action comes before the delete button, which ends the title bar.
+  auto* row = qobject_cast<QBoxLayout*>(page->bar()->layout());
+  ASSERT_NE(row, nullptr);
+  EXPECT_LT(row->indexOf(find<QToolButton>(page, "maintenance.label")),
+            row->indexOf(find<QToolButton>(page, "maintenance.delete")));
+  EXPECT_EQ(row->indexOf(find<QToolButton>(page, "maintenance.delete")), row->count() - 1);
+}
+
+TEST_F(MaintenanceDates, LabelNamesTheDatesTheCustomerAndTheCode) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  std::string opened;
+  context.openFile = [&](const std::string& path) { opened = path; };
+  showHost(new QWidget);
+  auto* page = routeToMaintenance(host->currentWidget(), context, {.maintenance = m}, {});
+  ASSERT_TRUE(waitFor(
+      [&] { return !find<QLineEdit>(page, "maintenance.customer")->text().isEmpty(); }));
+  QTest::mouseClick(find<QToolButton>(page, "maintenance.label"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+  const std::string text = resourcesPdfText(opened);
+  EXPECT_NE(text.find("Nächste Wartung:"), std::string::npos) << text;
+  EXPECT_NE(text.find("01.01.2030"), std::string::npos) << text;
+  EXPECT_NE(text.find("03.10.2029"), std::string::npos) << text;  // the last: 90 days before
+  EXPECT_NE(text.find("1001"), std::string::npos) << text;         // the customer's number
 }
 
 // ---- branch editor ----

@@ -1,6 +1,8 @@
 #include "resource_screens.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QLinearGradient>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,6 +13,7 @@
 #include "components/custom_dialog.h"
 #include "components/date_dialog.h"
 #include "components/page_host.h"
+#include "core/cache.h"
 #include "core/date_time.h"
 #include "demo_shop.h"
 #include "features/resources/branches/screens/add_branch_screen.h"
@@ -26,6 +29,7 @@
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/store_repo.h"
 #include "packages/worker_repository/appwrite_worker_repository.h"
 #include "settle.h"
 
@@ -321,6 +325,43 @@ void renderResourceScreens(DemoShop& shop, const QSize& size, bool mobile,
   settleScreens({}, 150);
   save(&host, QStringLiteral("resources-worker-own"));
   closeEditor(host);
+
+  // The team: a photo where the program has one, else the initials.
+  const std::string team =
+      shop.server->getDocument(ids::globalDatabase, ids::stores, shop.storeId, {})
+          .value("teamID", "");
+  for (const auto& [mail, name] : std::vector<std::pair<std::string, std::string>>{
+           {"jonas@handy-klinik.de", "Jonas Weber"}, {"lea@handy-klinik.de", "Lea Schmidt"}})
+    shop.server->addMembership(team, shop.server->createUser(mail, "passwort123", name),
+                               {"member"});
+  QImage photo(96, 96, QImage::Format_ARGB32);
+  {
+    QPainter p(&photo);
+    QLinearGradient sky(0, 0, 0, 96);
+    sky.setColorAt(0, QColor(120, 170, 220));
+    sky.setColorAt(1, QColor(60, 110, 170));
+    p.fillRect(photo.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(240, 200, 170));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(30, 16, 36, 40));
+    p.setBrush(QColor(50, 60, 80));
+    p.drawEllipse(QRectF(14, 60, 68, 60));
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "PNG");
+  cache().set("profilePictures",
+              ProfilePictures{{shop.owner->caller().userId, png.toStdString()}});
+  Store store;
+  store.teamID = team;
+  auto workers =
+      startWorkerBloc(c.repositories.branches, c.repositories.workers, [store] { return store; });
+  renderResourceList(workers, makeWorkersScreen(workers, c), host,
+                     QStringLiteral("resources-workers"), save);
+  workers->close();
+  cache().remove("profilePictures");
 }
 
 }  // namespace korvanto::screens

@@ -71,29 +71,18 @@ Loaner AppwriteLoanerRepository::createLoaner(const Loaner& loaner) {
 
 Loaner AppwriteLoanerRepository::updateLoaner(const Loaner& loaner,
                                               const std::optional<Loaner>& base) {
-  Loaner written = loaner;
+  // Read and written in one server step: a job issuing or taking back the loaner while
+  // the editor was open keeps its history line.
+  Json body{{"loanerId", loaner.id}, {"changes", loaner.toEntity().toJson()}};
   if (base) {
-    // Lines stored since the editor read the loaner are not the editor's to drop.
-    const auto stored = getLoanerById(loaner.id);
-    const auto seen = base->historie.value_or(std::vector<JobHistorie>{});
-    auto lines = loaner.historie.value_or(std::vector<JobHistorie>{});
-    bool added = false;
-    for (const auto& line : stored.historie.value_or(std::vector<JobHistorie>{})) {
-      if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
-      if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
-      lines.push_back(line);
-      added = true;
-    }
-    if (added) {
-      std::stable_sort(lines.begin(), lines.end(),
-                       [](const JobHistorie& a, const JobHistorie& b) { return b.datum < a.datum; });
-      written.historie = std::move(lines);
-    }
+    Json seen = Json::array();
+    for (const auto& line : base->historie.value_or(std::vector<JobHistorie>{}))
+      seen.push_back(json::encodeText(line.toJson()));
+    body["seen"] = seen;
   }
-  Json changes = written.toEntity().toJson();
-  for (const char* key : {"jobID", "connectedJob", "issued"}) changes.erase(key);
-  return readLoaner(
-      databases_.updateDocument(StoreContext::databaseId(), ids::loaners, loaner.id, changes));
+  const Json answer = frame::runSerialStep(backend::Functions(databases_.client()),
+                                           "updateLoaner", std::move(body));
+  return readLoaner(answer.at("loaner"));
 }
 
 void AppwriteLoanerRepository::deleteLoaner(const Loaner& loaner) {

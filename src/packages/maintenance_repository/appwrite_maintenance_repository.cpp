@@ -1,8 +1,8 @@
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 
 #include "core/store_context.h"
-#include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
 #include "packages/repository_frame/generate_filters.h"
+#include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
 
@@ -105,14 +105,10 @@ void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& mainten
 }
 
 void AppwriteMaintenanceRepository::executedMaintenance(const std::string& maintenanceId) {
-  const auto current = getMaintenanceById(maintenanceId);
-  const auto now = DateTime::now();
-  // Only the dates: an editor saving at the same time keeps its other keys.
-  databases_.updateDocument(
-      StoreContext::databaseId(), ids::maintenances, maintenanceId,
-      Json{{"lastMaintenanceDate", now.toIso8601String()},
-           {"nextMaintenanceDate",
-            calculateNextMaintenanceDate(now, now, current.repeatTime).toIso8601String()}});
+  // Only the dates, from the cycle stored when they are written: one server step, so an
+  // editor saving at the same time neither loses its keys nor mixes its cycle in.
+  frame::runSerialStep(backend::Functions(databases_.client()), "executedMaintenance",
+                       Json{{"maintenanceId", maintenanceId}});
 }
 
 }  // namespace korvanto

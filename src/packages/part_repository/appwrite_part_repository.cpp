@@ -135,7 +135,8 @@ std::vector<IndividualPart> AppwritePartRepository::createDelivery(
     const std::vector<Part>& parts, const std::vector<long long>& counts,
     const std::string& supplier, const std::string& deliveryNoteNumber,
     const std::optional<std::string>& deliveryNoteId, const std::optional<DateTime>& orderedOn,
-    const std::optional<DateTime>& deliveredOn, std::vector<DeliveryLineBooking>* progress) {
+    const std::optional<DateTime>& deliveredOn, std::vector<DeliveryLineBooking>* progress,
+    const DeliveryUnitProgress& unitWritten) {
   // Checked before anything is written.
   if (parts.empty()) throw std::runtime_error("Die Lieferung enthält keine Produkte");
   if (counts.size() != parts.size())
@@ -158,11 +159,20 @@ std::vector<IndividualPart> AppwritePartRepository::createDelivery(
   unit.deliveryNoteId = deliveryNoteId;
   unit.orderedOn = orderedOn;
   unit.deliveredOn = deliveredOn;
+  long long total = 0, written = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    total += parts[i].service ? 1 : counts[i];
+    written += static_cast<long long>(lines[i].units.size());
+  }
+  const std::function<void()> oneMore = [&] {
+    ++written;
+    if (unitWritten) unitWritten(written, total);
+  };
   bool wrote = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (lines[i].done) continue;
     wrote = true;
-    bookLine(parts[i], counts[i], unit, lines[i]);
+    bookLine(parts[i], counts[i], unit, lines[i], oneMore);
   }
   if (wrote) reloadWarningStatistics();
 
@@ -183,7 +193,8 @@ Json AppwritePartRepository::createOnce(const char* collection, const std::strin
 
 void AppwritePartRepository::bookLine(const Part& part, long long count,
                                       const IndividualPartEntity& unitTemplate,
-                                      DeliveryLineBooking& line) {
+                                      DeliveryLineBooking& line,
+                                      const std::function<void()>& unitWritten) {
   std::optional<Json> createdProduct;
   if (line.partId.empty()) {
     line.partId = part.id.empty() ? job_journal::newDocumentId() : part.id;
@@ -205,6 +216,7 @@ void AppwritePartRepository::bookLine(const Part& part, long long count,
     line.units.push_back(readUnit(createOnce(ids::individualParts, line.pendingUnitId,
                                              entity.toJson())));
     line.pendingUnitId.clear();
+    unitWritten();
   }
 
   // Added on the backend in one step, so a delivery booked elsewhere at the same time is

@@ -44,8 +44,8 @@ class AppwritePartRepository : public PartRepository {
                                              const std::optional<std::string>& deliveryNoteId,
                                              const std::optional<DateTime>& orderedOn,
                                              const std::optional<DateTime>& deliveredOn,
-                                             std::vector<DeliveryLineBooking>* progress =
-                                                 nullptr) override;
+                                             std::vector<DeliveryLineBooking>* progress = nullptr,
+                                             const DeliveryUnitProgress& unitWritten = {}) override;
   std::vector<std::string> useParts(const std::vector<std::string>& codes,
                                     const PartBooking& booking = {}) override;
   std::vector<std::string> useMultipleNonSerializedParts(const std::string& partId, long long count,
@@ -74,7 +74,7 @@ class AppwritePartRepository : public PartRepository {
   // earlier attempt wrote it, its answer was lost) is read instead.
   Json createOnce(const char* collection, const std::string& id, const Json& data);
   void bookLine(const Part& part, long long count, const IndividualPartEntity& unitTemplate,
-                DeliveryLineBooking& line);
+                DeliveryLineBooking& line, const std::function<void()>& unitWritten);
 
   backend::Databases databases_;
   backend::Storage storage_;

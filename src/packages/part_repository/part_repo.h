@@ -71,6 +71,10 @@ struct EditPartOptions {
   bool returnNewPart = true;
 };
 
+// Told after each unit written by a booking: units stored so far (those of an earlier
+// attempt included) and the units the whole delivery books.
+using DeliveryUnitProgress = std::function<void(long long written, long long total)>;
+
 class PartRepository {
  public:
   virtual ~PartRepository() = default;
@@ -102,7 +106,8 @@ class PartRepository {
       const std::string& supplier, const std::string& deliveryNoteNumber,
       const std::optional<std::string>& deliveryNoteId, const std::optional<DateTime>& orderedOn,
       const std::optional<DateTime>& deliveredOn,
-      std::vector<DeliveryLineBooking>* progress = nullptr) = 0;
+      std::vector<DeliveryLineBooking>* progress = nullptr,
+      const DeliveryUnitProgress& unitWritten = {}) = 0;
   // Books the units named by the codes out of (or with free back into) stock; the ids
   // of the units booked. Codes that match nothing and failed units are left out.
   virtual std::vector<std::string> useParts(const std::vector<std::string>& codes,

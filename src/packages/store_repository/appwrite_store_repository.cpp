@@ -1,7 +1,6 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 
 #include <QByteArray>
-#include <charconv>
 
 #include "core/cache.h"
 #include "core/logger.h"
@@ -28,16 +27,6 @@ void cacheLogo(const std::optional<std::string>& id, const std::optional<std::st
     cache().set("logoBytes", *bytes);
   else
     cache().remove("logoBytes");
-}
-
-// A whole number written in decimal digits; anything else is no number in use.
-long long numberOfDocument(const Json& document) {
-  auto it = document.find("number");
-  if (it == document.end() || !it->is_string()) return 0;
-  const std::string& text = it->get_ref<const std::string&>();
-  long long n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  return ec == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
 bool is404(const std::exception& e) {
@@ -197,35 +186,24 @@ NextNumbers AppwriteStoreRepository::getNumbers() {
 void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long vendorNumber,
                                             long long jobNumber, long long invoiceNumber,
                                             bool force, const std::optional<NextNumbers>& loaded) {
-  if (!force) {
-    const std::string db = StoreContext::databaseId();
-    // The numbers are texts and the backend orders them as texts ("99999" above
-    // "100000"), so the highest number is taken over the whole range by value.
-    auto highest = [&](const char* collection, std::vector<std::string> filters) {
-      filters.insert(filters.begin(), Query::select({"number"}));
-      long long top = 0;
-      for (const auto& d : frame::listAllDocuments(databases_, db, collection, filters,
-                                                   frame::StopRule::untilTotal))
-        top = std::max(top, numberOfDocument(d));
-      return top;
-    };
-    struct Range {
-      const char* label;
-      long long highest;
-      long long wanted;
-    };
-    const Range ranges[] = {
-        {"Kundennummer", highest(ids::customers, {Query::notEqual("category", "Lieferant")}),
-         customerNumber},
-        {"Lieferantennummer", highest(ids::customers, {Query::equal("category", "Lieferant")}),
-         vendorNumber},
-        {"Auftragsnummer", highest(ids::jobs, {}), jobNumber},
-        {"Rechnungsnummer", highest(ids::invoices, {}), invoiceNumber}};
+  auto refusedNumbers = [](const Json& answer) {
+    const Json refused = answer.value("numbersErrors", Json::array());
+    if (refused.empty()) return;
     std::vector<NumberError> errors;
-    for (const auto& r : ranges)
-      if (r.highest >= r.wanted) errors.push_back({r.label, r.highest + 1, r.wanted});
-    if (!errors.empty()) throw NumbersError(std::move(errors));
-  }
+    for (const auto& e : refused)
+      errors.push_back({e.at("label").get<std::string>(), e.at("expected").get<long long>(),
+                        e.at("entered").get<long long>()});
+    throw NumbersError(std::move(errors));
+  };
+  // The numbers in use are compared by value next to the data: a read of a few index
+  // ranges that does not hold the shop.
+  if (!force)
+    refusedNumbers(frame::callFunction(functions_, ids::numberRangesFunction,
+                                       Json{{"storeID", StoreContext::storeId()},
+                                            {"customerNumber", customerNumber},
+                                            {"vendorNumber", vendorNumber},
+                                            {"jobNumber", jobNumber},
+                                            {"invoiceNumber", invoiceNumber}}));
   // The counters are checked and written together on the server: a number taken since
   // loading is not given out again.
   Json body{{"storeID", StoreContext::storeId()},
@@ -235,14 +213,7 @@ void AppwriteStoreRepository::updateNumbers(long long customerNumber, long long 
             {"invoiceNumber", invoiceNumber},
             {"force", force}};
   if (loaded) body["loaded"] = Json(*loaded);
-  const Json answer = frame::runSerialStep(functions_, "updateNumbers", std::move(body));
-  const Json refused = answer.value("numbersErrors", Json::array());
-  if (refused.empty()) return;
-  std::vector<NumberError> errors;
-  for (const auto& e : refused)
-    errors.push_back({e.at("label").get<std::string>(), e.at("expected").get<long long>(),
-                      e.at("entered").get<long long>()});
-  throw NumbersError(std::move(errors));
+  refusedNumbers(frame::runSerialStep(functions_, "updateNumbers", std::move(body)));
 }
 
 std::optional<std::string> AppwriteStoreRepository::allowDisableStoragePlaces() {

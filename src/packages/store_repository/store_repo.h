@@ -19,6 +19,8 @@ namespace ids {
 // The guest-allowed read of a store without its secrets (kiosk, partner and customer
 // pages opened without a session).
 inline constexpr const char* publicStoreFunction = "66f0a1b2c3d4e5f60718";
+// Wanted next numbers checked against the numbers in use, by value.
+inline constexpr const char* numberRangesFunction = "676a5c0e91d34b7f2a06";
 }  // namespace ids
 
 // Cache entries written here (see cache()):

@@ -1,4 +1,5 @@
 #include <set>
+#include <thread>
 
 #include "core/clock.h"
 #include "functions/shop_fixture.h"
@@ -226,6 +227,33 @@ TEST_F(LoanerRepo, StaleEditorCopyKeepsJobLinkAndHistoryLines) {
     EXPECT_STREQ(e.what(), "Leihgerät ist noch einem Auftrag zugeordnet");
   }
   EXPECT_EQ(repo->getLoanerById(l.id).name, "L1 neu");
+}
+
+// Two programs edit the same loaner at once, each from the copy it read: every line
+// either adds is kept (the merge and the write are one server step).
+TEST_F(LoanerRepo, TwoEditorsSavingAtOnceKeepEachOthersLines) {
+  const auto l = loaner("L1");
+  auto second = member(teamId, "zweite@example.de", {"owner"});
+  constexpr int kRounds = 12;
+  auto work = [&](std::shared_ptr<backend::EmbeddedBackend> client, std::string who) {
+    AppwriteLoanerRepository mine{backend::Databases(client), backend::Realtime(client)};
+    for (int i = 0; i < kRounds; ++i) {
+      const auto opened = mine.getLoanerById(l.id);
+      auto edited = opened;
+      auto lines = opened.historie.value_or(std::vector<JobHistorie>{});
+      lines.insert(lines.begin(),
+                   JobHistorie::empty().copyWith({.message = who + " " + std::to_string(i)}));
+      edited.historie = lines;
+      mine.updateLoaner(edited, opened);
+    }
+  };
+  std::thread a(work, user, "A"), b(work, second, "B");
+  a.join();
+  b.join();
+  std::set<std::string> messages;
+  for (const auto& h : repo->getLoanerById(l.id).historie.value_or(std::vector<JobHistorie>{}))
+    messages.insert(h.message);
+  EXPECT_EQ(messages.size(), 2u * kRounds);
 }
 
 // ---- maintenances ----

@@ -89,6 +89,70 @@ TEST_F(StoreRepo, NumbersAreComparedByValue) {
   EXPECT_EQ(storeDocument()["jobNumber"], 4);
 }
 
+// The numbers in use are read by index ranges of one length at a time; lengths, pages of
+// shorter numbers that sort in between and the range's counter all have to be right.
+TEST_F(StoreRepo, NumbersInUseAreFoundByRangeReads) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> jobs;
+    long long counter;
+    long long wanted;
+    long long expected;  // 0: accepted
+  };
+  auto run = [](long long from, long long to) {
+    std::vector<std::string> out;
+    for (long long n = from; n <= to; ++n) out.push_back(std::to_string(n));
+    return out;
+  };
+  auto with = [](std::vector<std::string> a, std::vector<std::string> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"far too small", run(120001, 120030), 120030, 5, 120031},
+      {"next free", run(120001, 120030), 120030, 120031, 0},
+      {"equal to the highest", run(120001, 120030), 120030, 120030, 120031},
+      {"shorter numbers sorted above, over pages", with(run(10001, 10600), {"100000"}), 0,
+       100000, 100001},
+      {"shorter numbers only", run(10001, 10600), 0, 100000, 0},
+      {"a longer number named by the counter", {"120010", "1000000"}, 1000000, 200000, 1000001},
+      {"no numbers", {}, 0, 1, 0},
+  };
+  auto jobsCollection = [&] {
+    return server->listDocuments(shopDb, ids::jobs, {backend::Query::limit(5000)}).documents;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& d : jobsCollection()) server->deleteDocument(shopDb, ids::jobs, d["$id"]);
+    for (const auto& n : c.jobs) addNumber(ids::jobs, n);
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           Json{{"jobNumber", c.counter}}, std::nullopt);
+    try {
+      repo->updateNumbers(23001, 70000, c.wanted, 1200001, false);
+      EXPECT_EQ(c.expected, 0);
+      EXPECT_EQ(storeDocument()["jobNumber"], c.wanted - 1);
+    } catch (const NumbersError& e) {
+      EXPECT_EQ(e.errors(),
+                (std::vector<NumberError>{{"Auftragsnummer", c.expected, c.wanted}}));
+    }
+  }
+}
+
+TEST_F(StoreRepo, NumberCheckServesOnlyTheShopsTeam) {
+  auto loner = withoutTeam();
+  Json body{{"storeID", storeId},   {"customerNumber", 1}, {"vendorNumber", 1},
+            {"jobNumber", 1},       {"invoiceNumber", 1}};
+  try {
+    frame::callFunction(backend::Functions(loner), ids::numberRangesFunction, body);
+    FAIL() << "kein Fehler";
+  } catch (const FunctionError& e) {
+    EXPECT_STREQ(e.what(), "Kein Zugriff auf die Daten dieses Shops.");
+  }
+  body["jobNumber"] = "viele";
+  EXPECT_THROW(frame::callFunction(backend::Functions(user), ids::numberRangesFunction, body),
+               FunctionError);
+}
+
 // A number taken while the page was open may not have its record yet: the counter that
 // moved since loading is in use, and only force lowers below it.
 TEST_F(StoreRepo, NumbersRefuseLoweringACounterTakenMeanwhile) {

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -249,6 +250,30 @@ TEST(PartLabels, LongTextsAreCutAtTheirLineLimits) {
   for (const char* s : {"EINS", "eins", "Ein sehr", "Geliefert: 01.01.2023", "ID: Ab3dE5fG"})
     EXPECT_TRUE(has(t, s)) << s << "\n" << t;
   for (const char* s : {"ACHT", "vierzehn", "LS-778"}) EXPECT_FALSE(has(t, s)) << s << "\n" << t;
+}
+
+// The storage place sits in a 25 pt column under the code: long names wrap (split
+// between letters where they have no blank) in a smaller type and stay whole.
+TEST(PartLabels, LongStorageNamesWrapUnderTheCode) {
+  for (const std::string storage :
+       {"R3", "Regal-12", "Kellerregal B Fach 17", "Kellerregal-B-Fach-17-oben"}) {
+    SCOPED_TRACE(storage);
+    PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
+    w.part.storage = storage;
+    const std::string pdf = test::readFile(PDFApi::generatePartLabelPdf({w}));
+    // Only the left column: the code and the place under it.
+    const std::string column = test::run(
+        "pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W", "40", "-H", "72",
+                      test::pdfFile(pdf), "-"});
+    std::string joined;
+    for (char ch : column)
+      if (!std::isspace(static_cast<unsigned char>(ch))) joined.push_back(ch);
+    std::string name;
+    for (char ch : storage)
+      if (ch != ' ') name.push_back(ch);
+    EXPECT_EQ(joined, name) << column;
+    EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:Ab3dE5fG"});
+  }
 }
 
 TEST(MaintenanceLabel, PrintsDatesCustomerDeviceAndCodeAndOverwritesPerCustomer) {

@@ -88,6 +88,7 @@ void GeneralSettingsPage::addHeading(const QString& heading, const QString& desc
 }
 
 void GeneralSettingsPage::setLoading(bool loading) {
+  if (!loading) ++idleStatesShown_;
   loading_->setActive(loading);
 }
 

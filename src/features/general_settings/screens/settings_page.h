@@ -29,6 +29,9 @@ class GeneralSettingsPage : public QWidget {
   CustomAppBar* bar() const { return bar_; }
   // Takes the page away; what it has not saved is dropped.
   void leave();
+  // How many states were shown without the loading overlay (the first is the state the
+  // page opened with; a page that reads on opening is filled at the second).
+  int idleStatesShown() const { return idleStatesShown_; }
 
  protected:
   // The column of the page's controls.
@@ -53,6 +56,7 @@ class GeneralSettingsPage : public QWidget {
   QWidget* body_;
   QVBoxLayout* column_;
   LoadingOverlay* loading_;
+  int idleStatesShown_ = 0;
 };
 
 // The bold caption rows ("Appfarbe:").

@@ -1,5 +1,7 @@
 #include "features/parts/blocs/add_part_bloc.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -166,10 +168,20 @@ void AddPartBloc::book(const AddDelivery& e) {
       next.uploadedNoteId = fileId;
     }
     const DateTime now = DateTime::now();
+    // A large booking tells how far it is, about fifty times over its run.
+    auto showProgress = [this](long long written, long long total) {
+      if (total < kProgressFromUnits) return;
+      const long long step = std::max(1LL, total / 50);
+      if (written != total && written % step != 0) return;
+      AddPartState shown = state();
+      shown.unitsWritten = written;
+      shown.unitsTotal = total;
+      emit(std::move(shown));
+    };
     const auto units =
         parts_->createDelivery(parts, counts, e.supplier, e.deliveryNoteNumber, fileId,
                                next.orderedOn.value_or(now), next.deliveredOn.value_or(now),
-                               &progress);
+                               &progress, showProgress);
     keepProgress();
     next = intakeWith(next, AddPartStatus::saved);
     next.individualParts = units;

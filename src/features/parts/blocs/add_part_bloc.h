@@ -20,6 +20,8 @@ namespace korvanto {
 enum class AddPartStatus { initial, loading, loaded, saved, error };
 
 inline constexpr long long kMaxDeliveryNoteBytes = 1048576;
+// Bookings of at least this many units show how many are stored.
+inline constexpr long long kProgressFromUnits = 50;
 
 struct AddPartState {
   AddPartStatus status = AddPartStatus::initial;
@@ -38,6 +40,9 @@ struct AddPartState {
   // Parallel to the lines: what was written of each (done: booked).
   std::vector<DeliveryLineBooking> bookings;
   std::optional<std::string> uploadedNoteId;  // the chosen PDF, once uploaded
+  // While a large booking runs: units stored so far of the units it books.
+  long long unitsWritten = 0;
+  long long unitsTotal = 0;
   // The devices of a product chosen in the product form, as read (unreadable left out).
   std::optional<std::pair<std::string, std::vector<Device>>> productDevices;
 

@@ -228,6 +228,11 @@ AddPartScreen::~AddPartScreen() {
 void AddPartScreen::render(const AddPartState& state) {
   const bool loading = state.status == AddPartStatus::loading;
   loading_->setActive(loading);
+  loading_->setMessage(loading && state.unitsTotal > 0
+                           ? QStringLiteral("%1 von %2 Einheiten gebucht …")
+                                 .arg(state.unitsWritten)
+                                 .arg(state.unitsTotal)
+                           : QString());
   if (orderedOn_) {
     const DateTime today = DateTime::now();
     orderedOn_->setText(parts_format::day(state.orderedOn.value_or(today)));

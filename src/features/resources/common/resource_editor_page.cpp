@@ -97,6 +97,17 @@ void ResourceEditorPage::askDelete(const QString& noun, const QString& article,
   });
 }
 
+QToolButton* ResourceEditorPage::addBarAction(const QString& objectName, Icon icon,
+                                              const QString& tooltip,
+                                              std::function<void()> onPressed) {
+  auto* action = bar_->addAction(objectName, icon, tooltip, std::move(onPressed));
+  if (auto* row = qobject_cast<QBoxLayout*>(bar_->layout())) {
+    row->removeWidget(delete_);
+    row->addWidget(delete_);
+  }
+  return action;
+}
+
 void ResourceEditorPage::deleted() {
   leave();
 }

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "components/icons.h"
+
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +29,9 @@ class ResourceEditorPage : public QWidget {
                      QWidget* parent = nullptr);
 
   CustomAppBar* bar() const { return bar_; }
+  // An action of the title bar, left of the delete button (which stays last).
+  QToolButton* addBarAction(const QString& objectName, Icon icon, const QString& tooltip,
+                            std::function<void()> onPressed);
   QToolButton* deleteButton() const { return delete_; }
   QVBoxLayout* form() const { return form_; }
   QWidget* card() const { return card_; }

@@ -1,5 +1,8 @@
 #include "features/resources/common/resource_list_pages.h"
 
+#include <QByteArray>
+
+#include "core/cache.h"
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "core/utils/pz.h"
@@ -8,6 +11,7 @@
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
+#include "packages/store_repository/store_repo.h"
 
 namespace korvanto {
 namespace {
@@ -70,6 +74,15 @@ QString workerInitials(const Worker& worker) {
   if (!worker.firstName.empty()) out += qs(worker.firstName).left(1);
   if (!worker.lastName.empty()) out += qs(worker.lastName).left(1);
   return out.toUpper();
+}
+
+QImage workerPicture(const Worker& worker) {
+  std::optional<std::string> bytes = worker.profilePicture;
+  if (auto cached = cache().get<ProfilePictures>("profilePictures");
+      cached && cached->count(worker.id))
+    bytes = cached->at(worker.id);
+  if (!bytes || bytes->empty()) return {};
+  return QImage::fromData(QByteArray::fromStdString(*bytes));
 }
 
 ResourceListScreen<Branch>* makeBranchesScreen(std::shared_ptr<BranchBloc> bloc,
@@ -140,7 +153,7 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
                               QStringLiteral("Mitarbeiter"));
   c.table.columns = {
       {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
-      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 60},
+      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 80},
       {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Email"), .size = DataColumn::Size::large},
@@ -158,10 +171,12 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
         branchId = b.id;
         break;
       }
-    DataCell avatar{
-        .text = workerInitials(w),
-        .tooltip = w.profilePicture ? QStringLiteral("Profilbild vorhanden") : QString()};
-    avatar.badge = currentTheme().primary;
+    // The photo where there is one (unreadable bytes count as none), else the initials.
+    DataCell avatar{.picture = workerPicture(w)};
+    if (avatar.picture.isNull()) {
+      avatar.text = workerInitials(w);
+      avatar.badge = currentTheme().primary;
+    }
     DataCell admin{.icon = Icon::check,
                    .tooltip = w.admin ? QStringLiteral("Administrator")
                                       : QStringLiteral("Kein Administrator")};

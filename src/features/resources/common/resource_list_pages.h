@@ -1,6 +1,7 @@
 #pragma once
 // The five list pages of the workshop resources. Each starts nothing: the caller starts
 // the container (resource_lists.h) and owns it; the page opens the editors.
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -33,5 +34,7 @@ QColor maintenanceRowColor(const Maintenance& maintenance);
 
 // Initials of a worker: the first letters of the names that are there.
 QString workerInitials(const Worker& worker);
+// The worker's profile picture (the program's cache first), null when there is none.
+QImage workerPicture(const Worker& worker);
 
 }  // namespace korvanto

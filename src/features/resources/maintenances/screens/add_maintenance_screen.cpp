@@ -62,7 +62,7 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
     askDelete(QStringLiteral("Wartung"), QStringLiteral("die"),
               [this] { bloc_->add(DeleteMaintenance{}); });
   });
-  label_ = bar()->addAction(QStringLiteral("maintenance.label"), Icon::label,
+  label_ = addBarAction(QStringLiteral("maintenance.label"), Icon::label,
                             QStringLiteral("Etikett drucken"),
                             [this] { bloc_->add(GenerateMaintenanceLable{}); });
 

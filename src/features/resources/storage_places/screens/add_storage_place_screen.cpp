@@ -39,7 +39,7 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
       if (auto place = bloc_->state().storagePlace) bloc_->add(DeleteStoragePlace{*place});
     });
   });
-  free_ = bar()->addAction(
+  free_ = addBarAction(
       QStringLiteral("storagePlace.free"), Icon::minus,
       QStringLiteral("Lagerfach leeren\n(Nutzen Sie diese Funktion wenn das Lagerfach\n"
                      "Fälschlicherweiße einem Auftrag zugeordnet ist)"),

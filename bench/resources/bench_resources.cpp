@@ -1,0 +1,223 @@
+// The workshop resources on a shop of 100,000 maintenance contracts, loaners and storage
+// places, as the user sees them: each list from the menu click to its first page, a search
+// keystroke to the table showing it, and each editor from the click to its filled form.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include "app/repositories.h"
+#include "components/data_table.h"
+#include "components/page_host.h"
+#include "features/resources/common/resource_list_pages.h"
+#include "features/resources/loaners/screens/add_loaner_screen.h"
+#include "features/resources/maintenances/screens/add_maintenance_screen.h"
+#include "features/resources/storage_places/screens/add_storage_place_screen.h"
+#include "functions/server_functions.h"
+#include "packages/loaner_repository/loaner_repo.h"
+#include "packages/maintenance_repository/maintenance_repo.h"
+#include "packages/storage_place_repository/storage_place_repo.h"
+#include "platform/backend/embedded/embedded_backend.h"
+
+#include "../common/working_copy.h"
+#include "resources_shop.h"
+
+using namespace korvanto;
+
+namespace {
+
+struct ResourcesBenchShop {
+  std::shared_ptr<backend::EmbeddedBackend> client;
+  Repositories repositories;
+  ResourcesContext context;
+  std::unique_ptr<StackedPageHost> host;
+};
+
+ResourcesBenchShop& resourcesBenchShop() {
+  static ResourcesBenchShop shop = [] {
+    ResourcesBenchShop s;
+    const std::string folder = bench::workingCopy(bench::resourcesShop(KORVANTO_BENCH_CACHE));
+    s.client = backend::EmbeddedBackend::open(folder, {false});
+    s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
+    const Json store = *provisioning::existingShop(*s.client->elevated());
+    StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
+    s.repositories = makeRepositories(s.client, [](const std::string&) {});
+    auto& r = s.context.repositories;
+    r.branches = s.repositories.branches;
+    r.storagePlaces = s.repositories.storagePlaces;
+    r.devices = s.repositories.devices;
+    r.workers = s.repositories.workers;
+    r.loaners = s.repositories.loaners;
+    r.maintenances = s.repositories.maintenances;
+    r.customers = s.repositories.customers;
+    r.jobs = s.repositories.jobs;
+    s.context.admin = true;
+    s.host = std::make_unique<StackedPageHost>();
+    s.host->addWidget(new QWidget);
+    s.host->resize(1280, 800);
+    s.host->show();
+    s.context.pages = s.host.get();
+    // The indexes the lists order and filter by are made at their first opening, once in
+    // the shop's life; the figures are for every later one.
+    r.maintenances->queryMaintenances("", 0);
+    r.loaners->queryLoaners("", 0, false);
+    r.storagePlaces->listStoragePlaces(std::nullopt, 0, true);
+    return s;
+  }();
+  return shop;
+}
+
+template <class Done>
+bool resourcesBenchWait(Done done) {
+  QElapsedTimer limit;
+  limit.start();
+  while (limit.elapsed() < 30000) {
+    if (done()) return true;
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return false;
+}
+
+template <class T>
+bool resourceListShows(const ResourceListScreen<T>& screen, const std::string& query) {
+  return resourcesBenchWait([&] {
+    const DataTableView& v = screen.frame()->view();
+    return !v.loading && v.rows && !v.rows->empty() && v.query.value_or("") == query;
+  });
+}
+
+template <class T, class Bloc>
+struct OpenResourceList {
+  std::shared_ptr<Bloc> bloc;
+  std::unique_ptr<ResourceListScreen<T>> screen;
+  ~OpenResourceList() {
+    if (bloc) bloc->close();
+  }
+};
+
+// The three lists: 0 contracts, 1 loaners, 2 storage places.
+template <class Body>
+void withResourceList(int which, Body body) {
+  auto& shop = resourcesBenchShop();
+  auto& r = shop.context.repositories;
+  if (which == 0) {
+    OpenResourceList<Maintenance, MaintenanceBloc> l;
+    l.bloc = startMaintenanceBloc(r.maintenances);
+    l.screen.reset(makeMaintenancesScreen(l.bloc, shop.context));
+    body(*l.screen);
+  } else if (which == 1) {
+    OpenResourceList<Loaner, LoanerBloc> l;
+    l.bloc = startLoanerBloc(r.loaners);
+    l.screen.reset(makeLoanersScreen(l.bloc, shop.context));
+    body(*l.screen);
+  } else {
+    OpenResourceList<StoragePlace, StoragePlaceBloc> l;
+    l.bloc = startStoragePlaceBloc(r.branches, r.storagePlaces, std::nullopt);
+    l.screen.reset(makeStoragePlacesScreen(l.bloc, shop.context));
+    body(*l.screen);
+  }
+}
+
+const char* const kResourceListNames[] = {"Wartungen", "Leihgeräte", "Lagerfächer"};
+
+// Target: 100 ms.
+void BM_ResourceListVisible(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  state.SetLabel(kResourceListNames[which]);
+  for (auto _ : state)
+    withResourceList(which, [&](auto& screen) {
+      screen.resize(1280, 800);
+      screen.show();
+      if (!resourceListShows(screen, "")) state.SkipWithError("Liste nicht geladen");
+    });
+}
+BENCHMARK(BM_ResourceListVisible)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Target: 100 ms.
+void BM_ResourceSearchKeystroke(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  state.SetLabel(kResourceListNames[which]);
+  const std::vector<std::vector<const char*>> texts{{"Müller Apple", "Schmidt Pixel", "Weber"},
+                                                    {"Leihgerät 4711", "Galaxy", "3590"},
+                                                    {"Fach 12", "Fach 7-3", "Fach 999"}};
+  withResourceList(which, [&](auto& screen) {
+    screen.resize(1280, 800);
+    screen.show();
+    resourceListShows(screen, "");
+    QLineEdit* search = screen.frame()->searchField();
+    std::size_t i = 0;
+    for (auto _ : state) {
+      const auto& list = texts[static_cast<std::size_t>(which)];
+      const QString text = QString::fromUtf8(list[i++ % list.size()]);
+      search->setText(text);
+      Q_EMIT search->textEdited(text);
+      if (!resourceListShows(screen, text.toStdString()))
+        state.SkipWithError("Suche nicht geladen");
+    }
+  });
+}
+BENCHMARK(BM_ResourceSearchKeystroke)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+
+bool resourceFieldFilled(const char* name) {
+  return resourcesBenchWait([&] {
+    auto* page = resourcesBenchShop().host->currentWidget();
+    auto* field = page ? page->findChild<QLineEdit*>(QString::fromUtf8(name)) : nullptr;
+    return field && !field->text().isEmpty();
+  });
+}
+
+void closeResourceEditor() {
+  auto& host = *resourcesBenchShop().host;
+  if (host.count() > 1) host.closePage(host.currentWidget());
+  QApplication::processEvents();
+}
+
+// The editors, 0 contract, 1 loaner, 2 storage place: from the click to the filled form.
+// Target: 100 ms.
+void BM_ResourceEditorFilled(benchmark::State& state) {
+  auto& shop = resourcesBenchShop();
+  auto& r = shop.context.repositories;
+  const int which = static_cast<int>(state.range(0));
+  state.SetLabel(kResourceListNames[which]);
+  const auto contract = r.maintenances->queryMaintenances("", 0).items.at(0);
+  const auto loaner = r.loaners->queryLoaners("", 0, false).items.at(0);
+  const auto place = r.storagePlaces->listStoragePlaces(std::nullopt, 0, true).items.at(0);
+  QWidget* from = shop.host->currentWidget();
+  for (auto _ : state) {
+    bool filled = false;
+    if (which == 0) {
+      routeToMaintenance(from, shop.context, {.maintenance = contract}, {});
+      filled = resourceFieldFilled("maintenance.customer");
+    } else if (which == 1) {
+      openLoanerEditor(from, shop.context, loaner, {});
+      filled = resourceFieldFilled("addLoaner.name");
+    } else {
+      openStoragePlaceEditor(from, shop.context, place, {}, {});
+      filled = resourceFieldFilled("storagePlace.name");
+    }
+    state.PauseTiming();
+    closeResourceEditor();
+    if (!filled) {
+      state.SkipWithError("Editor nicht gefüllt");
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ResourceEditorFilled)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  registerServerFunctions();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
