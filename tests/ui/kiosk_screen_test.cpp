@@ -97,8 +97,11 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   EXPECT_EQ(status(*entry), KioskStatus::selectErrors);
   press(entry.get(), QStringLiteral("kioskStep.next"));
   EXPECT_EVENTUALLY_EQ(status(*entry), KioskStatus::enterDetails);
-  EXPECT_EVENTUALLY_EQ(entry->findChild<CustomTextField*>("kioskStep.repairCostField")->text(),
-                       QStringLiteral("129,50"));
+  auto repairCost = [&] {
+    auto* field = entry->findChild<CustomTextField*>("kioskStep.repairCostField");
+    return field ? field->text() : QString();
+  };
+  EXPECT_EVENTUALLY_EQ(repairCost(), QStringLiteral("129,50"));
 
   // The shop forces a lock code: without one the step stays and says why.
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.password") != nullptr; }));
@@ -107,6 +110,7 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
                                                          : QString(),
                        QStringLiteral("Passwort leer"));
   EXPECT_EQ(status(*entry), KioskStatus::enterDetails);
+  MessageBar::dismissErrors(entry.get());
   press(entry.get(), QStringLiteral("kioskStep.password"));
   ASSERT_TRUE(waitFor([] { return topDialog("kioskPasswordType") != nullptr; }));
   press(topDialog("kioskPasswordType"), QStringLiteral("kioskPasswordType.pattern"));

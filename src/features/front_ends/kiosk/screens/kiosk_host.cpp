@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
@@ -84,7 +87,16 @@ KioskHost::KioskHost(std::shared_ptr<KioskBloc> bloc, std::function<void()> clos
   panelArrow_ = new QLabel(header);
   headerRow->addWidget(panelArrow_);
   panelColumn->addWidget(header);
-  panelCards_ = makeKioskSummaryCards(bloc_, false, panel_);
+  // The open panel scrolls within part of the page, so the step keeps its room.
+  auto* cards = makeKioskSummaryCards(bloc_, false, nullptr);
+  auto* cardScroll = new QScrollArea(panel_);
+  cardScroll->setWidgetResizable(true);
+  cardScroll->setFrameShape(QFrame::NoFrame);
+  cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  cardScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  cardScroll->viewport()->setAutoFillBackground(false);
+  cardScroll->setWidget(cards);
+  panelCards_ = cardScroll;
   panelCards_->hide();
   panelColumn->addWidget(panelCards_);
   column->addWidget(panel_);
@@ -111,6 +123,7 @@ void KioskHost::togglePanel() {
 void KioskHost::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   background_->setGeometry(rect());
+  panelCards_->setMaximumHeight(std::max(120, height() * 2 / 5));
 }
 
 void KioskHost::render(const KioskState& s) {

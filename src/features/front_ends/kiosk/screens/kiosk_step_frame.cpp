@@ -29,7 +29,8 @@ class KioskTileDelegate : public QStyledItemDelegate {
   explicit KioskTileDelegate(KioskTileView* view) : QStyledItemDelegate(view), view_(view) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    if (index.data(KioskTileModel::logoRole).toBool()) return {view_->tileWidth(), 250};
+    if (index.data(KioskTileModel::logoRole).toBool())
+      return {std::max(60, view_->gridSize().width()), 250 + kKioskTileGap};
     const int width = std::max(100, view_->viewport()->width() - 2);
     return {width, 75 + kKioskTileGap};
   }
@@ -185,7 +186,7 @@ void KioskTileView::relayout() {
   const int width = viewport()->width();
   const int count = model_->rowCount();
   columns_ = std::max(1, std::min(count, width / std::max(1, tileWidth_)));
-  const int cell = std::max(60, width / columns_ - 1);
+  const int cell = std::max(60, (width - 4) / columns_);
   setGridSize(QSize(cell, 250 + kKioskTileGap));
 }
 

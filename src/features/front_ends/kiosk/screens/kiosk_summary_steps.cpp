@@ -24,6 +24,20 @@ namespace korvanto {
 namespace {
 
 QString kioskSumQ(const std::string& text) { return QString::fromStdString(text); }
+
+// A scrolling column on the step's card: the card shows through.
+QScrollArea* kioskSummaryScroll(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  content->setAttribute(Qt::WA_TranslucentBackground);
+  scroll->setWidget(content);
+  return scroll;
+}
 QString kioskOrDash(const std::optional<std::string>& text) {
   return text && !text->empty() ? kioskSumQ(*text) : QStringLiteral("-");
 }
@@ -199,10 +213,7 @@ class KioskSummary : public QWidget {
                              content);
     column->addWidget(send_);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    auto* scroll = kioskSummaryScroll(content);
     KioskStepSpec spec{.stepNumber = 5,
                        .title = QStringLiteral("Zusammenfassung"),
                        .subtitle = QStringLiteral("Überprüfen Sie noch einmal alle Ihre Angaben"),
@@ -348,10 +359,7 @@ class KioskSubmitted : public QWidget {
                                          finish, content));
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    auto* scroll = kioskSummaryScroll(content);
     KioskStepSpec spec{.stepNumber = 6,
                        .title = QStringLiteral("Gerät abgeben"),
                        .subtitle = s.isOnline ? QStringLiteral("Geben Sie das Gerät vor Ort ab oder "
