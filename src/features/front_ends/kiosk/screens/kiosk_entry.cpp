@@ -65,7 +65,7 @@ QPushButton* kioskStartTile(const char* name, Icon icon, const QString& title, c
   auto* column = new QVBoxLayout(tile);
   column->setContentsMargins(space::l, space::l, space::l, space::l);
   auto* iconLabel = new QLabel(tile);
-  iconLabel->setPixmap(makeIcon(icon, theme.primary).pixmap(70, 70));
+  iconLabel->setPixmap(makeIcon(icon, theme.accent).pixmap(70, 70));
   iconLabel->setAlignment(Qt::AlignCenter);
   auto* titleLabel = new QLabel(title, tile);
   titleLabel->setAlignment(Qt::AlignCenter);
