@@ -1,5 +1,7 @@
 #include "functions/shop_data_service.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -90,11 +92,28 @@ Json kioskStatus(const ShopDataRequest& r) {
   return nullptr;
 }
 
+// Group, manufacturer and model, compared as the backend compares texts (case-insensitive),
+// the order of creation between equals. Sorted here once: a sorted query would sort the
+// whole catalogue again for every page of it.
+std::vector<Json> sortedDevices(std::vector<Json> devices) {
+  auto text = [](const Json& d, const char* key) {
+    auto it = d.find(key);
+    return it != d.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                            : QString();
+  };
+  std::stable_sort(devices.begin(), devices.end(), [&](const Json& a, const Json& b) {
+    for (const char* key : {"group", "manufacturer", "modell"}) {
+      const int c = text(a, key).compare(text(b, key), Qt::CaseInsensitive);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  return devices;
+}
+
 Json loadDevices(const ShopDataRequest& r) {
   Json result{
-      {"devices", outgoingAll(listAll(r, ids::devices,
-                                      {Query::orderAsc("group"), Query::orderAsc("manufacturer"),
-                                       Query::orderAsc("modell")}))},
+      {"devices", outgoingAll(sortedDevices(listAll(r, ids::devices, {})))},
       {"manufacturers",
        outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
       {"kioskStatus", kioskStatus(r)}};
