@@ -111,9 +111,23 @@ std::vector<Json> sortedDevices(std::vector<Json> devices) {
   return devices;
 }
 
+// The whole catalogue in few large pages (5000, the most a server hands out at once).
+std::vector<Json> allDevices(const ShopDataRequest& r) {
+  constexpr long long kPage = 5000;
+  backend::Databases db(r.server());
+  std::vector<Json> out;
+  for (long long offset = 0;; offset += kPage) {
+    auto page = db.listDocuments(r.databaseId, ids::devices,
+                                 {Query::limit(kPage), Query::offset(offset)});
+    for (auto& d : page.documents) out.push_back(std::move(d));
+    if (static_cast<long long>(page.documents.size()) < kPage) break;
+  }
+  return out;
+}
+
 Json loadDevices(const ShopDataRequest& r) {
   Json result{
-      {"devices", outgoingAll(sortedDevices(listAll(r, ids::devices, {})))},
+      {"devices", outgoingAll(sortedDevices(allDevices(r)))},
       {"manufacturers",
        outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
       {"kioskStatus", kioskStatus(r)}};
