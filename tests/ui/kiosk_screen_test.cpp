@@ -95,6 +95,10 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   ASSERT_TRUE(clickTile(entry.get(), "Akku"));
   EXPECT_EVENTUALLY_EQ(entry->bloc()->state().selectedErrors.size(), 2u);
   EXPECT_EQ(status(*entry), KioskStatus::selectErrors);
+  ASSERT_TRUE(waitFor([&] {
+    auto* next = shown(entry.get(), "kioskStep.next");
+    return next && !next->property("blocked").toBool();
+  }));
   press(entry.get(), QStringLiteral("kioskStep.next"));
   EXPECT_EVENTUALLY_EQ(status(*entry), KioskStatus::enterDetails);
   auto repairCost = [&] {
@@ -125,6 +129,11 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   }
   EXPECT_EVENTUALLY_EQ(entry->bloc()->state().password, "12369");
   EXPECT_TRUE(waitFor([] { return topDialog("kioskPasswordType") == nullptr; }));
+  // The step has the code once its forward arrow is no longer grey.
+  ASSERT_TRUE(waitFor([&] {
+    auto* next = shown(entry.get(), "kioskStep.next");
+    return next && !next->property("blocked").toBool();
+  }));
   press(entry.get(), QStringLiteral("kioskStep.next"));
   EXPECT_EVENTUALLY_EQ(status(*entry), KioskStatus::enterCustomerData);
 
