@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "app/app_view.h"
+#include "app/pages/front_end_pages.h"
 #include "app/routes/route_table.h"
 #include "app/routes/router.h"
 #include "app/routes/screens/route_pages.h"
@@ -68,9 +69,15 @@ QWidget* MainWindow::buildPage(const QString& address) {
                                .openUrl = deps_.openUrl,
                                .router = router_.get()});
     }
-    case RouteName::kiosk:
-      return new UnavailableRoutePage(QStringLiteral("Kiosk"), {{"id", QStringLiteral("Shop"),
-                                                                 match->param("id").value_or("")}});
+    case RouteName::kiosk: {
+      // Guests only: no staff sign-in of this computer reaches the kiosk's calls.
+      if (!deps_.guestRepositories)
+        return new UnavailableRoutePage(QStringLiteral("Kiosk"), {{"id", QStringLiteral("Shop"),
+                                                                   match->param("id").value_or("")}});
+      return makeOnlineKioskPage(deps_.guestRepositories(),
+                                 match->param("id").value_or(""),
+                                 [this] { router_->goNamed(QStringLiteral("notFound")); });
+    }
     case RouteName::portalLogin: {
       std::vector<RouteValue> values{
           {"store", QStringLiteral("Shop"), match->param("store").value_or("")}};

@@ -90,7 +90,9 @@ Json matchCustomer(const ShopDataRequest& r) {
     bool same = true;
     for (std::size_t i = 0; i < kKeys.size() && same; ++i)
       same = comparable(storedText(document, kKeys[i])) == wanted[i];
-    if (same && !isSupplierDocument(document)) return Json{{"customer", kioskCustomer(document)}};
+    // Only the link: the guest typed the data and gets none of the stored record back.
+    if (same && !isSupplierDocument(document))
+      return Json{{"customer", Json{{"$id", document.value("$id", std::string())}}}};
   }
   return Json::object();
 }

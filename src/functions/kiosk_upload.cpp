@@ -1,6 +1,9 @@
 #include "functions/kiosk_upload.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
+#include <QUuid>
 
 #include <cmath>
 #include <optional>
@@ -40,8 +43,13 @@ std::optional<Json> storedDocument(const ShopDataRequest& r, const char* collect
   }
 }
 
+// Signature files the kiosk's own upload made carry this prefix; no other file of the
+// bucket can be named by a kiosk job.
+constexpr const char* kKioskSignaturePrefix = "kiosk-";
+constexpr std::size_t kMaxSignatureBytes = 1024 * 1024;
+
 bool signatureExists(const ShopDataRequest& r, const std::string& fileId) {
-  if (fileId.empty()) return false;
+  if (fileId.rfind(kKioskSignaturePrefix, 0) != 0) return false;
   try {
     backend::Storage(r.server()).getFileDownload(ids::signatureImages, fileId);
   } catch (const backend::BackendException& e) {
@@ -86,6 +94,14 @@ Job rebuildJob(const ShopDataRequest& r, const JobEntity& sent) {
   }
   if (!signatureExists(r, sent.signatureIDCreated))
     throw ShopDataError("Die Unterschrift zum Auftrag ist nicht vorhanden.");
+  // One signature, one job: a file already signed for a job is not taken again.
+  const auto used = backend::Databases(r.server())
+                        .listDocuments(r.databaseId, ids::jobs,
+                                       {backend::Query::limit(1),
+                                        backend::Query::equal("signatureIDCreated",
+                                                              sent.signatureIDCreated)});
+  if (!used.documents.empty())
+    throw ShopDataError("Die Unterschrift wurde bereits für einen Auftrag verwendet.");
   job.signedCreated = true;
   job.signatureIDCreated = sent.signatureIDCreated;
 
@@ -200,14 +216,48 @@ Json uploadJob(const ShopDataRequest& r) {
     throw;
   }
   countIntake(r, owner.created);
-  document.erase("$permissions");
-  return Json{{"newJob", document.dump()}};
+  // A guest learns what the confirmation shows: the job's number and date and the
+  // customer's number, nothing of the stored records.
+  const Json owned{{"number", owner.customer.number}};
+  const Json answer{{"number", document.value("number", std::string())},
+                    {"$createdAt", document.value("$createdAt", std::string())},
+                    {"customer", owned.dump()}};
+  return Json{{"newJob", answer.dump()}};
+}
+
+// The kiosk's signature, written with the shop team's rights (guests cannot write the
+// bucket): a PNG of at most 1 MB, sent as base64.
+Json uploadSignature(const ShopDataRequest& r) {
+  auto it = r.body.find("signature");
+  if (it == r.body.end() || !it->is_string())
+    throw ShopDataError("Ungültige Anfrage: signature fehlt.");
+  const std::string& text = it->get_ref<const std::string&>();
+  if (text.size() > kMaxSignatureBytes * 4 / 3 + 8)
+    throw ShopDataError("Die Unterschrift ist größer als 1 MB.");
+  auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) throw ShopDataError("Die Unterschrift ist kein PNG-Bild.");
+  const QByteArray& png = *decoded;
+  if (static_cast<std::size_t>(png.size()) > kMaxSignatureBytes)
+    throw ShopDataError("Die Unterschrift ist größer als 1 MB.");
+  QImage image;
+  if (!png.startsWith("\x89PNG\r\n\x1a\n") || !image.loadFromData(png, "PNG"))
+    throw ShopDataError("Die Unterschrift ist kein PNG-Bild.");
+  const Json store = backend::Databases(r.server()).getDocument(ids::globalDatabase, ids::stores, r.storeId);
+  const std::string team = "team:" + store.value("teamID", std::string());
+  const std::vector<std::string> rights{"read(\"" + team + "\")", "update(\"" + team + "\")",
+                                        "delete(\"" + team + "\")"};
+  Json file = backend::Storage(r.server())
+                  .createFile(ids::signatureImages, kKioskSignaturePrefix + QUuid::createUuid().toString(QUuid::Id128).left(20).toStdString(),
+                              "kiosk_signature.png", png.toStdString(), rights);
+  return Json{{"fileID", file.at("$id")}};
 }
 
 }  // namespace kiosk_upload
 
 void registerKioskUploadAction() {
   addShopDataAction("uploadJob", ShopDataAccess::openKiosk, kiosk_upload::uploadJob);
+  addShopDataAction("uploadSignature", ShopDataAccess::openKiosk, kiosk_upload::uploadSignature);
 }
 
 }  // namespace korvanto

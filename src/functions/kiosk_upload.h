@@ -5,7 +5,10 @@
 
 namespace korvanto {
 
-// Adds "uploadJob" to the shop data service (open kiosk: guests while it is on).
+// Adds "uploadSignature" (a PNG of at most 1 MB, sent as base64, stored with the shop
+// team's rights; answers {"fileID"}) and "uploadJob" (takes only such a file, once;
+// answers the job's number and date and the customer's number) to the shop data
+// service (open kiosk: guests while it is on).
 void registerKioskUploadAction();
 
 }  // namespace korvanto

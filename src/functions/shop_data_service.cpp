@@ -1,5 +1,7 @@
 #include "functions/shop_data_service.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -90,11 +92,42 @@ Json kioskStatus(const ShopDataRequest& r) {
   return nullptr;
 }
 
+// Group, manufacturer and model, compared as the backend compares texts (case-insensitive),
+// the order of creation between equals. Sorted here once: a sorted query would sort the
+// whole catalogue again for every page of it.
+std::vector<Json> sortedDevices(std::vector<Json> devices) {
+  auto text = [](const Json& d, const char* key) {
+    auto it = d.find(key);
+    return it != d.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                            : QString();
+  };
+  std::stable_sort(devices.begin(), devices.end(), [&](const Json& a, const Json& b) {
+    for (const char* key : {"group", "manufacturer", "modell"}) {
+      const int c = text(a, key).compare(text(b, key), Qt::CaseInsensitive);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  return devices;
+}
+
+// The whole catalogue in few large pages (5000, the most a server hands out at once).
+std::vector<Json> allDevices(const ShopDataRequest& r) {
+  constexpr long long kPage = 5000;
+  backend::Databases db(r.server());
+  std::vector<Json> out;
+  for (long long offset = 0;; offset += kPage) {
+    auto page = db.listDocuments(r.databaseId, ids::devices,
+                                 {Query::limit(kPage), Query::offset(offset)});
+    for (auto& d : page.documents) out.push_back(std::move(d));
+    if (static_cast<long long>(page.documents.size()) < kPage) break;
+  }
+  return out;
+}
+
 Json loadDevices(const ShopDataRequest& r) {
   Json result{
-      {"devices", outgoingAll(listAll(r, ids::devices,
-                                      {Query::orderAsc("group"), Query::orderAsc("manufacturer"),
-                                       Query::orderAsc("modell")}))},
+      {"devices", outgoingAll(sortedDevices(allDevices(r)))},
       {"manufacturers",
        outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
       {"kioskStatus", kioskStatus(r)}};

@@ -39,6 +39,7 @@
 #include "job_screens.h"
 #include "job_search_screens.h"
 #include "job_tiles_screens.h"
+#include "kiosk_screens.h"
 #include "kva_dialog_screens.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "part_price_screens.h"
@@ -128,6 +129,8 @@ class Renderer {
       screens::renderGeneralSettingsScreens(shop_, QSize(size.width, size.height),
                                             size.width < kMobileWidth,
                                             [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderKioskScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
+                                  [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

@@ -172,9 +172,14 @@ std::optional<Customer> AppwriteCustomerRepository::matchCustomer(const std::str
                                 std::chrono::steady_clock::now() - start)
                                 .count()) +
              " ms");
+  // The service links the stored record by its id and hands out nothing else.
   auto it = answer.find("customer");
-  if (it == answer.end() || it->is_null()) return std::nullopt;
-  return customer_repo::documents().read(*it);
+  if (it == answer.end() || !it->is_object()) return std::nullopt;
+  auto id = it->find("$id");
+  if (id == it->end() || !id->is_string() || id->get<std::string>().empty()) return std::nullopt;
+  Customer linked = Customer::empty();
+  linked.id = id->get<std::string>();
+  return linked;
 }
 
 long long AppwriteCustomerRepository::takeCustomerNumber(bool supplier) {

@@ -51,7 +51,8 @@ class CustomerRepository {
   virtual PagedResult<Customer> queryCustomers(const std::string& searchText,
                                                const CustomerQueryOptions& options = {}) = 0;
   virtual long long countCustomers(bool supplier = false) = 0;
-  // The kiosk's look-up through the shop data service; none when nobody matches.
+  // The kiosk's look-up through the shop data service: the matching customer's id
+  // alone (no contact data); none when nobody matches.
   virtual std::optional<Customer> matchCustomer(const std::string& firstName,
                                                 const std::string& lastName,
                                                 const std::string& street, const std::string& plz,

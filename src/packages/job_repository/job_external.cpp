@@ -1,5 +1,7 @@
 // Jobs from outside the shop: the kiosk's intake, the partner workshop's portal and
 // the shop's answer to a partner's cost estimate.
+#include <QByteArray>
+
 #include <algorithm>
 
 #include "core/logger.h"
@@ -44,39 +46,36 @@ Json extPortalCredentials(const std::string& storeNumber, const std::string& job
   return Json{{"storeNumber", storeNumber}, {"jobNumber", jobNumber}, {"jobPin", jobPin}};
 }
 
-// "2024-03-02 09:05:03.250": local time, milliseconds, microseconds when not zero.
-std::string extLocalTimeText() {
-  std::string text = DateTime::now().toIso8601String();
-  std::replace(text.begin(), text.end(), 'T', ' ');
-  return text;
-}
-
 }  // namespace
 
 ExternalJobResult AppwriteJobRepository::createExternalJob(
     const Store& store, const std::optional<Branch>& branch, const Status& status,
     const Device& device, const std::vector<Error>& faults, const std::optional<Customer>& customer,
     const std::string& signaturePng, const ExternalJobForm& form) {
-  const std::string fileName =
-      form.firstName + "_" + form.lastName + "-" + extLocalTimeText() + ".png";
-  const std::string signatureId =
-      backend::Storage(client_)
-          .createFile(ids::signatureImages, "unique()", fileName, signaturePng)
-          .at("$id")
-          .get<std::string>();
+  // Guests may not write the signatures bucket: the shop data service stores the file.
+  const Json uploaded = frame::callFunction(
+      functions_, ids::shopDataService,
+      Json{{"storeID", store.id},
+           {"action", "uploadSignature"},
+           {"signature", QByteArray::fromStdString(signaturePng).toBase64().toStdString()}});
+  auto file = uploaded.find("fileID");
+  if (file == uploaded.end() || !file->is_string())
+    throw std::runtime_error("Die Unterschrift konnte nicht gespeichert werden");
+  const std::string signatureId = file->get<std::string>();
 
-  Customer sent = customer.value_or(Customer::empty());
-  if (!customer) {
-    sent.anrede = form.anrede;
-    sent.firstName = form.firstName;
-    sent.lastName = form.lastName;
-    sent.street = form.street;
-    sent.plz = form.plz;
-    sent.city = form.city;
-    sent.email = form.email;
-    sent.telephone = form.telephone;
-    sent.category = "Kunde";
-  }
+  // The customer as typed; a matched one is named by its id, and the service takes the
+  // stored record only when the typed names and postcode are its own.
+  Customer sent = Customer::empty();
+  if (customer) sent.id = customer->id;
+  sent.anrede = form.anrede;
+  sent.firstName = form.firstName;
+  sent.lastName = form.lastName;
+  sent.street = form.street;
+  sent.plz = form.plz;
+  sent.city = form.city;
+  sent.email = form.email;
+  sent.telephone = form.telephone;
+  sent.category = "Kunde";
 
   Job job;
   job.customer = json::encodeText(sent.toEntity().toJson({.uploadJson = false}));
@@ -110,7 +109,25 @@ ExternalJobResult AppwriteJobRepository::createExternalJob(
   auto stored = answer.find("newJob");
   if (stored == answer.end() || !stored->is_string())
     throw std::runtime_error("Der Auftrag konnte nicht angelegt werden");
-  return ExternalJobResult{sent, extReadJobText(stored->get<std::string>())};
+  // The answer names the job's number and date and the customer's number, no more.
+  const Json filed = Json::parse(stored->get<std::string>(), nullptr, false);
+  if (!filed.is_object() || !filed.contains("number") || !filed["number"].is_string())
+    throw std::runtime_error("Der Auftrag konnte nicht angelegt werden");
+  job.number = filed["number"].get<std::string>();
+  if (auto created = filed.find("$createdAt"); created != filed.end() && created->is_string()) {
+    try {
+      job.createdAt = DateTime::parse(created->get<std::string>());
+    } catch (const std::exception&) {
+      // the local time stays
+    }
+  }
+  if (auto owner = filed.find("customer"); owner != filed.end() && owner->is_string()) {
+    const Json number = Json::parse(owner->get<std::string>(), nullptr, false);
+    if (number.is_object() && number.contains("number") && number["number"].is_string())
+      sent.number = number["number"].get<std::string>();
+  }
+  job.customer = json::encodeText(sent.toEntity().toJson({.uploadJson = false}));
+  return ExternalJobResult{sent, job};
 }
 
 RegularCustomerMatch AppwriteJobRepository::matchRegularCustomerJob(const std::string& numberName,

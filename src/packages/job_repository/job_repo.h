@@ -56,7 +56,8 @@ struct ExternalJobForm {
   std::string repairCost;
   std::string errorNotes;
 };
-// The customer as sent (a new one keeps its empty id) and the job as stored.
+// The customer as sent (a new one keeps its empty id) with its stored number, and the
+// job as sent with its stored number and date.
 struct ExternalJobResult {
   Customer customer;
   Job job;
@@ -138,8 +139,8 @@ class JobRepository {
   virtual int finishInterruptedSaves() { return 0; }
 
   // ---- kiosk and partner-workshop jobs (job_external.cpp) ----
-  // Uploads the signature, then files the job through the shop data service of the
-  // given store (not the current one).
+  // Uploads the signature ("uploadSignature"), then files the job through the shop data
+  // service of the given store (not the current one).
   virtual ExternalJobResult createExternalJob(const Store& store,
                                               const std::optional<Branch>& branch,
                                               const Status& status, const Device& device,

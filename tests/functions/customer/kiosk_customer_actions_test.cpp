@@ -99,13 +99,10 @@ TEST_F(KioskCustomerActions, AllFiveFieldsMustMatchAfterTrimmingInAnyCase) {
     EXPECT_EQ(answer.contains("customer"), c.found) << c.body.dump();
   }
 
-  // Only what the check-in form shows, and the keys that name the customer again.
+  // The match links the record by its id; a guest who typed a name and an address
+  // learns nothing of the stored contact data.
   auto found = call(user, match("Erika", "Müller", "Hauptstr. 1", "12345", "Musterstadt"));
-  Json expected{{"$id", erika["$id"]},    {"number", "23001"},     {"anrede", "Frau"},
-                {"firstName", "Erika"},   {"lastName", "Müller"},  {"street", "Hauptstr. 1"},
-                {"plz", "12345"},         {"city", "Musterstadt"}, {"email", "erika@example.de"},
-                {"telephone", "030 1234"}};
-  EXPECT_EQ(found["customer"], expected);
+  EXPECT_EQ(found["customer"], (Json{{"$id", erika["$id"]}}));
 
   // An empty field matches nobody, not even a customer who left it empty.
   auto blank = person("", "Leer");
@@ -166,10 +163,9 @@ TEST_F(KioskCustomerActions, TheKioskRepositoryReadsTheAnswer) {
   auto found = kiosk.matchCustomer("Erika", "Müller", "Hauptstr. 1", "12345", "Musterstadt");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->id, erika["$id"]);
-  EXPECT_EQ(found->number, "23001");
-  EXPECT_EQ(found->telephone, "030 1234");
-  EXPECT_EQ(found->mobile, "");
-  EXPECT_FALSE(found->notice);
+  EXPECT_EQ(found->number, "");
+  EXPECT_EQ(found->telephone.value_or(""), "");
+  EXPECT_EQ(found->email.value_or(""), "");
   EXPECT_FALSE(kiosk.matchCustomer("Erika", "Müller", "Hauptstr. 1", "12345", "Berlin"));
 
   openKiosk(false);

@@ -66,11 +66,20 @@ class ExternalTest : public ShopTest {
   Status status(const std::string& id) {
     return Status::fromEntity(StatusEntity::fromJson(stored(ids::statuses, id)));
   }
-  std::string signatureFile() {
-    return server
-        ->createFile(ids::signatureImages, "unique()", "unterschrift.png", "PNG", std::nullopt)
+  // A signature as the kiosk's upload stores it; staff: one the shop wrote itself.
+  std::string signatureFile(bool staff = false) {
+    const std::string id = (staff ? "" : "kiosk-") + backend::uniqueId();
+    return server->createFile(ids::signatureImages, id, "unterschrift.png", "PNG", std::nullopt)
         .at("$id")
         .get<std::string>();
+  }
+  // The job as stored, found by the number the kiosk's answer names.
+  Json storedJob(const Json& answer) {
+    const Json filed = Json::parse(answer.at("newJob").get<std::string>());
+    auto list = server->listDocuments(shopDb, ids::jobs,
+                                      {backend::Query::equal("number", filed.at("number"))});
+    if (list.documents.size() != 1) return Json::object();
+    return list.documents.front();
   }
   // The function's answer to a raw body, called as the given client.
   static Json call(const std::shared_ptr<backend::EmbeddedBackend>& as, const char* function,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <numeric>
 
 #include "functions/external/external_fixture.h"
@@ -119,8 +122,12 @@ TEST_F(KioskUploadTest, AStoredCustomerIsUsedOnlyWhenNamesAndPostcodeMatch) {
     sent.update(c.changes);
     auto answer = upload(guest(), kioskJob(signatureFile()), sent, c.exists);
     ASSERT_TRUE(answer.contains("newJob")) << c.what << " " << answer.dump();
-    const Json job = Json::parse(answer["newJob"].get<std::string>());
+    const Json job = storedJob(answer);
     const Json embedded = Json::parse(job["customer"].get<std::string>());
+    // The answer names the customer's number, the one stored or the new one.
+    const Json filed = Json::parse(answer["newJob"].get<std::string>());
+    EXPECT_EQ(Json::parse(filed["customer"].get<std::string>())["number"], embedded["number"])
+        << c.what;
 
     if (c.usesStored) {
       EXPECT_EQ(job["customerID"], known) << c.what;
@@ -159,7 +166,13 @@ TEST_F(KioskUploadTest, TheJobIsRebuiltFromWhatAKioskSetsAndNumberedByTheStore) 
   const long long jobsBefore = statistic(StatisticsCategory::newJobs);
   auto answer = upload(guest(), sent, kioskCustomer("", "10115"), false);
   ASSERT_TRUE(answer.contains("newJob")) << answer.dump();
-  const Json job = Json::parse(answer["newJob"].get<std::string>());
+  // The guest gets the number and date of the job and the customer's number, no more.
+  const Json filed = Json::parse(answer["newJob"].get<std::string>());
+  EXPECT_EQ(filed.size(), 3u) << filed.dump();
+  EXPECT_EQ(filed["number"], "42");
+  EXPECT_TRUE(filed["$createdAt"].is_string());
+  EXPECT_EQ(Json::parse(filed["customer"].get<std::string>()), (Json{{"number", "101"}}));
+  const Json job = storedJob(answer);
   EXPECT_EQ(job["number"], "42");
   EXPECT_EQ(storeDocument()["jobNumber"], 42);
   EXPECT_EQ(job["status"], "Neu");
@@ -173,7 +186,6 @@ TEST_F(KioskUploadTest, TheJobIsRebuiltFromWhatAKioskSetsAndNumberedByTheStore) 
   EXPECT_EQ(job["imei"], "352099001761481");
   EXPECT_EQ(job["code"], "1234");
   EXPECT_EQ(job["storeID"], storeId);
-  EXPECT_FALSE(job.contains("$permissions"));
   ASSERT_EQ(job["error"].size(), 1u);
   EXPECT_EQ(Json::parse(job["error"][0].get<std::string>())["name"], "Display");
   EXPECT_EQ(statistic(StatisticsCategory::newJobs), jobsBefore + 1);
@@ -198,6 +210,8 @@ TEST_F(KioskUploadTest, AJobNamingWhatTheShopHasNotIsRefusedAndNothingIsStored) 
           {"Unterschrift", [&](Json&j, Json&) { j["signatureIDCreated"] = unknown; },
            "Die Unterschrift zum Auftrag ist nicht vorhanden."},
           {"ohne Unterschrift", [&](Json&j, Json&) { j["signatureIDCreated"] = ""; },
+           "Die Unterschrift zum Auftrag ist nicht vorhanden."},
+          {"Unterschrift des Shops", [&](Json&j, Json&) { j["signatureIDCreated"] = signatureFile(true); },
            "Die Unterschrift zum Auftrag ist nicht vorhanden."},
           {"Filiale", [&](Json&j, Json&) { j["branchID"] = unknown; },
            "Die Filiale des Auftrags ist nicht vorhanden."},
@@ -227,8 +241,71 @@ TEST_F(KioskUploadTest, AJobNamingWhatTheShopHasNotIsRefusedAndNothingIsStored) 
   EXPECT_EQ(notJson["error"], "Ungültige Anfrage: job fehlt.");
 }
 
+// A real PNG as the signature field renders it.
+std::string kioskUploadPng(int width = 40, int height = 20) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  image.setPixelColor(3, 3, Qt::black);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+TEST_F(KioskUploadTest, ASignatureIsAPngOfAtMostOneMegabyteAndSignsOneJob) {
+  struct Case {
+    std::string what;
+    Json signature;
+    std::string error;
+  };
+  const std::string png = kioskUploadPng();
+  // Random pixels compress badly: well over 1 MB as PNG.
+  QImage noise(800, 800, QImage::Format_ARGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, static_cast<QRgb>((x * 2654435761u) ^ (y * 40503u) ^ (x * y * 97u)));
+  QByteArray big;
+  QBuffer buffer(&big);
+  buffer.open(QIODevice::WriteOnly);
+  noise.save(&buffer, "PNG");
+  ASSERT_GT(big.size(), 1024 * 1024);
+  auto b64 = [](const std::string& bytes) {
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
+  };
+  for (const auto& c : std::vector<Case>{
+           {"kein Text", 5, "Ungültige Anfrage: signature fehlt."},
+           {"kein Base64", "%%%", "Die Unterschrift ist kein PNG-Bild."},
+           {"kein PNG", b64("GIF89a....."), "Die Unterschrift ist kein PNG-Bild."},
+           {"zu groß", b64(big.toStdString()), "Die Unterschrift ist größer als 1 MB."}}) {
+    auto answer = call(guest(), ids::shopDataService,
+                       {{"storeID", storeId}, {"action", "uploadSignature"}, {"signature", c.signature}});
+    EXPECT_EQ(answer["error"], c.error) << c.what;
+  }
+  setStore({{"enableExternalKiosk", false}});
+  EXPECT_EQ(call(guest(), ids::shopDataService,
+                 {{"storeID", storeId}, {"action", "uploadSignature"}, {"signature", b64(png)}})["error"],
+            "Kein Zugriff auf die Daten dieses Shops.");
+  setStore({{"enableExternalKiosk", true}});
+
+  auto stored = call(guest(), ids::shopDataService,
+                     {{"storeID", storeId}, {"action", "uploadSignature"}, {"signature", b64(png)}});
+  ASSERT_TRUE(stored["fileID"].is_string()) << stored.dump();
+  const std::string fileId = stored["fileID"].get<std::string>();
+  // The team reads it; the guest who wrote it does not.
+  EXPECT_EQ(backend::Storage(user).getFileDownload(ids::signatureImages, fileId), png);
+  EXPECT_THROW(backend::Storage(guest()).getFileDownload(ids::signatureImages, fileId),
+               backend::BackendException);
+
+  // One job per signature.
+  EXPECT_TRUE(upload(guest(), kioskJob(fileId), kioskCustomer("", "10115"), false).contains("newJob"));
+  EXPECT_EQ(upload(guest(), kioskJob(fileId), kioskCustomer("", "10115"), false)["error"],
+            "Die Unterschrift wurde bereits für einen Auftrag verwendet.");
+  EXPECT_EQ(count(ids::jobs), 1);
+}
+
 TEST_F(KioskUploadTest, TheRepositoryUploadsTheSignatureAndFilesTheJob) {
-  AppwriteJobRepository repo(user);
+  AppwriteJobRepository repo(guest());
   const Device device = Device::fromEntity(DeviceEntity::fromJson(stored(ids::devices, deviceId)));
   const Branch branch = Branch::fromEntity(BranchEntity::fromJson(stored(ids::branches, branchId)));
   const std::vector<Error> faults{
@@ -242,34 +319,37 @@ TEST_F(KioskUploadTest, TheRepositoryUploadsTheSignatureAndFilesTheJob) {
                        .email = "mira@example.de",
                        .imei = "352099001761481",
                        .notes = "Kratzer"};
+  const std::string png = kioskUploadPng();
 
-  // a new customer: sent without id, stored by the service
+  // a new customer: sent without id, stored by the service, its number handed back
   auto created = repo.createExternalJob(store(), branch, status(statusNew), device, faults,
-                                        std::nullopt, "PNGBYTES", form);
+                                        std::nullopt, png, form);
   EXPECT_EQ(created.customer.id, "");
-  EXPECT_EQ(created.customer.category, "Kunde");
+  EXPECT_EQ(created.customer.number, "101");
   EXPECT_EQ(created.customer.email, "mira@example.de");
   EXPECT_EQ(created.job.number, "42");
-  EXPECT_EQ(created.job.branchID, branchId);
-  EXPECT_EQ(repo.downloadSignature(created.job.signatureIDCreated), "PNGBYTES");
-  ASSERT_TRUE(created.job.customerId);
+  const Json filed = server->listDocuments(shopDb, ids::jobs, {}).documents.at(0);
+  EXPECT_EQ(filed["branchID"], branchId);
+  EXPECT_EQ(AppwriteJobRepository(user).downloadSignature(filed["signatureIDCreated"]), png);
   const Customer known = Customer::fromEntity(
-      CustomerEntity::fromJson(stored(ids::customers, *created.job.customerId)));
+      CustomerEntity::fromJson(stored(ids::customers, filed["customerID"].get<std::string>())));
+  EXPECT_EQ(known.number, "101");
 
-  // the same customer again, without branch
+  // the same customer again, linked by the match's id, without branch
+  Customer linked = Customer::empty();
+  linked.id = known.id;
   auto again = repo.createExternalJob(store(), std::nullopt, status(statusNew), device, faults,
-                                      known, "PNG2", form);
-  EXPECT_EQ(again.customer, known);
-  EXPECT_EQ(again.job.customerId, known.id);
-  EXPECT_EQ(again.job.branchID.value_or(""), "");  // a stored null reads as ""
-  EXPECT_TRUE(stored(ids::jobs, again.job.id)["branchID"].is_null());
+                                      linked, png, form);
+  EXPECT_EQ(again.customer.id, known.id);
+  EXPECT_EQ(again.customer.number, "101");
+  EXPECT_EQ(again.job.number, "43");
   EXPECT_EQ(count(ids::customers), 1);
 
   // the service's refusal reaches the caller as its text
   Status gone = status(statusNew);
   gone.id = "00000000000000000000";
   try {
-    repo.createExternalJob(store(), std::nullopt, gone, device, faults, std::nullopt, "PNG3", form);
+    repo.createExternalJob(store(), std::nullopt, gone, device, faults, std::nullopt, png, form);
     ADD_FAILURE() << "a job with an unknown status was filed";
   } catch (const FunctionError& e) {
     EXPECT_STREQ(e.what(), "Der Status des Auftrags ist nicht vorhanden.");

@@ -1,0 +1,89 @@
+#include "app/pages/front_end_pages.h"
+
+#include "app/pages/home_pages.h"
+#include "components/message_bar.h"
+#include "core/cache.h"
+#include "features/authentication/blocs/my_user/my_user_bloc.h"
+#include "features/authentication/blocs/store/store_bloc.h"
+#include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
+#include "features/front_ends/kiosk/screens/kiosk_entry.h"
+#include "features/home/screens/home_page.h"
+#include "pdf_api/pdf_api.h"
+#include "packages/store_repository/store_repo.h"
+
+namespace korvanto {
+
+namespace {
+
+std::string frontEndCachedLogo() {
+  return cache().get<std::string>("logoBytes").value_or("");
+}
+
+}  // namespace
+
+QWidget* makeOnlineKioskPage(const Repositories& guest, const std::string& storeId,
+                             std::function<void()> notFound, QWidget* parent) {
+  KioskOptions options;
+  options.storeId = storeId;
+  options.loadShop = [stores = guest.store](const std::string& id) {
+    KioskShop shop;
+    shop.store = stores->getStoreById(id);  // the public view: no PIN, no secrets
+    shop.logo = frontEndCachedLogo();
+    return shop;
+  };
+  // The confirmation promises the receipt in the Downloads folder.
+  options.saveReceipt = [](const Job& job, const Customer& customer, const Device& device,
+                           const Store& store, const std::string& signaturePng) {
+    return PDFApi::generateJobPdf(job, customer, device, false, std::nullopt, store,
+                                  JobPdfExtras{.createdImageBytes = signaturePng});
+  };
+  auto bloc = std::make_shared<KioskBloc>(guest.customers, guest.devices, guest.errors, guest.jobs,
+                                          true, std::move(options));
+  return new KioskEntry(bloc, KioskEntryOptions{.notFound = std::move(notFound)}, parent);
+}
+
+QWidget* openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+                        const Repositories& repositories, const std::shared_ptr<MyUserBloc>& myUser) {
+  const auto shop = store ? store->state().store : std::nullopt;
+  if (!shop) {
+    MessageBar::show(from, QStringLiteral("Fehler"), QStringLiteral("Der Shop ist noch nicht geladen."),
+                     MessageKind::error);
+    return nullptr;
+  }
+  // Without a PIN the kiosk could never be left again.
+  if (shop->addCustomerPin.empty()) {
+    MessageBar::show(from, QStringLiteral("Kiosk-PIN fehlt"),
+                     QStringLiteral("Legen Sie zuerst eine Kiosk-PIN für Ihren Shop fest; nur mit "
+                                    "ihr lässt sich der Kiosk wieder verlassen."),
+                     MessageKind::error);
+    return nullptr;
+  }
+  auto bloc = std::make_shared<KioskBloc>(repositories.customers, repositories.devices,
+                                          repositories.errors, repositories.jobs, false);
+  KioskEntryOptions options;
+  std::weak_ptr<MyUserBloc> weakUser = myUser;
+  options.watchShop = [store, weakUser](QObject* receiver,
+                                        std::function<void(const KioskShop&)> changed) {
+    store->bind(receiver, [changed, weakUser](const StoreState& s) {
+      KioskShop shop{s.store, frontEndCachedLogo(), std::nullopt};
+      if (auto user = weakUser.lock())
+        if (auto me = user->state().user) shop.branch = me->branch;
+      changed(shop);
+    });
+  };
+  return openKioskWindow(from, std::move(bloc), std::move(options), {});
+}
+
+void addFrontEndPages(HomeDeps& deps) {
+  deps.settingsTiles.push_back(
+      {.title = QStringLiteral("Kiosk Mode (mit Auftrag)"),
+       .description = QStringLiteral("Kunden geben ihr Gerät selbst zur Reparatur ab: Gerät, "
+                                     "Fehler, Daten und Unterschrift."),
+       .icon = Icon::phone,
+       .open = [store = deps.store, repositories = deps.repositories,
+                myUser = deps.myUser](QWidget* from) {
+         openLocalKiosk(from, store, repositories, myUser);
+       }});
+}
+
+}  // namespace korvanto

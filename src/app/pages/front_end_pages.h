@@ -1,0 +1,28 @@
+#pragma once
+// The customer front ends as the program opens them: the local kiosk from the settings
+// home, the online kiosk on its address (over a guest client).
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "packages/repositories.h"
+
+namespace korvanto {
+
+class KioskBloc;
+class MyUserBloc;
+class StoreBloc;
+
+// The online kiosk's start page for the shop with this id, on repositories that share no
+// staff sign-in; notFound runs when the shop's online kiosk is off.
+QWidget* makeOnlineKioskPage(const Repositories& guest, const std::string& storeId,
+                             std::function<void()> notFound, QWidget* parent = nullptr);
+
+// The local kiosk in a full-screen window; refused (with a message) while the shop is
+// not loaded or has no kiosk PIN. Returns the window, or nullptr when refused.
+QWidget* openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+                        const Repositories& repositories,
+                        const std::shared_ptr<MyUserBloc>& myUser = nullptr);
+
+}  // namespace korvanto

@@ -1,0 +1,241 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/message_bar.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
+#include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
+#include "features/front_ends/kiosk/screens/kiosk_steps.h"
+
+namespace korvanto {
+
+void bindKioskText(CustomTextField* field, KioskText* text) {
+  field->setText(text->qtext());
+  QPointer<KioskText> holder(text);
+  field->setOnChanged([field, holder] {
+    if (holder) holder->setText(field->text());
+  });
+  QObject::connect(text, &KioskText::changed, field, [field](const QString& value) {
+    if (field->text() != value) field->setText(value);
+  });
+}
+
+namespace {
+
+QLabel* kioskDetailLabel(const QString& text, QWidget* parent, const char* kind = "body") {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  setKind(label, kind);
+  return label;
+}
+
+// A scrolling column for the fixed bodies of the form steps.
+QWidget* kioskScrollingBody(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  return scroll;
+}
+
+class KioskEnterDetails : public QWidget {
+ public:
+  KioskEnterDetails(KioskStepContext context, QWidget* parent)
+      : QWidget(parent), context_(std::move(context)) {
+    const KioskState s = context_.bloc->state();
+    const auto& t = s.texts;
+    const bool forcePin = s.shop.store && s.shop.store->forcePin;
+    const bool showImei = !s.shop.store || s.shop.store->showIMEI;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(space::m);
+    auto* chosenTitle = kioskDetailLabel(QStringLiteral("Ausgewählte Fehler:"), content, "subtitle");
+    QFont bold = chosenTitle->font();
+    bold.setBold(true);
+    chosenTitle->setFont(bold);
+    column->addWidget(chosenTitle);
+    auto* hint = kioskDetailLabel(
+        QStringLiteral("Sollten Sie einen Fehler ausgewählt haben, der nicht dem Fehlerbild Ihres "
+                       "Gerätes entspricht,\nkönnen Sie diesen im vorherigen Schritt wieder abwählen."),
+        content, "caption");
+    column->addWidget(hint);
+    faults_ = kioskDetailLabel(QString(), content);
+    faults_->setObjectName(QStringLiteral("kioskStep.chosenFaults"));
+    column->addWidget(faults_);
+
+    auto field = [&](const char* name, TextFieldOptions options, KioskText* text) {
+      auto* f = new CustomTextField(QString::fromLatin1(name), std::move(options), content);
+      bindKioskText(f, text);
+      column->addWidget(f);
+      return f;
+    };
+    field("kioskStep.errorNotes",
+          {.label = QStringLiteral("Fehlerergänzung"), .kind = FieldKind::multiline,
+           .minHeight = 100, .maxLength = 500},
+          t.errorNotes.get());
+    field("kioskStep.imei",
+          {.label = showImei ? QStringLiteral("IMEI / Seriennummer") : QStringLiteral("Seriennummer")},
+          t.imeiSn.get());
+    field("kioskStep.repairCost",
+          {.label = QStringLiteral("Freigabe bis (in €)"), .kind = FieldKind::decimal},
+          t.repairCost.get());
+
+    auto* passwordLabel = kioskDetailLabel(QStringLiteral("Passwort "), content, "subtitle");
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addWidget(passwordLabel);
+    if (forcePin) {
+      auto* star = kioskDetailLabel(QStringLiteral("*"), content, "subtitle");
+      QPalette red = star->palette();
+      red.setColor(QPalette::WindowText, currentTheme().error);
+      star->setPalette(red);
+      labelRow->addWidget(star);
+    }
+    labelRow->addStretch(1);
+    column->addLayout(labelRow);
+    auto* passwordRow = new QHBoxLayout;
+    QPointer<KioskEnterDetails> self(this);
+    auto* button = makeActionButton(
+        QStringLiteral("kioskStep.password"),
+        {.text = QStringLiteral("Passwort angeben"), .saveIcon = false, .icon = Icon::lock,
+         .lightText = true, .expanded = false},
+        [self] {
+          if (self) showPasswordTypeDialog(self, self->context_.bloc);
+        },
+        content);
+    passwordRow->addWidget(button);
+    passwordRow->addWidget(kioskDetailLabel(
+        forcePin ? QStringLiteral("Bitte geben Sie Ihr Passwort / Pin an, damit wir Ihr Gerät in "
+                                  "einer Ein- / Ausgangsprüfung untersuchen können")
+                 : QStringLiteral("Ohne die Angabe des Codes / Musters kann keine Ein- / "
+                                  "Ausgangsprüfung stattfinden.\nEs kann daher auch keine Garantie "
+                                  "für weitere Fehler übernommen werden."),
+        content, "caption"), 1);
+    column->addLayout(passwordRow);
+
+    field("kioskStep.additions", {.label = QStringLiteral("Zubehör")}, t.additions.get());
+    field("kioskStep.reference", {.label = QStringLiteral("Referenz")}, t.reference.get());
+    field("kioskStep.notes",
+          {.label = QStringLiteral("Sonstige Bemerkungen"), .kind = FieldKind::multiline,
+           .minHeight = 100, .maxLength = 1000},
+          t.notes.get());
+    column->addStretch(1);
+
+    KioskStepSpec spec{.stepNumber = 3,
+                       .title = QStringLiteral("Auftrag beschreiben"),
+                       .subtitle = QStringLiteral("Geben Sie weitere, für den Auftrag relevante, Daten ein"),
+                       .body = kioskScrollingBody(content)};
+    spec.canGoNext = [this] {
+      const bool force = state_.shop.store && state_.shop.store->forcePin;
+      return !force || !state_.password.empty();
+    };
+    spec.onBlocked = [this] {
+      MessageBar::show(this, QStringLiteral("Passwort leer"),
+                       QStringLiteral("Bitte geben Sie ein Passwort an, damit wir Ihr Gerät "
+                                      "vollständig überprüfen können"),
+                       MessageKind::error);
+    };
+    state_ = s;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    frame_ = new KioskStepFrame(context_.bloc, std::move(spec), this);
+    outer->addWidget(frame_);
+    context_.bloc->bind(this, [this](const KioskState& state) { render(state); });
+  }
+
+ private:
+  void render(const KioskState& s) {
+    state_ = s;
+    QStringList names;
+    for (const auto& e : s.selectedErrors) names << QString::fromStdString(e.name);
+    faults_->setText(names.join(QStringLiteral(", ")));
+    frame_->refresh(s);
+  }
+
+  KioskStepContext context_;
+  KioskStepFrame* frame_;
+  QLabel* faults_;
+  KioskState state_;
+};
+
+class KioskEnterCustomerDetails : public QWidget {
+ public:
+  KioskEnterCustomerDetails(KioskStepContext context, QWidget* parent)
+      : QWidget(parent), context_(std::move(context)) {
+    const KioskState s = context_.bloc->state();
+    const auto& t = s.texts;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(space::m);
+    auto field = [&](const char* name, const QString& label, bool required, KioskText* text) {
+      auto* f = new CustomTextField(QString::fromLatin1(name),
+                                    {.label = label, .required = required}, content);
+      bindKioskText(f, text);
+      fields_.push_back(f);
+      return f;
+    };
+    auto row = [&](std::initializer_list<CustomTextField*> fields) {
+      auto* r = new QHBoxLayout;
+      r->setSpacing(20);
+      for (auto* f : fields) r->addWidget(f, 1, Qt::AlignTop);
+      column->addLayout(r);
+    };
+    row({field("kioskStep.anrede", QStringLiteral("Anrede"), false, t.anrede.get()),
+         field("kioskStep.firstName", QStringLiteral("Vorname"), true, t.firstName.get()),
+         field("kioskStep.lastName", QStringLiteral("Nachname"), true, t.lastName.get())});
+    row({field("kioskStep.street", QStringLiteral("Straße und Hausnummer"), true, t.street.get())});
+    row({field("kioskStep.plz", QStringLiteral("Plz"), true, t.plz.get()),
+         field("kioskStep.city", QStringLiteral("Ort"), true, t.city.get())});
+    row({field("kioskStep.telephone", QStringLiteral("Telefon"), false, t.telephone.get()),
+         field("kioskStep.email", QStringLiteral("Email"), false, t.email.get())});
+    column->addStretch(1);
+
+    KioskStepSpec spec{.stepNumber = 4,
+                       .title = QStringLiteral("Ihre Daten"),
+                       .subtitle = QStringLiteral("Geben Sie hier Ihre persönlichen Daten ein, "
+                                                  "damit wir den Auftrag zuordnen können"),
+                       .body = kioskScrollingBody(content)};
+    spec.greyWhenBlocked = false;
+    spec.canGoNext = [this] {
+      bool valid = true;
+      CustomTextField* first = nullptr;
+      for (auto* f : fields_)
+        if (!f->validate()) {
+          valid = false;
+          if (!first) first = f;
+        }
+      if (first) first->editor()->setFocus(Qt::OtherFocusReason);
+      return valid;
+    };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    frame_ = new KioskStepFrame(context_.bloc, std::move(spec), this);
+    outer->addWidget(frame_);
+    context_.bloc->bind(this, [this](const KioskState& state) { frame_->refresh(state); });
+  }
+
+ private:
+  KioskStepContext context_;
+  KioskStepFrame* frame_;
+  std::vector<CustomTextField*> fields_;
+};
+
+}  // namespace
+
+QWidget* makeKioskEnterDetails(const KioskStepContext& context, QWidget* parent) {
+  return new KioskEnterDetails(context, parent);
+}
+
+QWidget* makeKioskEnterCustomerDetails(const KioskStepContext& context, QWidget* parent) {
+  return new KioskEnterCustomerDetails(context, parent);
+}
+
+}  // namespace korvanto

@@ -1,0 +1,424 @@
+#include "features/front_ends/kiosk/screens/kiosk_entry.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/blur.h"
+#include "components/buttons.h"
+#include "components/custom_dialog.h"
+#include "components/icons.h"
+#include "components/loading_overlay.h"
+#include "components/text_field.h"
+#include "components/theme.h"
+#include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
+#include "features/front_ends/kiosk/screens/kiosk_host.h"
+
+namespace korvanto {
+
+namespace {
+
+// The blurred page behind the PIN card.
+class KioskPinVeil : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void setBackdrop(QImage image) {
+    backdrop_ = std::move(image);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (!backdrop_.isNull()) p.drawImage(rect(), backdrop_);
+    p.fillRect(rect(), QColor(0, 0, 0, 60));
+  }
+
+ private:
+  QImage backdrop_;
+};
+
+QPushButton* kioskStartTile(const char* name, Icon icon, const QString& title, const QString& text,
+                            QWidget* parent) {
+  const Theme& theme = currentTheme();
+  auto* tile = new QPushButton(parent);
+  tile->setObjectName(QString::fromLatin1(name));
+  tile->setCursor(Qt::PointingHandCursor);
+  tile->setMinimumSize(220, 220);
+  tile->setMaximumWidth(300);
+  tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  tile->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; border: 1px solid %3; "
+                                     "border-radius: 15px; }")
+                          .arg(QString::fromLatin1(name).replace('.', QStringLiteral("\\.")),
+                               theme.surface.name(), theme.outline.name()));
+  auto* column = new QVBoxLayout(tile);
+  column->setContentsMargins(space::l, space::l, space::l, space::l);
+  auto* iconLabel = new QLabel(tile);
+  iconLabel->setPixmap(makeIcon(icon, theme.accent).pixmap(70, 70));
+  iconLabel->setAlignment(Qt::AlignCenter);
+  auto* titleLabel = new QLabel(title, tile);
+  titleLabel->setAlignment(Qt::AlignCenter);
+  titleLabel->setWordWrap(true);
+  titleLabel->setFont(themeFont(TextRole::title, weight::bold));
+  auto* textLabel = new QLabel(text, tile);
+  textLabel->setAlignment(Qt::AlignCenter);
+  textLabel->setWordWrap(true);
+  setKind(textLabel, "caption");
+  for (auto* l : {iconLabel, titleLabel, textLabel}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  column->addStretch(1);
+  column->addWidget(iconLabel);
+  column->addWidget(titleLabel);
+  column->addWidget(textLabel);
+  column->addStretch(1);
+  return tile;
+}
+
+}  // namespace
+
+KioskEntry::KioskEntry(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options, QWidget* parent)
+    : QWidget(parent), bloc_(std::move(bloc)), options_(std::move(options)) {
+  setObjectName(QStringLiteral("kioskStart"));
+  setAutoFillBackground(true);
+  const bool online = bloc_->state().isOnline;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  outer->addWidget(stack_);
+
+  start_ = new QWidget(stack_);
+  auto* page = new QVBoxLayout(start_);
+  auto* topRow = new QHBoxLayout;
+  auto* backButton = new QToolButton(start_);
+  backButton->setObjectName(QStringLiteral("kioskStart.back"));
+  backButton->setToolTip(QStringLiteral("Zurück"));
+  backButton->setIcon(makeIcon(Icon::back, currentTheme().onSurface));
+  backButton->setIconSize(QSize(28, 28));
+  backButton->setAutoRaise(true);
+  connect(backButton, &QToolButton::clicked, this, [this] { showPinCard(); });
+  back_ = backButton;
+  back_->setVisible(!online);
+  topRow->addWidget(back_);
+  topRow->addStretch(1);
+  page->addLayout(topRow);
+  page->addStretch(1);
+  logo_ = new QLabel(start_);
+  logo_->setObjectName(QStringLiteral("kioskStart.logo"));
+  logo_->setAlignment(Qt::AlignCenter);
+  logo_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 12px;"));
+  logo_->hide();
+  page->addWidget(logo_, 0, Qt::AlignHCenter);
+  page->addSpacing(space::l);
+  auto* welcome = new QLabel(QStringLiteral("Willkommen bei"), start_);
+  welcome->setObjectName(QStringLiteral("kioskStart.welcome"));
+  welcome->setAlignment(Qt::AlignCenter);
+  welcome->setFont(themeFont(TextRole::title));
+  page->addWidget(welcome);
+  storeName_ = new QLabel(start_);
+  storeName_->setObjectName(QStringLiteral("kioskStart.storeName"));
+  storeName_->setTextFormat(Qt::PlainText);
+  storeName_->setAlignment(Qt::AlignCenter);
+  storeName_->setWordWrap(true);
+  storeName_->setFont(themeFont(TextRole::display, weight::bold));
+  page->addWidget(storeName_);
+  page->addSpacing(space::xl);
+  auto* tiles = new QWidget(start_);
+  tileRow_ = new QBoxLayout(QBoxLayout::LeftToRight, tiles);
+  tileRow_->setSpacing(space::xl);
+  auto* newDevice = kioskStartTile("kioskStart.newDevice", Icon::phone,
+                                   QStringLiteral("Preisauskunft / Gerät zur Reparatur abgeben"),
+                                   QStringLiteral("Wenn Sie mit dem betroffenen Gerät noch nicht bei uns waren"),
+                                   tiles);
+  auto* regular = kioskStartTile("kioskStart.regular", Icon::person, QStringLiteral("Stammkunde"),
+                                 QStringLiteral("Wenn Sie mit dem betroffenen Gerät schon einmal bei uns waren"),
+                                 tiles);
+  tileRow_->addStretch(1);
+  tileRow_->addWidget(newDevice);
+  tileRow_->addWidget(regular);
+  tileRow_->addStretch(1);
+  page->addWidget(tiles);
+  page->addStretch(2);
+  connect(newDevice, &QPushButton::clicked, this, [this] { openHost(); });
+  connect(regular, &QPushButton::clicked, this, [this] {
+    QPointer<KioskEntry> self(this);
+    showRegularCustomerDialog(this, bloc_, [self](bool started) {
+      if (self && started) self->openHost();
+    });
+  });
+  failed_ = new QWidget(start_);
+  auto* failedColumn = new QVBoxLayout(failed_);
+  auto* failedText = new QLabel(QStringLiteral("Der Shop konnte nicht geladen werden."), failed_);
+  failedText->setAlignment(Qt::AlignCenter);
+  failedColumn->addWidget(failedText);
+  auto retryBloc = bloc_;
+  failedColumn->addWidget(makeActionButton(QStringLiteral("kioskStart.retry"),
+                                           {.text = QStringLiteral("Erneut versuchen"),
+                                            .saveIcon = false, .icon = Icon::reload,
+                                            .expanded = false},
+                                           [retryBloc] { retryBloc->add(KioskRetry{}); }, failed_),
+                          0, Qt::AlignHCenter);
+  failed_->hide();
+  page->addWidget(failed_);
+  stack_->addWidget(start_);
+  loading_ = new LoadingOverlay(QStringLiteral("kioskStart.loading"), start_);
+
+  // The PIN card over the blurred page.
+  auto* veil = new KioskPinVeil(this);
+  veil_ = veil;
+  veil_->setObjectName(QStringLiteral("kioskStart.pinCard"));
+  auto* card = new QFrame(veil_);
+  setKind(card, "card");
+  card->setFixedWidth(300);
+  pin_ = new CustomTextField(QStringLiteral("kioskStart.pin"),
+                             {.label = QStringLiteral("Pin"), .kind = FieldKind::integer,
+                              .obscureText = true},
+                             card);
+  connect(pin_->input(), &QLineEdit::returnPressed, this, [this] { confirmPin(); });
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(20, 20, 20, 20);
+  cardColumn->addWidget(pin_);
+  auto* cardButtons = new QHBoxLayout;
+  cardButtons->addWidget(makeActionButton(QStringLiteral("kioskStart.pinCancel"),
+                                          {.text = QStringLiteral("Abbrechen"), .saveIcon = false,
+                                           .kind = "danger"},
+                                          [this] { hidePinCard(); }, card));
+  cardButtons->addWidget(makeActionButton(QStringLiteral("kioskStart.pinConfirm"),
+                                          {.text = QStringLiteral("Bestätigen"), .saveIcon = false},
+                                          [this] { confirmPin(); }, card));
+  cardColumn->addLayout(cardButtons);
+  auto* veilColumn = new QVBoxLayout(veil_);
+  veilColumn->addWidget(card, 0, Qt::AlignCenter);
+  veil_->hide();
+
+  if (!online) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+      auto* shortcut = new QShortcut(key, this);
+      shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+      connect(shortcut, &QShortcut::activated, this, [this] { systemBack(); });
+    }
+  }
+
+  bloc_->bind(this, [this](const KioskState& s) { render(s); });
+  if (online) {
+    bloc_->add(KioskLoadShop{});
+  } else if (options_.watchShop) {
+    auto weakBloc = std::weak_ptr<KioskBloc>(bloc_);
+    options_.watchShop(this, [weakBloc](const KioskShop& shop) {
+      if (auto b = weakBloc.lock()) b->add(KioskShopChanged{shop});
+    });
+  }
+}
+
+KioskEntry::~KioskEntry() = default;
+
+void KioskEntry::render(const KioskState& s) {
+  const auto& store = s.shop.store;
+  if (s.isOnline && store && !store->enableExternalKiosk) {
+    if (!notFoundSent_ && options_.notFound) {
+      notFoundSent_ = true;
+      auto notFound = options_.notFound;
+      QMetaObject::invokeMethod(this, [notFound] { notFound(); }, Qt::QueuedConnection);
+    }
+    return;
+  }
+  loading_->setActive(!store && !s.shopFailed);
+  failed_->setVisible(!store && s.shopFailed);
+  storeName_->setText(store ? QString::fromStdString(store->storeName) : QString());
+  if (s.shop.logo != shownLogo_) {
+    shownLogo_ = s.shop.logo;
+    QPixmap logo;
+    if (!shownLogo_.empty())
+      logo.loadFromData(reinterpret_cast<const uchar*>(shownLogo_.data()),
+                        static_cast<uint>(shownLogo_.size()));
+    if (logo.isNull()) {
+      logo_->hide();
+    } else {
+      logo_->setPixmap(logo.scaled(std::max(80, width() / 5), std::max(60, height() / 5),
+                                   Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      logo_->show();
+    }
+  }
+}
+
+void KioskEntry::openHost() {
+  if (host_ || !bloc_->state().shop.store) return;
+  QPointer<KioskEntry> self(this);
+  host_ = new KioskHost(bloc_, [self] {
+    if (self) self->closeHost();
+  }, stack_);
+  stack_->addWidget(host_);
+  stack_->setCurrentWidget(host_);
+}
+
+// However the host page goes, the next customer starts from nothing.
+void KioskEntry::closeHost() {
+  bloc_->add(KioskReset{});
+  if (!host_) return;
+  stack_->setCurrentWidget(start_);
+  stack_->removeWidget(host_);
+  host_->deleteLater();
+  host_ = nullptr;
+}
+
+void KioskEntry::showPinCard() {
+  if (bloc_->state().isOnline) return;
+  QImage shot = stack_->grab().toImage();
+  static_cast<KioskPinVeil*>(veil_)->setBackdrop(blurImage(shot, 10));
+  veil_->setGeometry(rect());
+  veil_->raise();
+  veil_->show();
+  pin_->editor()->setFocus(Qt::OtherFocusReason);
+}
+
+bool KioskEntry::pinCardShown() const { return veil_->isVisible(); }
+
+void KioskEntry::hidePinCard() {
+  pin_->setText(QString());
+  veil_->hide();
+}
+
+bool KioskEntry::pinMatches() const {
+  const auto& store = bloc_->state().shop.store;
+  const std::string pin = store ? store->addCustomerPin : std::string();
+  // An empty PIN never unlocks: a shop without one cannot be left by accident.
+  return !pin.empty() && pin_->text().toStdString() == pin;
+}
+
+void KioskEntry::confirmPin() {
+  const bool ok = pinMatches();
+  hidePinCard();
+  if (ok) leave();
+}
+
+bool KioskEntry::systemBack() {
+  if (bloc_->state().isOnline) return false;
+  if (pinMatches()) {
+    hidePinCard();
+    leave();
+    return true;
+  }
+  if (!pinCardShown()) showPinCard();
+  return false;
+}
+
+void KioskEntry::leave() {
+  if (left_) return;
+  left_ = true;
+  closeHost();
+  if (options_.leave) options_.leave();
+}
+
+void KioskEntry::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (veil_->isVisible()) veil_->setGeometry(rect());
+  tileRow_->setDirection(width() > 670 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+namespace {
+
+class KioskWindow : public QWidget {
+ public:
+  KioskWindow(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options, std::function<void()> left)
+      : QWidget(nullptr, Qt::Window), left_(std::move(left)) {
+    setObjectName(QStringLiteral("kioskWindow"));
+    setWindowTitle(QStringLiteral("Kiosk"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<KioskWindow> self(this);
+    options.leave = [self] {
+      if (!self) return;
+      self->unlocked_ = true;
+      QMetaObject::invokeMethod(self, [self] { if (self) self->close(); }, Qt::QueuedConnection);
+    };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    entry_ = new KioskEntry(std::move(bloc), std::move(options), this);
+    column->addWidget(entry_);
+  }
+  ~KioskWindow() override {
+    if (left_) left_();
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (unlocked_) {
+      event->accept();
+      return;
+    }
+    // Close, Alt+F4: the PIN decides.
+    event->ignore();
+    if (entry_->systemBack()) return;
+  }
+
+ private:
+  KioskEntry* entry_;
+  std::function<void()> left_;
+  bool unlocked_ = false;
+};
+
+void kioskShowOn(QWidget* window, QScreen* screen) {
+  window->setScreen(screen);
+  window->setGeometry(screen->geometry());
+  window->showFullScreen();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+QWidget* openKioskWindow(QWidget* from, std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options,
+                         std::function<void()> left) {
+  QPointer<QWidget> mainWindow(from ? from->window() : nullptr);
+  const auto screens = QGuiApplication::screens();
+  const bool oneScreen = screens.size() <= 1;
+  auto* window = new KioskWindow(std::move(bloc), std::move(options), [mainWindow, oneScreen, left] {
+    if (oneScreen && mainWindow) mainWindow->show();
+    if (left) left();
+  });
+  if (oneScreen) {
+    if (mainWindow) mainWindow->hide();
+    kioskShowOn(window, screens.isEmpty() ? QGuiApplication::primaryScreen() : screens.front());
+    return window;
+  }
+  // Several screens: the staff picks the one the customers see.
+  auto* dialog = new CustomDialog(QStringLiteral("kioskScreen"), from);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setHeading(QStringLiteral("Bildschirm wählen"));
+  QPointer<QWidget> windowGuard(window);
+  QPointer<CustomDialog> guard(dialog);
+  for (int i = 0; i < screens.size(); ++i) {
+    QPointer<QScreen> screen(screens[i]);
+    dialog->content()->addWidget(makeActionButton(
+        QStringLiteral("kioskScreen.screen%1").arg(i),
+        {.text = QStringLiteral("Bildschirm %1 (%2 × %3)")
+                     .arg(i + 1)
+                     .arg(screens[i]->geometry().width())
+                     .arg(screens[i]->geometry().height()),
+         .saveIcon = false},
+        [guard, windowGuard, screen] {
+          if (!guard || !windowGuard || !screen) return;
+          guard->accept();
+          kioskShowOn(windowGuard, screen);
+        },
+        dialog));
+  }
+  QObject::connect(dialog, &QDialog::rejected, window, [windowGuard] {
+    // Not opened: nothing to unlock.
+    if (!windowGuard) return;
+    windowGuard->setAttribute(Qt::WA_DeleteOnClose);
+    windowGuard->deleteLater();
+  });
+  dialog->open();
+  return window;
+}
+
+}  // namespace korvanto

@@ -1,0 +1,397 @@
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/icons.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/theme.h"
+#include "core/config.h"
+#include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
+#include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
+#include "features/front_ends/kiosk/screens/kiosk_steps.h"
+#include "features/front_ends/widgets/lottie_view.h"
+
+namespace korvanto {
+
+namespace {
+
+QString kioskSumQ(const std::string& text) { return QString::fromStdString(text); }
+
+// A scrolling column on the step's card: the card shows through.
+QScrollArea* kioskSummaryScroll(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  content->setAttribute(Qt::WA_TranslucentBackground);
+  scroll->setWidget(content);
+  return scroll;
+}
+QString kioskOrDash(const std::optional<std::string>& text) {
+  return text && !text->empty() ? kioskSumQ(*text) : QStringLiteral("-");
+}
+
+// One summary card: an icon box, the lines, an edit mark; a click jumps to its step.
+class KioskSummaryCard : public QFrame {
+ public:
+  KioskSummaryCard(const QString& name, Icon icon, bool full, std::function<void()> onClick,
+                   QWidget* parent)
+      : QFrame(parent), full_(full), onClick_(std::move(onClick)) {
+    setObjectName(name);
+    setKind(this, "card");
+    setCursor(Qt::PointingHandCursor);
+    const Theme& theme = currentTheme();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(space::m, space::m, space::m, space::m);
+    auto* iconBox = new QLabel(this);
+    iconBox->setFixedSize(54, 54);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setPixmap(makeIcon(icon, theme.onPrimary).pixmap(30, 30));
+    iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(theme.primary.name()));
+    row->addWidget(iconBox, 0, Qt::AlignTop);
+    lines_ = new QVBoxLayout;
+    lines_->setSpacing(2);
+    row->addLayout(lines_, 1);
+    auto* edit = new QLabel(this);
+    edit->setPixmap(makeIcon(Icon::edit, theme.muted).pixmap(20, 20));
+    row->addWidget(edit, 0, Qt::AlignTop);
+  }
+
+  void setLines(const std::vector<QString>& lines) {
+    if (lines == shown_) return;
+    shown_ = lines;
+    while (labels_.size() < lines.size()) {
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);
+      label->setObjectName(objectName() + QStringLiteral(".line%1").arg(labels_.size()));
+      label->setWordWrap(full_);
+      if (labels_.empty()) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+      }
+      label->setMinimumWidth(40);
+      labels_.push_back(label);
+      lines_->addWidget(label);
+    }
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      labels_[i]->setVisible(i < lines.size());
+      if (i >= lines.size()) continue;
+      QString text = lines[i];
+      if (!full_) text = labels_[i]->fontMetrics().elidedText(text, Qt::ElideRight, 280);
+      labels_[i]->setText(text);
+      labels_[i]->setToolTip(full_ ? QString() : lines[i]);
+    }
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
+      onClick_();
+  }
+
+ private:
+  bool full_;
+  std::function<void()> onClick_;
+  QVBoxLayout* lines_;
+  std::vector<QLabel*> labels_;
+  std::vector<QString> shown_;
+};
+
+}  // namespace
+
+std::vector<QString> kioskDeviceLines(const KioskState& s) {
+  return {QStringLiteral("Ihr Gerät:"), QStringLiteral("Gruppe: ") + kioskOrDash(s.group),
+          QStringLiteral("Marke: ") + kioskOrDash(s.manufacturer),
+          QStringLiteral("Modell: ") +
+              kioskOrDash(s.device ? std::optional<std::string>(s.device->modell) : std::nullopt)};
+}
+
+std::vector<QString> kioskJobLines(const KioskState& s, bool full) {
+  const auto& t = s.texts;
+  QStringList faults;
+  for (const auto& e : s.selectedErrors) faults << kioskSumQ(e.name);
+  return {QStringLiteral("Ihr Auftrag:"),
+          QStringLiteral("Fehler: ") + (faults.isEmpty() ? QStringLiteral("-") : faults.join(QStringLiteral(", "))),
+          QStringLiteral("Fehlerergänzung: ") + t.errorNotes->qtext(),
+          QStringLiteral("Freigabe bis: ") +
+              kioskSumQ(kioskAmountText(kioskReadAmount(t.repairCost->text()))) + QStringLiteral(" €"),
+          QStringLiteral("Passwort: ") + (full ? t.code->qtext() : kioskSumQ(s.password)),
+          QStringLiteral("Zubehör: ") + t.additions->qtext(),
+          QStringLiteral("Referenz: ") + t.reference->qtext(),
+          QStringLiteral("Bemerkungen: ") + t.notes->qtext()};
+}
+
+std::vector<QString> kioskCustomerLines(const KioskState& s, bool full) {
+  const auto& t = s.texts;
+  QString name = QStringLiteral("Name:");
+  if (full && !t.anrede->empty()) name += QStringLiteral(" ") + t.anrede->qtext();
+  if (!full) name += QStringLiteral("");
+  name += QStringLiteral(" ") + t.firstName->qtext() + QStringLiteral(" ") + t.lastName->qtext();
+  return {QStringLiteral("Ihre Daten:"), name,
+          QStringLiteral("Adresse: ") + t.street->qtext() + QStringLiteral(" - ") + t.plz->qtext() +
+              QStringLiteral(" ") + t.city->qtext(),
+          QStringLiteral("Email: ") + t.email->qtext(),
+          QStringLiteral("Telefon: ") + t.telephone->qtext()};
+}
+
+QWidget* makeKioskSummaryCards(std::shared_ptr<KioskBloc> bloc, bool full, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(full ? 20 : 10);
+  auto jump = [bloc](KioskStatus target) { return [bloc, target] { bloc->add(KioskJumpStep{target}); }; };
+  auto* device = new KioskSummaryCard(QStringLiteral("kioskStep.cardDevice"), Icon::phone, full,
+                                      jump(KioskStatus::selectGroup), box);
+  auto* job = new KioskSummaryCard(QStringLiteral("kioskStep.cardJob"), Icon::document, full,
+                                   jump(KioskStatus::selectErrors), box);
+  auto* customer = new KioskSummaryCard(QStringLiteral("kioskStep.cardCustomer"), Icon::person,
+                                        full, jump(KioskStatus::enterCustomerData), box);
+  const std::array<QWidget*, 3> cards{device, job, customer};
+  auto place = [grid, cards, full, box] {
+    // The panel: floor(width / 350) columns, 1 to 3; the summary step: one column.
+    const int columns = full ? 1 : std::clamp(box->width() / 350, 1, 3);
+    for (auto* card : cards) grid->removeWidget(card);
+    for (int i = 0; i < 3; ++i) grid->addWidget(cards[i], i / columns, i % columns);
+  };
+  place();
+  class KioskCardResizer : public QObject {
+   public:
+    KioskCardResizer(std::function<void()> onResize, QObject* parent)
+        : QObject(parent), onResize_(std::move(onResize)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Resize) onResize_();
+      return false;
+    }
+
+   private:
+    std::function<void()> onResize_;
+  };
+  box->installEventFilter(new KioskCardResizer(place, box));
+  bloc->bind(box, [device, job, customer, full](const KioskState& s) {
+    device->setLines(kioskDeviceLines(s));
+    job->setLines(kioskJobLines(s, full));
+    customer->setLines(kioskCustomerLines(s, full));
+  });
+  // The texts change without a state: typing elsewhere, a match.
+  for (KioskText* text : bloc->state().texts.all())
+    QObject::connect(text, &KioskText::changed, box, [bloc, job, customer, full] {
+      const KioskState s = bloc->state();
+      job->setLines(kioskJobLines(s, full));
+      customer->setLines(kioskCustomerLines(s, full));
+    });
+  return box;
+}
+
+namespace {
+
+class KioskSummary : public QWidget {
+ public:
+  KioskSummary(KioskStepContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(makeKioskSummaryCards(context_.bloc, true, content));
+    column->addSpacing(40);
+    QPointer<KioskSummary> self(this);
+    send_ = makeActionButton(QStringLiteral("kioskStep.submit"),
+                             {.text = QStringLiteral("Auftrag abschicken"), .saveIcon = false,
+                              .icon = Icon::send},
+                             [self] {
+                               if (self) self->submit();
+                             },
+                             content);
+    column->addWidget(send_);
+    column->addStretch(1);
+    auto* scroll = kioskSummaryScroll(content);
+    KioskStepSpec spec{.stepNumber = 5,
+                       .title = QStringLiteral("Zusammenfassung"),
+                       .subtitle = QStringLiteral("Überprüfen Sie noch einmal alle Ihre Angaben"),
+                       .body = scroll};
+    spec.canGoNext = [] { return false; };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    frame_ = new KioskStepFrame(context_.bloc, std::move(spec), this);
+    outer->addWidget(frame_);
+    loading_ = new LoadingOverlay(QStringLiteral("kioskStep.submitting"), content);
+    context_.bloc->bind(this, [this](const KioskState& s) {
+      loading_->setActive(s.loading);
+      send_->setActive(!s.loading);
+      frame_->refresh(s);
+    });
+  }
+
+ private:
+  void submit() {
+    if (context_.bloc->state().loading) return;
+    QPointer<KioskSummary> self(this);
+    showSignatureDialog(this, context_.bloc, [self](std::optional<QByteArray> png) {
+      if (!self) return;
+      if (!png) {
+        MessageBar::show(self, QStringLiteral("Unterschrift"),
+                         QStringLiteral("Bitte unterschreiben Sie, damit wir Ihren Auftrag "
+                                        "aufnehmen können"),
+                         MessageKind::error);
+        return;
+      }
+      self->context_.bloc->add(KioskCreateJob{png->toStdString()});
+    });
+  }
+
+  KioskStepContext context_;
+  KioskStepFrame* frame_;
+  ContainerIconButton* send_;
+  LoadingOverlay* loading_;
+};
+
+QString kioskTwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+class KioskSubmitted : public QWidget {
+ public:
+  KioskSubmitted(KioskStepContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
+    const KioskState s = context_.bloc->state();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(space::l);
+    QPointer<KioskSubmitted> self(this);
+    auto finish = [self] {
+      if (!self) return;
+      self->context_.bloc->add(KioskReset{});
+      if (self->context_.closeHost) self->context_.closeHost();
+    };
+    auto label = [&](const QString& text, TextRole role, bool bold, const char* name) {
+      auto* l = new QLabel(text, content);
+      l->setObjectName(QString::fromLatin1(name));
+      l->setTextFormat(Qt::PlainText);
+      l->setWordWrap(true);
+      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      l->setFont(themeFont(role, bold ? weight::bold : weight::regular));
+      return l;
+    };
+    if (!s.isOnline) {
+      auto* check = new LottieView(content);
+      check->setObjectName(QStringLiteral("kioskStep.check"));
+      check->setFixedSize(300, 300);
+      check->load(QStringLiteral(":/assets/check_animation.json"));
+      check->setDuration(2000);
+      check->play();
+      column->addWidget(check, 0, Qt::AlignHCenter);
+      auto* done = label(QStringLiteral("Ihr Auftrag wurde erfolgreich angelegt"), TextRole::headline,
+                         true, "kioskStep.doneTitle");
+      done->setAlignment(Qt::AlignCenter);
+      column->addWidget(done);
+      auto* handIn = label(QStringLiteral("Geben Sie Ihr Gerät jetzt bei einem Mitarbeiter ab"),
+                           TextRole::title, false, "kioskStep.doneText");
+      handIn->setAlignment(Qt::AlignCenter);
+      column->addWidget(handIn);
+      auto* button = makeActionButton(QStringLiteral("kioskStep.finish"),
+                                      {.text = QStringLiteral("Fertig"), .saveIcon = false,
+                                       .icon = Icon::check},
+                                      finish, content);
+      button->setMaximumWidth(300);
+      column->addWidget(button, 0, Qt::AlignHCenter);
+    } else {
+      const QString number = s.job ? QString::fromStdString(s.job->number) : QString();
+      const Store store = s.shop.store.value_or(Store{});
+      const QString q = QStringLiteral("\"");
+      column->addWidget(label(QStringLiteral("Wie geht es jetzt weiter?"), TextRole::title, true,
+                              "kioskStep.nextTitle"));
+      auto step = [&](const QString& heading, const QString& text, const char* name) {
+        column->addWidget(label(heading, TextRole::body, true, "kioskStep.stepHeading"));
+        column->addWidget(label(text, TextRole::body, false, name));
+      };
+      step(QStringLiteral("Schritt 1:"),
+           QStringLiteral("Damit wir Ihren Auftrag später zuordnen können, drucken Sie bitte die "
+                          "Auftragsbestätigung aus die heruntergeladen wurde.\nDie Datei sollte den "
+                          "Namen ") +
+               q + QStringLiteral("Auftrag_") + number + q +
+               QStringLiteral(" haben. Dieses Dokument sollten Sie dann dem Paket beilegen.\nSollten "
+                              "Sie kein Drucker zur Hand haben, schreiben Sie bitte die "
+                              "Auftragsnummer ") +
+               number + QStringLiteral(" auf ein Stück Papier und legen Sie dieses dem Paket bei."),
+           "kioskStep.step1");
+      if (!s.receiptPath.empty())
+        column->addWidget(label(QStringLiteral("Gespeichert unter ") + QString::fromStdString(s.receiptPath),
+                                TextRole::caption, false, "kioskStep.receiptPath"));
+      if (s.receiptMessage)
+        column->addWidget(label(QString::fromStdString(*s.receiptMessage), TextRole::caption, false,
+                                "kioskStep.receiptMessage"));
+      step(QStringLiteral("Schritt 2:"),
+           QStringLiteral("Verpacken Sie das Gerät sicher, sodass es vor möglichen Transportschäden "
+                          "geschützt ist.\nSchicken Sie das Gerät dann an die folgende Adresse:\n\n") +
+               QString::fromStdString(store.storeName) + QStringLiteral("\nA") + number +
+               QStringLiteral("\n") + QString::fromStdString(store.street) + QStringLiteral("\n") +
+               QString::fromStdString(store.plz) + QStringLiteral(" ") +
+               QString::fromStdString(store.city),
+           "kioskStep.step2");
+      QString date;
+      if (s.job) {
+        const DateTime created = s.job->createdAt.toLocal();
+        date = kioskTwoDigits(created.day()) + QStringLiteral(".") +
+               kioskTwoDigits(created.month()) + QStringLiteral(".") + QString::number(created.year());
+      }
+      const QString customerNumber =
+          s.customer ? QString::fromStdString(s.customer->number) : QString();
+      step(QStringLiteral("Schritt 3:"),
+           QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\nBesuchen Sie hierzu "
+                          "einfach die Website ") +
+               q + QString::fromStdString(kioskStatusPageUrl()) + q +
+               QStringLiteral(" oder laden Sie sich die App unter ") + q +
+               QString::fromStdString(kioskAppUrl()) + q +
+               QStringLiteral(" herunter und geben Sie die Auftragsnummer ") + number +
+               QStringLiteral(", das Datum ") + date + QStringLiteral(", Ihre Kundennummer ") +
+               customerNumber + QStringLiteral(" und die Wekstattnummer ") +
+               QString::number(store.storeNumber) + QStringLiteral(" ein."),
+           "kioskStep.step3");
+      column->addWidget(makeActionButton(QStringLiteral("kioskStep.finish"),
+                                         {.text = QStringLiteral("Fertig"), .saveIcon = false,
+                                          .icon = Icon::check},
+                                         finish, content));
+    }
+    column->addStretch(1);
+    auto* scroll = kioskSummaryScroll(content);
+    KioskStepSpec spec{.stepNumber = 6,
+                       .title = QStringLiteral("Gerät abgeben"),
+                       .subtitle = s.isOnline ? QStringLiteral("Geben Sie das Gerät vor Ort ab oder "
+                                                               "schicken Sie es uns per Post zu")
+                                              : QStringLiteral("Geben Sie das Gerät bei einem "
+                                                               "Mitarbeiter ab"),
+                       .body = scroll};
+    spec.canGoNext = [] { return false; };
+    spec.hideBack = true;  // the job is filed: no way back to its summary
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new KioskStepFrame(context_.bloc, std::move(spec), this);
+    outer->addWidget(frame);
+  }
+
+ private:
+  KioskStepContext context_;
+};
+
+}  // namespace
+
+std::string kioskStatusPageUrl() {
+  return config::valueOr("STATUS_PAGE_URL", "https://status.korvanto.de");
+}
+std::string kioskAppUrl() { return config::valueOr("APP_URL", "https://korvanto.de/app"); }
+
+QWidget* makeKioskSummary(const KioskStepContext& context, QWidget* parent) {
+  return new KioskSummary(context, parent);
+}
+
+QWidget* makeKioskSubmitted(const KioskStepContext& context, QWidget* parent) {
+  return new KioskSubmitted(context, parent);
+}
+
+}  // namespace korvanto
