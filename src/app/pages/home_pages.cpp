@@ -13,6 +13,7 @@ void composeHomePages(HomeDeps& deps) {
   addCustomerPages(deps);
   addCataloguePages(deps);
   addGeneralSettingsPages(deps);
+  addFrontEndPages(deps);
 }
 
 }  // namespace korvanto

@@ -18,6 +18,7 @@ void addPartPages(HomeDeps& deps);
 void addCustomerPages(HomeDeps& deps);
 void addCataloguePages(HomeDeps& deps);
 void addGeneralSettingsPages(HomeDeps& deps);
+void addFrontEndPages(HomeDeps& deps);
 
 struct GeneralSettingsContext;
 struct HomeContentContext;
