@@ -77,6 +77,7 @@ SignatureScreen::SignatureScreen(std::shared_ptr<SignatureBloc> bloc,
   outer->addWidget(stack_);
 
   auto* idle = new QWidget(stack_);
+  idle->setObjectName(QStringLiteral("pad.idle"));
   auto* idleLayout = new QVBoxLayout(idle);
   idleLayout->setContentsMargins(10, 10, 10, 10);
   carousel_ = new Carousel({.intervalMs = 10000,
