@@ -103,8 +103,11 @@ TEST_F(OffersTest, ASaveChangesTheStoredPictureOnlyWhenThePictureWasChanged) {
     const Offer after = stored(offer.id);
     EXPECT_EQ(after.line1, "Akku-Tausch 39 €") << c.what;
     EXPECT_EQ(fileExists(ids::offerImages, oldFile), c.keepsFile) << c.what;
-    if (c.keepsFile) EXPECT_EQ(after.offerImageID, oldFile) << c.what;
-    if (!c.keepsFile && !c.newFile) EXPECT_EQ(after.offerImageID, "n") << c.what;
+    if (c.keepsFile) {
+      EXPECT_EQ(after.offerImageID, oldFile) << c.what;
+    } else if (!c.newFile) {
+      EXPECT_EQ(after.offerImageID, "n") << c.what;
+    }
     if (c.newFile) {
       EXPECT_NE(after.offerImageID, oldFile) << c.what;
       EXPECT_TRUE(fileExists(ids::offerImages, after.offerImageID)) << c.what;

@@ -126,10 +126,11 @@ TEST_F(PadTest, AnsweringSignatureAndCodeRequestsOfThisPadOnly) {
   auto* confirm = find<QWidget>(CustomDialog::openDialogs().back(), "pad.code.confirm");
   QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
   EXPECT_EVENTUALLY_EQ(stored(code.id).value("enteredCode", Json()), Json("12369"));
-  EXPECT_EVENTUALLY_EQ(queuedIds(), std::vector<std::string>{});
+  ASSERT_EVENTUALLY_EQ(shown()->objectName(), QStringLiteral("pad.idle"));
 
   // A refused code deletes the request; the other pad's request was never touched.
   const auto refused = ask(2, SignatureType::codeRequest);
+  ASSERT_EVENTUALLY_EQ(queuedIds(), std::vector<std::string>{refused.id});
   ASSERT_EVENTUALLY_EQ(shown()->objectName(), QStringLiteral("pad.code"));
   click("pad.code.refuse");
   EXPECT_EVENTUALLY_EQ(gone(refused.id), true);

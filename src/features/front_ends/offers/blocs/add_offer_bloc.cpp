@@ -85,7 +85,7 @@ void AddOfferBloc::onEvent(const AddOfferEvent& event) {
             s.messageOverride = false;
             emit(s);
           },
-          [this](const ChangeData& c) {
+          [this](const OfferChangeData& c) {
             auto s = state();
             s.status = AddOfferStatus::loaded;
             s.messageOverride = false;

@@ -43,7 +43,7 @@ struct AddOfferState {
 struct InitializedOffers {
   bool operator==(const InitializedOffers&) const = default;
 };
-struct ChangeData {
+struct OfferChangeData {
   std::optional<std::uint32_t> firstColor;
   std::optional<std::uint32_t> secondColor;
   std::optional<std::uint32_t> textColor;
@@ -51,7 +51,7 @@ struct ChangeData {
   std::optional<std::string> line1;
   std::optional<std::string> line2;
   std::optional<std::string> line3;
-  bool operator==(const ChangeData&) const = default;
+  bool operator==(const OfferChangeData&) const = default;
 };
 struct UploadImage {
   std::string path;
@@ -72,7 +72,7 @@ struct DeleteOffer {
   Offer offer;
   bool operator==(const DeleteOffer&) const = default;
 };
-using AddOfferEvent = std::variant<InitializedOffers, ChangeData, UploadImage, RemoveImage,
+using AddOfferEvent = std::variant<InitializedOffers, OfferChangeData, UploadImage, RemoveImage,
                                    AddOffer, EditOffer, DeleteOffer>;
 
 // The first state: the offer's colours and lines, or the theme's colours for a new one.

@@ -101,7 +101,7 @@ AddOfferScreen::AddOfferScreen(std::shared_ptr<AddOfferBloc> bloc, QWidget* pare
                                     {.label = QStringLiteral("Zeile %1").arg(i + 1)}, form);
     lines_[i]->setOnChanged([this, i] {
       const std::string text = lines_[i]->text().toStdString();
-      ChangeData change;
+      OfferChangeData change;
       if (i == 0) change.line1 = text;
       if (i == 1) change.line2 = text;
       if (i == 2) change.line3 = text;
@@ -146,7 +146,7 @@ AddOfferScreen::AddOfferScreen(std::shared_ptr<AddOfferBloc> bloc, QWidget* pare
   available_ = new QCheckBox(QStringLiteral("aktiviert"), form);
   available_->setObjectName(QStringLiteral("offer.available"));
   connect(available_, &QCheckBox::clicked, this,
-          [this](bool on) { bloc_->add(ChangeData{.available = on}); });
+          [this](bool on) { bloc_->add(OfferChangeData{.available = on}); });
   fields->addWidget(available_);
   fields->addWidget(frontEndLabel(
       QStringLiteral("offer.availableText"),
@@ -227,7 +227,7 @@ void AddOfferScreen::pickColour(const QString& title, std::uint32_t current, int
   showColorPickerDialog(this, title, QColor::fromRgba(current),
                         [self, which](std::optional<QColor> colour) {
                           if (!self || !colour) return;
-                          ChangeData change;
+                          OfferChangeData change;
                           const std::uint32_t argb = colour->rgba();
                           if (which == 0) change.firstColor = argb;
                           if (which == 1) change.secondColor = argb;
