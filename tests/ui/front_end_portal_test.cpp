@@ -2,10 +2,12 @@
 // the sign-in and job pages.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "core/logger.h"
 #include "features/front_ends/portal/dialogs/portal_dialogs.h"
 #include "features/front_ends/portal/screens/third_party_job.h"
 #include "features/front_ends/portal/screens/third_party_login.h"
@@ -92,6 +94,13 @@ TEST_F(PortalTest, AWrongPinSendsThePartnerBackWithTheFunctionsText) {
   find<CustomTextField>(&login, "portalLogin.pinField")->setText(QStringLiteral("123456"));
   login.submit();
   EXPECT_EQ(shown, 1);
+
+  // Neither the PIN tried nor the portal's address reached the log.
+  logger().flush();
+  QFile log(QString::fromStdString(logger().filePath()));
+  const QByteArray written = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+  EXPECT_FALSE(written.contains("111111"));
+  EXPECT_FALSE(written.contains("/frontend/worker"));
 }
 
 TEST_F(PortalTest, TwoSavesAfterOneStatusChangeWriteOneStatusLine) {

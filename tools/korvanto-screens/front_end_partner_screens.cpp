@@ -54,7 +54,7 @@ void seedFrontEndOffers(DemoShop& shop) {
   if (seeded) return;
   seeded = true;
   try {
-    shop.server->createBucket(ids::offerImages, ids::offerImages, {});
+    shop.server->createBucket(ids::offerImages, ids::offerImages, {"read(\"users\")"});
   } catch (const std::exception&) {
   }
   AppwriteOfferRepository offers(shop.server);

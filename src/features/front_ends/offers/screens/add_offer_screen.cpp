@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -45,17 +46,36 @@ class OfferPreviewBox : public QWidget {
   }
 };
 
-QWidget* offerSwatch(const QString& name, QWidget* parent) {
-  auto* swatch = new QWidget(parent);
-  swatch->setObjectName(name);
-  swatch->setFixedSize(28, 28);
-  return swatch;
-}
+// A filled circle in the colour chosen.
+class OfferSwatch : public QWidget {
+ public:
+  OfferSwatch(const QString& name, QWidget* parent) : QWidget(parent) {
+    setObjectName(name);
+    setFixedSize(30, 30);
+  }
+  void setColour(std::uint32_t argb) {
+    colour_ = QColor::fromRgba(argb);
+    update();
+  }
+  QColor colour() const { return colour_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(currentTheme().outline, 1));
+    p.setBrush(colour_);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  QColor colour_;
+};
+
+QWidget* offerSwatch(const QString& name, QWidget* parent) { return new OfferSwatch(name, parent); }
 
 void paintSwatch(QWidget* swatch, std::uint32_t argb) {
-  swatch->setStyleSheet(QStringLiteral("QWidget#%1{background:%2;border-radius:14px;border:1px solid %3;}")
-                            .arg(swatch->objectName(), QColor::fromRgba(argb).name(QColor::HexArgb),
-                                 currentTheme().outline.name()));
+  static_cast<OfferSwatch*>(swatch)->setColour(argb);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ QHBoxLayout* codeDialogButtons(CustomDialog* dialog, std::function<void()> confi
 
 QLabel* codeDialogTitle(const QString& text, QWidget* parent) {
   auto* title = frontEndLabel(QStringLiteral("pad.code.title"), text, nullptr, parent);
+  title->setMinimumWidth(460);  // the hint below reads in two lines
   QFont f = title->font();
   f.setPixelSize(25);
   f.setBold(true);

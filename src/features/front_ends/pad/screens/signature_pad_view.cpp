@@ -21,7 +21,7 @@ SignaturePadView::SignaturePadView(Actions actions, QWidget* parent)
   auto* column = new QVBoxLayout(left_);
   column->setContentsMargins(0, 0, 0, 0);
   auto* titleRow = new QHBoxLayout;
-  titleRow->addSpacing(44);  // the page's back arrow lies here
+  titleRow->addSpacing(56);  // the page's back arrow lies here
   auto* title = frontEndLabel(QStringLiteral("pad.signature.title"), QStringLiteral("Unterschrift"),
                               nullptr, left_);
   QFont big = title->font();

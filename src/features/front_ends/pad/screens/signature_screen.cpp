@@ -35,6 +35,7 @@ class PadCodeCard : public QFrame {
     setObjectName(name);
     setKind(this, "card");
     setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(230);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 24, 20, 24);
     auto* mark = new QLabel(this);
@@ -261,6 +262,7 @@ void SignatureScreen::render(const SignatureState& s) {
     if (s.message) text += "(" + QString::fromStdString(*s.message) + ")";
     MessageBar::show(this, QStringLiteral("Fehler"), text, MessageKind::error);
   }
+  back_->move(20, 20);
   back_->raise();
   if (veil_->isVisible()) veil_->raise();
 }

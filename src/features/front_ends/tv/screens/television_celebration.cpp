@@ -36,6 +36,11 @@ class TelevisionCelebration : public QWidget {
     document_->stop();
   }
   bool playing() const { return confetti_->isPlaying(); }
+  // The whole display it lies over.
+  QSize sizeHint() const override {
+    return parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget()->size()
+                                                            : QSize(800, 600);
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {

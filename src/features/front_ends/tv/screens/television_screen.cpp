@@ -57,6 +57,8 @@ TelevisionScreen::TelevisionScreen(std::shared_ptr<TelevisionBloc> bloc,
   });
 
   overlay_ = new LoadingOverlay(QStringLiteral("tv.celebration"), this);
+  // The overlay raises itself when it appears: the counter stays above it.
+  overlay_->installEventFilter(this);
   celebration_ = makeTelevisionCelebration(overlay_);
   overlay_->setIndicator(celebration_);
 
@@ -99,6 +101,14 @@ TelevisionScreen::TelevisionScreen(std::shared_ptr<TelevisionBloc> bloc,
 
 bool TelevisionScreen::celebrating() const { return overlay_->active(); }
 
+bool TelevisionScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == overlay_ && event->type() == QEvent::Show) {
+    counterBox_->raise();
+    back_->raise();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TelevisionScreen::setCounterColor(const QColor& color) {
   counter_->setColor(color);
   caption_->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
@@ -134,7 +144,6 @@ void TelevisionScreen::place() {
   const int w = std::min(500, width());
   const int h = counterBox_->sizeHint().height();
   counterBox_->setGeometry((width() - w) / 2, height() - 50 - h, w, h);
-  celebration_->setFixedSize(size());
   counterBox_->raise();
   back_->move(20, 20);
   back_->raise();

@@ -31,6 +31,7 @@ class TelevisionScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render(const TelevisionState& state);
