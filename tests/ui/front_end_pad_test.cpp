@@ -208,6 +208,30 @@ TEST_F(PadTest, OnlyTheShopsPinLeavesThePadAndAnEmptyOneNever) {
   }
 }
 
+TEST_F(PadTest, TheConfirmationFollowsHalfASecondAfterTheAnswerAndEndsAfterFive) {
+  ManualScheduler clock;
+  auto pad = std::make_shared<SignatureBloc>(
+      std::make_shared<AppwriteOfferRepository>(user),
+      std::make_shared<AppwriteSignatureRepository>(user), 2,
+      BlocOptions{.inlineMode = true, .scheduler = &clock});
+  const auto intake = ask(2, SignatureType::jobArchived);
+  pad->add(LoadJobsToSign{});
+  ASSERT_EQ(pad->state().jobsToSign.size(), 1u);
+  pad->add(ProcessSignatureRequest{intake.id, std::nullopt});
+  EXPECT_EQ(stored(intake.id)["signatureID"], "na");
+  EXPECT_EQ(pad->state().status, SignatureStatus::loading);
+  clock.advance(std::chrono::milliseconds(499));
+  EXPECT_EQ(pad->state().jobsToSign.size(), 1u);
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(pad->state().status, SignatureStatus::confirmed);
+  EXPECT_TRUE(pad->state().jobsToSign.empty());
+  clock.advance(std::chrono::milliseconds(4999));
+  EXPECT_EQ(pad->state().status, SignatureStatus::confirmed);
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(pad->state().status, SignatureStatus::loaded);
+  pad->close();
+}
+
 TEST(PadTexts, RepairAmountsAndIntroduction) {
   for (const auto& [typed, amount] :
        std::vector<std::pair<std::string, std::optional<double>>>{{"120 €", 120},
