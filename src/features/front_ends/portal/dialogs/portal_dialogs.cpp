@@ -1,6 +1,7 @@
 #include "features/front_ends/portal/dialogs/portal_dialogs.h"
 
 #include <QRadioButton>
+#include <algorithm>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +16,9 @@ namespace korvanto {
 namespace {
 
 CustomDialog* openPortalDialog(CustomDialog* dialog) {
+  // Room for a form; the frame still keeps within a narrow window.
+  dialog->content()->parentWidget()->setMinimumWidth(
+      std::min(520, std::max(280, dialogConstraints(dialog->parentWidget()).width() - 64)));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   return dialog;

@@ -17,10 +17,11 @@ ThirdPartyLogin::ThirdPartyLogin(ThirdPartyLoginOptions options, QWidget* parent
   auto* outer = new QHBoxLayout(this);
   auto* box = new QWidget(this);
   box->setMaximumWidth(700);
-  outer->addWidget(box);
+  box->setMinimumWidth(320);
+  box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  outer->addWidget(box, 0, Qt::AlignCenter);
   auto* column = new QVBoxLayout(box);
   column->setSpacing(16);
-  column->addStretch();
   auto* title = frontEndLabel(QStringLiteral("portalLogin.title"), QStringLiteral("Willkommen"),
                               "heading", box);
   title->setAlignment(Qt::AlignCenter);
@@ -58,7 +59,6 @@ ThirdPartyLogin::ThirdPartyLogin(ThirdPartyLoginOptions options, QWidget* parent
   column->addWidget(makeActionButton(QStringLiteral("portalLogin.show"),
                                      {.text = QStringLiteral("Anzeigen"), .saveIcon = false},
                                      [this] { submit(); }, box));
-  column->addStretch();
 }
 
 void ThirdPartyLogin::submit() {
