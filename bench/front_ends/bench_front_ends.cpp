@@ -62,8 +62,10 @@ BENCHMARK(TelevisionCount)->Unit(benchmark::kMillisecond)->Iterations(20);
 // From the requester's write to the request in the pad's queue.
 void RequestReachesThePad(benchmark::State& state) {
   auto& shop = frontEndShop();
-  auto requester = std::make_shared<AppwriteSignatureRepository>(
-      backend::EmbeddedBackend::open(shop.folder, {false}));
+  // The counter's installation: a client of its own, signed in as the same owner.
+  auto counter = backend::EmbeddedBackend::open(shop.folder, {false});
+  counter->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
+  auto requester = std::make_shared<AppwriteSignatureRepository>(counter);
   auto pad = startSignatureBloc(shop.repositories.offers,
                                 std::make_shared<AppwriteSignatureRepository>(shop.client), 7);
   pad->waitUntilIdle();
