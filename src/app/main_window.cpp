@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QTimer>
+#include <utility>
 
 #include "app/app_view.h"
 #include "app/pages/front_end_pages.h"
@@ -10,6 +12,8 @@
 #include "components/page_host.h"
 #include "core/logger.h"
 #include "core/preferences.h"
+#include "features/front_ends/portal/screens/third_party_job.h"
+#include "features/front_ends/portal/screens/third_party_login.h"
 
 namespace korvanto {
 namespace {
@@ -78,19 +82,13 @@ QWidget* MainWindow::buildPage(const QString& address) {
                                  match->param("id").value_or(""),
                                  [this] { router_->goNamed(QStringLiteral("notFound")); });
     }
-    case RouteName::portalLogin: {
-      std::vector<RouteValue> values{
-          {"store", QStringLiteral("Shop"), match->param("store").value_or("")}};
-      if (auto message = match->queryValue("errorMessage"))
-        values.push_back({"errorMessage", QStringLiteral("Meldung"), *message});
-      return new UnavailableRoutePage(QStringLiteral("Werkstattportal"), std::move(values));
-    }
+    case RouteName::portalLogin:
+      return buildPortalLogin(QString::fromStdString(match->param("store").value_or("")));
     case RouteName::portalJob:
-      // The PIN stays out of sight.
-      return new UnavailableRoutePage(
-          QStringLiteral("Werkstattportal"),
-          {{"store", QStringLiteral("Shop"), match->param("store").value_or("")},
-           {"jobNumber", QStringLiteral("Auftrag"), match->param("jobNumber").value_or("")}});
+      if (!deps_.guestRepositories) return new UnavailableRoutePage(QStringLiteral("Werkstattportal"), {});
+      return buildPortalJob(QString::fromStdString(match->param("store").value_or("")),
+                            match->param("jobNumber").value_or(""),
+                            match->param("pin").value_or(""));
     case RouteName::lexofficeReturn:
       return new UnavailableRoutePage(QStringLiteral("Anmeldung beim Buchhaltungsdienst"), {});
     case RouteName::customerTracking:
@@ -100,6 +98,40 @@ QWidget* MainWindow::buildPage(const QString& address) {
       return new NotFound;
   }
   return new RouteErrorPage(address);
+}
+
+// The sign-in shows only what the job page handed over; a text in the address is
+// ignored, so a link cannot put words into the portal.
+QWidget* MainWindow::buildPortalLogin(const QString& store) {
+  auto message = std::exchange(portalMessage_, std::nullopt);
+  return new ThirdPartyLogin(
+      {.store = store,
+       .message = message,
+       .show = [this, store](const QString& jobNumber, const QString& pin) {
+         const QString path = QStringLiteral("/frontend/worker/store/") +
+                              QString::fromUtf8(QUrl::toPercentEncoding(store)) + "/" +
+                              QString::fromUtf8(QUrl::toPercentEncoding(jobNumber)) + "/" +
+                              QString::fromUtf8(QUrl::toPercentEncoding(pin));
+         QTimer::singleShot(0, this, [this, path] { router_->go(path); });
+       }});
+}
+
+QWidget* MainWindow::buildPortalJob(const QString& store, const std::string& jobNumber,
+                                    const std::string& pin) {
+  auto bloc = std::make_shared<ThirdPartyBloc>(deps_.guestRepositories().jobs, store.toStdString());
+  bloc->add(LoadThirdPartyJob{jobNumber, pin});
+  auto* page = new ThirdPartyJob(
+      bloc, {.signIn =
+                 [this, store](const QString& message) {
+                   QTimer::singleShot(0, this, [this, store, message] {
+                     portalMessage_ = message;
+                     router_->go(QStringLiteral("/frontend/worker/store/") +
+                                 QString::fromUtf8(QUrl::toPercentEncoding(store)));
+                   });
+                 },
+             .openUrl = deps_.openUrl});
+  QObject::connect(page, &QObject::destroyed, [bloc] { bloc->close(); });
+  return page;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/korvanto_root.h"
 #include "app/repositories.h"
@@ -48,12 +49,17 @@ class MainWindow : public QMainWindow {
 
  private:
   QWidget* buildPage(const QString& address);
+  QWidget* buildPortalLogin(const QString& store);
+  QWidget* buildPortalJob(const QString& store, const std::string& jobNumber,
+                          const std::string& pin);
 
   AppDeps deps_;
   StackedPageHost* pages_;
   AppView* view_;
   std::unique_ptr<Router> router_;
   std::shared_ptr<AuthenticationBloc> authentication_;
+  // The failure text the portal's job page hands to the sign-in page.
+  std::optional<QString> portalMessage_;
 };
 
 }  // namespace korvanto

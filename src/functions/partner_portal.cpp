@@ -242,12 +242,19 @@ Json withoutPermissions(Json document) {
   return document;
 }
 
+// The statuses a partner may set: those the shop marked for partners ("external"),
+// never the shop's last status, which archives the job at the counter's hand-back.
 std::vector<Json> offeredStatuses(const std::shared_ptr<backend::BackendClient>& server,
                                   const PortalJob& job) {
+  auto all = frame::listAllDocuments(backend::Databases(server), job.databaseId, ids::statuses,
+                                     {Query::orderAsc("index")}, frame::StopRule::untilTotal);
+  if (!all.empty()) all.pop_back();
   std::vector<Json> out;
-  for (auto& d : frame::listAllDocuments(backend::Databases(server), job.databaseId, ids::statuses,
-                                         {Query::orderAsc("index")}, frame::StopRule::untilTotal))
+  for (auto& d : all) {
+    auto external = d.find("external");
+    if (external != d.end() && external->is_boolean() && !external->get<bool>()) continue;
     out.push_back(withoutPermissions(std::move(d)));
+  }
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/routes/route_table.h"
 #include "app/routes/router.h"
+#include "components/message_bar.h"
 #include "components/page_host.h"
 #include "core/config.h"
 #include "core/store_context.h"
@@ -134,22 +135,14 @@ TEST_F(RoutePages, TheTrackingRouteOpensNothingWithoutAFrontEndAddress) {
       -1);
 }
 
-TEST_F(RoutePages, UnbuiltPagesSayTheyAreNotAvailableWithTheirDecodedValues) {
-  open(QStringLiteral("/frontend/worker/store/abc?errorMessage=Falsche%20Pin"));
-  ASSERT_EQ(page()->objectName(), QStringLiteral("route.unavailable"));
-  EXPECT_EQ(text(page(), QStringLiteral("route.text")),
-            QStringLiteral("Diese Seite ist noch nicht verfügbar."));
-  EXPECT_EQ(text(page(), QStringLiteral("route.store")), QStringLiteral("abc"));
-  EXPECT_EQ(text(page(), QStringLiteral("route.errorMessage")), QStringLiteral("Falsche Pin"));
-  window.reset();
-  store->close();
-
-  // Without the query there is no error text; markup in a value is shown as it is.
-  open(QStringLiteral("/frontend/worker/store/%3Cb%3Ex%3C%2Fb%3E"));
-  EXPECT_EQ(page()->findChild<QLabel*>(QStringLiteral("route.errorMessage")), nullptr);
-  auto* value = find<QLabel>(page(), QStringLiteral("route.store"));
-  EXPECT_EQ(value->text(), QStringLiteral("<b>x</b>"));
-  EXPECT_EQ(value->textFormat(), Qt::PlainText);
+TEST_F(RoutePages, ThePortalSignInTakesNoMessageFromTheAddress) {
+  // A link cannot put words into the portal: only the job page hands texts over.
+  open(QStringLiteral("/frontend/worker/store/abc?errorMessage=Bitte%20rufen%20Sie%20uns%20an"));
+  ASSERT_EQ(page()->objectName(), QStringLiteral("portalLogin"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QApplication::processEvents();  // the page's first frame has passed
+  EXPECT_EQ(MessageBar::shownIn(page()), nullptr);
+  EXPECT_EQ(MessageBar::queuedIn(page()), 0);
 }
 
 TEST_F(RoutePages, NotFoundAndAddressesOutsideTheTable) {

@@ -28,6 +28,7 @@
 #include "customer_screens.h"
 #include "dash_gallery.h"
 #include "general_settings_screens.h"
+#include "front_end_partner_screens.h"
 #include "demo_shop.h"
 #include "features/catalogue/screens/add_condition_screen.h"
 #include "features/catalogue/screens/conditions_screen.h"
@@ -131,6 +132,8 @@ class Renderer {
                                             [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderKioskScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
                                   [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderFrontEndPartnerScreens(shop_, QSize(size.width, size.height),
+                                            [this](QWidget* w, const QString& name) { save(w, name); });
     }
   }
 

@@ -14,6 +14,7 @@ void composeHomePages(HomeDeps& deps) {
   addCataloguePages(deps);
   addGeneralSettingsPages(deps);
   addFrontEndPages(deps);
+  addDisplayPages(deps);
 }
 
 }  // namespace korvanto

@@ -19,6 +19,8 @@ void addCustomerPages(HomeDeps& deps);
 void addCataloguePages(HomeDeps& deps);
 void addGeneralSettingsPages(HomeDeps& deps);
 void addFrontEndPages(HomeDeps& deps);
+// Offers page, television and signature-pad tiles.
+void addDisplayPages(HomeDeps& deps);
 
 struct GeneralSettingsContext;
 struct HomeContentContext;

@@ -11,7 +11,18 @@ namespace Query = backend::Query;
 
 namespace {
 
+// Another installation wrote the document: its job text is read only within bounds.
 JobToSign readSignatureRequest(const Json& document) {
+  if (document.is_object()) {
+    auto text = document.find("jobJson");
+    if (text != document.end() && text->is_string() &&
+        text->get_ref<const std::string&>().size() > kSignatureJobTextLimit)
+      throw std::runtime_error("Der Auftrag der Signaturanfrage ist zu groß");
+    auto name = document.find("customerName");
+    if (name != document.end() && name->is_string() &&
+        name->get_ref<const std::string&>().size() > 1000)
+      throw std::runtime_error("Der Kundenname der Signaturanfrage ist zu lang");
+  }
   return JobToSign::fromEntity(JobToSignEntity::fromJson(document));
 }
 
@@ -77,6 +88,23 @@ std::vector<JobToSign> AppwriteSignatureRepository::listJobsToSign() {
   std::vector<JobToSign> out;
   out.reserve(list.documents.size());
   for (const auto& d : list.documents) out.push_back(readSignatureRequest(d));
+  return out;
+}
+
+std::vector<JobToSign> AppwriteSignatureRepository::listJobsToSign(long long padNumber) {
+  std::vector<std::string> filters{Query::equal("signaturePad", padNumber)};
+  if (padNumber == 1)
+    filters = {Query::or_({Query::equal("signaturePad", padNumber), Query::isNull("signaturePad")})};
+  std::vector<JobToSign> out;
+  for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(),
+                                               ids::signatureRequests, filters,
+                                               frame::StopRule::untilShortPage)) {
+    try {
+      out.push_back(readSignatureRequest(d));
+    } catch (const std::exception& e) {
+      logger().e("Signaturanfrage konnte nicht gelesen werden: ", e);
+    }
+  }
   return out;
 }
 

@@ -18,6 +18,7 @@ class AppwriteSignatureRepository : public SignatureRepository {
       long long padNumber, std::function<void(SignatureStreamElement)> listener,
       const std::optional<std::string>& jobToSignId = std::nullopt) override;
   std::vector<JobToSign> listJobsToSign() override;
+  std::vector<JobToSign> listJobsToSign(long long padNumber) override;
   std::string uploadSignature(const std::string& imageBytes, const JobToSign& request) override;
   void confirmSignature(const JobToSign& request) override;
   void cancelRequest(const JobToSign& request, bool cancelSignatureSubscription = true,

@@ -29,6 +29,9 @@ class SignatureRepository {
       const std::optional<std::string>& jobToSignId = std::nullopt) = 0;
   // Up to 100 requests of the shop, for every pad.
   virtual std::vector<JobToSign> listJobsToSign() = 0;
+  // Every open request of one pad (a request without pad number is for pad 1), read
+  // page by page; requests that cannot be read are left out.
+  virtual std::vector<JobToSign> listJobsToSign(long long padNumber) = 0;
   // The id of the new file; the request must carry its job.
   virtual std::string uploadSignature(const std::string& imageBytes, const JobToSign& request) = 0;
   // Writes only the answer: "signatureID" and "enteredCode".
@@ -37,6 +40,9 @@ class SignatureRepository {
                              bool deleteJobToSign = true) = 0;
   virtual void cancelSubscription() = 0;
 };
+
+// The longest job text a request may carry; a longer one is not read.
+inline constexpr std::size_t kSignatureJobTextLimit = 256 * 1024;
 
 // "A_B_<store>_<job>_created.jpg": customer name (blanks as "_") or else the job's
 // number, store id, job id, and "created" or "archived".

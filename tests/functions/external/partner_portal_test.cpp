@@ -100,9 +100,10 @@ TEST_F(PartnerPortalTest, ThePartnerSeesTheJobWithoutItsCustomer) {
   EXPECT_EQ(data.job.signatureIDFinished, "");
   ASSERT_TRUE(data.job.deliveryNote);
   EXPECT_EQ(data.job.deliveryNote->deliveryNoteFreetext, "Bitte bis Freitag");
-  ASSERT_EQ(data.statuses.size(), 3u);
+  // the shop's last status archives the job at the counter: not a partner's to set
+  ASSERT_EQ(data.statuses.size(), 2u);
   EXPECT_EQ(data.statuses[0].name, "Neu");
-  EXPECT_EQ(data.statuses[2].name, "Fertig");
+  EXPECT_EQ(data.statuses[1].name, "In Reparatur");
   ASSERT_EQ(data.kvaList.size(), 2u);
   EXPECT_EQ(data.kvaList[0].version, 1);  // newest first
   EXPECT_FALSE(data.kvaList[0].accepted);
@@ -179,6 +180,27 @@ TEST_F(PartnerPortalTest, ASaveTakesOnlyAnOfferedStatusAndThePartnersOwnEntries)
   EXPECT_EQ(failure([&] { repo.updateThirdPartyJob("7", "42", "654321", changed); }), kMismatch);
   EXPECT_EQ(stored(ids::jobs, jobId)["$updatedAt"], kept["$updatedAt"]);
   EXPECT_EQ(stored(ids::jobs, other.id)["historie"].size(), 1u);
+}
+
+TEST_F(PartnerPortalTest, OnlyStatusesMarkedForPartnersAreOfferedAndTaken) {
+  const std::string internalOnly = add(
+      ids::statuses, {{"name", "Intern geprüft"}, {"index", 2}, {"type", 0}, {"external", false}});
+  auto repo = portal();
+  auto data = repo.getThirdPartyJobByNumber("7", "42", "123456");
+  std::vector<std::string> offered;
+  for (const auto& s : data.statuses) offered.push_back(s.name);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Neu", "In Reparatur"}));
+
+  const Json kept = stored(ids::jobs, jobId);
+  for (const auto& [what, id] : {std::pair{"nur intern", internalOnly},
+                                 std::pair{"der letzte, archivierende", statusDone}}) {
+    Job job = data.job;
+    job.statusId = id;
+    EXPECT_EQ(failure([&] { repo.updateThirdPartyJob("7", "42", "123456", job); }),
+              "Der gewählte Status steht nicht zur Auswahl.")
+        << what;
+  }
+  EXPECT_EQ(stored(ids::jobs, jobId)["$updatedAt"], kept["$updatedAt"]);
 }
 
 TEST_F(PartnerPortalTest, WrongPinsLockTheJobAndTheShopForAnHour) {
