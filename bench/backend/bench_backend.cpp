@@ -1,6 +1,6 @@
 // Speed of the embedded backend on a shop of realistic size: 100,000 jobs and 30,000
-// customers from a seeded generator. The generated folder is cached in the build
-// folder; delete it to generate again.
+// customers from a seeded generator (KORVANTO_BENCH_JOBS sets another size). The
+// generated folder is cached per size in the build folder; delete it to generate again.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "../common/bench_size.h"
 #include "../common/working_copy.h"
 #include "bench_shop_words.h"
 
@@ -22,10 +23,10 @@ using namespace korvanto::bench_shop;
 
 namespace {
 
-constexpr int kJobs = 100'000;
-constexpr int kCustomers = 30'000;
+const int kJobs = bench::benchJobs();
+const int kCustomers = bench::benchCustomers();
 const char* kDb = "benchShop";
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v4";
+const std::string kFolder = bench::benchShopFolder(KORVANTO_BENCH_CACHE, "v5");
 
 Json job(std::mt19937& r, int i) {
   std::string customer = pick(r, firstNames) + " " + pick(r, lastNames);
@@ -93,10 +94,17 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       server->createCollection(kDb, ids::jobs, "jobs");
       server->createCollection(kDb, ids::customers, "customers");
       std::mt19937 r(20241214);
-      for (int i = 0; i < kJobs; ++i)
-        server->createDocument(kDb, ids::jobs, "unique()", job(r, i), std::nullopt);
-      for (int i = 0; i < kCustomers; ++i)
-        server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
+      if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) bench::benchKeepFreedMemory();
+      for (int from = 0; from < kJobs; from += bench::kBenchBatch)
+        server->bulkLoad([&] {
+          for (int i = from; i < std::min(kJobs, from + bench::kBenchBatch); ++i)
+            server->createDocument(kDb, ids::jobs, "unique()", job(r, i), std::nullopt);
+        });
+      for (int from = 0; from < kCustomers; from += bench::kBenchBatch)
+        server->bulkLoad([&] {
+          for (int i = from; i < std::min(kCustomers, from + bench::kBenchBatch); ++i)
+            server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
+        });
       server.reset();
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);

@@ -80,6 +80,9 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // this folder joins it, no other writer of any process comes in between, and an
   // exception undoes all of it. For server steps that read and write back.
   void exclusive(const std::function<void()>& work);
+  // Like exclusive, for loading many documents at once (a generated shop): its writes keep
+  // no realtime events, so no program is told of them one by one.
+  void bulkLoad(const std::function<void()>& work);
 
   // ---- BackendClient ----
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,
