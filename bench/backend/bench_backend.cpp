@@ -204,6 +204,44 @@ void PageOfOpenJobsAfterWrite(benchmark::State& state) {
 }
 BENCHMARK(PageOfOpenJobsAfterWrite)->Unit(benchmark::kMillisecond);
 
+// A deep page of the open jobs as the list's page jumps ask for it: the last page, and the
+// middle one (the farthest from either end).
+void DeepPageOfOpenJobs(benchmark::State& state) {
+  auto c = shop();
+  const std::vector<std::string> open{Q::orderDesc("jobNumber"),
+                                      Q::or_({Q::equal("archived", false), Q::isNull("archived")})};
+  std::vector<std::string> first{Q::limit(1)};
+  first.insert(first.end(), open.begin(), open.end());
+  const long long total = c->listDocuments(kDb, ids::jobs, first).total;
+  const long long offset = state.range(0) == 0 ? total - 25 : total / 2;
+  for (auto _ : state) {
+    std::vector<std::string> q{Q::limit(25), Q::offset(offset)};
+    q.insert(q.end(), open.begin(), open.end());
+    auto page = c->listDocuments(kDb, ids::jobs, q);
+    if (page.documents.empty()) state.SkipWithError("leere Seite");
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(DeepPageOfOpenJobs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The next page after the last one read (keyset), deep in the open jobs.
+void NextPageByCursor(benchmark::State& state) {
+  auto c = shop();
+  const std::vector<std::string> open{Q::orderDesc("jobNumber"),
+                                      Q::or_({Q::equal("archived", false), Q::isNull("archived")})};
+  std::vector<std::string> middle{Q::limit(1), Q::offset(kJobs / 2)};
+  middle.insert(middle.end(), open.begin(), open.end());
+  const std::string cursor = c->listDocuments(kDb, ids::jobs, middle).documents.at(0)["$id"];
+  for (auto _ : state) {
+    std::vector<std::string> q{Q::limit(25), Q::cursorAfter(cursor)};
+    q.insert(q.end(), open.begin(), open.end());
+    auto page = c->listDocuments(kDb, ids::jobs, q);
+    if (page.documents.size() != 25) state.SkipWithError("Seite unvollständig");
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(NextPageByCursor)->Unit(benchmark::kMillisecond);
+
 void TwoWordSearch(benchmark::State& state) {
   auto c = shop();
   const char* texts[] = {"samsung müller", "display berlin", "apple fertig", "\"galaxy s21\" akku"};

@@ -717,6 +717,15 @@ void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std:
   st.bindAll({Json(checkedPermissions(w, permissions)).dump(), c.ckey}).run();
 }
 
+void EmbeddedBackend::prepareIndexes(const std::string& db, const std::string& id,
+                                     const std::vector<std::string>& attributes) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Collection c = core_->collection(db, id);
+  for (const auto& a : attributes)
+    if (!isSystemAttribute(a)) core_->ensureIndex(c.ckey, a, true);
+}
+
 bool EmbeddedBackend::databaseExists(const std::string& id) {
   std::lock_guard lock(core_->mutex);
   return databaseExistsLocked(id);
@@ -827,6 +836,59 @@ struct MatchSearch {
     return out;
   }
 
+  // Of several words, the one with the fewest matches when one has few (its documents
+  // in found): the index is asked for each word's first rows only.
+  static constexpr long long kFewTextRows = 4'000;
+  const Conjunct* rarestWord(std::vector<long long>& found) {
+    const Conjunct* best = nullptr;
+    int words = 0;
+    for (const auto& j : q.conjuncts)
+      if (j.kind == Conjunct::Kind::Text) ++words;
+    if (words < 2) return nullptr;
+    Statement st(conn.handle(), "SELECT rowid FROM docs_search WHERE docs_search MATCH ? LIMIT ?");
+    const long long mask = (1LL << kTextShift) - 1;
+    std::size_t bestRows = 0;
+    for (const auto& j : q.conjuncts) {
+      if (j.kind != Conjunct::Kind::Text || j.shortNeedle || j.textIds.empty()) continue;
+      st.bindAll({matchPhrase(j.needle), kFewTextRows + 1});
+      std::vector<long long> seqs;
+      std::size_t rows = 0;
+      while (st.step()) {
+        ++rows;
+        const long long row = st.integer(0);
+        if (std::find(j.textIds.begin(), j.textIds.end(), row & mask) != j.textIds.end())
+          seqs.push_back(row >> kTextShift);
+      }
+      st.reset();
+      if (static_cast<long long>(rows) > kFewTextRows || (best && rows >= bestRows)) continue;
+      best = &j;
+      bestRows = rows;
+      sortUnique(seqs);
+      found = std::move(seqs);
+    }
+    return best;
+  }
+
+  // The candidates whose texts of the word's attributes hold the word: the same test the
+  // index makes (the texts are kept folded), on the candidates' own rows of the index.
+  std::vector<long long> withWord(const std::vector<long long>& candidates, const Conjunct& j) {
+    std::vector<long long> out;
+    Statement rows(conn.handle(),
+                   "SELECT id, c0 FROM docs_search_content WHERE id >= ? AND id < ?");
+    const long long mask = (1LL << kTextShift) - 1;
+    for (long long seq : candidates) {
+      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+      bool hit = false;
+      while (!hit && rows.step())
+        hit = std::find(j.textIds.begin(), j.textIds.end(), rows.integer(0) & mask) !=
+                  j.textIds.end() &&
+              rows.text(1).find(j.needle) != std::string::npos;
+      rows.reset();
+      if (hit) out.push_back(seq);
+    }
+    return out;
+  }
+
   std::vector<long long> equal(const Conjunct& j) {
     std::vector<long long> out;
     const std::string head =
@@ -858,8 +920,16 @@ struct MatchSearch {
     std::vector<long long> matches;
     bool first = true, inCollection = false;
     std::vector<const Conjunct*> rowFilters;
+    const Conjunct* rarest = rarestWord(matches);
+    if (rarest) {
+      // the other words are looked for in the few candidates' own texts
+      first = false;
+      for (const auto& j : q.conjuncts)
+        if (j.kind == Conjunct::Kind::Text && &j != rarest && !matches.empty())
+          matches = withWord(matches, j);
+    }
     for (const auto& j : q.conjuncts) {
-      if (j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
+      if (rarest || j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
       auto found = words(j);
       matches = first ? std::move(found) : intersection(matches, found);
       first = false;
