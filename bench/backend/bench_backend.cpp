@@ -257,7 +257,7 @@ void TwoWordSearch(benchmark::State& state) {
   state.counters["matches"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(TwoWordSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoWordSearch)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void FullListOfCustomers(benchmark::State& state) {
   auto c = shop();

@@ -837,36 +837,58 @@ struct MatchSearch {
   }
 
   // Of several words, the one with the fewest matches when one has few (its documents
-  // in found): the index is asked for each word's first rows only.
-  static constexpr long long kFewTextRows = 4'000;
-  const Conjunct* rarestWord(std::vector<long long>& found) {
-    const Conjunct* best = nullptr;
-    int words = 0;
-    for (const auto& j : q.conjuncts)
-      if (j.kind == Conjunct::Kind::Text) ++words;
-    if (words < 2) return nullptr;
-    Statement st(conn.handle(), "SELECT rowid FROM docs_search WHERE docs_search MATCH ? LIMIT ?");
-    const long long mask = (1LL << kTextShift) - 1;
-    std::size_t bestRows = 0;
-    for (const auto& j : q.conjuncts) {
-      if (j.kind != Conjunct::Kind::Text || j.shortNeedle || j.textIds.empty()) continue;
-      st.bindAll({matchPhrase(j.needle), kFewTextRows + 1});
+  // in found): each word's rows are read from the index up to a few first; only when none
+  // ends there are they read on to the end (into read, by word), each row once.
+  static constexpr std::size_t kFewTextRows = 4'000;
+  const Conjunct* rarestWord(std::vector<long long>& found,
+                             std::map<const Conjunct*, std::vector<long long>>& read) {
+    struct WordRows {
+      const Conjunct* word;
+      std::unique_ptr<Statement> st;
       std::vector<long long> seqs;
       std::size_t rows = 0;
-      while (st.step()) {
-        ++rows;
-        const long long row = st.integer(0);
-        if (std::find(j.textIds.begin(), j.textIds.end(), row & mask) != j.textIds.end())
-          seqs.push_back(row >> kTextShift);
+      bool done = false;
+    };
+    std::vector<WordRows> words;
+    for (const auto& j : q.conjuncts)
+      if (j.kind == Conjunct::Kind::Text && !j.shortNeedle && !j.textIds.empty())
+        words.push_back({&j, nullptr, {}, 0, false});
+    int all = 0;
+    for (const auto& j : q.conjuncts) all += j.kind == Conjunct::Kind::Text;
+    if (all < 2 || words.empty()) return nullptr;
+    const long long mask = (1LL << kTextShift) - 1;
+    auto readOn = [&](WordRows& w, std::size_t upTo) {
+      while (w.rows < upTo) {
+        if (!w.st->step()) {
+          w.done = true;
+          return;
+        }
+        ++w.rows;
+        const long long row = w.st->integer(0);
+        if (std::find(w.word->textIds.begin(), w.word->textIds.end(), row & mask) !=
+            w.word->textIds.end())
+          w.seqs.push_back(row >> kTextShift);
       }
-      st.reset();
-      if (static_cast<long long>(rows) > kFewTextRows || (best && rows >= bestRows)) continue;
-      best = &j;
-      bestRows = rows;
-      sortUnique(seqs);
-      found = std::move(seqs);
+    };
+    WordRows* best = nullptr;
+    for (auto& w : words) {
+      w.st = std::make_unique<Statement>(conn.handle(),
+                                         "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
+      w.st->bind(1, matchPhrase(w.word->needle));
+      readOn(w, kFewTextRows + 1);
+      if (w.done && (!best || w.rows < best->rows)) best = &w;
     }
-    return best;
+    if (best) {
+      sortUnique(best->seqs);
+      found = std::move(best->seqs);
+      return best->word;
+    }
+    for (auto& w : words) {
+      readOn(w, SIZE_MAX);
+      sortUnique(w.seqs);
+      read[w.word] = std::move(w.seqs);
+    }
+    return nullptr;
   }
 
   // The candidates whose texts of the word's attributes hold the word: the same test the
@@ -920,7 +942,8 @@ struct MatchSearch {
     std::vector<long long> matches;
     bool first = true, inCollection = false;
     std::vector<const Conjunct*> rowFilters;
-    const Conjunct* rarest = rarestWord(matches);
+    std::map<const Conjunct*, std::vector<long long>> read;
+    const Conjunct* rarest = rarestWord(matches, read);
     if (rarest) {
       // the other words are looked for in the few candidates' own texts
       first = false;
@@ -930,7 +953,8 @@ struct MatchSearch {
     }
     for (const auto& j : q.conjuncts) {
       if (rarest || j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
-      auto found = words(j);
+      auto it = read.find(&j);
+      auto found = it != read.end() ? std::move(it->second) : words(j);
       matches = first ? std::move(found) : intersection(matches, found);
       first = false;
     }
