@@ -1,6 +1,6 @@
 // Speed of the embedded backend on a shop of realistic size: 100,000 jobs and 30,000
-// customers from a seeded generator. The generated folder is cached in the build
-// folder; delete it to generate again.
+// customers from a seeded generator (KORVANTO_BENCH_JOBS sets another size). The
+// generated folder is cached per size in the build folder; delete it to generate again.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "../common/bench_size.h"
 #include "../common/working_copy.h"
 #include "bench_shop_words.h"
 
@@ -22,10 +23,10 @@ using namespace korvanto::bench_shop;
 
 namespace {
 
-constexpr int kJobs = 100'000;
-constexpr int kCustomers = 30'000;
+const int kJobs = bench::benchJobs();
+const int kCustomers = bench::benchCustomers();
 const char* kDb = "benchShop";
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v4";
+const std::string kFolder = bench::benchShopFolder(KORVANTO_BENCH_CACHE, "v5");
 
 Json job(std::mt19937& r, int i) {
   std::string customer = pick(r, firstNames) + " " + pick(r, lastNames);
@@ -93,10 +94,17 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       server->createCollection(kDb, ids::jobs, "jobs");
       server->createCollection(kDb, ids::customers, "customers");
       std::mt19937 r(20241214);
-      for (int i = 0; i < kJobs; ++i)
-        server->createDocument(kDb, ids::jobs, "unique()", job(r, i), std::nullopt);
-      for (int i = 0; i < kCustomers; ++i)
-        server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
+      if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) bench::benchKeepFreedMemory();
+      for (int from = 0; from < kJobs; from += bench::kBenchBatch)
+        server->bulkLoad([&] {
+          for (int i = from; i < std::min(kJobs, from + bench::kBenchBatch); ++i)
+            server->createDocument(kDb, ids::jobs, "unique()", job(r, i), std::nullopt);
+        });
+      for (int from = 0; from < kCustomers; from += bench::kBenchBatch)
+        server->bulkLoad([&] {
+          for (int i = from; i < std::min(kCustomers, from + bench::kBenchBatch); ++i)
+            server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
+        });
       server.reset();
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);
@@ -196,6 +204,44 @@ void PageOfOpenJobsAfterWrite(benchmark::State& state) {
 }
 BENCHMARK(PageOfOpenJobsAfterWrite)->Unit(benchmark::kMillisecond);
 
+// A deep page of the open jobs as the list's page jumps ask for it: the last page, and the
+// middle one (the farthest from either end).
+void DeepPageOfOpenJobs(benchmark::State& state) {
+  auto c = shop();
+  const std::vector<std::string> open{Q::orderDesc("jobNumber"),
+                                      Q::or_({Q::equal("archived", false), Q::isNull("archived")})};
+  std::vector<std::string> first{Q::limit(1)};
+  first.insert(first.end(), open.begin(), open.end());
+  const long long total = c->listDocuments(kDb, ids::jobs, first).total;
+  const long long offset = state.range(0) == 0 ? total - 25 : total / 2;
+  for (auto _ : state) {
+    std::vector<std::string> q{Q::limit(25), Q::offset(offset)};
+    q.insert(q.end(), open.begin(), open.end());
+    auto page = c->listDocuments(kDb, ids::jobs, q);
+    if (page.documents.empty()) state.SkipWithError("leere Seite");
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(DeepPageOfOpenJobs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The next page after the last one read (keyset), deep in the open jobs.
+void NextPageByCursor(benchmark::State& state) {
+  auto c = shop();
+  const std::vector<std::string> open{Q::orderDesc("jobNumber"),
+                                      Q::or_({Q::equal("archived", false), Q::isNull("archived")})};
+  std::vector<std::string> middle{Q::limit(1), Q::offset(kJobs / 2)};
+  middle.insert(middle.end(), open.begin(), open.end());
+  const std::string cursor = c->listDocuments(kDb, ids::jobs, middle).documents.at(0)["$id"];
+  for (auto _ : state) {
+    std::vector<std::string> q{Q::limit(25), Q::cursorAfter(cursor)};
+    q.insert(q.end(), open.begin(), open.end());
+    auto page = c->listDocuments(kDb, ids::jobs, q);
+    if (page.documents.size() != 25) state.SkipWithError("Seite unvollständig");
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(NextPageByCursor)->Unit(benchmark::kMillisecond);
+
 void TwoWordSearch(benchmark::State& state) {
   auto c = shop();
   const char* texts[] = {"samsung müller", "display berlin", "apple fertig", "\"galaxy s21\" akku"};
@@ -211,7 +257,7 @@ void TwoWordSearch(benchmark::State& state) {
   state.counters["matches"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(TwoWordSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoWordSearch)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void FullListOfCustomers(benchmark::State& state) {
   auto c = shop();

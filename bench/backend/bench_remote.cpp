@@ -16,6 +16,7 @@
 #include "platform/backend/remote/appwrite_test_server.h"
 #include "platform/backend/remote/remote_backend.h"
 
+#include "../common/bench_size.h"
 #include "../common/working_copy.h"
 #include "bench_shop_words.h"
 
@@ -25,11 +26,11 @@ using namespace korvanto::bench_shop;
 
 namespace {
 
-constexpr int kJobs = 100'000;
+const int kJobs = bench::benchJobs();
 const char* kDb = "benchShop";
 const char* kEmail = "bench@example.de";
 const char* kPassword = "benchmark1";
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/remote-v1";
+const std::string kFolder = bench::benchShopFolder(KORVANTO_BENCH_CACHE, "remote-v2");
 
 Json remoteJob(std::mt19937& r, int i) {
   return Json{
@@ -72,8 +73,12 @@ RemoteBenchShop& remoteShop() {
       admin->createDatabase(kDb, "Bench", "benchTeam");
       admin->createCollection(kDb, ids::jobs, "jobs");
       std::mt19937 r(20241214);
-      for (int i = 0; i < kJobs; ++i)
-        admin->createDocument(kDb, ids::jobs, "unique()", remoteJob(r, i), std::nullopt);
+      if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) bench::benchKeepFreedMemory();
+      for (int from = 0; from < kJobs; from += bench::kBenchBatch)
+        admin->bulkLoad([&] {
+          for (int i = from; i < std::min(kJobs, from + bench::kBenchBatch); ++i)
+            admin->createDocument(kDb, ids::jobs, "unique()", remoteJob(r, i), std::nullopt);
+        });
       admin.reset();
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);

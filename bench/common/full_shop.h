@@ -1,9 +1,12 @@
 #pragma once
-// A provisioned shop of 100,000 jobs and 10,000 customers from a seeded generator, the
-// same on every run: the owner signs in with kFullShopEmail / kFullShopPassword. Made
-// once under cacheDir and kept; delete the folder to generate again.
+// A provisioned shop from a seeded generator, the same on every run: as many jobs as
+// KORVANTO_BENCH_JOBS says (100,000 unless set) and 30 % of that in customers; the owner
+// signs in with kFullShopEmail / kFullShopPassword. Made once per size under cacheDir and
+// kept; delete the folder to generate again.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <iostream>
 #include <random>
 #include <stdexcept>
@@ -20,13 +23,22 @@
 #include "packages/status_repository/models/status.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "bench_size.h"
+
 namespace korvanto::bench {
 
 inline constexpr const char* kFullShopEmail = "inhaber@example.de";
 inline constexpr const char* kFullShopPassword = "startzeit-messen";
 
-inline constexpr int kFullShopJobs = 100'000;
-inline constexpr int kFullShopCustomers = 10'000;
+// The default size; the shop's own size comes from fullShopJobs() / fullShopCustomers().
+inline constexpr int kFullShopJobs = kDefaultBenchJobs;
+inline constexpr int kFullShopCustomers = kDefaultBenchJobs / 10 * 3;
+inline int fullShopJobs() {
+  return benchJobs();
+}
+inline int fullShopCustomers() {
+  return benchCustomers();
+}
 
 inline const char* const kFullShopFirst[] = {"Anna", "Ben",   "Clara", "David",
                                              "Emma", "Felix", "Greta", "Hans"};
@@ -46,11 +58,25 @@ inline std::string fullShopPick(std::mt19937& r, const char* const (&list)[N]) {
   return list[r() % N];
 }
 
+// Runs make(i) for i in [0, count) in transactions of kBenchBatch writes each.
+template <typename Make>
+void fullShopBatches(backend::EmbeddedBackend& server, int count, Make make) {
+  for (int from = 0; from < count; from += kBenchBatch)
+    server.bulkLoad([&] {
+      for (int i = from; i < std::min(count, from + kBenchBatch); ++i) make(i);
+    });
+}
+
 // The folder of the shop, made when it is not there yet.
 inline std::string fullShop(const std::string& cacheDir) {
-  const std::string kFolder = cacheDir + "/full-v1";
+  const std::string kFolder = benchShopFolder(cacheDir, "full-v2");
   if (QFile::exists(QString::fromStdString(kFolder + "/ready"))) return kFolder;
-  std::cerr << "Erzeuge den Shop mit " << kFullShopJobs << " Aufträgen …\n";
+  const int jobs = fullShopJobs(), customerCount = fullShopCustomers();
+  std::cerr << "Erzeuge den Shop mit " << jobs << " Aufträgen und " << customerCount
+            << " Kunden …\n";
+  if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) benchKeepFreedMemory();
+  QElapsedTimer clock;
+  clock.start();
   QDir(QString::fromStdString(kFolder)).removeRecursively();
   auto server = backend::EmbeddedBackend::open(kFolder, {false})->elevated();
   provisioning::provisionShop(
@@ -77,7 +103,8 @@ inline std::string fullShop(const std::string& cacheDir) {
         server->createDocument(db, ids::faults, "unique()", e.toEntity().toJson(), {}))));
   }
   std::vector<std::pair<std::string, std::string>> customers;  // id, name
-  for (int i = 0; i < kFullShopCustomers; ++i) {
+  customers.reserve(static_cast<std::size_t>(customerCount));
+  fullShopBatches(*server, customerCount, [&](int i) {
     Customer c;
     c.number = std::to_string(10000 + i);
     c.firstName = fullShopPick(r, kFullShopFirst);
@@ -86,8 +113,8 @@ inline std::string fullShop(const std::string& cacheDir) {
     const Json doc =
         server->createDocument(db, ids::customers, "unique()", c.toEntity().toJson(), {});
     customers.emplace_back(doc.value("$id", ""), c.firstName + " " + c.lastName);
-  }
-  for (int i = 0; i < kFullShopJobs; ++i) {
+  });
+  fullShopBatches(*server, jobs, [&](int i) {
     Job j;
     j.number = std::to_string(100000 + i);
     const auto& customer = customers[r() % customers.size()];
@@ -103,8 +130,9 @@ inline std::string fullShop(const std::string& cacheDir) {
     j.archived = r() % 4 == 0;
     j.historie = std::vector<JobHistorie>{};
     server->createDocument(db, ids::jobs, "unique()", j.toEntity().toJson(), {});
-  }
+  });
   server.reset();
+  std::cerr << "Shop erzeugt in " << clock.elapsed() / 1000 << " s\n";
   QFile ready(QString::fromStdString(kFolder + "/ready"));
   if (!ready.open(QIODevice::WriteOnly)) throw std::runtime_error("ready-Datei nicht schreibbar");
   return kFolder;

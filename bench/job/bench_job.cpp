@@ -17,16 +17,17 @@
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
+#include "../common/bench_size.h"
 #include "../common/working_copy.h"
 
 using namespace korvanto;
 
 namespace {
 
-constexpr int kJobs = 100'000;
+const int kJobs = bench::benchJobs();
 constexpr int kProducts = 100;
 constexpr int kUnitsPerProduct = 40;  // free part units, one booked per created job
-const std::string kFolder = std::string(KORVANTO_BENCH_CACHE) + "/v3";
+const std::string kFolder = bench::benchShopFolder(KORVANTO_BENCH_CACHE, "v4");
 const char* kDb = "benchShop";
 const char* kTeam = "benchTeam";
 
@@ -102,22 +103,26 @@ Shop& shop() {
         faults.push_back(Error::fromEntity(ErrorEntity::fromJson(
             server->createDocument(kDb, ids::faults, "unique()", e.toEntity().toJson(), {}))));
       }
-      for (int i = 0; i < kJobs; ++i) {
-        Job j;
-        j.number = std::to_string(100000 + i);
-        j.customer = pick(r, firstNames) + " " + pick(r, lastNames);
-        const auto st = r() % 5;
-        j.statusId = statusIds[st];
-        j.statusName = statusNames[st];
-        j.manufacturer = pick(r, makers);
-        j.modell = pick(r, models);
-        j.imei = std::to_string(350000000000000ULL + r());
-        j.storage = "Fach " + std::to_string(r() % 300);
-        j.error = {faults[r() % 4], faults[r() % 4]};
-        j.archived = r() % 4 == 0;
-        j.historie = std::vector<JobHistorie>{};
-        server->createDocument(kDb, ids::jobs, "unique()", j.toEntity().toJson(), {});
-      }
+      if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) bench::benchKeepFreedMemory();
+      for (int from = 0; from < kJobs; from += bench::kBenchBatch)
+        server->bulkLoad([&] {
+          for (int i = from; i < std::min(kJobs, from + bench::kBenchBatch); ++i) {
+            Job j;
+            j.number = std::to_string(100000 + i);
+            j.customer = pick(r, firstNames) + " " + pick(r, lastNames);
+            const auto st = r() % 5;
+            j.statusId = statusIds[st];
+            j.statusName = statusNames[st];
+            j.manufacturer = pick(r, makers);
+            j.modell = pick(r, models);
+            j.imei = std::to_string(350000000000000ULL + r());
+            j.storage = "Fach " + std::to_string(r() % 300);
+            j.error = {faults[r() % 4], faults[r() % 4]};
+            j.archived = r() % 4 == 0;
+            j.historie = std::vector<JobHistorie>{};
+            server->createDocument(kDb, ids::jobs, "unique()", j.toEntity().toJson(), {});
+          }
+        });
       StoragePlaceEntity place;
       place.name = "Fach 1";
       server->createDocument(kDb, ids::storagePlaces, "unique()", place.toJson(), {});

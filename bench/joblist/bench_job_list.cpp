@@ -10,6 +10,8 @@
 
 #include "app/repositories.h"
 #include "components/data_table.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
+#include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/jobs/screens/jobs_screen.h"
 #include "functions/server_functions.h"
 #include "platform/backend/embedded/embedded_backend.h"
@@ -227,6 +229,66 @@ void TypingAWord(benchmark::State& state) {
   }
 }
 BENCHMARK(TypingAWord)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The resident set of the process (VmRSS) and its peak (VmHWM) in MB, from /proc.
+std::pair<double, double> residentMemory() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  double rss = 0, peak = 0;
+  if (!status.open(QIODevice::ReadOnly)) return {rss, peak};
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2) continue;
+    if (parts[0] == "VmRSS:") rss = parts[1].toDouble() / 1024;
+    if (parts[0] == "VmHWM:") peak = parts[1].toDouble() / 1024;
+  }
+  return {rss, peak};
+}
+
+// The memory of the program at work: the job list open, one letter searched, two words
+// searched, a job opened in the editor. Run it alone (--benchmark_filter=ResidentMemory)
+// so that no other benchmark's memory is counted.
+void ResidentMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    OpenList list = openList();
+    listShows(*list.screen, std::nullopt);
+    state.counters["list_MB"] = residentMemory().first;
+    QLineEdit* search = list.screen->frame()->searchField();
+    for (const char* text : {"S", "Müller Apple"}) {
+      search->setText(QString::fromUtf8(text));
+      Q_EMIT search->textEdited(QString::fromUtf8(text));
+      if (!listShows(*list.screen, std::string(text))) state.SkipWithError("Suche nicht geladen");
+      state.counters[text[1] ? "words_MB" : "letter_MB"] = residentMemory().first;
+    }
+    auto& shop = listShop();
+    const auto jobs = shop.repositories.jobs->queryJobs("", false, {}).items;
+    if (jobs.empty()) {
+      state.SkipWithError("keine Aufträge");
+      return;
+    }
+    MyUser user;
+    user.id = shop.client->getAccount().at("$id").get<std::string>();
+    user.admin = true;
+    Store store;
+    store.id = StoreContext::storeId();
+    auto bloc = std::make_shared<AddJobBloc>(
+        AddJobArgs{.user = user, .jobId = jobs.front().id, .store = store},
+        makeAddJobRepositories(shop.client, {}));
+    auto* editor = new AddJobScreen({.bloc = bloc, .store = store, .user = user}, true);
+    bloc->add(LoadData{});
+    QElapsedTimer limit;
+    limit.start();
+    while (!(editor->shownState().job && editor->shownState().status != AddJobStatus::loading) &&
+           limit.elapsed() < 30000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const auto [rss, peak] = residentMemory();
+    state.counters["editor_MB"] = rss;
+    state.counters["peak_MB"] = peak;
+    delete editor;
+    bloc->close();
+    bloc->waitUntilIdle();
+  }
+}
+BENCHMARK(ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "components/icons_more.h"
 
@@ -379,10 +382,18 @@ QIcon makeLineIcon(const QPainterPath& stroke, const QColor& colour, const QPain
 
 }  // namespace
 
+// Each icon is drawn once per colour: lists ask for the same few icons on every row and
+// every opening, and drawing them was most of a list's opening time.
 QIcon makeIcon(Icon icon, const QColor& colour) {
+  static std::mutex drawnMutex;
+  static std::map<std::pair<int, QRgb>, QIcon> drawn;
+  const std::pair<int, QRgb> key{static_cast<int>(icon), colour.rgba()};
+  std::lock_guard lock(drawnMutex);
+  if (auto it = drawn.find(key); it != drawn.end()) return it->second;
   QPainterPath fill;
   const QPainterPath stroke = iconPath(icon, &fill);
-  return makeLineIcon(stroke, colour, fill);
+  if (drawn.size() >= 1024) drawn.clear();  // colours picked freely must not pile up
+  return drawn[key] = makeLineIcon(stroke, colour, fill);
 }
 
 }  // namespace korvanto

@@ -65,11 +65,22 @@ Json appVersionDocument() {
 
 namespace {
 
+// The collection's indexes in the folder, made now instead of at a screen's first read.
+void provisioningIndexes(backend::EmbeddedBackend& server, const std::string& db,
+                         const schema::Collection& c) {
+  std::vector<std::string> attributes;
+  for (const auto& index : c.indexes)
+    if (index.type != "fulltext")
+      attributes.insert(attributes.end(), index.attributes.begin(), index.attributes.end());
+  if (!attributes.empty()) server.prepareIndexes(db, c.id, attributes);
+}
+
 void provisioningDatabase(backend::EmbeddedBackend& server, const schema::Database& database) {
   server.createDatabase(database.id, database.name, "");
   for (const auto& c : database.collections) {
     server.createCollection(database.id, c.id, c.name, c.permissions);
     server.setCollectionAttributes(database.id, c.id, c.attributes);
+    provisioningIndexes(server, database.id, c);
   }
 }
 
@@ -148,12 +159,13 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
     for (const auto& c : schema::shopCollections()) {
       server.createCollection(shopDb, c.id, c.name);
       server.setCollectionAttributes(shopDb, c.id, c.attributes);
+      provisioningIndexes(server, shopDb, c);
     }
     server.setStrictSchema(kStrictSchema);
     installMissingTemplates(server);
-    const Json store = server.createDocument(ids::globalDatabase, ids::stores, "unique()",
-                                             storeDocument(setup, teamId, shopDb),
-                                             storePermissions(teamId));
+    const Json store =
+        server.createDocument(ids::globalDatabase, ids::stores, "unique()",
+                              storeDocument(setup, teamId, shopDb), storePermissions(teamId));
     // Statuses, handling types and tax rates: a new shop takes in its first job at once.
     seedMissingDefaults(
         store.value("$id", std::string()), [](const std::string&) { return true; },
@@ -179,6 +191,7 @@ void describeCollections(backend::EmbeddedBackend& server) {
         try {
           if (server.collectionAttributes(db, c->id) != c->attributes)
             server.setCollectionAttributes(db, c->id, c->attributes);
+          provisioningIndexes(server, db, *c);  // a shop of an older version gets them once
         } catch (const backend::BackendException& e) {
           if (e.code() != 404) throw;  // a collection this folder does not have
         }

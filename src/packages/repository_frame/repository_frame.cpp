@@ -16,8 +16,10 @@ std::vector<Json> listAllDocuments(const backend::Databases& db, const std::stri
                                    const std::vector<std::string>& orderAndFilters, StopRule rule) {
   std::vector<Json> all;
   for (;;) {
-    std::vector<std::string> queries{Query::limit(kFullListPage),
-                                     Query::offset(static_cast<long long>(all.size()))};
+    // each page goes on after the last one read (keyset): a read by offset would walk
+    // every row before the page again, which makes a full read quadratic
+    std::vector<std::string> queries{Query::limit(kFullListPage)};
+    if (!all.empty()) queries.push_back(Query::cursorAfter(all.back().value("$id", "")));
     queries.insert(queries.end(), orderAndFilters.begin(), orderAndFilters.end());
     auto page = db.listDocuments(databaseId, collectionId, queries);
     for (auto& d : page.documents) all.push_back(std::move(d));

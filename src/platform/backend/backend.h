@@ -131,6 +131,9 @@ std::shared_ptr<BackendClient> guestClient();
 namespace Query {
 std::string limit(long long n);
 std::string offset(long long n);
+// The page after / before the document with this id, in the read's order (keyset paging).
+std::string cursorAfter(const std::string& documentId);
+std::string cursorBefore(const std::string& documentId);
 std::string orderAsc(const std::string& attribute);
 std::string orderDesc(const std::string& attribute);
 std::string equal(const std::string& attribute, const Json& value);  // a list = any of

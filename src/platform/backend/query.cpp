@@ -99,6 +99,12 @@ std::string limit(long long n) {
 std::string offset(long long n) {
   return make("offset", std::nullopt, Json::array({n}));
 }
+std::string cursorAfter(const std::string& id) {
+  return make("cursorAfter", std::nullopt, Json::array({id}));
+}
+std::string cursorBefore(const std::string& id) {
+  return make("cursorBefore", std::nullopt, Json::array({id}));
+}
 std::string orderAsc(const std::string& a) {
   return make("orderAsc", a, std::nullopt);
 }

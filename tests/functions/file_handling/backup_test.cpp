@@ -100,11 +100,14 @@ TEST_F(BackupTest, FullReadsEndAtAShortPage) {
   for (int i = 0; i < 100; ++i)
     seed(shopDb, ids::conditions, {{"index", i}, {"name", "Z" + std::to_string(i)}});
   auto recording = std::make_shared<RecordingClient>(user);
-  EXPECT_EQ(repository(recording).downloadAllDocumentsFromCollection(ids::conditions).size(), 100u);
+  const auto all = repository(recording).downloadAllDocumentsFromCollection(ids::conditions);
+  ASSERT_EQ(all.size(), 100u);
   auto calls = recording->lists(ids::conditions);
   ASSERT_EQ(calls.size(), 2u);
+  // the next page goes on after the last document read
   EXPECT_EQ(calls[1].queries,
-            (std::vector<std::string>{backend::Query::limit(100), backend::Query::offset(100)}));
+            (std::vector<std::string>{backend::Query::limit(100),
+                                      backend::Query::cursorAfter(all.back().value("$id", ""))}));
 }
 
 TEST_F(BackupTest, ABackupRestoredIntoAnotherShopGivesEqualDocuments) {
@@ -245,12 +248,12 @@ namespace {
 
 TEST_F(BackupTest, ImportedNumbersRaiseTheCountersAndNeverLowerThem) {
   auto repo = repository();
-  const std::vector<std::string> headers{"Nr",    "Anrede", "Titel", "Vorname",  "Nachname",
-                                         "Firma", "Straße", "PLZ",   "Ort",      "Email",
+  const std::vector<std::string> headers{"Nr",    "Anrede",  "Titel",       "Vorname",  "Nachname",
+                                         "Firma", "Straße",  "PLZ",         "Ort",      "Email",
                                          "Mobil", "Telefon", "Mitarbeiter", "Kategorie"};
   auto row = [](const char* number, const char* category) {
-    return CsvDataRow{number, "Herr", "", "Max", "Muster", "", "Weg 1", "10115", "Berlin",
-                      "",     "",     "", "",    category};
+    return CsvDataRow{number,  "Herr",   "", "Max", "Muster", "", "Weg 1",
+                      "10115", "Berlin", "", "",    "",       "", category};
   };
   repo.uploadCsvFile("customers", customerCsvFields(), headers,
                      {row("23050", "Kunde"), row("23007", "Kunde"), row("70009", "Lieferant")},

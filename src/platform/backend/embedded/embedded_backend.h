@@ -66,6 +66,10 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   void createAttribute(const std::string& databaseId, const std::string& id,
                        const Attribute& attribute);
   std::vector<Attribute> collectionAttributes(const std::string& databaseId, const std::string& id);
+  // Makes the indexes (and the kept totals) of these attributes now, at provisioning or at
+  // the start of a program of a newer version, rather than at a screen's first read.
+  void prepareIndexes(const std::string& databaseId, const std::string& id,
+                      const std::vector<std::string>& attributes);
   // Strict mode, kept in the folder: every document written to a collection with attributes
   // is checked against them as a server checks it (unknown key, type, size, list, allowed
   // values, bounds, required), with the server's codes and messages. Provisioning turns it
@@ -83,6 +87,9 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // Runs work as exclusive() does and then undoes all of it, for what a series of writes
   // would make of the documents without keeping it (staged writes of a server transaction).
   void trial(const std::function<void()>& work);
+  // Like exclusive, for loading many documents at once (a generated shop): its writes keep
+  // no realtime events, so no program is told of them one by one.
+  void bulkLoad(const std::function<void()>& work);
 
   // ---- BackendClient ----
   DocumentList listDocuments(const std::string& databaseId, const std::string& collectionId,

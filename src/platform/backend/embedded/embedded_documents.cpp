@@ -187,7 +187,19 @@ bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool may
   // another process may have made it
   Statement have(conn->handle(), "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
   have.bind(1, prefix + attr);
-  if (!have.step()) {
+  if (have.step()) {
+    have.reset();
+    // an index made before the totals were kept gets them once
+    Statement counted(conn->handle(), "SELECT 1 FROM counted_attrs WHERE ckey = ? AND attr = ?");
+    counted.bindAll({ckey, attr});
+    const bool isCounted = counted.step();
+    counted.reset();
+    if (!isCounted && mayCreate) {
+      sql::Transaction tx(*conn);
+      startValueCounts(ckey, attr);
+      tx.commit();
+    }
+  } else {
     if (!mayCreate) return false;
     // every index slows each write of the collection for good: a bounded number of them
     Statement made(conn->handle(),
@@ -202,9 +214,12 @@ bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool may
     have.reset();
     if (indexes >= kIndexesPerCollection) return false;
     // ckey leads so that the collection test is read from the index while paging
+    sql::Transaction tx(*conn);
     conn->exec("CREATE INDEX IF NOT EXISTS " + indexName(ckey, attr) +
                " ON docs(ckey, json_extract(data, '$.\"" + attr +
                "\"') COLLATE KVNOCASE, seq) WHERE ckey = " + key);
+    startValueCounts(ckey, attr);
+    tx.commit();
   }
   knownIndexes.insert({ckey, attr});
   return true;
@@ -213,6 +228,153 @@ bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool may
 void EmbeddedCore::countDocuments(long long ckey, int delta) {
   Statement st(conn->handle(), "UPDATE collections SET documents = documents + ? WHERE ckey = ?");
   st.bindAll({static_cast<long long>(delta), ckey}).run();
+}
+
+namespace {
+// The key under which a stored value is counted, so that two values have the same key
+// exactly when an equality filter finds the one with the other: numbers by value (1 and
+// 1.0 alike), texts folded, a missing value as null. "x" for what no key stands for
+// exactly (lists, maps, numbers beyond 2^53): a read over such an attribute counts anew.
+constexpr double kExactDoubles = 9007199254740992.0;  // 2^53
+std::string numberCountKey(double v) {
+  if (!std::isfinite(v) || std::fabs(v) >= kExactDoubles) return "x";
+  if (std::trunc(v) == v) return "i:" + std::to_string(static_cast<long long>(v));
+  return "r:" + num::shortest(v);
+}
+std::string storedCountKey(const Json* data, const std::string& attr) {
+  if (!data) return {};
+  auto it = data->find(attr);
+  if (it == data->end() || it->is_null()) return "n";
+  if (it->is_boolean()) return it->get<bool>() ? "i:1" : "i:0";
+  if (it->is_number_unsigned() && it->get<unsigned long long>() > LLONG_MAX) return "x";
+  if (it->is_number_integer()) return "i:" + std::to_string(it->get<long long>());
+  if (it->is_number()) return numberCountKey(it->get<double>());
+  if (it->is_string()) return "t:" + sql::fold(it->get_ref<const std::string&>());
+  return "x";
+}
+std::optional<std::string> queryCountKey(const Value& v) {
+  if (std::holds_alternative<std::nullptr_t>(v)) return "n";
+  if (auto n = std::get_if<long long>(&v)) return "i:" + std::to_string(*n);
+  if (auto d = std::get_if<double>(&v)) {
+    std::string key = numberCountKey(*d);
+    if (key == "x") return std::nullopt;
+    return key;
+  }
+  return "t:" + sql::fold(std::get<std::string>(v));
+}
+}  // namespace
+
+EmbeddedCore::CountedValues EmbeddedCore::countedValues(long long ckey, const Json* data) {
+  CountedValues out;
+  Statement st(conn->handle(), "SELECT attr FROM counted_attrs WHERE ckey = ?");
+  st.bind(1, ckey);
+  while (st.step()) out.attrs.push_back(st.text(0));
+  if (data)
+    for (const auto& attr : out.attrs) out.keys.push_back(storedCountKey(data, attr));
+  return out;
+}
+
+void EmbeddedCore::moveValueCounts(long long ckey, const CountedValues& before, const Json* after) {
+  if (before.attrs.empty()) return;
+  Statement down(conn->handle(),
+                 "UPDATE value_counts SET n = n - 1 WHERE ckey = ? AND attr = ? AND value = ?");
+  Statement up(conn->handle(),
+               "INSERT INTO value_counts(ckey, attr, value, n) VALUES (?, ?, ?, 1) "
+               "ON CONFLICT(ckey, attr, value) DO UPDATE SET n = n + 1");
+  for (std::size_t i = 0; i < before.attrs.size(); ++i) {
+    const std::string& attr = before.attrs[i];
+    const std::string was = before.keys.empty() ? std::string() : before.keys[i];
+    const std::string now = storedCountKey(after, attr);
+    if (was == now) continue;
+    if (!was.empty()) {
+      down.bindAll({ckey, attr, was}).run();
+      down.reset();
+    }
+    if (!now.empty()) {
+      up.bindAll({ckey, attr, now}).run();
+      up.reset();
+    }
+  }
+}
+
+void EmbeddedCore::startValueCounts(long long ckey, const std::string& attr) {
+  Statement mark(conn->handle(), "INSERT OR IGNORE INTO counted_attrs(ckey, attr) VALUES (?, ?)");
+  mark.bindAll({ckey, attr}).run();
+  if (conn->changes() == 0) return;  // another process started them
+  std::map<std::string, long long> totals;
+  Statement st(conn->handle(), "SELECT json_extract(data, '$.\"" + attr +
+                                   "\"'), json_type(data, '$.\"" + attr +
+                                   "\"') FROM docs WHERE ckey = ?");
+  st.bind(1, ckey);
+  while (st.step()) {
+    const std::string type = st.isNull(1) ? "null" : st.text(1);
+    std::string key;
+    if (type == "null")
+      key = "n";
+    else if (type == "true")
+      key = "i:1";
+    else if (type == "false")
+      key = "i:0";
+    else if (type == "integer")
+      key = "i:" + std::to_string(st.integer(0));
+    else if (type == "real")
+      key = numberCountKey(st.real(0));
+    else if (type == "text")
+      key = "t:" + sql::fold(st.text(0));
+    else
+      key = "x";
+    ++totals[key];
+  }
+  st.reset();
+  Statement put(conn->handle(),
+                "INSERT OR REPLACE INTO value_counts(ckey, attr, value, n) VALUES (?, ?, ?, ?)");
+  for (const auto& [key, n] : totals) {
+    put.bindAll({ckey, attr, key, n}).run();
+    put.reset();
+  }
+}
+
+bool EmbeddedCore::noneMissing(long long ckey, const std::string& attr) {
+  Statement counted(conn->handle(), "SELECT 1 FROM counted_attrs WHERE ckey = ? AND attr = ?");
+  counted.bindAll({ckey, attr});
+  if (!counted.step()) return false;
+  Statement n(conn->handle(),
+              "SELECT n FROM value_counts WHERE ckey = ? AND attr = ? AND value = 'n'");
+  n.bindAll({ckey, attr});
+  return !n.step() || n.integer(0) == 0;
+}
+
+std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const CompiledQuery& q) {
+  const long long all = documentsIn(ckey);
+  std::optional<long long> narrowed;
+  Statement counted(conn->handle(), "SELECT 1 FROM counted_attrs WHERE ckey = ? AND attr = ?");
+  Statement n(conn->handle(),
+              "SELECT n FROM value_counts WHERE ckey = ? AND attr = ? AND value = ?");
+  for (const auto& j : q.conjuncts) {
+    if (j.kind != Conjunct::Kind::Index) return std::nullopt;
+    counted.bindAll({ckey, j.attribute});
+    const bool isCounted = counted.step();
+    counted.reset();
+    if (!isCounted) return std::nullopt;
+    std::set<std::string> keys{"x"};  // none of those may be stored
+    long long sum = 0;
+    for (const auto& v : j.values) {
+      auto key = queryCountKey(v);
+      if (!key) return std::nullopt;
+      keys.insert(*key);
+    }
+    for (const auto& key : keys) {
+      n.bindAll({ckey, j.attribute, key});
+      const long long found = n.step() ? n.integer(0) : 0;
+      n.reset();
+      if (key == "x" && found > 0) return std::nullopt;
+      sum += found;
+    }
+    if (sum == all) continue;  // matches every document: no narrowing
+    if (narrowed) return std::nullopt;
+    narrowed = sum;
+  }
+  return narrowed.value_or(all);
 }
 
 long long EmbeddedCore::documentsIn(long long ckey) {
@@ -555,6 +717,15 @@ void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std:
   st.bindAll({Json(checkedPermissions(w, permissions)).dump(), c.ckey}).run();
 }
 
+void EmbeddedBackend::prepareIndexes(const std::string& db, const std::string& id,
+                                     const std::vector<std::string>& attributes) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Collection c = core_->collection(db, id);
+  for (const auto& a : attributes)
+    if (!isSystemAttribute(a)) core_->ensureIndex(c.ckey, a, true);
+}
+
 bool EmbeddedBackend::databaseExists(const std::string& id) {
   std::lock_guard lock(core_->mutex);
   return databaseExistsLocked(id);
@@ -583,6 +754,16 @@ void EmbeddedBackend::exclusive(const std::function<void()>& work) {
     core_->forgetUncommitted();
     throw;
   }
+}
+
+void EmbeddedBackend::bulkLoad(const std::function<void()>& work) {
+  std::lock_guard lock(core_->mutex);
+  struct Quiet {
+    EmbeddedCore& core;
+    explicit Quiet(EmbeddedCore& c) : core(c) { core.quietEvents = true; }
+    ~Quiet() { core.quietEvents = false; }
+  } quiet(*core_);
+  exclusive(work);
 }
 
 bool EmbeddedBackend::databaseExistsLocked(const std::string& id) {
@@ -627,6 +808,9 @@ struct MatchSearch {
   const CompiledQuery& q;
   const std::string& rights;
   const std::vector<Value>& rightsArgs;
+  // keyset paging: the condition of the rows beyond the cursor (" AND …")
+  const std::string* cursorWhere = nullptr;
+  const std::vector<Value>* cursorArgs = nullptr;
 
   std::vector<long long> words(const Conjunct& j) {
     std::vector<long long> out;
@@ -649,6 +833,81 @@ struct MatchSearch {
         out.push_back(row >> kTextShift);
     }
     sortUnique(out);
+    return out;
+  }
+
+  // Of several words, the one with the fewest matches when one has few (its documents
+  // in found): each word's rows are read from the index up to a few first; only when none
+  // ends there are they read on to the end (into read, by word), each row once.
+  static constexpr std::size_t kFewTextRows = 4'000;
+  const Conjunct* rarestWord(std::vector<long long>& found,
+                             std::map<const Conjunct*, std::vector<long long>>& read) {
+    struct WordRows {
+      const Conjunct* word;
+      std::unique_ptr<Statement> st;
+      std::vector<long long> seqs;
+      std::size_t rows = 0;
+      bool done = false;
+    };
+    std::vector<WordRows> words;
+    for (const auto& j : q.conjuncts)
+      if (j.kind == Conjunct::Kind::Text && !j.shortNeedle && !j.textIds.empty())
+        words.push_back({&j, nullptr, {}, 0, false});
+    int all = 0;
+    for (const auto& j : q.conjuncts) all += j.kind == Conjunct::Kind::Text;
+    if (all < 2 || words.empty()) return nullptr;
+    const long long mask = (1LL << kTextShift) - 1;
+    auto readOn = [&](WordRows& w, std::size_t upTo) {
+      while (w.rows < upTo) {
+        if (!w.st->step()) {
+          w.done = true;
+          return;
+        }
+        ++w.rows;
+        const long long row = w.st->integer(0);
+        if (std::find(w.word->textIds.begin(), w.word->textIds.end(), row & mask) !=
+            w.word->textIds.end())
+          w.seqs.push_back(row >> kTextShift);
+      }
+    };
+    WordRows* best = nullptr;
+    for (auto& w : words) {
+      w.st = std::make_unique<Statement>(conn.handle(),
+                                         "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
+      w.st->bind(1, matchPhrase(w.word->needle));
+      readOn(w, kFewTextRows + 1);
+      if (w.done && (!best || w.rows < best->rows)) best = &w;
+    }
+    if (best) {
+      sortUnique(best->seqs);
+      found = std::move(best->seqs);
+      return best->word;
+    }
+    for (auto& w : words) {
+      readOn(w, SIZE_MAX);
+      sortUnique(w.seqs);
+      read[w.word] = std::move(w.seqs);
+    }
+    return nullptr;
+  }
+
+  // The candidates whose texts of the word's attributes hold the word: the same test the
+  // index makes (the texts are kept folded), on the candidates' own rows of the index.
+  std::vector<long long> withWord(const std::vector<long long>& candidates, const Conjunct& j) {
+    std::vector<long long> out;
+    Statement rows(conn.handle(),
+                   "SELECT id, c0 FROM docs_search_content WHERE id >= ? AND id < ?");
+    const long long mask = (1LL << kTextShift) - 1;
+    for (long long seq : candidates) {
+      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+      bool hit = false;
+      while (!hit && rows.step())
+        hit = std::find(j.textIds.begin(), j.textIds.end(), rows.integer(0) & mask) !=
+                  j.textIds.end() &&
+              rows.text(1).find(j.needle) != std::string::npos;
+      rows.reset();
+      if (hit) out.push_back(seq);
+    }
     return out;
   }
 
@@ -683,9 +942,19 @@ struct MatchSearch {
     std::vector<long long> matches;
     bool first = true, inCollection = false;
     std::vector<const Conjunct*> rowFilters;
+    std::map<const Conjunct*, std::vector<long long>> read;
+    const Conjunct* rarest = rarestWord(matches, read);
+    if (rarest) {
+      // the other words are looked for in the few candidates' own texts
+      first = false;
+      for (const auto& j : q.conjuncts)
+        if (j.kind == Conjunct::Kind::Text && &j != rarest && !matches.empty())
+          matches = withWord(matches, j);
+    }
     for (const auto& j : q.conjuncts) {
-      if (j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
-      auto found = words(j);
+      if (rarest || j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
+      auto it = read.find(&j);
+      auto found = it != read.end() ? std::move(it->second) : words(j);
       matches = first ? std::move(found) : intersection(matches, found);
       first = false;
     }
@@ -730,7 +999,20 @@ struct MatchSearch {
       matches = std::move(kept);
     }
     out.total = static_cast<long long>(matches.size());
-    if (out.total <= q.offset || q.limit == 0) return;
+    if (cursorWhere && !cursorWhere->empty()) {
+      // the total counts every match; the page only those beyond the cursor
+      Statement st(conn.handle(),
+                   "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value WHERE 1" +
+                       *cursorWhere);
+      std::vector<Value> args{seqList(matches)};
+      args.insert(args.end(), cursorArgs->begin(), cursorArgs->end());
+      st.bindAll(args);
+      std::vector<long long> beyond;
+      while (st.step()) beyond.push_back(st.integer(0));
+      sortUnique(beyond);
+      matches = std::move(beyond);
+    }
+    if (static_cast<long long>(matches.size()) <= q.offset || q.limit == 0) return;
     Statement one(conn.handle(),
                   "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
     for (long long seq : page(matches, all)) {
@@ -745,6 +1027,18 @@ struct MatchSearch {
     const auto total = static_cast<long long>(matches.size());
     const long long wanted = std::min(q.offset + q.limit, total);
     std::vector<long long> ordered;
+    if (q.cursor && q.cursorBefore) {
+      // the page just before the cursor: the last ones of the matches left
+      Statement sorted(conn.handle(),
+                       "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
+                       "ORDER BY " +
+                           q.orderByMatches);
+      sorted.bind(1, seqList(matches));
+      while (sorted.step()) ordered.push_back(sorted.integer(0));
+      const long long to = total - q.offset, from = std::max(0LL, to - q.limit);
+      return {ordered.begin() + static_cast<std::ptrdiff_t>(from),
+              ordered.begin() + static_cast<std::ptrdiff_t>(to)};
+    }
     if (q.orderBy == "d.seq ASC") {
       ordered = matches;
     } else if (!q.leadingOrder.empty() && wanted * all / total <= 16 * total) {
@@ -773,6 +1067,48 @@ struct MatchSearch {
 };
 }  // namespace
 
+namespace {
+// How the rows of one page are read: beyond the cursor, or from the nearer end of the
+// order (a page in the back half is counted from the end, so the last page is as quick
+// as the first).
+struct PageRead {
+  std::string where;  // " AND …" beyond the cursor
+  std::vector<Value> args;
+  std::string order;
+  long long offset = 0, limit = 0;
+  bool reversed = false;  // the rows come last first
+};
+PageRead pageRead(const CompiledQuery& q, long long total, const std::string& cursorWhere,
+                  const std::vector<Value>& cursorArgs) {
+  PageRead p{cursorWhere, cursorArgs, q.orderBy, q.offset, q.limit, false};
+  if (q.cursor) {
+    if (q.cursorBefore) {
+      p.order = reversedOrder(q);
+      p.reversed = true;
+    }
+  } else if (q.offset > total / 2 && q.offset < total) {
+    p.order = reversedOrder(q);
+    p.reversed = true;
+    p.limit = std::min(q.limit, total - q.offset);
+    p.offset = total - q.offset - p.limit;
+  }
+  return p;
+}
+void readPage(EmbeddedCore& core, sql::Connection& conn, const Collection& c,
+              const CompiledQuery& q, const std::string& head, std::vector<Value> args,
+              const PageRead& p, DocumentList& out) {
+  Statement page(conn.handle(), head + p.where + " ORDER BY " + p.order + " LIMIT ? OFFSET ?");
+  args.insert(args.end(), p.args.begin(), p.args.end());
+  args.push_back(p.limit);
+  args.push_back(p.offset);
+  page.bindAll(args);
+  const auto first = out.documents.size();
+  while (page.step()) out.documents.push_back(core.documentJson(page, c, q.select));
+  if (p.reversed)
+    std::reverse(out.documents.begin() + static_cast<std::ptrdiff_t>(first), out.documents.end());
+}
+}  // namespace
+
 DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::string& coll,
                                             const std::vector<std::string>& queries) {
   KV_WHO;
@@ -799,6 +1135,36 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     }
     rights += "))";
   }
+  // keyset paging: the cursor's place in the order
+  std::string cursorWhere;
+  std::vector<Value> cursorArgs;
+  bool seeks = false;  // a bound on the leading order term lets the read seek in its index
+  if (q.cursor) {
+    Statement at(conn.handle(),
+                 "SELECT " + orderKeyColumns(q) + " FROM docs d WHERE d.ckey = ? AND d.id = ?");
+    at.bindAll({c.ckey, *q.cursor});
+    if (!at.step())
+      throw BackendException(400, "general_cursor_not_found",
+                             "Document '" + *q.cursor + "' for the 'cursor' value not found.");
+    std::vector<Value> place;
+    for (std::size_t i = 0; i <= q.orderTerms.size(); ++i)
+      place.push_back(at.value(static_cast<int>(i)));
+    at.reset();
+    cursorWhere = " AND " + cursorCondition(q, place, q.cursorBefore, cursorArgs);
+    if (!q.leadingOrder.empty() && !std::holds_alternative<std::nullptr_t>(place[0])) {
+      const std::string& x = q.orderTerms[0].expression;
+      // beyond the cursor in the direction of larger values nothing is missing; towards
+      // smaller ones the missing values (sorted first) come too, unless there are none
+      if (q.orderTerms[0].descending == q.cursorBefore) {
+        cursorWhere += " AND " + x + " >= ? COLLATE KVNOCASE";
+        seeks = true;
+      } else if (core_->noneMissing(c.ckey, q.leadingOrder)) {
+        cursorWhere += " AND " + x + " <= ? COLLATE KVNOCASE";
+        seeks = true;
+      }
+      if (seeks) cursorArgs.push_back(place[0]);
+    }
+  }
   DocumentList out;
   if (q.textSearch && std::any_of(q.conjuncts.begin(), q.conjuncts.end(),
                                   [](const auto& j) { return j.kind == Conjunct::Kind::Text; })) {
@@ -806,7 +1172,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
       for (const auto& j : q.conjuncts)
         if (j.kind == Conjunct::Kind::Text && j.shortNeedle)
           core_->noteShortSearch(c.ckey, j.textIds);
-    MatchSearch{*core_, conn, c, q, rights, rightsArgs}.run(out);
+    MatchSearch{*core_, conn, c, q, rights, rightsArgs, &cursorWhere, &cursorArgs}.run(out);
     return out;
   }
   if (mayIndex) core_->readTextColumnsAhead(c.ckey);
@@ -818,11 +1184,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   if (q.where == "1" && g == Grant::Full) {
     // no filter: the count is kept with the collection, the page comes from the order index
     out.total = core_->documentsIn(c.ckey);
-    Statement page(conn.handle(), columns + where + " ORDER BY " + q.orderBy + " LIMIT ? OFFSET ?");
-    args.push_back(q.limit);
-    args.push_back(q.offset);
-    page.bindAll(args);
-    while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+    readPage(*core_, conn, c, q, columns + where, args,
+             pageRead(q, out.total, cursorWhere, cursorArgs), out);
     return out;
   }
   if (!q.textSearch && !q.leadingOrder.empty()) {
@@ -839,6 +1202,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     }
     if (auto known = core_->cachedCount(key)) {
       out.total = *known;
+    } else if (auto counted = rights.empty() ? core_->countedTotal(c.ckey, q) : std::nullopt) {
+      out.total = *counted;
     } else if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
       out.total = static_cast<long long>(matches->size());
       core_->keepCount(key, out.total);
@@ -850,18 +1215,16 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
       core_->keepCount(key, out.total);
     }
     if (out.total <= q.offset || q.limit == 0) return out;
+    const PageRead p = pageRead(q, out.total, cursorWhere, cursorArgs);
+    // rows read along the order index until the page is full
     const long long walk =
-        (q.offset + q.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
+        (p.offset + p.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
     std::string from = "docs d";
-    if (walk < kOrderWalkLimit)
+    if (q.cursor ? seeks : walk < kOrderWalkLimit)
       from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
-    Statement page(conn.handle(), "SELECT d.id, d.created, d.updated, d.perms, d.data FROM " +
-                                      from + " WHERE " + where + " ORDER BY " + q.orderBy +
-                                      " LIMIT ? OFFSET ?");
-    args.push_back(q.limit);
-    args.push_back(q.offset);
-    page.bindAll(args);
-    while (page.step()) out.documents.push_back(core_->documentJson(page, c, q.select));
+    readPage(*core_, conn, c, q,
+             "SELECT d.id, d.created, d.updated, d.perms, d.data FROM " + from + " WHERE " + where,
+             args, p, out);
     return out;
   }
   // filters are evaluated once: all matches in order, then the page is read by key
@@ -873,6 +1236,11 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     while (st.step()) matches.push_back(st.integer(0));
   }
   out.total = static_cast<long long>(matches.size());
+  if (q.cursor) {
+    readPage(*core_, conn, c, q, columns + where, args,
+             pageRead(q, out.total, cursorWhere, cursorArgs), out);
+    return out;
+  }
   Statement one(conn.handle(),
                 "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
   for (long long i = q.offset; i < out.total && i < q.offset + q.limit; ++i) {
@@ -973,6 +1341,7 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   st.bindAll({c.ckey, id, created, updated, Json(perms).dump(), clean.dump()}).run();
   Row r{conn.lastInsertId(), id, created, updated, Json(perms), clean};
   core_->countDocuments(c.ckey, 1);
+  core_->moveValueCounts(c.ckey, core_->countedValues(c.ckey, nullptr), &clean);
   core_->writeSearch(r.seq, clean, c.ckey);
   Json doc = rowJson(r, c);
   emitDocument(*core_, c, id, "create", doc);
@@ -982,7 +1351,9 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
 
 namespace {
 Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string& action,
+              const EmbeddedCore::CountedValues& before,
               const std::optional<std::string>& updated = std::nullopt) {
+  core.moveValueCounts(c.ckey, before, &r.data);
   r.updated = updated.value_or(serverTimestamp());
   Statement st(core.conn->handle(),
                "UPDATE docs SET created = ?, updated = ?, perms = ?, data = ? WHERE seq = ?");
@@ -1005,12 +1376,13 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
   core_->checkStructure(c, clean, false);
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
+  const auto before = core_->countedValues(c.ckey, &r->data);
   if (given.created) r->created = *given.created;
   for (auto it = clean.begin(); it != clean.end(); ++it) r->data[it.key()] = it.value();
   if (r->data.size() > kMaxDocumentAttributes)  // several small updates add up too
     invalidStructure("more than " + std::to_string(kMaxDocumentAttributes) + " attributes");
   if (permissions) r->perms = Json(checkedPermissions(w, permissions));
-  Json doc = writeRow(*core_, c, *r, "update", given.updated);
+  Json doc = writeRow(*core_, c, *r, "update", before, given.updated);
   tx.commit();
   return doc;
 }
@@ -1027,6 +1399,7 @@ void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& c
   core_->removeSearch(r->seq);
   core_->noteSecretsGone(r->seq, r->data);
   core_->countDocuments(c.ckey, -1);
+  core_->moveValueCounts(c.ckey, core_->countedValues(c.ckey, &r->data), nullptr);
   emitDocument(*core_, c, id, "delete", rowJson(*r, c));
   tx.commit();
 }
@@ -1054,6 +1427,7 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
   }
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
+  const auto before = core_->countedValues(c.ckey, &r->data);
   Json& cur = r->data[attribute];
   if (!cur.is_null() && !cur.is_number())
     throw BackendException(400, "attribute_type_invalid",
@@ -1083,7 +1457,7 @@ Json EmbeddedBackend::changeAttribute(const std::string& db, const std::string& 
     if (!std::isfinite(next)) outOfRange();
     cur = next;
   }
-  Json doc = writeRow(*core_, c, *r, "update");
+  Json doc = writeRow(*core_, c, *r, "update", before);
   tx.commit();
   return doc;
 }

@@ -139,6 +139,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::vector<std::weak_ptr<EmbeddedSubscription>> subs;
   std::thread dispatcher;
   std::atomic<bool> stopping{false};
+  // Set while a bulk load runs (under the mutex): its writes keep no realtime events.
+  bool quietEvents = false;
   int views =
       0;  // client views over this core (guarded by coresMutex); none left: the dispatcher ends
   void start();
@@ -171,6 +173,23 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::map<std::string, long long> counts;
   std::tuple<long long, long long, std::uint64_t> countsVersion{-1, -1, 0};
   void countDocuments(long long ckey, int delta);
+  // Totals per value of the attributes with an index, kept in the write's own transaction
+  // (value_counts), so that an equality filter's total is read instead of counted. The
+  // counted attributes are read again in every write: another process may have added one.
+  struct CountedValues {
+    std::vector<std::string> attrs;
+    std::vector<std::string> keys;  // per attribute; empty for no document
+  };
+  CountedValues countedValues(long long ckey, const Json* data);
+  void moveValueCounts(long long ckey, const CountedValues& before, const Json* after);
+  // Starts the totals of an attribute from the documents there are (once, in a transaction).
+  void startValueCounts(long long ckey, const std::string& attr);
+  // The total of a read whose filters are all equalities of counted attributes, when at
+  // most one of them leaves documents out; none otherwise.
+  std::optional<long long> countedTotal(long long ckey, const CompiledQuery& q);
+  // Whether every document of the collection has a value of the attribute (known only
+  // where the attribute's values are counted).
+  bool noneMissing(long long ckey, const std::string& attr);
   long long documentsIn(long long ckey);  // the count kept with the collection
   bool isArrayAttr(long long ckey, const std::string& attr);
   std::optional<long long> textAttrId(const std::string& attr, bool create);

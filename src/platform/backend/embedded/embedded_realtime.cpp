@@ -96,6 +96,7 @@ class EmbeddedSubscription : public Subscription {
 void EmbeddedCore::addEvent(const char* kind, const std::string& a, const std::string& b,
                             const std::string& c, const std::string& action,
                             const std::vector<std::string>& roles, const Json& payload) {
+  if (quietEvents) return;
   Statement st(conn->handle(),
                "INSERT INTO events(at, kind, a, b, c, action, roles, payload) VALUES (?, ?, ?, ?, "
                "?, ?, ?, ?)");

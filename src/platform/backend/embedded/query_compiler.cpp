@@ -324,6 +324,52 @@ struct Compiler {
 };
 }  // namespace
 
+std::string reversedOrder(const CompiledQuery& q) {
+  std::string out;
+  for (const auto& t : q.orderTerms)
+    out += t.expression + (t.noCase ? " COLLATE KVNOCASE" : "") +
+           (t.descending ? " ASC, " : " DESC, ");
+  return out + "d.seq DESC";
+}
+
+std::string orderKeyColumns(const CompiledQuery& q) {
+  std::string out;
+  for (const auto& t : q.orderTerms) out += t.expression + ", ";
+  return out + "d.seq";
+}
+
+std::string cursorCondition(const CompiledQuery& q, const std::vector<sql::Value>& values,
+                            bool before, std::vector<sql::Value>& args) {
+  // (k1, k2, …, seq) beyond the cursor's place, term by term: equal on the terms before,
+  // beyond on this one. Null sorts first, as in the order itself.
+  std::string out, equalSoFar;
+  const std::size_t terms = q.orderTerms.size();
+  for (std::size_t i = 0; i <= terms; ++i) {
+    const bool isSeq = i == terms;
+    const std::string x = isSeq ? "d.seq" : q.orderTerms[i].expression;
+    const std::string collate = !isSeq && q.orderTerms[i].noCase ? " COLLATE KVNOCASE" : "";
+    const bool greater = (isSeq ? false : q.orderTerms[i].descending) == before;
+    const sql::Value& v = values[i];
+    const bool null = std::holds_alternative<std::nullptr_t>(v);
+    std::string beyond;
+    std::vector<sql::Value> beyondArgs;
+    if (greater) {
+      beyond = null ? x + " IS NOT NULL" : x + " > ?" + collate;
+    } else {
+      beyond = null ? "0" : "(" + x + " < ?" + collate + " OR " + x + " IS NULL)";
+    }
+    out += (out.empty() ? "(" : " OR (") + equalSoFar + beyond + ")";
+    // the arguments of this alternative: the equal ones before it, then its own
+    std::vector<sql::Value> own;
+    for (std::size_t j = 0; j < i; ++j)
+      if (!std::holds_alternative<std::nullptr_t>(values[j])) own.push_back(values[j]);
+    if (!null) own.push_back(v);
+    args.insert(args.end(), own.begin(), own.end());
+    if (!isSeq) equalSoFar += null ? x + " IS NULL AND " : x + " = ?" + collate + " AND ";
+  }
+  return "(" + out + ")";
+}
+
 std::string matchPhrase(const std::string& needle) {
   std::string out = "\"";
   for (char ch : needle) {
@@ -384,6 +430,11 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
           values[0].get<long long>() < 0)
         invalid(method + " needs a whole number");
       (method == "limit" ? out.limit : out.offset) = values[0].get<long long>();
+    } else if (method == "cursorAfter" || method == "cursorBefore") {
+      if (!values.is_array() || values.size() != 1 || !values[0].is_string())
+        invalid(method + " needs a document id");
+      out.cursor = values[0].get<std::string>();
+      out.cursorBefore = method == "cursorBefore";
     } else if (method == "orderAsc" || method == "orderDesc") {
       std::string attr = field(q, "attribute");
       checkAttributeName(attr);
@@ -392,6 +443,7 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
                          (method == "orderAsc" ? " ASC, " : " DESC, ");
       order += term;
       plainOrder += "+" + term;
+      out.orderTerms.push_back({x, method == "orderDesc", !isSystemAttribute(attr)});
       if (!isSystemAttribute(attr)) out.orderAttributes.push_back(attr);
       if (order == term && !isSystemAttribute(attr)) out.leadingOrder = attr;
     } else if (method == "select") {

@@ -25,6 +25,13 @@ struct Conjunct {
   std::vector<sql::Value> values;  // Index: any of them; null stands for a missing value
 };
 
+// One term of a read's order, over alias d.
+struct OrderTerm {
+  std::string expression;
+  bool descending = false;
+  bool noCase = false;  // compared as KVNOCASE
+};
+
 struct CompiledQuery {
   std::string where = "1";  // over alias d
   std::vector<Conjunct> conjuncts;
@@ -35,9 +42,13 @@ struct CompiledQuery {
   std::string orderByMatches;
   bool textSearch = false;
   std::vector<std::string> orderAttributes;  // plain attributes ordered or compared by equal
-  std::string leadingOrder;  // the first order term's attribute when it is a plain one
+  std::string leadingOrder;           // the first order term's attribute when it is a plain one
+  std::vector<OrderTerm> orderTerms;  // before the final d.seq ASC
   long long limit = 25;
   long long offset = 0;
+  // Keyset paging: the page after (or before) this document in the read's order.
+  std::optional<std::string> cursor;
+  bool cursorBefore = false;
   std::optional<std::vector<std::string>> select;
 };
 
@@ -52,6 +63,16 @@ struct AttributeInfo {
 };
 CompiledQuery compileQueries(const std::vector<std::string>& queries,
                              const AttributeInfo& info = {});
+
+// The same order with every direction turned round (d.seq included): a page near the end
+// is read from the end.
+std::string reversedOrder(const CompiledQuery& q);
+// The columns that place a document in the read's order: its order terms, then d.seq.
+std::string orderKeyColumns(const CompiledQuery& q);
+// The rows after the place given by values (as orderKeyColumns reads them) in the read's
+// order, or before it; SQL over alias d, its arguments appended to args.
+std::string cursorCondition(const CompiledQuery& q, const std::vector<sql::Value>& values,
+                            bool before, std::vector<sql::Value>& args);
 
 // The FTS phrase that finds a folded needle.
 std::string matchPhrase(const std::string& needle);

@@ -144,9 +144,14 @@ Connection::Connection(const std::string& path) {
     std::lock_guard lock(cachesMutex);
     caches()[db_];
   }
+  // The resident set follows what is mapped and cached, not the file: a shop of a million
+  // jobs is well over a gigabyte, and a pass over it would pull all of it into the process.
+  // 16 MB of page cache per connection and no mapping keep the program small (a mapped
+  // page read once stays counted in the process); the system's file cache keeps the rest
+  // at hand.
   exec(
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-      "PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;");
+      "PRAGMA cache_size=-16384; PRAGMA mmap_size=0;");
   registerFunctions(db_);
 }
 Connection::~Connection() {
