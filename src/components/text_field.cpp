@@ -768,9 +768,12 @@ void CustomTextField::requestSuggestions() {
         [self, seq, filtered, result = std::move(result)]() mutable {
           if (!self) return;
           if (result && !filtered && self->selected_) {
+            // The chosen entry heads the list, once: found further down it moves up.
             auto& entries = result->entries;
-            if (entries.empty() || entries.front().text != self->selected_->text)
+            if (entries.empty() || entries.front().text != self->selected_->text) {
+              std::erase(entries, *self->selected_);
               entries.insert(entries.begin(), *self->selected_);
+            }
           }
           self->answer(seq, std::move(result));
         },
