@@ -678,11 +678,11 @@ TEST_F(HomeScreenTest, TheKioskRegistersWithTheAccountingConnectionAndKeepsTheCo
   first->input()->setFocus();
   ASSERT_TRUE(waitFor([&] { return first->input()->hasFocus(); }));
 
-  // Shift and Control, then a job code and Enter, as a scanner would send them.
+  // Shift and Control, then a job code, as a scanner would send them (its Enter would be
+  // the kiosk form's own).
   shiftControl();
   EXPECT_FALSE(home->header()->codeFieldOpen());
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jb-120001"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
   EXPECT_FALSE(home->header()->codeFieldOpen());
   EXPECT_TRUE(kiosk->isVisible());
