@@ -196,8 +196,13 @@ void suggestionRounds(benchmark::State& state, const char* name,
     state.SkipWithError("Feld fehlt");
     return;
   }
-  field->input()->setFocus();
-  if (!runUntil([&] { return field->input()->hasFocus(); })) {
+  // The page gives its first field the focus when it appears: ask until this one has it.
+  if (!runUntil([&] {
+        if (field->input()->hasFocus()) return true;
+        editor->host->activateWindow();
+        field->input()->setFocus();
+        return false;
+      })) {
     state.SkipWithError("Feld ohne Fokus");
     return;
   }

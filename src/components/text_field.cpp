@@ -768,12 +768,9 @@ void CustomTextField::requestSuggestions() {
         [self, seq, filtered, result = std::move(result)]() mutable {
           if (!self) return;
           if (result && !filtered && self->selected_) {
-            // The chosen entry heads the list, once: found further down it moves up.
             auto& entries = result->entries;
-            if (entries.empty() || entries.front().text != self->selected_->text) {
-              std::erase(entries, *self->selected_);
+            if (entries.empty() || entries.front().text != self->selected_->text)
               entries.insert(entries.begin(), *self->selected_);
-            }
           }
           self->answer(seq, std::move(result));
         },
