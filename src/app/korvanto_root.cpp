@@ -8,11 +8,14 @@
 #include "app/pages/home_pages.h"
 #include "app/routes/router.h"
 #include "app/splash_screen.h"
+#include "app/start_seeding.h"
 #include "components/buttons.h"
 #include "components/loading_overlay.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/authentication/screens/welcome_screen.h"
+#include "platform/backend/remote/remote_backend.h"
 
 namespace korvanto {
 namespace {
@@ -65,9 +68,14 @@ KorvantoRoot::KorvantoRoot(RootDeps deps, QWidget* parent)
     if (change) authenticationChanged(state);
   });
   recovery_ = std::make_unique<StartRecovery>(deps_.repositories.jobs);
+  // The embedded shop is completed at the program's start already, with the server's rights.
+  if (std::dynamic_pointer_cast<backend::RemoteBackendClient>(deps_.client))
+    seeding_ = std::make_unique<StartSeeding>(deps_.client, deps_.repositories.user);
   deps_.store->bind(this, [this](const StoreState& state) {
     store_ = state;
     if (state.store) recovery_->storeLoaded(state.store->storeSpecificDatabase);
+    if (state.store && seeding_)
+      seeding_->storeLoaded(state.store->storeSpecificDatabase, state.store->id);
     render();
   });
   deps_.authentication->add(AuthenticationStarted{});
@@ -159,9 +167,19 @@ QWidget* KorvantoRoot::buildHome() {
     if (auto a = authentication.lock()) a->add(AuthenticationLogout{});
   };
   home.openUrl = deps_.openUrl;
+  // One partner container for the home page and the pages composed for it: seams made
+  // before the page (the kiosk tile, scanned invoice codes) see the shop's connections.
+  std::shared_ptr<PartnerBloc> partner;
+  if (deps_.makeHome && home.partners) {
+    partner = std::make_shared<PartnerBloc>(home.partners);
+    partner->add(PartnerSubscribe{});
+    partner->add(LoadPartnerConnections{});
+    home.partner = partner;
+  }
   composeHomePages(home);
   QWidget* page = deps_.makeHome ? deps_.makeHome(home, this) : rootHomeStandIn(home, this);
   page->setParent(this);
+  if (partner) QObject::connect(page, &QObject::destroyed, [partner] { partner->close(); });
   return page;
 }
 

@@ -27,6 +27,7 @@ class EmbeddedBackend;
 }  // namespace backend
 
 class Router;
+class StartSeeding;
 
 using HomePageFactory = std::function<QWidget*(const HomeDeps& deps, QWidget* parent)>;
 
@@ -75,6 +76,7 @@ class KorvantoRoot : public QWidget {
   std::optional<StoreState> store_;
   bool layoutDecided_ = false;  // the splash decides the layout once per run
   std::unique_ptr<StartRecovery> recovery_;
+  std::unique_ptr<StartSeeding> seeding_;  // a shop on a server only
 };
 
 }  // namespace korvanto

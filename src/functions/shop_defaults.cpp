@@ -1,8 +1,11 @@
 #include "functions/shop_defaults.h"
 
+#include <map>
+
 #include "core/utils/color_strings.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/status_repository/models/status_type.h"
+#include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
 namespace korvanto::provisioning {
@@ -105,6 +108,29 @@ int seedExistingShop(backend::EmbeddedBackend& server) {
           server.createDocument(db, c, "unique()", data, std::nullopt);
         });
   });
+  return written;
+}
+
+int seedSignedInShop(backend::BackendClient& client, const std::string& databaseId,
+                     const std::string& storeId) {
+  if (databaseId.empty() || storeId.empty()) return 0;
+  std::map<std::string, int> next;  // per collection: the number of the next record
+  int written = 0;
+  seedMissingDefaults(
+      storeId,
+      [&](const std::string& c) {
+        return client.listDocuments(databaseId, c, {backend::Query::limit(1)}).documents.empty();
+      },
+      [&](const std::string& c, const Json& data) {
+        // "default-<collection>-<n>": fixed for each record, within the 36 characters of an id.
+        const std::string id = "default-" + c.substr(0, 20) + "-" + std::to_string(next[c]++);
+        try {
+          client.createDocument(databaseId, c, id, data, std::nullopt);
+          ++written;
+        } catch (const backend::BackendException& e) {
+          if (e.code() != 409) throw;  // another program wrote it just now
+        }
+      });
   return written;
 }
 

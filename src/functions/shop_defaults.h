@@ -10,8 +10,9 @@
 #include "core/json.h"
 
 namespace korvanto::backend {
+class BackendClient;
 class EmbeddedBackend;
-}
+}  // namespace korvanto::backend
 
 namespace korvanto::provisioning {
 
@@ -34,5 +35,12 @@ int seedMissingDefaults(const std::string& storeId,
 // The folder's shop, if there is one, completed as above (the program's start does this
 // for a shop provisioned before the defaults existed). server needs the server's rights.
 int seedExistingShop(backend::EmbeddedBackend& server);
+
+// The shop on a server, completed as above through the signed-in owner's or
+// administrator's own session (the program's start; the admin tool has its key). The
+// records carry fixed ids, so two programs starting at once write each one once: the
+// second create of an id is refused by the server and passed over.
+int seedSignedInShop(backend::BackendClient& client, const std::string& databaseId,
+                     const std::string& storeId);
 
 }  // namespace korvanto::provisioning

@@ -1,6 +1,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QCalendarWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -10,6 +13,7 @@
 #include "components/price_box.h"
 #include "components/text_field.h"
 #include "features/invoices/dialogs/invoice_dialogs.h"
+#include "functions/partner/lexoffice_fake.h"
 #include "features/invoices/screens/add_invoice_screen.h"
 #include "ui/add_invoice_fixture.h"
 #include "ui/ui_fixture.h"
@@ -28,7 +32,7 @@ class AddInvoiceScreenTest : public AddInvoiceTest {
     host.reset();
     AddInvoiceTest::TearDown();
   }
-  void show(LoadInvoiceById load) {
+  void show(LoadInvoiceById load, QSize size = {1200, 900}, bool mobile = false) {
     open();
     bloc->add(LoadTaxes{});
     bloc->add(std::move(load));
@@ -36,9 +40,10 @@ class AddInvoiceScreenTest : public AddInvoiceTest {
     host->addWidget(new QWidget);
     AddInvoiceScreenOptions options;
     options.connected = [this] { return online; };
+    options.mobile = mobile;
     screen = new AddInvoiceScreen(bloc, parts, options, *host);
     host->openPage(screen);
-    host->resize(1200, 900);
+    host->resize(size);
     host->show();
     bloc->waitUntilIdle();
   }
@@ -159,6 +164,121 @@ TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {
   ASSERT_TRUE(waitFor([&] { return screen->findChild<QWidget*>("invoice.badge") != nullptr; }));
   EXPECT_FALSE(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen));
   EXPECT_EQ(server->listDocuments(shopDb, ids::invoiceCancellations, {}).total, 1);
+}
+
+TEST_F(AddInvoiceScreenTest, ANarrowWindowNeverScrollsTheFormSideways) {
+  const Invoice stored = storedInvoice(mailed, 100);
+  for (const bool mobile : {false, true})
+    for (const bool open : {true, false}) {
+      SCOPED_TRACE(std::string(mobile ? "mobil" : "desktop") + (open ? " neu" : " gespeichert"));
+      LoadInvoiceById load{.invoiceId = stored.id};
+      if (open)
+        load = LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed,
+                               .positions = std::vector<InvoicePosition>{
+                                   lineOf(10, display, {}, 1, 119),
+                                   lineOf(20, std::nullopt, {}, 2, 10)}};
+      show(load, {480, 800}, mobile);
+      ASSERT_TRUE(waitFor([&] { return !bloc->state().positions.empty(); }));
+      bloc->waitUntilIdle();
+      QApplication::processEvents();
+      auto* scroll = screen->findChild<QScrollArea*>();
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_EVENTUALLY_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+      EXPECT_LE(find<QWidget>(screen, "invoice.body")->width(), scroll->viewport()->width());
+      // Narrower still: nothing in the form insists on more.
+      EXPECT_LE(find<QWidget>(screen, "invoice.body")->minimumSizeHint().width(), 400);
+      for (auto* d : CustomDialog::openDialogs()) d->reject();
+      host.reset();
+      bloc->close();
+    }
+}
+
+TEST_F(AddInvoiceScreenTest, TheChosenCustomerHeadsTheListAndACancelledPickerKeepsTheDate) {
+  // More customers than the first result holds the chosen one.
+  for (const char* name : {"Anton", "Berta", "Carl"}) {
+    Customer c = Customer::empty();
+    c.firstName = name;
+    c.lastName = "Aalbers";
+    repos.customer->createCustomer(c);
+  }
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = unmailed,
+                       .positions = std::vector<InvoicePosition>{}});
+  auto* field = find<CustomTextField>(screen, "invoice.customerField");
+  ASSERT_NE(field, nullptr);
+  field->input()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return field->shownResult() && !field->suggestionsPending(); }));
+  ASSERT_FALSE(field->shownResult()->entries.empty());
+  EXPECT_EQ(field->shownResult()->entries.front().text, QString::fromStdString(unmailed.toString()));
+  screen->setFocus();
+
+  // Delivery date: switch on, pick the 3rd of March, then open the picker and cancel it.
+  click(screen, "invoice.deliverySwitch");
+  ASSERT_TRUE(waitFor([&] { return find<QWidget>(screen, "invoice.deliveryDateButton")->isEnabled(); }));
+  click(screen, "invoice.deliveryDateButton");
+  auto* picker = dialog("invoiceDate");
+  ASSERT_NE(picker, nullptr);
+  find<QCalendarWidget>(picker, "invoiceDate.calendar")->setSelectedDate(QDate(2025, 3, 3));
+  click(picker, "invoiceDate.take");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().deliveryDate.has_value(); }));
+  EXPECT_EVENTUALLY_EQ(text(screen, "invoice.deliveryDate"), QStringLiteral("03.03.2025"));
+  click(screen, "invoice.deliveryDateButton");
+  picker = dialog("invoiceDate");
+  ASSERT_NE(picker, nullptr);
+  find<QCalendarWidget>(picker, "invoiceDate.calendar")->setSelectedDate(QDate(2025, 4, 4));
+  picker->reject();  // Escape or the close icon
+  QApplication::processEvents();
+  bloc->waitUntilIdle();
+  ASSERT_TRUE(bloc->state().deliveryDate.has_value());
+  EXPECT_EQ(bloc->state().deliveryDate->toLocal().day(), 3);
+  QApplication::processEvents();
+  EXPECT_EQ(text(screen, "invoice.deliveryDate"), QStringLiteral("03.03.2025"));
+}
+
+// Connected to the accounting service: the save asks draft or final and the service
+// numbers the invoice; the page then offers the service's view instead of payments.
+TEST_F(AddInvoiceScreenTest, AConnectedSaveGoesThroughTheAccountingService) {
+  LexofficeFake lex;
+  const std::string contact =
+      lex.addContact(Json{{"roles", {{"customer", {{"number", 10001}}}}},
+                          {"person", {{"firstName", "Jürgen"}, {"lastName", "Größmann"}}}});
+  std::vector<std::string> browsed;
+  repos.invoice = std::make_shared<AppwriteInvoiceRepository>(
+      client, lex.connection(), [&browsed](const std::string& url) { browsed.push_back(url); });
+  Customer linked = mailed;
+  linked.lexContactId = contact;
+  online = true;
+  for (const bool draft : {true, false}) {
+    SCOPED_TRACE(draft);
+    show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = linked,
+                         .positions = std::vector<InvoicePosition>{
+                             lineOf(10, std::nullopt, {}, 1, 119)}});
+    EXPECT_TRUE(find<QWidget>(screen, "invoice.headerField")->isVisibleTo(screen));
+    click(screen, "invoice.save");
+    auto* question = dialog("invoiceDraft");
+    ASSERT_NE(question, nullptr);
+    click(question, draft ? "invoiceDraft.draft" : "invoiceDraft.final");
+    ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }))
+        << bloc->state().message.value_or("");
+    bloc->waitUntilIdle();
+    const Invoice made = *bloc->state().invoice;
+    ASSERT_TRUE(made.lexInvoiceId);
+    EXPECT_EQ(made.invoiceNumber.rfind("RE", 0), 0u) << made.invoiceNumber;
+    EXPECT_EQ(made.status.value_or(""), draft ? "draft" : "open");
+    EXPECT_EVENTUALLY_EQ(text(screen, "invoice.title"),
+                         QStringLiteral("Rechnung %1 verwalten")
+                             .arg(QString::fromStdString(made.invoiceNumber)));
+    EXPECT_EQ(counter(), 41);  // the service numbers, the shop's counter stays
+    EXPECT_TRUE(find<QWidget>(screen, "invoice.lexoffice")->isVisibleTo(screen));
+    EXPECT_FALSE(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen));
+    EXPECT_FALSE(find<QWidget>(screen, "invoice.mail")->isVisibleTo(screen));
+    click(screen, "invoice.lexoffice");
+    EXPECT_EVENTUALLY_EQ(browsed.size(), draft ? 1u : 2u);
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    host.reset();
+    bloc->close();
+  }
+  EXPECT_EQ(lex.requests("POST", "/v1/invoices").size(), 2u);
+  EXPECT_EQ(invoiceCount(), 2);
 }
 
 }  // namespace

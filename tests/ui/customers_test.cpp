@@ -130,11 +130,11 @@ TEST_F(CustomersPages, ListsCustomersAndSuppliersApartWithTheirOwnTotals) {
   auto* search = find<QLineEdit>(list, "customers.search");
   QTest::keyClicks(search, "Lia");
   EXPECT_EVENTUALLY_EQ(bloc->state().query, std::optional<std::string>("Lia"));
-  EXPECT_EQ(bloc->state().showSupplier, true);
+  EXPECT_EQ(bloc->state().filter, true);
   EXPECT_EVENTUALLY_EQ(rows(), 1);
   click(list, "customers.reset");
   EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (28)"));
-  EXPECT_FALSE(bloc->state().showSupplier);
+  EXPECT_FALSE(bloc->state().filter);
 }
 
 TEST_F(CustomersPages, MailAndPhoneCellsCopyAtTheDeskAndOpenOnMobiles) {

@@ -20,13 +20,17 @@
 #include "core/preferences.h"
 #include "core/store_context.h"
 #include "features/administration/settings/settings_home.h"
+#include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/catalogue/screens/conditions_screen.h"
+#include "features/customers/screens/add_customer_screen.h"
+#include "features/customers/screens/self_add_customer.h"
 #include "features/home/dialogs/release_notes_dialog.h"
 #include "features/home/screens/home_content.h"
 #include "features/home/screens/home_frame.h"
 #include "features/home/screens/home_screen.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/parts/screens/part_details_screen.h"
+#include "functions/partner/lexoffice_fake.h"
 #include "functions/server_functions.h"
 #include "functions/shop_provisioning.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
@@ -94,6 +98,9 @@ struct ShopSetup {
   bool mobile = false;
   bool onboardingSeam = true;  // false: the page of its own
   std::function<void(HomeDeps&)> adjust;  // before the pages are composed
+  // A stored connection to the accounting service and a partner container that knows
+  // it, given to the page as the program gives its own.
+  bool accounting = false;
 };
 
 class HomeScreenTest : public BackendTest {
@@ -105,6 +112,7 @@ class HomeScreenTest : public BackendTest {
   std::shared_ptr<backend::EmbeddedBackend> app = guest();
   std::shared_ptr<StoreBloc> store;
   std::shared_ptr<WatchedConditions> conditions;
+  std::shared_ptr<PartnerBloc> partner;
   std::unique_ptr<StackedPageHost> host;
   HomeScreen* home = nullptr;
   HomeDeps homeDeps;
@@ -123,6 +131,7 @@ class HomeScreenTest : public BackendTest {
   }
   void TearDown() override {
     host.reset();
+    if (partner) partner->close();
     if (store) store->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
@@ -209,6 +218,22 @@ class HomeScreenTest : public BackendTest {
       profiles.push_back(p);
     };
     if (setup.adjust) setup.adjust(deps);
+    if (setup.accounting) {
+      const std::string team = "team:" + teamId;
+      server->createDocument(
+          shopDb, ids::accountingConnections, "unique()",
+          Json{{"useCase", "lexoffice"},
+               {"userId", "lex-user-1"},
+               {"accessToken", "tok-1"},
+               {"accessDies", DateTime::now().addHours(1).toUtc().toIso8601String()},
+               {"refreshToken", "ref-1"},
+               {"refreshDies", DateTime::now().addDays(30).toUtc().toIso8601String()}},
+          std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"});
+      partner = std::make_shared<PartnerBloc>(deps.repositories.partners);
+      partner->add(LoadPartnerConnections{});
+      ASSERT_TRUE(waitFor([&] { return !partner->state().partnerConnections.empty(); }));
+      deps.partner = partner;
+    }
     composeHomePages(deps);
     homeDeps = deps;
 
@@ -778,6 +803,56 @@ TEST_F(HomeScreenTest, ReleaseNotesShowAboveTheContentUntilClosed) {
   QTest::mouseClick(find<QAbstractButton>(home, "releaseNotes.close"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(menu().overlay.has_value(), false);
   EXPECT_EVENTUALLY_EQ(home->overlay(), nullptr);
+}
+
+// The kiosk tile: customers registered there reach the accounting service as those of
+// the customer pages do, and the header's code field under the kiosk stays shut.
+TEST_F(HomeScreenTest, TheKioskRegistersWithTheAccountingConnectionAndKeepsTheCodeFieldShut) {
+  LexofficeFake lex;
+  ShopSetup setup;
+  setup.store = {{"addCustomerPin", "4711"}};
+  setup.accounting = true;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  const HomeSettingsTile* tile = nullptr;
+  for (const auto& t : homeDeps.settingsTiles)
+    if (t.title == QStringLiteral("Kiosk Mode (nur Kunde)")) tile = &t;
+  ASSERT_NE(tile, nullptr);
+  tile->open(home);
+  SelfAddCustomer* kiosk = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return (kiosk = dynamic_cast<SelfAddCustomer*>(
+                host->findChild<QWidget*>(QStringLiteral("selfAddCustomer")))) != nullptr;
+  }));
+  QTest::mouseClick(find<QWidget>(kiosk, "selfAddCustomer.language0"), Qt::LeftButton);
+  AddCustomerScreen* editor = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (auto* p : kiosk->findChildren<QWidget*>(QStringLiteral("addCustomerScreen")))
+      if (p->isVisible()) editor = dynamic_cast<AddCustomerScreen*>(p);
+    return editor != nullptr;
+  }));
+  auto* first = find<CustomTextField>(editor, "addCustomer.firstNameField");
+  first->input()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return first->input()->hasFocus(); }));
+
+  // Shift and Control, then a job code, as a scanner would send them (its Enter would be
+  // the kiosk form's own).
+  shiftControl();
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jb-120001"));
+  settle();
+  EXPECT_FALSE(home->header()->codeFieldOpen());
+  EXPECT_TRUE(kiosk->isVisible());
+  EXPECT_EQ(first->text(), QStringLiteral("jb-120001"));  // the keys stayed in the kiosk
+  EXPECT_TRUE(codeInput()->text().isEmpty());
+
+  first->setText(QStringLiteral("Ayşe"));
+  find<CustomTextField>(editor, "addCustomer.lastNameField")->setText(QStringLiteral("Yılmaz"));
+  QTest::mouseClick(find<QWidget>(editor, "addCustomer.save"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return server->listDocuments(shopDb, ids::customers, {}).total == 1; }));
+  const Json stored = server->listDocuments(shopDb, ids::customers, {}).documents.at(0);
+  const std::string contact = stored.value("lecContactId", std::string());
+  ASSERT_FALSE(contact.empty());
+  EXPECT_TRUE(lex.contact(contact).is_object()) << contact;  // made at the service
 }
 
 }  // namespace

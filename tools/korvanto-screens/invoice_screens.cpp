@@ -1,5 +1,7 @@
 #include "invoice_screens.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "components/custom_dialog.h"
@@ -172,6 +174,18 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     showDraftDialog(p.screen, {});
     settleScreens({}, 300);
     saveInvoiceDialog(save, "invoice-draft-dialog");
+    closeInvoicePage(p);
+  }
+  if (size.width() < 620) {
+    // A narrow window in the desktop layout: the sums go below the add button.
+    auto p = openInvoicePage(shop, size, false,
+                             LoadInvoiceById{.job = std::vector<Job>{job},
+                                             .customer = seed.customer,
+                                             .positions = seed.lines});
+    if (auto* scroll = p.screen->findChild<QScrollArea*>())
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settleScreens({}, 100);
+    save(p.host.get(), "invoice-new-desktop-bottom");
     closeInvoicePage(p);
   }
   {

@@ -103,11 +103,12 @@ void askKioskPin(QWidget* from, std::function<void(const std::string&)> chosen) 
   dialog->open();
 }
 
-// The kiosk takes the shared repositories: the tile knows no accounting connection.
-void openSelfRegistration(QWidget* from, const std::shared_ptr<StoreBloc>& store,
-                          const Repositories& repositories) {
-  const auto customers = repositories.customers;
-  const auto jobs = repositories.jobs;
+// The kiosk registers customers as the customer pages do: with the shop's accounting
+// connection, the contact is made there too.
+void openSelfRegistration(QWidget* from, const HomeContentContext& c) {
+  const auto customers = pageCustomerRepository(c);
+  const auto jobs = c.deps.repositories.jobs;
+  const auto& store = c.store;
   auto kiosk = [from, store, customers, jobs](std::string knownPin) {
     SelfAddCustomer::open(
         from, {.pin =
@@ -130,7 +131,7 @@ void openSelfRegistration(QWidget* from, const std::shared_ptr<StoreBloc>& store
   }
   if (!shop->addCustomerPin.empty()) return kiosk(std::string());
   QPointer<QWidget> guard(from);
-  askKioskPin(from, [guard, store, repository = repositories.store, kiosk](
+  askKioskPin(from, [guard, store, repository = c.deps.repositories.store, kiosk](
                         const std::string& pin) {
     if (!guard) return;
     auto current = store->state().store;
@@ -162,8 +163,10 @@ void addCustomerPages(HomeDeps& deps) {
            QStringLiteral("Hier kann sich der Kunde selbst anlegen (In mehreren Sprachen "
                           "verfügbar)."),
        .icon = Icon::person,
-       .open = [store = deps.store, repositories = deps.repositories](QWidget* from) {
-         openSelfRegistration(from, store, repositories);
+       // The partner container is the one the home page gets (see KorvantoRoot).
+       .open = [deps](QWidget* from) {
+         openSelfRegistration(
+             from, HomeContentContext{.deps = deps, .partner = deps.partner, .store = deps.store});
        }});
 }
 

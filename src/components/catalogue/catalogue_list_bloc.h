@@ -11,6 +11,9 @@
 //     static frame::StreamSubscription watch(Repository&, std::function<void(std::optional<Record>)>);
 //     static std::vector<CsvRow> csvRows(Repository&);
 //   };
+//
+// A Row whose list and query take a last bool reads with the state's one filter switch
+// (customers: the suppliers instead of the customers).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -36,6 +39,7 @@ struct CatalogueListState {
   long long totalDocumentCount = 0;         // matching the current query
   long long offset = 0;                     // of the page's first record
   std::optional<std::string> query;         // the search the page was loaded with
+  bool filter = false;                      // the filter switch, for a Row that has one
   std::optional<std::vector<CsvRow>> csvData;  // rows of the last export
   std::optional<std::string> message;          // the failure text
 
@@ -56,6 +60,7 @@ struct CatalogueSubscribe {};
 struct CatalogueLoad {
   std::optional<long long> offset;   // absent: the first page
   std::optional<std::string> query;  // absent: the state's query
+  std::optional<bool> filter;        // absent: the state's filter switch
   std::uint64_t ticket = 0;          // set by add(): a load behind a newer one is dropped
   // A realtime change: the page shown as the state has it when the load runs, dropped
   // when any load or change came after it (a storm of changes reloads once).
@@ -123,19 +128,24 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
     this->addSubscription([subscription]() mutable { subscription.cancel(); });
   }
 
+  static constexpr bool kFiltered = requires(Repository& r) { Row::list(r, 0LL, false); };
+
   void load(const CatalogueLoad& asked) {
     const State current = this->state();
     CatalogueLoad event = asked;
     if (event.change) {
       event.offset = current.offset;
       event.query = current.query;
+      event.filter = current.filter;
     }
     const std::string query = event.query ? *event.query : current.query.value_or("");
+    const bool filter = event.filter.value_or(current.filter);
 
     State loading;
     loading.totalDocumentCount = current.totalDocumentCount;
     loading.offset = current.offset;
     loading.query = current.query;
+    loading.filter = filter;
     this->emit(loading);
     if (superseded(event)) return;
 
@@ -146,7 +156,11 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
 
     try {
       auto read = [&](long long at) {
-        return query.empty() ? Row::list(*repository_, at) : Row::query(*repository_, query, at);
+        if constexpr (kFiltered)
+          return query.empty() ? Row::list(*repository_, at, filter)
+                               : Row::query(*repository_, query, at, filter);
+        else
+          return query.empty() ? Row::list(*repository_, at) : Row::query(*repository_, query, at);
       };
       auto page = read(offset);
       if (page.items.empty() && page.total > 0 && offset > 0) {
@@ -161,6 +175,7 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
       loaded.totalDocumentCount = page.total;
       loaded.offset = offset;
       loaded.query = query;
+      loaded.filter = filter;
       this->emit(std::move(loaded));
     } catch (const std::exception& e) {
       logCatalogueFailure(Row::texts().loadLog, e);
@@ -168,6 +183,7 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
       // A fresh state: the next load starts at the first page without a search.
       State failed;
       failed.status = CatalogueListStatus::error;
+      failed.filter = filter;
       failed.message = e.what();
       this->emit(std::move(failed));
     }

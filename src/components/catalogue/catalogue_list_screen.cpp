@@ -28,8 +28,10 @@ CatalogueListFrame::CatalogueListFrame(const CatalogueTexts& texts, std::vector<
   table.openRow = [this](int row) { openRow(row); };
   // A search always starts at the first page.
   table.queryData = [this](const QString& text, bool reset) {
-    logger().t(reset ? "true" : "false");
-    sendLoad(std::nullopt, text.toStdString());
+    if (reset)
+      sendReset();
+    else
+      sendLoad(std::nullopt, text.toStdString());
   };
   table.changePage = [this](long long offset, const std::optional<std::string>& query) {
     sendLoad(offset, query.value_or(""));

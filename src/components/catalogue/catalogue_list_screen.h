@@ -51,6 +51,8 @@ class CatalogueListFrame : public QWidget {
   virtual void sendExport() = 0;
   virtual void openRow(int row) = 0;
   virtual void openNew() = 0;
+  // "Zurücksetzen" of the search; an instance with a filter switch may clear it too.
+  virtual void sendReset() { sendLoad(std::nullopt, std::string()); }
   void reactTo(CatalogueListStatus previous, CatalogueListStatus next,
                const std::optional<std::string>& message,
                const std::optional<std::vector<CsvRow>>& csv);
@@ -95,6 +97,7 @@ class CatalogueListScreen : public CatalogueListFrame {
     view.total = state.totalDocumentCount;
     view.query = state.query;
     frame_->setView(view);
+    rendered(state);
     // The first state counts as a change from the container's initial one: a load that
     // failed before the page was built is still reported.
     const State previous = shown_.value_or(State{});
@@ -109,6 +112,8 @@ class CatalogueListScreen : public CatalogueListFrame {
   }
   virtual DataRow cells(const Record& record) const = 0;
   virtual std::vector<QColor> rowColors(const std::vector<Record>&) const { return {}; }
+  // What an instance shows of the state beside the table (a filter switch).
+  virtual void rendered(const State&) {}
   // Opens the editor for the record, or for a new one, with openEditorPage.
   virtual void openEditor(std::optional<Record> record) = 0;
 

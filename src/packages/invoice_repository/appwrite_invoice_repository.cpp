@@ -290,13 +290,25 @@ std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
       stornoIds.push_back(invoice.id);
     asked[invoice.id] = a;
   }
+  // The records of the invoices, read in batches: a range print asks for thousands, more
+  // than one query may name (the database refuses such a deep expression).
+  auto byInvoiceIds = [this](const char* collection, const Json& ids) {
+    std::vector<Json> out;
+    constexpr std::size_t kBatch = 100;
+    for (std::size_t from = 0; from < ids.size(); from += kBatch) {
+      Json batch = Json::array();
+      for (std::size_t i = from; i < std::min(ids.size(), from + kBatch); ++i) batch.push_back(ids[i]);
+      for (auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), collection,
+                                             {Query::equal("invoiceID", batch)},
+                                             frame::StopRule::untilTotal))
+        out.push_back(std::move(d));
+    }
+    return out;
+  };
   // The first record of each invoice counts, as a single read would take it.
-  auto firstPerInvoice = [this](const char* collection, const Json& ids) {
+  auto firstPerInvoice = [&byInvoiceIds](const char* collection, const Json& ids) {
     std::map<std::string, Json> first;
-    if (ids.empty()) return first;
-    for (auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), collection,
-                                           {Query::equal("invoiceID", ids)},
-                                           frame::StopRule::untilTotal))
+    for (auto& d : byInvoiceIds(collection, ids))
       first.emplace(json::stringOr(d, "invoiceID", ""), std::move(d));
     return first;
   };
@@ -327,14 +339,10 @@ std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
     if (open && isShopInvoice(invoice)) paymentIds.push_back(invoice.id);
   }
   std::map<std::string, std::vector<InvoicePayment>> payments;
-  if (!paymentIds.empty())
-    for (const auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(),
-                                                 ids::invoicePayments,
-                                                 {Query::equal("invoiceID", paymentIds)},
-                                                 frame::StopRule::untilTotal)) {
-      auto payment = InvoicePayment::fromJson(d);
-      payments[payment.invoiceID].push_back(std::move(payment));
-    }
+  for (const auto& d : byInvoiceIds(ids::invoicePayments, paymentIds)) {
+    auto payment = InvoicePayment::fromJson(d);
+    payments[payment.invoiceID].push_back(std::move(payment));
+  }
 
   std::vector<Invoice> out;
   out.reserve(invoices.size());

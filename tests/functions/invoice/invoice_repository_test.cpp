@@ -423,6 +423,33 @@ TEST_F(InvoiceTest, DateRangeHoldsTheShopsOwnInvoicesByNumber) {
   for (const auto& i : all) EXPECT_EQ(i.open, true);  // only the cancellation is looked at
 }
 
+// A range print of more invoices than one query may name, each with its payment state.
+TEST_F(InvoiceTest, ARangeOfMoreThanAThousandInvoicesIsRead) {
+  constexpr int kMany = 1'050;
+  std::string cancelled, paid;
+  for (int n = 0; n < kMany; ++n) {
+    auto i = invoiceOf(10);
+    i.invoiceNumber = std::to_string(n + 1);
+    const auto stored = storeDirectly(i);
+    if (n == 1'020) cancelled = stored.id;
+    if (n == 1'030) paid = stored.id;
+  }
+  recordDirectly(ids::invoiceCancellations, stornoRecordJson(cancelled));
+  recordDirectly(ids::invoicePayments, paymentOf(repo->getInvoiceById(paid), 4).toJson());
+  const auto from = DateTime::local(2025, 5, 1), to = DateTime::local(2025, 7, 1);
+  EXPECT_EQ(repo->listInvoicesInDateRange(from, to, false).size(), std::size_t{kMany - 1});
+  const auto page = repo->loadInvoiceStatusDetails(repo->listInvoicesInDateRange(from, to, true));
+  ASSERT_EQ(page.size(), std::size_t{kMany});
+  for (const auto& i : page) {
+    if (i.id == cancelled) {
+      EXPECT_TRUE(i.storno.has_value());
+    }
+    if (i.id == paid) {
+      EXPECT_EQ(i.payments.value_or(std::vector<InvoicePayment>{}).size(), 1u);
+    }
+  }
+}
+
 TEST_F(InvoiceTest, FullListsReadEveryPage) {
   auto invoice = storeDirectly(invoiceOf(1000));
   for (int i = 0; i < 150; ++i)

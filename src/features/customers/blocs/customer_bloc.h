@@ -2,61 +2,51 @@
 // The customer list: customers or suppliers, 25 at a time, with search, realtime reload
 // and CSV export of both.
 #include <memory>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
-#include "core/utils/save_csv_file.h"
+#include "components/catalogue/catalogue_list_bloc.h"
 #include "packages/customer_repository/customer_repo.h"
 #include "packages/job_repository/job_repo.h"
-#include "platform/bloc/bloc.h"
 
 namespace korvanto {
 
-enum class CustomerStatus { loading, loaded, error, csvSuccess };
-
-struct CustomerState {
-  CustomerStatus status = CustomerStatus::loading;
-  std::optional<std::vector<Customer>> data;  // the page; absent while loading, after a failure
-  long long totalDocumentCount = 0;           // matching the page's query and filter
-  long long offset = 0;
-  std::optional<std::string> query;
-  bool showSupplier = false;
-  std::optional<std::vector<CsvRow>> csvData;
-  std::optional<std::string> message;
-
-  bool operator==(const CustomerState&) const = default;
+// The customer list on the catalogue pattern; its filter switch shows the suppliers.
+struct CustomerRow {
+  using Record = Customer;
+  using Repository = CustomerRepository;
+  static const CatalogueTexts& texts();
+  // The total is the query's own count: the shop's counters lag behind deletions and
+  // imports made elsewhere.
+  static PagedResult<Customer> list(CustomerRepository& r, long long offset, bool supplier) {
+    return r.listCustomers(offset, supplier);
+  }
+  static PagedResult<Customer> query(CustomerRepository& r, const std::string& text,
+                                     long long offset, bool supplier) {
+    return r.queryCustomers(text, {.offset = offset, .showSupplier = supplier});
+  }
+  static frame::StreamSubscription watch(CustomerRepository& r,
+                                         std::function<void(std::optional<Customer>)> fn) {
+    return r.customer(std::move(fn));
+  }
+  static std::vector<CsvRow> csvRows(CustomerRepository& r) { return r.generateCsvRows(); }
 };
 
-struct CustomerSubscribe {};
-struct LoadCustomer {
-  std::optional<long long> offset;   // absent: the first page
-  std::optional<std::string> query;  // absent: the state's
-  std::optional<bool> showSupplier;  // absent: the state's
-};
-struct ExportCsvCustomer {};
-using CustomerEvent = std::variant<CustomerSubscribe, LoadCustomer, ExportCsvCustomer>;
+using CustomerStatus = CatalogueListStatus;
+using CustomerState = CatalogueListState<Customer>;  // filter: the suppliers are shown
+using CustomerSubscribe = CatalogueSubscribe;
+using LoadCustomer = CatalogueLoad;
+using ExportCsvCustomer = CatalogueExportCsv;
 
-class CustomerBloc : public Bloc<CustomerEvent, CustomerState> {
+class CustomerBloc : public CatalogueListBloc<CustomerRow> {
  public:
   // The job repository is the editor's, for the customer's job history.
   CustomerBloc(std::shared_ptr<CustomerRepository> customers, std::shared_ptr<JobRepository> jobs,
-               BlocOptions options = {});
-  ~CustomerBloc() override;
+               BlocOptions options = {})
+      : CatalogueListBloc(std::move(customers), options), jobs_(std::move(jobs)) {}
 
-  const std::shared_ptr<CustomerRepository>& customerRepository() const { return customers_; }
+  const std::shared_ptr<CustomerRepository>& customerRepository() const { return repository(); }
   const std::shared_ptr<JobRepository>& jobRepository() const { return jobs_; }
 
- protected:
-  void onEvent(const CustomerEvent& event) override;
-
  private:
-  void subscribe();
-  void load(const LoadCustomer& event);
-  void exportCsv();
-
-  std::shared_ptr<CustomerRepository> customers_;
   std::shared_ptr<JobRepository> jobs_;
 };
 

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "components/catalogue/catalogue_list_screen.h"
 #include "features/customers/blocs/customer_bloc.h"
 #include "features/customers/screens/add_customer_screen.h"
 
 class QToolButton;
 
 namespace korvanto {
-
-class CustomDataTable;
 
 struct CustomersScreenOptions {
   bool showCsv = true;  // administrators outside the mobile layout
@@ -30,30 +29,29 @@ struct CustomersScreenOptions {
   CustomerEditorOptions editor;
   // The copy icon: a new job for the row's customer.
   std::function<void(QWidget* from, const Customer& customer)> createJob;
-  // "Importieren": the import page of the administration; absent: not available yet.
+  // "Importieren": the import page of the administration; absent: no import button.
   std::function<void(QWidget* from)> csvImport;
 };
 
-class CustomersScreen : public QWidget {
+class CustomersScreen : public CatalogueListScreen<CustomerRow> {
  public:
   // The container is started by whoever shows the page (startCustomerBloc).
   explicit CustomersScreen(std::shared_ptr<CustomerBloc> bloc, CustomersScreenOptions options = {},
                            QWidget* parent = nullptr);
 
-  void render(const CustomerState& state);
-  CustomDataTable* frame() const { return frame_; }
-  void openEditor(std::optional<Customer> customer);
+  void openEditor(std::optional<Customer> customer) override;
+
+ protected:
+  DataRow cells(const Customer& c) const override;
+  void rendered(const CustomerState& state) override;
+  void sendReset() override;
 
  private:
-  void react(const CustomerState& previous, const CustomerState& next);
   void contact(const QString& scheme, const QString& value, const QString& copied);
 
-  std::shared_ptr<CustomerBloc> bloc_;
-  CustomersScreenOptions options_;
-  CustomDataTable* frame_;
+  std::shared_ptr<CustomerBloc> customers_;
+  CustomersScreenOptions customerOptions_;
   QToolButton* supplier_;
-  std::optional<CustomerState> shown_;
-  std::vector<Customer> rows_;
 };
 
 }  // namespace korvanto

@@ -369,6 +369,9 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
   lastKeyCode_ = key->key();
   if (key->isAutoRepeat() || mobile_.value_or(false) || !isVisible()) return false;
   if (static_cast<QWidget*>(watched)->window() != window()) return false;
+  // Only keys meant for the home frame: a screen laid over it in the same window (the
+  // kiosk) must not reach the header's code field underneath.
+  if (watched != this && !isAncestorOf(static_cast<QWidget*>(watched))) return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   // Shift and Control together, nothing else held.
   Qt::KeyboardModifiers held = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |

@@ -241,9 +241,10 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   positions_->setVisible(!options_.mobile);
   positionCards_->setVisible(options_.mobile);
 
-  // Side by side on a desktop, one below the other on a phone.
+  // Side by side on a desktop, one below the other on a phone and in a narrow window.
   QBoxLayout* sumsRow = options_.mobile ? static_cast<QBoxLayout*>(new QVBoxLayout)
                                         : static_cast<QBoxLayout*>(new QHBoxLayout);
+  if (!options_.mobile) sumsRow_ = sumsRow;
   addPosition_ = makeActionButton(
       QStringLiteral("invoice.addPosition"),
       {.text = QStringLiteral("Position"), .saveIcon = false, .icon = Icon::add,
@@ -290,7 +291,8 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   form->addWidget(lexoffice_);
 
   payRow_ = new QWidget(card);
-  auto* payLayout = new QHBoxLayout(payRow_);
+  auto* payLayout = new QBoxLayout(QBoxLayout::LeftToRight, payRow_);
+  payLayout_ = payLayout;
   payLayout->setContentsMargins(0, 0, 0, 0);
   payLayout->addWidget(makeActionButton(
       QStringLiteral("invoice.pay"),
@@ -345,6 +347,16 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   bloc_->bind(this, [this](const AddInvoiceState& state) { render(state); });
 }
 
+void AddInvoiceScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Below this the sums box beside the add button, or the two payment buttons side by
+  // side, would make the form wider than the window.
+  const bool narrow = width() < 620;
+  const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (sumsRow_ && sumsRow_->direction() != direction) sumsRow_->setDirection(direction);
+  if (payLayout_->direction() != direction) payLayout_->setDirection(direction);
+}
+
 bool AddInvoiceScreen::connected() const {
   return options_.connected && options_.connected();
 }
@@ -389,12 +401,19 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
               QString::fromStdString(job.number),
           body_);
       line->setObjectName(QStringLiteral("invoice.job"));
+      line->setWordWrap(true);  // a narrow window wraps it instead of scrolling sideways
       jobLines_->addWidget(line);
     }
 
   // The fields take the state's texts once, when these change (opening, a prefill).
   if (!shown_ || previous.customerText != state.customerText)
     customer_->setTextUnlessEditing(QString::fromStdString(state.customerText));
+  // The chosen customer heads the list the field offers before anything is typed.
+  if (!shown_ || previous.customer != state.customer)
+    customer_->setSelected(state.customer ? std::optional<SuggestionEntry>(SuggestionEntry{
+                                                QString::fromStdString(state.customer->toString()),
+                                                *state.customer})
+                                          : std::nullopt);
   if (!shown_ || previous.taxIdText != state.taxIdText)
     taxId_->setTextUnlessEditing(QString::fromStdString(state.taxIdText));
   if (!shown_ || previous.freeText != state.freeText)
@@ -656,14 +675,13 @@ void AddInvoiceScreen::pickDate(bool delivery) {
   QPointer<AddInvoiceScreen> self(this);
   showInvoiceDateDialog(this, QDate(current.year(), current.month(), current.day()),
                         [self, delivery](std::optional<QDate> day) {
-                          if (!self) return;
-                          const std::optional<DateTime> picked =
-                              day ? std::optional(DateTime::local(day->year(), day->month(),
-                                                                  day->day()))
-                                  : std::nullopt;
+                          // A cancelled picker keeps the date there was.
+                          if (!self || !day) return;
+                          const DateTime picked =
+                              DateTime::local(day->year(), day->month(), day->day());
                           if (delivery)
-                            self->bloc_->add(InvoiceChangeData{.deliveryDate = Patch<DateTime>(picked)});
-                          else if (picked)
+                            self->bloc_->add(InvoiceChangeData{.deliveryDate = picked});
+                          else
                             self->bloc_->add(InvoiceChangeData{.date = picked});
                         });
 }

@@ -9,6 +9,7 @@
 
 #include "features/invoices/blocs/add_invoice_bloc.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
@@ -44,6 +45,9 @@ class AddInvoiceScreen : public QWidget {
 
   void render(const AddInvoiceState& state);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void react(const AddInvoiceState& previous, const AddInvoiceState& next);
   void renderPositions(const AddInvoiceState& state, bool composing);
@@ -58,6 +62,9 @@ class AddInvoiceScreen : public QWidget {
   std::shared_ptr<AddInvoiceBloc> bloc_;
   std::shared_ptr<PartRepository> parts_;
   AddInvoiceScreenOptions options_;
+  // Side by side while the page is wide enough, else one below the other.
+  QBoxLayout* sumsRow_ = nullptr;
+  QBoxLayout* payLayout_ = nullptr;
   PageHost& pages_;
   CustomAppBar* bar_;
   QToolButton* mail_;
