@@ -6,6 +6,7 @@
 #include "app/routes/route_table.h"
 #include "app/routes/router.h"
 #include "app/routes/screens/route_pages.h"
+#include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "core/logger.h"
 #include "core/preferences.h"
@@ -93,6 +94,15 @@ QWidget* MainWindow::buildPage(const QString& address) {
       return new NotFound;
   }
   return new RouteErrorPage(address);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Pages change their layout in place: nothing is rebuilt and typed text stays.
+  const bool mobile = mobileWidth(width());
+  setMobileMode(mobile);
+  if (deps_.store && deps_.store->state().mobileMode != mobile)
+    deps_.store->add(SetMobileMode{mobile});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

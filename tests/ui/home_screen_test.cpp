@@ -549,6 +549,18 @@ TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::customers);
   home->homeBloc()->add(HomeChangeMenu{.status = HomeStatus::inventory});
   EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::inventory));
+
+  // A narrow window narrows the bar for the content; wide again, the user's choice is back.
+  host->resize(800, 800);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
+  host->resize(1280, 800);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kExtendedWidth);
+  QTest::mouseClick(find<QAbstractButton>(home, "home.sideBarToggle"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
+  host->resize(800, 800);
+  host->resize(1280, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
 }
 
 TEST_F(HomeScreenTest, MobileLayoutHasOnlyTheBottomBar) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "components/buttons.h"
+#include "components/contrast_audit.h"
 #include "components/icons.h"
 #include "components/theme.h"
 #include "core/clock.h"
@@ -89,6 +90,7 @@ VersionOverlay::VersionOverlay(ReleaseNotesOptions options, QWidget* parent)
       lastTap_(nowMicros()) {
   setObjectName(QStringLiteral("releaseNotes"));
   setAttribute(Qt::WA_NoMousePropagation);
+  markContrastVeil(this, QStringLiteral("unter den Versionshinweisen"));
   if (parent) {
     parent->installEventFilter(this);
     setGeometry(parent->rect());

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "components/layout_mode.h"
+#include "components/page_header.h"
 #include "components/settings_grid.h"
 #include "components/theme.h"
 #include "core/version.h"
@@ -136,11 +137,11 @@ HomeContent homeSettings(const HomeContentContext& c, QWidget* parent) {
   page->setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 20, 0, 20);
-  auto* heading = new QLabel(QStringLiteral("Einstellungen:"), body);
-  setKind(heading, "heading");
-  column->addWidget(heading);
-  column->addSpacing(10);
+  column->setContentsMargins(pageMargins());
+  column->addWidget(
+      new PageHeader({.name = QStringLiteral("home.settings"), .title = QStringLiteral("Einstellungen")},
+                     body));
+  column->addSpacing(space::l);
 
   std::vector<SettingsGridTile> gridTiles;
   for (const Tile& t : tiles) {

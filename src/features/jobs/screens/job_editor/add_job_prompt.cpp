@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -198,6 +199,9 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   connect(close_, &QToolButton::clicked, this, [this] {
     if (actions_.close) actions_.close();
   });
+  // Escape in the card input closes the card as the cross does, before the page's own
+  // Escape (back) sees it.
+  card_->editor()->installEventFilter(this);
   rowLayout->addWidget(cardCard);
 
   // Waiting for the signature.
@@ -246,6 +250,20 @@ void AddJobPrompt::setMode(AddJobPromptMode mode) {
   close_->setVisible(card);
   signatureCard_->setVisible(!card);
   updateGeometry();
+}
+
+bool AddJobPrompt::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == card_->editor() && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+      mode_ == AddJobPromptMode::card && isVisible() && !card_->suggestionsShown()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      if (type == QEvent::KeyPress && actions_.close) actions_.close();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QSize AddJobPrompt::sizeHint() const {
