@@ -389,6 +389,7 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
               QString::fromStdString(job.number),
           body_);
       line->setObjectName(QStringLiteral("invoice.job"));
+      line->setWordWrap(true);  // a narrow window must not scroll sideways for it
       jobLines_->addWidget(line);
     }
 
