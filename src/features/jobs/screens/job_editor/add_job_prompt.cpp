@@ -195,7 +195,12 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   close_->setToolTip(QStringLiteral("Schließen"));
   close_->setFocusPolicy(Qt::NoFocus);
   close_->setCursor(Qt::PointingHandCursor);
-  close_->move(kPromptCardSize - 40, 8);
+  // In the card's layout, at its top right: placed by hand it was never drawn.
+  auto* closeRow = new QHBoxLayout;
+  closeRow->setContentsMargins(0, 0, 0, 0);
+  closeRow->addStretch(1);
+  closeRow->addWidget(close_);
+  cardColumn->insertLayout(0, closeRow);
   connect(close_, &QToolButton::clicked, this, [this] {
     if (actions_.close) actions_.close();
   });
