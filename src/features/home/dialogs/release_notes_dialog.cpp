@@ -275,7 +275,7 @@ void VersionOverlay::rebuild() {
     text->setObjectName(QStringLiteral("releaseNotes.warningText"));
     text->setWordWrap(true);
     text->setFixedWidth(std::max(40, panelWidth - 110));
-    text->setStyleSheet(QStringLiteral("color: grey;"));
+    setKind(text, "muted");
     h->addWidget(text);
     h->addStretch(1);
     bodyLayout_->addWidget(row);
