@@ -46,6 +46,7 @@ QColor auditInk(const QImage& shot, const QRect& area, const QColor& background)
 }
 
 constexpr const char* kContrastVeil = "contrastVeil";
+constexpr const char* kContrastExempt = "contrastExempt";
 
 // The veils shown over root, with their area in root's coordinates.
 std::vector<std::pair<QWidget*, QRect>> auditVeils(QWidget* root) {
@@ -63,6 +64,10 @@ bool auditLarge(const QFont& font) {
 }
 
 }  // namespace
+
+void markContrastExempt(QWidget* widget, const QString& reason) {
+  if (widget) widget->setProperty(kContrastExempt, reason.isEmpty() ? QVariant() : QVariant(reason));
+}
 
 void markContrastVeil(QWidget* veil, const QString& reason) {
   if (veil) veil->setProperty(kContrastVeil, reason.isEmpty() ? QVariant() : QVariant(reason));
@@ -115,6 +120,7 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     f.text = text.left(60).simplified();
     f.ratio = contrastRatio(ink, background);
     f.needed = auditLarge(w->font()) ? 3.0 : 4.5;
+    f.exempt = w->property(kContrastExempt).toString();
     // Under a veil (drawn after the widget, so above it), the text is dimmed on purpose.
     for (const auto& [veil, veilArea] : veils) {
       if (veil == w || veil->isAncestorOf(w) || !veilArea.intersects(inRoot)) continue;

@@ -25,6 +25,8 @@ struct ContrastFinding {
 // Marks a widget that dims what lies under it on purpose; reason in German for the
 // report (e.g. "unter dem Ladeschleier"). "" takes the mark away.
 void markContrastVeil(QWidget* veil, const QString& reason);
+// Marks a text that is decoration and not meant to be read (a watermark); reason as above.
+void markContrastExempt(QWidget* widget, const QString& reason);
 
 // Measures every visible text widget under root (labels, buttons, line edits with text).
 std::vector<ContrastFinding> auditContrast(QWidget* root);
