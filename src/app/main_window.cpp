@@ -9,6 +9,7 @@
 #include "app/routes/route_table.h"
 #include "app/routes/router.h"
 #include "app/routes/screens/route_pages.h"
+#include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "core/logger.h"
 #include "core/preferences.h"
@@ -132,6 +133,15 @@ QWidget* MainWindow::buildPortalJob(const QString& store, const std::string& job
              .openUrl = deps_.openUrl});
   QObject::connect(page, &QObject::destroyed, [bloc] { bloc->close(); });
   return page;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Pages change their layout in place: nothing is rebuilt and typed text stays.
+  const bool mobile = mobileWidth(width());
+  setMobileMode(mobile);
+  if (deps_.store && deps_.store->state().mobileMode != mobile)
+    deps_.store->add(SetMobileMode{mobile});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // The program's one window: a stack of pages whose bottom page is the page of the
 // address it was opened with ("/" is the application itself), with the theme following
-// the shop state. The window remembers its size.
+// the shop state. The window remembers its size, and its width chooses the layout
+// (mobile below 600) live in both directions.
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
@@ -46,6 +47,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* buildPage(const QString& address);

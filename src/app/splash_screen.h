@@ -1,7 +1,8 @@
 #pragma once
 // Shown from sign-in until the shop is loaded: the logo fades in over 500 ms. Once shown
-// it decides the layout for the run (mobile below 600 wide) and reports a failed shop
-// load, over which the root puts the start-up error page.
+// it sets the layout from the window's width (mobile below 600 wide; the main window
+// follows later changes) and reports a failed shop load, over which the root puts the
+// start-up error page.
 #include <QWidget>
 #include <functional>
 #include <memory>

@@ -45,12 +45,33 @@ QColor auditInk(const QImage& shot, const QRect& area, const QColor& background)
   return ink;
 }
 
+constexpr const char* kContrastVeil = "contrastVeil";
+constexpr const char* kContrastExempt = "contrastExempt";
+
+// The veils shown over root, with their area in root's coordinates.
+std::vector<std::pair<QWidget*, QRect>> auditVeils(QWidget* root) {
+  std::vector<std::pair<QWidget*, QRect>> out;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || w->property(kContrastVeil).toString().isEmpty()) continue;
+    out.emplace_back(w, QRect(w->mapTo(root, QPoint(0, 0)), w->size()));
+  }
+  return out;
+}
+
 bool auditLarge(const QFont& font) {
   const double px = QFontInfo(font).pixelSize();
   return px >= 24 || (font.weight() >= QFont::Bold && px >= 18.66);
 }
 
 }  // namespace
+
+void markContrastExempt(QWidget* widget, const QString& reason) {
+  if (widget) widget->setProperty(kContrastExempt, reason.isEmpty() ? QVariant() : QVariant(reason));
+}
+
+void markContrastVeil(QWidget* veil, const QString& reason) {
+  if (veil) veil->setProperty(kContrastVeil, reason.isEmpty() ? QVariant() : QVariant(reason));
+}
 
 std::vector<ContrastFinding> auditContrast(QWidget* root) {
   return auditContrast(root, root->grab().toImage());
@@ -61,8 +82,11 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
   if (!root) return out;
   const double scale = root->width() > 0 ? double(shot.width()) / root->width() : 1.0;
   const QRect bounds(QPoint(0, 0), shot.size());
+  const auto veils = auditVeils(root);
   for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(root) || !w->isEnabled() || w->isWindow()) continue;
+    // A dialog's parts belong to its own window and its own picture.
+    if (!w->isVisibleTo(root) || !w->isEnabled() || w->isWindow() || w->window() != root->window())
+      continue;
     QString text;
     QRect area;
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -96,6 +120,13 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     f.text = text.left(60).simplified();
     f.ratio = contrastRatio(ink, background);
     f.needed = auditLarge(w->font()) ? 3.0 : 4.5;
+    f.exempt = w->property(kContrastExempt).toString();
+    // Under a veil (drawn after the widget, so above it), the text is dimmed on purpose.
+    for (const auto& [veil, veilArea] : veils) {
+      if (veil == w || veil->isAncestorOf(w) || !veilArea.intersects(inRoot)) continue;
+      f.exempt = veil->property(kContrastVeil).toString();
+      break;
+    }
     out.push_back(f);
   }
   return out;

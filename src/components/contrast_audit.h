@@ -2,7 +2,9 @@
 // The contrast check that keeps the program readable: every visible text of a widget
 // tree is measured against what is actually drawn behind it (the tree is rendered, so
 // style sheets, tints and transparency all count). Normal text needs 4.5 : 1, large
-// text (24 px, or 19 px bold) 3 : 1; disabled controls are exempt.
+// text (24 px, or 19 px bold) 3 : 1; disabled controls are exempt, and so is text under
+// a veil: a widget marked with markContrastVeil (a loading overlay, the release notes over
+// the home screen) dims what lies under it on purpose; the finding keeps the reason.
 #include <QImage>
 #include <QString>
 #include <vector>
@@ -16,8 +18,15 @@ struct ContrastFinding {
   QString text;
   double ratio = 0;
   double needed = 4.5;
-  bool passes() const { return ratio + 1e-6 >= needed; }
+  QString exempt;  // why the text is not held to the rule; "" when it is
+  bool passes() const { return !exempt.isEmpty() || ratio + 1e-6 >= needed; }
 };
+
+// Marks a widget that dims what lies under it on purpose; reason in German for the
+// report (e.g. "unter dem Ladeschleier"). "" takes the mark away.
+void markContrastVeil(QWidget* veil, const QString& reason);
+// Marks a text that is decoration and not meant to be read (a watermark); reason as above.
+void markContrastExempt(QWidget* widget, const QString& reason);
 
 // Measures every visible text widget under root (labels, buttons, line edits with text).
 std::vector<ContrastFinding> auditContrast(QWidget* root);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/contrast_audit.h"
 #include "components/theme.h"
 
 namespace korvanto {
@@ -110,6 +111,7 @@ class DialogVeil : public QWidget {
  public:
   explicit DialogVeil(QWidget* window) : QWidget(window) {
     setObjectName(QStringLiteral("dialogVeil"));
+    markContrastVeil(this, QStringLiteral("unter einem Dialog"));
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(window->rect());

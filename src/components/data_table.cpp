@@ -25,6 +25,7 @@
 #include "components/layout_mode.h"
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
+#include "components/page_header.h"
 #include "components/theme.h"
 #include "core/logger.h"
 
@@ -322,14 +323,18 @@ CustomDataTable::CustomDataTable(DataTableOptions options, QWidget* parent)
   setKind(this, "page");
   setAttribute(Qt::WA_StyledBackground);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 16, 24, 24);
+  column->setContentsMargins(pageMargins());
   column->setSpacing(16);
   column->addWidget(buildHeader());
   column->addWidget(buildStatistics());
   if (options_.queryData) column->addWidget(buildSearchBar());
   column->addWidget(buildListCard(), 1);
-  if (mobile_) setCompact(true);
+  compact_ = !mobile_;  // so that the first call places everything
+  setCompact(mobile_);
   setView(view_);
+  // The window changes its layout while the list stays: typed search, page and focus
+  // stay too.
+  followMobileMode(this, [this](bool mobile) { setMobile(mobile); });
 }
 
 CustomDataTable::~CustomDataTable() {
@@ -338,32 +343,30 @@ CustomDataTable::~CustomDataTable() {
 
 QWidget* CustomDataTable::buildHeader() {
   const QString& n = options_.name;
-  auto* header = new QWidget(this);
-  headerRow_ = new QHBoxLayout(header);
-  auto* row = headerRow_;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
-  if (options_.onBack)
-    row->addWidget(makeIconButton(n + ".back", Icon::back, QStringLiteral("Zurück"),
-                                  options_.onBack, "flat", header));
-  else if (mobile_ && options_.onMenu)
-    row->addWidget(makeIconButton(n + ".menu", Icon::menu, QStringLiteral("Menü"), options_.onMenu,
-                                  "flat", header));
-  auto* title = new QLabel(options_.title.isEmpty() ? options_.plural : options_.title, header);
-  title->setObjectName(n + ".title");
-  setKind(title, "heading");
-  row->addWidget(title);
-  row->addStretch(1);
-  if (options_.showCsv && !mobile_ && options_.csvExport)
-    row->addWidget(makeIconButton(n + ".export", Icon::exportFile, QStringLiteral("Exportieren"),
-                                  options_.csvExport, "tool", header));
-  if (options_.showCsv && !mobile_ && options_.csvImport)
-    row->addWidget(makeIconButton(n + ".import", Icon::importFile, QStringLiteral("Importieren"),
-                                  options_.csvImport, "tool", header));
-  row->addWidget(makeIconButton(
+  header_ = new PageHeader({.name = n,
+                            .title = options_.title.isEmpty() ? options_.plural : options_.title,
+                            .onBack = options_.onBack,
+                            .onMenu = options_.onMenu,
+                            .menuShown = mobile_},
+                           this);
+  PageHeader* header = header_;
+  menu_ = header->menuButton();
+  if (options_.showCsv && options_.csvExport)
+    desktopOnly_.push_back(makeIconButton(n + ".export", Icon::exportFile,
+                                          QStringLiteral("Exportieren"), options_.csvExport,
+                                          "tool", header));
+  if (options_.showCsv && options_.csvImport)
+    desktopOnly_.push_back(makeIconButton(n + ".import", Icon::importFile,
+                                          QStringLiteral("Importieren"), options_.csvImport,
+                                          "tool", header));
+  for (QWidget* csv : desktopOnly_) {
+    csv->setVisible(!mobile_);
+    header->addAction(csv);
+  }
+  header->addAction(makeIconButton(
       n + ".reload", Icon::reload, QStringLiteral("Neu laden"), [this] { reload(); }, "tool",
       header));
-  row->addSpacing(6);
+  header->addActionSpacing(space::xs);
   const QString noun = options_.addNoun.isEmpty() ? options_.singular : options_.addNoun;
   add_ = makeActionButton(
       n + ".add", {.text = noun + QStringLiteral(" anlegen"), .saveIcon = false},
@@ -372,14 +375,13 @@ QWidget* CustomDataTable::buildHeader() {
       },
       header);
   add_->setAccessibleName(add_->text());
-  row->addWidget(add_);
+  header->addAction(add_);
   return header;
 }
 
 void CustomDataTable::addHeaderButton(QWidget* button) {
   // Before the add button, after the reload button's space.
-  const int at = headerRow_->indexOf(add_);
-  headerRow_->insertWidget(at, button);
+  header_->insertAction(button, add_);
 }
 
 QWidget* CustomDataTable::buildStatistics() {
@@ -433,27 +435,33 @@ QWidget* CustomDataTable::buildSearchBar() {
   search_->setClearButtonEnabled(false);
   search_->setInputMethodHints(Qt::ImhNoAutoUppercase);
   search_->addAction(makeIcon(Icon::search, currentTheme().accent), QLineEdit::LeadingPosition);
-  search_->setMinimumWidth(mobile_ ? 120 : 200);
+  search_->setMinimumWidth(120);
   search_->setMaximumWidth(440);
   label->setBuddy(search_);
   // Every change searches at once, from the first page.
   connect(search_, &QLineEdit::textEdited, this,
           [this](const QString& text) { options_.queryData(text, false); });
   row->addWidget(search_, 1);
-  // Filter switches sit beside the search field.
+  // Filter switches sit beside the search field, on a narrow window in a line of their
+  // own under it.
+  searchRow_ = row;
   filterRow_ = new QHBoxLayout;
   filterRow_->setSpacing(15);
+  filterLine_ = new QHBoxLayout;
+  filterLine_->setSpacing(0);
+  reset_ = makeActionButton(
+      options_.name + ".reset", {.text = QStringLiteral("Zurücksetzen"), .saveIcon = false},
+      [this] {
+        search_->clear();
+        options_.queryData(QString(), true);
+      },
+      card);
+  // setCompact places the filters and shows the button.
   row->addLayout(filterRow_);
-  if (!mobile_)
-    row->addWidget(makeActionButton(
-        options_.name + ".reset", {.text = QStringLiteral("Zurücksetzen"), .saveIcon = false},
-        [this] {
-          search_->clear();
-          options_.queryData(QString(), true);
-        },
-        card));
+  row->addWidget(reset_);
   row->addStretch(0);
   column->addLayout(row);
+  column->addLayout(filterLine_);
   outer->addLayout(column, 1);
   return card;
 }
@@ -467,6 +475,7 @@ QWidget* CustomDataTable::buildListCard() {
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(1, 1, 1, mobile_ ? 1 : 8);
   column->setSpacing(0);
+  listColumn_ = column;
 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(18, 12, 12, 12);
@@ -720,6 +729,23 @@ void CustomDataTable::setView(const DataTableView& view) {
   updateStatistics();
 }
 
+void CustomDataTable::setMobile(bool mobile) {
+  if (mobile == mobile_) return;
+  mobile_ = mobile;
+  if (menu_) menu_->setVisible(mobile);
+  for (QWidget* w : desktopOnly_) w->setVisible(!mobile);
+  indicator_->setVisible(!mobile);
+  listColumn_->setContentsMargins(1, 1, 1, mobile ? 1 : 8);
+  table_->setVisible(!mobile);
+  cards_->setVisible(mobile);
+  // The cards are made afresh from the rows shown.
+  cardRows_.clear();
+  cardColors_.clear();
+  setView(view_);
+  setCompact(mobile || width() < 640);
+  updateGeometry();
+}
+
 void CustomDataTable::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   setCompact(mobile_ || width() < 640);
@@ -728,6 +754,25 @@ void CustomDataTable::resizeEvent(QResizeEvent* event) {
 void CustomDataTable::setCompact(bool compact) {
   if (compact == compact_) return;
   compact_ = compact;
+  if (filterRow_ && searchRow_) {
+    // Narrow: no "Zurücksetzen" (the field clears as any other), the filter switches on a
+    // line of their own under the search field.
+    reset_->setVisible(!compact);
+    if (compact) {
+      searchRow_->removeItem(filterRow_);
+      filterRow_->setParent(nullptr);  // a layout with a parent is not taken by another
+      filterLine_->addLayout(filterRow_);
+      filterLine_->addStretch(1);
+    } else {
+      while (filterLine_->count() > 0) {
+        QLayoutItem* item = filterLine_->takeAt(0);
+        if (item->layout() != filterRow_) delete item;
+      }
+      searchRow_->removeItem(filterRow_);
+      filterRow_->setParent(nullptr);
+      searchRow_->insertLayout(searchRow_->indexOf(search_) + 1, filterRow_);
+    }
+  }
   const QString label = add_->accessibleName();
   add_->setText(compact ? QString() : label);
   add_->setIcon(compact ? makeIcon(Icon::add, currentTheme().onPrimary) : QIcon());
@@ -735,8 +780,7 @@ void CustomDataTable::setCompact(bool compact) {
   add_->setProperty("compact", compact);
   add_->style()->unpolish(add_);
   add_->style()->polish(add_);
-  const int side = compact ? 16 : 24;
-  layout()->setContentsMargins(side, 16, side, side);
+  layout()->setContentsMargins(pageMargins(compact));
 }
 
 void CustomDataTable::reload() {

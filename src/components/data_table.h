@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace korvanto {
 
 class LoadingOverlay;
+class PageHeader;
 class DataTableModel;
 
 struct DataColumn {
@@ -116,6 +117,8 @@ class CustomDataTable : public QWidget {
   QTableView* table() const { return table_; }
   QLineEdit* searchField() const { return search_; }
   bool mobile() const { return mobile_; }
+  // Changes between the table and the cards in place; follows the window by itself.
+  void setMobile(bool mobile);
 
   // Where the list screen puts its own parts: further header buttons (before the add
   // button), statistic cards (shown outside the mobile layout while the view says the
@@ -151,11 +154,17 @@ class CustomDataTable : public QWidget {
   std::vector<DataRow> cardRows_;
   std::vector<QColor> cardColors_;
   QLineEdit* search_ = nullptr;
-  QHBoxLayout* headerRow_ = nullptr;
+  PageHeader* header_ = nullptr;
   QPushButton* add_ = nullptr;
   QWidget* statistics_ = nullptr;
   QHBoxLayout* statisticsRow_ = nullptr;
   QHBoxLayout* filterRow_ = nullptr;
+  QHBoxLayout* searchRow_ = nullptr;
+  QHBoxLayout* filterLine_ = nullptr;  // the filters' own line in the mobile layout
+  QVBoxLayout* listColumn_ = nullptr;
+  QToolButton* menu_ = nullptr;
+  std::vector<QWidget*> desktopOnly_;  // CSV buttons
+  QPushButton* reset_ = nullptr;
   bool compact_ = false;
   QLabel* count_ = nullptr;
   QToolButton* previous_ = nullptr;

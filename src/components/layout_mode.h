@@ -1,13 +1,25 @@
 #pragma once
-// The mobile layout: chosen once at start when the window is narrower than 600, read
-// by components when they are built (icons instead of button texts, cards instead of
-// tables, desktop-only actions hidden).
+// The mobile layout: taken while the window is narrower than 600, read by components
+// when they are built (icons instead of button texts, cards instead of tables,
+// desktop-only actions hidden). The window follows its width live; components that can
+// change their layout in place register with followMobileMode.
+#include <functional>
+
+class QObject;
+
 namespace korvanto {
 
 bool mobileMode();
-// GUI thread; components built before the change keep their layout.
+// GUI thread. Tells the followers when the mode changes.
 void setMobileMode(bool mobile);
+// fn(mobile) runs after every change of the mode while owner lives. GUI thread.
+void followMobileMode(QObject* owner, std::function<void(bool mobile)> fn);
 
 inline constexpr int kMobileWidth = 600;
+
+// The mode a window of this width takes.
+inline bool mobileWidth(int width) {
+  return width < kMobileWidth;
+}
 
 }  // namespace korvanto

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "components/blur.h"
+#include "components/contrast_audit.h"
 #include "components/theme.h"
 
 namespace korvanto {
@@ -22,6 +23,7 @@ LoadingOverlay::LoadingOverlay(const QString& objectName, QWidget* parent)
       message_(new QLabel(this)) {
   setObjectName(objectName);
   setFocusPolicy(Qt::NoFocus);
+  markContrastVeil(this, QStringLiteral("unter dem Ladeschleier"));
   hide();
   message_->setObjectName(objectName + QStringLiteral(".message"));
   setKind(message_, "overlayMessage");

@@ -1,5 +1,6 @@
 #include "components/option_component.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -22,9 +23,9 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
                                  bool enableFields, std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent), chosen_(position.s) {
   setObjectName(objectName);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(10);
   description_ = new CustomTextField(objectName + QStringLiteral(".description"),
                                      {.label = QStringLiteral("Optionsbeschreibung"),
                                       .kind = FieldKind::multiline,
@@ -61,9 +62,9 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
   price_->setFieldEnabled(enableFields);
   regularPrice_->setFieldEnabled(enableFields);
 
-  (new CustomDataCell(description_, {.flex = 2}, this))->addTo(row);
-  (new CustomDataCell(price_, {.flex = 1}, this))->addTo(row);
-  (new CustomDataCell(regularPrice_, {.flex = 1}, this))->addTo(row);
+  descriptionCell_ = new CustomDataCell(description_, {.flex = 2}, this);
+  priceCell_ = new CustomDataCell(price_, {.flex = 1}, this);
+  regularPriceCell_ = new CustomDataCell(regularPrice_, {.flex = 1}, this);
 
   const Theme& t = currentTheme();
   if (enableFields) {
@@ -83,7 +84,37 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
     mark->setProperty("chosen", chosen_);
     action_ = mark;
   }
-  row->addWidget(action_, 0, Qt::AlignTop);
+  place(false);
+}
+
+void OptionComponent::place(bool narrow) {
+  narrow_ = narrow;
+  for (QWidget* w : {static_cast<QWidget*>(descriptionCell_), static_cast<QWidget*>(priceCell_),
+                     static_cast<QWidget*>(regularPriceCell_), action_})
+    grid_->removeWidget(w);
+  if (narrow) {
+    // The description keeps the whole width; the prices go to a line of their own.
+    grid_->addWidget(descriptionCell_, 0, 0, 1, 2);
+    grid_->addWidget(action_, 0, 2, Qt::AlignTop);
+    grid_->addWidget(priceCell_, 1, 0);
+    grid_->addWidget(regularPriceCell_, 1, 1);
+    grid_->setColumnStretch(0, 1);
+  } else {
+    grid_->addWidget(descriptionCell_, 0, 0);
+    grid_->addWidget(priceCell_, 0, 1);
+    grid_->addWidget(regularPriceCell_, 0, 2);
+    grid_->addWidget(action_, 0, 3, Qt::AlignTop);
+    grid_->setColumnStretch(0, 2);
+  }
+  grid_->setColumnStretch(1, 1);
+  grid_->setColumnStretch(2, narrow ? 0 : 1);
+  grid_->setColumnStretch(3, 0);
+}
+
+void OptionComponent::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool narrow = width() < kOptionReflowWidth;
+  if (narrow != narrow_) place(narrow);
 }
 
 OptionalPosition OptionComponent::position() const {

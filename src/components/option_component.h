@@ -9,11 +9,16 @@
 
 #include "packages/kva_repository/models/optional_position.h"
 
+class QGridLayout;
 class QVBoxLayout;
 
 namespace korvanto {
 
+class CustomDataCell;
 class CustomTextField;
+
+// Narrower than this, a row puts its prices on a second line under the description.
+inline constexpr int kOptionReflowWidth = 460;
 
 // "12.5" -> "12,50"; a text that is no number -> "0,00".
 QString optionPriceText(const QString& typed);
@@ -28,9 +33,21 @@ class OptionComponent : public QWidget {
   OptionalPosition position() const;
   // Renames the row and its inputs (the list renumbers after a removal).
   void rename(const QString& objectName);
+  // The prices are on a line of their own (a narrow dialog).
+  bool reflowed() const { return narrow_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void place(bool narrow);
+
   bool chosen_;
+  bool narrow_ = false;
+  QGridLayout* grid_;
+  CustomDataCell* descriptionCell_;
+  CustomDataCell* priceCell_;
+  CustomDataCell* regularPriceCell_;
   CustomTextField* description_;
   CustomTextField* price_;
   CustomTextField* regularPrice_;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 #include <charconv>
 
 #include "components/flow_layout.h"
@@ -768,9 +769,16 @@ void CustomTextField::requestSuggestions() {
         [self, seq, filtered, result = std::move(result)]() mutable {
           if (!self) return;
           if (result && !filtered && self->selected_) {
+            // The chosen entry leads the list, once: found further down it moves up.
             auto& entries = result->entries;
-            if (entries.empty() || entries.front().text != self->selected_->text)
+            const QString chosen = self->selected_->text;
+            const auto found = std::find_if(entries.begin(), entries.end(), [&](const SuggestionEntry& e) {
+              return e.text == chosen;
+            });
+            if (found == entries.end())
               entries.insert(entries.begin(), *self->selected_);
+            else
+              std::rotate(entries.begin(), found, found + 1);
           }
           self->answer(seq, std::move(result));
         },

@@ -59,11 +59,11 @@ Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary
   // White on the shop colour, unless the shop chose a light one.
   t.onPrimary = readableTextOn(t.primary);
   t.secondary = argb(secondary);
-  // Red deep enough for white labels.
-  t.danger = argb(0xFFD32F2F);
+  // Red deep enough for white labels and to read on the grey page.
+  t.danger = argb(0xFFC62828);
   if (mode == ThemeMode::light) {
     t.accent = t.primary;
-    t.error = argb(0xFFD32F2F);
+    t.error = argb(0xFFC62828);
     // The page a shade darker than the cards and a firmer outline, so cards stand out.
     t.window = argb(0xFFECECF2);
     t.surface = Qt::white;
@@ -359,7 +359,12 @@ QColor readableTextOn(const QColor& background) {
   const double darkLuminance = 0.0152;  // of 0x212121
   const double onDark = (luminance + 0.05) / (darkLuminance + 0.05);
   const double onWhite = 1.05 / (luminance + 0.05);
-  return onDark >= onWhite ? dark : QColor(Qt::white);
+  // Mid-tones (about a fifth of full luminance) read with neither the soft dark nor white:
+  // pure black still does.
+  const double onBlack = (luminance + 0.05) / 0.05;
+  if (onDark >= onWhite) return onDark >= 4.5 ? dark : QColor(Qt::black);
+  if (onWhite >= 4.5 || onWhite >= onBlack) return QColor(Qt::white);
+  return QColor(Qt::black);
 }
 
 QColor compositeOver(const QColor& top, const QColor& under) {

@@ -31,7 +31,7 @@ NodePtr labelPage(double inset, std::vector<Positioned> children) {
   return box(stack(std::move(children)), {.padding = Insets::all(inset), .clip = true});
 }
 
-// Job number, name lines or firm, storage compartment, right-aligned.
+// Job number and name lines or firm, right-aligned.
 NodePtr jobNumberColumn(const Job& job, const Customer& customer, double width) {
   const bool firm = docs::present(customer.firm);
   const TextStyle small{.size = 8};
@@ -45,8 +45,6 @@ NodePtr jobNumberColumn(const Job& job, const Customer& customer, double width) 
     if (!customer.lastName.empty())
       lines.push_back(line(customer.lastName, small, width, Align::End));
   }
-  lines.push_back(gap(firm ? 5 : 1));
-  lines.push_back(line(job.storage, {.size = 15, .bold = true}, width, Align::End));
   return column(std::move(lines), Align::End, width);
 }
 
@@ -56,6 +54,20 @@ NodePtr storageUnderCode(const std::string& storage) {
   const std::size_t letters = storage.size();
   const double size = letters <= 5 ? 8 : letters <= 12 ? 6.5 : 5;
   return line(storage, {.size = size}, 25, Align::Center, 3);
+}
+
+// Where the number column ends on every label: the storage compartment's line.
+constexpr double kStorageTop = 43;
+
+// The bottom line: model and IMEI on the left, cut where the storage compartment at the
+// right end begins, so a long model never runs into it.
+NodePtr deviceAndStorageRow(const Job& job, double width, double size) {
+  const TextStyle small{.size = size};
+  NodePtr device = column({text(job.modell, small, {.maxLines = 1}),
+                           text(job.imei, small, {.maxLines = 1})});
+  return box(row({expanded(device), hgap(4), text(job.storage, {.size = 15, .bold = true})},
+                 MainAlign::Start, Align::Center),
+             {.width = width});
 }
 
 NodePtr jobCode(const Job& job, double size) {
@@ -70,8 +82,7 @@ NodePtr standardJobLabel(const Job& job, const Customer& customer) {
               column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3),
                       jobCode(job, 30)})},
              {35, 0, jobNumberColumn(job, customer, inner - 35)},
-             {0, 45,
-              column({line(job.modell, {.size = 7}, inner), line(job.imei, {.size = 7}, inner)})},
+             {0, kStorageTop, deviceAndStorageRow(job, inner, 7)},
          });
 }
 
@@ -88,9 +99,8 @@ NodePtr contactJobLabel(const Job& job, const Customer& customer) {
                       text(phone, {.size = 7}, {.maxLines = 1}),
                       text(email, {.size = 7}, {.maxLines = 1}), gap(5), jobCode(job, 30)})},
              {inner - 100, 0, jobNumberColumn(job, customer, 100)},
-             {0, 50,
-              column({line(job.modell, {.size = 5}, inner, Align::Center),
-                      line(job.imei, {.size = 5}, inner, Align::Center)})},
+             // Right of the QR code, which reaches the bottom on this variant.
+             {34, kStorageTop, deviceAndStorageRow(job, inner - 34, 5)},
          });
 }
 

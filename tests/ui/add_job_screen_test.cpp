@@ -331,6 +331,19 @@ TEST_F(AddJobScreenTest, PadCodeAndPickupCardReachTheirInputs) {
   EXPECT_FALSE(promptShown());
   EXPECT_EQ(cardInput()->text(), QStringLiteral("47112"));
   EXPECT_EQ(storedJobById(job.id).returnCard, "4711");
+
+  // Escape closes the card as the cross does; the page stays open
+  click("job.returnCard");
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingCard));
+  settle();
+  ASSERT_TRUE(waitFor([&] { return promptShown() && cardInput()->editor()->hasFocus(); }));
+  EXPECT_TRUE(find("job.promptClose")->isVisible());
+  QTest::keyClick(cardInput()->editor(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(bloc->state().status, AddJobStatus::loaded);
+  EXPECT_FALSE(promptShown());
+  EXPECT_TRUE(find("job.save")->isVisible());
+  EXPECT_EQ(storedJobById(job.id).returnCard, "4711");
 }
 
 TEST_F(AddJobScreenTest, LoanerStillOutIsAskedAndYesSavesWithOverride) {

@@ -1,7 +1,10 @@
 // Start-up, sign-in and sign-out through the real window: the root on a shop provisioned
 // in a private embedded backend, the session kept in the data folder as the program does.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 
 #include "app/app_view.h"
@@ -23,6 +26,10 @@
 #include "features/authentication/blocs/sign_in/first_shop_bloc.h"
 #include "features/authentication/blocs/sign_in/sign_in_bloc.h"
 #include "features/authentication/screens/welcome_screen.h"
+#include "features/home/screens/home_content.h"
+#include "features/home/screens/home_frame.h"
+#include "features/home/screens/home_page.h"
+#include "features/home/screens/home_screen.h"
 #include "functions/server_functions.h"
 #include "functions/shop_provisioning.h"
 #include "packages/repository_frame/repository_frame.h"
@@ -339,7 +346,7 @@ TEST_F(AuthScreens, DarkModeStartsWithTheShopAndStaysAfterSignOut) {
   EXPECT_EQ(currentTheme().mode, ThemeMode::dark);
 }
 
-TEST_F(AuthScreens, TheLayoutIsDecidedOnceFromTheWidthAtTheSplashScreen) {
+TEST_F(AuthScreens, TheLayoutIsTakenFromTheWidthAtTheSplashScreenAndFollowsIt) {
   provisionFirstShop();
   backend::EmbeddedBackend::open(dir.path(), {true})
       ->createEmailPasswordSession("chef@example.de", kAuthPassword);
@@ -350,12 +357,103 @@ TEST_F(AuthScreens, TheLayoutIsDecidedOnceFromTheWidthAtTheSplashScreen) {
     ASSERT_TRUE(waitForBranch(Branch::home));
     EXPECT_EQ(store->state().mobileMode, width < 600);
     EXPECT_EQ(mobileMode(), width < 600);
-    // Later sizes change nothing.
+    // A later size across the line changes the layout, in both directions.
     window->resize(width < 600 ? 1000 : 400, 700);
-    QTest::qWait(50);
-    EXPECT_EQ(store->state().mobileMode, width < 600);
+    EXPECT_EVENTUALLY_EQ(store->state().mobileMode, width >= 600);
+    EXPECT_EQ(mobileMode(), width >= 600);
     window.reset();
     store->close();
+  }
+}
+
+// Nothing in the window scrolls sideways and nothing holds it wider than it is.
+std::string windowSidewaysScrolling(QWidget* window) {
+  std::string out;
+  for (auto* area : window->findChildren<QAbstractScrollArea*>())
+    if (area->isVisible() && area->horizontalScrollBar()->isVisible() &&
+        area->horizontalScrollBar()->maximum() > 0)
+      out += area->objectName().toStdString() + " scrolls sideways\n";
+  for (auto* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow() || !qobject_cast<QAbstractButton*>(w)) continue;
+    // A button inside something that scrolls may lie outside the visible part.
+    bool scrolled = false;
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+      if (qobject_cast<QAbstractScrollArea*>(p)) scrolled = true;
+    if (scrolled) continue;
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (r.right() > window->width() || r.left() < 0)
+      out += w->objectName().toStdString() + " is cut off at the right\n";
+  }
+  return out;
+}
+
+// What holds a window wide: from the window down, the widest visible child each time.
+std::string windowWidestChain(QWidget* w) {
+  std::string out;
+  while (w) {
+    const int wanted = std::max(w->minimumWidth(), w->minimumSizeHint().width());
+    out += (w->objectName().isEmpty() ? w->metaObject()->className()
+                                      : w->objectName().toStdString()) +
+           " " + std::to_string(wanted) + " > ";
+    QWidget* widest = nullptr;
+    int most = -1;
+    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!c->isVisible() || c->isWindow()) continue;
+      const int m = std::max(c->minimumWidth(), c->minimumSizeHint().width());
+      if (m > most) {
+        most = m;
+        widest = c;
+      }
+    }
+    w = widest;
+  }
+  return out;
+}
+
+TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
+  provisionFirstShop();
+  backend::EmbeddedBackend::open(dir.path(), {true})
+      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  setMobileMode(false);
+  open(1440, true, [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  HomeScreen* home = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (home = window->findChild<HomeScreen*>("home")) != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return home->isVisible() && home->sideBar()->isVisible(); }));
+
+  for (HomeStatus entry : {HomeStatus::jobs, HomeStatus::dashboard, HomeStatus::customers,
+                           HomeStatus::settings, HomeStatus::general, HomeStatus::devices}) {
+    SCOPED_TRACE(static_cast<int>(entry));
+    home->homeBloc()->add(HomeChangeMenu{.status = entry});
+    ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
+    QWidget* page = home->content()->screen();
+    QLineEdit* search = entry == HomeStatus::jobs ? find<QLineEdit>(page, "jobs.search") : nullptr;
+    if (search) QTest::keyClicks(search, "Akku");
+    // As a hand drags the window's edge: across the line to the mobile layout and back.
+    for (const int width : {1440, 900, 899, 600, 599, 480, 599, 600, 1440}) {
+      SCOPED_TRACE(width);
+      const bool mobile = width < kMobileWidth;
+      window->resize(width, 900);
+      // No page holds the window wider than asked; the mobile layout goes down to 480.
+      EXPECT_EQ(window->width(), width) << windowWidestChain(window.get());
+      EXPECT_EVENTUALLY_EQ(store->state().mobileMode, mobile);
+      EXPECT_EVENTUALLY_EQ(home->bottomBar()->isVisible(), mobile);
+      EXPECT_EQ(home->sideBar()->isVisible(), !mobile);
+      if (mobile) {
+        EXPECT_LE(window->minimumSizeHint().width(), 480) << windowWidestChain(window.get());
+      }
+      // The page is the same one: nothing rebuilt, typed text kept.
+      EXPECT_EQ(home->content()->screen(), page);
+      QApplication::processEvents();
+      EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
+      if (search) {
+        EXPECT_EQ(search->text(), "Akku");
+        EXPECT_EVENTUALLY_EQ(find<QWidget>(page, "jobs.cards")->isVisible(), mobile);
+        EXPECT_EQ(find<QWidget>(page, "jobs.table")->isVisible(), !mobile);
+        EXPECT_EQ(find<QWidget>(page, "jobs.findPrice")->isVisible(), !mobile);
+        EXPECT_EQ(find<QWidget>(page, "jobs.menu")->isVisible(), mobile);
+      }
+    }
   }
 }
 

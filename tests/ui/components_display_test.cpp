@@ -197,6 +197,37 @@ TEST(Options, PricesReadBackAsMoneyAndARemovedRowTakesItsPositionAlong) {
   EXPECT_EQ(list->findChild<QWidget*>("kva.options.option2"), nullptr);
 }
 
+TEST(Options, ANarrowRowPutsThePricesUnderTheDescription) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* list = new OptionList("kva.options", true, &window);
+  column->addWidget(list);
+  list->setPositions({{.d = "Panzerglas", .p = 1234.5, .r = 1299}});
+  auto* row = find<OptionComponent>(list, "kva.options.option0");
+  auto* description = find<QWidget>(list, "kva.options.option0.descriptionField");
+  auto* price = find<QLineEdit>(list, "kva.options.option0.price");
+  auto* regular = find<QLineEdit>(list, "kva.options.option0.regularPrice");
+  ASSERT_TRUE(row && description && price && regular);
+  for (const int width : {900, 380, 900}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EVENTUALLY_EQ(row->reflowed(), width < kOptionReflowWidth);
+    QApplication::processEvents();
+    const int descriptionBottom = description->mapTo(row, QPoint(0, description->height())).y();
+    const int priceTop = price->mapTo(row, QPoint(0, 0)).y();
+    // Narrow: the prices sit under the description, which keeps at least half the row.
+    EXPECT_EQ(priceTop >= descriptionBottom, width < kOptionReflowWidth);
+    if (width < kOptionReflowWidth) {
+      EXPECT_GE(description->width(), row->width() / 2);
+    }
+    // The prices keep every digit.
+    EXPECT_GE(price->width(), price->fontMetrics().horizontalAdvance(price->text()));
+    EXPECT_GE(regular->width(), regular->fontMetrics().horizontalAdvance(regular->text()));
+  }
+}
+
 TEST(Options, ASentEstimateShowsTheCustomersChoiceReadOnly) {
   OptionComponent chosen("o", {.d = "Folie", .p = 10, .s = true}, false, [] {});
   EXPECT_EQ(find<QLabel>(&chosen, "o.chosen")->toolTip(), "Option vom\nKunden ausgewählt");

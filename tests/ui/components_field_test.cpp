@@ -273,7 +273,8 @@ TEST_F(SuggestionField, TypingFiltersAndTheChosenRecordComesFirstOnlyUnfiltered)
   make({.onSelect = [](const std::optional<SuggestionEntry>&) {}});
   field->setSelected(SuggestionEntry{"Carla Berg"});
   focus();
-  EXPECT_EQ(rowTexts(), QStringList({"Carla Berg", "Anna Berg", "Bernd Ast", "Carla Berg"}));
+  // The chosen record leads the list, once.
+  EXPECT_EQ(rowTexts(), QStringList({"Carla Berg", "Anna Berg", "Bernd Ast"}));
   QTest::keyClicks(field->input(), "berg");
   settle();
   EXPECT_NE(std::find(asked.begin(), asked.end(), QString("berg")), asked.end());

@@ -162,8 +162,11 @@ TEST_F(Frame, CsvButtonsOnlyForAdminsOutsideTheMobileLayout) {
     if (!c.exportGiven) o.csvExport = nullptr;
     if (!c.importGiven) o.csvImport = nullptr;
     make(std::move(o));
-    EXPECT_EQ(frame->findChild<QToolButton*>("customers.export") != nullptr, c.exportShown);
-    EXPECT_EQ(frame->findChild<QToolButton*>("customers.import") != nullptr, c.importShown);
+    for (auto [name, shown] : {std::pair{"customers.export", c.exportShown},
+                               std::pair{"customers.import", c.importShown}}) {
+      auto* b = frame->findChild<QToolButton*>(QString::fromLatin1(name));
+      EXPECT_EQ(b && !b->isHidden(), shown) << name;
+    }
   }
   events.clear();
   make(options());
@@ -259,7 +262,7 @@ TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
   EXPECT_EQ(lines, QStringList({"0", "2", "3"}));
   // The desktop-only parts are gone; the add button is a plus sign.
   EXPECT_FALSE(get<QWidget>("customers.pageIndicator")->isVisible());
-  EXPECT_EQ(frame->findChild<QWidget*>("customers.reset"), nullptr);
+  EXPECT_TRUE(find<QWidget>(frame.get(), "customers.reset")->isHidden());
   EXPECT_EQ(get<QPushButton>("customers.add")->text(), "");
   EXPECT_EQ(get<QPushButton>("customers.add")->toolTip(), "Kunde anlegen");
   EXPECT_FALSE(get<QWidget>("customers.table")->isVisible());
@@ -293,6 +296,42 @@ TEST_F(Frame, TheMobileMenuIconWhereThereIsNoBackArrow) {
   make(std::move(plain));
   EXPECT_TRUE(frame->mobile());
   setMobileMode(false);
+}
+
+TEST_F(Frame, TheLayoutChangesInPlaceWithTheWindowAndKeepsWhatIsTyped) {
+  auto o = options(false);
+  o.onMenu = [] {};
+  make(std::move(o));
+  frame->setView({.rows = std::vector<DataRow>{row("1"), row("2")}, .total = 2});
+  auto* search = get<QLineEdit>("customers.search");
+  QTest::keyClicks(search, "Ann");
+  auto* add = get<QPushButton>("customers.add");
+  for (const bool mobile : {true, false, true, false}) {
+    SCOPED_TRACE(mobile);
+    setMobileMode(mobile);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->mobile(), mobile);
+    EXPECT_EQ(find<QWidget>(frame.get(), "customers.table")->isVisible(), !mobile);
+    EXPECT_EQ(find<QWidget>(frame.get(), "customers.cards")->isVisible(), mobile);
+    EXPECT_EQ(find<QWidget>(frame.get(), "customers.menu")->isVisible(), mobile);
+    EXPECT_EQ(find<QWidget>(frame.get(), "customers.export")->isVisible(), !mobile);
+    EXPECT_EQ(find<QWidget>(frame.get(), "customers.reset")->isVisible(), !mobile);
+    if (mobile) {
+      EXPECT_NE(frame->findChild<QWidget*>("customers.card1"), nullptr);
+    }
+    EXPECT_EQ(add->text().isEmpty(), mobile);
+    EXPECT_EQ(search->text(), "Ann");
+    EXPECT_EQ(get<QLineEdit>("customers.search"), search);
+  }
+  // A narrow frame in the desktop layout is compact too: the add button an icon, no reset.
+  frame->resize(520, 700);
+  QApplication::processEvents();
+  EXPECT_TRUE(add->text().isEmpty());
+  EXPECT_FALSE(find<QWidget>(frame.get(), "customers.reset")->isVisible());
+  EXPECT_LE(frame->minimumSizeHint().width(), 520);
+  frame->resize(1100, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(add->text(), "Kunde anlegen");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(Theme, RowTextReadsOnEveryStatusColour) {
   const std::pair<QRgb, QColor> cases[] = {
       {0xFFFFC107, dark},   // amber: white text could hardly be read in dark mode
       {0xFF2196F3, dark},   // the repeat blue
-      {0xFFF44336, dark},   // red
+      {0xFFF44336, QColor(Qt::black)},  // red: a mid-tone, only pure black reads 4.5 : 1
       {0xFF4CAF50, dark},   // green
       {0xFF4042E2, white},  // the shop's primary
       {0xFF000000, white},

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <map>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
@@ -42,6 +43,43 @@ TEST(ContrastAudit, FindsTextThatDoesNotRead) {
   EXPECT_FALSE(findings[0].passes());
   EXPECT_EQ(findings[0].widget, QStringLiteral("faint"));
   EXPECT_LT(findings[0].ratio, 2.0);
+}
+
+TEST(ContrastAudit, TextUnderAVeilOrMarkedAsDecorationIsExemptWithItsReason) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  QWidget page;
+  page.setAttribute(Qt::WA_StyledBackground);
+  setKind(&page, "page");
+  auto* column = new QVBoxLayout(&page);
+  auto* watermark = new QLabel(QStringLiteral("12"), &page);
+  watermark->setObjectName(QStringLiteral("watermark"));
+  watermark->setStyleSheet(QStringLiteral("color: #D8D8E0;"));
+  markContrastExempt(watermark, QStringLiteral("Wasserzeichen"));
+  column->addWidget(watermark);
+  auto* covered = new QLabel(QStringLiteral("Darunter"), &page);
+  covered->setObjectName(QStringLiteral("covered"));
+  covered->setStyleSheet(QStringLiteral("color: #D8D8E0;"));
+  column->addWidget(covered);
+  auto* veil = new QWidget(&page);
+  markContrastVeil(veil, QStringLiteral("unter dem Schleier"));
+  page.resize(300, 120);
+  page.show();
+  veil->setGeometry(0, 60, 300, 60);
+  veil->raise();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  std::map<QString, QString> exempt;
+  for (const ContrastFinding& f : auditContrast(&page)) {
+    EXPECT_TRUE(f.passes()) << f.widget.toStdString();
+    exempt[f.widget] = f.exempt;
+  }
+  EXPECT_EQ(exempt[QStringLiteral("watermark")], QStringLiteral("Wasserzeichen"));
+  EXPECT_EQ(exempt[QStringLiteral("covered")], QStringLiteral("unter dem Schleier"));
+  // Uncovered, the same faint text fails again.
+  veil->hide();
+  for (const ContrastFinding& f : auditContrast(&page))
+    if (f.widget == QStringLiteral("covered")) {
+      EXPECT_FALSE(f.passes());
+    }
 }
 
 TEST(ContrastAudit, ComponentsOnColouredFillsReadInBothThemes) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QXYSeries>
 
 #include "components/message_bar.h"
 #include "components/theme.h"
@@ -256,6 +257,25 @@ TEST_F(DashboardPage, ShowsFiguresRankingAndChartsAndFollowsTheDocument) {
   EXPECT_DOUBLE_EQ(jobs->scale().maxY, 10);
   EXPECT_EQ(jobs->scale().step, 20);
   EXPECT_EQ(jobs->yLabels(), QStringList({"0"}));  // largest value 7: only the 0 label
+
+  // Every dot shows whole, the first and last month and the zeros on the axis too.
+  for (MonthlyGraph* g : {customers, jobs}) {
+    QChart* chart = g->chart();
+    const QRectF plot = chart->plotArea();
+    auto* series = chart->series().last();
+    const double radius = static_cast<QXYSeries*>(series)->markerSize() / 2;
+    for (const QPointF& p : g->points()) {
+      const QPointF at = chart->mapToPosition(p, series);
+      EXPECT_TRUE(plot.contains(QRectF(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius))))
+          << g->objectName().toStdString() << " month " << p.x();
+    }
+  }
+  // In a 1280 window beside the side bar the three cards stand side by side.
+  page->resize(1016, 1400);
+  QApplication::processEvents();
+  const int top = page->findChild<QWidget*>("dashboard.manufacturer")->y();
+  EXPECT_EQ(page->findChild<QWidget*>("dashboard.error")->y(), top);
+  EXPECT_EQ(page->findChild<QWidget*>("dashboard.plz")->y(), top);
 
   // Another client changes the year's document: the charts follow it live.
   writeStatistics({{"newJobs", months({})}, {"newCustomers", months({{11, 50}})}});

@@ -42,6 +42,7 @@
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
+#include "ui/contrast_check.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -696,6 +697,31 @@ TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
   }
 }
 
+// Every entry of the frame reads, in both themes and both layouts.
+class HomeContrast : public HomeScreenTest,
+                     public ::testing::WithParamInterface<std::tuple<ThemeMode, bool>> {};
+
+TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
+  const auto [mode, mobile] = GetParam();
+  applyTheme(*qApp, Theme::make(mode));
+  ShopSetup setup;
+  setup.mobile = mobile;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  for (HomeStatus entry : {HomeStatus::dashboard, HomeStatus::jobs, HomeStatus::customers,
+                           HomeStatus::invoices, HomeStatus::settings, HomeStatus::conditions}) {
+    SCOPED_TRACE(static_cast<int>(entry));
+    home->homeBloc()->add(HomeChangeMenu{.status = entry});
+    ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
+    // Text under a loading veil is exempt; what is drawn now is audited.
+    QApplication::processEvents();
+    EXPECT_EQ(contrastFailures(host.get()), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothThemes, HomeContrast,
+                         ::testing::Combine(::testing::Values(ThemeMode::light, ThemeMode::dark),
+                                            ::testing::Bool()));
+
 TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
   ASSERT_NO_FATAL_FAILURE(start());
   EXPECT_EQ(home->sideBar()->width(), HomeSideBar::kExtendedWidth);
@@ -711,6 +737,18 @@ TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::customers);
   home->homeBloc()->add(HomeChangeMenu{.status = HomeStatus::inventory});
   EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::inventory));
+
+  // A narrow window narrows the bar for the content; wide again, the user's choice is back.
+  host->resize(800, 800);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
+  host->resize(1280, 800);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kExtendedWidth);
+  QTest::mouseClick(find<QAbstractButton>(home, "home.sideBarToggle"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
+  host->resize(800, 800);
+  host->resize(1280, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
 }
 
 TEST_F(HomeScreenTest, MobileLayoutHasOnlyTheBottomBar) {

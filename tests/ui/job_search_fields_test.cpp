@@ -285,6 +285,7 @@ TEST_F(JobSearchFieldsTest, FaultChipsToggleAndCarryTheDevicesPrices) {
   ASSERT_NE(row, nullptr);
   auto* rowPrice = priceIn(row);
   ASSERT_NE(rowPrice, nullptr);
+  EXPECT_EQ(row->findChild<QWidget*>("job.fehler.chosen"), nullptr);
   EXPECT_EQ(rowPrice->text(), "89,90 €");
   key(errors, Qt::Key_Return);
   sync();
@@ -306,8 +307,14 @@ TEST_F(JobSearchFieldsTest, FaultChipsToggleAndCarryTheDevicesPrices) {
   EXPECT_EQ(priceIn(first)->text(), "89,90 €");
   EXPECT_EQ(priceIn(second), nullptr);  // a price of 0 shows no box
 
-  // Choosing a chosen fault again removes it; so does a click on its chip.
+  // A chosen fault is marked in the list; choosing it again removes it, and so does a
+  // click on its chip.
   type(errors, "display");
+  auto* chosenRow = control("job.fehler.suggestion0");
+  ASSERT_NE(chosenRow, nullptr);
+  EXPECT_NE(chosenRow->findChild<QWidget*>("job.fehler.chosen"), nullptr);
+  ASSERT_NE(priceIn(chosenRow), nullptr);
+  EXPECT_EQ(priceIn(chosenRow)->text(), "89,90 €");
   key(errors, Qt::Key_Return);
   sync();
   EXPECT_EQ(bloc->state().errors, std::vector<Error>{battery});
@@ -559,6 +566,15 @@ TEST_F(JobSearchFieldsTest, StoragePlacesFollowTheDeviceGroupAndOnlyFreeOnesAreO
   EXPECT_EQ(fields->storagePlace()->text(), "B1");
   focus(fields->storagePlace());
   EXPECT_EQ(rows(fields->storagePlace()), QStringList({"B1", "Kein Lagerfach"}));
+  key(fields->storagePlace(), Qt::Key_Tab);
+
+  // A chosen place further down the list leads it, and is listed once.
+  const StoragePlace later = place(4, "B2", {"Laptop"});
+  bloc->add(ChangeData{.storagePlace = later});
+  sync();
+  EXPECT_EQ(fields->storagePlace()->text(), "B2");
+  focus(fields->storagePlace());
+  EXPECT_EQ(rows(fields->storagePlace()), QStringList({"B2", "B1", "Kein Lagerfach"}));
 }
 
 TEST_F(JobSearchFieldsTest, ALateAnswerIsNeverTakenAndAFailingCustomerSearchIsLogged) {

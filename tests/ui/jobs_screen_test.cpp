@@ -265,12 +265,14 @@ TEST_F(JobsScreenTest, CustomerWithoutAddressHasNoMailButton) {
 TEST_F(JobsScreenTest, MobileHasNoPriceFinderNorQuickModeAndReloadDropsTheStatusCache) {
   writeJob("00001");
   open({}, true);
-  EXPECT_EQ(screen->findChild<QToolButton*>("jobs.findPrice"), nullptr);
-  EXPECT_EQ(screen->findChild<QToolButton*>("jobs.quickMode"), nullptr);
+  // Made but hidden: the window may grow wide again.
+  EXPECT_TRUE(find<QToolButton>(screen.get(), "jobs.findPrice")->isHidden());
+  EXPECT_TRUE(find<QToolButton>(screen.get(), "jobs.quickMode")->isHidden());
   screen.reset();
   bloc->close();
   open({}, false);
-  EXPECT_NE(screen->findChild<QToolButton*>("jobs.findPrice"), nullptr);
+  EXPECT_FALSE(find<QToolButton>(screen.get(), "jobs.findPrice")->isHidden());
+  EXPECT_FALSE(find<QToolButton>(screen.get(), "jobs.quickMode")->isHidden());
   cache().set(kStatusCacheKey, std::string("alt"));
   QTest::mouseClick(find<QToolButton>(screen.get(), "jobs.reload"), Qt::LeftButton);
   EXPECT_FALSE(cache().get<std::string>(kStatusCacheKey));

@@ -41,7 +41,7 @@ void openCatalogueImport(QWidget* from, const HomeContentContext& c, const Catal
 CatalogueListOptions cataloguePageOptions(const HomeContentContext& c) {
   CatalogueListOptions options;
   options.onBack = homeBackToSettings(c);
-  options.showCsv = homeAdmin(c) && !homeMobile(c);
+  options.showCsv = homeAdmin(c);  // the list hides CSV in the mobile layout itself
   options.mobile = homeMobile(c);
   options.importCsv = [c](QWidget* from, const CatalogueTexts& what) {
     openCatalogueImport(from, c, what);

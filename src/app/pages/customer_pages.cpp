@@ -59,7 +59,7 @@ HomeContent customersPage(const HomeContentContext& c, QWidget* parent) {
   HomeContent out;
   auto bloc = startCustomerBloc(pageCustomerRepository(c), c.deps.repositories.jobs);
   CustomersScreenOptions options;
-  options.showCsv = homeAdmin(c) && !homeMobile(c);
+  options.showCsv = homeAdmin(c);  // the list hides CSV in the mobile layout itself
   options.mobile = homeMobile(c);
   options.openUrl = c.deps.openUrl;
   options.editor = pageCustomerEditorOptions(c);

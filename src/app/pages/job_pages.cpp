@@ -37,7 +37,7 @@ HomeContent jobsPage(const HomeContentContext& c, QWidget* parent) {
       startJobBloc(r.branches, r.customers, r.devices, r.errors, r.jobs, r.kvas, shop.userBranchId);
   JobsScreenOptions options;
   options.shop = shop;
-  options.showCsv = homeAdmin(c) && !homeMobile(c);
+  options.showCsv = homeAdmin(c);  // the list hides CSV in the mobile layout itself
   options.mobile = homeMobile(c);
   options.openJob = [c](QWidget* from, const JobEditorRequest& request,
                         std::function<void()> closed) {
@@ -62,6 +62,9 @@ HomeContent jobsPage(const HomeContentContext& c, QWidget* parent) {
   options.openFindPrice = [weak = std::weak_ptr<JobBloc>(bloc)](QWidget* from) {
     if (auto list = weak.lock())
       showFindPriceDialog(from, list->deviceRepository(), list->errorRepository(), {});
+  };
+  options.openMenu = [home = c.home] {
+    if (home) home->add(HomeChangeMenu{.status = HomeStatus::settings});
   };
   options.openedTarget = [home = c.home] {
     if (home) home->add(OpenedTarget{});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QRectF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cctype>
@@ -139,6 +140,45 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
     const std::string t = pageText(f.build(false), 1);
     for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
     for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s << "\n" << t;
+  }
+}
+
+// Boxes (xMin, yMin, xMax, yMax) of the words on page 1.
+std::vector<std::pair<std::string, QRectF>> labelWordBoxes(const std::string& pdf) {
+  const QString html = QString::fromStdString(
+      test::run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
+  const QRegularExpression re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</word>");
+  std::vector<std::pair<std::string, QRectF>> out;
+  for (auto it = re.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    out.emplace_back(m.captured(5).toStdString(),
+                     QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+  }
+  return out;
+}
+
+TEST(JobLabels, ALongModelStopsBeforeTheStorageCompartment) {
+  for (const int style : {2, 1}) {
+    JobFixture f;
+    f.store.etikettStyle = style;
+    f.job.storage = "Fach A2";
+    f.job.modell = "Galaxy Tab S9 Ultra Enterprise Edition Wi-Fi Cellular";
+    const auto words = labelWordBoxes(f.build(false));
+    std::vector<QRectF> storage;
+    for (const auto& [word, box] : words)
+      if (word == "Fach" || word == "A2") storage.push_back(box);
+    ASSERT_EQ(storage.size(), 2u) << style;
+    bool modelShown = false;
+    for (const auto& [word, box] : words) {
+      if (word == "Galaxy") modelShown = true;
+      if (word == "Fach" || word == "A2") continue;
+      for (const QRectF& place : storage)
+        EXPECT_FALSE(box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(place))
+            << "style " << style << ": \"" << word << "\" runs into the storage compartment";
+    }
+    EXPECT_TRUE(modelShown) << style;
   }
 }
 

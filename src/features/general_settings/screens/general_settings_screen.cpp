@@ -8,6 +8,7 @@
 
 #include "components/buttons.h"
 #include "components/custom_list_tile.h"
+#include "components/page_header.h"
 #include "components/page_host.h"
 #include "components/theme.h"
 #include "features/general_settings/screens/general_settings_pages.h"
@@ -63,23 +64,16 @@ GeneralSettingsScreen::GeneralSettingsScreen(GeneralSettingsContext context, QWi
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 16, 24, 24);
+  column->setContentsMargins(pageMargins());
   column->setSpacing(0);
-
-  auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(12);
-  titleRow->addWidget(makeIconButton(
-      QStringLiteral("generalSettings.back"), Icon::back, QStringLiteral("Zurück"),
-      [this] {
-        if (context_.onBack) context_.onBack();
-      },
-      "flat", content));
-  auto* heading = new QLabel(QStringLiteral("Allgemeine Einstellungen"), content);
-  heading->setObjectName(QStringLiteral("generalSettings.title"));
-  setKind(heading, "heading");
-  titleRow->addWidget(heading, 1);
-  column->addLayout(titleRow);
-  column->addSpacing(20);
+  column->addWidget(new PageHeader({.name = QStringLiteral("generalSettings"),
+                                    .title = QStringLiteral("Allgemeine Einstellungen"),
+                                    .onBack =
+                                        [this] {
+                                          if (context_.onBack) context_.onBack();
+                                        }},
+                                   content));
+  column->addSpacing(space::l);
 
   bool first = true;
   for (const auto& group : settingsTileGroups()) {

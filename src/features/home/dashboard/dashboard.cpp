@@ -14,6 +14,7 @@
 
 #include "components/buttons.h"
 #include "components/message_bar.h"
+#include "components/page_header.h"
 #include "components/statistics_card.h"
 #include "components/theme.h"
 #include "core/cache.h"
@@ -128,11 +129,12 @@ class DashboardScreen : public QWidget {
     setKind(content, "page");
     scroll->setWidget(content);
     column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(20, 0, 20, 20);
+    const QMargins page = pageMargins();
+    column_->setContentsMargins(page.left(), 0, page.right(), page.bottom());
     column_->setSpacing(0);
 
     top_ = new QWidget(content);
-    top_->setFixedHeight(10);
+    top_->setFixedHeight(pageMargins().top());
     column_->addWidget(top_);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
@@ -163,7 +165,8 @@ class DashboardScreen : public QWidget {
     auto* stats = new QVBoxLayout(statistics_);
     stats->setContentsMargins(0, 0, 0, 0);
     stats->setSpacing(0);
-    cards_ = new WrapBox(statistics_, 20);
+    // Each card keeps 10 to its right: three side by side in a 1280 window.
+    cards_ = new WrapBox(statistics_, 10);
     cards_->setObjectName(QStringLiteral("dashboard.cards"));
     stats->addWidget(cards_);
     rankingGap_ = new QWidget(statistics_);
@@ -238,7 +241,7 @@ class DashboardScreen : public QWidget {
         getGreeting(nowMicros(), v.firstName, v.reducedColor || !emojiFontInstalled())));
     if (shown_ && *shown_ == v) return;
     const bool first = !shown_;
-    top_->setFixedHeight(v.mobile ? 20 : 10);
+    top_->setFixedHeight(pageMargins(v.mobile).top());
     menu_->setVisible(v.mobile && deps_.home);
     menuGap_->setVisible(v.mobile && deps_.home);
     statistics_->setVisible(v.hasStatistics);

@@ -203,6 +203,11 @@ QString monthLabel(int x) {
   }
 }
 
+namespace {
+// Room beside the first and last month, in months, so their dots are not cut off.
+constexpr double kDotRoom = 0.3;
+}  // namespace
+
 MonthlyGraph::MonthlyGraph(const QString& objectName, const QString& title, QWidget* parent)
     : QFrame(parent), title_(title) {
   setObjectName(objectName);
@@ -248,7 +253,8 @@ MonthlyGraph::MonthlyGraph(const QString& objectName, const QString& title, QWid
 
   const QPen grid(dashFaded(Qt::gray, 0.3), 1);
   x_ = new QValueAxis;
-  x_->setRange(0, 11);
+  // Half a dot of room at every edge: the plot clips what crosses it.
+  x_->setRange(-kDotRoom, 11 + kDotRoom);
   x_->setTickType(QValueAxis::TicksDynamic);
   x_->setTickAnchor(0);
   x_->setTickInterval(1);
@@ -270,6 +276,8 @@ MonthlyGraph::MonthlyGraph(const QString& objectName, const QString& title, QWid
 
   view_ = new MonthlyChartView(chart_, &scale_, this);
   view_->setObjectName(objectName + QStringLiteral(".chart"));
+  // Redrawn whole: partial updates left dots behind after a resize or a side-bar toggle.
+  view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
   view_->setMouseTracking(true);
   column->addWidget(view_, 1);
 
@@ -292,7 +300,7 @@ void MonthlyGraph::setSeries(const std::vector<long long>& series) {
   long long max = 0;
   for (long long v : series) max = std::max(max, v);
   scale_ = monthlyScale(max);
-  y_->setRange(0, scale_.maxY);
+  y_->setRange(-scale_.maxY * kDotRoom / 6, scale_.maxY);
   y_->setTickInterval(static_cast<double>(scale_.step));
   QList<QPointF> points;
   for (std::size_t i = 0; i < series.size(); ++i)

@@ -230,7 +230,7 @@ class MigrationDialog : public CustomDialog {
         "Geduld."));
     intro->setObjectName(QStringLiteral("migration.intro"));
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("color: grey;"));
+    setKind(intro, "muted");
     column->addWidget(intro);
     auto* backup = new QLabel(QStringLiteral(
         "Wir empfehlen Ihnen unter Einstellungen > Backups ein Backup zu erstellen, bevor Sie "
@@ -250,7 +250,7 @@ class MigrationDialog : public CustomDialog {
     status_ = label(running_, QStringLiteral("migration.status"));
     auto* warn = label(running_, QString());
     warn->setText(QStringLiteral("Schließen Sie diesen Dialog nicht!"));
-    warn->setStyleSheet(QStringLiteral("color: grey;"));
+    setKind(warn, "muted");
 
     failed_ = section(column);
     label(failed_, QString())

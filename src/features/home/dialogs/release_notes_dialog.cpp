@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "components/buttons.h"
+#include "components/contrast_audit.h"
 #include "components/icons.h"
 #include "components/theme.h"
 #include "core/clock.h"
@@ -89,6 +90,7 @@ VersionOverlay::VersionOverlay(ReleaseNotesOptions options, QWidget* parent)
       lastTap_(nowMicros()) {
   setObjectName(QStringLiteral("releaseNotes"));
   setAttribute(Qt::WA_NoMousePropagation);
+  markContrastVeil(this, QStringLiteral("unter den Versionshinweisen"));
   if (parent) {
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -273,7 +275,7 @@ void VersionOverlay::rebuild() {
     text->setObjectName(QStringLiteral("releaseNotes.warningText"));
     text->setWordWrap(true);
     text->setFixedWidth(std::max(40, panelWidth - 110));
-    text->setStyleSheet(QStringLiteral("color: grey;"));
+    setKind(text, "muted");
     h->addWidget(text);
     h->addStretch(1);
     bodyLayout_->addWidget(row);

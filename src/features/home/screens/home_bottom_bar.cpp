@@ -59,7 +59,7 @@ void HomeBottomBar::select(int tab) {
 void HomeBottomBar::refresh() {
   const Theme& theme = currentTheme();
   for (int i = 0; i < static_cast<int>(tabs_.size()); ++i) {
-    const QColor ink = i == selected_ ? theme.accent : QColor(0x9E, 0x9E, 0x9E);
+    const QColor ink = i == selected_ ? theme.accent : theme.muted;
     tabs_[i]->setIcon(makeIcon(kHomeTabs[i].icon, ink));
     tabs_[i]->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
                                 .arg(ink.name())

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "components/layout_mode.h"
+#include "components/page_header.h"
+#include "components/settings_grid.h"
 #include "components/theme.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"

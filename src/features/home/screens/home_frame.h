@@ -50,6 +50,10 @@ class HomeSideBar : public QFrame {
 
   void setExtended(bool extended, bool animate = true);
   bool extended() const { return extended_; }
+  // A window narrower than kRoomyWidth shows the bar narrow, whatever the user chose
+  // with the toggle; wide again, the user's choice comes back.
+  void setRoomy(bool roomy);
+  static constexpr int kRoomyWidth = 900;
   void setSelected(HomeStatus entry);
   std::optional<HomeStatus> selected() const { return selected_; }
   void setMaintenanceShown(bool shown);
@@ -68,6 +72,8 @@ class HomeSideBar : public QFrame {
 
   std::function<void(HomeStatus)> onSelect_;
   bool extended_ = true;
+  bool chosenExtended_ = true;  // by the toggle
+  bool roomy_ = true;
   std::optional<HomeStatus> selected_ = HomeStatus::dashboard;
   QVariantAnimation* widthAnimation_;
   QToolButton* toggle_;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "components/app_bar.h"
+#include "components/page_header.h"
 #include "components/page_host.h"
 #include "components/theme.h"
 
@@ -79,16 +80,10 @@ QWidget* makeUnavailableContent(const QString& title, std::function<void()> onBa
   content->setObjectName(QStringLiteral("home.unavailable"));
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
-  if (onBack) {
-    auto* bar = new CustomAppBar(QStringLiteral("home.unavailable"), std::move(onBack), content);
-    bar->setTitle(title);
-    column->addWidget(bar);
-  } else {
-    auto* heading = new QLabel(title, content);
-    heading->setObjectName(QStringLiteral("home.unavailable.title"));
-    setKind(heading, "heading");
-    column->addWidget(heading);
-  }
+  column->setContentsMargins(pageMargins());
+  column->addWidget(new PageHeader(
+      {.name = QStringLiteral("home.unavailable"), .title = title, .onBack = std::move(onBack)},
+      content));
   column->addStretch(1);
   column->addWidget(homeUnavailableText(QStringLiteral("home.unavailable.text"), title, content), 0,
                     Qt::AlignHCenter);

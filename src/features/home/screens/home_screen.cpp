@@ -382,6 +382,12 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The content keeps its room on a narrow window: the side bar goes narrow first.
+  sideBar_->setRoomy(width() >= HomeSideBar::kRoomyWidth);
+}
+
 void HomeScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), currentTheme().primary);

@@ -47,14 +47,13 @@ class HomeNavItem : public QAbstractButton {
     QColor ink = theme.onPrimary;
     if (selected_) {
       const std::uint32_t primary = theme.primary.rgba();
-      // The light band takes the text colour that reads on it.
-      ink = textOn(QColor::fromRgba(lightenColor(primary, 0.3)));
-      QLinearGradient gradient(box.topLeft(), box.topRight());
-      gradient.setColorAt(0, QColor::fromRgba(lightenColor(primary, 0.4)));
-      gradient.setColorAt(1, QColor::fromRgba(lightenColor(primary, 0.2)));
+      // A pale band of the bar's colour; the text takes the colour that reads on all of
+      // it (a band running into the bar's own colour read with neither dark nor white).
+      const QColor band = QColor::fromRgba(lightenColor(primary, 0.75));
+      ink = textOn(band);
       QPainterPath path;
       path.addRoundedRect(box, 10, 10);
-      p.fillPath(path, gradient);
+      p.fillPath(path, band);
     } else {
       // Faded, but still readable on the bar.
       ink = compositeOver(QColor(ink.red(), ink.green(), ink.blue(), underMouse() ? 255 : 210),
@@ -143,7 +142,11 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
 
   toggle_ = makeIconButton(
       QStringLiteral("home.sideBarToggle"), Icon::previous, QStringLiteral("Menü einklappen"),
-      [this] { setExtended(!extended_); }, "onPrimary", this);
+      [this] {
+        chosenExtended_ = !extended_;
+        setExtended(chosenExtended_);
+      },
+      "onPrimary", this);
   column->addWidget(toggle_, 0, Qt::AlignRight);
 
   header_ = new QWidget(this);
@@ -225,6 +228,12 @@ void HomeSideBar::setExtended(bool extended, bool animate) {
     setFixedWidth(target);
     refreshItems();
   }
+}
+
+void HomeSideBar::setRoomy(bool roomy) {
+  if (roomy_ == roomy) return;
+  roomy_ = roomy;
+  setExtended(roomy && chosenExtended_, false);
 }
 
 void HomeSideBar::setSelected(HomeStatus entry) {

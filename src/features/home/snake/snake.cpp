@@ -14,6 +14,7 @@
 #include <random>
 
 #include "components/buttons.h"
+#include "components/contrast_audit.h"
 #include "components/icons.h"
 #include "components/page_host.h"
 #include "components/theme.h"
@@ -282,6 +283,7 @@ SnakePage::SnakePage(std::function<int(int bound)> randBetween, std::function<vo
   big.setPixelSize(98);
   score_->setFont(big);
   score_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 128);"));
+  markContrastExempt(score_, QStringLiteral("Spielstand als Wasserzeichen hinter dem Spielfeld"));
   score_->setAlignment(Qt::AlignCenter);
   row->addStretch(1);
   row->addWidget(start_);
@@ -316,8 +318,9 @@ SnakePage::SnakePage(std::function<int(int bound)> randBetween, std::function<vo
   leaveButton->setObjectName(QStringLiteral("snake.leave"));
   leaveButton->setFocusPolicy(Qt::NoFocus);
   leaveButton->setStyleSheet(
-      QStringLiteral("QPushButton { background: #9E9E9E; color: white; "
-                     "border: none; border-radius: 8px; padding: 10px 24px; }"));
+      QStringLiteral("QPushButton { background: #9E9E9E; color: %1; "
+                     "border: none; border-radius: 8px; padding: 10px 24px; }")
+          .arg(textOn(QColor(0xFF9E9E9E)).name()));
   QObject::connect(leaveButton, &QPushButton::clicked, this, [this] { leave(); });
   over->addWidget(leaveButton, 0, Qt::AlignHCenter);
   over->addStretch(1);

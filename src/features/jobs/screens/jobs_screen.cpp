@@ -333,6 +333,7 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
   // The next page reads every status afresh.
   table.onReload = [] { cache().remove(kStatusCacheKey); };
   table.csvExport = [this] { bloc_->add(ExportCsvJob{}); };
+  table.onMenu = options_.openMenu;
 
   frame_ = new CustomDataTable(std::move(table), this);
   auto* column = new QVBoxLayout(this);
@@ -350,7 +351,7 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
     view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
   view->viewport()->installEventFilter(this);
 
-  if (!mobile) {
+  {
     const Theme& t = currentTheme();
     auto* findPrice = makeIconButton(
         QStringLiteral("jobs.findPrice"), Icon::search, QStringLiteral("Preis finden"),
@@ -368,6 +369,13 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
         [this] { addElement(std::nullopt, true); }, "tool", frame_);
     quick->setIcon(makeIcon(Icon::speed, t.accent));
     frame_->addHeaderButton(quick);
+    // Desktop tools; the list changes its layout with the window.
+    auto desktopTools = [findPrice, quick](bool mobileNow) {
+      findPrice->setVisible(!mobileNow);
+      quick->setVisible(!mobileNow);
+    };
+    desktopTools(mobile);
+    followMobileMode(this, desktopTools);
   }
   buildFilters();
   setShop(options_.shop);

@@ -55,6 +55,8 @@ struct JobsScreenOptions {
   std::function<void(QWidget* from, const Customer&, std::function<void()> closed)> openCustomer;
   std::function<void(QWidget* from)> openMigration;
   std::function<void(QWidget* from)> openFindPrice;
+  // The menu icon of the mobile layout (the settings); none: no icon.
+  std::function<void()> openMenu;
   // mailto: links; default QDesktopServices.
   std::function<void(const QUrl&)> openUrl;
   // Writes an export and returns the file's path; default: the Downloads folder.

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -194,10 +195,18 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   close_->setToolTip(QStringLiteral("Schließen"));
   close_->setFocusPolicy(Qt::NoFocus);
   close_->setCursor(Qt::PointingHandCursor);
-  close_->move(kPromptCardSize - 40, 8);
+  // In the card's layout, at its top right: placed by hand it was never drawn.
+  auto* closeRow = new QHBoxLayout;
+  closeRow->setContentsMargins(0, 0, 0, 0);
+  closeRow->addStretch(1);
+  closeRow->addWidget(close_);
+  cardColumn->insertLayout(0, closeRow);
   connect(close_, &QToolButton::clicked, this, [this] {
     if (actions_.close) actions_.close();
   });
+  // Escape in the card input closes the card as the cross does, before the page's own
+  // Escape (back) sees it.
+  card_->editor()->installEventFilter(this);
   rowLayout->addWidget(cardCard);
 
   // Waiting for the signature.
@@ -246,6 +255,20 @@ void AddJobPrompt::setMode(AddJobPromptMode mode) {
   close_->setVisible(card);
   signatureCard_->setVisible(!card);
   updateGeometry();
+}
+
+bool AddJobPrompt::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == card_->editor() && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+      mode_ == AddJobPromptMode::card && isVisible() && !card_->suggestionsShown()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      if (type == QEvent::KeyPress && actions_.close) actions_.close();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QSize AddJobPrompt::sizeHint() const {

@@ -54,6 +54,9 @@ class AddJobPrompt : public QWidget {
   SignatureAnimation* animation() const { return animation_; }
   QSize sizeHint() const override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   AddJobPromptActions actions_;
   AddJobPromptMode mode_ = AddJobPromptMode::signature;

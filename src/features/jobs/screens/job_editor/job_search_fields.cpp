@@ -351,9 +351,28 @@ CustomTextField* JobSearchFields::makeErrorsField() {
     const auto fault = jobSearchValue<Error>(entry);
     if (!fault) return nullptr;
     const auto price = jobSearchFaultPrice(state_.device, *fault);
-    if (!price) return nullptr;
-    return new PriceBox(QStringLiteral("job.fehler.price"), *price,
-                        {.horizontalPadding = 5, .minWidth = 0, .verticalPadding = 1});
+    // A fault already on the job is marked: choosing it again takes it off.
+    const bool chosen = std::any_of(state_.errors.begin(), state_.errors.end(), [&](const Error& e) {
+      return QString::fromStdString(e.name).trimmed() == QString::fromStdString(fault->name).trimmed();
+    });
+    if (!price && !chosen) return nullptr;
+    auto* trailing = new QWidget;
+    auto* row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(space::s);
+    if (chosen) {
+      auto* mark = jobSearchStateIcon(makeIcon(Icon::check, currentTheme().accent),
+                                      QStringLiteral("Bereits gewählt – erneut wählen entfernt ihn"),
+                                      trailing);
+      mark->setObjectName(QStringLiteral("job.fehler.chosen"));
+      mark->show();
+      row->addWidget(mark);
+    }
+    if (price)
+      row->addWidget(new PriceBox(QStringLiteral("job.fehler.price"), *price,
+                                  {.horizontalPadding = 5, .minWidth = 0, .verticalPadding = 1},
+                                  trailing));
+    return trailing;
   };
   return new CustomTextField(QStringLiteral("job.fehler"), std::move(o), page_);
 }
