@@ -412,6 +412,10 @@ std::string windowWidestChain(QWidget* w) {
 
 TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
   provisionFirstShop();
+  // Past the first-run wizard, which would cover the pages.
+  server->updateDocument(ids::globalDatabase, ids::stores,
+                         provisioning::existingShop(*server)->value("$id", std::string()),
+                         Json{{"FirstTime", false}}, std::nullopt);
   backend::EmbeddedBackend::open(dir.path(), {true})
       ->createEmailPasswordSession("chef@example.de", kAuthPassword);
   setMobileMode(false);

@@ -563,6 +563,8 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
                                     page->setObjectName("tv");
                                     pageHostFor(from).openPage(page);
                                   }});
+    // A mode whose page is not there (the program's own tile of that title comes later).
+    deps.settingsTiles.push_back({.title = "Kiosk Mode (mit Auftrag)"});
     deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
     deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
   };
@@ -590,7 +592,7 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   host->closePage(host->currentWidget());
   ASSERT_EVENTUALLY_EQ(host->count(), 1);
 
-  // A mode nobody built yet says so on its page.
+  // A mode without its page says so.
   QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
                     Qt::LeftButton);
   ASSERT_EVENTUALLY_EQ(host->count(), 2);

@@ -114,12 +114,14 @@ SettingsHomeValues settingsHomeValues(const HomeContentContext& c) {
 std::vector<AdminTile> settingsHomeFeatures(const HomeDeps& deps) {
   std::vector<AdminTile> out = settingsFeatureTiles();
   std::vector<bool> used(deps.settingsTiles.size(), false);
+  // The first tile of a title wins; a later one of the same title is not shown twice.
   for (AdminTile& tile : out) {
+    bool matched = false;
     for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
       if (used[i] || deps.settingsTiles[i].title != tile.title) continue;
       used[i] = true;
-      tile.open = deps.settingsTiles[i].open;
-      break;
+      if (!matched) tile.open = deps.settingsTiles[i].open;
+      matched = true;
     }
     if (!tile.open)
       tile.open = [title = tile.title](QWidget* from) {
