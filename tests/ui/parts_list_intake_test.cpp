@@ -68,6 +68,9 @@ TEST_F(PartsListTest, RatesComeFirstThenPagesFollowTheToggleAndRealtime) {
   const auto a = std::find_if(page.begin(), page.end(), [](auto& p) { return p.partNumber == "A-1"; });
   ASSERT_NE(a, page.end());
   EXPECT_EQ(a->tax, taxes[1]);  // resolved against the rates read first
+  // The screen draws the page after the container has it.
+  ASSERT_EVENTUALLY_EQ(screen->frame()->view().rows && screen->frame()->view().rows->size() >= 4u,
+                       true);
   EXPECT_EQ(screen->frame()->view().rows->at(3).at(5).tooltip, "Dienstleistung");
 
   // The toggle hides the products out of stock and starts on page 1.
