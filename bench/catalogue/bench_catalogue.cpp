@@ -18,6 +18,7 @@
 #include "functions/server_functions.h"
 
 #include "../common/shop_pages.h"
+#include "../common/screen_main.h"
 
 using namespace korvanto;
 
@@ -244,12 +245,7 @@ BENCHMARK(DeviceEditorFilled)->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  shop();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv, [](QApplication&) {
+    shop();
+  });
 }

@@ -15,6 +15,7 @@
 
 #include "../common/full_shop.h"
 #include "../common/working_copy.h"
+#include "../common/screen_main.h"
 
 using namespace korvanto;
 
@@ -95,11 +96,5 @@ BENCHMARK(RequestReachesThePad)->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/working_copy.h"
+#include "../common/screen_main.h"
 
 using namespace korvanto;
 
@@ -177,12 +178,7 @@ BENCHMARK(BM_Kiosk2000ModelsShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyTheme(app, Theme::make(ThemeMode::light));
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv, [](QApplication& app) {
+    applyTheme(app, Theme::make(ThemeMode::light));
+  });
 }

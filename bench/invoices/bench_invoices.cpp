@@ -17,6 +17,7 @@
 #include "platform/pdf/document_files.h"
 
 #include "../common/shop_pages.h"
+#include "../common/screen_main.h"
 
 
 using namespace korvanto;
@@ -195,12 +196,7 @@ BENCHMARK(RangePrintOfAThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  shop();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv, [](QApplication&) {
+    shop();
+  });
 }

@@ -18,6 +18,7 @@
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/working_copy.h"
+#include "../common/screen_main.h"
 #include "parts_shop.h"
 
 using namespace korvanto;
@@ -198,11 +199,5 @@ BENCHMARK(BM_PartsCsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv);
 }

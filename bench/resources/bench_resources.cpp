@@ -21,6 +21,7 @@
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/working_copy.h"
+#include "../common/screen_main.h"
 #include "resources_shop.h"
 
 using namespace korvanto;
@@ -213,11 +214,5 @@ BENCHMARK(BM_ResourceEditorFilled)->DenseRange(0, 2)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv);
 }

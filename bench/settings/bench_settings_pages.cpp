@@ -23,6 +23,7 @@
 
 #include "../common/full_shop.h"
 #include "../common/working_copy.h"
+#include "../common/screen_main.h"
 
 using namespace korvanto;
 
@@ -128,11 +129,5 @@ BENCHMARK(BM_SettingsPageFilled)->DenseRange(0, 13)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  registerServerFunctions();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvanto::bench::runScreenBenchmarks(argc, argv);
 }
