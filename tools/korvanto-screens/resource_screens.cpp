@@ -331,9 +331,12 @@ void renderResourceScreens(DemoShop& shop, const QSize& size, bool mobile,
       shop.server->getDocument(ids::globalDatabase, ids::stores, shop.storeId, {})
           .value("teamID", "");
   for (const auto& [mail, name] : std::vector<std::pair<std::string, std::string>>{
-           {"jonas@handy-klinik.de", "Jonas Weber"}, {"lea@handy-klinik.de", "Lea Schmidt"}})
+           {"jonas@handy-klinik.de", "Jonas Weber"}, {"lea@handy-klinik.de", "Lea Schmidt"}}) {
+    // Made on the first of the sizes rendered; the later ones find them.
+    if (shop.server->findUserByEmail(mail)) continue;
     shop.server->addMembership(team, shop.server->createUser(mail, "passwort123", name),
                                {"member"});
+  }
   QImage photo(96, 96, QImage::Format_ARGB32);
   {
     QPainter p(&photo);
