@@ -21,11 +21,26 @@ const std::string& orderByIssued() {
 }
 }  // namespace
 
+// Lent-out loaners first, read as two ranges of the `issued` index, each in its index's
+// own order: a page reads its own rows. Ordered by `issued` descending the database
+// sorts every free loaner (all alike in `issued`) anew for each page.
 PagedResult<Loaner> AppwriteLoanerRepository::listLoaners(long long offset) {
-  return frame::toPaged<Loaner>(databases_.listDocuments(StoreContext::databaseId(), ids::loaners,
-                                                         {Query::limit(frame::kPageSize),
-                                                          Query::offset(offset), orderByIssued()}),
-                                readLoaner);
+  auto part = [this](const std::string& issued, long long from, long long limit) {
+    return frame::toPaged<Loaner>(
+        databases_.listDocuments(StoreContext::databaseId(), ids::loaners,
+                                 {Query::limit(limit), Query::offset(from), issued,
+                                  Query::orderAsc("issued")}),
+        readLoaner);
+  };
+  PagedResult<Loaner> out = part(Query::equal("issued", true), offset, frame::kPageSize);
+  const long long lent = out.total;
+  const auto left = frame::kPageSize - static_cast<long long>(out.items.size());
+  PagedResult<Loaner> free =
+      part(Query::or_({Query::equal("issued", false), Query::isNull("issued")}),
+           std::max(0LL, offset - lent), left);
+  out.total += free.total;
+  for (auto& l : free.items) out.items.push_back(std::move(l));
+  return out;
 }
 
 PagedResult<Loaner> AppwriteLoanerRepository::queryLoaners(const std::string& searchText,

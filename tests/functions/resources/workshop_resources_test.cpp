@@ -192,6 +192,33 @@ TEST_F(LoanerRepo, ListsSearchAndDeletion) {
   EXPECT_EQ(repo->listAllLoaners().size(), 2u);
 }
 
+// Lent-out loaners come first on every page, also where a page holds both kinds; the
+// pages together hold each loaner once.
+TEST_F(LoanerRepo, PagesPutLentLoanersFirst) {
+  for (int i = 0; i < 31; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 3 == 0)
+      loaner("L" + n, "job" + n, "12000" + n);
+    else
+      loaner("L" + n);
+  }
+  std::vector<std::string> seen;
+  for (long long offset : {0LL, 25LL}) {
+    auto page = repo->listLoaners(offset);
+    EXPECT_EQ(page.total, 31);
+    for (const auto& l : page.items) seen.push_back(l.name);
+  }
+  ASSERT_EQ(seen.size(), 31u);
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 31u);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(i < 11, std::stoi(seen[i].substr(1)) % 3 == 0) << i << ": " << seen[i];
+  auto middle = repo->listLoaners(10);  // the last lent one, then the free ones
+  ASSERT_EQ(middle.items.size(), 21u);
+  EXPECT_TRUE(middle.items[0].issued);
+  EXPECT_FALSE(middle.items[1].issued);
+  EXPECT_TRUE(repo->listLoaners(40).items.empty());
+}
+
 TEST_F(LoanerRepo, StaleEditorCopyKeepsJobLinkAndHistoryLines) {
   auto l = loaner("L1");
   auto opened = repo->getLoanerById(l.id);  // the editor reads it while free
