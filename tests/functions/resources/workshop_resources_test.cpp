@@ -126,6 +126,38 @@ TEST_F(StoragePlaceRepo, EditorSaveLeavesTheJobLinkAsStored) {
   EXPECT_EQ(again.allowedGroups, std::vector<std::string>{"Tablet"});
 }
 
+// A number matches the index or the name; the places found by either come in index order
+// across pages, each once, a place found only by its index before the names of its index.
+TEST_F(StoragePlaceRepo, NumberSearchMergesIndexAndNameAcrossPages) {
+  for (int i = 0; i < 80; ++i)
+    place(i, i % 3 == 0 ? "Regal 5" : "Fach " + std::to_string(i), std::nullopt);
+  place(5, "Kiste", std::nullopt);
+  place(30, "Kiste", std::nullopt);
+
+  std::vector<std::pair<long long, std::string>> expected{{5, "Kiste"}};
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = i % 3 == 0 ? "Regal 5" : "Fach " + std::to_string(i);
+    if (name.find('5') != std::string::npos || i == 5) expected.emplace_back(i, name);
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  ASSERT_GT(expected.size(), 25u);
+
+  std::vector<std::pair<long long, std::string>> got;
+  for (long long offset : {0LL, 25LL}) {
+    auto page = repo->queryStoragePlaces("5", std::nullopt, true, {.offset = offset});
+    EXPECT_EQ(page.total, static_cast<long long>(expected.size()));
+    for (const auto& p : page.items) got.emplace_back(p.index, p.name);
+  }
+  EXPECT_EQ(got, expected);
+
+  using Names = std::set<std::string>;
+  EXPECT_EQ(names(repo->queryStoragePlaces("kiste 5", std::nullopt, true)), Names{"Kiste"});
+  EXPECT_EQ(repo->queryStoragePlaces("Kiste 30", std::nullopt, true).total, 1);
+  EXPECT_EQ(repo->queryStoragePlaces("Regal 5", std::nullopt, true).total, 27);
+  EXPECT_EQ(repo->queryStoragePlaces("Kiste 99", std::nullopt, true).total, 0);
+}
+
 // ---- loaners ----
 
 class LoanerRepo : public ShopTest {
