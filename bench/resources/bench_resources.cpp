@@ -121,6 +121,10 @@ void withResourceList(int which, Body body) {
 }
 
 const char* const kResourceListNames[] = {"Wartungen", "Leihgeräte", "Lagerfächer"};
+const std::vector<std::vector<const char*>> kResourceSearchTexts{
+    {"Müller Apple", "Schmidt Pixel", "Weber"},
+    {"Leihgerät 4711", "Galaxy", "3590"},
+    {"Fach 12", "Fach 7-3", "Fach 999"}};
 
 // Target: 100 ms.
 void BM_ResourceListVisible(benchmark::State& state) {
@@ -139,9 +143,6 @@ BENCHMARK(BM_ResourceListVisible)->DenseRange(0, 2)->Unit(benchmark::kMillisecon
 void BM_ResourceSearchKeystroke(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   state.SetLabel(kResourceListNames[which]);
-  const std::vector<std::vector<const char*>> texts{{"Müller Apple", "Schmidt Pixel", "Weber"},
-                                                    {"Leihgerät 4711", "Galaxy", "3590"},
-                                                    {"Fach 12", "Fach 7-3", "Fach 999"}};
   withResourceList(which, [&](auto& screen) {
     screen.resize(1280, 800);
     screen.show();
@@ -149,7 +150,7 @@ void BM_ResourceSearchKeystroke(benchmark::State& state) {
     QLineEdit* search = screen.frame()->searchField();
     std::size_t i = 0;
     for (auto _ : state) {
-      const auto& list = texts[static_cast<std::size_t>(which)];
+      const auto& list = kResourceSearchTexts[static_cast<std::size_t>(which)];
       const QString text = QString::fromUtf8(list[i++ % list.size()]);
       search->setText(text);
       Q_EMIT search->textEdited(text);
@@ -162,6 +163,23 @@ BENCHMARK(BM_ResourceSearchKeystroke)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12);
+
+// The same searches as the repositories read them, without the screen: what of a
+// keystroke is the database's own.
+void BM_ResourceSearchRead(benchmark::State& state) {
+  auto& r = resourcesBenchShop().context.repositories;
+  const int which = static_cast<int>(state.range(0));
+  state.SetLabel(kResourceListNames[which]);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& list = kResourceSearchTexts[static_cast<std::size_t>(which)];
+    const std::string text = list[i++ % list.size()];
+    if (which == 0) r.maintenances->queryMaintenances(text, 0);
+    if (which == 1) r.loaners->queryLoaners(text, 0, false);
+    if (which == 2) r.storagePlaces->queryStoragePlaces(text, std::nullopt, true, {});
+  }
+}
+BENCHMARK(BM_ResourceSearchRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 bool resourceFieldFilled(const char* name) {
   return resourcesBenchWait([&] {
@@ -214,5 +232,8 @@ BENCHMARK(BM_ResourceEditorFilled)->DenseRange(0, 2)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  return korvanto::bench::runScreenBenchmarks(argc, argv);
+  // The shop is opened before the first benchmark: its copy, the sign-in and the first
+  // reads are no part of any figure.
+  return korvanto::bench::runScreenBenchmarks(argc, argv,
+                                              [](QApplication&) { resourcesBenchShop(); });
 }
