@@ -32,7 +32,9 @@ struct ResourcesBenchShop {
   std::shared_ptr<backend::EmbeddedBackend> client;
   Repositories repositories;
   ResourcesContext context;
-  std::unique_ptr<StackedPageHost> host;
+  // Not owned: the shop outlives the application, and a window deleted after it crashes
+  // the program's end.
+  StackedPageHost* host = nullptr;
 };
 
 ResourcesBenchShop& resourcesBenchShop() {
@@ -54,11 +56,11 @@ ResourcesBenchShop& resourcesBenchShop() {
     r.customers = s.repositories.customers;
     r.jobs = s.repositories.jobs;
     s.context.admin = true;
-    s.host = std::make_unique<StackedPageHost>();
+    s.host = new StackedPageHost;
     s.host->addWidget(new QWidget);
     s.host->resize(1280, 800);
     s.host->show();
-    s.context.pages = s.host.get();
+    s.context.pages = s.host;
     // The indexes the lists order and filter by are made at their first opening, once in
     // the shop's life; the figures are for every later one.
     r.maintenances->queryMaintenances("", 0);
