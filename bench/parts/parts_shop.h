@@ -16,6 +16,7 @@
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/full_shop.h"
+#include "../common/seeded_shop.h"
 
 namespace korvanto::bench {
 
@@ -24,17 +25,7 @@ inline constexpr int kPartsShopUnits = 100'000;
 inline constexpr int kPartsShopBigProductUnits = 20'000;
 inline constexpr const char* kPartsShopBigProduct = "produkt00000";
 
-inline std::string partsShop(const std::string& cacheDir) {
-  const std::string kFolder = cacheDir + "/parts-v1";
-  if (QFile::exists(QString::fromStdString(kFolder + "/ready"))) return kFolder;
-  std::cerr << "Erzeuge den Shop mit " << kPartsShopProducts << " Produkten …\n";
-  QDir(QString::fromStdString(kFolder)).removeRecursively();
-  auto server = backend::EmbeddedBackend::open(kFolder, {false})->elevated();
-  provisioning::provisionShop(
-      *server, {.shopName = "Lager", .ownerEmail = kFullShopEmail, .password = kFullShopPassword});
-  const Json store = *provisioning::existingShop(*server);
-  const std::string db = store.value("storeSpecificDatabase", "");
-  StoreContext::set(db, store.value("$id", ""));
+inline void fillPartsShop(backend::EmbeddedBackend& server, const std::string& db) {
   std::mt19937 r(20251215);
   const char* const kinds[] = {"Display", "Akku", "Ladebuchse", "Kamera", "Lautsprecher"};
   auto productId = [](int i) {
@@ -47,7 +38,7 @@ inline std::string partsShop(const std::string& cacheDir) {
     ++counts[1 + r() % (kPartsShopProducts - 1)];
   const int batch = 5000;
   for (int from = 0; from < kPartsShopProducts; from += batch)
-    server->exclusive([&] {
+    server.exclusive([&] {
       for (int i = from; i < std::min(from + batch, kPartsShopProducts); ++i) {
         Part p;
         const std::string n = productId(i).substr(7);
@@ -59,7 +50,7 @@ inline std::string partsShop(const std::string& cacheDir) {
         p.availableCount = counts[static_cast<std::size_t>(i)];
         p.partStatus = p.availableCount > 0 ? PartAvailabilityStatus::available
                                             : PartAvailabilityStatus::notAvailable;
-        server->createDocument(db, ids::parts, productId(i), p.toEntity().toJson(), {});
+        server.createDocument(db, ids::parts, productId(i), p.toEntity().toJson(), {});
       }
     });
   int unit = 0;
@@ -68,7 +59,7 @@ inline std::string partsShop(const std::string& cacheDir) {
   for (int i = 0; i < kPartsShopProducts; ++i)
     for (long long k = 0; k < counts[static_cast<std::size_t>(i)]; ++k) owners.push_back(i);
   for (int from = 0; from < kPartsShopUnits; from += batch)
-    server->exclusive([&] {
+    server.exclusive([&] {
       for (; unit < std::min(from + batch, kPartsShopUnits); ++unit) {
         IndividualPartEntity e;
         e.id = "einheit" + std::to_string(unit);
@@ -78,12 +69,14 @@ inline std::string partsShop(const std::string& cacheDir) {
         e.deliveryNoteNumber = "LS-" + std::to_string(unit / 50);
         e.orderedOn = e.deliveredOn = DateTime::local(2024, 1 + unit % 12, 1 + unit % 28);
         e.used = unit % 5 == 0;
-        server->createDocument(db, ids::individualParts, e.id, e.toJson(), {});
+        server.createDocument(db, ids::individualParts, e.id, e.toJson(), {});
       }
     });
-  QFile ready(QString::fromStdString(kFolder + "/ready"));
-  ready.open(QIODevice::WriteOnly);
-  return kFolder;
+}
+
+inline std::string partsShop(const std::string& cacheDir) {
+  return seededShop(cacheDir, "parts-v1", "Lager",
+                    std::to_string(kPartsShopProducts) + " Produkten", fillPartsShop);
 }
 
 }  // namespace korvanto::bench
