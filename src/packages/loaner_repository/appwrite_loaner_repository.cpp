@@ -27,9 +27,9 @@ const std::string& orderByIssued() {
 PagedResult<Loaner> AppwriteLoanerRepository::listLoaners(long long offset) {
   auto part = [this](const std::string& issued, long long from, long long limit) {
     return frame::toPaged<Loaner>(
-        databases_.listDocuments(StoreContext::databaseId(), ids::loaners,
-                                 {Query::limit(limit), Query::offset(from), issued,
-                                  Query::orderAsc("issued")}),
+        databases_.listDocuments(
+            StoreContext::databaseId(), ids::loaners,
+            {Query::limit(limit), Query::offset(from), issued, Query::orderAsc("issued")}),
         readLoaner);
   };
   PagedResult<Loaner> out = part(Query::equal("issued", true), offset, frame::kPageSize);

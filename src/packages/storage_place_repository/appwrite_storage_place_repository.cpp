@@ -84,14 +84,13 @@ PagedResult<StoragePlace> mergePlacesByIndex(
   std::vector<long long> at;  // each added place's position in the whole result
   for (std::size_t i = 0; i < more.size(); ++i) {
     auto known = below.find(more[i].index);
-    if (known == below.end())
-      known = below.emplace(more[i].index, countBelow(more[i].index)).first;
+    if (known == below.end()) known = below.emplace(more[i].index, countBelow(more[i].index)).first;
     at.push_back(known->second + static_cast<long long>(i));
   }
   const auto end = offset + frame::kPageSize;
   const auto before = std::count_if(at.begin(), at.end(), [&](long long a) { return a < offset; });
-  const auto inPage = std::count_if(at.begin(), at.end(),
-                                    [&](long long a) { return a >= offset && a < end; });
+  const auto inPage =
+      std::count_if(at.begin(), at.end(), [&](long long a) { return a >= offset && a < end; });
   PagedResult<StoragePlace> main = readMain(offset - before, frame::kPageSize - inPage);
   PagedResult<StoragePlace> out;
   out.total = main.total + static_cast<long long>(more.size());
