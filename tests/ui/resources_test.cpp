@@ -14,8 +14,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "components/app_bar.h"
 #include "components/message_bar.h"
@@ -193,6 +195,52 @@ TEST_F(ResourcesUi, ListClampsThePageAndReloadsAfterAnotherClientsWrite) {
   ASSERT_TRUE(waitFor([&] { return bloc->state().status == ResourceListStatus::loaded; }));
   EXPECT_EQ(bloc->state().data->front().nextMaintenance, DateTime::local(2020, 1, 1));
   bloc->close();
+}
+
+// Keystrokes queued behind a running search: only the newest is read and drawn, and a
+// filter set by a skipped load stays.
+TEST_F(ResourcesUi, OnlyTheNewestOfQueuedSearchesIsRead) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::vector<std::string> read;
+  ResourceListSource<Loaner> source;
+  source.load = [&](const ResourcePageRequest& r) {
+    std::unique_lock lock(m);
+    read.push_back(r.query);
+    if (r.query == "a") cv.wait(lock, [&] { return release; });
+    Loaner l;
+    l.name = r.query;
+    return PagedResult<Loaner>{.total = 1, .items = {l}};
+  };
+  auto bloc = std::make_shared<ResourceListBloc<Loaner>>(source);
+  struct Release {  // before the container closes, whatever happens
+    std::function<void()> go;
+    ~Release() { go(); }
+  } guard{[&] {
+    {
+      std::lock_guard lock(m);
+      release = true;
+    }
+    cv.notify_all();
+  }};
+  bloc->add(LoadResources{.query = "a"});
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(m);
+    return !read.empty();
+  }));
+  bloc->add(LoadResources{.query = "ab", .showAllBranches = true});
+  bloc->add(LoadResources{.query = "abc"});
+  bloc->add(LoadResources{.query = "abcd"});
+  guard.go();
+  ASSERT_TRUE(waitFor([&] {
+    const auto s = bloc->state();
+    return s.status == ResourceListStatus::loaded && s.query == "abcd";
+  }));
+  EXPECT_EQ(bloc->state().data->front().name, "abcd");
+  EXPECT_TRUE(bloc->state().showAllBranches);
+  std::lock_guard lock(m);
+  EXPECT_EQ(read, (std::vector<std::string>{"a", "abcd"}));
 }
 
 TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {

@@ -2,6 +2,7 @@
 // The list containers of the workshop resources: one page of 25 records at a time with
 // search, an optional branch filter, realtime reload and CSV export. Each list hands in
 // how its records are read; the container does the rest the same way for all five.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,7 @@ struct LoadResources {
   std::optional<std::string> query;  // absent: the state's
   std::optional<bool> showAllBranches;
   std::optional<std::string> branchId;  // once set never cleared
+  unsigned long long ticket = 0;        // set by add: a newer load supersedes it
   bool operator==(const LoadResources&) const = default;
 };
 // Queued by the change listener: one reload of the page shown per burst of changes.
@@ -94,6 +96,13 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
 
   bool exports() const { return bool(source_.csvRows); }
 
+  // Loads get a ticket, so one queued behind a newer load (keystrokes typed faster than
+  // the search answers) is not read: only the newest is read and drawn.
+  void add(ResourceListEvent event) {
+    if (auto* load = std::get_if<LoadResources>(&event)) load->ticket = ++lastTicket_;
+    Base::add(std::move(event));
+  }
+
  protected:
   void onEvent(const ResourceListEvent& event) override {
     std::visit(overloaded{[this](const SubscribeResources&) { subscribe(); },
@@ -101,8 +110,12 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
                           [this](const LoadResources& e) { load(e); },
                           [this](const ResourcesChanged&) {
                             changeQueued_ = false;
+                            // a newer load queued behind it reads the changes anyway
+                            if (lastTicket_.load() > startedTicket_) return;
                             const State s = this->state();
-                            load(LoadResources{.offset = s.offset, .query = s.query});
+                            load(LoadResources{.offset = s.offset,
+                                               .query = s.query,
+                                               .ticket = lastTicket_.load()});
                           },
                           [this](const ExportResourcesCsv&) { exportCsv(); }},
                event);
@@ -151,6 +164,9 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
     if (event.showAllBranches) loading.showAllBranches = *event.showAllBranches;
     if (event.branchId) loading.branchId = event.branchId;
     this->emit(loading);
+    // The filter above is kept; the page is the newer load's.
+    if (superseded(event)) return;
+    startedTicket_ = std::max(startedTicket_, event.ticket);
 
     // The total of the previous answer decides whether the page is pulled back.
     bool pulledBack = false;
@@ -161,6 +177,7 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
                                 .offset = offset,
                                 .branchId = loading.branchId,
                                 .showAllBranches = loading.showAllBranches});
+      if (superseded(event)) return;
       State loaded = this->state();
       loaded.status = ResourceListStatus::loaded;
       loaded.data = std::move(page.items);
@@ -171,6 +188,7 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
       this->emit(std::move(loaded));
     } catch (const std::exception& e) {
       logger().e(source_.loadFailure, e);
+      if (superseded(event)) return;
       // The filter and the badges stay; the next load starts at the first page.
       State failed;
       failed.status = ResourceListStatus::error;
@@ -202,8 +220,14 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
     }
   }
 
+  bool superseded(const LoadResources& e) const {
+    return e.ticket != 0 && e.ticket < lastTicket_.load();
+  }
+
   ResourceListSource<Record> source_;
   std::atomic<bool> changeQueued_{false};
+  std::atomic<unsigned long long> lastTicket_{0};
+  unsigned long long startedTicket_ = 0;  // the worker's own
 };
 
 // Starts a list as the program shows it: branches (when the list has badges), the
