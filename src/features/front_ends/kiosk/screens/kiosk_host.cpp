@@ -93,8 +93,7 @@ KioskHost::KioskHost(std::shared_ptr<KioskBloc> bloc, std::function<void()> clos
   cardScroll->setWidgetResizable(true);
   cardScroll->setFrameShape(QFrame::NoFrame);
   cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  cardScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  cardScroll->viewport()->setAutoFillBackground(false);
+  setKind(cardScroll, "plain");
   cardScroll->setWidget(cards);
   panelCards_ = cardScroll;
   panelCards_->hide();
@@ -127,7 +126,9 @@ void KioskHost::resizeEvent(QResizeEvent* event) {
 }
 
 void KioskHost::render(const KioskState& s) {
-  panel_->setVisible(s.status != KioskStatus::summary && s.status != KioskStatus::submitted);
+  // The summary panel only while there is a check-in to sum up.
+  panel_->setVisible(s.status != KioskStatus::summary && s.status != KioskStatus::submitted &&
+                     s.status != KioskStatus::error);
   if (!hasStep_ || s.status != shown_) showStep(s.status);
 }
 
