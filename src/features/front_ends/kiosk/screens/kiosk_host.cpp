@@ -145,13 +145,27 @@ void KioskHost::showStep(KioskStatus status) {
   if (!step_) {
     // The failed load: the card says so and offers another try.
     step_ = new QWidget(card_);
+    step_->setObjectName(QStringLiteral("kioskStep.error"));
     auto* column = new QVBoxLayout(step_);
+    column->setContentsMargins(space::xl, space::xl, space::xl, space::xl);
+    column->setSpacing(space::l);
     column->addStretch(1);
+    auto* mark = new QLabel(step_);
+    mark->setPixmap(makeIcon(Icon::warning, currentTheme().error).pixmap(56, 56));
+    mark->setAlignment(Qt::AlignCenter);
+    column->addWidget(mark);
     auto* text = new QLabel(QStringLiteral("Die Daten des Kiosks konnten nicht geladen werden."), step_);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     setKind(text, "subtitle");
     column->addWidget(text);
+    auto* hint = new QLabel(QStringLiteral("Versuchen Sie es bitte noch einmal oder wenden Sie sich "
+                                           "an einen Mitarbeiter."),
+                            step_);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    setKind(hint, "caption");
+    column->addWidget(hint);
     auto bloc = bloc_;
     auto* retry = makeActionButton(QStringLiteral("kioskStep.retry"),
                                    {.text = QStringLiteral("Erneut versuchen"), .saveIcon = false,

@@ -299,12 +299,6 @@ class KioskSubmitted : public QWidget {
                            TextRole::title, false, "kioskStep.doneText");
       handIn->setAlignment(Qt::AlignCenter);
       column->addWidget(handIn);
-      auto* button = makeActionButton(QStringLiteral("kioskStep.finish"),
-                                      {.text = QStringLiteral("Fertig"), .saveIcon = false,
-                                       .icon = Icon::check},
-                                      finish, content);
-      button->setMaximumWidth(300);
-      column->addWidget(button, 0, Qt::AlignHCenter);
     } else {
       const QString number = s.job ? QString::fromStdString(s.job->number) : QString();
       const Store store = s.shop.store.value_or(Store{});
@@ -355,22 +349,34 @@ class KioskSubmitted : public QWidget {
                                 .statusPage = statusPageLink(),
                                 .app = customerAppLink()}),
            "kioskStep.step3");
-      column->addWidget(makeActionButton(QStringLiteral("kioskStep.finish"),
-                                         {.text = QStringLiteral("Fertig"), .saveIcon = false,
-                                          .icon = Icon::check},
-                                         finish, content));
     }
     column->addStretch(1);
-    auto* scroll = kioskSummaryScroll(content);
+    // "Fertig" stays in view below what scrolls.
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(space::l);
+    bodyColumn->addWidget(kioskSummaryScroll(content), 1);
+    auto* button = makeActionButton(QStringLiteral("kioskStep.finish"),
+                                    {.text = QStringLiteral("Fertig"), .saveIcon = false,
+                                     .icon = Icon::check},
+                                    finish, body);
+    if (!s.isOnline) {
+      button->setMaximumWidth(300);
+      bodyColumn->addWidget(button, 0, Qt::AlignHCenter);
+    } else {
+      bodyColumn->addWidget(button);
+    }
     KioskStepSpec spec{.stepNumber = 6,
                        .title = QStringLiteral("Gerät abgeben"),
                        .subtitle = s.isOnline ? QStringLiteral("Geben Sie das Gerät vor Ort ab oder "
                                                                "schicken Sie es uns per Post zu")
                                               : QStringLiteral("Geben Sie das Gerät bei einem "
                                                                "Mitarbeiter ab"),
-                       .body = scroll};
+                       .body = body};
     spec.canGoNext = [] { return false; };
     spec.hideBack = true;  // the job is filed: no way back to its summary
+    spec.hideNext = true;  // nothing follows but "Fertig"
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new KioskStepFrame(context_.bloc, std::move(spec), this);
