@@ -139,7 +139,9 @@ std::vector<Json> allDevices(const ShopDataRequest& r) {
   backend::Databases db(r.server());
   std::vector<Json> out;
   for (;;) {
-    std::vector<std::string> queries{Query::limit(kPage)};
+    std::vector<std::string> queries{
+        Query::limit(kPage), Query::select({"$id", "$createdAt", "$updatedAt", "group",
+                                            "manufacturer", "modell", "tags"})};
     if (!out.empty()) queries.push_back(Query::cursorAfter(out.back().value("$id", "")));
     auto page = db.listDocuments(r.databaseId, ids::devices, queries);
     const auto read = page.documents.size();
