@@ -124,6 +124,15 @@ void BM_KioskFirstStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KioskFirstStep)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The first step's share of the shop data service: the catalogue read, handed over and
+// read back, without the kiosk.
+void BM_KioskCatalogueRead(benchmark::State& state) {
+  auto& s = benchShop();
+  AppwriteDeviceRepository repo(s.client);
+  for (auto _ : state) benchmark::DoNotOptimize(repo.listAllDevicesAndManufacturers());
+}
+BENCHMARK(BM_KioskCatalogueRead)->Unit(benchmark::kMillisecond);
+
 // Target: 100 ms each. Group, manufacturer and sub-group choices narrow 20,000 devices.
 void BM_KioskChoice(benchmark::State& state) {
   auto bloc = benchBloc();

@@ -92,42 +92,68 @@ Json kioskStatus(const ShopDataRequest& r) {
   return nullptr;
 }
 
-// Group, manufacturer and model, compared as the backend compares texts (case-insensitive),
-// the order of creation between equals. Sorted here once: a sorted query would sort the
-// whole catalogue again for every page of it.
-std::vector<Json> sortedDevices(std::vector<Json> devices) {
-  auto text = [](const Json& d, const char* key) {
-    auto it = d.find(key);
-    return it != d.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                            : QString();
-  };
-  std::stable_sort(devices.begin(), devices.end(), [&](const Json& a, const Json& b) {
-    for (const char* key : {"group", "manufacturer", "modell"}) {
-      const int c = text(a, key).compare(text(b, key), Qt::CaseInsensitive);
-      if (c != 0) return c < 0;
-    }
-    return false;
-  });
-  return devices;
+// What the kiosk shows of a device; the rest (prices above all) comes with the chosen
+// device when its faults are loaded ("loadErrors" with "deviceId").
+Json kioskDevice(Json& stored) {
+  Json out = Json::object();
+  for (const char* key : {"$id", "$createdAt", "$updatedAt", "group", "manufacturer", "modell", "tags"})
+    if (auto it = stored.find(key); it != stored.end()) out[key] = std::move(*it);
+  return out;
 }
 
-// The whole catalogue in few large pages (5000, the most a server hands out at once).
+// Group, manufacturer and model, compared as the backend compares texts (case-insensitive),
+// the order of creation between equals. Sorted here once: a sorted query would sort the
+// whole catalogue again for every page of it. The keys are folded once per device.
+Json sortedKioskDevices(std::vector<Json> devices) {
+  struct Keyed {
+    QString group, manufacturer, modell;
+    std::size_t at;
+  };
+  auto folded = [](const Json& d, const char* key) {
+    auto it = d.find(key);
+    return it != d.end() && it->is_string()
+               ? QString::fromStdString(it->get<std::string>()).toCaseFolded()
+               : QString();
+  };
+  std::vector<Keyed> keys;
+  keys.reserve(devices.size());
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    keys.push_back({folded(devices[i], "group"), folded(devices[i], "manufacturer"),
+                    folded(devices[i], "modell"), i});
+  std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+    if (const int c = a.group.compare(b.group); c != 0) return c < 0;
+    if (const int c = a.manufacturer.compare(b.manufacturer); c != 0) return c < 0;
+    return a.modell.compare(b.modell) < 0;
+  });
+  Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(devices.size());
+  for (const auto& k : keys) out.push_back(kioskDevice(devices[k.at]));
+  return out;
+}
+
+// The whole catalogue in few large pages (5000, the most a server hands out at once),
+// each going on after the last document read: by offset every page would walk the
+// ones before it again.
 std::vector<Json> allDevices(const ShopDataRequest& r) {
   constexpr long long kPage = 5000;
   backend::Databases db(r.server());
   std::vector<Json> out;
-  for (long long offset = 0;; offset += kPage) {
-    auto page = db.listDocuments(r.databaseId, ids::devices,
-                                 {Query::limit(kPage), Query::offset(offset)});
+  for (;;) {
+    std::vector<std::string> queries{
+        Query::limit(kPage), Query::select({"$id", "$createdAt", "$updatedAt", "group",
+                                            "manufacturer", "modell", "tags"})};
+    if (!out.empty()) queries.push_back(Query::cursorAfter(out.back().value("$id", "")));
+    auto page = db.listDocuments(r.databaseId, ids::devices, queries);
+    const auto read = page.documents.size();
     for (auto& d : page.documents) out.push_back(std::move(d));
-    if (static_cast<long long>(page.documents.size()) < kPage) break;
+    if (static_cast<long long>(read) < kPage) break;
   }
   return out;
 }
 
 Json loadDevices(const ShopDataRequest& r) {
   Json result{
-      {"devices", outgoingAll(sortedDevices(allDevices(r)))},
+      {"devices", sortedKioskDevices(allDevices(r))},
       {"manufacturers",
        outgoingAll(listAll(r, ids::manufacturers, {Query::orderAsc("manufacturer")}))},
       {"kioskStatus", kioskStatus(r)}};

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 
 #include "components/message_bar.h"
 #include "components/text_field.h"
@@ -13,6 +14,7 @@
 #include "features/front_ends/portal/screens/third_party_login.h"
 #include "functions/external/external_fixture.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "support/test_env.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -70,6 +72,34 @@ class PortalTest : public ExternalTest {
     return out;
   }
 };
+
+// "Powered by Korvanto" links only to an address the installation names (PRODUCT_URL).
+TEST_F(PortalTest, PoweredByLinksOnlyToTheSetAddress) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::optional<QString> opened;
+  };
+  for (const auto& c : {Case{std::nullopt, std::nullopt}, Case{"javascript:alert(1)", std::nullopt},
+                        Case{"https://example.org/programm", QStringLiteral("https://example.org/programm")}}) {
+    SCOPED_TRACE(c.setting.value_or("-"));
+    ScopedEnv product("KORVANTO_PRODUCT_URL", c.setting);
+    std::vector<QUrl> opened;
+    bloc = std::make_shared<ThirdPartyBloc>(std::make_shared<AppwriteJobRepository>(guest()), "7");
+    page = std::make_unique<ThirdPartyJob>(
+        bloc, ThirdPartyJobOptions{.openUrl = [&](const QUrl& url) { opened.push_back(url); }});
+    auto* footer = page->findChild<QWidget*>(QStringLiteral("portal.poweredBy"));
+    ASSERT_NE(footer, nullptr);
+    auto* button = qobject_cast<QPushButton*>(footer);
+    EXPECT_EQ(button != nullptr, c.opened.has_value());
+    if (button) {
+      button->click();
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].toString(), *c.opened);
+    }
+    page.reset();
+    bloc->close();
+  }
+}
 
 TEST_F(PortalTest, AWrongPinSendsThePartnerBackWithTheFunctionsText) {
   open("111111");

@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "features/front_ends/kiosk/screens/kiosk_steps.h"
+#include "features/front_ends/widgets/front_end_links.h"
+#include "support/test_env.h"
 #include "ui/kiosk_fixture.h"
 
 namespace korvanto::test {
@@ -45,6 +48,50 @@ TEST(KioskNarrowingTest, SubGroupsNarrowLevelByLevel) {
     EXPECT_EQ(models, c.models);
   }
   EXPECT_TRUE(validateTags(devices, "Tablet", "M", {}).empty());
+}
+
+// The online confirmation names the status website and the app only when they are set.
+TEST(KioskStatusStepTest, OnlySetAddressesAreNamed) {
+  const std::string site = "https://status.example.de", app = "https://example.de/app";
+  struct Case {
+    std::optional<std::string> statusPage, app;
+    QString text;
+  };
+  const QString numbers = QStringLiteral(
+      "die Auftragsnummer 42, das Datum 05.03.2026, Ihre Kundennummer 101 und die Wekstattnummer 7");
+  for (const auto& c :
+       {Case{site, app,
+             QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\nBesuchen Sie hierzu "
+                            "einfach die Website \"https://status.example.de\" oder laden Sie sich "
+                            "die App unter \"https://example.de/app\" herunter und geben Sie ") +
+                 numbers + QStringLiteral(" ein.")},
+        Case{site, std::nullopt,
+             QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\nBesuchen Sie hierzu "
+                            "einfach die Website \"https://status.example.de\" und geben Sie ") +
+                 numbers + QStringLiteral(" ein.")},
+        Case{std::nullopt, app,
+             QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\nLaden Sie sich "
+                            "hierzu einfach die App unter \"https://example.de/app\" herunter und "
+                            "geben Sie ") +
+                 numbers + QStringLiteral(" ein.")},
+        Case{std::nullopt, std::nullopt,
+             QStringLiteral("Fragen Sie bei uns nach dem Status Ihrer Reparatur und nennen Sie ") +
+                 numbers + QStringLiteral(".")}}) {
+    EXPECT_EQ(kioskStatusStepText({.jobNumber = QStringLiteral("42"),
+                                   .date = QStringLiteral("05.03.2026"),
+                                   .customerNumber = QStringLiteral("101"),
+                                   .storeNumber = QStringLiteral("7"),
+                                   .statusPage = c.statusPage,
+                                   .app = c.app}),
+              c.text);
+  }
+  // A setting that is no web address is left out like a missing one.
+  for (const auto& [value, kept] : {std::pair{"https://status.example.de", true},
+                                    std::pair{"status.example.de", false},
+                                    std::pair{"file:///etc/passwd", false}, std::pair{"", false}}) {
+    ScopedEnv setting("KORVANTO_STATUS_PAGE_URL", std::string(value));
+    EXPECT_EQ(statusPageLink().has_value(), kept) << value;
+  }
 }
 
 TEST_F(KioskUiTest, ChoicesStepForwardAndBackAsTheCatalogueAllows) {

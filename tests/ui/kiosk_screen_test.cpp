@@ -154,6 +154,13 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.cardCustomer") != nullptr; }));
   EXPECT_EVENTUALLY_EQ(text(entry.get(), "kioskStep.cardJob.line4"), QStringLiteral("Passwort: 12369"));
   EXPECT_EQ(text(entry.get(), "kioskStep.cardCustomer.line1"), QStringLiteral("Name: Erika Muster"));
+  // Narrow, the cards scroll and the submit button stays whole in view.
+  entry->resize(480, 800);
+  ASSERT_TRUE(waitFor([&] {
+    auto* submit = shown(entry.get(), "kioskStep.submit");
+    return submit && submit->visibleRegion().boundingRect() == submit->rect();
+  }));
+  entry->resize(1200, 900);
 
   // Cancelled signature: the message, no job.
   press(entry.get(), QStringLiteral("kioskStep.submit"));
@@ -220,6 +227,45 @@ TEST_F(KioskScreenTest, EveryWayOutOfTheHostPageResetsTheCheckIn) {
   EXPECT_EQ(bloc.state().status, KioskStatus::selectGroup);
 }
 
+// The local kiosk's own window: closing it (the window's close, Alt+F4) opens the PIN
+// card; only the shop's PIN closes it and brings the program's window back.
+TEST_F(KioskScreenTest, TheKioskWindowIsLeftOnlyWithThePin) {
+  QWidget main;
+  main.resize(600, 400);
+  main.show();
+  bool left = false;
+  KioskShop current = shop();
+  openKioskWindow(&main, makeBloc(user),
+                  {.watchShop = [current](QObject*, std::function<void(const KioskShop&)> changed) {
+                    changed(current);
+                  }},
+                  [&] { left = true; });
+  QPointer<QWidget> window;
+  for (auto* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("kioskWindow")) window = w;
+  ASSERT_NE(window, nullptr);
+  auto* entry = window->findChild<KioskEntry*>();
+  ASSERT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }));
+  EXPECT_TRUE(window->isFullScreen());
+  EXPECT_FALSE(main.isVisible());
+
+  window->close();
+  EXPECT_TRUE(entry->pinCardShown());
+  type(entry, "kioskStart.pin", "1234");
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(entry->pinCardShown());
+  press(entry, QStringLiteral("kioskStart.pinCancel"));
+  EXPECT_FALSE(entry->pinCardShown());
+
+  window->close();
+  type(entry, "kioskStart.pin", "4711");
+  window->close();  // the PIN in the field: the close goes through
+  ASSERT_TRUE(waitFor([&] { return window.isNull(); }));
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(main.isVisible());
+}
+
 TEST_F(KioskScreenTest, AShopWithoutPinIsNeverLeftAndItsTileRefuses) {
   setStore({{"addCustomerPin", ""}});
   bool left = false;
@@ -240,7 +286,7 @@ TEST_F(KioskScreenTest, AShopWithoutPinIsNeverLeftAndItsTileRefuses) {
   QWidget from;
   from.resize(600, 400);
   from.show();
-  EXPECT_EQ(openLocalKiosk(&from, store, repositories), nullptr);
+  EXPECT_FALSE(openLocalKiosk(&from, store, repositories));
   EXPECT_EVENTUALLY_EQ(MessageBar::shownIn(&from) ? MessageBar::shownIn(&from)->title() : QString(),
                        QStringLiteral("Kiosk-PIN fehlt"));
   store->close();
@@ -250,6 +296,8 @@ TEST_F(KioskScreenTest, TheOnlineKioskFollowsTheShopsSwitchAsAGuest) {
   TempDir downloads;
   ScopedEnv dataDir("KORVANTO_DATA_DIR", dir.path());
   ScopedEnv downloadsDir("KORVANTO_DOWNLOADS_DIR", downloads.path());
+  ScopedEnv statusPage("KORVANTO_STATUS_PAGE_URL", std::string("https://status.example.de"));
+  ScopedEnv appPage("KORVANTO_APP_URL", std::string("https://example.de/app"));
   config::reload();
   // A staff sign-in stored in the folder, as on the shop's own computer.
   auto staff = backend::EmbeddedBackend::open(dir.path());
@@ -331,6 +379,7 @@ TEST_F(KioskScreenTest, TheOnlineKioskFollowsTheShopsSwitchAsAGuest) {
   EXPECT_EQ(done.job->number, "42");
   EXPECT_EQ(done.customer->number, "101");
   ASSERT_TRUE(waitFor([&] { return shown(entry, "kioskStep.step3") != nullptr; }));
+  EXPECT_TRUE(text(entry, "kioskStep.step3").contains(QStringLiteral("\"https://status.example.de\" oder laden Sie sich die App unter \"https://example.de/app\"")));
   EXPECT_TRUE(text(entry, "kioskStep.step3").contains(QStringLiteral("Ihre Kundennummer 101 und die Wekstattnummer 7 ein.")));
   EXPECT_TRUE(text(entry, "kioskStep.step2").contains(QStringLiteral("Werkstatt\nA42\nWerkstr. 1\n10115 Berlin")));
   const QString receipt = QString::fromStdString(downloads.path()) + QStringLiteral("/Auftrag_42.pdf");

@@ -1,6 +1,7 @@
 #include "kiosk_screens.h"
 
 #include <QTest>
+#include <stdexcept>
 
 #include "components/custom_dialog.h"
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
@@ -71,6 +72,15 @@ class KioskDemoErrors : public AppwriteErrorRepository {
   }
 };
 
+// The catalogue that cannot be loaded: the kiosk's error step.
+class KioskFailingDevices : public AppwriteDeviceRepository {
+ public:
+  using AppwriteDeviceRepository::AppwriteDeviceRepository;
+  DeviceCatalogue listAllDevicesAndManufacturers() override {
+    throw std::runtime_error("Die Geräteliste konnte nicht geladen werden.");
+  }
+};
+
 class KioskDemoJobs : public AppwriteJobRepository {
  public:
   using AppwriteJobRepository::AppwriteJobRepository;
@@ -116,14 +126,18 @@ KioskShop kioskDemoShop() {
   return {s, "", std::nullopt};
 }
 
-std::shared_ptr<KioskBloc> kioskDemoBloc(DemoShop& shop, bool online) {
+std::shared_ptr<KioskBloc> kioskDemoBloc(DemoShop& shop, bool online, bool failing = false) {
   KioskOptions options;
   if (online) {
     options.storeId = "demo";
     options.loadShop = [](const std::string&) { return kioskDemoShop(); };
   }
-  return std::make_shared<KioskBloc>(std::make_shared<KioskDemoCustomers>(shop.owner),
-                                     std::make_shared<KioskDemoDevices>(shop.owner),
+  std::shared_ptr<DeviceRepository> devices;
+  if (failing)
+    devices = std::make_shared<KioskFailingDevices>(shop.owner);
+  else
+    devices = std::make_shared<KioskDemoDevices>(shop.owner);
+  return std::make_shared<KioskBloc>(std::make_shared<KioskDemoCustomers>(shop.owner), devices,
                                      std::make_shared<KioskDemoErrors>(shop.owner),
                                      std::make_shared<KioskDemoJobs>(shop.owner), online,
                                      std::move(options), BlocOptions{.inlineMode = true});
@@ -180,8 +194,8 @@ void renderKioskScreens(DemoShop& shop, const QSize& size, bool mobile,
                         const std::function<void(QWidget*, const QString&)>& save) {
   (void)mobile;
   auto page = [&](bool online, const std::function<void(KioskEntry&)>& prepare, const QString& name,
-                  const std::function<void(KioskEntry&)>& dialog = {}) {
-    auto bloc = kioskDemoBloc(shop, online);
+                  const std::function<void(KioskEntry&)>& dialog = {}, bool failing = false) {
+    auto bloc = kioskDemoBloc(shop, online, failing);
     KioskEntryOptions options;
     if (!online)
       options.watchShop = [](QObject*, std::function<void(const KioskShop&)> changed) {
@@ -258,6 +272,8 @@ void renderKioskScreens(DemoShop& shop, const QSize& size, bool mobile,
          if (e.host()) e.host()->togglePanel();
        },
        "kiosk-step-panel", [](KioskEntry& e) { showTextPinPasswordDialog(&e, e.bloc(), true, {}); });
+  // The catalogue failed to load: the error step with "Erneut versuchen".
+  page(false, [](KioskEntry& e) { e.openHost(); }, "kiosk-step-error", {}, true);
   page(false,
        [&](KioskEntry& e) {
          e.openHost();

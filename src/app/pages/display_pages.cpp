@@ -1,108 +1,19 @@
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
-#include <QVBoxLayout>
 
 #include "app/pages/home_pages.h"
-#include "components/buttons.h"
-#include "components/custom_dialog.h"
 #include "components/message_bar.h"
 #include "core/cache.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/front_ends/offers/screens/offers_screen.h"
 #include "features/front_ends/pad/screens/signature_screen.h"
 #include "features/front_ends/tv/screens/television_screen.h"
+#include "features/front_ends/window/front_end_window.h"
 #include "features/home/screens/home_content.h"
 #include "packages/signature_repository/appwrite_signature_repository.h"
 #include "platform/backend/backend.h"
 
 namespace korvanto {
 namespace {
-
-// A front end (pad, television) alone on a screen, full screen. With one screen the
-// program's window steps aside while it runs. A window that refuses closing turns
-// every way of closing it (the window's close, Alt+F4, Escape) into `closeAsked`.
-class FrontEndWindow : public QWidget {
- public:
-  FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainWindow, bool refuseClose,
-                 std::function<void()> closeAsked)
-      : refuseClose_(refuseClose), closeAsked_(std::move(closeAsked)), main_(mainWindow) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("frontEndWindow"));
-    setWindowTitle(QStringLiteral("Korvanto"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    if (screen) {
-      setScreen(screen);
-      setGeometry(screen->geometry());
-    }
-    if (main_ && QGuiApplication::screens().size() < 2) {
-      hidMain_ = main_->isVisible();
-      main_->hide();
-    }
-    showFullScreen();
-    content->setFocus();
-  }
-  ~FrontEndWindow() override {
-    if (main_ && hidMain_) main_->show();
-  }
-  // Closes for good (the PIN was given, or the television's back arrow).
-  void leave() {
-    refuseClose_ = false;
-    close();
-  }
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (refuseClose_) {
-      event->ignore();
-      if (closeAsked_) closeAsked_();
-      return;
-    }
-    QWidget::closeEvent(event);
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape && refuseClose_) {
-      if (closeAsked_) closeAsked_();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
-
- private:
-  bool refuseClose_;
-  std::function<void()> closeAsked_;
-  QPointer<QWidget> main_;
-  bool hidMain_ = false;
-};
-
-// Calls chosen with the screen to show a front end on: the only one, or the one picked.
-void chooseFrontEndScreen(QWidget* from, const QString& what, std::function<void(QScreen*)> chosen) {
-  const auto screens = QGuiApplication::screens();
-  if (screens.size() < 2) return chosen(from && from->screen() ? from->screen() : QGuiApplication::primaryScreen());
-  auto* dialog = new CustomDialog(QStringLiteral("frontEndScreen"), from);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setHeading(what + QStringLiteral(": Bildschirm wählen"));
-  for (int i = 0; i < screens.size(); ++i) {
-    QPointer<QScreen> screen(screens[i]);
-    const QString label = QStringLiteral("Bildschirm %1 (%2 × %3)")
-                              .arg(i + 1)
-                              .arg(screens[i]->geometry().width())
-                              .arg(screens[i]->geometry().height());
-    dialog->content()->addWidget(makeActionButton(
-        QStringLiteral("frontEndScreen.%1").arg(i), {.text = label, .saveIcon = false},
-        [dialog, screen, chosen] {
-          dialog->accept();
-          if (screen) chosen(screen);
-        },
-        dialog));
-  }
-  dialog->open();
-}
 
 PadShop padShopOf(const StoreState& s) {
   PadShop shop;
@@ -145,9 +56,10 @@ void openSignaturePad(QWidget* from, const std::shared_ptr<StoreBloc>& store,
       screenWidget->setShop(padShopOf(s));
     });
     QPointer<SignatureScreen> pad(screenWidget);
-    *window = new FrontEndWindow(screenWidget, screen, main, true, [pad] {
-      if (pad) pad->openExitPrompt();
-    });
+    *window = new FrontEndWindow(screenWidget, screen, main,
+                                 {.refuseClose = true, .closeAsked = [pad] {
+                                    if (pad) pad->openExitPrompt();
+                                  }});
     QObject::connect(*window, &QObject::destroyed, [bloc] { bloc->close(); });
   });
 }
@@ -163,7 +75,7 @@ void openTelevision(QWidget* from, const std::shared_ptr<StoreBloc>& store,
     auto* tv = new TelevisionScreen(bloc, {.onClose = [window] {
                                       if (*window) (*window)->leave();
                                     }});
-    *window = new FrontEndWindow(tv, screen, main, false, {});
+    *window = new FrontEndWindow(tv, screen, main);
     QObject::connect(*window, &QObject::destroyed, [bloc] { bloc->close(); });
   });
 }

@@ -42,13 +42,13 @@ QWidget* makeOnlineKioskPage(const Repositories& guest, const std::string& store
   return new KioskEntry(bloc, KioskEntryOptions{.notFound = std::move(notFound)}, parent);
 }
 
-QWidget* openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                         const Repositories& repositories, const std::shared_ptr<MyUserBloc>& myUser) {
   const auto shop = store ? store->state().store : std::nullopt;
   if (!shop) {
     MessageBar::show(from, QStringLiteral("Fehler"), QStringLiteral("Der Shop ist noch nicht geladen."),
                      MessageKind::error);
-    return nullptr;
+    return false;
   }
   // Without a PIN the kiosk could never be left again.
   if (shop->addCustomerPin.empty()) {
@@ -56,7 +56,7 @@ QWidget* openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                      QStringLiteral("Legen Sie zuerst eine Kiosk-PIN für Ihren Shop fest; nur mit "
                                     "ihr lässt sich der Kiosk wieder verlassen."),
                      MessageKind::error);
-    return nullptr;
+    return false;
   }
   auto bloc = std::make_shared<KioskBloc>(repositories.customers, repositories.devices,
                                           repositories.errors, repositories.jobs, false);
@@ -71,7 +71,8 @@ QWidget* openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
       changed(shop);
     });
   };
-  return openKioskWindow(from, std::move(bloc), std::move(options), {});
+  openKioskWindow(from, std::move(bloc), std::move(options), {});
+  return true;
 }
 
 void addFrontEndPages(HomeDeps& deps) {

@@ -19,9 +19,9 @@ class StoreBloc;
 QWidget* makeOnlineKioskPage(const Repositories& guest, const std::string& storeId,
                              std::function<void()> notFound, QWidget* parent = nullptr);
 
-// The local kiosk in a full-screen window; refused (with a message) while the shop is
-// not loaded or has no kiosk PIN. Returns the window, or nullptr when refused.
-QWidget* openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+// The local kiosk in a full-screen window (with several screens on the one picked);
+// refused (with a message, false) while the shop is not loaded or has no kiosk PIN.
+bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                         const Repositories& repositories,
                         const std::shared_ptr<MyUserBloc>& myUser = nullptr);
 

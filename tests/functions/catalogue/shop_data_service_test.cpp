@@ -80,6 +80,35 @@ TEST_F(ShopDataServiceTest, WholeCatalogueWithTheKioskStatus) {
   EXPECT_EQ(catalogue.kioskStatus->index, 4);  // the first one for jobs from outside
 }
 
+// The kiosk's tiles in the order of group, maker and model whatever their case; the
+// prices come with the chosen device, not with the whole catalogue.
+TEST_F(ShopDataServiceTest, CatalogueSortedWithoutPrices) {
+  const Json price = ErrorPrice{"f1", 49.5, true}.toJson();
+  for (auto [group, maker, model] :
+       {std::tuple{"tablet", "Acme", "Tab"}, std::tuple{"Smartphone", "acme", "Zwei"},
+        std::tuple{"Smartphone", "Birne", "a"}, std::tuple{"Smartphone", "Acme", "eins"}})
+    server->createDocument(shopDb, ids::devices, "unique()",
+                           {{"group", group},
+                            {"manufacturer", maker},
+                            {"modell", model},
+                            {"errorPrices", Json::array({price.dump()})},
+                            {"tags", Json::array({"S"})}},
+                           std::nullopt);
+  auto catalogue = AppwriteDeviceRepository(user).listAllDevicesAndManufacturers();
+  std::vector<std::string> order;
+  for (const auto& d : catalogue.devices) {
+    order.push_back(d.group + "/" + d.manufacturer + "/" + d.modell);
+    EXPECT_FALSE(d.errorPrices) << d.modell;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Smartphone/Acme/eins", "Smartphone/Acme/One",
+                                             "Smartphone/acme/Zwei", "Smartphone/Birne/a",
+                                             "tablet/Acme/Tab"}));
+  EXPECT_EQ(catalogue.devices[0].tags, std::vector<std::string>{"S"});
+  const auto chosen = AppwriteErrorRepository(user).listAllErrors(catalogue.devices[0].id, false);
+  ASSERT_TRUE(chosen.device && chosen.device->errorPrices);
+  EXPECT_EQ(chosen.device->errorPrices->size(), 1u);
+}
+
 TEST_F(ShopDataServiceTest, GuestsReadTheCatalogueOnlyWhileTheOnlineKioskIsOn) {
   server->createTeam("other", "Andere Werkstatt");
   auto outsider = member("other", "fremd@example.de");

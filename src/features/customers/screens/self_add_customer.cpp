@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -13,10 +12,10 @@
 #include <QShortcut>
 #include <QToolButton>
 
-#include "components/blur.h"
 #include "components/buttons.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/pin_card.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "features/customers/screens/add_customer_screen.h"
@@ -101,26 +100,6 @@ class KioskFlag : public QWidget {
   Language language_;
 };
 
-// Behind the PIN panel: the screen as it was, blurred and dimmed.
-class KioskVeil : public QWidget {
- public:
-  explicit KioskVeil(QWidget* parent) : QWidget(parent) {}
-  void setBackdrop(QImage image) {
-    backdrop_ = std::move(image);
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    if (!backdrop_.isNull()) p.drawImage(rect(), backdrop_);
-    p.fillRect(rect(), QColor(0, 0, 0, 70));
-  }
-
- private:
-  QImage backdrop_;
-};
-
 struct KioskLanguage {
   Language language;
   const char* name;
@@ -183,34 +162,13 @@ SelfAddCustomer::SelfAddCustomer(SelfAddCustomerOptions options, QWidget* parent
   pages_->addWidget(tiles_);
 
   // The PIN panel over everything, the screen dimmed behind it.
-  veil_ = new KioskVeil(this);
-  veil_->setObjectName(QStringLiteral("selfAddCustomer.pinPanel"));
-  auto* panel = new QFrame(veil_);
-  setKind(panel, "card");
-  panel->setFixedWidth(300);
-  pin_ = new CustomTextField(QStringLiteral("selfAddCustomer.pin"),
-                             {.label = QStringLiteral("Pin"), .kind = FieldKind::integer,
-                              .obscureText = true},
-                             panel);
-  connect(pin_->input(), &QLineEdit::returnPressed, this, [this] { confirmPin(); });
-  auto* cancel = makeActionButton(QStringLiteral("selfAddCustomer.cancel"),
-                                  {.text = QStringLiteral("Abbrechen"), .saveIcon = false,
-                                   .kind = "danger"},
-                                  [this] { hidePinPanel(); }, panel);
-  auto* confirm = makeActionButton(QStringLiteral("selfAddCustomer.confirm"),
-                                   {.text = QStringLiteral("Bestätigen"), .saveIcon = false},
-                                   [this] { confirmPin(); }, panel);
-  auto* panelColumn = new QVBoxLayout(panel);
-  panelColumn->setContentsMargins(20, 20, 20, 20);
-  panelColumn->setSpacing(14);
-  panelColumn->addWidget(pin_);
-  auto* panelButtons = new QHBoxLayout;
-  panelButtons->addWidget(cancel);
-  panelButtons->addWidget(confirm);
-  panelColumn->addLayout(panelButtons);
-  auto* veilColumn = new QVBoxLayout(veil_);
-  veilColumn->addWidget(panel, 0, Qt::AlignCenter);
-  veil_->hide();
+  pinCard_ = new PinCard({.name = QStringLiteral("selfAddCustomer.pinPanel"),
+                          .fieldName = QStringLiteral("selfAddCustomer.pin"),
+                          .cancelName = QStringLiteral("selfAddCustomer.cancel"),
+                          .confirmName = QStringLiteral("selfAddCustomer.confirm"),
+                          .pin = options_.pin,
+                          .unlocked = [this] { leave(); }},
+                         this);
 
   // Escape and Alt+Left are the system's back action here, wherever the focus is.
   for (const QKeySequence& key :
@@ -249,38 +207,13 @@ void SelfAddCustomer::openLanguage(Language language) {
   });
 }
 
-void SelfAddCustomer::showPinPanel() {
-  static_cast<KioskVeil*>(veil_)->setBackdrop(blurImage(pages_->grab().toImage(), 8));
-  veil_->setGeometry(rect());
-  veil_->raise();
-  veil_->show();
-  pin_->editor()->setFocus(Qt::OtherFocusReason);
-}
+void SelfAddCustomer::showPinPanel() { pinCard_->showOver(pages_); }
 
-bool SelfAddCustomer::pinPanelShown() const {
-  return veil_->isVisible();
-}
-
-void SelfAddCustomer::hidePinPanel() {
-  pin_->setText(QString());
-  veil_->hide();
-}
-
-bool SelfAddCustomer::pinMatches() const {
-  const std::string pin = options_.pin ? options_.pin() : std::string();
-  // An empty PIN never unlocks: a shop that has none set cannot leave by accident.
-  return !pin.empty() && pin_->text().toStdString() == pin;
-}
-
-void SelfAddCustomer::confirmPin() {
-  const bool ok = pinMatches();
-  hidePinPanel();
-  if (ok) leave();
-}
+bool SelfAddCustomer::pinPanelShown() const { return pinCard_->shown(); }
 
 void SelfAddCustomer::systemBack() {
-  if (pinMatches()) {
-    pin_->setText(QString());
+  if (pinCard_->matches()) {
+    pinCard_->dismiss();
     leave();
   }
 }
@@ -298,10 +231,9 @@ bool SelfAddCustomer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window() && watched != this) {
     if (event->type() == QEvent::Resize) {
       setGeometry(window()->rect());
-      if (veil_->isVisible()) veil_->setGeometry(rect());
     } else if (event->type() == QEvent::Close && !leaving_) {
       // Closing the window is a back action too.
-      if (!pinMatches()) {
+      if (!pinCard_->matches()) {
         event->ignore();
         return true;
       }
@@ -313,7 +245,6 @@ bool SelfAddCustomer::eventFilter(QObject* watched, QEvent* event) {
 void SelfAddCustomer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   pages_->setGeometry(rect());
-  if (veil_->isVisible()) veil_->setGeometry(rect());
   const int w = width();
   const bool row = w > 650;
   tileRow_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace korvanto {
 
-class CustomTextField;
+class PinCard;
 class StackedPageHost;
 
 struct SelfAddCustomerOptions {
@@ -49,9 +49,6 @@ class SelfAddCustomer : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void hidePinPanel();
-  void confirmPin();
-  bool pinMatches() const;
   void leave();
 
   SelfAddCustomerOptions options_;
@@ -59,8 +56,7 @@ class SelfAddCustomer : public QWidget {
   QWidget* tiles_;
   QBoxLayout* tileRow_;
   std::vector<QPushButton*> tileButtons_;
-  QWidget* veil_;
-  CustomTextField* pin_;
+  PinCard* pinCard_;
   bool leaving_ = false;
 };
 

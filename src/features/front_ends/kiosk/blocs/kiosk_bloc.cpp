@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include "core/logger.h"
@@ -247,13 +248,13 @@ void KioskBloc::retry() {
 
 void KioskBloc::changeGroup(const std::string& group) {
   KioskState s = next();
+  // One pass over the catalogue: the makers that have devices in the group.
+  std::set<std::string> makers;
+  for (const auto& d : s.devices)
+    if (d.group == group) makers.insert(d.manufacturer);
   s.validManufacturers.clear();
-  for (const auto& m : s.manufacturers) {
-    const bool has = std::any_of(s.devices.begin(), s.devices.end(), [&](const Device& d) {
-      return d.group == group && d.manufacturer == m.manufacturer;
-    });
-    if (has) s.validManufacturers.push_back(m);
-  }
+  for (const auto& m : s.manufacturers)
+    if (makers.count(m.manufacturer)) s.validManufacturers.push_back(m);
   s.status = KioskStatus::selectManufacturer;
   s.tags.clear();
   s.group = group;

@@ -55,6 +55,33 @@ struct KioskShop {
   bool operator==(const KioskShop&) const = default;
 };
 
+// A list shared by every state that holds it and never changed in place: copying a
+// state copies no devices, and two states compare the list by identity.
+template <class T>
+class KioskShared {
+ public:
+  KioskShared() = default;
+  KioskShared(std::vector<T> items)  // NOLINT: a list converts as it is
+      : items_(std::make_shared<const std::vector<T>>(std::move(items))) {}
+  const std::vector<T>& list() const {
+    static const std::vector<T> none;
+    return items_ ? *items_ : none;
+  }
+  operator const std::vector<T>&() const { return list(); }  // NOLINT
+  auto begin() const { return list().begin(); }
+  auto end() const { return list().end(); }
+  std::size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const T& operator[](std::size_t i) const { return list()[i]; }
+  const T& at(std::size_t i) const { return list().at(i); }
+  bool operator==(const KioskShared& other) const {
+    return items_ == other.items_ || (empty() && other.empty());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<T>> items_;
+};
+
 struct KioskState {
   KioskStatus status = KioskStatus::selectGroup;
   std::string storeId;  // online kiosk: the shop of the address; never changes
@@ -64,8 +91,8 @@ struct KioskState {
   std::vector<std::string> groups{"Smartphone", "Computer", "Smart Watch", "Tablet"};
   std::vector<Manufacturer> manufacturers;
   std::vector<Manufacturer> validManufacturers;
-  std::vector<Device> devices;
-  std::vector<Device> validDevices;
+  KioskShared<Device> devices;       // the whole catalogue, sorted by group, maker, model
+  KioskShared<Device> validDevices;  // those of the chosen maker and sub-groups
   std::vector<std::string> validTags;
   std::optional<std::string> group;
   std::optional<std::string> manufacturer;

@@ -1,53 +1,29 @@
 #include "features/front_ends/kiosk/screens/kiosk_entry.h"
 
-#include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "components/blur.h"
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
 #include "components/icons.h"
 #include "components/loading_overlay.h"
+#include "components/pin_card.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_host.h"
+#include "features/front_ends/window/front_end_window.h"
 
 namespace korvanto {
 
 namespace {
-
-// The blurred page behind the PIN card.
-class KioskPinVeil : public QWidget {
- public:
-  using QWidget::QWidget;
-  void setBackdrop(QImage image) {
-    backdrop_ = std::move(image);
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    if (!backdrop_.isNull()) p.drawImage(rect(), backdrop_);
-    p.fillRect(rect(), QColor(0, 0, 0, 60));
-  }
-
- private:
-  QImage backdrop_;
-};
 
 QPushButton* kioskStartTile(const char* name, Icon icon, const QString& title, const QString& text,
                             QWidget* parent) {
@@ -173,32 +149,13 @@ KioskEntry::KioskEntry(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions option
   loading_ = new LoadingOverlay(QStringLiteral("kioskStart.loading"), start_);
 
   // The PIN card over the blurred page.
-  auto* veil = new KioskPinVeil(this);
-  veil_ = veil;
-  veil_->setObjectName(QStringLiteral("kioskStart.pinCard"));
-  auto* card = new QFrame(veil_);
-  setKind(card, "card");
-  card->setFixedWidth(300);
-  pin_ = new CustomTextField(QStringLiteral("kioskStart.pin"),
-                             {.label = QStringLiteral("Pin"), .kind = FieldKind::integer,
-                              .obscureText = true},
-                             card);
-  connect(pin_->input(), &QLineEdit::returnPressed, this, [this] { confirmPin(); });
-  auto* cardColumn = new QVBoxLayout(card);
-  cardColumn->setContentsMargins(20, 20, 20, 20);
-  cardColumn->addWidget(pin_);
-  auto* cardButtons = new QHBoxLayout;
-  cardButtons->addWidget(makeActionButton(QStringLiteral("kioskStart.pinCancel"),
-                                          {.text = QStringLiteral("Abbrechen"), .saveIcon = false,
-                                           .kind = "danger"},
-                                          [this] { hidePinCard(); }, card));
-  cardButtons->addWidget(makeActionButton(QStringLiteral("kioskStart.pinConfirm"),
-                                          {.text = QStringLiteral("Bestätigen"), .saveIcon = false},
-                                          [this] { confirmPin(); }, card));
-  cardColumn->addLayout(cardButtons);
-  auto* veilColumn = new QVBoxLayout(veil_);
-  veilColumn->addWidget(card, 0, Qt::AlignCenter);
-  veil_->hide();
+  pinCard_ = new PinCard({.name = QStringLiteral("kioskStart.pinCard"),
+                          .fieldName = QStringLiteral("kioskStart.pin"),
+                          .cancelName = QStringLiteral("kioskStart.pinCancel"),
+                          .confirmName = QStringLiteral("kioskStart.pinConfirm"),
+                          .pin = [this] { return shopPin(); },
+                          .unlocked = [this] { leave(); }},
+                         this);
 
   if (!online) {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
@@ -272,42 +229,24 @@ void KioskEntry::closeHost() {
 
 void KioskEntry::showPinCard() {
   if (bloc_->state().isOnline) return;
-  QImage shot = stack_->grab().toImage();
-  static_cast<KioskPinVeil*>(veil_)->setBackdrop(blurImage(shot, 10));
-  veil_->setGeometry(rect());
-  veil_->raise();
-  veil_->show();
-  pin_->editor()->setFocus(Qt::OtherFocusReason);
+  pinCard_->showOver(stack_);
 }
 
-bool KioskEntry::pinCardShown() const { return veil_->isVisible(); }
+bool KioskEntry::pinCardShown() const { return pinCard_->shown(); }
 
-void KioskEntry::hidePinCard() {
-  pin_->setText(QString());
-  veil_->hide();
-}
-
-bool KioskEntry::pinMatches() const {
+std::string KioskEntry::shopPin() const {
   const auto& store = bloc_->state().shop.store;
-  const std::string pin = store ? store->addCustomerPin : std::string();
-  // An empty PIN never unlocks: a shop without one cannot be left by accident.
-  return !pin.empty() && pin_->text().toStdString() == pin;
-}
-
-void KioskEntry::confirmPin() {
-  const bool ok = pinMatches();
-  hidePinCard();
-  if (ok) leave();
+  return store ? store->addCustomerPin : std::string();
 }
 
 bool KioskEntry::systemBack() {
   if (bloc_->state().isOnline) return false;
-  if (pinMatches()) {
-    hidePinCard();
+  if (pinCard_->matches()) {
+    pinCard_->dismiss();
     leave();
     return true;
   }
-  if (!pinCardShown()) showPinCard();
+  if (!pinCard_->shown()) showPinCard();
   return false;
 }
 
@@ -320,105 +259,30 @@ void KioskEntry::leave() {
 
 void KioskEntry::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (veil_->isVisible()) veil_->setGeometry(rect());
   tileRow_->setDirection(width() > 670 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
-namespace {
-
-class KioskWindow : public QWidget {
- public:
-  KioskWindow(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options, std::function<void()> left)
-      : QWidget(nullptr, Qt::Window), left_(std::move(left)) {
-    setObjectName(QStringLiteral("kioskWindow"));
-    setWindowTitle(QStringLiteral("Kiosk"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<KioskWindow> self(this);
-    options.leave = [self] {
-      if (!self) return;
-      self->unlocked_ = true;
-      QMetaObject::invokeMethod(self, [self] { if (self) self->close(); }, Qt::QueuedConnection);
-    };
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    entry_ = new KioskEntry(std::move(bloc), std::move(options), this);
-    column->addWidget(entry_);
-  }
-  ~KioskWindow() override {
-    if (left_) left_();
-  }
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (unlocked_) {
-      event->accept();
-      return;
-    }
-    // Close, Alt+F4: the PIN decides.
-    event->ignore();
-    if (entry_->systemBack()) return;
-  }
-
- private:
-  KioskEntry* entry_;
-  std::function<void()> left_;
-  bool unlocked_ = false;
-};
-
-void kioskShowOn(QWidget* window, QScreen* screen) {
-  window->setScreen(screen);
-  window->setGeometry(screen->geometry());
-  window->showFullScreen();
-  window->raise();
-  window->activateWindow();
-}
-
-}  // namespace
-
-QWidget* openKioskWindow(QWidget* from, std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options,
-                         std::function<void()> left) {
+void openKioskWindow(QWidget* from, std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options,
+                     std::function<void()> left) {
   QPointer<QWidget> mainWindow(from ? from->window() : nullptr);
-  const auto screens = QGuiApplication::screens();
-  const bool oneScreen = screens.size() <= 1;
-  auto* window = new KioskWindow(std::move(bloc), std::move(options), [mainWindow, oneScreen, left] {
-    if (oneScreen && mainWindow) mainWindow->show();
-    if (left) left();
+  chooseFrontEndScreen(from, QStringLiteral("Kiosk"), [=](QScreen* screen) mutable {
+    auto window = std::make_shared<QPointer<FrontEndWindow>>();
+    options.leave = [window] {
+      // After the PIN card's own handling has finished.
+      if (*window) QMetaObject::invokeMethod(*window, [window] { if (*window) (*window)->leave(); },
+                                             Qt::QueuedConnection);
+    };
+    auto* entry = new KioskEntry(bloc, std::move(options));
+    QPointer<KioskEntry> guard(entry);
+    *window = new FrontEndWindow(entry, screen, mainWindow,
+                                 {.refuseClose = true,
+                                  .closeAsked = [guard] {
+                                    if (guard) guard->systemBack();
+                                  },
+                                  .title = QStringLiteral("Kiosk")});
+    (*window)->setObjectName(QStringLiteral("kioskWindow"));
+    if (left) QObject::connect(*window, &QObject::destroyed, [left] { left(); });
   });
-  if (oneScreen) {
-    if (mainWindow) mainWindow->hide();
-    kioskShowOn(window, screens.isEmpty() ? QGuiApplication::primaryScreen() : screens.front());
-    return window;
-  }
-  // Several screens: the staff picks the one the customers see.
-  auto* dialog = new CustomDialog(QStringLiteral("kioskScreen"), from);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setHeading(QStringLiteral("Bildschirm wählen"));
-  QPointer<QWidget> windowGuard(window);
-  QPointer<CustomDialog> guard(dialog);
-  for (int i = 0; i < screens.size(); ++i) {
-    QPointer<QScreen> screen(screens[i]);
-    dialog->content()->addWidget(makeActionButton(
-        QStringLiteral("kioskScreen.screen%1").arg(i),
-        {.text = QStringLiteral("Bildschirm %1 (%2 × %3)")
-                     .arg(i + 1)
-                     .arg(screens[i]->geometry().width())
-                     .arg(screens[i]->geometry().height()),
-         .saveIcon = false},
-        [guard, windowGuard, screen] {
-          if (!guard || !windowGuard || !screen) return;
-          guard->accept();
-          kioskShowOn(windowGuard, screen);
-        },
-        dialog));
-  }
-  QObject::connect(dialog, &QDialog::rejected, window, [windowGuard] {
-    // Not opened: nothing to unlock.
-    if (!windowGuard) return;
-    windowGuard->setAttribute(Qt::WA_DeleteOnClose);
-    windowGuard->deleteLater();
-  });
-  dialog->open();
-  return window;
 }
 
 }  // namespace korvanto

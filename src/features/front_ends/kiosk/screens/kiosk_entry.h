@@ -22,9 +22,9 @@ class QStackedWidget;
 
 namespace korvanto {
 
-class CustomTextField;
 class KioskHost;
 class LoadingOverlay;
+class PinCard;
 
 struct KioskEntryOptions {
   // Local kiosk: calls back with the signed-in shop now and on every change.
@@ -56,9 +56,7 @@ class KioskEntry : public QWidget {
 
  private:
   void render(const KioskState& state);
-  void hidePinCard();
-  void confirmPin();
-  bool pinMatches() const;
+  std::string shopPin() const;
   void leave();
 
   std::shared_ptr<KioskBloc> bloc_;
@@ -72,17 +70,16 @@ class KioskEntry : public QWidget {
   QWidget* failed_;
   LoadingOverlay* loading_;
   KioskHost* host_ = nullptr;
-  QWidget* veil_;
-  CustomTextField* pin_;
+  PinCard* pinCard_;
   std::string shownLogo_;
   bool left_ = false;
   bool notFoundSent_ = false;
 };
 
-// The local kiosk in a window of its own, full screen on the chosen screen; with one
-// screen the program's window hides meanwhile. Closing (also Alt+F4) opens the PIN card.
-// The window deletes itself once left; `left` runs then.
-QWidget* openKioskWindow(QWidget* from, std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options,
-                         std::function<void()> left);
+// The local kiosk in a front-end window of its own, full screen on the chosen screen;
+// with one screen the program's window hides meanwhile. Closing (also Alt+F4, Escape)
+// opens the PIN card; the shop's PIN closes the window, and `left` runs then.
+void openKioskWindow(QWidget* from, std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options,
+                     std::function<void()> left);
 
 }  // namespace korvanto

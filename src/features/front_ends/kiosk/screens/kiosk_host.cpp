@@ -93,8 +93,7 @@ KioskHost::KioskHost(std::shared_ptr<KioskBloc> bloc, std::function<void()> clos
   cardScroll->setWidgetResizable(true);
   cardScroll->setFrameShape(QFrame::NoFrame);
   cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  cardScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  cardScroll->viewport()->setAutoFillBackground(false);
+  setKind(cardScroll, "plain");
   cardScroll->setWidget(cards);
   panelCards_ = cardScroll;
   panelCards_->hide();
@@ -127,7 +126,9 @@ void KioskHost::resizeEvent(QResizeEvent* event) {
 }
 
 void KioskHost::render(const KioskState& s) {
-  panel_->setVisible(s.status != KioskStatus::summary && s.status != KioskStatus::submitted);
+  // The summary panel only while there is a check-in to sum up.
+  panel_->setVisible(s.status != KioskStatus::summary && s.status != KioskStatus::submitted &&
+                     s.status != KioskStatus::error);
   if (!hasStep_ || s.status != shown_) showStep(s.status);
 }
 
@@ -144,13 +145,27 @@ void KioskHost::showStep(KioskStatus status) {
   if (!step_) {
     // The failed load: the card says so and offers another try.
     step_ = new QWidget(card_);
+    step_->setObjectName(QStringLiteral("kioskStep.error"));
     auto* column = new QVBoxLayout(step_);
+    column->setContentsMargins(space::xl, space::xl, space::xl, space::xl);
+    column->setSpacing(space::l);
     column->addStretch(1);
+    auto* mark = new QLabel(step_);
+    mark->setPixmap(makeIcon(Icon::warning, currentTheme().error).pixmap(56, 56));
+    mark->setAlignment(Qt::AlignCenter);
+    column->addWidget(mark);
     auto* text = new QLabel(QStringLiteral("Die Daten des Kiosks konnten nicht geladen werden."), step_);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     setKind(text, "subtitle");
     column->addWidget(text);
+    auto* hint = new QLabel(QStringLiteral("Versuchen Sie es bitte noch einmal oder wenden Sie sich "
+                                           "an einen Mitarbeiter."),
+                            step_);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    setKind(hint, "caption");
+    column->addWidget(hint);
     auto bloc = bloc_;
     auto* retry = makeActionButton(QStringLiteral("kioskStep.retry"),
                                    {.text = QStringLiteral("Erneut versuchen"), .saveIcon = false,

@@ -50,7 +50,7 @@ class KioskTileDelegate : public QStyledItemDelegate {
     QPainterPath path;
     path.addRoundedRect(card, 15, 15);
     p->fillPath(path, logo ? QColor(Qt::white) : theme.container);
-    QColor border = selected ? theme.primary : QColor(128, 128, 128, 51);
+    const QColor border = selected ? theme.primary : theme.outline;
     p->setPen(QPen(border, selected ? 2 : 1));
     p->drawPath(path);
     QFont font = themeFont(TextRole::subtitle, selected ? weight::semiBold : weight::medium);
@@ -78,7 +78,7 @@ class KioskTileDelegate : public QStyledItemDelegate {
           });
         }
       }
-      p->setPen(Qt::black);
+      p->setPen(textOn(QColor(Qt::white)));  // logos want their white card in both modes
       p->drawText(nameRect, Qt::AlignCenter | Qt::TextSingleLine,
                   metrics.elidedText(text, Qt::ElideRight, nameRect.width()));
     } else {
@@ -212,6 +212,9 @@ KioskStepFrame::KioskStepFrame(std::shared_ptr<KioskBloc> bloc, KioskStepSpec sp
   back_->setIcon(makeIcon(Icon::back, theme.onSurface));
   back_->setIconSize(QSize(32, 32));
   back_->setAutoRaise(true);
+  QSizePolicy keepBack = back_->sizePolicy();
+  keepBack.setRetainSizeWhenHidden(true);
+  back_->setSizePolicy(keepBack);
   back_->setVisible(!spec_.hideBack);
   connect(back_, &QToolButton::clicked, this, [this] {
     if (spec_.onBack) {
@@ -227,6 +230,13 @@ KioskStepFrame::KioskStepFrame(std::shared_ptr<KioskBloc> bloc, KioskStepSpec sp
   next_->setIconSize(QSize(32, 32));
   next_->setAutoRaise(true);
   connect(next_, &QToolButton::clicked, this, [this] { goNext(); });
+  // Hidden, it keeps its room: the title stays centred.
+  if (spec_.hideNext) {
+    QSizePolicy keep = next_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    next_->setSizePolicy(keep);
+    next_->hide();
+  }
 
   auto* titles = new QVBoxLayout;
   auto* title = new QLabel(QStringLiteral("Schritt %1: %2").arg(spec_.stepNumber).arg(spec_.title), this);

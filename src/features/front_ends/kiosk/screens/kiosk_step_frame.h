@@ -80,6 +80,7 @@ struct KioskStepSpec {
   std::function<void()> onBlocked;
   std::function<void()> onBack;  // replaces LastStep (after KioskReset)
   bool hideBack = false;
+  bool hideNext = false;
 };
 
 class KioskStepFrame : public QWidget {

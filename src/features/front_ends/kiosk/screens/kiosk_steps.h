@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
 
@@ -36,10 +38,13 @@ QWidget* makeKioskSubmitted(const KioskStepContext& context, QWidget* parent);
 // (lines whole, salutation, the typed lock code) instead of the panel's.
 // objectNames kioskStep.cardDevice, kioskStep.cardJob, kioskStep.cardCustomer.
 QWidget* makeKioskSummaryCards(std::shared_ptr<KioskBloc> bloc, bool full, QWidget* parent);
-// The customer status website and the customer app's page named on the online
-// confirmation (settings STATUS_PAGE_URL and APP_URL).
-std::string kioskStatusPageUrl();
-std::string kioskAppUrl();
+// Step 3 of the online confirmation: where the customer follows his repair. The status
+// website and the app (settings STATUS_PAGE_URL, APP_URL) are named only when set.
+struct KioskStatusStep {
+  QString jobNumber, date, customerNumber, storeNumber;
+  std::optional<std::string> statusPage, app;
+};
+QString kioskStatusStepText(const KioskStatusStep& step);
 
 // The lines of the cards, first line bold (tests read them).
 std::vector<QString> kioskDeviceLines(const KioskState& state);

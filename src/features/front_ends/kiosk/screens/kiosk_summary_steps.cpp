@@ -13,10 +13,10 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
-#include "core/config.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
+#include "features/front_ends/widgets/front_end_links.h"
 #include "features/front_ends/widgets/lottie_view.h"
 
 namespace korvanto {
@@ -31,10 +31,10 @@ QScrollArea* kioskSummaryScroll(QWidget* content) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
+  // Plain: the card's surface shows through. A translucent content widget would let the
+  // page's gradient through instead.
+  setKind(scroll, "plain");
   content->setAutoFillBackground(false);
-  content->setAttribute(Qt::WA_TranslucentBackground);
   scroll->setWidget(content);
   return scroll;
 }
@@ -199,10 +199,17 @@ namespace {
 class KioskSummary : public QWidget {
  public:
   KioskSummary(KioskStepContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
+    // The cards scroll; the submit button stays in view below them.
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(makeKioskSummaryCards(context_.bloc, true, content));
-    column->addSpacing(40);
+    column->addStretch(1);
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(space::l);
+    bodyColumn->addWidget(kioskSummaryScroll(content), 1);
     QPointer<KioskSummary> self(this);
     send_ = makeActionButton(QStringLiteral("kioskStep.submit"),
                              {.text = QStringLiteral("Auftrag abschicken"), .saveIcon = false,
@@ -210,20 +217,18 @@ class KioskSummary : public QWidget {
                              [self] {
                                if (self) self->submit();
                              },
-                             content);
-    column->addWidget(send_);
-    column->addStretch(1);
-    auto* scroll = kioskSummaryScroll(content);
+                             body);
+    bodyColumn->addWidget(send_);
     KioskStepSpec spec{.stepNumber = 5,
                        .title = QStringLiteral("Zusammenfassung"),
                        .subtitle = QStringLiteral("Überprüfen Sie noch einmal alle Ihre Angaben"),
-                       .body = scroll};
+                       .body = body};
     spec.canGoNext = [] { return false; };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     frame_ = new KioskStepFrame(context_.bloc, std::move(spec), this);
     outer->addWidget(frame_);
-    loading_ = new LoadingOverlay(QStringLiteral("kioskStep.submitting"), content);
+    loading_ = new LoadingOverlay(QStringLiteral("kioskStep.submitting"), body);
     context_.bloc->bind(this, [this](const KioskState& s) {
       loading_->setActive(s.loading);
       send_->setActive(!s.loading);
@@ -294,12 +299,6 @@ class KioskSubmitted : public QWidget {
                            TextRole::title, false, "kioskStep.doneText");
       handIn->setAlignment(Qt::AlignCenter);
       column->addWidget(handIn);
-      auto* button = makeActionButton(QStringLiteral("kioskStep.finish"),
-                                      {.text = QStringLiteral("Fertig"), .saveIcon = false,
-                                       .icon = Icon::check},
-                                      finish, content);
-      button->setMaximumWidth(300);
-      column->addWidget(button, 0, Qt::AlignHCenter);
     } else {
       const QString number = s.job ? QString::fromStdString(s.job->number) : QString();
       const Store store = s.shop.store.value_or(Store{});
@@ -343,32 +342,41 @@ class KioskSubmitted : public QWidget {
       const QString customerNumber =
           s.customer ? QString::fromStdString(s.customer->number) : QString();
       step(QStringLiteral("Schritt 3:"),
-           QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\nBesuchen Sie hierzu "
-                          "einfach die Website ") +
-               q + QString::fromStdString(kioskStatusPageUrl()) + q +
-               QStringLiteral(" oder laden Sie sich die App unter ") + q +
-               QString::fromStdString(kioskAppUrl()) + q +
-               QStringLiteral(" herunter und geben Sie die Auftragsnummer ") + number +
-               QStringLiteral(", das Datum ") + date + QStringLiteral(", Ihre Kundennummer ") +
-               customerNumber + QStringLiteral(" und die Wekstattnummer ") +
-               QString::number(store.storeNumber) + QStringLiteral(" ein."),
+           kioskStatusStepText({.jobNumber = number,
+                                .date = date,
+                                .customerNumber = customerNumber,
+                                .storeNumber = QString::number(store.storeNumber),
+                                .statusPage = statusPageLink(),
+                                .app = customerAppLink()}),
            "kioskStep.step3");
-      column->addWidget(makeActionButton(QStringLiteral("kioskStep.finish"),
-                                         {.text = QStringLiteral("Fertig"), .saveIcon = false,
-                                          .icon = Icon::check},
-                                         finish, content));
     }
     column->addStretch(1);
-    auto* scroll = kioskSummaryScroll(content);
+    // "Fertig" stays in view below what scrolls.
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(space::l);
+    bodyColumn->addWidget(kioskSummaryScroll(content), 1);
+    auto* button = makeActionButton(QStringLiteral("kioskStep.finish"),
+                                    {.text = QStringLiteral("Fertig"), .saveIcon = false,
+                                     .icon = Icon::check},
+                                    finish, body);
+    if (!s.isOnline) {
+      button->setMaximumWidth(300);
+      bodyColumn->addWidget(button, 0, Qt::AlignHCenter);
+    } else {
+      bodyColumn->addWidget(button);
+    }
     KioskStepSpec spec{.stepNumber = 6,
                        .title = QStringLiteral("Gerät abgeben"),
                        .subtitle = s.isOnline ? QStringLiteral("Geben Sie das Gerät vor Ort ab oder "
                                                                "schicken Sie es uns per Post zu")
                                               : QStringLiteral("Geben Sie das Gerät bei einem "
                                                                "Mitarbeiter ab"),
-                       .body = scroll};
+                       .body = body};
     spec.canGoNext = [] { return false; };
     spec.hideBack = true;  // the job is filed: no way back to its summary
+    spec.hideNext = true;  // nothing follows but "Fertig"
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new KioskStepFrame(context_.bloc, std::move(spec), this);
@@ -381,10 +389,29 @@ class KioskSubmitted : public QWidget {
 
 }  // namespace
 
-std::string kioskStatusPageUrl() {
-  return config::valueOr("STATUS_PAGE_URL", "https://status.korvanto.de");
+QString kioskStatusStepText(const KioskStatusStep& step) {
+  const QString q = QStringLiteral("\"");
+  const QString numbers = QStringLiteral("die Auftragsnummer ") + step.jobNumber +
+                          QStringLiteral(", das Datum ") + step.date +
+                          QStringLiteral(", Ihre Kundennummer ") + step.customerNumber +
+                          QStringLiteral(" und die Wekstattnummer ") + step.storeNumber;
+  const QString site = step.statusPage ? q + QString::fromStdString(*step.statusPage) + q : QString();
+  const QString app = step.app ? q + QString::fromStdString(*step.app) + q : QString();
+  const QString online = QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\n");
+  if (step.statusPage && step.app)
+    return online + QStringLiteral("Besuchen Sie hierzu einfach die Website ") + site +
+           QStringLiteral(" oder laden Sie sich die App unter ") + app +
+           QStringLiteral(" herunter und geben Sie ") + numbers + QStringLiteral(" ein.");
+  if (step.statusPage)
+    return online + QStringLiteral("Besuchen Sie hierzu einfach die Website ") + site +
+           QStringLiteral(" und geben Sie ") + numbers + QStringLiteral(" ein.");
+  if (step.app)
+    return online + QStringLiteral("Laden Sie sich hierzu einfach die App unter ") + app +
+           QStringLiteral(" herunter und geben Sie ") + numbers + QStringLiteral(" ein.");
+  // No address to name: what the customer needs when he asks the shop.
+  return QStringLiteral("Fragen Sie bei uns nach dem Status Ihrer Reparatur und nennen Sie ") +
+         numbers + QStringLiteral(".");
 }
-std::string kioskAppUrl() { return config::valueOr("APP_URL", "https://korvanto.de/app"); }
 
 QWidget* makeKioskSummary(const KioskStepContext& context, QWidget* parent) {
   return new KioskSummary(context, parent);

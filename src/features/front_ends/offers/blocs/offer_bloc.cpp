@@ -79,8 +79,9 @@ void OfferBloc::load(std::optional<long long> requested) {
 
 std::shared_ptr<OfferBloc> startOfferBloc(std::shared_ptr<OfferRepository> repository) {
   auto bloc = std::make_shared<OfferBloc>(std::move(repository));
-  bloc->add(LoadOffers{});
+  // Subscribed first: an offer written while the first page loads is not missed.
   bloc->add(OfferSubscribe{});
+  bloc->add(LoadOffers{});
   return bloc;
 }
 

@@ -306,6 +306,7 @@ void AddOfferScreen::render(const AddOfferState& s) {
   paintSwatch(swatches_[2], s.textColor);
   available_->setChecked(s.available);
   removePicture_->setActive(s.image.has_value());
+  removePicture_->setEnabled(s.image.has_value());  // nothing to delete without a picture
   overlay_->setActive(s.status == AddOfferStatus::loading);
 
   const bool changed = !shown_ || shown_->status != s.status;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/theme.h"
 #include "features/front_ends/offers/screens/front_end_labels.h"
 #include "features/front_ends/widgets/signature_capture.h"
 
@@ -21,13 +22,15 @@ SignaturePadView::SignaturePadView(Actions actions, QWidget* parent)
   auto* column = new QVBoxLayout(left_);
   column->setContentsMargins(0, 0, 0, 0);
   auto* titleRow = new QHBoxLayout;
-  titleRow->addSpacing(56);  // the page's back arrow lies here
+  titleRow->addSpacing(kPadBackSize + space::l);  // the page's back arrow lies here
   auto* title = frontEndLabel(QStringLiteral("pad.signature.title"), QStringLiteral("Unterschrift"),
                               nullptr, left_);
   QFont big = title->font();
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 1.3);
   title->setFont(big);
+  title->setMinimumHeight(kPadBackSize);  // level with the back arrow
+  title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   titleRow->addWidget(title, 1);
   column->addLayout(titleRow);
   column->addSpacing(20);

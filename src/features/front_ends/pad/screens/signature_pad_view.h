@@ -16,6 +16,9 @@ namespace korvanto {
 
 class SignatureCapture;
 
+// The pad's back arrow at the page's top left: a touch target the views keep free.
+inline constexpr int kPadBackSize = 48;
+
 class SignaturePadView : public QWidget {
  public:
   struct Actions {

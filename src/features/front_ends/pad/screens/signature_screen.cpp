@@ -108,6 +108,9 @@ SignatureScreen::SignatureScreen(std::shared_ptr<SignatureBloc> bloc,
 
   auto* back = makeIconButton(QStringLiteral("pad.back"), Icon::back, QStringLiteral("Zurück"),
                               [this] { openExitPrompt(); }, "flat", this);
+  // A touch target of its own at the page's top left; the views keep its room free.
+  back->setIconSize(QSize(28, 28));
+  back->setFixedSize(kPadBackSize, kPadBackSize);
   back_ = back;
 
   // The exit prompt over a veil.

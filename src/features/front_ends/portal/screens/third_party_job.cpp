@@ -18,6 +18,7 @@
 #include "core/number_text.h"
 #include "features/front_ends/offers/screens/front_end_labels.h"
 #include "features/front_ends/portal/dialogs/portal_dialogs.h"
+#include "features/front_ends/widgets/front_end_links.h"
 
 namespace korvanto {
 namespace {
@@ -134,15 +135,26 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
   c->addWidget(makeActionButton(QStringLiteral("portal.save"),
                                 {.text = QStringLiteral("Änderungen"), .saveSuffix = true},
                                 [this] { bloc_->add(SaveThirdPartyJob{}); }, content_));
-  auto* footer = new QPushButton(QStringLiteral("Powered by Korvanto"), content_);
+  // A link only when the installation names the program's website.
+  QWidget* footer = nullptr;
+  if (const auto link = productLink()) {
+    auto* button = new QPushButton(QStringLiteral("Powered by Korvanto"), content_);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(QString::fromStdString(*link));
+    connect(button, &QPushButton::clicked, this, [this, url = QUrl(QString::fromStdString(*link))] {
+      if (options_.openUrl) options_.openUrl(url);
+    });
+    footer = button;
+  } else {
+    auto* label = new QLabel(QStringLiteral("Powered by Korvanto"), content_);
+    setKind(label, "caption");
+    footer = label;
+  }
   footer->setObjectName(QStringLiteral("portal.poweredBy"));
-  footer->setFlat(true);
   QFont bold = footer->font();
   bold.setBold(true);
   footer->setFont(bold);
-  connect(footer, &QPushButton::clicked, this, [this] {
-    if (options_.openUrl) options_.openUrl(QUrl(QStringLiteral("https://korvanto.de/partnerportal")));
-  });
   c->addWidget(footer, 0, Qt::AlignHCenter);
   c->addStretch();
   scroll->setWidget(page);

@@ -1,0 +1,87 @@
+#include "features/front_ends/window/front_end_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "components/buttons.h"
+#include "components/custom_dialog.h"
+
+namespace korvanto {
+
+FrontEndWindow::FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainWindow,
+                               FrontEndWindowOptions options)
+    : QWidget(nullptr, Qt::Window), options_(std::move(options)), main_(mainWindow) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("frontEndWindow"));
+  setWindowTitle(options_.title);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  if (screen) {
+    setScreen(screen);
+    setGeometry(screen->geometry());
+  }
+  if (main_ && QGuiApplication::screens().size() < 2) {
+    hidMain_ = main_->isVisible();
+    main_->hide();
+  }
+  showFullScreen();
+  raise();
+  activateWindow();
+  content->setFocus();
+}
+
+FrontEndWindow::~FrontEndWindow() {
+  if (main_ && hidMain_) main_->show();
+}
+
+void FrontEndWindow::leave() {
+  options_.refuseClose = false;
+  close();
+}
+
+void FrontEndWindow::closeEvent(QCloseEvent* event) {
+  if (options_.refuseClose) {
+    event->ignore();
+    if (options_.closeAsked) options_.closeAsked();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void FrontEndWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && options_.refuseClose) {
+    if (options_.closeAsked) options_.closeAsked();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void chooseFrontEndScreen(QWidget* from, const QString& what, std::function<void(QScreen*)> chosen) {
+  const auto screens = QGuiApplication::screens();
+  if (screens.size() < 2)
+    return chosen(from && from->screen() ? from->screen() : QGuiApplication::primaryScreen());
+  auto* dialog = new CustomDialog(QStringLiteral("frontEndScreen"), from);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setHeading(what + QStringLiteral(": Bildschirm wählen"));
+  for (int i = 0; i < screens.size(); ++i) {
+    QPointer<QScreen> screen(screens[i]);
+    const QString label = QStringLiteral("Bildschirm %1 (%2 × %3)")
+                              .arg(i + 1)
+                              .arg(screens[i]->geometry().width())
+                              .arg(screens[i]->geometry().height());
+    dialog->content()->addWidget(makeActionButton(
+        QStringLiteral("frontEndScreen.%1").arg(i), {.text = label, .saveIcon = false},
+        [dialog, screen, chosen] {
+          dialog->accept();
+          if (screen) chosen(screen);
+        },
+        dialog));
+  }
+  dialog->open();
+}
+
+}  // namespace korvanto

@@ -1,0 +1,64 @@
+// The full-screen window of the kiosk, the signature pad and the television.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include "features/front_ends/window/front_end_window.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+// With one screen the program's window steps aside and comes back however the front end
+// ends; a window that refuses closing hands every way of closing to the front end.
+TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
+  ASSERT_EQ(QGuiApplication::screens().size(), 1);
+  struct Case {
+    bool refuseClose;
+    bool mainShown;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.refuseClose << c.mainShown);
+    QWidget main;
+    main.resize(400, 300);
+    if (c.mainShown) main.show();
+    int asked = 0;
+    auto* content = new QWidget;
+    QPointer<FrontEndWindow> window =
+        new FrontEndWindow(content, QGuiApplication::primaryScreen(), &main,
+                           {.refuseClose = c.refuseClose, .closeAsked = [&] { ++asked; }});
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_EQ(content->window(), window.data());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(window->hidesMainWindow(), c.mainShown);
+
+    window->close();
+    if (c.refuseClose) {
+      QTest::keyClick(window, Qt::Key_Escape);
+      EXPECT_EQ(asked, 2);  // the close and Escape
+      EXPECT_TRUE(window->isVisible());
+      window->leave();
+    }
+    ASSERT_TRUE(waitFor([&] { return window.isNull(); }));  // deleted once closed
+    EXPECT_EQ(main.isVisible(), c.mainShown);
+    if (!c.refuseClose) {
+      EXPECT_EQ(asked, 0);
+    }
+  }
+}
+
+TEST(FrontEndWindowTest, OneScreenIsChosenWithoutAsking) {
+  QWidget from;
+  from.show();
+  QScreen* chosen = nullptr;
+  chooseFrontEndScreen(&from, QStringLiteral("TV-Modus"), [&](QScreen* s) { chosen = s; });
+  EXPECT_EQ(chosen, from.screen());
+  chooseFrontEndScreen(nullptr, QStringLiteral("TV-Modus"), [&](QScreen* s) { chosen = s; });
+  EXPECT_EQ(chosen, QGuiApplication::primaryScreen());
+}
+
+}  // namespace
+}  // namespace korvanto::test
