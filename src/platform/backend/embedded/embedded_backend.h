@@ -19,6 +19,11 @@ namespace korvanto::backend {
 
 class EmbeddedCore;
 
+// Opening a folder of an older version moves its text index into one per collection:
+// called with the texts done and all of them after each step (and once before the
+// first). Throwing stops the move; the next opening goes on where it stopped.
+using SearchMigrationProgress = std::function<void(long long done, long long total)>;
+
 class EmbeddedBackend : public BackendClient, public std::enable_shared_from_this<EmbeddedBackend> {
  public:
   struct Options {
@@ -31,6 +36,8 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   static std::shared_ptr<EmbeddedBackend> open(const std::string& folder) {
     return open(folder, Options{});
   }
+  // The hook for every later opening that has to move a text index (none: no reports).
+  static void setSearchMigrationProgress(SearchMigrationProgress progress);
   // A client with the server's rights over the same folder (no access checks).
   std::shared_ptr<EmbeddedBackend> elevated() const;
   ~EmbeddedBackend() override;
