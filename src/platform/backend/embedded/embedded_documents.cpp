@@ -1239,6 +1239,33 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     // rows read along the order index until the page is full
     const long long walk =
         (p.offset + p.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
+    if (!q.cursor && walk >= kOrderWalkLimit && q.orderTerms.size() == 1)
+      if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
+        // A page far from both ends: the filters' index entries and the order index's
+        // are read, not the documents passed over.
+        std::vector<bool> wanted(matches->empty() ? 0 : matches->back() + 1);
+        for (long long seq : *matches) wanted[static_cast<std::size_t>(seq)] = true;
+        Statement order(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " +
+                                           EmbeddedCore::indexName(c.ckey, q.leadingOrder) +
+                                           " WHERE d.ckey = " + std::to_string(c.ckey) +
+                                           " ORDER BY " + p.order);
+        std::vector<long long> page;
+        long long skip = p.offset;
+        while (static_cast<long long>(page.size()) < p.limit && order.step()) {
+          const auto seq = static_cast<std::size_t>(order.integer(0));
+          if (seq >= wanted.size() || !wanted[seq] || skip-- > 0) continue;
+          page.push_back(order.integer(0));
+        }
+        if (p.reversed) std::reverse(page.begin(), page.end());
+        Statement one(conn.handle(),
+                      "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+        for (long long seq : page) {
+          one.bind(1, seq);
+          if (one.step()) out.documents.push_back(core_->documentJson(one, c, q.select));
+          one.reset();
+        }
+        return out;
+      }
     std::string from = "docs d";
     if (q.cursor ? seeks : walk < kOrderWalkLimit)
       from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
