@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -347,6 +348,13 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
   }
   return view;
 }
+
+namespace {
+std::atomic<std::size_t> shortWordBytes{96u << 20};
+}  // namespace
+
+void EmbeddedBackend::setShortWordMemory(std::size_t bytes) { shortWordBytes = bytes; }
+std::size_t EmbeddedBackend::shortWordMemory() { return shortWordBytes; }
 
 void EmbeddedBackend::setSearchMigrationProgress(SearchMigrationProgress progress) {
   std::lock_guard lock(coresMutex);

@@ -6,6 +6,7 @@
 //
 // An EmbeddedBackend is one client view: it carries its own session (or the server's
 // rights for provisioning and server functions) over a core shared per folder.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,10 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   }
   // The hook for every later opening that has to move a text index (none: no reports).
   static void setSearchMigrationProgress(SearchMigrationProgress progress);
+  // The memory a folder may keep for the texts that one- and two-letter words are looked
+  // for in (default 96 MB); beyond it such words read the texts from the database.
+  static void setShortWordMemory(std::size_t bytes);
+  static std::size_t shortWordMemory();
   // A client with the server's rights over the same folder (no access checks).
   std::shared_ptr<EmbeddedBackend> elevated() const;
   ~EmbeddedBackend() override;

@@ -472,10 +472,13 @@ void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::s
 namespace {
 // The collection's columns of the listed attribute numbers, from its index's own content
 // table in rowid order, so that each comes out sorted.
+// Empty when stopped or when they would take more than budget bytes.
 std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn,
                                                             long long ckey,
                                                             const std::vector<long long>& attrIds,
-                                                            const std::atomic<bool>* stop) {
+                                                            const std::atomic<bool>* stop,
+                                                            std::size_t budget,
+                                                            bool* tooBig = nullptr) {
   std::map<long long, EmbeddedCore::TextColumn> read;
   std::string list;
   for (long long id : attrIds) {
@@ -491,13 +494,22 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
                                   "_content WHERE (id & " +
                                   std::to_string((1 << kTextShift) - 1) + ") IN (" + list + ")");
   const long long mask = (1LL << kTextShift) - 1;
-  std::size_t rows = 0;
+  std::size_t rows = 0, bytes = 0;
   while (st.step()) {
     if (stop && ++rows % 65536 == 0 && *stop) return {};
     const long long row = st.integer(0);
     EmbeddedCore::TextColumn& column = read[EmbeddedCore::columnKey(ckey, row & mask)];
+    std::string text = st.text(1);
+    // the text, its place and its string, with what the allocator adds
+    const std::size_t size = sizeof(long long) + sizeof(std::string) + text.size() + 16;
+    column.bytes += size;
+    bytes += size;
+    if (bytes > budget) {
+      if (tooBig) *tooBig = true;
+      return {};
+    }
     column.seqs.push_back(row >> kTextShift);
-    column.texts.push_back(st.text(1));
+    column.texts.push_back(std::move(text));
   }
   return read;
 }
@@ -516,11 +528,23 @@ const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColum
   textColumnsRollbacks = conn->rollbacks();
   std::vector<long long> missing;
   for (long long id : attrIds)
-    if (!textColumns.count(columnKey(ckey, id))) missing.push_back(id);
+    if (!textColumns.count(columnKey(ckey, id)) && !oversizedColumns.count(columnKey(ckey, id)))
+      missing.push_back(id);
   if (missing.empty()) return textColumns;
-  auto read = textColumnsOf(*conn, ckey, missing, nullptr);
+  const std::size_t budget = EmbeddedBackend::shortWordMemory(), kept = keptTextBytes();
+  bool tooBig = false;
+  auto read = textColumnsOf(*conn, ckey, missing, nullptr, kept < budget ? budget - kept : 0,
+                            &tooBig);
+  if (tooBig)
+    for (long long id : missing) oversizedColumns.insert(columnKey(ckey, id));
   textColumns.merge(read);
   return textColumns;
+}
+
+std::size_t EmbeddedCore::keptTextBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [key, column] : textColumns) bytes += column.bytes;
+  return bytes;
 }
 
 void EmbeddedCore::noteShortSearch(long long ckey, const std::vector<long long>& attrIds) {
@@ -563,10 +587,14 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
         Statement g(own.handle(), "SELECT n FROM search_generation");
         if (g.step()) generation = g.integer(0);
       }
-      auto read = textColumnsOf(own, ckey, ids, &stopping);
+      bool tooBig = false;
+      auto read = textColumnsOf(own, ckey, ids, &stopping, EmbeddedBackend::shortWordMemory(),
+                                &tooBig);
       own.exec("COMMIT");
       std::lock_guard lock(mutex);
       // Taken only while nothing is kept; the change log brings them up to date on use.
+      if (tooBig)
+        for (long long id : ids) oversizedColumns.insert(columnKey(ckey, id));
       if (!stopping && textColumns.empty()) {
         textColumns = std::move(read);
         textColumnsGeneration = generation;
@@ -845,6 +873,18 @@ struct MatchSearch {
     if (j.textIds.empty()) return out;
     if (j.shortNeedle) {
       const auto& columns = core.loadTextColumns(c.ckey, j.textIds);
+      std::string unkept;  // the attributes whose texts are too many to keep
+      for (long long id : j.textIds)
+        if (core.oversizedColumns.count(EmbeddedCore::columnKey(c.ckey, id)))
+          unkept += (unkept.empty() ? "" : ", ") + std::to_string(id);
+      if (!unkept.empty() && core.hasSearchTable(c.ckey)) {
+        Statement st(conn.handle(), "SELECT id >> " + std::to_string(kTextShift) + " FROM " +
+                                        EmbeddedCore::searchTable(c.ckey) + "_content WHERE (id & " +
+                                        std::to_string((1 << kTextShift) - 1) + ") IN (" +
+                                        unkept + ") AND instr(c0, ?) > 0");
+        st.bind(1, j.needle);
+        while (st.step()) out.push_back(st.integer(0));
+      }
       for (long long id : j.textIds) {
         auto at = columns.find(EmbeddedCore::columnKey(c.ckey, id));
         if (at == columns.end()) continue;

@@ -222,7 +222,13 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   struct TextColumn {
     std::vector<long long> seqs;     // ascending
     std::vector<std::string> texts;  // folded; "" once the text is gone
+    std::size_t bytes = 0;           // of memory, as read
   };
+  // Columns that would take the memory kept for them beyond the bound
+  // (EmbeddedBackend::setShortWordMemory) are not kept: their words are looked for in the
+  // index's own texts, one pass per word. By columnKey; once found too big, for the run.
+  std::set<long long> oversizedColumns;
+  std::size_t keptTextBytes() const;
   // by columnKey(collection, text attribute number)
   std::map<long long, TextColumn> textColumns;
   static long long columnKey(long long ckey, long long attrId) {
@@ -238,6 +244,7 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // when the log no longer reaches back that far.
   bool catchUpTextColumns(long long generation);
   // The columns of these attributes, read from the index when missing or void.
+  // Those too big to keep are left out (and noted in oversizedColumns).
   const std::map<long long, TextColumn>& loadTextColumns(long long ckey,
                                                          const std::vector<long long>& attrIds);
   // The attributes a collection was searched in with short words are noted (once per run),
