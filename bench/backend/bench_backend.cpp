@@ -120,9 +120,9 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       backend::EmbeddedBackend::open(kFolder, {false}).reset();
       backend::EmbeddedBackend::setSearchMigrationProgress({});
       if (moved > 0)
-        std::fprintf(stderr, "text index moved: %lld texts in %.1f s\n", moved,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                         .count());
+        std::fprintf(
+            stderr, "text index moved: %lld texts in %.1f s\n", moved,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     auto c = backend::EmbeddedBackend::open(bench::workingCopy(kFolder), {false});
     {

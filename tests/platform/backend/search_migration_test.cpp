@@ -182,8 +182,9 @@ TEST_F(SearchMigration, WordsStayInTheirCollection) {
   server->createCollection("db", "empty", "empty");
   EXPECT_EQ(server->listDocuments("db", "empty", {Q::contains("name", "müller")}).total, 0);
   EXPECT_EQ(server->listDocuments("db", "empty", {Q::contains("name", "m")}).total, 0);
-  EXPECT_EQ(server->listDocuments("db", "empty",
-                                  {Q::or_({Q::contains("name", "müller"), Q::equal("x", 1)})})
+  EXPECT_EQ(server
+                ->listDocuments("db", "empty",
+                                {Q::or_({Q::contains("name", "müller"), Q::equal("x", 1)})})
                 .total,
             0);
 }

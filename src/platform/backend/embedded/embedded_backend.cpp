@@ -353,8 +353,12 @@ namespace {
 std::atomic<std::size_t> shortWordBytes{96u << 20};
 }  // namespace
 
-void EmbeddedBackend::setShortWordMemory(std::size_t bytes) { shortWordBytes = bytes; }
-std::size_t EmbeddedBackend::shortWordMemory() { return shortWordBytes; }
+void EmbeddedBackend::setShortWordMemory(std::size_t bytes) {
+  shortWordBytes = bytes;
+}
+std::size_t EmbeddedBackend::shortWordMemory() {
+  return shortWordBytes;
+}
 
 void EmbeddedBackend::setSearchMigrationProgress(SearchMigrationProgress progress) {
   std::lock_guard lock(coresMutex);

@@ -473,8 +473,7 @@ namespace {
 // The collection's columns of the listed attribute numbers, from its index's own content
 // table in rowid order, so that each comes out sorted.
 // Empty when stopped or when they would take more than budget bytes.
-std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn,
-                                                            long long ckey,
+std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
                                                             const std::vector<long long>& attrIds,
                                                             const std::atomic<bool>* stop,
                                                             std::size_t budget,
@@ -491,8 +490,8 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
     if (!have.step()) return read;  // no text in the collection yet
   }
   Statement st(conn.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(ckey) +
-                                  "_content WHERE (id & " +
-                                  std::to_string((1 << kTextShift) - 1) + ") IN (" + list + ")");
+                                  "_content WHERE (id & " + std::to_string((1 << kTextShift) - 1) +
+                                  ") IN (" + list + ")");
   const long long mask = (1LL << kTextShift) - 1;
   std::size_t rows = 0, bytes = 0;
   while (st.step()) {
@@ -533,8 +532,8 @@ const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColum
   if (missing.empty()) return textColumns;
   const std::size_t budget = EmbeddedBackend::shortWordMemory(), kept = keptTextBytes();
   bool tooBig = false;
-  auto read = textColumnsOf(*conn, ckey, missing, nullptr, kept < budget ? budget - kept : 0,
-                            &tooBig);
+  auto read =
+      textColumnsOf(*conn, ckey, missing, nullptr, kept < budget ? budget - kept : 0, &tooBig);
   if (tooBig)
     for (long long id : missing) oversizedColumns.insert(columnKey(ckey, id));
   textColumns.merge(read);
@@ -588,8 +587,8 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
         if (g.step()) generation = g.integer(0);
       }
       bool tooBig = false;
-      auto read = textColumnsOf(own, ckey, ids, &stopping, EmbeddedBackend::shortWordMemory(),
-                                &tooBig);
+      auto read =
+          textColumnsOf(own, ckey, ids, &stopping, EmbeddedBackend::shortWordMemory(), &tooBig);
       own.exec("COMMIT");
       std::lock_guard lock(mutex);
       // Taken only while nothing is kept; the change log brings them up to date on use.
@@ -879,9 +878,10 @@ struct MatchSearch {
           unkept += (unkept.empty() ? "" : ", ") + std::to_string(id);
       if (!unkept.empty() && core.hasSearchTable(c.ckey)) {
         Statement st(conn.handle(), "SELECT id >> " + std::to_string(kTextShift) + " FROM " +
-                                        EmbeddedCore::searchTable(c.ckey) + "_content WHERE (id & " +
-                                        std::to_string((1 << kTextShift) - 1) + ") IN (" +
-                                        unkept + ") AND instr(c0, ?) > 0");
+                                        EmbeddedCore::searchTable(c.ckey) +
+                                        "_content WHERE (id & " +
+                                        std::to_string((1 << kTextShift) - 1) + ") IN (" + unkept +
+                                        ") AND instr(c0, ?) > 0");
         st.bind(1, j.needle);
         while (st.step()) out.push_back(st.integer(0));
       }
@@ -1297,8 +1297,9 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
           page.push_back(order.integer(0));
         }
         if (p.reversed) std::reverse(page.begin(), page.end());
-        Statement one(conn.handle(),
-                      "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+        Statement one(
+            conn.handle(),
+            "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
         for (long long seq : page) {
           one.bind(1, seq);
           if (one.step()) out.documents.push_back(core_->documentJson(one, c, q.select));
