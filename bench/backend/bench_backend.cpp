@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -108,6 +110,19 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       server.reset();
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);
+    }
+    {
+      // a shop made by an older version gets its text index per collection here, once
+      const auto start = std::chrono::steady_clock::now();
+      long long moved = 0;
+      backend::EmbeddedBackend::setSearchMigrationProgress(
+          [&](long long done, long long) { moved = done; });
+      backend::EmbeddedBackend::open(kFolder, {false}).reset();
+      backend::EmbeddedBackend::setSearchMigrationProgress({});
+      if (moved > 0)
+        std::fprintf(
+            stderr, "text index moved: %lld texts in %.1f s\n", moved,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     auto c = backend::EmbeddedBackend::open(bench::workingCopy(kFolder), {false});
     {

@@ -246,6 +246,36 @@ TEST_F(PagingCounts, KeptTotalsFollowEveryKindOfWrite) {
   expectCountsExact(*s);
 }
 
+// Pages far from both ends of a big filtered read (read over the indexes' entries, not the
+// documents passed over) are the pages a read from the start gives: ties in the order
+// key, missing values of the filter, from the front and from the back.
+TEST_F(PagingCounts, FarPagesByOffsetEqualTheReadFromTheStart) {
+  auto s = open();
+  makeCollection(*s);
+  s->bulkLoad([&] {
+    for (int i = 0; i < 45'000; ++i) {
+      Json job{{"rank", i % 997}};
+      if (i % 5) job["archived"] = i % 3 == 0;
+      s->createDocument(kPagingDb, kPagingColl, "d" + std::to_string(i), job, {});
+    }
+  });
+  for (bool descending : {true, false}) {
+    SCOPED_TRACE(descending ? "absteigend" : "aufsteigend");
+    const std::vector<std::string> read{
+        descending ? Q::orderDesc("rank") : Q::orderAsc("rank"),
+        Q::or_({Q::equal("archived", false), Q::isNull("archived")})};
+    const auto all = byCursor(*s, read, 5'000);
+    ASSERT_EQ(static_cast<long long>(all.size()), total(*s, read));
+    for (long long offset : {15'000LL, 15'987LL, 17'000LL, 18'000LL}) {
+      std::vector<std::string> q{Q::limit(25), Q::offset(offset)};
+      q.insert(q.end(), read.begin(), read.end());
+      const auto page = pagingIds(s->listDocuments(kPagingDb, kPagingColl, q).documents);
+      const std::vector<std::string> expected(all.begin() + offset, all.begin() + offset + 25);
+      EXPECT_EQ(page, expected) << offset;
+    }
+  }
+}
+
 // Forks a process that opens the folder for itself, runs work and ends without running
 // the test program's own clean-up.
 pid_t pagingChild(const std::string& folder,

@@ -2,6 +2,8 @@
 #include <QFileInfo>
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "backend_fixture.h"
 #include "platform/backend/embedded/sqlite_db.h"
@@ -34,6 +36,20 @@ class Secrets : public BackendTest {
     while (st.step()) out += st.text(0) + "\n";
     return out;
   }
+  // The texts of every collection's text index.
+  std::string searchText() {
+    std::vector<std::string> tables;
+    {
+      backend::sql::Connection db(dir.path() + "/backend.sqlite");
+      backend::sql::Statement st(db.handle(),
+                                 "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                 "sql LIKE 'CREATE VIRTUAL TABLE%fts5%'");
+      while (st.step()) tables.push_back(st.text(0));
+    }
+    std::string out;
+    for (const auto& t : tables) out += tableText(t.c_str(), "value");
+    return out;
+  }
   static int count(const std::string& haystack, const std::string& needle) {
     int n = 0;
     for (auto at = haystack.find(needle); at != std::string::npos;
@@ -63,11 +79,13 @@ TEST_F(Secrets, PasswordStaysOnlyInTheDocument) {
   // the change was written back to the database file and the WAL emptied
   EXPECT_EQ(QFileInfo(QString::fromStdString(dir.path() + "/backend.sqlite-wal")).size(), 0);
 
-  const std::string search = tableText("docs_search", "value");
+  const std::string search = searchText();
+  ASSERT_NE(search.find("werkstatt süd"), std::string::npos);  // the index keeps texts folded
   const std::string events = tableText("events", "payload");
   for (const char* secret : {"Geheim-123", "Neu-456", "Zugang-789"}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(count(search, secret), 0);
+    EXPECT_EQ(count(search, QString(secret).toLower().toStdString()), 0);
     EXPECT_EQ(count(events, secret), 0);
   }
   EXPECT_EQ(count(fileBytes("") + fileBytes("-wal"), "Geheim-123"), 0);

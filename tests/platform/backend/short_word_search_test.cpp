@@ -43,6 +43,9 @@ class ShortWordSearch : public BackendTest {
     return out;
   }
 
+  void fillJobs();
+  void agreesForEveryWord();
+
   // Both reads agree; gives the total.
   long long agreed(const std::vector<std::string>& words,
                    const std::vector<std::string>& head = {Q::limit(100)}) {
@@ -56,6 +59,22 @@ class ShortWordSearch : public BackendTest {
 };
 
 TEST_F(ShortWordSearch, AgreesWithReadingEveryDocument) {
+  fillJobs();
+  agreesForEveryWord();
+}
+
+// Texts too many for the memory kept for them are read from the database instead.
+TEST_F(ShortWordSearch, AgreesBeyondTheMemoryKeptForTexts) {
+  const std::size_t kept = backend::EmbeddedBackend::shortWordMemory();
+  backend::EmbeddedBackend::setShortWordMemory(20'000);
+  fillJobs();
+  // the customers' texts fit and are kept; the other attributes' do not
+  server->listDocuments("db", "jobs", {Q::contains("customer", "m")});
+  agreesForEveryWord();
+  backend::EmbeddedBackend::setShortWordMemory(kept);
+}
+
+void ShortWordSearch::fillJobs() {
   const char* customers[] = {"Anna Müller", "Ben MÜLLER", "Clara Schmidt",
                              "Émile Weber", "Ölaf",       "X"};
   const char* models[] = {"iPhone 12", "Galaxy S21", "Pixel 6", ""};
@@ -70,6 +89,9 @@ TEST_F(ShortWordSearch, AgreesWithReadingEveryDocument) {
     server->createDocument("db", "jobs", "unique()", doc, std::nullopt);
     if (i % 2) server->createDocument("db", "other", "unique()", doc, std::nullopt);
   }
+}
+
+void ShortWordSearch::agreesForEveryWord() {
   const std::vector<std::vector<std::string>> words = {
       {"m"}, {"M"}, {"ü"}, {"é"}, {"ll"}, {"1"}, {"x"}, {"q"}, {"m", "fach"}, {"a", "ll", "13"}};
   const std::vector<std::vector<std::string>> filters = {

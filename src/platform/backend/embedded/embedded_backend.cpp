@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -201,7 +202,8 @@ void makeOwnerFile(const std::string& path) {
   QFile::setPermissions(QString::fromStdString(path), kOwnerFile);
 }
 
-EmbeddedCore::EmbeddedCore(std::string f) : folder(std::move(f)) {
+EmbeddedCore::EmbeddedCore(std::string f, const SearchMigrationProgress& progress)
+    : folder(std::move(f)) {
   makeOwnerFolder(folder);
   conn = std::make_unique<sql::Connection>(folder + "/backend.sqlite");
   makeOwnerFile(folder + "/backend.sqlite");  // the WAL and SHM files take its mode
@@ -209,6 +211,7 @@ EmbeddedCore::EmbeddedCore(std::string f) : folder(std::move(f)) {
   sqlite3_wal_hook(conn->handle(), afterCommit, this);
   sqlite3_rollback_hook(conn->handle(), afterRollback, this);
   createSchema();
+  migrateSearch(progress);
   restrictModes(QString::fromStdString(folder));
   sweepFiles(*this);
   Statement st(conn->handle(), "SELECT coalesce(max(id), 0) FROM events");
@@ -248,7 +251,6 @@ CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS coll_arrays(ckey INTEGER, attr TEXT, PRIMARY KEY(ckey, attr)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS docs(seq INTEGER PRIMARY KEY AUTOINCREMENT, ckey INTEGER NOT NULL, id TEXT NOT NULL,
   created TEXT NOT NULL, updated TEXT NOT NULL, perms TEXT NOT NULL DEFAULT '[]', data TEXT NOT NULL, UNIQUE(ckey, id));
-CREATE VIRTUAL TABLE IF NOT EXISTS docs_search USING fts5(value, tokenize = 'trigram case_sensitive 1');
 CREATE TABLE IF NOT EXISTS counted_attrs(ckey INTEGER NOT NULL, attr TEXT NOT NULL,
   PRIMARY KEY(ckey, attr)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS value_counts(ckey INTEGER NOT NULL, attr TEXT NOT NULL, value TEXT NOT NULL,
@@ -282,6 +284,7 @@ CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEG
 namespace {
 std::mutex coresMutex;
 std::map<std::string, std::weak_ptr<EmbeddedCore>> cores;
+SearchMigrationProgress searchMigrationProgress;  // guarded by coresMutex
 
 void writeSecretFile(const std::string& folder, const std::string& secret) {
   QString path = QString::fromStdString(folder + "/session");
@@ -333,7 +336,7 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
     std::lock_guard lock(coresMutex);
     auto core = cores[key].lock();
     if (!core || core->stopping) {
-      core = std::make_shared<EmbeddedCore>(key);
+      core = std::make_shared<EmbeddedCore>(key, searchMigrationProgress);
       core->start();
       cores[key] = core;
     }
@@ -344,6 +347,22 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
     if (f.open(QIODevice::ReadOnly)) view->secret_ = f.readAll().trimmed().toStdString();
   }
   return view;
+}
+
+namespace {
+std::atomic<std::size_t> shortWordBytes{96u << 20};
+}  // namespace
+
+void EmbeddedBackend::setShortWordMemory(std::size_t bytes) {
+  shortWordBytes = bytes;
+}
+std::size_t EmbeddedBackend::shortWordMemory() {
+  return shortWordBytes;
+}
+
+void EmbeddedBackend::setSearchMigrationProgress(SearchMigrationProgress progress) {
+  std::lock_guard lock(coresMutex);
+  searchMigrationProgress = std::move(progress);
 }
 
 std::shared_ptr<EmbeddedBackend> EmbeddedBackend::elevated() const {

@@ -6,6 +6,7 @@
 //
 // An EmbeddedBackend is one client view: it carries its own session (or the server's
 // rights for provisioning and server functions) over a core shared per folder.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,11 @@ namespace korvanto::backend {
 
 class EmbeddedCore;
 
+// Opening a folder of an older version moves its text index into one per collection:
+// called with the texts done and all of them after each step (and once before the
+// first). Throwing stops the move; the next opening goes on where it stopped.
+using SearchMigrationProgress = std::function<void(long long done, long long total)>;
+
 class EmbeddedBackend : public BackendClient, public std::enable_shared_from_this<EmbeddedBackend> {
  public:
   struct Options {
@@ -31,6 +37,12 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   static std::shared_ptr<EmbeddedBackend> open(const std::string& folder) {
     return open(folder, Options{});
   }
+  // The hook for every later opening that has to move a text index (none: no reports).
+  static void setSearchMigrationProgress(SearchMigrationProgress progress);
+  // The memory a folder may keep for the texts that one- and two-letter words are looked
+  // for in (default 96 MB); beyond it such words read the texts from the database.
+  static void setShortWordMemory(std::size_t bytes);
+  static std::size_t shortWordMemory();
   // A client with the server's rights over the same folder (no access checks).
   std::shared_ptr<EmbeddedBackend> elevated() const;
   ~EmbeddedBackend() override;

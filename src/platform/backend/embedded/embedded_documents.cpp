@@ -450,6 +450,7 @@ AttributeInfo EmbeddedCore::attributeInfo(long long ckey) {
   AttributeInfo info;
   info.isArray = [this, ckey](const std::string& a) { return isArrayAttr(ckey, a); };
   info.textId = [this](const std::string& a) { return textAttrId(a, false); };
+  if (hasSearchTable(ckey)) info.searchTable = searchTable(ckey);
   return info;
 }
 
@@ -469,34 +470,52 @@ void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::s
 }  // namespace
 
 namespace {
-// The columns of the listed attribute numbers, from the index's own content table in rowid
-// order, so that each comes out sorted.
-std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn,
+// The collection's columns of the listed attribute numbers, from its index's own content
+// table in rowid order, so that each comes out sorted.
+// Empty when stopped or when they would take more than budget bytes.
+std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
                                                             const std::vector<long long>& attrIds,
-                                                            const std::atomic<bool>* stop) {
+                                                            const std::atomic<bool>* stop,
+                                                            std::size_t budget,
+                                                            bool* tooBig = nullptr) {
   std::map<long long, EmbeddedCore::TextColumn> read;
   std::string list;
   for (long long id : attrIds) {
     list += (list.empty() ? "" : ", ") + std::to_string(id);
-    read[id];  // also an attribute without texts is read only once
+    read[EmbeddedCore::columnKey(ckey, id)];  // also an attribute without texts is read once
   }
-  Statement st(conn.handle(), "SELECT id, c0 FROM docs_search_content WHERE (id & " +
-                                  std::to_string((1 << kTextShift) - 1) + ") IN (" + list + ")");
+  {
+    Statement have(conn.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    have.bind(1, EmbeddedCore::searchTable(ckey));
+    if (!have.step()) return read;  // no text in the collection yet
+  }
+  Statement st(conn.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(ckey) +
+                                  "_content WHERE (id & " + std::to_string((1 << kTextShift) - 1) +
+                                  ") IN (" + list + ")");
   const long long mask = (1LL << kTextShift) - 1;
-  std::size_t rows = 0;
+  std::size_t rows = 0, bytes = 0;
   while (st.step()) {
     if (stop && ++rows % 65536 == 0 && *stop) return {};
     const long long row = st.integer(0);
-    EmbeddedCore::TextColumn& column = read[row & mask];
+    EmbeddedCore::TextColumn& column = read[EmbeddedCore::columnKey(ckey, row & mask)];
+    std::string text = st.text(1);
+    // the text, its place and its string, with what the allocator adds
+    const std::size_t size = sizeof(long long) + sizeof(std::string) + text.size() + 16;
+    column.bytes += size;
+    bytes += size;
+    if (bytes > budget) {
+      if (tooBig) *tooBig = true;
+      return {};
+    }
     column.seqs.push_back(row >> kTextShift);
-    column.texts.push_back(st.text(1));
+    column.texts.push_back(std::move(text));
   }
   return read;
 }
 }  // namespace
 
 const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColumns(
-    const std::vector<long long>& attrIds) {
+    long long ckey, const std::vector<long long>& attrIds) {
   // Read before the texts: a change in between only makes the next use read them again.
   Statement g(conn->handle(), "SELECT n FROM search_generation");
   const long long generation = g.step() ? g.integer(0) : -1;
@@ -508,11 +527,23 @@ const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColum
   textColumnsRollbacks = conn->rollbacks();
   std::vector<long long> missing;
   for (long long id : attrIds)
-    if (!textColumns.count(id)) missing.push_back(id);
+    if (!textColumns.count(columnKey(ckey, id)) && !oversizedColumns.count(columnKey(ckey, id)))
+      missing.push_back(id);
   if (missing.empty()) return textColumns;
-  auto read = textColumnsOf(*conn, missing, nullptr);
+  const std::size_t budget = EmbeddedBackend::shortWordMemory(), kept = keptTextBytes();
+  bool tooBig = false;
+  auto read =
+      textColumnsOf(*conn, ckey, missing, nullptr, kept < budget ? budget - kept : 0, &tooBig);
+  if (tooBig)
+    for (long long id : missing) oversizedColumns.insert(columnKey(ckey, id));
   textColumns.merge(read);
   return textColumns;
+}
+
+std::size_t EmbeddedCore::keptTextBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [key, column] : textColumns) bytes += column.bytes;
+  return bytes;
 }
 
 void EmbeddedCore::noteShortSearch(long long ckey, const std::vector<long long>& attrIds) {
@@ -546,7 +577,7 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
   if (ids.empty()) return;
   textReaderDone = false;
   // The core outlives the thread: the last client view and the core's end wait for it.
-  textReader = std::thread([this, ids] {
+  textReader = std::thread([this, ckey, ids] {
     try {
       sql::Connection own(folder + "/backend.sqlite");
       own.exec("BEGIN");  // the generation and the texts from one snapshot
@@ -555,10 +586,14 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
         Statement g(own.handle(), "SELECT n FROM search_generation");
         if (g.step()) generation = g.integer(0);
       }
-      auto read = textColumnsOf(own, ids, &stopping);
+      bool tooBig = false;
+      auto read =
+          textColumnsOf(own, ckey, ids, &stopping, EmbeddedBackend::shortWordMemory(), &tooBig);
       own.exec("COMMIT");
       std::lock_guard lock(mutex);
       // Taken only while nothing is kept; the change log brings them up to date on use.
+      if (tooBig)
+        for (long long id : ids) oversizedColumns.insert(columnKey(ckey, id));
       if (!stopping && textColumns.empty()) {
         textColumns = std::move(read);
         textColumnsGeneration = generation;
@@ -596,16 +631,22 @@ bool EmbeddedCore::catchUpTextColumns(long long generation) {
   if (next != generation + 1) return false;
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  Statement rows(conn->handle(),
-                 "SELECT rowid, value FROM docs_search WHERE rowid >= ? AND rowid < ?");
+  Statement owner(conn->handle(), "SELECT ckey FROM docs WHERE seq = ?");
   const long long mask = (1LL << kTextShift) - 1;
   for (long long seq : changed) {
+    // a document gone has no texts left; one still there has them in its collection's index
     std::map<long long, std::string> now;
-    rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
-    while (rows.step()) now[rows.integer(0) & mask] = rows.text(1);
-    rows.reset();
-    for (auto& [id, column] : textColumns) {
-      auto it = now.find(id);
+    owner.bind(1, seq);
+    const long long ckey = owner.step() ? owner.integer(0) : -1;
+    owner.reset();
+    if (ckey >= 0 && hasSearchTable(ckey)) {
+      Statement rows(conn->handle(), "SELECT rowid, value FROM " + searchTable(ckey) +
+                                         " WHERE rowid >= ? AND rowid < ?");
+      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+      while (rows.step()) now[columnKey(ckey, rows.integer(0) & mask)] = rows.text(1);
+    }
+    for (auto& [key, column] : textColumns) {
+      auto it = now.find(key);
       textColumnPut(column, seq, it == now.end() ? std::string() : it->second);
     }
   }
@@ -631,9 +672,12 @@ void EmbeddedCore::nextSearchGeneration(long long seq) {
   textColumnsRollbacks = conn->rollbacks();
 }
 
-void EmbeddedCore::removeSearch(long long seq) {
-  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid >= ? AND rowid < ?");
-  del.bindAll({seq << kTextShift, (seq + 1) << kTextShift}).run();
+void EmbeddedCore::removeSearch(long long seq, long long ckey) {
+  if (hasSearchTable(ckey)) {
+    Statement del(conn->handle(),
+                  "DELETE FROM " + searchTable(ckey) + " WHERE rowid >= ? AND rowid < ?");
+    del.bindAll({seq << kTextShift, (seq + 1) << kTextShift}).run();
+  }
   nextSearchGeneration(seq);
   for (auto& [id, column] : textColumns) textColumnPut(column, seq, "");
 }
@@ -653,12 +697,15 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
       a.bindAll({ckey, it.key()}).run();
     }
   }
+  if (wanted.empty() && !hasSearchTable(ckey)) return;  // no text, now or before
+  ensureSearchTable(ckey);
+  const std::string table = searchTable(ckey);
   std::map<long long, std::string> texts;  // all of them, for the kept columns
   if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
   {
     Statement cur(conn->handle(),
-                  "SELECT rowid, value FROM docs_search WHERE rowid >= ? AND rowid < ?");
+                  "SELECT rowid, value FROM " + table + " WHERE rowid >= ? AND rowid < ?");
     cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
     while (cur.step()) {
       auto it = wanted.find(cur.integer(0));
@@ -668,20 +715,22 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
         stale.push_back(cur.integer(0));
     }
   }
-  Statement del(conn->handle(), "DELETE FROM docs_search WHERE rowid = ?");
+  Statement del(conn->handle(), "DELETE FROM " + table + " WHERE rowid = ?");
   for (long long row : stale) {
     del.bind(1, row).run();
     del.reset();
   }
-  Statement ins(conn->handle(), "INSERT INTO docs_search(rowid, value) VALUES (?, ?)");
+  Statement ins(conn->handle(), "INSERT INTO " + table + "(rowid, value) VALUES (?, ?)");
   for (const auto& [row, value] : wanted) {
     ins.bindAll({row, value}).run();
     ins.reset();
   }
   if (stale.empty() && wanted.empty()) return;  // no text changed
   nextSearchGeneration(seq);
-  for (auto& [id, column] : textColumns) {
-    auto it = texts.find((seq << kTextShift) | id);
+  const long long mask = (1LL << kTextShift) - 1;
+  for (auto& [key, column] : textColumns) {
+    if (key >> kTextShift != ckey) continue;  // a document has texts in its collection only
+    auto it = texts.find((seq << kTextShift) | (key & mask));
     textColumnPut(column, seq, it == texts.end() ? std::string() : it->second);
   }
 }
@@ -812,19 +861,42 @@ struct MatchSearch {
   const std::string* cursorWhere = nullptr;
   const std::vector<Value>* cursorArgs = nullptr;
 
+  // The rows of the collection's text index holding a word.
+  std::string matchRows() const {
+    const std::string table = EmbeddedCore::searchTable(c.ckey);
+    return "SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?";
+  }
+
   std::vector<long long> words(const Conjunct& j) {
     std::vector<long long> out;
     if (j.textIds.empty()) return out;
     if (j.shortNeedle) {
-      for (const auto& [id, column] : core.loadTextColumns(j.textIds)) {
-        if (std::find(j.textIds.begin(), j.textIds.end(), id) == j.textIds.end()) continue;
+      const auto& columns = core.loadTextColumns(c.ckey, j.textIds);
+      std::string unkept;  // the attributes whose texts are too many to keep
+      for (long long id : j.textIds)
+        if (core.oversizedColumns.count(EmbeddedCore::columnKey(c.ckey, id)))
+          unkept += (unkept.empty() ? "" : ", ") + std::to_string(id);
+      if (!unkept.empty() && core.hasSearchTable(c.ckey)) {
+        Statement st(conn.handle(), "SELECT id >> " + std::to_string(kTextShift) + " FROM " +
+                                        EmbeddedCore::searchTable(c.ckey) +
+                                        "_content WHERE (id & " +
+                                        std::to_string((1 << kTextShift) - 1) + ") IN (" + unkept +
+                                        ") AND instr(c0, ?) > 0");
+        st.bind(1, j.needle);
+        while (st.step()) out.push_back(st.integer(0));
+      }
+      for (long long id : j.textIds) {
+        auto at = columns.find(EmbeddedCore::columnKey(c.ckey, id));
+        if (at == columns.end()) continue;
+        const auto& column = at->second;
         for (std::size_t i = 0; i < column.texts.size(); ++i)
           if (column.texts[i].find(j.needle) != std::string::npos) out.push_back(column.seqs[i]);
       }
       sortUnique(out);
       return out;
     }
-    Statement st(conn.handle(), "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
+    if (!core.hasSearchTable(c.ckey)) return out;
+    Statement st(conn.handle(), matchRows());
     st.bind(1, matchPhrase(j.needle));
     const long long mask = (1LL << kTextShift) - 1;
     while (st.step()) {
@@ -870,10 +942,10 @@ struct MatchSearch {
           w.seqs.push_back(row >> kTextShift);
       }
     };
+    if (!core.hasSearchTable(c.ckey)) return nullptr;
     WordRows* best = nullptr;
     for (auto& w : words) {
-      w.st = std::make_unique<Statement>(conn.handle(),
-                                         "SELECT rowid FROM docs_search WHERE docs_search MATCH ?");
+      w.st = std::make_unique<Statement>(conn.handle(), matchRows());
       w.st->bind(1, matchPhrase(w.word->needle));
       readOn(w, kFewTextRows + 1);
       if (w.done && (!best || w.rows < best->rows)) best = &w;
@@ -895,8 +967,8 @@ struct MatchSearch {
   // index makes (the texts are kept folded), on the candidates' own rows of the index.
   std::vector<long long> withWord(const std::vector<long long>& candidates, const Conjunct& j) {
     std::vector<long long> out;
-    Statement rows(conn.handle(),
-                   "SELECT id, c0 FROM docs_search_content WHERE id >= ? AND id < ?");
+    Statement rows(conn.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(c.ckey) +
+                                      "_content WHERE id >= ? AND id < ?");
     const long long mask = (1LL << kTextShift) - 1;
     for (long long seq : candidates) {
       rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
@@ -940,7 +1012,8 @@ struct MatchSearch {
   void run(DocumentList& out) {
     const long long all = std::max(core.documentsIn(c.ckey), 1LL);
     std::vector<long long> matches;
-    bool first = true, inCollection = false;
+    // the text index is the collection's own: its matches are the collection's documents
+    bool first = true;
     std::vector<const Conjunct*> rowFilters;
     std::map<const Conjunct*, std::vector<long long>> read;
     const Conjunct* rarest = rarestWord(matches, read);
@@ -966,21 +1039,8 @@ struct MatchSearch {
         continue;
       }
       matches = intersection(matches, equal(j));
-      inCollection = true;
     }
-    if (!inCollection && rowFilters.empty() && rights.empty() &&
-        static_cast<long long>(matches.size()) * 30 >= all) {
-      // most documents match (a first letter): the collection's own list is the cheaper test
-      std::vector<long long> own;
-      Statement st(conn.handle(), "SELECT seq FROM docs WHERE ckey = ?");
-      st.bind(1, c.ckey);
-      while (st.step()) own.push_back(st.integer(0));
-      sortUnique(own);
-      matches = intersection(matches, own);
-      inCollection = true;
-    }
-    if (!rowFilters.empty() || !inCollection || !rights.empty()) {
-      // the text index spans all collections: the collection is checked here as well
+    if (!rowFilters.empty() || !rights.empty()) {
       std::string text =
           "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value WHERE d.ckey = " +
           std::to_string(c.ckey);
@@ -1219,6 +1279,34 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     // rows read along the order index until the page is full
     const long long walk =
         (p.offset + p.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
+    if (!q.cursor && walk >= kOrderWalkLimit && q.orderTerms.size() == 1)
+      if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
+        // A page far from both ends: the filters' index entries and the order index's
+        // are read, not the documents passed over.
+        std::vector<bool> wanted(matches->empty() ? 0 : matches->back() + 1);
+        for (long long seq : *matches) wanted[static_cast<std::size_t>(seq)] = true;
+        Statement order(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " +
+                                           EmbeddedCore::indexName(c.ckey, q.leadingOrder) +
+                                           " WHERE d.ckey = " + std::to_string(c.ckey) +
+                                           " ORDER BY " + p.order);
+        std::vector<long long> page;
+        long long skip = p.offset;
+        while (static_cast<long long>(page.size()) < p.limit && order.step()) {
+          const auto seq = static_cast<std::size_t>(order.integer(0));
+          if (seq >= wanted.size() || !wanted[seq] || skip-- > 0) continue;
+          page.push_back(order.integer(0));
+        }
+        if (p.reversed) std::reverse(page.begin(), page.end());
+        Statement one(
+            conn.handle(),
+            "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d WHERE d.seq = ?");
+        for (long long seq : page) {
+          one.bind(1, seq);
+          if (one.step()) out.documents.push_back(core_->documentJson(one, c, q.select));
+          one.reset();
+        }
+        return out;
+      }
     std::string from = "docs d";
     if (q.cursor ? seeks : walk < kOrderWalkLimit)
       from += " INDEXED BY " + EmbeddedCore::indexName(c.ckey, q.leadingOrder);
@@ -1396,7 +1484,7 @@ void EmbeddedBackend::deleteDocument(const std::string& db, const std::string& c
   auto r = writableRow(conn, c, g, w, id, "delete");
   Statement del(conn.handle(), "DELETE FROM docs WHERE seq = ?");
   del.bind(1, r->seq).run();
-  core_->removeSearch(r->seq);
+  core_->removeSearch(r->seq, c.ckey);
   core_->noteSecretsGone(r->seq, r->data);
   core_->countDocuments(c.ckey, -1);
   core_->moveValueCounts(c.ckey, core_->countedValues(c.ckey, &r->data), nullptr);

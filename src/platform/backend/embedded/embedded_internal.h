@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 #include "platform/backend/embedded/query_compiler.h"
 #include "platform/backend/embedded/sqlite_db.h"
 
@@ -103,7 +104,10 @@ class EmbeddedSubscription;
 
 class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
  public:
-  explicit EmbeddedCore(std::string folder);
+  // progress: called while an older folder's text index is moved into one index per
+  // collection (documents' texts done, all of them); may throw to stop, the move goes on
+  // at the next opening.
+  explicit EmbeddedCore(std::string folder, const SearchMigrationProgress& progress = {});
   ~EmbeddedCore();
 
   std::string folder;
@@ -116,6 +120,7 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // After a rolled-back exclusive step: indexes and text numbers it made are gone again.
   void forgetUncommitted() {
     knownIndexes.clear();
+    searchTables.clear();
     textIds.clear();
     textColumns.clear();
     rules.clear();
@@ -194,7 +199,19 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   bool isArrayAttr(long long ckey, const std::string& attr);
   std::optional<long long> textAttrId(const std::string& attr, bool create);
   AttributeInfo attributeInfo(long long ckey);
-  void removeSearch(long long seq);
+  // Each collection has a text index of its own ("search_<ckey>"), made with its first
+  // text, so that a word costs what its collection holds. Known ones are kept (only
+  // those: another process may make one any time), forgotten after a rollback.
+  static std::string searchTable(long long ckey) { return "search_" + std::to_string(ckey); }
+  std::set<long long> searchTables;
+  std::uint64_t searchTablesRollbacks = 0;
+  bool hasSearchTable(long long ckey);
+  void ensureSearchTable(long long ckey);
+  // Moves the texts of the one index of older folders into the collections' own, in
+  // batches that each commit with the place reached: a stopped move goes on from there.
+  void migrateSearch(const SearchMigrationProgress& progress);
+  static constexpr long long kSearchMigrationBatch = 20'000;  // texts per transaction
+  void removeSearch(long long seq, long long ckey);
   Json documentJson(Statement& st, const Collection& c,
                     const std::optional<std::vector<std::string>>& select = {});
   void writeSearch(long long seq, const Json& data, long long ckey);
@@ -205,8 +222,18 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   struct TextColumn {
     std::vector<long long> seqs;     // ascending
     std::vector<std::string> texts;  // folded; "" once the text is gone
+    std::size_t bytes = 0;           // of memory, as read
   };
-  std::map<long long, TextColumn> textColumns;             // by text attribute number
+  // Columns that would take the memory kept for them beyond the bound
+  // (EmbeddedBackend::setShortWordMemory) are not kept: their words are looked for in the
+  // index's own texts, one pass per word. By columnKey; once found too big, for the run.
+  std::set<long long> oversizedColumns;
+  std::size_t keptTextBytes() const;
+  // by columnKey(collection, text attribute number)
+  std::map<long long, TextColumn> textColumns;
+  static long long columnKey(long long ckey, long long attrId) {
+    return (ckey << kTextShift) | attrId;
+  }
   static constexpr long long kTextColumnCatchUp = 20'000;  // changes kept in the log
   long long textColumnsGeneration = -1;
   std::uint64_t textColumnsRollbacks = 0;
@@ -217,7 +244,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // when the log no longer reaches back that far.
   bool catchUpTextColumns(long long generation);
   // The columns of these attributes, read from the index when missing or void.
-  const std::map<long long, TextColumn>& loadTextColumns(const std::vector<long long>& attrIds);
+  // Those too big to keep are left out (and noted in oversizedColumns).
+  const std::map<long long, TextColumn>& loadTextColumns(long long ckey,
+                                                         const std::vector<long long>& attrIds);
   // The attributes a collection was searched in with short words are noted (once per run),
   // so that listing the collection later, after a start, reads their columns ahead on a
   // thread with its own connection: the first keystroke then finds them. The thread ends

@@ -187,14 +187,15 @@ struct Compiler {
     std::string idList;
     for (const auto& a : attrs)
       if (auto id = info.textId(a)) idList += (idList.empty() ? "" : ", ") + std::to_string(*id);
-    if (idList.empty()) return "0";
+    if (idList.empty() || info.searchTable.empty()) return "0";
     text = true;
     const std::string shift = std::to_string(kTextShift),
                       mask = std::to_string((1 << kTextShift) - 1);
-    std::string s = "d.seq IN (SELECT rowid >> " + shift + " FROM docs_search WHERE (rowid & " +
+    const std::string& table = info.searchTable;
+    std::string s = "d.seq IN (SELECT rowid >> " + shift + " FROM " + table + " WHERE (rowid & " +
                     mask + ") IN (" + idList + ")";
     if (codePoints(folded) >= 3) {
-      s += " AND docs_search MATCH " + ph(matchPhrase(folded));
+      s += " AND " + table + " MATCH " + ph(matchPhrase(folded));
     } else if (!folded.empty()) {
       s += " AND instr(value, " + ph(folded);
       s += ") > 0";

@@ -60,6 +60,8 @@ struct AttributeInfo {
   std::function<std::optional<long long>(const std::string&)> textId = [](const std::string&) {
     return std::optional<long long>();
   };
+  // The collection's text index (empty: none yet, no text was ever written).
+  std::string searchTable;
 };
 CompiledQuery compileQueries(const std::vector<std::string>& queries,
                              const AttributeInfo& info = {});
