@@ -226,9 +226,12 @@ class DataTableRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& text,
+  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
                            Qt::Alignment horizontal = Qt::AlignLeft) {
-    if (text.isEmpty() || r.width() <= 0) return;
+    if (shown.isEmpty() || r.width() <= 0) return;
+    // An e-mail address breaks after its "@" rather than somewhere in a name.
+    QString text = shown;
+    text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
     const QFontMetrics fm(font);
     QStringList lines;
     QTextLayout layout(text, font);

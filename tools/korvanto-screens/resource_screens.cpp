@@ -177,6 +177,7 @@ void seedResources(DemoShop& shop) {
                                 {"modell", "Handy One"},
                                 {"imei", "SN-4711-0"},
                                 {"maintenanceID", seed.contract},
+                                {"customer", ""},
                                 {"storeID", shop.storeId}});
 }
 
