@@ -164,7 +164,7 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     saveInvoiceDialog(save, "invoice-position-new");
     if (!CustomDialog::openDialogs().isEmpty()) {
       sendWithMistakes(CustomDialog::openDialogs().back(), "invoicePosition.save", {},
-                       {{"invoicePosition.b2b", "12,5x"}, {"invoicePosition.count", "0"}});
+                       {{"invoicePosition.b2b", "12,5,0"}});
       saveInvoiceDialog(save, "invoice-position-invalid");
     }
     for (auto* d : CustomDialog::openDialogs()) d->reject();

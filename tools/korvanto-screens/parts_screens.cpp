@@ -151,7 +151,7 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
     intake->openLine(std::nullopt);
     settleScreens({}, 250);
     if (auto* dialog = partsTopDialog()) {
-      sendWithMistakes(dialog, "partForm.add", {"partForm.name"}, {{"partForm.netto", "12,5x"}});
+      sendWithMistakes(dialog, "partForm.add", {"partForm.name"}, {{"partForm.netto", "12,5,0"}});
       save(dialog, "parts-productForm-invalid");
     }
     partsCloseDialogs();
@@ -186,7 +186,7 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
     settleScreens({}, 250);
     if (auto* dialog = partsTopDialog()) {
       sendWithMistakes(dialog, "editPart.save", {"editPart.name"},
-                       {{"editPart.warnAt", "-3"}, {"editPart.brutto", "abc"}});
+                       {{"editPart.brutto", "12,5,0"}});
       save(dialog, "parts-editPart-invalid");
     }
     partsCloseDialogs();

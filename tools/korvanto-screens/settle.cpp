@@ -24,12 +24,17 @@ void sendWithMistakes(QWidget* dialog, const char* press, std::initializer_list<
   if (!dialog) return;
   auto* button = dialog->findChild<QAbstractButton*>(QString::fromUtf8(press));
   if (!button) return;
+  // The field is named after its input with "Field" added; it has no meta object of its
+  // own, so findChild cannot ask for its type.
+  auto field = [dialog](const char* name) -> CustomTextField* {
+    for (QWidget* w : dialog->findChildren<QWidget*>(QString::fromUtf8(name) + QStringLiteral("Field")))
+      if (auto* f = dynamic_cast<CustomTextField*>(w)) return f;
+    return nullptr;
+  };
   for (const char* name : clear)
-    if (auto* field = dialog->findChild<CustomTextField*>(QString::fromUtf8(name)))
-      field->setText(QString());
+    if (auto* f = field(name)) f->setText(QString());
   for (const auto& [name, text] : typed)
-    if (auto* field = dialog->findChild<CustomTextField*>(QString::fromUtf8(name)))
-      field->setText(QString::fromUtf8(text));
+    if (auto* f = field(name)) f->setText(QString::fromUtf8(text));
   button->click();
   settleScreens({}, 300);
 }
