@@ -152,7 +152,8 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
     settleScreens({}, 250);
     if (auto* dialog = partsTopDialog()) {
       sendWithMistakes(dialog, "partForm.add", {"partForm.name"}, {{"partForm.netto", "12,5,0"}});
-      save(dialog, "parts-productForm-invalid");
+      // Only a form the validation kept open is pictured.
+      if (auto* kept = partsTopDialog()) save(kept, "parts-productForm-invalid");
     }
     partsCloseDialogs();
     intake->openLine(1);
@@ -187,7 +188,7 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
     if (auto* dialog = partsTopDialog()) {
       sendWithMistakes(dialog, "editPart.save", {"editPart.name"},
                        {{"editPart.brutto", "12,5,0"}});
-      save(dialog, "parts-editPart-invalid");
+      if (auto* kept = partsTopDialog()) save(kept, "parts-editPart-invalid");
     }
     partsCloseDialogs();
     host->closePage(details);
