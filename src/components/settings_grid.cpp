@@ -1,11 +1,8 @@
 #include "components/settings_grid.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "components/masonry_layout.h"
@@ -22,25 +19,23 @@ class SettingsTileCard : public QFrame {
     setObjectName(objectName);
     setKind(this, "card");
     setAttribute(Qt::WA_StyledBackground);
-    setMinimumHeight(kTileMinimum);
+    setMinimumHeight(110);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tile_.title);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kTileSide, kTileTop, kTileSide, kTileTop);
-    row->setSpacing(kTileGap);
+    row->setContentsMargins(18, 14, 18, 14);
+    row->setSpacing(14);
     auto* icon = new QLabel(this);
-    icon->setPixmap(makeIcon(tile_.icon, currentTheme().accent).pixmap(kTileIcon, kTileIcon));
+    icon->setPixmap(makeIcon(tile_.icon, currentTheme().accent).pixmap(28, 28));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    title_ = new QLabel(tile_.title, this);
-    auto* title = title_;
+    auto* title = new QLabel(tile_.title, this);
     title->setObjectName(objectName + QStringLiteral(".title"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 18px;"));
     title->setWordWrap(true);
-    description_ = new QLabel(tile_.description, this);
-    auto* description = description_;
+    auto* description = new QLabel(tile_.description, this);
     setKind(description, "muted");
     description->setWordWrap(true);
     column->addStretch(1);
@@ -51,17 +46,6 @@ class SettingsTileCard : public QFrame {
   }
 
  protected:
-  // The tile is at least as high as its wrapped texts need at the width the grid gave it,
-  // so a long description is never cut at the tile's edge (the layout's own estimate
-  // came out a line short).
-  void resizeEvent(QResizeEvent* event) override {
-    QFrame::resizeEvent(event);
-    const int text = std::max(1, event->size().width() - 2 - kTileSide * 2 - kTileIcon - kTileGap);
-    const int need = std::max(kTileMinimum, title_->heightForWidth(text) + 4 +
-                                                description_->heightForWidth(text) + kTileTop * 2 + 2);
-    if (need != minimumHeight()) setMinimumHeight(need);
-  }
-
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
       activate();
@@ -79,11 +63,7 @@ class SettingsTileCard : public QFrame {
     if (tile_.openScreen) tile_.openScreen();
   }
 
-  static constexpr int kTileSide = 18, kTileTop = 14, kTileIcon = 28, kTileGap = 14,
-                       kTileMinimum = 110;
   SettingsGridTile tile_;
-  QLabel* title_ = nullptr;
-  QLabel* description_ = nullptr;
 };
 
 }  // namespace

@@ -135,32 +135,6 @@ TEST(SettingsGrids, ColumnsFollowTheWindowWidth) {
   EXPECT_EQ(calls, (std::vector<std::string>{"menu", "page"}));
 }
 
-TEST(SettingsGrids, ALongDescriptionMakesItsTileTallerInsteadOfBeingCut) {
-  QWidget window;
-  auto* column = new QVBoxLayout(&window);
-  const QString longText = QStringLiteral(
-      "Hier können Backups erstellt werden und auch Backups wieder geladen werden. Wählen Sie "
-      "aus welche Daten gesichert werden sollen, und wohin die Datei geschrieben wird.");
-  auto* grid = new SettingsGrid("settings.grid", {{.title = "Backups", .description = longText}},
-                                &window);
-  column->addWidget(grid);
-  column->addStretch(1);
-  window.resize(420, 800);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  auto* tile = find<QWidget>(&window, "settings.grid.tile0");
-  QLabel* description = nullptr;
-  for (auto* label : tile->findChildren<QLabel*>())
-    if (label->text() == longText) description = label;
-  ASSERT_NE(description, nullptr);
-  // Every wrapped line of the description inside the tile, its bottom margin kept.
-  EXPECT_TRUE(waitFor([&] {
-    return description->height() >= description->heightForWidth(description->width()) &&
-           description->geometry().bottom() < tile->height() - 8;
-  }, 3000)) << description->height() << " / " << description->heightForWidth(description->width())
-            << " in " << tile->height();
-}
-
 TEST(Masonry, EachItemGoesToTheShortestColumn) {
   QWidget host;
   auto* layout = new MasonryLayout(&host);
