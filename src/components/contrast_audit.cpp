@@ -111,7 +111,8 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     const QRect px = QRect(int(inRoot.x() * scale), int(inRoot.y() * scale),
                            int(inRoot.width() * scale), int(inRoot.height() * scale)) &
                      bounds;
-    if (px.width() < 4 || px.height() < 4) continue;
+    // A text mostly scrolled out of its frame is not read there.
+    if (px.width() < 4 || px.height() < 4 || inRoot.height() * 2 < area.height()) continue;
     const QColor background = auditBackground(shot, px);
     const QColor ink = auditInk(shot, px, background);
     ContrastFinding f;
@@ -121,11 +122,20 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     f.ratio = contrastRatio(ink, background);
     f.needed = auditLarge(w->font()) ? 3.0 : 4.5;
     f.exempt = w->property(kContrastExempt).toString();
+    // A button shown as not available (the "inactive" state) counts as disabled.
+    if (f.exempt.isEmpty() && w->property("inactive").toBool())
+      f.exempt = QStringLiteral("inaktiv");
     // Under a veil (drawn after the widget, so above it), the text is dimmed on purpose.
     for (const auto& [veil, veilArea] : veils) {
       if (veil == w || veil->isAncestorOf(w) || !veilArea.intersects(inRoot)) continue;
       f.exempt = veil->property(kContrastVeil).toString();
       break;
+    }
+    // Covered by a widget on top (an open suggestion list, a bar over a scrolled page):
+    // the text is not seen there, so it is not measured.
+    if (f.exempt.isEmpty()) {
+      QWidget* top = root->childAt(inRoot.center());
+      if (top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w)) continue;
     }
     out.push_back(f);
   }

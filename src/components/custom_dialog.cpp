@@ -156,8 +156,9 @@ QSize dialogConstraints(const QWidget* widget) {
     height = screen->availableGeometry().height();
     width = screen->availableGeometry().width();
   }
-  // 16 px of the window stay visible on either side.
-  return {std::clamp(width - 32, 280, 800), static_cast<int>(height * 0.8)};
+  // 16 px of the window stay visible on every side: a dialog whose validation messages
+  // make it taller uses the window's height before it scrolls.
+  return {std::clamp(width - 32, 280, 800), std::max(height - 32, 120)};
 }
 
 CustomDialog::CustomDialog(const QString& name, QWidget* parent)

@@ -226,9 +226,12 @@ class DataTableRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& text,
+  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
                            Qt::Alignment horizontal = Qt::AlignLeft) {
-    if (text.isEmpty() || r.width() <= 0) return;
+    if (shown.isEmpty() || r.width() <= 0) return;
+    // An e-mail address breaks after its "@" rather than somewhere in a name.
+    QString text = shown;
+    text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
     const QFontMetrics fm(font);
     QStringList lines;
     QTextLayout layout(text, font);
@@ -653,11 +656,13 @@ void CustomDataTable::buildCards() {
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(0);
       const DataColumn& shownColumn = options_.columns[c];
-      auto* label = new QLabel((shownColumn.cardLabel.isEmpty() ? shownColumn.label
-                                                                : shownColumn.cardLabel) +
-                                   QStringLiteral(":  "),
+      const QString title =
+          shownColumn.cardLabel.isEmpty() ? shownColumn.label : shownColumn.cardLabel;
+      // A column without a title (an action icon) shows no lone colon.
+      auto* label = new QLabel(title.isEmpty() ? QString() : title + QStringLiteral(":  "),
                                fieldLine);
       setKind(label, "subheading");
+      label->setVisible(!title.isEmpty());
       row->addWidget(label);
       auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);
       if (cell.icon) {
@@ -677,7 +682,6 @@ void CustomDataTable::buildCards() {
     edit->setPixmap(makeIcon(Icon::edit, t.accent).pixmap(20, 20));
     line->addWidget(edit, 0, Qt::AlignVCenter);
     DataCellOptions cellOptions{.flex = 1, .inset = 8, .onTap = [this, r] { rowClicked(r); }};
-    if (t.dark()) cellOptions.color = t.surface;
     if (colors[r].isValid()) cellOptions.borderColor = colors[r];
     auto* cardCell = new CustomDataCell(content, cellOptions, cardsBody_);
     cardCell->setObjectName(options_.name + QStringLiteral(".card") + QString::number(r));

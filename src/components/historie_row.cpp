@@ -1,6 +1,7 @@
 #include "components/historie_row.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -282,9 +283,10 @@ JobOverviewRow::JobOverviewRow(const QString& objectName, const JobOverview& job
                                std::function<void(const std::string&)> openJob, QWidget* parent)
     : QWidget(parent) {
   setObjectName(objectName);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 10, 0, 0);
-  row->setSpacing(10);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 10, 0, 0);
+  grid->setSpacing(10);
+  std::vector<QWidget*> boxes;
   auto box = [&](const QString& suffix, const QString& text) {
     auto* b = historieBox(this, false);
     b->setMinimumHeight(40);
@@ -293,21 +295,44 @@ JobOverviewRow::JobOverviewRow(const QString& objectName, const JobOverview& job
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     (new QVBoxLayout(b))->addWidget(l);
-    row->addWidget(b, 2);
+    boxes.push_back(b);
   };
   box(QStringLiteral(".date"), QString::fromStdString(dateText(job.createdAt)));
   box(QStringLiteral(".number"), QString::fromStdString(job.number));
   box(QStringLiteral(".model"), QString::fromStdString(job.modell));
   box(QStringLiteral(".imei"), QString::fromStdString(job.imei));
   const std::string id = job.id;
-  auto* open = makeActionButton(
-      objectName + QStringLiteral(".open"), {.text = QStringLiteral("Anzeigen"), .saveIcon = false},
-      [openJob, id] {
-        if (openJob) openJob(id);
-      },
-      this);
+  auto* open = makeActionButton(objectName + QStringLiteral(".open"),
+                                {.text = QStringLiteral("Anzeigen"),
+                                 .saveIcon = false,
+                                 .horizontalPadding = 12},
+                                [openJob, id] {
+                                  if (openJob) openJob(id);
+                                },
+                                this);
   open->setMinimumHeight(40);
-  row->addWidget(open, 1);
+  boxes.push_back(open);
+  // One line where there is room; on a phone the serial number (which cannot wrap) and the
+  // button take a second line, so the row never runs past the window.
+  auto place = [grid, boxes](bool mobile) {
+    for (QWidget* w : boxes) grid->removeWidget(w);
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, 0);
+    if (mobile) {
+      grid->addWidget(boxes[0], 0, 0);
+      grid->addWidget(boxes[1], 0, 1);
+      grid->addWidget(boxes[2], 0, 2);
+      grid->addWidget(boxes[3], 1, 0, 1, 2);
+      grid->addWidget(boxes[4], 1, 2);
+      for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
+    } else {
+      for (int c = 0; c < 5; ++c) {
+        grid->addWidget(boxes[c], 0, c);
+        grid->setColumnStretch(c, c < 4 ? 2 : 1);
+      }
+    }
+  };
+  place(mobileMode());
+  followMobileMode(this, place);
 }
 
 }  // namespace korvanto

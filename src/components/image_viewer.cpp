@@ -108,13 +108,17 @@ HistorieImageViewer::HistorieImageViewer(QWidget* window, std::vector<ViewerImag
       [this] { next(); }, this);
   position_ = new QLabel(this);
   position_->setObjectName(QStringLiteral("imageViewer.position"));
-  position_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200);"));
+  // On a pill of its own: the picture behind may be as light as white.
+  position_->setStyleSheet(
+      QStringLiteral("color: white; background: rgba(0,0,0,170); border-radius: 10px;"
+                     " padding: 2px 10px;"));
 
   if (options_.archived) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("imageViewer.archived"));
     box->setStyleSheet(QStringLiteral(
-        "QFrame#imageViewer\\.archived { background: #E53935; border-radius: 12px; }"));
+        "QFrame#imageViewer\\.archived { background: %1; border-radius: 12px; }")
+                          .arg(currentTheme().danger.name()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
@@ -126,7 +130,8 @@ HistorieImageViewer::HistorieImageViewer(QWidget* window, std::vector<ViewerImag
     auto* warning = new QLabel(QStringLiteral("Bilder werden heute\num 0:00 Uhr gelöscht"), box);
     warning->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
     auto* hint = new QLabel(QStringLiteral("Sichern Sie die Bilder bei Bedarf"), box);
-    hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); font-size: 11px;"));
+    hint->setStyleSheet(QStringLiteral("color: white;"));
+    setKind(hint, "caption");
     texts->addWidget(warning);
     texts->addWidget(hint);
     row->addLayout(texts);
@@ -181,6 +186,7 @@ void HistorieImageViewer::showImage(int index) {
     view_->setImage(images_[current_].bytes);
     position_->setText(QStringLiteral("%1 / %2").arg(current_ + 1).arg(images_.size()));
   }
+  position_->setVisible(!images_.empty());
   const bool hasPrevious = current_ > 0;
   const bool hasNext = current_ + 1 < static_cast<int>(images_.size());
   previous_->setIcon(

@@ -16,18 +16,19 @@ PaymentTypeBox::PaymentTypeBox(const QString& objectName, const QString& title, 
   setObjectName(objectName);
   setKind(this, "paymentType");
   setAttribute(Qt::WA_StyledBackground);
-  setMinimumWidth(100);
+  // Four in a row still fit a dialog in a 480 px window.
+  setMinimumWidth(72);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(title);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
+  column->setContentsMargins(6, 8, 6, 8);
   column->setSpacing(5);
   auto* picture = new QLabel(this);
   picture->setPixmap(makeIcon(icon, currentTheme().onSurface).pixmap(24, 24));
   column->addWidget(picture, 0, Qt::AlignHCenter);
   auto* text = new QLabel(title, this);
-  text->setContentsMargins(4, 2, 4, 2);
+  text->setContentsMargins(2, 2, 2, 2);
   column->addWidget(text, 0, Qt::AlignHCenter);
 }
 

@@ -84,13 +84,15 @@ Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary
     t.surface = argb(0xFF1E1E24);
     t.onSurface = argb(0xFFE8E8EE);
     t.muted = argb(0xFFA2A2AE);
-    t.outline = argb(0xFF3C3C48);
+    t.outline = argb(0xFF474755);
     t.success = argb(0xFF66BB6A);
     t.warning = argb(0xFFFFB74D);
     t.indicator = argb(0xFF9A9AA8);
     t.headerFill = argb(0xFF2A2A32);
-    t.hover = argb(0xFF424242);
-    t.fieldFill = argb(0xFF424242);
+    // Fields a step above the card in the card's own blue-grey, their outline visible;
+    // a neutral grey field looked pasted onto the tinted surface.
+    t.hover = argb(0xFF383844);
+    t.fieldFill = argb(0xFF2A2A33);
   }
   // A faint tint of the shop colour for panels on the surface.
   auto mix = [](const QColor& a, const QColor& b, double share) {

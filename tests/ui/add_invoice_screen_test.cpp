@@ -153,6 +153,27 @@ TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetBy
   EXPECT_EVENTUALLY_EQ(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen), false);
 }
 
+TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithItsMessage) {
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
+  click(screen, "invoice.addPosition");
+  auto* d = dialog("invoicePosition");
+  ASSERT_NE(d, nullptr);
+  typeInto(find<CustomTextField>(d, "invoicePosition.nameField"), "Reinigung");
+  auto* b2b = find<CustomTextField>(d, "invoicePosition.b2bField");
+  typeInto(b2b, "12,5,0");
+  click(d, "invoicePosition.save");
+  QTest::qWait(50);
+  bloc->waitUntilIdle();
+  EXPECT_TRUE(bloc->state().positions.empty());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(b2b->error().isEmpty());
+  // Mended, the line is added with its price.
+  typeInto(b2b, "12,50");
+  click(d, "invoicePosition.save");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
+  EXPECT_EQ(bloc->state().positions[0].b2b, 12.5);
+}
+
 TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {
   const Invoice made = storedInvoice(mailed, 40);
   show(LoadInvoiceById{.invoice = made});

@@ -160,8 +160,8 @@ TEST_F(Window, TheWindowUnderADialogTakesNoInputAndOnlyTheTopDialogCloses) {
   EXPECT_EQ(input->text(), "frei");
 }
 
-TEST(DialogConstraints, AtMost800WideAnd80PercentOfTheWindowHigh) {
-  for (auto [height, maxHeight] : {std::pair{1000, 800}, std::pair{600, 480}}) {
+TEST(DialogConstraints, AtMost800WideAndAMarginInsideTheWindow) {
+  for (auto [height, maxHeight] : {std::pair{1000, 968}, std::pair{600, 568}}) {
     QWidget window;
     window.resize(1200, height);
     window.show();

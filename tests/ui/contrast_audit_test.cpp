@@ -82,6 +82,41 @@ TEST(ContrastAudit, TextUnderAVeilOrMarkedAsDecorationIsExemptWithItsReason) {
     }
 }
 
+TEST(ContrastAudit, TextHiddenUnderAWidgetOnTopIsNotMeasuredAndAnInactiveButtonIsExempt) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  QWidget page;
+  page.setAttribute(Qt::WA_StyledBackground);
+  setKind(&page, "page");
+  auto* column = new QVBoxLayout(&page);
+  auto* hidden = new QLabel(QStringLiteral("Unter der Liste"), &page);
+  hidden->setObjectName(QStringLiteral("hidden"));
+  column->addWidget(hidden);
+  auto* inactive = makeActionButton(QStringLiteral("inactive"),
+                                    {.text = QStringLiteral("Starten"), .saveIcon = false}, {},
+                                    &page);
+  inactive->setActive(false);
+  column->addWidget(inactive);
+  // An open suggestion list: a card of its own drawn over the label.
+  auto* list = new QFrame(&page);
+  list->setAttribute(Qt::WA_StyledBackground);
+  setKind(list, "card");
+  page.resize(300, 120);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  list->setGeometry(hidden->geometry().adjusted(-4, -4, 4, 4));
+  list->show();
+  list->raise();
+  std::map<QString, QString> seen;
+  for (const ContrastFinding& f : auditContrast(&page)) seen[f.widget] = f.exempt;
+  EXPECT_EQ(seen.count(QStringLiteral("hidden")), 0u);
+  EXPECT_EQ(seen[QStringLiteral("inactive")], QStringLiteral("inaktiv"));
+  // Once the list is gone, the label is measured again.
+  list->hide();
+  seen.clear();
+  for (const ContrastFinding& f : auditContrast(&page)) seen[f.widget] = f.exempt;
+  EXPECT_EQ(seen.count(QStringLiteral("hidden")), 1u);
+}
+
 TEST(ContrastAudit, ComponentsOnColouredFillsReadInBothThemes) {
   for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
     applyTheme(*qApp, Theme::make(mode));

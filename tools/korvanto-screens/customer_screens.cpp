@@ -79,12 +79,14 @@ CustomerScreensSeed seedCustomers(DemoShop& shop) {
     if (i == 31) seed.erika = c;
   }
   // A few jobs for the history.
-  for (int i = 0; i < 3; ++i)
-    shop.create(ids::jobs, Json{{"number", std::to_string(120010 + i)},
-                                {"modell", i == 1 ? "Galaxy S23" : "iPhone 13"},
-                                {"imei", "3548901234567" + std::to_string(10 + i)},
-                                {"customerID", seed.erika.id},
-                                {"customer", ""}});
+  for (int i = 0; i < 3; ++i) {
+    Job j;
+    j.number = std::to_string(120010 + i);
+    j.modell = i == 1 ? "Galaxy S23" : "iPhone 13";
+    j.imei = "3548901234567" + std::to_string(10 + i);
+    j.customerId = seed.erika.id;
+    shop.create(ids::jobs, j.toEntity().toJson());
+  }
   seeded = seed;
   return seed;
 }

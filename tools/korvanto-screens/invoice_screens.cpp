@@ -162,6 +162,11 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
                               std::nullopt, std::nullopt);
     settleScreens({}, 300);
     saveInvoiceDialog(save, "invoice-position-new");
+    if (!CustomDialog::openDialogs().isEmpty()) {
+      sendWithMistakes(CustomDialog::openDialogs().back(), "invoicePosition.save", {},
+                       {{"invoicePosition.b2b", "12,5,0"}});
+      saveInvoiceDialog(save, "invoice-position-invalid");
+    }
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     Part product;
     product.partNumber = "DSP-12";
@@ -194,6 +199,11 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     showInvoicePaymentDialog(p.screen, p.bloc);
     settleScreens({}, 300);
     saveInvoiceDialog(save, "invoice-payment-dialog");
+    if (!CustomDialog::openDialogs().isEmpty()) {
+      sendWithMistakes(CustomDialog::openDialogs().back(), "invoicePayment.save",
+                       {"invoicePayment.amount"});
+      saveInvoiceDialog(save, "invoice-payment-invalid");
+    }
     for (auto* d : CustomDialog::openDialogs()) d->reject();
     showStornoDialog(p.screen, p.bloc);
     settleScreens({}, 300);

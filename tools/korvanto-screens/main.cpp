@@ -72,6 +72,9 @@ class Renderer {
     mode_ = mode == ThemeMode::dark ? "dark" : "light";
     for (const Size& size : kSizes) {
       size_ = size;
+      // Every screen is built in the layout the program takes at this width.
+      const bool narrow = size.width < kMobileWidth;
+      setMobileMode(narrow);
       conditionsList();
       conditionsSecondPage();
       conditionsSearch();
@@ -86,11 +89,11 @@ class Renderer {
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderDashGallery(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
                                  [this](QWidget* w, const QString& name) { save(w, name); });
-      setMobileMode(false);
       screens::renderShellScreens(QSize(size.width, size.height),
                                   [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderHomeScreens(QSize(size.width, size.height), size.width < kMobileWidth,
                                  [this](QWidget* w, const QString& name) { save(w, name); });
+      setMobileMode(narrow);
       screens::renderJobScreens(shop_, QSize(size.width, size.height), size.width < kMobileWidth,
                                 [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderKvaDialogScreens(shop_, QSize(size.width, size.height),
@@ -134,6 +137,7 @@ class Renderer {
                                   [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderFrontEndPartnerScreens(shop_, QSize(size.width, size.height),
                                             [this](QWidget* w, const QString& name) { save(w, name); });
+      setMobileMode(false);
     }
   }
 

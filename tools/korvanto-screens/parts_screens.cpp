@@ -147,6 +147,15 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
     settleScreens({}, 250);
     if (auto* dialog = partsTopDialog()) save(dialog, "parts-productForm");
     partsCloseDialogs();
+    // Sent empty, with a price that is no number: the messages under their fields.
+    intake->openLine(std::nullopt);
+    settleScreens({}, 250);
+    if (auto* dialog = partsTopDialog()) {
+      sendWithMistakes(dialog, "partForm.add", {"partForm.name"}, {{"partForm.netto", "12,5,0"}});
+      // Only a form the validation kept open is pictured.
+      if (auto* kept = partsTopDialog()) save(kept, "parts-productForm-invalid");
+    }
+    partsCloseDialogs();
     intake->openLine(1);
     settleScreens({}, 400);
     if (auto* dialog = partsTopDialog()) save(dialog, "parts-productForm-existing");
@@ -173,6 +182,14 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
     showEditPartDialog(details, details->bloc(), context, {});
     settleScreens({}, 250);
     if (auto* dialog = partsTopDialog()) save(dialog, "parts-editPart");
+    partsCloseDialogs();
+    showEditPartDialog(details, details->bloc(), context, {});
+    settleScreens({}, 250);
+    if (auto* dialog = partsTopDialog()) {
+      sendWithMistakes(dialog, "editPart.save", {"editPart.name"},
+                       {{"editPart.brutto", "12,5,0"}});
+      if (auto* kept = partsTopDialog()) save(kept, "parts-editPart-invalid");
+    }
     partsCloseDialogs();
     host->closePage(details);
     settleScreens({}, 100);

@@ -172,12 +172,15 @@ void seedResources(DemoShop& shop) {
     const auto stored = maintenances.createMaintenance(m);
     if (i == 0) seed.contract = stored.id;
   }
-  for (int i = 0; i < 3; ++i)
-    shop.create(ids::jobs, Json{{"number", std::to_string(24020 + i)},
-                                {"modell", "Handy One"},
-                                {"imei", "SN-4711-0"},
-                                {"maintenanceID", seed.contract},
-                                {"storeID", shop.storeId}});
+  // Whole jobs as the program writes them: the shop's job list reads these as well.
+  for (int i = 0; i < 3; ++i) {
+    Job j;
+    j.number = std::to_string(24020 + i);
+    j.modell = "Handy One";
+    j.imei = "SN-4711-0";
+    j.maintenanceID = seed.contract;
+    shop.create(ids::jobs, j.toEntity().toJson());
+  }
 }
 
 ResourcesContext resourceScreensContext(DemoShop& shop, PageHost* pages, bool mobile) {

@@ -54,7 +54,7 @@ NotFound::NotFound(QWidget* parent) : QWidget(parent) {
                                          "zu sein.\nÜberprüfen Sie die eingegebene URL auf "
                                          "Korrektheit."),
                           this);
-  text->setStyleSheet(QStringLiteral("color: grey;"));
+  setKind(text, "muted");
   column->addWidget(icon);
   column->addSpacing(40);
   column->addWidget(code);

@@ -112,11 +112,13 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
   categoryLine->addWidget(category_);
   categoryLine->addStretch(1);
 
+  // Both stretch across the card; a narrower padding lets the pair fit a 480 px window.
   save_ = makeActionButton(
-      QStringLiteral("addCustomer.save"), {.text = label("Kunde speichern")},
-      [this] { save(false); }, card);
+      QStringLiteral("addCustomer.save"),
+      {.text = label("Kunde speichern"), .horizontalPadding = 12}, [this] { save(false); }, card);
   saveWithJob_ = makeActionButton(
-      QStringLiteral("addCustomer.saveWithJob"), {.text = QStringLiteral("mit Auftrag speichern")},
+      QStringLiteral("addCustomer.saveWithJob"),
+      {.text = QStringLiteral("mit Auftrag speichern"), .horizontalPadding = 12},
       [this] { save(true); }, card);
   sync_ = makeActionButton(
       QStringLiteral("addCustomer.sync"),

@@ -407,7 +407,9 @@ void WorkerStatsCard::paintEvent(QPaintEvent*) {
   f.setPixelSize(63);
   p.setFont(f);
   p.setPen(dashFaded(Qt::gray, 0.3));
-  p.drawText(card.adjusted(0, 0, -12, 6), Qt::AlignRight | Qt::AlignBottom,
+  // Top right, where the short name lines leave room; at the bottom the count line ran
+  // into it.
+  p.drawText(card.adjusted(0, -8, -12, 0), Qt::AlignRight | Qt::AlignTop,
              QStringLiteral("#") + QString::number(rank_));
 }
 

@@ -262,7 +262,8 @@ class MigrationDialog : public CustomDialog {
     label(finished_, QString())->setText(QStringLiteral("Die Migration wurde abgeschlossen:"));
     auto* success = label(finished_, QStringLiteral("migration.success"));
     success->setText(QStringLiteral("Erfolgreich"));
-    success->setStyleSheet(QStringLiteral("color: #4CAF50; font-weight: 700;"));
+    success->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700;").arg(theme.success.name()));
 
     column->addSpacing(40);
     start_ = makeActionButton(

@@ -29,15 +29,23 @@ void homeShadow(QWidget* w) {
   w->setGraphicsEffect(shadow);
 }
 
-QFrame* homeWhiteBox(const QString& objectName, int radius, QWidget* parent) {
+// White in the light theme; in the dark a raised dark box, so it does not glare. A
+// partner's mark keeps its white box in both (its letters are drawn dark).
+QFrame* homeWhiteBox(const QString& objectName, int radius, QWidget* parent,
+                     bool followTheme = true) {
   auto* box = new QFrame(parent);
   box->setObjectName(objectName);
   box->setAttribute(Qt::WA_StyledBackground);
   // Selected by a property: object names with a dot are no CSS ids.
   box->setProperty("homeBox", true);
-  box->setStyleSheet(
-      QStringLiteral("QFrame[homeBox=\"true\"] { background: white; border-radius: %1px; }")
-          .arg(radius));
+  const Theme& t = currentTheme();
+  const bool dark = followTheme && t.dark();
+  box->setStyleSheet(QStringLiteral("QFrame[homeBox=\"true\"] { background: %1; border-radius: %2px;"
+                                    " border: %3; }")
+                         .arg(dark ? t.headerFill.name() : QStringLiteral("white"))
+                         .arg(radius)
+                         .arg(dark ? QStringLiteral("1px solid ") + t.outline.name()
+                                   : QStringLiteral("none")));
   box->setCursor(Qt::PointingHandCursor);
   homeShadow(box);
   return box;
@@ -132,7 +140,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   codeRow_->setContentsMargins(0, 0, 0, 0);
   codeRow_->setSpacing(0);
   codeIcon_ = new QLabel(codeButton_);
-  codeIcon_->setPixmap(makeIcon(Icon::qrCode, currentTheme().primary).pixmap(24, 24));
+  codeIcon_->setPixmap(makeIcon(Icon::qrCode, currentTheme().accent).pixmap(24, 24));
   codeIcon_->setAlignment(Qt::AlignCenter);
   codeRow_->addWidget(codeIcon_, 1);
   codeField_ = new CustomTextField(QStringLiteral("home.codeField"),
@@ -141,11 +149,12 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
                                     .required = false,
                                     .width = 183,
                                     .dense = true,
-                                    .backgroundColor = QColor(Qt::white),
+                                    .backgroundColor = currentTheme().fieldFill,
                                     .showLabel = false,
                                     .finishOnTapOutside = true},
                                    codeButton_);
-  codeField_->input()->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+  codeField_->input()->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                         .arg(currentTheme().onSurface.name()));
   codeField_->setOnFinished([this] { codeFinished(); });
   // Installed after the field's own filter, so it sees a focus change first.
   codeField_->input()->installEventFilter(this);
@@ -170,10 +179,11 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   versionRow->setContentsMargins(12, 0, 14, 0);
   versionRow->setSpacing(8);
   auto* codeMark = new QLabel(version_);
-  codeMark->setPixmap(makeIcon(Icon::code, currentTheme().primary).pixmap(20, 20));
+  codeMark->setPixmap(makeIcon(Icon::code, currentTheme().accent).pixmap(20, 20));
   versionText_ = new QLabel(version_);
   versionText_->setObjectName(QStringLiteral("home.versionBanner.text"));
-  versionText_->setStyleSheet(QStringLiteral("color: black; font-weight: 700;"));
+  versionText_->setStyleSheet(
+      QStringLiteral("color: %1; font-weight: 700;").arg(currentTheme().onSurface.name()));
   versionRow->addWidget(codeMark);
   versionRow->addWidget(versionText_);
   new HomeClickFilter(version_, [this] {
@@ -253,7 +263,7 @@ void HomeHeader::setPartners(const std::vector<QString>& names) {
   }
   for (int i = 0; i < static_cast<int>(names.size()); ++i) {
     QFrame* chip =
-        homeWhiteBox(QStringLiteral("home.partnerChip") + QString::number(i), 10, chips_);
+        homeWhiteBox(QStringLiteral("home.partnerChip") + QString::number(i), 10, chips_, false);
     chip->setFixedSize(50, 40);
     chip->setToolTip(QStringLiteral("Mit %1 verbunden").arg(names[i]));
     auto* mark = new QLabel(chip);

@@ -596,9 +596,10 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
     self->accept();
   };
   const std::vector<InvoicePosition> lines = state.positions;
-  auto save = [self, parts, form, count, send, lines, index] {
+  auto save = [self, parts, form, count, b2b, b2c, send, lines, index] {
     if (!self || form->collecting) return;
-    if (!count->validate()) return;
+    // A price that is no number is said under its field, never taken as 0.
+    if (!validateFields({count, b2b, b2c})) return;
     double quantity = readInvoiceAmount(count->text()).value_or(1);
     if (form->product && !form->product->enableTime) {
       quantity = std::trunc(quantity);

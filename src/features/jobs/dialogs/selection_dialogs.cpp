@@ -176,9 +176,10 @@ void KVASelectionDialog::render(const AddJobState& state) {
     status->setAccessibleName(statusName);
     status->setFixedWidth(std::max(100, statusMetrics.horizontalAdvance(status->text()) + 24));
     status->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; "
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; "
                        "padding: 4px 10px; font-weight: 600; }")
-            .arg(kvaStatusColor(kva.statusType).name()));
+            .arg(kvaStatusColor(kva.statusType).name(),
+                 textOn(kvaStatusColor(kva.statusType)).name()));
     status->setProperty("statusColor", kvaStatusColor(kva.statusType));
     status->setToolTip(kva.declineReason && !kva.declineReason->empty()
                            ? QString::fromStdString(*kva.declineReason)

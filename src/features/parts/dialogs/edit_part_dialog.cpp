@@ -1,5 +1,7 @@
 #include "features/parts/dialogs/edit_part_dialog.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -33,7 +35,8 @@ EditPartDialog::EditPartDialog(std::shared_ptr<PartDetailsBloc> bloc, const Part
       if (self) route(self, repo, std::move(done));
     };
   form_ = new PartForm(options, this);
-  form_->setMinimumWidth(560);
+  // 560 where the window has room; in a narrow one the form follows the dialog's width.
+  form_->setMinimumWidth(std::min(560, dialogConstraints(parent ? parent : this).width() - 60));
   // The devices read so far; those not read (yet) keep their ids as "Unbekanntes Gerät".
   std::vector<Device> devices;
   for (const auto& id : part.devices) {

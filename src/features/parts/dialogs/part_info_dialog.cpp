@@ -1,5 +1,7 @@
 #include "features/parts/dialogs/part_info_dialog.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -75,7 +77,8 @@ PartInfoDialog::PartInfoDialog(std::shared_ptr<AddPartBloc> bloc, const PartsCon
       if (self) route(self, repo, std::move(done));
     };
   form_ = new PartForm(options, this);
-  form_->setMinimumWidth(560);
+  // 560 where the window has room; in a narrow one the form follows the dialog's width.
+  form_->setMinimumWidth(std::min(560, dialogConstraints(parent ? parent : this).width() - 60));
   content()->addWidget(form_);
 
   existingMark_ = new QLabel(form_->nameField());
