@@ -1,4 +1,5 @@
 #include "core/number_text.h"
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -114,10 +115,34 @@ std::string shortest(double value) {
   return negative ? "-" + out : out;
 }
 
+// "1.234,50" or "1,234.50": the last separator is the decimal one when the other kind
+// only groups thousands before it. Gives the text with the grouping taken out, or the
+// text as it was when it is not written that way.
+std::string withoutThousandsGroups(std::string s) {
+  const std::size_t last = s.find_last_of(".,");
+  if (last == std::string::npos) return s;
+  const char group = s[last] == ',' ? '.' : ',';
+  const std::size_t first = s.find(group);
+  if (first == std::string::npos || first > last) return s;
+  const std::size_t digitsStart = s.find_first_of("0123456789");
+  if (digitsStart == std::string::npos || first <= digitsStart || first - digitsStart > 3)
+    return s;
+  for (std::size_t i = first; i < last; i += 4) {
+    if (s[i] != group) return s;
+    for (std::size_t d = i + 1; d < i + 4; ++d)
+      if (d >= last || s[d] < '0' || s[d] > '9') return s;
+    if (i + 4 == last) {
+      s.erase(std::remove(s.begin(), s.end(), group), s.end());
+      return s;
+    }
+  }
+  return s;
+}
+
 std::optional<double> parseDecimal(std::string_view text) {
   text = trim(text);
   if (text.empty()) return std::nullopt;
-  std::string s(text);
+  std::string s = withoutThousandsGroups(std::string(text));
   std::size_t separators = 0;
   for (char& c : s) {
     if (c == ',') c = '.';

@@ -18,8 +18,9 @@ std::string shortest(double value);
 // Rounds to the given decimals half away from zero, as fixed() does.
 double round(double value, int decimals = 2);
 
-// Reads a decimal written with "." or "," (one separator, no grouping); blanks
-// around are ignored. Nothing for anything else.
+// Reads a decimal written with "." or "," (one decimal separator; thousands may be
+// grouped by the other kind before it: "1.234,50", "1,234.50"); blanks around are
+// ignored. Nothing for anything else.
 std::optional<double> parseDecimal(std::string_view text);
 // Reads a whole number; nothing for anything else.
 std::optional<long long> parseInteger(std::string_view text);

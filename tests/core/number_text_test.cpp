@@ -74,7 +74,13 @@ TEST(NumberText, ParsesDecimalsAndIntegers) {
   EXPECT_EQ(num::parseDecimal(" 12.50 "), 12.5);
   EXPECT_EQ(num::parseDecimal("-3"), -3.0);
   EXPECT_EQ(num::parseDecimal("+3"), 3.0);
-  for (const char* bad : {"", "abc", "1.2.3", "1,2,3", "1e5", "12 €", "nan", "--1"})
+  // thousands grouped by the other separator before the decimal one
+  const std::pair<const char*, double> grouped[] = {
+      {"1.234,50", 1234.5}, {"1,234.50", 1234.5}, {"12.345.678,9", 12345678.9},
+      {"-1.234,5", -1234.5}, {"+1.000,00", 1000.0}};
+  for (const auto& [text, value] : grouped) EXPECT_EQ(num::parseDecimal(text), value) << text;
+  for (const char* bad : {"", "abc", "1.2.3", "1,2,3", "1e5", "12 €", "nan", "--1", "1.23,4",
+                          "1234.567,8", ".123,4", "1.2345,6", "1,234,5", "1.234.5"})
     EXPECT_FALSE(num::parseDecimal(bad).has_value()) << bad;
   EXPECT_EQ(num::parseInteger("120001"), 120001);
   EXPECT_FALSE(num::parseInteger("12.0").has_value());

@@ -523,15 +523,15 @@ TEST_F(JobDialogs, AFailedWorkshopDeletionIsReportedAndKeepsTheChoice) {
   EXPECT_TRUE(results.empty());
 }
 
-TEST_F(JobDialogs, RepairPriceReadsCommaAndPointAndRefusesWhatIsNoNumber) {
+TEST_F(JobDialogs, RepairPriceReadsCommaPointAndGroupsAndRefusesWhatIsNoNumber) {
   struct Case {
     QString typed;
     std::optional<double> stored;  // after "Anpassen"
     bool refused;
   };
   const Case cases[] = {{"89,90", 89.9, false},    {"12,5", 12.5, false}, {"12.5", 12.5, false},
-                        {"", std::nullopt, false}, {"1,2,3", 89.9, true}, {"1.234,56", 89.9, true},
-                        {"1.234,50", 89.9, true},  {".", 89.9, true}};
+                        {"", std::nullopt, false}, {"1,2,3", 89.9, true}, {"1.234,56", 1234.56, false},
+                        {"1.23,4", 89.9, true},    {".", 89.9, true}};
   openExisting(storedJob(accepted));
   for (const Case& c : cases) {
     bloc->add(ChangeData{.jobSum = 89.9});

@@ -120,7 +120,8 @@ TEST_F(KvaDialogs, PricesThatDoNotReadAreRefusedInsteadOfBecomingZero) {
   const Case cases[] = {{"12,5", 12.5},
                         {"12.5", 12.5},
                         {"1,2,3", std::nullopt},
-                        {"1.234,56", std::nullopt},
+                        {"1.234,56", 1234.56},
+                        {"1.23,4", std::nullopt},
                         {"", 0.0}};
   for (const char* where : {"base", "option", "regular"}) {
     for (const Case& c : cases) {

@@ -40,7 +40,7 @@ JobSumDialog::JobSumDialog(const JobEditorContext& context, QWidget* parent)
 void JobSumDialog::adjust() {
   if (!isVisible()) return;
   // An empty field goes back to the computed price. Anything else must read as a
-  // number: "1.234,50" silently dropping a hand-set price would lose what was meant.
+  // number: taking what does not read as 0 would lose the price that was meant.
   if (jobSum_->text().trimmed().isEmpty()) {
     bloc_->add(ChangeData{.jobSum = clear});
   } else {

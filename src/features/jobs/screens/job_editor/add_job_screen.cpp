@@ -53,7 +53,6 @@ QString addJobText(const std::optional<std::string>& s) {
 // the text does not read as a number.
 std::optional<QString> addJobApprovalText(QString text) {
   text = text.trimmed();
-  text.replace(QLatin1Char(','), QLatin1Char('.'));
   double value = 0;
   if (!text.isEmpty()) {
     const auto parsed = num::parseDecimal(text.toStdString());

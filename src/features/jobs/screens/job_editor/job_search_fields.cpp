@@ -622,8 +622,7 @@ void JobSearchFields::refreshRepairPrice() {
     price = calculateJobSum(*state_.device, state_.errors);
   double limit = 0;
   if (approvalLimit) {
-    const QString text = approvalLimit().replace(QLatin1Char(','), QLatin1Char('.'));
-    limit = num::parseDecimal(text.toStdString()).value_or(0);
+    limit = num::parseDecimal(approvalLimit().toStdString()).value_or(0);
   }
   const int tone = price > 0 ? (price > limit ? 1 : 0) : -1;
   QString tooltip = QStringLiteral(
