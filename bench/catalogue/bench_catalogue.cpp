@@ -16,6 +16,7 @@
 #include "features/customers/screens/customers_screen.h"
 #include "packages/device_repository/models/device.h"
 #include "functions/server_functions.h"
+#include "packages/repository_frame/generate_filters.h"
 
 #include "../common/shop_pages.h"
 #include "../common/screen_main.h"
@@ -35,15 +36,16 @@ std::string catalogueShop(const std::string& cacheDir) {
       cacheDir, "catalogue-v1", [](backend::EmbeddedBackend& server, const std::string& db) {
         std::cerr << "Erzeuge Kunden, Geräte und Fehler …\n";
         std::mt19937 r(20241215);
-        const long long have = server.listDocuments(db, ids::customers, {}).total;
-        for (long long i = have; i < kCatalogueCustomers; ++i) {
+        const int have = static_cast<int>(server.listDocuments(db, ids::customers, {}).total);
+        bench::fullShopBatches(server, std::max(0, kCatalogueCustomers - have), [&](int k) {
+          const int i = have + k;
           Customer c;
           c.number = std::to_string(10000 + i);
           c.firstName = bench::fullShopPick(r, bench::kFullShopFirst);
           c.lastName = bench::fullShopPick(r, bench::kFullShopLast);
           c.category = i % 10 == 0 ? "Lieferant" : "Kunde";
           server.createDocument(db, ids::customers, "unique()", c.toEntity().toJson(), {});
-        }
+        });
         std::vector<std::string> faults;
         for (int i = 0; i < kCatalogueFaults; ++i) {
           Error e;
@@ -53,7 +55,7 @@ std::string catalogueShop(const std::string& cacheDir) {
               server.createDocument(db, ids::faults, "unique()", e.toEntity().toJson(), {})
                   .value("$id", ""));
         }
-        for (int i = 0; i < kCatalogueDevices; ++i) {
+        bench::fullShopBatches(server, kCatalogueDevices, [&](int i) {
           Device d;
           d.group = bench::fullShopPick(r, kCatalogueGroups);
           d.manufacturer = bench::fullShopPick(r, bench::kFullShopMakers);
@@ -63,7 +65,7 @@ std::string catalogueShop(const std::string& cacheDir) {
             prices.push_back({faults[r() % faults.size()], 20.0 + r() % 200, true});
           d.errorPrices = prices;
           server.createDocument(db, ids::devices, "unique()", d.toEntity().toJson(), {});
-        }
+        });
       });
 }
 
@@ -113,30 +115,49 @@ auto openDevices() {
       startDeviceBloc(shop().repositories.devices, shop().repositories.errors));
 }
 
+template <class Bloc>
 void searchRounds(benchmark::State& state, CustomDataTable& frame,
-                  const std::vector<const char*>& texts) {
+                  const std::vector<const char*>& texts, Bloc& bloc) {
   QLineEdit* search = frame.searchField();
   std::size_t i = 0;
+  double probeLoaded = 0, probeShown = 0;
   for (auto _ : state) {
     const QString text = QString::fromUtf8(texts[i++ % texts.size()]);
+    QElapsedTimer probe;
+    probe.start();
     search->setText(text);
     Q_EMIT search->textEdited(text);
+    runUntil([&] {
+      auto st = bloc.state();
+      return st.status == CatalogueListStatus::loaded && st.query.value_or("") == text.toStdString();
+    });
+    probeLoaded += probe.nsecsElapsed() / 1e6;
     if (!tableShows(frame, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+    probeShown += probe.nsecsElapsed() / 1e6;
   }
+  state.counters["loaded_ms"] = probeLoaded / state.iterations();
+  state.counters["shown_ms"] = probeShown / state.iterations();
 }
 
 void CustomerListVisible(benchmark::State& state) {
+  double probeLoaded = 0;
   for (auto _ : state) {
+    QElapsedTimer probe;
+    probe.start();
     auto list = openCustomers();
+    runUntil([&] { return list.bloc->state().status == CatalogueListStatus::loaded; });
+    probeLoaded += probe.nsecsElapsed() / 1e6;
     if (!tableShows(*list.screen->frame(), "")) state.SkipWithError("Liste nicht geladen");
   }
+  state.counters["loaded_ms"] = probeLoaded / state.iterations();
 }
 BENCHMARK(CustomerListVisible)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void CustomerSearchKeystroke(benchmark::State& state) {
   auto list = openCustomers();
   tableShows(*list.screen->frame(), "");
-  searchRounds(state, *list.screen->frame(), {"Müller", "Anna Weber", "10123", "Schmidt Ben"});
+  searchRounds(state, *list.screen->frame(), {"Müller", "Anna Weber", "10123", "Schmidt Ben"},
+               *list.bloc);
 }
 BENCHMARK(CustomerSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(12);
 
@@ -151,7 +172,8 @@ BENCHMARK(DeviceListVisible)->Unit(benchmark::kMillisecond)->Iterations(10);
 void DeviceSearchKeystroke(benchmark::State& state) {
   auto list = openDevices();
   tableShows(*list.screen->frame(), "");
-  searchRounds(state, *list.screen->frame(), {"Apple", "Tablet Samsung", "Pixel 6 1234", "Sony"});
+  searchRounds(state, *list.screen->frame(), {"Apple", "Tablet Samsung", "Pixel 6 1234", "Sony"},
+               *list.bloc);
 }
 BENCHMARK(DeviceSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(12);
 
@@ -241,6 +263,46 @@ void DeviceEditorFilled(benchmark::State& state) {
   }
 }
 BENCHMARK(DeviceEditorFilled)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The repositories' reads alone, without screens: what of a figure above is the backend's.
+void RepositoryReads(benchmark::State& state) {
+  auto& r = shop().repositories;
+  const std::vector<std::string> customerTexts{"Müller", "Anna Weber", "10123", "Schmidt Ben"};
+  const std::vector<std::string> deviceTexts{"Apple", "Tablet Samsung", "Pixel 6 1234", "Sony"};
+  const std::vector<std::string> groupTexts{"Sm", "Tab", "L", "Konsole"};
+  for (auto _ : state) {
+    const auto k = static_cast<std::size_t>(state.range(1));
+    switch (state.range(0)) {
+      case 0: benchmark::DoNotOptimize(r.customers->listCustomers(0, false)); break;
+      case 1:
+        benchmark::DoNotOptimize(
+            r.customers->queryCustomers(customerTexts[k], {.showSupplier = false}));
+        break;
+      case 8: benchmark::DoNotOptimize(r.devices->listDeviceGroups(std::nullopt)); break;
+      case 2: benchmark::DoNotOptimize(r.devices->queryDevices(deviceTexts[k], 0)); break;
+      case 3: benchmark::DoNotOptimize(r.devices->listDeviceGroups(groupTexts[k])); break;
+      case 4: benchmark::DoNotOptimize(r.errors->listErrors(100, 0)); break;
+      case 5:
+      case 6:
+      case 7: {
+        namespace Q = backend::Query;
+        backend::Databases db(shop().client);
+        std::vector<std::string> qs{Q::limit(25)};
+        if (state.range(0) == 5) qs.push_back(Q::orderAsc("manufacturer"));
+        if (state.range(0) == 7) qs.push_back(Q::orderAsc("modell"));
+        auto f = generateFilters({"group", "manufacturer", "modell"}, deviceTexts[k]);
+        qs.insert(qs.end(), f.begin(), f.end());
+        benchmark::DoNotOptimize(db.listDocuments(StoreContext::databaseId(), ids::devices, qs));
+        break;
+      }
+    }
+  }
+}
+BENCHMARK(RepositoryReads)
+    ->ArgNames({"read", "text"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

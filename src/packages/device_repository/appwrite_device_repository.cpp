@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 
+#include <QString>
 #include <algorithm>
 #include <stdexcept>
 
@@ -116,29 +117,48 @@ DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
   return out;
 }
 
+namespace {
+// A comparison the query helpers lack, in the backend's query form (it compares texts
+// ignoring case, as its equality does).
+std::string deviceGroupsAfter(const char* method, const std::string& group) {
+  return Json{{"method", method}, {"attribute", "group"}, {"values", Json::array({group})}}.dump();
+}
+
+bool deviceGroupContains(const std::string& group, const QString& foldedNeedle) {
+  return QString::fromStdString(group).toCaseFolded().contains(foldedNeedle);
+}
+}  // namespace
+
+// One request per group, each for the first group after the last one found, along the
+// group's index: a range seeks there, where excluding every group found one by one read
+// each device of them again, and a text search per keystroke read the whole catalogue.
+// The groups containing the query are picked from the distinct ones here.
 std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
     const std::optional<std::string>& query) {
+  const QString needle = QString::fromStdString(query.value_or("")).toCaseFolded();
   std::vector<std::string> groups;
+  std::optional<std::string> last;
+  bool textsOnly = false;  // a device without a group text came first: only texts from then
   for (;;) {
-    std::vector<std::string> queries{Query::limit(1)};
-    if (query) queries.push_back(Query::contains("group", *query));
-    if (groups.size() == 1) {
-      queries.push_back(Query::notEqual("group", groups.front()));
-    } else {
-      std::vector<std::string> others;
-      for (const auto& g : groups) others.push_back(Query::notEqual("group", g));
-      queries.push_back(Query::and_(others));
-    }
-    queries.push_back(Query::select({"group"}));
-    queries.push_back(Query::orderAsc("group"));
+    std::vector<std::string> queries{Query::limit(1), Query::select({"group"}),
+                                     Query::orderAsc("group")};
+    if (last)
+      queries.push_back(deviceGroupsAfter("greaterThan", *last));
+    else if (textsOnly)
+      queries.push_back(deviceGroupsAfter("greaterThanEqual", ""));
     auto page = databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries);
     if (page.documents.empty()) return groups;
     auto group = page.documents.front().find("group");
-    // A group the filters did not exclude would come back forever.
-    if (group == page.documents.front().end() || !group->is_string() ||
-        std::find(groups.begin(), groups.end(), group->get<std::string>()) != groups.end())
-      return groups;
-    groups.push_back(group->get<std::string>());
+    if (group == page.documents.front().end() || !group->is_string()) {
+      if (last || textsOnly) return groups;  // the range holds texts only: cannot happen
+      textsOnly = true;
+      continue;
+    }
+    const std::string found = group->get<std::string>();
+    // A group the range did not move past would come back forever.
+    if (last && found == *last) return groups;
+    last = found;
+    if (deviceGroupContains(found, needle)) groups.push_back(found);
   }
 }
 
