@@ -253,14 +253,29 @@ void DeviceEditorFilled(benchmark::State& state) {
     return;
   }
   const Device device = page.items.front();
+  // The full shop's own faults come on top of the catalogue's 300.
+  const auto faults = shop().repositories.errors->listErrors(1, 0).total;
+  double probeLoaded = 0, probeBuilt = 0;
   for (auto _ : state) {
+    QElapsedTimer probe;
+    probe.start();
     auto editor = openEditor(device);
+    probeBuilt += probe.nsecsElapsed() / 1e6;
+    runUntil([&] { return editor->bloc->state().extra.loaded; });
+    probeLoaded += probe.nsecsElapsed() / 1e6;
     const bool filled = runUntil([&] {
       return editor->screen->findChildren<QWidget*>(QRegularExpression("^device\\.price\\.[^.]+$"))
-                 .size() == kCatalogueFaults;
+                 .size() == faults;
     });
     if (!filled) state.SkipWithError("Preise nicht gezeigt");
+    // Closing the page is not part of opening it.
+    state.PauseTiming();
+    editor.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
   }
+  state.counters["built_ms"] = probeBuilt / state.iterations();
+  state.counters["loaded_ms"] = probeLoaded / state.iterations();
 }
 BENCHMARK(DeviceEditorFilled)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -298,6 +298,10 @@ void AddDeviceScreen::renderPrices(const DeviceEditorExtra& extra) {
       shownPrices_->editing == extra.editing)
     return;
   // A card is rebuilt only when its entry or the mode changed; the order is the map's.
+  // Hundreds of new cards are made in the hidden container: shown with it at the end,
+  // they are laid out and polished once instead of once per card.
+  const bool many = extra.errorPrices.size() > cards_.size() + 20;
+  if (many) prices_->hide();
   std::map<std::string, DevicePriceCard*> keep;
   std::vector<DevicePriceCard*> order;
   order.reserve(extra.errorPrices.size());
@@ -322,6 +326,7 @@ void AddDeviceScreen::renderPrices(const DeviceEditorExtra& extra) {
     pricesFlow_->addWidget(card);
     card->show();
   }
+  if (many) prices_->show();
   shownPrices_ = extra;
 }
 
