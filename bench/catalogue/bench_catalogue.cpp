@@ -2,10 +2,13 @@
 // with 300 faults, as the user sees them: opening each list until its first page is on
 // screen, a keystroke in its search until the table shows that search, a keystroke in
 // the device editor's "Kopie von" and "Gruppe" until their suggestions are shown, and an
-// existing device opened until all its 300 price cards are there.
+// existing device opened until all its 300 price cards are there. The counter loaded_ms
+// says when the container had the answer (the rest is the screen's); RepositoryReads
+// times the reads alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -279,43 +282,65 @@ void DeviceEditorFilled(benchmark::State& state) {
 }
 BENCHMARK(DeviceEditorFilled)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The repositories' reads alone, without screens: what of a figure above is the backend's.
+// The reads behind the figures above without any screen, per search text: what of a
+// figure is the backend's own. The device search without its second order term (and
+// with none) shows what that term costs.
+enum class CatalogueRead {
+  customerList,
+  customerSearch,
+  deviceSearch,
+  deviceSearchByManufacturerOnly,
+  deviceSearchUnordered,
+  deviceGroups,
+  faults
+};
+
 void RepositoryReads(benchmark::State& state) {
   auto& r = shop().repositories;
+  const auto read = static_cast<CatalogueRead>(state.range(0));
+  const auto k = static_cast<std::size_t>(state.range(1));
   const std::vector<std::string> customerTexts{"Müller", "Anna Weber", "10123", "Schmidt Ben"};
   const std::vector<std::string> deviceTexts{"Apple", "Tablet Samsung", "Pixel 6 1234", "Sony"};
   const std::vector<std::string> groupTexts{"Sm", "Tab", "L", "Konsole"};
+  auto deviceSearch = [&](bool byManufacturer) {
+    namespace Q = backend::Query;
+    std::vector<std::string> queries{Q::limit(25)};
+    if (byManufacturer) queries.push_back(Q::orderAsc("manufacturer"));
+    for (auto& f : generateFilters({"group", "manufacturer", "modell"}, deviceTexts[k]))
+      queries.push_back(f);
+    return backend::Databases(shop().client)
+        .listDocuments(StoreContext::databaseId(), ids::devices, queries);
+  };
   for (auto _ : state) {
-    const auto k = static_cast<std::size_t>(state.range(1));
-    switch (state.range(0)) {
-      case 0: benchmark::DoNotOptimize(r.customers->listCustomers(0, false)); break;
-      case 1:
+    switch (read) {
+      case CatalogueRead::customerList:
+        benchmark::DoNotOptimize(r.customers->listCustomers(0, false));
+        break;
+      case CatalogueRead::customerSearch:
         benchmark::DoNotOptimize(
             r.customers->queryCustomers(customerTexts[k], {.showSupplier = false}));
         break;
-      case 8: benchmark::DoNotOptimize(r.devices->listDeviceGroups(std::nullopt)); break;
-      case 2: benchmark::DoNotOptimize(r.devices->queryDevices(deviceTexts[k], 0)); break;
-      case 3: benchmark::DoNotOptimize(r.devices->listDeviceGroups(groupTexts[k])); break;
-      case 4: benchmark::DoNotOptimize(r.errors->listErrors(100, 0)); break;
-      case 5:
-      case 6:
-      case 7: {
-        namespace Q = backend::Query;
-        backend::Databases db(shop().client);
-        std::vector<std::string> qs{Q::limit(25)};
-        if (state.range(0) == 5) qs.push_back(Q::orderAsc("manufacturer"));
-        if (state.range(0) == 7) qs.push_back(Q::orderAsc("modell"));
-        auto f = generateFilters({"group", "manufacturer", "modell"}, deviceTexts[k]);
-        qs.insert(qs.end(), f.begin(), f.end());
-        benchmark::DoNotOptimize(db.listDocuments(StoreContext::databaseId(), ids::devices, qs));
+      case CatalogueRead::deviceSearch:
+        benchmark::DoNotOptimize(r.devices->queryDevices(deviceTexts[k], 0));
         break;
-      }
+      case CatalogueRead::deviceSearchByManufacturerOnly:
+        benchmark::DoNotOptimize(deviceSearch(true));
+        break;
+      case CatalogueRead::deviceSearchUnordered:
+        benchmark::DoNotOptimize(deviceSearch(false));
+        break;
+      case CatalogueRead::deviceGroups:
+        benchmark::DoNotOptimize(r.devices->listDeviceGroups(groupTexts[k]));
+        break;
+      case CatalogueRead::faults:
+        benchmark::DoNotOptimize(r.errors->listErrors(100, 0));
+        break;
     }
   }
 }
 BENCHMARK(RepositoryReads)
     ->ArgNames({"read", "text"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -158,7 +158,8 @@ std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
     // A group the range did not move past would come back forever.
     if (last && found == *last) return groups;
     last = found;
-    if (deviceGroupContains(found, needle)) groups.push_back(found);
+    // An empty group is nothing to offer.
+    if (!found.empty() && deviceGroupContains(found, needle)) groups.push_back(found);
   }
 }
 
