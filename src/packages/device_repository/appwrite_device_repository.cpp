@@ -10,6 +10,7 @@
 #include "core/store_context.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/repository_frame/collection_access.h"
+#include "packages/repository_frame/distinct_texts.h"
 #include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
@@ -117,50 +118,18 @@ DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
   return out;
 }
 
-namespace {
-// A comparison the query helpers lack, in the backend's query form (it compares texts
-// ignoring case, as its equality does).
-std::string deviceGroupsAfter(const char* method, const std::string& group) {
-  return Json{{"method", method}, {"attribute", "group"}, {"values", Json::array({group})}}.dump();
-}
-
-bool deviceGroupContains(const std::string& group, const QString& foldedNeedle) {
-  return QString::fromStdString(group).toCaseFolded().contains(foldedNeedle);
-}
-}  // namespace
-
-// One request per group, each for the first group after the last one found, along the
-// group's index: a range seeks there, where excluding every group found one by one read
-// each device of them again, and a text search per keystroke read the whole catalogue.
-// The groups containing the query are picked from the distinct ones here.
+// The distinct groups, one request each; those containing the query are picked here:
+// a text search per keystroke read the whole catalogue.
 std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
     const std::optional<std::string>& query) {
   const QString needle = QString::fromStdString(query.value_or("")).toCaseFolded();
   std::vector<std::string> groups;
-  std::optional<std::string> last;
-  bool textsOnly = false;  // a device without a group text came first: only texts from then
-  for (;;) {
-    std::vector<std::string> queries{Query::limit(1), Query::select({"group"}),
-                                     Query::orderAsc("group")};
-    if (last)
-      queries.push_back(deviceGroupsAfter("greaterThan", *last));
-    else if (textsOnly)
-      queries.push_back(deviceGroupsAfter("greaterThanEqual", ""));
-    auto page = databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries);
-    if (page.documents.empty()) return groups;
-    auto group = page.documents.front().find("group");
-    if (group == page.documents.front().end() || !group->is_string()) {
-      if (last || textsOnly) return groups;  // the range holds texts only: cannot happen
-      textsOnly = true;
-      continue;
-    }
-    const std::string found = group->get<std::string>();
-    // A group the range did not move past would come back forever.
-    if (last && found == *last) return groups;
-    last = found;
+  for (auto& group : frame::distinctTexts(databases_, StoreContext::databaseId(), ids::devices,
+                                          "group"))
     // An empty group is nothing to offer.
-    if (!found.empty() && deviceGroupContains(found, needle)) groups.push_back(found);
-  }
+    if (!group.empty() && QString::fromStdString(group).toCaseFolded().contains(needle))
+      groups.push_back(std::move(group));
+  return groups;
 }
 
 Device AppwriteDeviceRepository::createDevice(const Device& device) {
