@@ -1,5 +1,6 @@
 #include "packages/customer_repository/appwrite_customer_repository.h"
 
+#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "core/store_context.h"
 #include "packages/partner_repository/lex_customer_handler.h"
 #include "packages/repository_frame/collection_access.h"
+#include "packages/repository_frame/distinct_texts.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "platform/http/http_client.h"
@@ -32,9 +34,19 @@ bool isSupplier(const Customer& c) {
   return c.category == "Lieferant";
 }
 
-std::string categoryFilter(bool supplier) {
-  return supplier ? Query::equal("category", "Lieferant")
-                  : Query::notEqual("category", "Lieferant");
+// The customers are every stored category but the suppliers', asked for by equality:
+// its total comes from the backend's kept counts, where "not the suppliers'" counted
+// every customer again on each read after any write.
+std::string categoryFilter(const backend::Databases& db, bool supplier) {
+  if (supplier) return Query::equal("category", "Lieferant");
+  Json others = Json::array();
+  for (const auto& category :
+       frame::distinctTexts(db, StoreContext::databaseId(), ids::customers, "category"))
+    if (QString::fromStdString(category).compare(QStringLiteral("Lieferant"),
+                                                 Qt::CaseInsensitive) != 0)
+      others.push_back(category);
+  if (others.empty()) return Query::notEqual("category", "Lieferant");
+  return Query::equal("category", others);
 }
 
 const char* counterKey(bool supplier) {
@@ -106,7 +118,7 @@ PagedResult<Customer> AppwriteCustomerRepository::listCustomers(long long offset
       databases_.listDocuments(
           StoreContext::databaseId(), ids::customers,
           {Query::limit(frame::kPageSize), Query::offset(offset), Query::orderDesc("number"),
-           customer_repo::categoryFilter(supplier)}),
+           customer_repo::categoryFilter(databases_, supplier)}),
       customer_repo::documents().read);
 }
 
@@ -131,7 +143,8 @@ PagedResult<Customer> AppwriteCustomerRepository::queryCustomers(
   const auto filters = generateFilters(
       options.searchBySummary ? std::vector<std::string>{"summary"} : kAttributes, searchText);
   std::vector<std::string> fixed{Query::orderDesc("number")};
-  if (options.showSupplier) fixed.push_back(customer_repo::categoryFilter(*options.showSupplier));
+  if (options.showSupplier)
+    fixed.push_back(customer_repo::categoryFilter(databases_, *options.showSupplier));
   return frame::toPaged<Customer>(
       databases_.listDocuments(
           StoreContext::databaseId(), ids::customers,
@@ -141,11 +154,12 @@ PagedResult<Customer> AppwriteCustomerRepository::queryCustomers(
 
 long long AppwriteCustomerRepository::countCustomers(bool supplier) {
   long long count = 0;
+  const std::string category = customer_repo::categoryFilter(databases_, supplier);
   for (;;) {
     auto page = databases_.listDocuments(
         StoreContext::databaseId(), ids::customers,
         {Query::select({"number"}), Query::limit(frame::kFullListPage), Query::offset(count),
-         Query::orderDesc("number"), customer_repo::categoryFilter(supplier)});
+         Query::orderDesc("number"), category});
     const auto size = static_cast<long long>(page.documents.size());
     count += size;
     if (size < frame::kFullListPage) return count;

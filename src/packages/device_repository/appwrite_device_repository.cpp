@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 
+#include <QString>
 #include <algorithm>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "core/store_context.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/repository_frame/collection_access.h"
+#include "packages/repository_frame/distinct_texts.h"
 #include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
@@ -116,30 +118,18 @@ DeviceCatalogue AppwriteDeviceRepository::listAllDevicesAndManufacturers() {
   return out;
 }
 
+// The distinct groups, one request each; those containing the query are picked here:
+// a text search per keystroke read the whole catalogue.
 std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
     const std::optional<std::string>& query) {
+  const QString needle = QString::fromStdString(query.value_or("")).toCaseFolded();
   std::vector<std::string> groups;
-  for (;;) {
-    std::vector<std::string> queries{Query::limit(1)};
-    if (query) queries.push_back(Query::contains("group", *query));
-    if (groups.size() == 1) {
-      queries.push_back(Query::notEqual("group", groups.front()));
-    } else {
-      std::vector<std::string> others;
-      for (const auto& g : groups) others.push_back(Query::notEqual("group", g));
-      queries.push_back(Query::and_(others));
-    }
-    queries.push_back(Query::select({"group"}));
-    queries.push_back(Query::orderAsc("group"));
-    auto page = databases_.listDocuments(StoreContext::databaseId(), ids::devices, queries);
-    if (page.documents.empty()) return groups;
-    auto group = page.documents.front().find("group");
-    // A group the filters did not exclude would come back forever.
-    if (group == page.documents.front().end() || !group->is_string() ||
-        std::find(groups.begin(), groups.end(), group->get<std::string>()) != groups.end())
-      return groups;
-    groups.push_back(group->get<std::string>());
-  }
+  for (auto& group : frame::distinctTexts(databases_, StoreContext::databaseId(), ids::devices,
+                                          "group"))
+    // An empty group is nothing to offer.
+    if (!group.empty() && QString::fromStdString(group).toCaseFolded().contains(needle))
+      groups.push_back(std::move(group));
+  return groups;
 }
 
 Device AppwriteDeviceRepository::createDevice(const Device& device) {

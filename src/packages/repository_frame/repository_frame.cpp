@@ -1,4 +1,5 @@
 #include "packages/repository_frame/repository_frame.h"
+#include "packages/repository_frame/distinct_texts.h"
 
 #include <algorithm>
 #include <thread>
@@ -10,6 +11,43 @@
 namespace korvanto::frame {
 
 namespace Query = backend::Query;
+
+namespace {
+// A comparison the query helpers lack, in the backend's query form (texts compared
+// ignoring case, as its equality does).
+std::string textsFrom(const char* method, const std::string& attribute, const std::string& text) {
+  return Json{{"method", method}, {"attribute", attribute}, {"values", Json::array({text})}}
+      .dump();
+}
+}  // namespace
+
+std::vector<std::string> distinctTexts(const backend::Databases& db, const std::string& databaseId,
+                                       const std::string& collectionId,
+                                       const std::string& attribute) {
+  std::vector<std::string> texts;
+  std::optional<std::string> last;
+  bool textsOnly = false;  // a document without a text came first: only texts from then
+  for (;;) {
+    std::vector<std::string> queries{Query::limit(1), Query::select({attribute}),
+                                     Query::orderAsc(attribute)};
+    if (last)
+      queries.push_back(textsFrom("greaterThan", attribute, *last));
+    else if (textsOnly)
+      queries.push_back(textsFrom("greaterThanEqual", attribute, ""));
+    auto page = db.listDocuments(databaseId, collectionId, queries);
+    if (page.documents.empty()) return texts;
+    auto value = page.documents.front().find(attribute);
+    if (value == page.documents.front().end() || !value->is_string()) {
+      if (last || textsOnly) return texts;  // the range holds texts only
+      textsOnly = true;
+      continue;
+    }
+    // A text the range did not move past would come back forever.
+    if (last && value->get<std::string>() == *last) return texts;
+    last = value->get<std::string>();
+    texts.push_back(*last);
+  }
+}
 
 std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
                                    const std::string& collectionId,

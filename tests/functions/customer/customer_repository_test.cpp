@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -43,6 +44,15 @@ class CustomerRepo : public CustomerShopTest {
     return series.is_array() ? series.at(static_cast<std::size_t>(month - 1)).get<long long>() : 0;
   }
   long long storeValue(const char* key) { return storeDocument().value(key, 0LL); }
+  // The reads of customers, without the requests finding the stored categories.
+  std::vector<RecordingClient::ListCall> customerReads() {
+    std::vector<RecordingClient::ListCall> out;
+    for (auto& l : recording->lists(ids::customers))
+      if (std::find(l.queries.begin(), l.queries.end(), Query::select({"category"})) ==
+          l.queries.end())
+        out.push_back(l);
+    return out;
+  }
 };
 
 TEST_F(CustomerRepo, NewCustomersAndSuppliersTakeTheirOwnCounter) {
@@ -222,11 +232,27 @@ TEST_F(CustomerRepo, ListsPagesAndCounts) {
 
   recording->forget();
   EXPECT_EQ(repo->countCustomers(), 100);
-  EXPECT_EQ(recording->lists(ids::customers).size(), 2u);  // a full page, then an empty one
+  EXPECT_EQ(customerReads().size(), 2u);  // a full page, then an empty one
   EXPECT_EQ(repo->countCustomers(true), 3);
 
   auto rows = repo->generateCsvRows();
   EXPECT_EQ(rows.size(), 104u);  // header and every customer and supplier
+}
+
+// The customers are every other stored category, whatever its case or text (an empty
+// one too); a supplier typed in small letters stays a supplier.
+TEST_F(CustomerRepo, CustomersAreEveryCategoryButTheSuppliers) {
+  int n = 0;
+  for (const char* category : {"Person", "Company", "", "lieferant", "Lieferant", "person"}) {
+    auto c = person("Kat", std::to_string(n), category);
+    c.number = std::to_string(23100 + n++);
+    seedCustomer(c);
+  }
+  EXPECT_EQ(repo->listCustomers(0, false).total, 4);
+  EXPECT_EQ(repo->listCustomers(0, true).total, 2);
+  EXPECT_EQ(repo->queryCustomers("kat", {.showSupplier = false}).total, 4);
+  EXPECT_EQ(repo->countCustomers(), 4);
+  EXPECT_EQ(repo->countCustomers(true), 2);
 }
 
 TEST_F(CustomerRepo, SearchQueries) {
@@ -253,7 +279,7 @@ TEST_F(CustomerRepo, SearchQueries) {
     recording->forget();
     auto page = repo->queryCustomers(c.text, c.options);
     EXPECT_EQ(page.total, c.total) << c.text;
-    auto lists = recording->lists(ids::customers);
+    auto lists = customerReads();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].queries.size(), c.queries) << c.text;
     EXPECT_EQ(lists[0].queries[2], Query::orderDesc("number"));

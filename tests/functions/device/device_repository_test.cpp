@@ -98,6 +98,23 @@ TEST_F(DeviceRepo, GroupsOneRequestEach) {
   EXPECT_EQ(repo->listDeviceGroups(), (Names{"Laptop", "Smartphone", "Tablet"}));
   EXPECT_EQ(recorder->lists(ids::devices).size(), 4u);
   EXPECT_EQ(repo->listDeviceGroups("p"), (Names{"Laptop", "Smartphone"}));
+  EXPECT_EQ(repo->listDeviceGroups("TAB"), Names{"Tablet"});
+  EXPECT_EQ(repo->listDeviceGroups("Uhr"), Names{});
+}
+
+// Each request asks for the first group after the last one found: groups differing only
+// in case are one, a device without a group hides none, and a query finds what a group
+// holds anywhere, in any case.
+TEST_F(DeviceRepo, GroupsAfterTheLastFound) {
+  make("", "Acme", "Ohne Gruppe");
+  make("tablet", "Acme", "A");
+  make("Tablet", "Bolt", "B");
+  make("Ärmelgerät", "Bolt", "C");
+  make("Konsole", "Bolt", "D");
+  make("Konsole", "Acme", "E");
+  EXPECT_EQ(repo->listDeviceGroups(), (Names{"Konsole", "tablet", "Ärmelgerät"}));
+  EXPECT_EQ(repo->listDeviceGroups("ärmel"), Names{"Ärmelgerät"});
+  EXPECT_EQ(repo->listDeviceGroups("sol"), Names{"Konsole"});
 }
 
 TEST_F(DeviceRepo, PagesSearchAndLookups) {

@@ -111,14 +111,22 @@ AddDeviceScreen::AddDeviceScreen(std::shared_ptr<AddDeviceBloc> bloc, PageHost& 
                                       "Gerät, und übernehmen Sie mögliche Fehler, und deren "
                                       "Preise"),
         .allowNone = true};
-    copy.suggestions = [repository](const QString& text) {
+    // A search for a text typed over before it started is not run: its answer would be
+    // dropped, and it would hold up the search for the text now in the field.
+    copy.suggestions = [repository, typed = copyText_](const QString& text) {
+      {
+        std::lock_guard lock(typed->mutex);
+        if (!text.isEmpty() && text != typed->text) return SuggestionResult{};
+      }
       auto page = repository->queryDevices(text.toStdString(), 0);
       SuggestionResult out{.total = page.total, .entries = {}};
       for (auto& d : page.items) out.entries.push_back({QString::fromStdString(d.toString()), d});
       return out;
     };
     copy.onChanged = [self] {
-      if (self) self->forgetSource(false);  // typing forgets the chosen source
+      if (!self) return;
+      self->noteCopyText();
+      self->forgetSource(false);  // typing forgets the chosen source
     };
     copy.onSelect = [self](const std::optional<SuggestionEntry>& entry) {
       if (!self) return;
@@ -246,10 +254,16 @@ void AddDeviceScreen::fill(const Device& d) {
   tags_->setTextUnlessEditing(QString::fromStdString(d.tagsAsCommaList()));
 }
 
+void AddDeviceScreen::noteCopyText() {
+  std::lock_guard lock(copyText_->mutex);
+  copyText_->text = copy_ ? copy_->text() : QString();
+}
+
 void AddDeviceScreen::copyFrom(const Device& source) {
   source_ = source;
   if (copy_) {
     copy_->setText(QString::fromStdString(source.toString()));
+    noteCopyText();
     copyMark_->show();
   }
   group_->setText(QString::fromStdString(source.group));
@@ -271,7 +285,10 @@ void AddDeviceScreen::copyFrom(const Device& source) {
 void AddDeviceScreen::forgetSource(bool clearField) {
   source_.reset();
   if (copyMark_) copyMark_->hide();
-  if (clearField && copy_) copy_->setText({});
+  if (clearField && copy_) {
+    copy_->setText({});
+    noteCopyText();
+  }
 }
 
 void AddDeviceScreen::renderExtra(const AddDeviceState& state) {
@@ -298,6 +315,10 @@ void AddDeviceScreen::renderPrices(const DeviceEditorExtra& extra) {
       shownPrices_->editing == extra.editing)
     return;
   // A card is rebuilt only when its entry or the mode changed; the order is the map's.
+  // Hundreds of new cards are made in the hidden container: shown with it at the end,
+  // they are laid out and polished once instead of once per card.
+  const bool many = extra.errorPrices.size() > cards_.size() + 20;
+  if (many) prices_->hide();
   std::map<std::string, DevicePriceCard*> keep;
   std::vector<DevicePriceCard*> order;
   order.reserve(extra.errorPrices.size());
@@ -322,6 +343,7 @@ void AddDeviceScreen::renderPrices(const DeviceEditorExtra& extra) {
     pricesFlow_->addWidget(card);
     card->show();
   }
+  if (many) prices_->show();
   shownPrices_ = extra;
 }
 

@@ -3,6 +3,8 @@
 // Modell and one price card per fault of the catalogue. A change of one price rebuilds
 // that card alone.
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "components/catalogue/catalogue_editor_page.h"
 #include "features/catalogue/blocs/device_bloc.h"
@@ -38,6 +40,13 @@ class AddDeviceScreen : public CatalogueEditorPage<DeviceRow> {
   std::shared_ptr<AddDeviceBloc> devices_;
   CustomTextField* copy_ = nullptr;
   QLabel* copyMark_ = nullptr;
+  // The text last put into "Kopie von", read by its searches on the suggestion pool.
+  struct CopyText {
+    std::mutex mutex;
+    QString text;
+  };
+  std::shared_ptr<CopyText> copyText_ = std::make_shared<CopyText>();
+  void noteCopyText();
   CustomTextField* group_;
   CustomTextField* manufacturer_;
   CustomTextField* tags_;
