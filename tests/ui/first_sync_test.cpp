@@ -167,7 +167,8 @@ TEST_F(FirstSyncPage, SixHundredContactsArriveOnceAndAnUntickedOneStaysBehind) {
   EXPECT_EQ(list->model()->index(0, 0).data().toString().section('\n', 0, 0).mid(14), leftOut);
   press("firstSync.customers.toggle");
   EXPECT_EVENTUALLY_EQ(list->model()->rowCount(), 600);
-  EXPECT_EQ(text(page.get(), "firstSync.customers.toggle"), "Konfliktlose ausblenden");
+  EXPECT_EQ(find<QPushButton>(page.get(), "firstSync.customers.toggle")->text(),
+            "Konfliktlose ausblenden");
   // An equal row's tick does not change.
   const int equalRow = list->model()->index(0, 0).data().toString().contains(leftOut) ? 1 : 0;
   tick(equalRow);

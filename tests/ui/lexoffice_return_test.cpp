@@ -79,6 +79,7 @@ class LexofficeReceiverTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     registerServerFunctions();
+    lex.returnAddress = "http://127.0.0.1:" + std::to_string(port) + "/authentication/lexoffice";
     server->createDatabase(ids::globalDatabase, "global", "");
     server->createCollection(ids::globalDatabase, ids::stores, "stores");
     const std::string team = "team:" + teamId;
@@ -134,7 +135,7 @@ TEST_F(LexofficeReceiverTest, TheProgramAnswersTheReturnOfItsOwnSignInOnce) {
                                      http::percentEncode(state));
   EXPECT_EQ(answer.status, 200);
   EXPECT_NE(answer.body.find("Anmeldung erfolgreich."), std::string::npos);
-  EXPECT_NE(answer.body.find("charset=utf-8"), std::string::npos);
+  EXPECT_NE(answer.body.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_TRUE(reported);
   EXPECT_EQ(connections(), 1);
   // One request only: the port is closed now, a replay reaches nothing.

@@ -351,7 +351,7 @@ LexofficeInitialSyncScreen::Section LexofficeInitialSyncScreen::section(const QS
   s.heading->setObjectName(name + QStringLiteral(".heading"));
   setKind(s.heading, "heading");
   head->addWidget(s.heading);
-  s.toggle = syncButton(name + QStringLiteral(".toggle"), {}, {}, nullptr, box, [this, customers] {
+  s.toggle = syncButton(name + QStringLiteral(".toggle"), {}, {}, "pager", box, [this, customers] {
     if (customers)
       bloc_->add(ToggleConflictCustomers{});
     else
