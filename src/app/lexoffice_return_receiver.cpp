@@ -75,7 +75,12 @@ bool LexofficeReturnReceiver::expect(const QUrl& redirect, const std::string& st
   stop();
   server_ = new QTcpServer(this);
   const quint16 port = static_cast<quint16>(redirect.port(80));
-  if (!server_->listen(QHostAddress::LocalHost, port)) {
+  // Only this computer can reach it: the loopback address the return names.
+  const QHostAddress named(redirect.host());
+  const QHostAddress address = !named.isNull() && named.protocol() == QAbstractSocket::IPv6Protocol
+                                   ? QHostAddress(QHostAddress::LocalHostIPv6)
+                                   : QHostAddress(QHostAddress::LocalHost);
+  if (!server_->listen(address, port)) {
     logger().e("Anmeldung bei Lexware Office: Port " + std::to_string(port) +
                " kann nicht geöffnet werden: " + server_->errorString().toStdString());
     stop();

@@ -1,7 +1,7 @@
 #pragma once
 // The accounting service's sign-in return on this computer: when the return address
 // (WEB_FRONTEND_URL) is a loopback address, the running program answers it itself.
-// It listens on 127.0.0.1 only while a sign-in it started is pending (at most ten
+// It listens on the loopback address only while a sign-in it started is pending (at most ten
 // minutes), takes one request at the return path, accepts only the state it issued,
 // hands the code to the token function off the GUI thread and answers a German page.
 #include <QObject>
