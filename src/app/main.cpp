@@ -5,7 +5,9 @@
 #include <QTranslator>
 #include <iostream>
 
+#include "app/lexoffice_return_receiver.h"
 #include "app/main_window.h"
+#include "packages/partner_repository/partner_repo.h"
 #include "app/repositories.h"
 #include "app/server_refusal.h"
 #include "app/startup_probe.h"
@@ -75,8 +77,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   AppDeps deps;
+  // A sign-in whose return address is this computer is answered by the program itself.
+  LexofficeReturnReceiver lexofficeReturn;
   // The one backend client; every repository is made from it here and handed on.
-  deps.repositories = makeRepositories(client);
+  deps.repositories =
+      makeRepositories(client, lexofficeReturnOpener(systemBrowserOpener(), &lexofficeReturn));
+  lexofficeReturn.setExchange([partners = deps.repositories.partners](const std::string& code,
+                                                                      const std::string& state) {
+    return partners->completeLoginFlow(code, state);
+  });
   deps.client = client;
   deps.guestRepositories = [] { return makeRepositories(backend::guestClient()); };
   if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client))

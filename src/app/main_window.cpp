@@ -13,6 +13,8 @@
 #include "components/page_host.h"
 #include "core/logger.h"
 #include "core/preferences.h"
+#include "features/administration/partners/lexoffice_return_screen.h"
+#include "packages/partner_repository/partner_repo.h"
 #include "features/front_ends/portal/screens/third_party_job.h"
 #include "features/front_ends/portal/screens/third_party_login.h"
 
@@ -90,8 +92,17 @@ QWidget* MainWindow::buildPage(const QString& address) {
       return buildPortalJob(QString::fromStdString(match->param("store").value_or("")),
                             match->param("jobNumber").value_or(""),
                             match->param("pin").value_or(""));
-    case RouteName::lexofficeReturn:
-      return new UnavailableRoutePage(QStringLiteral("Anmeldung beim Buchhaltungsdienst"), {});
+    case RouteName::lexofficeReturn: {
+      // The token function accepts only a member of the shop's team and the state of a
+      // sign-in that is pending; this page only hands code and state on.
+      auto partners = deps_.repositories.partners;
+      auto bloc = std::make_shared<LexofficeReturnBloc>(
+          [partners](const std::string& code, const std::string& state) {
+            return partners && partners->completeLoginFlow(code, state);
+          });
+      return new LexofficeReturnScreen(bloc, match->queryValue("code").value_or(""),
+                                       match->queryValue("state").value_or(""));
+    }
     case RouteName::customerTracking:
       return new TrackingRoutePage(deps_.customerFrontend, match->param("store").value_or(""),
                                    match->param("jobNumber").value_or(""), deps_.openUrl);

@@ -7,6 +7,7 @@
 
 #include "functions/schema.h"
 #include "functions/shop_defaults.h"
+#include "functions/shop_templates.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/embedded/embedded_backend.h"
 #include "platform/backend/remote/remote_admin.h"
@@ -157,6 +158,35 @@ class RemoteProvisioner {
         });
   }
 
+  // The shipped catalogue packages: each file into the transfer bucket, where only the
+  // import function reads it (no permissions), and its record into the template
+  // database, where the first-run wizard lists it.
+  void templates() {
+    const auto& files = shippedTemplateFiles();
+    const std::string filesPath =
+        "/storage/buckets" + RemoteAdmin::segment(ids::transferFiles) + "/files";
+    for (const TemplatePackage& t : shippedTemplates()) {
+      const std::string path =
+          rpCollection(ids::templateDatabase,
+                       t.devices ? ids::deviceCategories : ids::faultCategories) +
+          "/documents";
+      const Json listed = s_.get(path, {{"queries[0]", backend::Query::equal("kvxId", t.kvxId)},
+                                        {"queries[1]", backend::Query::limit(1)}});
+      if (!listed.value("documents", Json::array()).empty()) continue;
+      const auto content = files.find(t.file);
+      if (content == files.end()) continue;
+      if (!s_.find(filesPath + RemoteAdmin::segment(t.kvxId)))
+        s_.upload(filesPath, {{"fileId", t.kvxId}}, "file", t.file, std::string(content->second));
+      s_.post(path, Json{{"documentId", backend::uniqueId()},
+                         {"data", Json{{"categoryName", t.categoryName},
+                                       {"description", t.description},
+                                       {t.devices ? "deviceCount" : "errorCount", t.count},
+                                       {"kvxId", t.kvxId}}},
+                         {"permissions", Json::array()}});
+      ++r_.created;
+    }
+  }
+
   void appVersion() {
     const std::string path = rpCollection(ids::templateDatabase, ids::appVersions) + "/documents";
     if (s_.find(path + RemoteAdmin::segment(ids::appVersionDocument))) return;
@@ -234,6 +264,7 @@ RemoteReport provisionRemoteShop(backend::RemoteAdmin& server, const ShopSetup& 
       throw std::runtime_error("Der Shop auf dem Server nennt kein Team oder keine Datenbank.");
     p.shopDatabase(shopDb, report.shopName, teamId);
     p.defaults(shopDb, store->value("$id", std::string()));
+    p.templates();
     return report;
   }
 
@@ -285,6 +316,7 @@ RemoteReport provisionRemoteShop(backend::RemoteAdmin& server, const ShopSetup& 
   ++report.created;
   // After the store: a run cut short here is completed by the next one.
   p.defaults(shopDb, storeId);
+  p.templates();
   report.shopCreated = true;
   report.shopName = setup.shopName;
   return report;

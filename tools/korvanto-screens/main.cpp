@@ -28,6 +28,7 @@
 #include "customer_screens.h"
 #include "dash_gallery.h"
 #include "general_settings_screens.h"
+#include "first_sync_screens.h"
 #include "front_end_partner_screens.h"
 #include "demo_shop.h"
 #include "features/catalogue/screens/add_condition_screen.h"
@@ -113,6 +114,8 @@ class Renderer {
                                       size.width < kMobileWidth,
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderAdministrationScreens(shop_, QSize(size.width, size.height),
+                                      [this](QWidget* w, const QString& name) { save(w, name); });
+      screens::renderFirstSyncScreens(QSize(size.width, size.height),
                                       [this](QWidget* w, const QString& name) { save(w, name); });
       screens::renderOnboardingScreens(QSize(size.width, size.height),
                                        [this](QWidget* w, const QString& name) { save(w, name); });

@@ -17,12 +17,13 @@ class ScreensTemplates : public FileHandlingRepository {
  public:
   Json generateKvxFile(const BackupSelection&, const Store&) override { return Json::object(); }
   std::vector<Json> downloadAllDocumentsFromCollection(const std::string&) override { return {}; }
-  void uploadKvx(bool, const std::optional<Json>&, const std::optional<std::string>&) override {
+  void uploadKvx(bool, const std::optional<Json>&, const std::optional<std::string>&,
+                 const KvxProgressFn&) override {
     throw std::runtime_error("Die Vorlage wurde nicht gefunden.");
   }
   void uploadCsvFile(const std::string&, const std::vector<CsvImportAttribute>&,
-                     const std::vector<std::string>&, const std::vector<CsvDataRow>&,
-                     bool) override {}
+                     const std::vector<std::string>&, const std::vector<CsvDataRow>&, bool,
+                     const KvxProgressFn&) override {}
   std::vector<ErrorCategory> getAllErrorCategories() override {
     std::vector<ErrorCategory> out;
     for (const auto& p : provisioning::shippedTemplates())

@@ -5,7 +5,9 @@
 #include "app/pages/home_pages.h"
 #include "app/pages/csv_import_route.h"
 #include "components/page_host.h"
+#include "components/message_bar.h"
 #include "features/administration/backups/backup_screen.h"
+#include "features/administration/first_sync/first_sync_screen.h"
 #include "features/administration/local_settings/local_settings_screen.h"
 #include "features/administration/onboarding/onboarding_screen.h"
 #include "features/administration/partners/partner_screen.h"
@@ -20,7 +22,10 @@
 #include "core/cache.h"
 #include "core/config.h"
 #include "packages/store_repository/store_repo.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+#include "packages/invoice_repository/appwrite_invoice_repository.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "platform/backend/backend.h"
 
 namespace korvanto {
@@ -218,8 +223,42 @@ PartnerView partnerView(const PartnerState& state, bool fresh) {
   return view;
 }
 
+// The first synchronisation with the accounting service, above the partner page, on
+// repositories bound to the shop's connection as the partner container holds it now.
+void openFirstSyncPage(QWidget* from, const std::shared_ptr<PartnerBloc>& partner,
+                       const std::shared_ptr<backend::BackendClient>& given) {
+  std::optional<PartnerConnection> connection;
+  for (const PartnerConnection& c : partner->state().partnerConnections)
+    if (c.configuration == PartnerConfiguration::lexoffice()) {
+      connection = c;
+      break;
+    }
+  if (!connection) {
+    MessageBar::show(from, QStringLiteral("Fehler"),
+                     QStringLiteral("Es besteht keine Verbindung zu Lexware Office."),
+                     MessageKind::error);
+    return;
+  }
+  const auto client = given ? given : backend::client();
+  auto bloc = std::make_shared<LexofficeInitialSyncBloc>(LexofficeInitialSyncRepositories{
+      .customers = std::make_shared<AppwriteCustomerRepository>(client, connection),
+      .files = std::make_shared<AppwriteFileHandlingRepository>(client),
+      .invoices = std::make_shared<AppwriteInvoiceRepository>(client, connection),
+      .statistics = std::make_shared<AppwriteStatisticsRepository>(client)});
+  PageHost& pages = pageHostFor(from);
+  auto holder = std::make_shared<QPointer<QWidget>>();
+  auto* page = new LexofficeInitialSyncScreen(bloc, [&pages, holder] {
+    if (*holder) pages.closePage(*holder);
+  });
+  *holder = page;
+  // The container outlives the page while an import runs; its states then reach no one.
+  QObject::connect(page, &QObject::destroyed, [bloc] { bloc->close(); });
+  pages.openPage(page, {});
+}
+
 // The partner connections above the home, on the home's partner container.
 void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
+                     const std::shared_ptr<backend::BackendClient>& client,
                      std::function<void()> closed) {
   std::shared_ptr<PartnerBloc> partner;
   for (QWidget* w = from; w && !partner; w = w->parentWidget())
@@ -239,9 +278,8 @@ void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
     partner->add(AddRemovePartner{configuration});
   };
   options.reload = [partner](const PartnerConfiguration&) { partner->add(LoadPartnerConnections{}); };
-  // The first synchronisation with the accounting service is not built yet.
-  options.openFirstSync = [](QWidget* page) {
-    openUnavailablePage(page, QStringLiteral("firstSync"), QStringLiteral("Erstsynchronisation"));
+  options.openFirstSync = [partner, client](QWidget* page) {
+    openFirstSyncPage(page, partner, client);
   };
   options.openUrl = [openUrl](const QUrl& url) {
     if (openUrl)
@@ -260,8 +298,9 @@ void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
 
 void addAdministrationPages(HomeDeps& deps) {
   if (!deps.openPartners)
-    deps.openPartners = [openUrl = deps.openUrl](QWidget* from, std::function<void()> closed) {
-      openPartnerPage(from, openUrl, std::move(closed));
+    deps.openPartners = [openUrl = deps.openUrl, client = deps.client](
+                            QWidget* from, std::function<void()> closed) {
+      openPartnerPage(from, openUrl, client, std::move(closed));
     };
   if (!deps.openOnboarding)
     deps.openOnboarding = [shop = deps.store, client = deps.client,

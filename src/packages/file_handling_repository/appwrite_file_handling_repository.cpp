@@ -1,10 +1,12 @@
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "core/date_time.h"
 #include "core/logger.h"
@@ -71,17 +73,21 @@ void AppwriteFileHandlingRepository::writeKvxFile(const BackupSelection& selecti
       write("]");
       continue;
     }
-    // Page by page: only one page of documents is held at a time.
+    // Page by page, each going on after the last document read: only one page is held
+    // at a time, and documents written or deleted meanwhile shift no page, so none is
+    // skipped or written twice (reading by offset would do both).
     long long done = 0, total = -1;
-    while (total < 0 || done < total) {
-      const auto page = databases_.listDocuments(
-          database, k.collectionId,
-          {backend::Query::limit(kBackupPage), backend::Query::offset(done)});
+    std::string last;
+    for (;;) {
+      std::vector<std::string> queries{backend::Query::limit(kBackupPage)};
+      if (!last.empty()) queries.push_back(backend::Query::cursorAfter(last));
+      const auto page = databases_.listDocuments(database, k.collectionId, queries);
       if (total < 0) total = page.total;
       for (const Json& d : page.documents) write(std::string(done++ ? "," : "") + d.dump());
-      if (progress && !progress({k.category, done, total})) throw KvxCancelled();
-      if (page.documents.empty() || static_cast<long long>(page.documents.size()) < kBackupPage)
-        break;
+      if (!page.documents.empty()) last = page.documents.back().value("$id", std::string());
+      // A collection that grew while it was read counts what was written.
+      if (progress && !progress({k.category, done, std::max(total, done)})) throw KvxCancelled();
+      if (static_cast<long long>(page.documents.size()) < kBackupPage || last.empty()) break;
     }
     write("]");
   }
@@ -118,12 +124,14 @@ std::vector<Json> AppwriteFileHandlingRepository::downloadAllDocumentsFromCollec
 // ---- the import function ----
 
 void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::optional<Json>& payload,
-                                               const std::optional<std::string>& kvxFileId) {
+                                               const std::optional<std::string>& kvxFileId,
+                                               const KvxProgressFn& progress) {
   if (payload && kvxFileId)
     throw std::runtime_error("Es können nicht Daten und eine Vorlage zugleich importiert werden");
   if (!payload && !kvxFileId)
     throw std::runtime_error("Es wurden keine Daten zum Importieren angegeben");
   const auto context = StoreContext::get();
+  if (progress && !progress({.category = "upload"})) throw KvxCancelled();
   std::string kvxId;
   if (payload) {
     const std::string name =
@@ -134,6 +142,17 @@ void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::option
   } else {
     kvxId = *kvxFileId;
   }
+  // The last point of return: the uploaded file goes again, the shop is untouched.
+  if (progress && !progress({.category = "upload", .done = 1, .total = 1})) {
+    if (payload) {
+      try {
+        storage_.deleteFile(ids::transferFiles, kvxId);
+      } catch (const std::exception& e) {
+        logger().e("Importdatei nach Abbruch nicht gelöscht ", e);
+      }
+    }
+    throw KvxCancelled();
+  }
   Json body = Json::object();
   body["targetDatabase"] = context.databaseId;
   body["storeID"] = context.storeId;
@@ -141,8 +160,22 @@ void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::option
   body["useTemplate"] = kvxFileId.has_value();
   body["overwrite"] = overwrite;
   body["deleteFile"] = true;
+  const auto started = std::chrono::steady_clock::now();
+  auto wait = [this, &progress, started](std::chrono::milliseconds d) {
+    if (wait_)
+      wait_(d);
+    else
+      std::this_thread::sleep_for(d);
+    if (progress)
+      progress({.category = "import",
+                .running = true,
+                .elapsedSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                      std::chrono::steady_clock::now() - started)
+                                      .count()});
+  };
   const Json execution =
-      frame::runFunctionAsync(functions_, ids::importFunction, body, kPollInterval, wait_);
+      frame::runFunctionAsync(functions_, ids::importFunction, body, kPollInterval, wait,
+                              frame::kFunctionDeadline, kFirstPoll);
 
   Json check = Json::object();
   check["checkForErrors"] = true;
@@ -390,7 +423,10 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
 
 void AppwriteFileHandlingRepository::uploadCsvFile(
     const std::string& collectionKey, const std::vector<CsvImportAttribute>& attributes,
-    const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows, bool overwrite) {
+    const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows, bool overwrite,
+    const KvxProgressFn& progress) {
+  const long long total = static_cast<long long>(rows.size());
+  if (progress && !progress({.category = "check", .total = total})) throw KvxCancelled();
   std::vector<Error> faults;
   for (const auto& a : attributes)
     if (a.type == CsvImportAttributeType::errorPrice) {
@@ -401,7 +437,9 @@ void AppwriteFileHandlingRepository::uploadCsvFile(
   for (auto& d : csvDocuments(attributes, headers, rows, faults)) documents.push_back(std::move(d));
   Json payload = Json::object();
   payload[collectionKey] = std::move(documents);
-  uploadKvx(overwrite, payload);
+  if (progress && !progress({.category = "check", .done = total, .total = total}))
+    throw KvxCancelled();
+  uploadKvx(overwrite, payload, std::nullopt, progress);
   AppwriteStatisticsRepository statistics(client_);
   statistics.recalculateStatistics(StatisticsCategory::customerCount);
   statistics.recalculateStatistics(StatisticsCategory::supplierCount);

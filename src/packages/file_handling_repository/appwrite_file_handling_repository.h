@@ -14,7 +14,10 @@ namespace korvanto {
 class AppwriteFileHandlingRepository : public FileHandlingRepository {
  public:
   using Wait = std::function<void(std::chrono::milliseconds)>;
+  // An import is asked after 50 ms, then after twice the wait before, up to 5 s: a
+  // template of a few hundred records is in after a fraction of a second.
   static constexpr std::chrono::milliseconds kPollInterval = std::chrono::seconds(5);
+  static constexpr std::chrono::milliseconds kFirstPoll = std::chrono::milliseconds(50);
 
   explicit AppwriteFileHandlingRepository(const std::shared_ptr<backend::BackendClient>& client,
                                           Wait wait = {})
@@ -31,11 +34,12 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
   static constexpr long long kBackupPage = 500;
   std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) override;
   void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
-                 const std::optional<std::string>& kvxFileId = std::nullopt) override;
+                 const std::optional<std::string>& kvxFileId = std::nullopt,
+                 const KvxProgressFn& progress = {}) override;
   void uploadCsvFile(const std::string& collectionKey,
                      const std::vector<CsvImportAttribute>& attributes,
                      const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows,
-                     bool overwrite) override;
+                     bool overwrite, const KvxProgressFn& progress = {}) override;
   std::vector<ErrorCategory> getAllErrorCategories() override;
   std::vector<DeviceCategory> getAllDeviceCategories() override;
 

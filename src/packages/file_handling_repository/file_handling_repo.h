@@ -38,6 +38,10 @@ struct KvxProgress {
   std::string category;
   long long done = 0;
   long long total = 0;
+  // The import function is writing: it runs to its end (all or nothing), so it can no
+  // longer be cancelled; the seconds it has run so far.
+  bool running = false;
+  long long elapsedSeconds = 0;
 };
 // Called after every page; false stops the run with KvxCancelled.
 using KvxProgressFn = std::function<bool(const KvxProgress&)>;
@@ -66,15 +70,20 @@ class FileHandlingRepository {
   // Every document of a collection of the shop's database, as the server returns it.
   virtual std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) = 0;
   // Imports a payload (uploaded first) or a template file through the import
-  // function and waits for its end. Throws the function's error text.
+  // function and waits for its end. Throws the function's error text. progress is
+  // asked before the upload and before the function starts (false: KvxCancelled,
+  // nothing written), then told after every poll while the function runs.
   virtual void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
-                         const std::optional<std::string>& kvxFileId = std::nullopt) = 0;
+                         const std::optional<std::string>& kvxFileId = std::nullopt,
+                         const KvxProgressFn& progress = {}) = 0;
   // Converts the mapped rows into documents of one collection and imports them; the
-  // first cell that does not convert stops it before anything is sent.
+  // first cell that does not convert stops it before anything is sent. progress as
+  // for uploadKvx, asked once more after the rows are checked.
   virtual void uploadCsvFile(const std::string& collectionKey,
                              const std::vector<CsvImportAttribute>& attributes,
                              const std::vector<std::string>& headers,
-                             const std::vector<CsvDataRow>& rows, bool overwrite) = 0;
+                             const std::vector<CsvDataRow>& rows, bool overwrite,
+                             const KvxProgressFn& progress = {}) = 0;
   virtual std::vector<ErrorCategory> getAllErrorCategories() = 0;
   virtual std::vector<DeviceCategory> getAllDeviceCategories() = 0;
 };

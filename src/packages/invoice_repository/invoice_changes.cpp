@@ -329,10 +329,11 @@ void AppwriteInvoiceRepository::openInvoiceInLexoffice(const std::string& lexInv
 
 std::vector<Invoice> AppwriteInvoiceRepository::listLexofficeInvoiceDetails(
     const std::vector<std::string>& lexInvoiceIds) {
-  const PartnerConnection renewed = renewedConnection();
   std::vector<Invoice> out;
   for (const auto& id : lexInvoiceIds) {
-    out.push_back(LexInvoiceHandler::getInvoice(renewed, id));
+    // A long run outlives one access token: each request asks for one good for at least
+    // five more minutes (no call while the current one is).
+    out.push_back(LexInvoiceHandler::getInvoice(renewedConnection(), id));
     http::pause(std::chrono::seconds(1));  // the service allows about one request a second
   }
   return out;

@@ -74,7 +74,7 @@ Customer LexCustomerHandler::updateLexofficeCustomer(const PartnerConnection& co
 
 std::vector<Customer> LexCustomerHandler::listLexofficeCustomers(
     const PartnerConnection& connection) {
-  const auto entries = lexoffice::listTwoPages(
+  const auto entries = lexoffice::listAllPages(
       connection, "/v1/contacts?vendor=false&customer=true&size=250",
       [](const http::Response& response) {
         if (response.status == 404)

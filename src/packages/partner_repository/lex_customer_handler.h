@@ -22,7 +22,7 @@ class LexCustomerHandler {
   // the next version, at most four requests in all. Throws "Fehlercode <status>".
   static Customer updateLexofficeCustomer(const PartnerConnection& connection,
                                           const Customer& customer, int nested = 0);
-  // The customers among the contacts: at most the first two pages of 250.
+  // The customers among the contacts, every page of 250.
   // Throws "Kontaktliste konnte nicht gefunden werden" (404) or "Fehlercode: <status>".
   static std::vector<Customer> listLexofficeCustomers(const PartnerConnection& connection);
 };

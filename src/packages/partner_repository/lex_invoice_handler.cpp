@@ -75,7 +75,7 @@ std::string LexInvoiceHandler::downloadPdf(const PartnerConnection& connection,
 
 std::vector<InvoiceOverview> LexInvoiceHandler::listInvoiceOverviews(
     const PartnerConnection& connection, const std::string& voucherStatus) {
-  const auto entries = lexoffice::listTwoPages(
+  const auto entries = lexoffice::listAllPages(
       connection,
       "/v1/voucherlist?voucherType=invoice&voucherStatus=" + http::percentEncode(voucherStatus) +
           "&size=250",

@@ -21,8 +21,8 @@ class LexInvoiceHandler {
   // The bytes of the invoice's PDF document. Throws "Fehlercode: <status>".
   static std::string downloadPdf(const PartnerConnection& connection,
                                  const std::string& lexInvoiceId);
-  // The invoice vouchers of one status ("open", "paid", "voided"): at most the first
-  // two pages of 250. Throws "Fehlercode: <status>".
+  // The invoice vouchers of one status ("open", "paid", "voided"), every page of 250.
+  // Throws "Fehlercode: <status>".
   static std::vector<InvoiceOverview> listInvoiceOverviews(const PartnerConnection& connection,
                                                            const std::string& voucherStatus);
 };

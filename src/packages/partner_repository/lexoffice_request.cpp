@@ -34,19 +34,21 @@ std::string segment(const std::string& id) {
   return http::percentEncode(id);
 }
 
-std::vector<Json> listTwoPages(const PartnerConnection& connection, const std::string& pathAndQuery,
+std::vector<Json> listAllPages(const PartnerConnection& connection, const std::string& pathAndQuery,
                                const std::function<void(const http::Response&)>& fail) {
-  auto first = request(connection, "GET", pathAndQuery);
-  if (first.status != 200) fail(first);
-  const Json page = decode(first);
-  std::vector<Json> entries = page.at("content").get<std::vector<Json>>();
-  if (page.at("totalPages").get<long long>() < 2) return entries;
-  // The service limits the request rate; the second page waits a moment.
-  http::pause(std::chrono::seconds(1));
-  auto second = request(connection, "GET", pathAndQuery + "&page=1");
-  if (second.status != 200) fail(second);
-  const Json next = decode(second);
-  for (const auto& e : next.at("content")) entries.push_back(e);
+  std::vector<Json> entries;
+  long long pages = 1;
+  for (long long number = 0; number < pages; ++number) {
+    // The service limits the request rate; every further page waits a moment.
+    if (number > 0) http::pause(std::chrono::seconds(1));
+    auto answer = request(connection, "GET",
+                          number == 0 ? pathAndQuery
+                                      : pathAndQuery + "&page=" + std::to_string(number));
+    if (answer.status != 200) fail(answer);
+    const Json page = decode(answer);
+    for (const auto& e : page.at("content")) entries.push_back(e);
+    pages = page.at("totalPages").get<long long>();
+  }
   return entries;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the accounting-service handlers share: the request with the connection's
-// bearer token, the failure log line and the two-page list read.
+// bearer token, the failure log line and the list read over all pages.
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,10 +27,9 @@ std::string failureText(const std::string& prefix, const http::Response& respons
 // A path segment made safe (ids come from documents and answers).
 std::string segment(const std::string& id);
 
-// The "content" entries of the first page and, when the service reports two or more
-// pages, of the second page after a pause of one second. Any answer but 200 goes to
-// fail, which must throw.
-std::vector<Json> listTwoPages(const PartnerConnection& connection, const std::string& pathAndQuery,
+// The "content" entries of every page the service reports, a pause of one second
+// before each page after the first. Any answer but 200 goes to fail, which must throw.
+std::vector<Json> listAllPages(const PartnerConnection& connection, const std::string& pathAndQuery,
                                const std::function<void(const http::Response&)>& fail);
 
 }  // namespace korvanto::lexoffice

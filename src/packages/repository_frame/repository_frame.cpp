@@ -155,9 +155,11 @@ Json takeTransferFile(const backend::Storage& storage, const std::string& fileId
 Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId,
                       const Json& body, std::chrono::milliseconds interval,
                       const std::function<void(std::chrono::milliseconds)>& sleep,
-                      std::chrono::milliseconds deadline) {
+                      std::chrono::milliseconds deadline,
+                      std::chrono::milliseconds firstInterval) {
   using std::chrono::milliseconds;
   Json execution = functions.createExecution(functionId, body.dump(), true);
+  milliseconds next = firstInterval > milliseconds(0) ? std::min(firstInterval, interval) : interval;
   const std::string id = execution.value("$id", "");
   const std::int64_t startMicros = nowMicros();
   milliseconds slept{0};
@@ -173,7 +175,8 @@ Json runFunctionAsync(const backend::Functions& functions, const std::string& fu
       throw FunctionTimeout("Die Serverfunktion ist nach " + span +
                             " noch nicht fertig; auf ihr Ergebnis wird nicht länger gewartet.");
     }
-    const milliseconds step = std::min(std::max(interval, milliseconds(1)), deadline - waited);
+    const milliseconds step = std::min(std::max(next, milliseconds(1)), deadline - waited);
+    next = std::min(next * 2, interval);
     logger().t("waiting for function to finish");
     if (sleep)
       sleep(step);

@@ -209,12 +209,15 @@ inline constexpr std::chrono::milliseconds kFunctionDeadline = std::chrono::minu
 // Asynchronous execution, polled every interval until "completed" or "failed"; the
 // last execution map is returned. Past the deadline (the longer of the time slept and
 // the time on the injectable clock) it throws FunctionTimeout; the execution itself
-// may still finish on the server. sleep is replaceable for tests.
+// may still finish on the server. sleep is replaceable for tests. With firstInterval
+// the first poll comes after that time and each further wait doubles up to interval,
+// so short runs end quickly.
 Json runFunctionAsync(const backend::Functions& functions, const std::string& functionId,
                       const Json& body,
                       std::chrono::milliseconds interval = std::chrono::seconds(5),
                       const std::function<void(std::chrono::milliseconds)>& sleep = {},
-                      std::chrono::milliseconds deadline = kFunctionDeadline);
+                      std::chrono::milliseconds deadline = kFunctionDeadline,
+                      std::chrono::milliseconds firstInterval = {});
 
 }  // namespace frame
 }  // namespace korvanto

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/clock.h"
 
 #include "functions/catalogue/recording_client.h"
@@ -110,6 +112,32 @@ TEST_F(BackupTest, FullReadsEndAtAShortPage) {
                                       backend::Query::cursorAfter(all.back().value("$id", ""))}));
 }
 
+TEST_F(BackupTest, AStreamedBackupMissesNoDocumentWhenOthersAreDeletedMeanwhile) {
+  std::vector<std::string> made;
+  for (int i = 0; i < 620; ++i)
+    made.push_back(seed(shopDb, ids::conditions, {{"index", i}, {"name", "Z" + std::to_string(i)}}));
+  BackupSelection only = all(false);
+  for (auto& [category, on] : only) on = category == "Zustände";
+  std::string text;
+  bool deleted = false;
+  repository().writeKvxFile(
+      only, store(), [&](const std::string& piece) { text += piece; },
+      [&](const KvxProgress& p) {
+        // After the first page, another window deletes ten documents already written:
+        // a read by offset would then skip ten of the next page.
+        if (!deleted && p.done > 0) {
+          for (int i = 0; i < 10; ++i)
+            server->deleteDocument(shopDb, ids::conditions, made[static_cast<std::size_t>(i)]);
+          deleted = true;
+        }
+        return true;
+      });
+  const Json written = Json::parse(text);
+  std::set<std::string> seen;
+  for (const auto& d : written["conditions"]) EXPECT_TRUE(seen.insert(d["$id"]).second);
+  EXPECT_EQ(seen.size(), made.size());
+}
+
 TEST_F(BackupTest, ABackupRestoredIntoAnotherShopGivesEqualDocuments) {
   seedShop();
   Json payload = repository().generateKvxFile(all(), store());
@@ -156,7 +184,7 @@ class UploadRecorder : public RecordingClient {
   }
 };
 
-TEST_F(BackupTest, UploadsTheFileAndPollsEveryFiveSeconds) {
+TEST_F(BackupTest, UploadsTheFileAndPollsSoonThenLessOften) {
   ManualClock clock(DateTime::local(2024, 3, 5, 14, 7, 9, 123).microsecondsSinceEpoch());
   auto recorder = std::make_shared<UploadRecorder>(user);
   std::vector<std::chrono::milliseconds> waits;
@@ -184,7 +212,12 @@ TEST_F(BackupTest, UploadsTheFileAndPollsEveryFiveSeconds) {
   const Json check{{"checkForErrors", true}, {"executionId", recorder->asyncExecutions[0]}};
   EXPECT_EQ(recorder->bodies[1], std::string(ids::importFunction) + " " + check.dump());
   ASSERT_FALSE(waits.empty());
-  for (auto w : waits) EXPECT_EQ(w, std::chrono::seconds(5));
+  // 50 ms first, then doubling up to five seconds.
+  std::chrono::milliseconds expected(50);
+  for (auto w : waits) {
+    EXPECT_EQ(w, expected);
+    expected = std::min<std::chrono::milliseconds>(expected * 2, std::chrono::seconds(5));
+  }
 
   // a template is named, not uploaded
   recorder->fileNames.clear();

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "functions/invoice/invoice_fixture.h"
 #include "functions/partner/lexoffice_fake.h"
 
@@ -53,6 +54,44 @@ TEST_F(ConnectedInvoiceTest, TheServiceNumbersTheInvoiceAndTheShopCounterStays) 
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0],
             http::serviceOrigin("localhost") + "/permalink/invoices/view/" + *created.lexInvoiceId);
+}
+
+TEST_F(ConnectedInvoiceTest, ALongDetailReadRenewsTheTokenBeforeARequestWouldOutliveIt) {
+  auto created = repo->createInvoice(serviceInvoiceOf(contactId), false, false);
+  ASSERT_TRUE(created.lexInvoiceId);
+  ManualClock clock(nowMicros() / 1'000'000 * 1'000'000);
+  // The stored connection's access token is good for six more minutes; each read is
+  // followed by a pause the test stretches to two minutes.
+  const std::string team = "team:" + teamId;
+  const std::string connectionId =
+      server
+          ->createDocument(shopDb, ids::accountingConnections, "unique()",
+                           Json{{"useCase", "lexoffice"},
+                                {"userId", "lex-user-1"},
+                                {"accessToken", "tok-1"},
+                                {"accessDies", DateTime::now().addSeconds(360).toUtc().toIso8601String()},
+                                {"refreshToken", "ref-1"},
+                                {"refreshDies", DateTime::now().addDays(30).toUtc().toIso8601String()}},
+                           std::vector<std::string>{"read(\"" + team + "\")",
+                                                    "update(\"" + team + "\")"})
+          .at("$id")
+          .get<std::string>();
+  lex.addRefreshToken("ref-1");
+  PartnerConnection connection = lex.connection();
+  connection.accessDies = DateTime::now().addSeconds(360);
+  connection.id = connectionId;
+  repo = std::make_unique<AppwriteInvoiceRepository>(user, connection);
+  http::setSleeper([&](std::chrono::milliseconds) { clock.advanceSeconds(120); });
+  lex.http.clearRequests();
+  const std::string id = *created.lexInvoiceId;
+  ASSERT_EQ(repo->listLexofficeInvoiceDetails({id, id, id}).size(), 3u);
+  // The first read still had six minutes; before the second only four were left.
+  EXPECT_EQ(lex.tokenRequests(), 1);
+  const auto reads = lex.requests("GET", "/v1/invoices/" + id);
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0].header("Authorization"), "Bearer tok-1");
+  EXPECT_NE(reads[1].header("Authorization"), "Bearer tok-1");
+  EXPECT_EQ(reads[2].header("Authorization"), reads[1].header("Authorization"));
 }
 
 TEST_F(ConnectedInvoiceTest, ARefusalOfTheServiceStoresNothing) {

@@ -179,15 +179,15 @@ TEST_F(LexHandlerTest, RefusalsBecomeTheirGermanTexts) {
   }
 }
 
-TEST_F(LexHandlerTest, ListsReadTwoPagesAtMostWithAPauseBetween) {
+TEST_F(LexHandlerTest, ListsReadEveryPageWithAPauseBetween) {
   struct Case {
     int contacts;
     std::size_t returned;
     std::size_t requests;
     std::size_t pauses;
   };
-  for (const Case& c : {Case{600, 500, 2, 1}, Case{250, 250, 1, 0}, Case{120, 120, 1, 0},
-                        Case{251, 251, 2, 1}, Case{0, 0, 1, 0}}) {
+  for (const Case& c : {Case{600, 600, 3, 2}, Case{250, 250, 1, 0}, Case{120, 120, 1, 0},
+                        Case{251, 251, 2, 1}, Case{0, 0, 1, 0}, Case{1001, 1001, 5, 4}}) {
     LexofficeFake fake;
     fake.addCustomers(c.contacts);
     fake.addContact(
@@ -197,8 +197,10 @@ TEST_F(LexHandlerTest, ListsReadTwoPagesAtMostWithAPauseBetween) {
     const auto gets = fake.requests();
     ASSERT_EQ(gets.size(), c.requests) << c.contacts;
     EXPECT_EQ(gets[0].target, "/v1/contacts?vendor=false&customer=true&size=250");
-    if (c.requests == 2) {
+    if (c.requests >= 2) {
       EXPECT_EQ(gets[1].target, "/v1/contacts?vendor=false&customer=true&size=250&page=1");
+      EXPECT_EQ(gets.back().target, "/v1/contacts?vendor=false&customer=true&size=250&page=" +
+                                        std::to_string(c.requests - 1));
       EXPECT_EQ(customers.back().lastName, "Kunde" + std::to_string(c.returned - 1));
     }
     EXPECT_EQ(fake.pauses.size(), c.pauses) << c.contacts;

@@ -57,6 +57,8 @@ class LexofficeFake {
   // Answers before the service's own behaviour; nothing = go on as usual.
   std::function<std::optional<FakeResponse>(const RecordedRequest&)> override;
   int conflictsLeft = 0;  // PUTs answered with a version conflict whatever they send
+  // The return address the app registration names; a code exchange must send it.
+  std::string returnAddress = "https://werkstatt.example/authentication/lexoffice";
   long long expiresIn = 3600;
 
   LexofficeFake() {
@@ -204,7 +206,7 @@ class LexofficeFake {
     if (form["grant_type"] == "authorization_code") {
       auto it = codes_.find(form["code"]);
       if (it == codes_.end() ||
-          form["redirect_uri"] != "https://werkstatt.example/authentication/lexoffice")
+          form["redirect_uri"] != returnAddress)
         return json(400, Json{{"error", "invalid_grant"}});
       const std::string challenge =
           QCryptographicHash::hash(QByteArray::fromStdString(form["code_verifier"]),

@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "features/administration/common/admin_progress.h"
 
 namespace korvanto {
 namespace {
@@ -21,12 +22,6 @@ std::string backupFileName() {
 }
 
 // "Aufträge: 40.000 von 100.000"
-std::string backupProgressText(const KvxProgress& p) {
-  const QLocale german(QLocale::German);
-  return p.category + ": " + german.toString(static_cast<qlonglong>(p.done)).toStdString() +
-         " von " + german.toString(static_cast<qlonglong>(p.total)).toStdString();
-}
-
 std::map<std::string, std::vector<Json>> readBackupFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
@@ -150,7 +145,7 @@ void BackupBloc::create(const Store& store) {
         [&](const KvxProgress& p) {
           if (cancel_) return false;
           if (p.category.empty()) return true;
-          next.message = backupProgressText(p);
+          next.message = kvxProgressText(p);
           next.progressDone = p.done;
           next.progressTotal = p.total;
           emit(next);
@@ -204,10 +199,14 @@ void BackupBloc::read(const std::string& path) {
 void BackupBloc::load() {
   BackupState next = state();
   if (!next.kvxData) return;
-  next.status = BackupStatus::loading;
-  next.message =
+  cancel_ = false;
+  const std::string title =
       "Backup wird hochgeladen\nVerlassen Sie dieses Fenster nicht\n(Dies kann einige Minuten "
       "benötigen)";
+  next.status = BackupStatus::loading;
+  next.message = title;
+  next.cancellable = true;
+  next.progressDone = next.progressTotal = 0;
   emit(next);
   try {
     Json payload = Json::object();
@@ -219,11 +218,27 @@ void BackupBloc::load() {
         payload[key] = std::move(list);
       }
     }
-    repository_->uploadKvx(true, payload);
+    repository_->uploadKvx(true, payload, std::nullopt, [&](const KvxProgress& p) {
+      if (!p.running) return !cancel_;
+      // The import function writes now; it cannot be stopped half way.
+      next.cancellable = false;
+      next.message = importRunningText("Backup wird eingespielt", p);
+      emit(next);
+      return true;
+    });
     next.status = BackupStatus::success;
     next.message.clear();
+    next.cancellable = false;
+    emit(std::move(next));
+  } catch (const KvxCancelled&) {
+    next.status = BackupStatus::loaded;
+    next.message.clear();
+    next.cancellable = false;
     emit(std::move(next));
   } catch (const std::exception& e) {
+    BackupState failed = state();
+    failed.cancellable = false;
+    emit(std::move(failed));
     fail("Fehler beim laden des Backups ", "Fehler beim Hochladen des Backups", e);
   }
 }

@@ -76,8 +76,9 @@ class BackupBloc : public Bloc<BackupEvent, BackupState> {
   explicit BackupBloc(std::shared_ptr<FileHandlingRepository> repository, BlocOptions options = {});
   ~BackupBloc() override;
 
-  // Stops the backup being written (any thread): its file is dropped. An event would wait
-  // behind the running one, so this is a call.
+  // Stops the backup being written (its file is dropped) or restored (before the import
+  // function writes anything); any thread. An event would wait behind the running one,
+  // so this is a call.
   void cancelBackup() { cancel_ = true; }
 
  protected:

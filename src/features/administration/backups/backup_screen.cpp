@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "components/app_bar.h"
+#include "features/administration/common/admin_progress.h"
 #include "components/buttons.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
@@ -27,6 +28,8 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   AdminPage frame = buildAdminPage(this, QStringLiteral("backup"), [this] { back(); }, 760);
   bar_ = frame.bar;
   loading_ = frame.loading;
+  progress_ = std::make_unique<AdminProgress>(loading_, QStringLiteral("backup"),
+                                              [bloc = bloc_] { bloc->cancelBackup(); });
   QWidget* content = frame.content;
   QVBoxLayout* column = frame.column;
   column->setSpacing(0);
@@ -163,34 +166,9 @@ void BackupScreen::render(const BackupState& state) {
     boxes_[i]->setEnabled(present);
     missing_[i]->setVisible(load && !present);
   }
-  // A backup being written shows how far it is and can be cancelled.
-  if (state.cancellable && !cancelBox_) {
-    cancelBox_ = new QWidget;
-    auto* column = new QVBoxLayout(cancelBox_);
-    column->setContentsMargins(0, 0, 0, 0);
-    progress_ = new QProgressBar(cancelBox_);
-    progress_->setObjectName(QStringLiteral("backup.progress"));
-    progress_->setTextVisible(false);
-    progress_->setFixedWidth(260);
-    column->addWidget(progress_, 0, Qt::AlignHCenter);
-    column->addWidget(makeActionButton(QStringLiteral("backup.cancel"),
-                                       {.text = QStringLiteral("Abbrechen"),
-                                        .saveIcon = false,
-                                        .icon = Icon::close,
-                                        .expanded = false},
-                                       [bloc = bloc_] { bloc->cancelBackup(); }, cancelBox_),
-                      0, Qt::AlignHCenter);
-    loading_->setIndicator(cancelBox_);
-  } else if (!state.cancellable && cancelBox_) {
-    loading_->setIndicator(nullptr);
-    cancelBox_ = nullptr;
-    progress_ = nullptr;
-  }
-  if (progress_) {
-    progress_->setRange(0, state.progressTotal > 0 ? 1000 : 0);
-    if (state.progressTotal > 0)
-      progress_->setValue(static_cast<int>(state.progressDone * 1000 / state.progressTotal));
-  }
+  // A backup being written or restored shows how far it is and, until the import
+  // function writes, can be cancelled.
+  progress_->show(state.cancellable, state.progressDone, state.progressTotal);
   loading_->setMessage(QString::fromStdString(state.message));
   loading_->setActive(loading);
   react(shown_.value_or(BackupState{}), state);

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace korvanto {
 
+class AdminProgress;
 class CustomAppBar;
 class LoadingOverlay;
 
@@ -59,8 +60,7 @@ class BackupScreen : public QWidget {
   QWidget* action_;
   QLabel* actionLabel_;
   LoadingOverlay* loading_;
-  QWidget* cancelBox_ = nullptr;  // the overlay's progress and "Abbrechen" while writing
-  QProgressBar* progress_ = nullptr;
+  std::unique_ptr<AdminProgress> progress_;  // the overlay's bar and "Abbrechen"
   std::optional<BackupState> shown_;
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/logger.h"
+#include "features/administration/common/admin_progress.h"
 #include "core/utils/csv_reader.h"
 
 namespace korvanto {
@@ -114,19 +115,42 @@ void CsvImportBloc::readFile(const std::string& path) {
 void CsvImportBloc::upload() {
   const CsvImportState before = state();
   if (!before.csvColumns || !before.csvRows) return;  // nothing read yet
-  {
-    CsvImportState loading = before;
-    loading.status = CsvImportStatus::loading;
-    loading.message = "CSV-Datei wird hochgeladen\n(Dies kann einige Minuten benötigen)";
-    emit(std::move(loading));
-  }
+  cancel_ = false;
+  const std::string title = "CSV-Datei wird hochgeladen\n(Dies kann einige Minuten benötigen)";
+  CsvImportState loading = before;
+  loading.status = CsvImportStatus::loading;
+  loading.message = title;
+  loading.cancellable = true;
+  loading.progressDone = 0;
+  loading.progressTotal = static_cast<long long>(before.csvRows->size());
+  emit(loading);
   try {
-    repository_->uploadCsvFile(toString(before.category), before.csvImportAttributes,
-                               *before.csvColumns, *before.csvRows, before.wipe);
+    repository_->uploadCsvFile(
+        toString(before.category), before.csvImportAttributes, *before.csvColumns,
+        *before.csvRows, before.wipe, [&](const KvxProgress& p) {
+          if (cancel_ && !p.running) return false;
+          if (p.running) {
+            // The import function writes now; it runs to its end.
+            loading.cancellable = false;
+            loading.message = importRunningText("CSV-Datei wird importiert", p);
+          } else if (p.category == "check") {
+            loading.progressDone = p.done;
+            loading.message =
+                title + "\n" + kvxProgressText({.category = "Zeilen geprüft", .done = p.done,
+                                                 .total = p.total});
+          }
+          emit(loading);
+          return !(cancel_ && !p.running);
+        });
     CsvImportState done = before;
     done.status = CsvImportStatus::success;
     done.message = "";
     emit(std::move(done));
+  } catch (const KvxCancelled&) {
+    CsvImportState back = before;
+    back.status = CsvImportStatus::loaded;
+    back.message = "";
+    emit(std::move(back));
   } catch (const std::exception& e) {
     logger().e("Fehler beim Hochladen einer CSV Datei ", e);
     CsvImportState failed = before;

@@ -1,6 +1,7 @@
 #pragma once
 // The CSV import of one record list: reads the chosen file, keeps the assignment of file
 // columns to the record's attributes and hands the rows to the import.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ struct CsvImportState {
   std::optional<std::vector<std::string>> csvColumns;
   std::optional<std::vector<CsvDataRow>> csvRows;
   std::optional<std::string> message;
+  // While importing: rows checked of all, and whether it can still stop with nothing
+  // written.
+  long long progressDone = 0;
+  long long progressTotal = 0;
+  bool cancellable = false;
 
   bool operator==(const CsvImportState&) const = default;
 };
@@ -73,6 +79,10 @@ class CsvImportBloc : public Bloc<CsvImportEvent, CsvImportState> {
                 std::shared_ptr<FileHandlingRepository> repository, BlocOptions options = {});
   ~CsvImportBloc() override;
 
+  // Stops the import before the import function writes (any thread); a call, since an
+  // event would wait behind the running one.
+  void cancelImport() { cancel_ = true; }
+
  protected:
   void onEvent(const CsvImportEvent& event) override;
 
@@ -81,6 +91,7 @@ class CsvImportBloc : public Bloc<CsvImportEvent, CsvImportState> {
   void upload();
 
   std::shared_ptr<FileHandlingRepository> repository_;
+  std::atomic<bool> cancel_{false};
 };
 
 }  // namespace korvanto

@@ -14,6 +14,7 @@
 #include "components/app_bar.h"
 #include "components/buttons.h"
 #include "components/loading_overlay.h"
+#include "features/administration/common/admin_progress.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
 #include "features/administration/common/admin_page.h"
@@ -31,6 +32,8 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
       960);
   bar_ = frame.bar;
   loading_ = frame.loading;
+  progress_ = std::make_unique<AdminProgress>(loading_, QStringLiteral("csvImport"),
+                                              [bloc = bloc_] { bloc->cancelImport(); });
   QWidget* content = frame.content;
   QWidget* body = content;
   QVBoxLayout* column = frame.column;
@@ -152,6 +155,7 @@ void CsvImportScreen::render(const CsvImportState& state) {
     const QSignalBlocker quiet(wipe_);
     wipe_->setChecked(state.wipe);
   }
+  progress_->show(loading && state.cancellable, state.progressDone, state.progressTotal);
   loading_->setMessage(QString::fromStdString(state.message.value_or("")));
   loading_->setActive(loading);
   react(shown_.value_or(CsvImportState{}), state);

@@ -20,6 +20,7 @@ class QToolButton;
 namespace korvanto {
 
 class CustomAppBar;
+class AdminProgress;
 class LoadingOverlay;
 
 struct CsvImportScreenOptions {
@@ -60,6 +61,7 @@ class CsvImportScreen : public QWidget {
   int placedColumns_ = 0;
   QCheckBox* wipe_;
   LoadingOverlay* loading_;
+  std::unique_ptr<AdminProgress> progress_;  // the overlay's bar and "Abbrechen"
   std::optional<CsvImportState> shown_;
   std::optional<std::vector<std::string>> builtFor_;  // the header the drop-downs list
 };

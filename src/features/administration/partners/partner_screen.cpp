@@ -15,10 +15,9 @@
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
-namespace {
 
 // The service's mark: its name on a tinted plate (the program carries no logo files).
-QPixmap partnerMark(const QString& name) {
+QPixmap partnerLogo(const QString& name) {
   const QSize size(240, 120);
   QPixmap out(size * 2);
   out.setDevicePixelRatio(2);
@@ -36,8 +35,6 @@ QPixmap partnerMark(const QString& name) {
   p.drawText(QRectF(10, 20, 220, 80), Qt::AlignCenter | Qt::TextWordWrap, name);
   return out;
 }
-
-}  // namespace
 
 PartnerScreen::PartnerScreen(PartnerScreenOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
@@ -69,7 +66,7 @@ QWidget* PartnerScreen::card(int index, const PartnerConfiguration& configuratio
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(10);
   auto* logo = new QLabel(card);
-  logo->setPixmap(partnerMark(QString::fromStdString(configuration.name)));
+  logo->setPixmap(partnerLogo(QString::fromStdString(configuration.name)));
   logo->setAlignment(Qt::AlignCenter);
   column->addWidget(logo);
   auto* description = adminText(QString::fromStdString(configuration.description), "body", card);

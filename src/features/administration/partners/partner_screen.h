@@ -2,6 +2,7 @@
 // The partner connections page: one card per connectable service with its status,
 // connect or disconnect, its website and the first synchronisation. It shows what app
 // pushes from the shop's partner container and hands the taps back.
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,9 @@ struct PartnerScreenOptions {
   std::function<void(QWidget* from)> openFirstSync;           // the accounting service's
   std::function<void(const QUrl&)> openUrl;
 };
+
+// The service's mark, 240 × 120: its name on a tinted plate.
+QPixmap partnerLogo(const QString& name);
 
 class PartnerScreen : public QWidget {
  public:

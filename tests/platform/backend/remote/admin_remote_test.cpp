@@ -8,6 +8,7 @@
 #include <set>
 
 #include "functions/schema.h"
+#include "functions/shop_templates.h"
 #include "functions/server_functions.h"
 #include "functions/shop_defaults.h"
 #include "functions/shop_provisioning.h"
@@ -271,6 +272,17 @@ TEST_F(AdminRemote, InitProvisionsTheDescribedShopOnceAndStatusSeesIt) {
     EXPECT_EQ(backend::Databases(owner).listDocuments(shopDb, records.collection).total,
               static_cast<long long>(records.items.size()))
         << records.collection;
+  // The shipped catalogue packages are there for the first-run wizard, each with its file.
+  for (const auto& t : provisioning::shippedTemplates()) {
+    SCOPED_TRACE(t.file);
+    const auto listed = embedded()->listDocuments(
+        ids::templateDatabase, t.devices ? ids::deviceCategories : ids::faultCategories,
+        {backend::Query::equal("kvxId", t.kvxId)});
+    ASSERT_EQ(listed.total, 1);
+    EXPECT_EQ(listed.documents[0]["categoryName"], t.categoryName);
+    EXPECT_EQ(embedded()->getFileDownload(ids::transferFiles, t.kvxId),
+              std::string(provisioning::shippedTemplateFiles().at(t.file)));
+  }
   auto teams = backend::Teams(owner).list();
   ASSERT_EQ(teams["total"], 1);
   EXPECT_EQ(teams["teams"][0]["$id"], team);

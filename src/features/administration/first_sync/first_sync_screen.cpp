@@ -1,0 +1,462 @@
+#include "features/administration/first_sync/first_sync_screen.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "components/app_bar.h"
+#include "components/icons.h"
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/theme.h"
+#include "features/administration/common/admin_page.h"
+
+namespace korvanto {
+
+namespace {
+
+struct SyncLine {
+  QString text;
+  bool green = false;
+  bool bold = false;
+};
+
+// What one row shows; made when the row is painted, never kept.
+struct SyncRowPaint {
+  std::vector<SyncLine> service;
+  std::vector<SyncLine> shop;  // empty: the shop has no record
+  QString missing;             // the shop cell's text then
+  QString warning;
+  bool equal = false;
+  bool selected = true;
+  int index = 0;
+};
+
+QString syncText(const std::string& s) {
+  return QString::fromStdString(s);
+}
+QString syncText(const std::optional<std::string>& s) {
+  return QString::fromStdString(s.value_or(""));
+}
+bool syncAbsent(const std::string& s) {
+  return s.empty();
+}
+bool syncAbsent(const std::optional<std::string>& s) {
+  return !s || s->empty();
+}
+
+// A line is green when the shop's value equals the service's; without a shop record
+// only when the service has no value either.
+template <class V>
+bool syncSame(const V& service, const V* shop) {
+  return shop ? service == *shop : syncAbsent(service);
+}
+
+std::vector<SyncLine> customerSyncLines(const Customer& c, const std::array<bool, 7>& green) {
+  QString person = QStringLiteral("Person:");
+  if (c.anrede && !c.anrede->empty()) person += QStringLiteral(" ") + syncText(c.anrede);
+  person += QStringLiteral(" ") + syncText(c.firstName) + QStringLiteral(" ") + syncText(c.lastName);
+  return {{QStringLiteral("Kundennummer: ") + syncText(c.number), green[0], true},
+          {person, green[1]},
+          {QStringLiteral("Straße: ") + syncText(c.street), green[2]},
+          {QStringLiteral("Ort: ") + syncText(c.plz) + QStringLiteral(" ") + syncText(c.city), green[3]},
+          {QStringLiteral("Email: ") + syncText(c.email), green[4]},
+          {QStringLiteral("Telefon: ") + syncText(c.telephone), green[5]},
+          {QStringLiteral("Mobil: ") + syncText(c.mobile), green[6]}};
+}
+
+SyncRowPaint customerSyncRow(const SyncWrapper<Customer>& row) {
+  const Customer& s = row.item;
+  const Customer* e = row.existing ? &*row.existing : nullptr;
+  auto same = [&](auto member) { return syncSame(s.*member, e ? &(e->*member) : nullptr); };
+  const std::array<bool, 7> green = {
+      same(&Customer::number),
+      same(&Customer::anrede) && same(&Customer::firstName) && same(&Customer::lastName),
+      same(&Customer::street),
+      same(&Customer::plz) && same(&Customer::city),
+      same(&Customer::email),
+      same(&Customer::telephone),
+      same(&Customer::mobile)};
+  SyncRowPaint p;
+  p.service = customerSyncLines(s, green);
+  if (e) {
+    p.shop = customerSyncLines(*e, green);
+    if (s.lexContactId != e->lexContactId)
+      p.warning = QStringLiteral(
+          "Dieser Kunde sollte synchronisiert werden.\n(Die Daten sind gleich, aber es\nbesteht "
+          "keine Verbindung zwischen dem\nKunde in Lexware Office und Korvanto)");
+    else if (s.version != e->version)
+      p.warning = QStringLiteral(
+          "Dieser Kunde sollte synchronisiert werden.\n(Die Daten sind gleich, aber die "
+          "gespeicherte\nVersion untercheidet sich. Dies führt zu\nFehlern beim Bearbeiten des "
+          "Kunden)");
+  } else {
+    p.missing = QStringLiteral("In Korvanto ist kein Kunde\nmit der Nummer ") + syncText(s.number) +
+                QStringLiteral(" gespeichert");
+  }
+  p.equal = row.equal;
+  p.selected = row.selected;
+  p.index = row.index;
+  return p;
+}
+
+QString syncSum(double value) {
+  return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) +
+         QStringLiteral(" €");
+}
+
+std::vector<SyncLine> invoiceSyncLines(const InvoiceOverview& o, const std::array<bool, 3>& green) {
+  return {{QStringLiteral("Rechnungsnummer: ") + syncText(o.voucherNumber), green[0], true},
+          {QStringLiteral("Summe: ") + syncSum(o.sumBrutto), green[1]},
+          {QStringLiteral("Kunde: ") + syncText(o.contactName), green[2]}};
+}
+
+SyncRowPaint invoiceSyncRow(const SyncWrapper<InvoiceOverview>& row) {
+  const InvoiceOverview& s = row.item;
+  const InvoiceOverview* e = row.existing ? &*row.existing : nullptr;
+  const std::array<bool, 3> green = {syncSame(s.voucherNumber, e ? &e->voucherNumber : nullptr),
+                                     e && s.sumBrutto == e->sumBrutto,
+                                     syncSame(s.contactName, e ? &e->contactName : nullptr)};
+  SyncRowPaint p;
+  p.service = invoiceSyncLines(s, green);
+  if (e) {
+    p.shop = invoiceSyncLines(*e, green);
+    if (s.id != e->id)
+      p.warning = QStringLiteral(
+          "Diese Rechnung sollte synchronisiert werden.\n(Die Daten sind gleich, aber es\nbesteht "
+          "keine Verbindung zwischen der\nRechnung in Lexware Office und Korvanto)");
+  } else {
+    p.missing = QStringLiteral("In Korvanto ist keine Rechnung\nmit der Nummer ") +
+                syncText(s.voucherNumber) + QStringLiteral(" gespeichert");
+  }
+  p.equal = row.equal;
+  p.selected = row.selected;
+  p.index = row.index;
+  return p;
+}
+
+QString syncJoined(const std::vector<SyncLine>& lines) {
+  QStringList out;
+  for (const auto& l : lines) out << l.text;
+  return out.join(QLatin1Char('\n'));
+}
+
+constexpr int kSyncPad = 10;
+constexpr int kSyncGap = 8;
+constexpr int kSyncBox = 22;
+constexpr int kSyncSide = 36;  // the warning's and the tick's columns
+
+}  // namespace
+
+// The rows a section shows: every row, or only those that are not equal.
+class FirstSyncRowModel : public QAbstractListModel {
+ public:
+  FirstSyncRowModel(int lines, QObject* parent) : QAbstractListModel(parent), lines_(lines) {}
+
+  template <class T>
+  void setRows(const std::vector<SyncWrapper<T>>& rows, bool showEqual,
+               SyncRowPaint (*paint)(const SyncWrapper<T>&)) {
+    beginResetModel();
+    visible_.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (showEqual || !rows[i].equal) visible_.push_back(static_cast<int>(i));
+    row_ = [rows, paint](int i) { return paint(rows[static_cast<std::size_t>(i)]); };
+    endResetModel();
+  }
+  SyncRowPaint paint(int row) const { return row_(visible_[static_cast<std::size_t>(row)]); }
+  int lines() const { return lines_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const SyncRowPaint p = paint(index.row());
+    switch (role) {
+      case Qt::DisplayRole: return syncJoined(p.service);
+      case Qt::UserRole: return p.shop.empty() ? p.missing : syncJoined(p.shop);
+      case Qt::UserRole + 1: {
+        QString marks;
+        for (const auto& l : p.service) marks += l.green ? QLatin1Char('g') : QLatin1Char('r');
+        return marks;
+      }
+      case Qt::ToolTipRole: return p.warning.isEmpty() ? QVariant() : QVariant(p.warning);
+      case Qt::CheckStateRole: return p.selected ? Qt::Checked : Qt::Unchecked;
+      case Qt::AccessibleTextRole: return syncJoined(p.service);
+      default: return {};
+    }
+  }
+
+ private:
+  int lines_;
+  std::vector<int> visible_;
+  std::function<SyncRowPaint(int)> row_;
+};
+
+namespace {
+
+class FirstSyncDelegate : public QStyledItemDelegate {
+ public:
+  FirstSyncDelegate(std::function<void(int index, bool selected)> toggle, QObject* parent)
+      : QStyledItemDelegate(parent), toggle_(std::move(toggle)) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = static_cast<const FirstSyncRowModel*>(index.model());
+    const int line = option.fontMetrics.height() + 2;
+    return {400, kSyncPad * 2 + line * (model->lines() + 1) + kSyncGap + 4};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = static_cast<const FirstSyncRowModel*>(index.model());
+    const SyncRowPaint row = model->paint(index.row());
+    const Theme& theme = currentTheme();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect all = option.rect.adjusted(0, 0, 0, -kSyncGap);
+    const int cellWidth = (all.width() - 2 * kSyncSide - kSyncGap) / 2;
+    const QRect service(all.left(), all.top(), cellWidth, all.height());
+    const QRect shop(service.right() + kSyncGap, all.top(), cellWidth, all.height());
+    drawCell(p, option, service, QStringLiteral("Lexware Office"), row.service, {});
+    drawCell(p, option, shop, QStringLiteral("Korvanto"), row.shop, row.missing);
+    if (!row.warning.isEmpty()) {
+      const QRect mark(shop.right() + 6, all.center().y() - 12, 24, 24);
+      makeIcon(Icon::warning, theme.warning).paint(p, mark);
+    }
+    const QRect box = boxRect(all);
+    const QColor fill = row.equal ? theme.muted : theme.primary;
+    p->setPen(QPen(fill, 2));
+    p->setBrush(row.selected ? fill : Qt::transparent);
+    p->drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), 4, 4);
+    if (row.selected) {
+      p->setPen(QPen(row.equal ? theme.surface : theme.onPrimary, 2.4));
+      const QPointF o = box.topLeft();
+      p->drawPolyline(QPolygonF{o + QPointF(5, 11.5), o + QPointF(9.5, 16), o + QPointF(17, 7)});
+    }
+    p->restore();
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    bool hit = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      hit = mouse->button() == Qt::LeftButton &&
+            boxRect(option.rect.adjusted(0, 0, 0, -kSyncGap))
+                .adjusted(-8, -8, 8, 8)
+                .contains(mouse->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      hit = key == Qt::Key_Space || key == Qt::Key_Select;
+    }
+    if (!hit) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const SyncRowPaint row = static_cast<FirstSyncRowModel*>(model)->paint(index.row());
+    // Equal rows are never imported: their tick does not change.
+    if (!row.equal && toggle_) toggle_(row.index, !row.selected);
+    return true;
+  }
+
+ private:
+  static QRect boxRect(const QRect& all) {
+    return QRect(all.right() - kSyncSide + (kSyncSide - kSyncBox) / 2,
+                 all.center().y() - kSyncBox / 2, kSyncBox, kSyncBox);
+  }
+
+  static void drawCell(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell,
+                       const QString& label, const std::vector<SyncLine>& lines,
+                       const QString& missing) {
+    const Theme& theme = currentTheme();
+    p->setPen(QPen(theme.outline, 1));
+    p->setBrush(theme.surface);
+    p->drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const int line = option.fontMetrics.height() + 2;
+    QRect text(cell.left() + kSyncPad, cell.top() + kSyncPad, cell.width() - 2 * kSyncPad, line);
+    QFont font = option.font;
+    p->setFont(font);
+    p->setPen(theme.muted);
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label);
+    if (lines.empty()) {
+      p->setPen(theme.onSurface);
+      p->drawText(QRect(text.left(), text.bottom() + 1, text.width(), cell.bottom() - text.bottom() - kSyncPad),
+                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, missing);
+      return;
+    }
+    for (const SyncLine& l : lines) {
+      text.translate(0, line);
+      font.setBold(l.bold);
+      p->setFont(font);
+      p->setPen(l.green ? theme.success : theme.error);
+      p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetrics(font).elidedText(l.text, Qt::ElideRight, text.width()));
+    }
+  }
+
+  std::function<void(int, bool)> toggle_;
+};
+
+QPushButton* syncButton(const QString& name, const QString& text, const QString& tooltip,
+                        const char* kind, QWidget* parent, std::function<void()> fn) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setToolTip(tooltip);
+  if (kind) setKind(b, kind);
+  b->setCursor(Qt::PointingHandCursor);
+  QObject::connect(b, &QPushButton::clicked, b, [fn = std::move(fn)] { fn(); });
+  return b;
+}
+
+}  // namespace
+
+LexofficeInitialSyncScreen::LexofficeInitialSyncScreen(
+    std::shared_ptr<LexofficeInitialSyncBloc> bloc, std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), bloc_(std::move(bloc)) {
+  AdminPage frame = buildAdminPage(this, QStringLiteral("firstSync"), std::move(onBack), 1100);
+  frame.bar->setTitle(QStringLiteral("Lexware Office Synchronisieren"));
+  loading_ = frame.loading;
+  frame.column->setSpacing(14);
+  frame.column->addWidget(adminText(
+      QStringLiteral(
+          "Damit die Lexware Office Integration in Korvanto optimal funktionieren kann, empfehlen "
+          "wir Ihnen Ihre Daten aus Lexware Office mit Korvanto zu synchronisieren.\nAufgrund "
+          "technischer Einschränkungen ist leider nur die Synchronisation von Lexware Office "
+          "Kunden und Rechnungen in Korvanto möglich aber nicht andersherum.\nSollten Sie bereits "
+          "Daten in Korvanto haben, empfehlen wir vor der Synchronisation ein Backup zu erstellen "
+          "(Einstellungen > Backups)"),
+      "body", frame.content));
+  customers_ = section(QStringLiteral("firstSync.customers"), true, frame.content);
+  invoices_ = section(QStringLiteral("firstSync.invoices"), false, frame.content);
+  frame.column->addStretch(1);
+  bloc_->bind(this, [this](const LexofficeInitialSyncState& s) { render(s); });
+}
+
+LexofficeInitialSyncScreen::~LexofficeInitialSyncScreen() = default;
+
+LexofficeInitialSyncScreen::Section LexofficeInitialSyncScreen::section(const QString& name,
+                                                                        bool customers,
+                                                                        QWidget* parent) {
+  Section s;
+  auto* box = new QWidget(parent);
+  box->setObjectName(name);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 8, 0, 0);
+  column->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  s.heading = new QLabel(box);
+  s.heading->setObjectName(name + QStringLiteral(".heading"));
+  setKind(s.heading, "heading");
+  head->addWidget(s.heading);
+  s.toggle = syncButton(name + QStringLiteral(".toggle"), {}, {}, "pager", box, [this, customers] {
+    if (customers)
+      bloc_->add(ToggleConflictCustomers{});
+    else
+      bloc_->add(ToggleConflictInvoices{});
+  });
+  head->addWidget(s.toggle);
+  head->addStretch(1);
+  column->addLayout(head);
+  s.load = syncButton(
+      name + QStringLiteral(".load"),
+      customers ? QStringLiteral("Kunden laden") : QStringLiteral("Rechnungen laden"),
+      customers ? QStringLiteral("Lädt die Kunden aus lexoffice\nund zeigt ein Vergleich an")
+                : QStringLiteral("Lädt die Rechnungen aus lexoffice\nund zeigt ein Vergleich an"),
+      "primary", box, [this, customers] {
+        if (customers)
+          bloc_->add(LoadSyncCustomers{});
+        else
+          bloc_->add(LoadSyncInvoices{});
+      });
+  column->addWidget(s.load, 0, Qt::AlignLeft);
+  s.list = new QListView(box);
+  s.list->setObjectName(name + QStringLiteral(".list"));
+  s.list->setUniformItemSizes(true);
+  s.list->setSelectionMode(QAbstractItemView::NoSelection);
+  s.list->setFrameShape(QFrame::NoFrame);
+  s.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  s.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  s.list->viewport()->setAutoFillBackground(false);
+  s.model = new FirstSyncRowModel(customers ? 7 : 3, s.list);
+  s.list->setModel(s.model);
+  s.list->setItemDelegate(new FirstSyncDelegate(
+      [this, customers](int index, bool selected) {
+        bloc_->add(ChangeSyncSelection{.selected = selected, .index = index, .customer = customers});
+      },
+      s.list));
+  column->addWidget(s.list);
+  s.sync = syncButton(name + QStringLiteral(".sync"), QStringLiteral("Synchronisieren"),
+                      customers ? QStringLiteral("Synchronisiert alle ausgegewählten\nKunden mit Korvanto")
+                                : QStringLiteral("Synchronisiert alle ausgegewählten\nRechnungen mit Korvanto"),
+                      "primary", box, [this, customers] {
+                        if (customers)
+                          bloc_->add(SyncCustomers{});
+                        else
+                          bloc_->add(SyncInvoices{});
+                      });
+  column->addWidget(s.sync, 0, Qt::AlignLeft);
+  static_cast<QVBoxLayout*>(parent->layout())->addWidget(box);
+  return s;
+}
+
+void LexofficeInitialSyncScreen::render(const LexofficeInitialSyncState& state) {
+  const bool loading = state.status == LexofficeInitialSyncStatus::loading;
+  loading_->setMessage(QString::fromStdString(state.message.value_or("")));
+  loading_->setActive(loading);
+  auto show = [&](Section& s, const QString& title, const auto& rows, bool showEqual,
+                  bool rowsChanged, auto paint) {
+    s.heading->setText(title + QStringLiteral(" (") + QString::number(rows.size()) +
+                       QStringLiteral(")"));
+    const bool has = !rows.empty();
+    s.toggle->setVisible(has);
+    s.toggle->setText(showEqual ? QStringLiteral("Konfliktlose ausblenden")
+                                : QStringLiteral("Konfliktlose einblenden"));
+    s.toggle->setEnabled(!loading);
+    s.load->setVisible(!has);
+    s.load->setEnabled(!loading);
+    s.list->setVisible(has);
+    s.sync->setVisible(has);
+    s.sync->setEnabled(!loading);
+    if (rowsChanged) s.model->setRows(rows, showEqual, paint);
+    s.list->setEnabled(!loading);
+    // The list scrolls inside its section past a screenful of rows.
+    const int rowHeight = s.model->rowCount() ? s.list->sizeHintForRow(0) : 0;
+    s.list->setFixedHeight(std::min(s.model->rowCount() * rowHeight, 6 * rowHeight) + 2);
+  };
+  const bool customersChanged = !shown_ || shown_->customers != state.customers ||
+                                shown_->showConflictCustomers != state.showConflictCustomers;
+  const bool invoicesChanged = !shown_ || shown_->invoices != state.invoices ||
+                               shown_->showConflictInvoices != state.showConflictInvoices;
+  show(customers_, QStringLiteral("Kunden"), state.customers, state.showConflictCustomers,
+       customersChanged, &customerSyncRow);
+  show(invoices_, QStringLiteral("Rechnungen"), state.invoices, state.showConflictInvoices,
+       invoicesChanged, &invoiceSyncRow);
+  const bool fresh = shown_.has_value();
+  shown_ = state;
+  if (!fresh) return;
+  switch (state.status) {
+    case LexofficeInitialSyncStatus::failure:
+      MessageBar::show(this, QStringLiteral("Fehler"),
+                       state.message && !state.message->empty()
+                           ? QString::fromStdString(*state.message)
+                           : QStringLiteral("Ein unbekannter Fehler ist aufgetreten"),
+                       MessageKind::error);
+      break;
+    case LexofficeInitialSyncStatus::successCustomer:
+      MessageBar::show(this, QStringLiteral("Synchronisiert"),
+                       QStringLiteral("Die Kunden wurden erfolgreich synchronisiert"),
+                       MessageKind::success);
+      break;
+    case LexofficeInitialSyncStatus::successInvoice:
+      MessageBar::show(this, QStringLiteral("Synchronisiert"),
+                       QStringLiteral("Die Rechnungen wurden erfolgreich synchronisiert"),
+                       MessageKind::success);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace korvanto

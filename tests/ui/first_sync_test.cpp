@@ -1,0 +1,203 @@
+// The first synchronisation with the accounting service: the service's fake at the
+// edge, the shop's real import function and statistics behind it.
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <thread>
+
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
+#include "components/theme.h"
+#include "features/administration/first_sync/first_sync_screen.h"
+#include "functions/partner/lexoffice_fake.h"
+#include "functions/shop_fixture.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+#include "packages/invoice_repository/appwrite_invoice_repository.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+Customer syncPerson(const std::string& number, const std::string& last,
+                    std::optional<std::string> contact = std::nullopt,
+                    std::optional<long long> version = std::nullopt) {
+  Customer c = Customer::empty();
+  c.number = number;
+  c.firstName = "Eva";
+  c.lastName = last;
+  c.lexContactId = std::move(contact);
+  c.version = version;
+  return c;
+}
+
+TEST(FirstSyncPairing, EachServiceRecordMeetsTheFirstShopRecordOfItsNumber) {
+  Customer same = syncPerson("100", "Gleich", "c-1", 2);
+  Customer shopSame = same;
+  shopSame.id = "k1";
+  Customer shopOtherVersion = syncPerson("101", "Version", "c-2", 1);
+  shopOtherVersion.id = "k2";
+  Customer firstOfTwo = syncPerson("102", "Erste");
+  firstOfTwo.id = "k3";
+  Customer secondOfTwo = syncPerson("102", "Zweite");
+  secondOfTwo.id = "k4";
+  const auto rows = pairSyncCustomers(
+      {same, syncPerson("101", "Version", "c-2", 2), syncPerson("102", "Erste"),
+       syncPerson("103", "Neu")},
+      {shopSame, shopOtherVersion, firstOfTwo, secondOfTwo});
+  ASSERT_EQ(rows.size(), 4u);
+  struct Expect {
+    std::optional<std::string> existing;
+    bool equal;
+  };
+  const std::vector<Expect> expected = {{"k1", true}, {"k2", false}, {"k3", true}, {{}, false}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].index, static_cast<int>(i));
+    EXPECT_TRUE(rows[i].selected);
+    EXPECT_EQ(rows[i].existing ? std::optional(rows[i].existing->id) : std::nullopt,
+              expected[i].existing);
+    EXPECT_EQ(rows[i].equal, expected[i].equal);
+  }
+  // Invoices pair by voucher number; an empty service id on the shop's side differs.
+  InvoiceOverview service{.voucherNumber = "RE1", .contactName = "Muster, Eva", .sumBrutto = 1234.5,
+                          .id = "inv-1"};
+  InvoiceOverview shop = service;
+  shop.id = std::nullopt;
+  shop.localInvoiceId = "r1";
+  const auto invoices = pairSyncInvoices({service}, {shop});
+  ASSERT_EQ(invoices.size(), 1u);
+  EXPECT_FALSE(invoices[0].equal);
+  EXPECT_EQ(invoices[0].existing->localInvoiceId, "r1");
+}
+
+class FirstSyncPage : public ShopTest {
+ protected:
+  LexofficeFake lex;
+  std::shared_ptr<LexofficeInitialSyncBloc> bloc;
+  std::unique_ptr<LexofficeInitialSyncScreen> page;
+
+  void SetUp() override {
+    ShopTest::SetUp();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    auto wait = [](std::chrono::milliseconds) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    bloc = std::make_shared<LexofficeInitialSyncBloc>(LexofficeInitialSyncRepositories{
+        .customers = std::make_shared<AppwriteCustomerRepository>(user, lex.connection()),
+        .files = std::make_shared<AppwriteFileHandlingRepository>(user, wait),
+        .invoices = std::make_shared<AppwriteInvoiceRepository>(user, lex.connection()),
+        .statistics = std::make_shared<AppwriteStatisticsRepository>(user)});
+    page = std::make_unique<LexofficeInitialSyncScreen>(bloc, [] {});
+    page->resize(1100, 900);
+    page->show();
+  }
+  void TearDown() override {
+    page.reset();
+    bloc->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ShopTest::TearDown();
+  }
+  bool settled(LexofficeInitialSyncStatus status) {
+    return waitFor([&] {
+      bloc->waitUntilIdle();
+      QApplication::processEvents();
+      return bloc->state().status == status &&
+             !find<LoadingOverlay>(page.get(), "firstSync.loading")->active();
+    });
+  }
+  void press(const QString& name) {
+    auto* b = find<QPushButton>(page.get(), name);
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  QListView* customerList() { return find<QListView>(page.get(), "firstSync.customers.list"); }
+  // A tap on the tick of a shown row.
+  void tick(int row) {
+    QListView* list = customerList();
+    list->scrollTo(list->model()->index(row, 0));
+    QApplication::processEvents();
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(r.right() - 18, r.top() + (r.height() - 8) / 2));
+  }
+  QString barText() {
+    auto* bar = MessageBar::shownIn(page.get());
+    return bar ? bar->findChildren<QLabel*>().back()->text() : QString();
+  }
+  long long shopCustomers() { return server->listDocuments(shopDb, ids::customers, {}).total; }
+};
+
+TEST_F(FirstSyncPage, SixHundredContactsArriveOnceAndAnUntickedOneStaysBehind) {
+  lex.addCustomers(600);
+  EXPECT_EQ(text(page.get(), "firstSync.customers.heading"), "Kunden (0)");
+  EXPECT_FALSE(find<QWidget>(page.get(), "firstSync.customers.toggle")->isVisible());
+  press("firstSync.customers.load");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::loaded));
+  // Every page of the service is read, not only the first two.
+  EXPECT_EQ(text(page.get(), "firstSync.customers.heading"), "Kunden (600)");
+  QListView* list = customerList();
+  ASSERT_EQ(list->model()->rowCount(), 600);
+  const QModelIndex first = list->model()->index(0, 0);
+  const QString number = first.data().toString().section('\n', 0, 0).mid(14);
+  EXPECT_EQ(first.data(Qt::UserRole).toString(),
+            "In Korvanto ist kein Kunde\nmit der Nummer " + number + " gespeichert");
+  EXPECT_EQ(first.data(Qt::UserRole + 1).toString(), "rrggggg");
+  EXPECT_FALSE(first.data(Qt::ToolTipRole).isValid());
+
+  tick(1);
+  EXPECT_EVENTUALLY_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(),
+                       static_cast<int>(Qt::Unchecked));
+  const QString leftOut = list->model()->index(1, 0).data().toString().section('\n', 0, 0).mid(14);
+  press("firstSync.customers.sync");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::successCustomer));
+  EXPECT_EQ(shopCustomers(), 599);
+  EXPECT_EVENTUALLY_EQ(barText(), "Die Kunden wurden erfolgreich synchronisiert");
+  EXPECT_TRUE(find<QWidget>(page.get(), "firstSync.customers.load")->isVisible());
+
+  // Loaded again, only the contact left out differs; the equal rows are hidden but counted.
+  press("firstSync.customers.load");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::loaded));
+  EXPECT_EQ(text(page.get(), "firstSync.customers.heading"), "Kunden (600)");
+  ASSERT_EQ(list->model()->rowCount(), 1);
+  EXPECT_EQ(list->model()->index(0, 0).data().toString().section('\n', 0, 0).mid(14), leftOut);
+  press("firstSync.customers.toggle");
+  EXPECT_EVENTUALLY_EQ(list->model()->rowCount(), 600);
+  EXPECT_EQ(find<QPushButton>(page.get(), "firstSync.customers.toggle")->text(),
+            "Konfliktlose ausblenden");
+  // An equal row's tick does not change.
+  const int equalRow = list->model()->index(0, 0).data().toString().contains(leftOut) ? 1 : 0;
+  tick(equalRow);
+  bloc->waitUntilIdle();
+  QApplication::processEvents();
+  EXPECT_EQ(list->model()->index(equalRow, 0).data(Qt::CheckStateRole).toInt(),
+            static_cast<int>(Qt::Checked));
+  press("firstSync.customers.sync");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::successCustomer));
+  EXPECT_EQ(shopCustomers(), 600);
+}
+
+TEST_F(FirstSyncPage, AnInvoiceTheServiceDoesNotDeliverFailsTheImportAndKeepsTheRows) {
+  lex.addVouchers("open", 2);
+  press("firstSync.invoices.load");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::loaded));
+  EXPECT_EQ(text(page.get(), "firstSync.invoices.heading"), "Rechnungen (2)");
+  auto* list = find<QListView>(page.get(), "firstSync.invoices.list");
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  EXPECT_TRUE(list->model()->index(0, 0).data().toString().contains("Summe: 119,00 €"));
+  // The fake knows the vouchers only as list entries: their details are not found.
+  press("firstSync.invoices.sync");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::failure));
+  EXPECT_TRUE(bloc->state().message->starts_with("Rechnungdetails konnten nicht geladen werden ("));
+  EXPECT_TRUE(
+      waitFor([&] { return barText().startsWith("Rechnungdetails konnten nicht geladen werden ("); }));
+  EXPECT_EQ(list->model()->rowCount(), 2);
+  EXPECT_EQ(server->listDocuments(shopDb, ids::invoices, {}).total, 0);
+}
+
+}  // namespace
+}  // namespace korvanto::test
