@@ -199,5 +199,7 @@ BENCHMARK(BM_PartsCsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return korvanto::bench::runScreenBenchmarks(argc, argv);
+  // The shop (generated on the first run, copied on every one) and its indexes are made
+  // before the first benchmark, so no figure carries them.
+  return korvanto::bench::runScreenBenchmarks(argc, argv, [](QApplication&) { partsBenchShop(); });
 }
