@@ -44,6 +44,7 @@ PartsBenchShop& partsBenchShop() {
     // the shop's life; the figures are for every later one.
     s.repositories.parts->queryParts("");
     s.repositories.parts->listIndividualParts(bench::kPartsShopBigProduct);
+    s.repositories.parts->listIndividualPartsFromDeliveryNote("LS-0", 0);
     s.host = std::make_unique<StackedPageHost>();
     s.host->addWidget(new QWidget);
     s.host->resize(1280, 800);
@@ -158,6 +159,36 @@ void BM_PartDetailsFilled(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PartDetailsFilled)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A delivery note of 50 units opened by its number, until its first page with the units'
+// products is there. Target: 100 ms.
+void BM_PartsDeliveryNoteFilled(benchmark::State& state) {
+  auto& shop = partsBenchShop();
+  for (auto _ : state) {
+    auto bloc = std::make_shared<PartDetailsBloc>(
+        shop.repositories.devices, shop.repositories.parts,
+        PartDetailsArgs{.delivery = true, .deliveryNoteNumber = "LS-1234"});
+    bloc->add(InitializedDeliveryNote{});
+    auto screen = std::make_unique<PartDetailsScreen>(bloc, PartsContext{}, *shop.host);
+    screen->resize(1280, 800);
+    screen->show();
+    const bool shown = partsBenchWait([&] {
+      const auto s = bloc->state();
+      return s.status == PartDetailsStatus::loaded && s.individualParts &&
+             !s.individualParts->empty() && !s.parts.empty();
+    });
+    if (!shown) {
+      state.SkipWithError("Lieferung nicht geladen");
+      break;
+    }
+    state.PauseTiming();
+    screen.reset();
+    bloc.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PartsDeliveryNoteFilled)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Target: 100 ms.
 void BM_PartUnitSearchKeystroke(benchmark::State& state) {

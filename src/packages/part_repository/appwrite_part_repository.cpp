@@ -78,8 +78,11 @@ PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliv
   if (deliveryNoteNumber.empty())
     throw std::runtime_error("Die Lieferung hat keine Lieferscheinnummer");
   return frame::toPaged<IndividualPart>(
+      // Ordered by the number (one value here, so in booking order): the note's units are
+      // then found in the number's index instead of among all units.
       databases_.listDocuments(db(), ids::individualParts,
                                {Query::limit(frame::kPageSize), Query::offset(offset),
+                                Query::orderAsc("deliveryNoteNumber"),
                                 Query::equal("deliveryNoteNumber", deliveryNoteNumber)}),
       readUnit);
 }
@@ -87,21 +90,22 @@ PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliv
 std::vector<Part> AppwritePartRepository::listAllParts() {
   std::vector<Part> out;
   // In number order: each page then seeks in the number's index past the last one read.
-  for (const auto& d : frame::listAllDocuments(databases_, db(), ids::parts,
-                                               {Query::orderAsc("partNumber")},
-                                               frame::StopRule::untilTotal))
-    out.push_back(readPart(d));
+  frame::forEachDocumentPage(databases_, db(), ids::parts, {Query::orderAsc("partNumber")},
+                             frame::StopRule::untilTotal, [&](std::vector<Json>& page) {
+                               for (const auto& d : page) out.push_back(readPart(d));
+                             });
   return out;
 }
 
 std::vector<IndividualPart> AppwritePartRepository::listAllIndividualParts() {
   std::vector<IndividualPart> out;
-  // By product (booking order within one): each page seeks in the product's index past
-  // the last unit read instead of passing every unit before it again.
-  for (const auto& d : frame::listAllDocuments(databases_, db(), ids::individualParts,
-                                               {Query::orderAsc("partInfoId")},
-                                               frame::StopRule::untilTotal))
-    out.push_back(readUnit(d));
+  // In the order of the label codes, which are next to unique: each page seeks in their
+  // index past the last unit read. (By product, a page inside a product with thousands of
+  // units would pass all of its units before the page again.)
+  frame::forEachDocumentPage(databases_, db(), ids::individualParts, {Query::orderAsc("short")},
+                             frame::StopRule::untilTotal, [&](std::vector<Json>& page) {
+                               for (const auto& d : page) out.push_back(readUnit(d));
+                             });
   return out;
 }
 
