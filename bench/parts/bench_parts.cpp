@@ -1,8 +1,8 @@
 // The inventory on a shop of 20,000 products and 100,000 units (one product with 20,000),
 // as the user sees it: the product list from the menu click to its first page, a search
 // keystroke to the table showing it, the product page from the click to its units, a
-// keystroke in the unit search to the unit table; and what a booking of 500 units and the
-// CSV export take.
+// keystroke in the unit search to the unit table, a delivery note opened by its number; and
+// what a booking of 500 units and the CSV export take.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
