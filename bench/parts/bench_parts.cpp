@@ -1,8 +1,8 @@
 // The inventory on a shop of 20,000 products and 100,000 units (one product with 20,000),
 // as the user sees it: the product list from the menu click to its first page, a search
 // keystroke to the table showing it, the product page from the click to its units, a
-// keystroke in the unit search to the unit table; and what a booking of 500 units and the
-// CSV export take.
+// keystroke in the unit search to the unit table, a delivery note opened by its number; and
+// what a booking of 500 units and the CSV export take.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -44,6 +44,7 @@ PartsBenchShop& partsBenchShop() {
     // the shop's life; the figures are for every later one.
     s.repositories.parts->queryParts("");
     s.repositories.parts->listIndividualParts(bench::kPartsShopBigProduct);
+    s.repositories.parts->listIndividualPartsFromDeliveryNote("LS-0", 0);
     s.host = std::make_unique<StackedPageHost>();
     s.host->addWidget(new QWidget);
     s.host->resize(1280, 800);
@@ -159,6 +160,36 @@ void BM_PartDetailsFilled(benchmark::State& state) {
 }
 BENCHMARK(BM_PartDetailsFilled)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// A delivery note of 50 units opened by its number, until its first page with the units'
+// products is there. Target: 100 ms.
+void BM_PartsDeliveryNoteFilled(benchmark::State& state) {
+  auto& shop = partsBenchShop();
+  for (auto _ : state) {
+    auto bloc = std::make_shared<PartDetailsBloc>(
+        shop.repositories.devices, shop.repositories.parts,
+        PartDetailsArgs{.delivery = true, .deliveryNoteNumber = "LS-1234"});
+    bloc->add(InitializedDeliveryNote{});
+    auto screen = std::make_unique<PartDetailsScreen>(bloc, PartsContext{}, *shop.host);
+    screen->resize(1280, 800);
+    screen->show();
+    const bool shown = partsBenchWait([&] {
+      const auto s = bloc->state();
+      return s.status == PartDetailsStatus::loaded && s.individualParts &&
+             !s.individualParts->empty() && !s.parts.empty();
+    });
+    if (!shown) {
+      state.SkipWithError("Lieferung nicht geladen");
+      break;
+    }
+    state.PauseTiming();
+    screen.reset();
+    bloc.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PartsDeliveryNoteFilled)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // Target: 100 ms.
 void BM_PartUnitSearchKeystroke(benchmark::State& state) {
   OpenDetails d = openBigProduct();
@@ -199,5 +230,7 @@ BENCHMARK(BM_PartsCsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return korvanto::bench::runScreenBenchmarks(argc, argv);
+  // The shop (generated on the first run, copied on every one) and its indexes are made
+  // before the first benchmark, so no figure carries them.
+  return korvanto::bench::runScreenBenchmarks(argc, argv, [](QApplication&) { partsBenchShop(); });
 }

@@ -1,6 +1,7 @@
 #include "packages/part_repository/appwrite_part_repository.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/logger.h"
 #include "core/record_json.h"
@@ -45,16 +46,29 @@ PagedResult<Part> AppwritePartRepository::queryParts(const std::string& searchTe
 IndividualPartsPage AppwritePartRepository::listIndividualParts(
     const std::string& partId, const IndividualPartQuery& options) {
   const auto search = generateFilters({"supplier", "deliveryNoteNumber", "short"}, options.query);
-  auto countQueries = frame::searchQueries(1, 0, {unitsOf(partId, !options.used)}, search);
-  countQueries.push_back(Query::select({"used"}));
-  const auto otherState = databases_.listDocuments(db(), ids::individualParts, countQueries).total;
+  // Without search words the units are ordered by their product (one value here, so they
+  // keep the order they were booked in): the page is then read along the product's index,
+  // and the units of both states are the total kept per product instead of a count over
+  // the units. A search finds its few units in the text index first and keeps the
+  // booking order as it is.
+  const bool searching = std::any_of(options.query.begin(), options.query.end(),
+                                     [](unsigned char ch) { return !std::isspace(ch); });
+  std::vector<std::string> both{Query::equal("partInfoId", partId)};
+  std::vector<std::string> inState{unitsOf(partId, options.used)};
+  if (!searching) {
+    both.insert(both.begin(), Query::orderAsc("partInfoId"));
+    inState.insert(inState.begin(), Query::orderAsc("partInfoId"));
+  }
+  auto bothQueries = frame::searchQueries(1, 0, both, search);
+  bothQueries.push_back(Query::select({"partInfoId"}));
+  const auto bothStates = databases_.listDocuments(db(), ids::individualParts, bothQueries).total;
   auto page = databases_.listDocuments(
       db(), ids::individualParts,
-      frame::searchQueries(options.count, options.offset, {unitsOf(partId, options.used)}, search));
+      frame::searchQueries(options.count, options.offset, inState, search));
   IndividualPartsPage out;
   out.total = page.total;
   for (const auto& d : page.documents) out.items.push_back(readUnit(d));
-  out.totalBothStates = page.total + otherState;
+  out.totalBothStates = std::max(bothStates, page.total);
   return out;
 }
 
@@ -64,25 +78,34 @@ PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliv
   if (deliveryNoteNumber.empty())
     throw std::runtime_error("Die Lieferung hat keine Lieferscheinnummer");
   return frame::toPaged<IndividualPart>(
+      // Ordered by the number (one value here, so in booking order): the note's units are
+      // then found in the number's index instead of among all units.
       databases_.listDocuments(db(), ids::individualParts,
                                {Query::limit(frame::kPageSize), Query::offset(offset),
+                                Query::orderAsc("deliveryNoteNumber"),
                                 Query::equal("deliveryNoteNumber", deliveryNoteNumber)}),
       readUnit);
 }
 
 std::vector<Part> AppwritePartRepository::listAllParts() {
   std::vector<Part> out;
-  for (const auto& d :
-       frame::listAllDocuments(databases_, db(), ids::parts, {}, frame::StopRule::untilTotal))
-    out.push_back(readPart(d));
+  // In number order: each page then seeks in the number's index past the last one read.
+  frame::forEachDocumentPage(databases_, db(), ids::parts, {Query::orderAsc("partNumber")},
+                             frame::StopRule::untilTotal, [&](std::vector<Json>& page) {
+                               for (const auto& d : page) out.push_back(readPart(d));
+                             });
   return out;
 }
 
 std::vector<IndividualPart> AppwritePartRepository::listAllIndividualParts() {
   std::vector<IndividualPart> out;
-  for (const auto& d : frame::listAllDocuments(databases_, db(), ids::individualParts, {},
-                                               frame::StopRule::untilTotal))
-    out.push_back(readUnit(d));
+  // In the order of the label codes, which are next to unique: each page seeks in their
+  // index past the last unit read. (By product, a page inside a product with thousands of
+  // units would pass all of its units before the page again.)
+  frame::forEachDocumentPage(databases_, db(), ids::individualParts, {Query::orderAsc("short")},
+                             frame::StopRule::untilTotal, [&](std::vector<Json>& page) {
+                               for (const auto& d : page) out.push_back(readUnit(d));
+                             });
   return out;
 }
 

@@ -49,22 +49,36 @@ std::vector<std::string> distinctTexts(const backend::Databases& db, const std::
   }
 }
 
-std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
-                                   const std::string& collectionId,
-                                   const std::vector<std::string>& orderAndFilters, StopRule rule) {
-  std::vector<Json> all;
+void forEachDocumentPage(const backend::Databases& db, const std::string& databaseId,
+                         const std::string& collectionId,
+                         const std::vector<std::string>& orderAndFilters, StopRule rule,
+                         const std::function<void(std::vector<Json>& page)>& read) {
+  long long seen = 0;
+  std::string last;
   for (;;) {
     // each page goes on after the last one read (keyset): a read by offset would walk
     // every row before the page again, which makes a full read quadratic
     std::vector<std::string> queries{Query::limit(kFullListPage)};
-    if (!all.empty()) queries.push_back(Query::cursorAfter(all.back().value("$id", "")));
+    if (seen > 0) queries.push_back(Query::cursorAfter(last));
     queries.insert(queries.end(), orderAndFilters.begin(), orderAndFilters.end());
     auto page = db.listDocuments(databaseId, collectionId, queries);
-    for (auto& d : page.documents) all.push_back(std::move(d));
-    bool shortPage = static_cast<long long>(page.documents.size()) < kFullListPage;
+    seen += static_cast<long long>(page.documents.size());
+    if (!page.documents.empty()) last = page.documents.back().value("$id", "");
+    const bool shortPage = static_cast<long long>(page.documents.size()) < kFullListPage;
+    read(page.documents);
     if (shortPage) break;
-    if (rule == StopRule::untilTotal && static_cast<long long>(all.size()) >= page.total) break;
+    if (rule == StopRule::untilTotal && seen >= page.total) break;
   }
+}
+
+std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
+                                   const std::string& collectionId,
+                                   const std::vector<std::string>& orderAndFilters, StopRule rule) {
+  std::vector<Json> all;
+  forEachDocumentPage(db, databaseId, collectionId, orderAndFilters, rule,
+                      [&](std::vector<Json>& page) {
+                        for (auto& d : page) all.push_back(std::move(d));
+                      });
   return all;
 }
 

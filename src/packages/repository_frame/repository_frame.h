@@ -136,6 +136,12 @@ enum class StopRule { untilTotal, untilShortPage };
 std::vector<Json> listAllDocuments(const backend::Databases& db, const std::string& databaseId,
                                    const std::string& collectionId,
                                    const std::vector<std::string>& orderAndFilters, StopRule rule);
+// The same pages handed over one by one as they are read, so that a large collection
+// is never held as documents all at once.
+void forEachDocumentPage(const backend::Databases& db, const std::string& databaseId,
+                         const std::string& collectionId,
+                         const std::vector<std::string>& orderAndFilters, StopRule rule,
+                         const std::function<void(std::vector<Json>& page)>& read);
 
 // Whether a filter comes from an empty search word (also inside an or/and).
 bool isEmptyWordFilter(const std::string& filter);

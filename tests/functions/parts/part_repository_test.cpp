@@ -1,3 +1,4 @@
+#include <set>
 #include <thread>
 
 #include "functions/parts/unit_writes_fail.h"
@@ -300,6 +301,39 @@ TEST_F(PartRepo, SearchesAndLists) {
   auto rows = repo->generateCsvRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].size(), 4u);  // header and three products
+}
+
+// Past several pages: a product's units come in booking order with both states counted,
+// and the export holds every unit once, a short code shared by two units included.
+TEST_F(PartRepo, UnitPagesAndTheExportReachEveryUnit) {
+  auto [a, aUnits] = deliver(product("A-1", 1), 230);
+  auto [b, bUnits] = deliver(product("B-1", 1), 3);
+  IndividualPartEntity twin;
+  twin.id = "zwilling";
+  twin.partInfoId = b.id;
+  twin.shortCode = aUnits[120].shortCode;
+  server->createDocument(shopDb, ids::individualParts, twin.id, twin.toJson(), {});
+  repo->useParts({aUnits[3].id}, {.jobTarget = true, .targetId = "job1", .targetNumber = "1"});
+
+  auto page = repo->listIndividualParts(a.id, {.offset = 200});
+  EXPECT_EQ(page.total, 229);
+  EXPECT_EQ(page.totalBothStates, 230);
+  ASSERT_EQ(page.items.size(), 25u);
+  EXPECT_EQ(page.items.front().id, aUnits[201].id);  // the used one is left out before it
+  EXPECT_EQ(page.items.back().id, aUnits[225].id);
+  const auto used = repo->listIndividualParts(a.id, {.used = true});
+  EXPECT_EQ(used.total, 1);
+  EXPECT_EQ(used.totalBothStates, 230);
+  EXPECT_EQ(repo->listIndividualParts(b.id).totalBothStates, 4);
+
+  const auto rows = repo->generateCsvRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].size(), 3u);
+  std::set<std::string> ids;
+  for (std::size_t i = 1; i < rows[1].size(); ++i) ids.insert(rows[1][i].back());
+  EXPECT_EQ(rows[1].size(), 1u + 234u);
+  EXPECT_EQ(ids.size(), 234u);
+  EXPECT_TRUE(ids.count("zwilling") && ids.count(aUnits[120].id) && ids.count(bUnits[2].id));
 }
 
 TEST_F(PartRepo, TaxRatesAndDeliveryNotes) {
