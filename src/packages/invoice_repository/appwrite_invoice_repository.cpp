@@ -89,10 +89,16 @@ bool beforeInOrder(const std::string& a, const std::string& b) {
 // of their making and a page holds invoices of one stretch of dates, so the range from
 // the lowest to the highest id is narrow: the database finds the records through its
 // index by that range, where a list of values alone is matched record by record over the
-// whole collection. Ids that read as dates would be compared as times: list only.
+// whole collection. List only where a database could order the ids otherwise: ids that
+// read as dates are compared as times, and "_" lies between the upper and the lower case
+// letters, so a database folding to upper case puts it after them.
 std::vector<std::string> recordsOf(const std::vector<std::string>& ids) {
   std::vector<std::string> queries{Query::equal("invoiceID", ids)};
-  if (ids.size() > 1 && !DateTime::tryParse(ids.front()) && !DateTime::tryParse(ids.back()))
+  const bool plain = std::none_of(ids.begin(), ids.end(), [](const std::string& id) {
+    return id.find('_') != std::string::npos;
+  });
+  if (ids.size() > 1 && plain && !DateTime::tryParse(ids.front()) &&
+      !DateTime::tryParse(ids.back()))
     queries.push_back(Query::between("invoiceID", ids.front(), ids.back()));
   return queries;
 }

@@ -374,10 +374,10 @@ TEST_F(InvoiceTest, AStatusPageTakesOneReadPerCollectionAndRemembersFinalStates)
 }
 
 // The records of a page are asked within the range of its ids: ids of every shape (upper
-// and lower case as the database compares them, ids that read as dates, one made now
-// among older ones) still find each invoice's records, and only its own.
+// and lower case as the database compares them, ids that read as dates, an underscore,
+// one made now among older ones) still find each invoice's records, and only its own.
 TEST_F(InvoiceTest, StatusRecordsAreFoundForIdsOfEveryShape) {
-  const char* const shapes[] = {"Zulu-1", "alpha-2", "B3", "2025-06-01", "20250602", "m"};
+  const char* const shapes[] = {"Zulu-1", "alpha-2", "B3", "2025-06-01", "20250602", "m_1", "mb"};
   std::vector<Invoice> page;
   for (const char* id : shapes) {
     auto d = server->createDocument(shopDb, ids::invoices, id, invoiceOf(100).toEntity().toJson(),
@@ -394,7 +394,8 @@ TEST_F(InvoiceTest, StatusRecordsAreFoundForIdsOfEveryShape) {
 
   // Each group of shapes on its own and all together.
   for (const auto& asked : {page, std::vector<Invoice>{page[1], page[2]},
-                            std::vector<Invoice>{page[3], page[4], page[6]}}) {
+                            std::vector<Invoice>{page[3], page[4], page[7]},
+                            std::vector<Invoice>{page[5], page[6]}}) {
     for (const auto& i : repo->loadInvoiceStatusDetails(asked)) {
       SCOPED_TRACE(i.id);
       const bool closed = i.id == "Zulu-1" || i.id == "alpha-2" || i.id == "2025-06-01";
