@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <iostream>
 
 #include "core/store_context.h"
 #include "functions/server_functions.h"
@@ -36,6 +38,12 @@ SettingsShop& settingsShop() {
     SettingsShop s;
     const std::string folder = bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE));
     s.client = backend::EmbeddedBackend::open(folder, {false});
+    // As the program does on opening: a shop made by an older version gets the attributes
+    // of this one, and its records their numeric number copies (a bounded share at a time).
+    QElapsedTimer opening;
+    opening.start();
+    provisioning::describeCollections(*s.client->elevated());
+    std::cerr << "Felder beim Öffnen ergänzt: " << opening.elapsed() << " ms\n";
     s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
     const Json store = *provisioning::existingShop(*s.client->elevated());
     StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));

@@ -14,6 +14,8 @@
 // "100000"). Texts of one length sort as their values do, so the check reads index
 // ranges of one length at a time: the lengths in use are taken from the lexically
 // highest number and the range's own counter (the program numbers upwards from it).
+// A number longer than both hints hides among shorter ones there; the numeric copy
+// "numberValue" that customers, jobs and invoices carry finds it by value.
 
 namespace korvanto {
 
@@ -113,7 +115,31 @@ struct NumberIndex {
     return top;
   }
 
-  // The highest number in use when it is at least `wanted`.
+  // The highest numeric copy ("numberValue"), read from its index: finds a number longer
+  // than every hint the text ranges start from.
+  std::optional<long long> highestValue() const {
+    std::vector<std::string> q = filters;
+    q.push_back(Query::select({"numberValue"}));
+    q.push_back(Query::isNotNull("numberValue"));
+    q.push_back(Query::orderDesc("numberValue"));
+    q.push_back(Query::limit(1));
+    for (const auto& d : db.listDocuments(database, collection, q).documents) {
+      auto it = d.find("numberValue");
+      if (it != d.end() && it->is_number_integer()) return it->get<long long>();
+    }
+    return std::nullopt;
+  }
+
+  // The highest number in use when it is at least `wanted`: by the numeric copies, and
+  // by the text ranges for documents without one (written before it existed or by a
+  // writer that does not know it).
+  std::optional<long long> highestFrom(long long wanted, long long counter) const {
+    auto highest = inUseFrom(wanted, counter);
+    if (auto v = highestValue(); v && *v >= wanted) highest = std::max(highest.value_or(0), *v);
+    return highest;
+  }
+
+  // The highest number in use by the text ranges when it is at least `wanted`.
   std::optional<long long> inUseFrom(long long wanted, long long counter) const {
     const std::string w = std::to_string(wanted);
     size_t longest = lengthOfTextTops();
@@ -183,7 +209,7 @@ std::string answerNumberRanges(const backend::FunctionCall& call) {
     for (const auto& r : ranges) {
       const long long wanted = wantedNumber(body, r.wantedKey);
       const NumberIndex index{db, database, r.collection, r.filters};
-      if (auto highest = index.inUseFrom(wanted, json::intOr(store, r.counterKey, 0)))
+      if (auto highest = index.highestFrom(wanted, json::intOr(store, r.counterKey, 0)))
         errors.push_back(
             Json{{"label", r.label}, {"expected", *highest + 1}, {"entered", wanted}});
     }
