@@ -115,12 +115,13 @@ struct NumberIndex {
     return top;
   }
 
-  // The highest numeric copy ("numberValue"), read from its index: finds a number longer
-  // than every hint the text ranges start from.
-  std::optional<long long> highestValue() const {
+  // The highest numeric copy ("numberValue") from `wanted` on, read from its index: finds a
+  // number longer than every hint the text ranges start from. Bounded below, so the read
+  // (and the count the backend makes of it) covers the few numbers at or above `wanted`.
+  std::optional<long long> highestValueFrom(long long wanted) const {
     std::vector<std::string> q = filters;
     q.push_back(Query::select({"numberValue"}));
-    q.push_back(Query::isNotNull("numberValue"));
+    q.push_back(Query::between("numberValue", wanted, 999'999'999'999'999'999LL));
     q.push_back(Query::orderDesc("numberValue"));
     q.push_back(Query::limit(1));
     for (const auto& d : db.listDocuments(database, collection, q).documents) {
@@ -135,7 +136,7 @@ struct NumberIndex {
   // writer that does not know it).
   std::optional<long long> highestFrom(long long wanted, long long counter) const {
     auto highest = inUseFrom(wanted, counter);
-    if (auto v = highestValue(); v && *v >= wanted) highest = std::max(highest.value_or(0), *v);
+    if (auto v = highestValueFrom(wanted)) highest = std::max(highest.value_or(0), *v);
     return highest;
   }
 
