@@ -1,12 +1,12 @@
 #include "functions/number_ranges.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/logger.h"
+#include "core/record_json.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/store_repository/store_repo.h"
 
@@ -28,11 +28,9 @@ constexpr long long kRangePage = 500;
 // A whole number written in decimal digits without leading zero; anything else is no
 // number in use.
 std::optional<long long> valueOfNumberText(const std::string& text) {
-  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
-  long long n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return n;
+  const Json value = json::numberValue(text);  // as the records write their copy
+  if (value.is_null()) return std::nullopt;
+  return value.get<long long>();
 }
 
 std::string lowestOfLength(size_t digits) { return "1" + std::string(digits - 1, '0'); }
