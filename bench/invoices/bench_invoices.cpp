@@ -147,6 +147,22 @@ void InvoiceSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(InvoiceSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(12);
 
+// The repository's part of the two above: one page of 25 with the payment states, and
+// a search's first page, without the screen.
+void InvoicePageRead(benchmark::State& state) {
+  const auto& invoices = shop().opened.repositories.invoices;
+  for (auto _ : state) benchmark::DoNotOptimize(invoices->queryInvoices("", 0));
+}
+BENCHMARK(InvoicePageRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void InvoiceSearchRead(benchmark::State& state) {
+  const auto& invoices = shop().opened.repositories.invoices;
+  const char* texts[] = {"Müller", "Anna Weber", "123456", "Schmidt Ben"};
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(invoices->queryInvoices(texts[i++ % 4], 0));
+}
+BENCHMARK(InvoiceSearchRead)->Unit(benchmark::kMillisecond)->Iterations(12);
+
 // A stored invoice opened from the list by its id, until its form shows it.
 void StoredInvoiceFilled(benchmark::State& state) {
   const auto page = shop().opened.repositories.invoices->queryInvoices("", 0);

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <iostream>
 
 #include "core/store_context.h"
 #include "functions/server_functions.h"
@@ -23,18 +25,32 @@ struct SettingsShop {
   std::shared_ptr<AppwriteStoreRepository> store;
 };
 
+// The next free numbers of the shop: customers are numbered from 10000, jobs from 100000.
+long long settingsNextCustomer() {
+  return 10000 + bench::fullShopCustomers();
+}
+long long settingsNextJob() {
+  return 100000 + bench::fullShopJobs() + 1;
+}
+
 SettingsShop& settingsShop() {
   static SettingsShop shop = [] {
     SettingsShop s;
     const std::string folder = bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE));
     s.client = backend::EmbeddedBackend::open(folder, {false});
+    // As the program does on opening: a shop made by an older version gets the attributes
+    // of this one, and its records their numeric number copies (a bounded share at a time).
+    QElapsedTimer opening;
+    opening.start();
+    provisioning::describeCollections(*s.client->elevated());
+    std::cerr << "Felder beim Öffnen ergänzt: " << opening.elapsed() << " ms\n";
     s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
     const Json store = *provisioning::existingShop(*s.client->elevated());
     StoreContext::set(store.value("storeSpecificDatabase", ""), store.value("$id", ""));
     s.store = std::make_shared<AppwriteStoreRepository>(s.client);
     // The index the check reads numbers by is made at its first use, once in the shop's
     // life (seconds for 100,000 jobs); the figures are for every later save.
-    s.store->updateNumbers(30000, 80000, 200001, 1300001, false);
+    s.store->updateNumbers(settingsNextCustomer(), 80000, settingsNextJob(), 1300001, false);
     return s;
   }();
   return shop;
@@ -45,7 +61,7 @@ void BM_NumberRangeSaveWithCheck(benchmark::State& state) {
   auto& shop = settingsShop();
   const auto loaded = shop.store->getNumbers();
   for (auto _ : state)
-    shop.store->updateNumbers(30000, 80000, 200001, 1300001, false, loaded);
+    shop.store->updateNumbers(settingsNextCustomer(), 80000, settingsNextJob(), 1300001, false, loaded);
 }
 BENCHMARK(BM_NumberRangeSaveWithCheck)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -54,9 +70,9 @@ void BM_NumberRangeCheckOnly(benchmark::State& state) {
   auto& shop = settingsShop();
   const backend::Functions functions(shop.client);
   const Json body{{"storeID", StoreContext::storeId()},
-                  {"customerNumber", 30000},
+                  {"customerNumber", settingsNextCustomer()},
                   {"vendorNumber", 80000},
-                  {"jobNumber", 200001},
+                  {"jobNumber", settingsNextJob()},
                   {"invoiceNumber", 1300001}};
   for (auto _ : state)
     benchmark::DoNotOptimize(frame::callFunction(functions, ids::numberRangesFunction, body));
@@ -67,7 +83,7 @@ BENCHMARK(BM_NumberRangeCheckOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_NumberRangeSerialWriteOnly(benchmark::State& state) {
   auto& shop = settingsShop();
   const auto loaded = shop.store->getNumbers();
-  for (auto _ : state) shop.store->updateNumbers(30000, 80000, 200001, 1300001, true, loaded);
+  for (auto _ : state) shop.store->updateNumbers(settingsNextCustomer(), 80000, settingsNextJob(), 1300001, true, loaded);
 }
 BENCHMARK(BM_NumberRangeSerialWriteOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

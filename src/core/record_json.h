@@ -2,6 +2,7 @@
 // Reading helpers shared by the record families, beyond the plain readers of json.h.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/date_time.h"
@@ -49,6 +50,19 @@ std::vector<T> nestedList(const Json& list, const char* key, Read read) {
   out.reserve(list.size());
   for (const auto& e : list) out.push_back(read(decodeTextOrMap(e)));
   return out;
+}
+
+// The numeric copy of a record's number ("numberValue"), indexed so the highest number in
+// use is found by value: the text index orders "100000" among the numbers starting with
+// "10". Only plain decimal numbers without leading zero get one; null otherwise.
+inline Json numberValue(std::string_view number) {
+  if (number.empty() || number.size() > 18 || number.front() == '0') return nullptr;
+  long long value = 0;
+  for (char c : number) {
+    if (c < '0' || c > '9') return nullptr;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 // A date that older documents may lack: a missing or unreadable text gives now.

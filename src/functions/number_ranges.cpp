@@ -1,12 +1,12 @@
 #include "functions/number_ranges.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/logger.h"
+#include "core/record_json.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/store_repository/store_repo.h"
 
@@ -14,6 +14,8 @@
 // "100000"). Texts of one length sort as their values do, so the check reads index
 // ranges of one length at a time: the lengths in use are taken from the lexically
 // highest number and the range's own counter (the program numbers upwards from it).
+// A number longer than both hints hides among shorter ones there; the numeric copy
+// "numberValue" that customers, jobs and invoices carry finds it by value.
 
 namespace korvanto {
 
@@ -26,11 +28,9 @@ constexpr long long kRangePage = 500;
 // A whole number written in decimal digits without leading zero; anything else is no
 // number in use.
 std::optional<long long> valueOfNumberText(const std::string& text) {
-  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
-  long long n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return n;
+  const Json value = json::numberValue(text);  // as the records write their copy
+  if (value.is_null()) return std::nullopt;
+  return value.get<long long>();
 }
 
 std::string lowestOfLength(size_t digits) { return "1" + std::string(digits - 1, '0'); }
@@ -113,7 +113,32 @@ struct NumberIndex {
     return top;
   }
 
-  // The highest number in use when it is at least `wanted`.
+  // The highest numeric copy ("numberValue") from `wanted` on, read from its index: finds a
+  // number longer than every hint the text ranges start from. Bounded below, so the read
+  // (and the count the backend makes of it) covers the few numbers at or above `wanted`.
+  std::optional<long long> highestValueFrom(long long wanted) const {
+    std::vector<std::string> q = filters;
+    q.push_back(Query::select({"numberValue"}));
+    q.push_back(Query::between("numberValue", wanted, 999'999'999'999'999'999LL));
+    q.push_back(Query::orderDesc("numberValue"));
+    q.push_back(Query::limit(1));
+    for (const auto& d : db.listDocuments(database, collection, q).documents) {
+      auto it = d.find("numberValue");
+      if (it != d.end() && it->is_number_integer()) return it->get<long long>();
+    }
+    return std::nullopt;
+  }
+
+  // The highest number in use when it is at least `wanted`: by the numeric copies, and
+  // by the text ranges for documents without one (written before it existed or by a
+  // writer that does not know it).
+  std::optional<long long> highestFrom(long long wanted, long long counter) const {
+    auto highest = inUseFrom(wanted, counter);
+    if (auto v = highestValueFrom(wanted)) highest = std::max(highest.value_or(0), *v);
+    return highest;
+  }
+
+  // The highest number in use by the text ranges when it is at least `wanted`.
   std::optional<long long> inUseFrom(long long wanted, long long counter) const {
     const std::string w = std::to_string(wanted);
     size_t longest = lengthOfTextTops();
@@ -183,7 +208,7 @@ std::string answerNumberRanges(const backend::FunctionCall& call) {
     for (const auto& r : ranges) {
       const long long wanted = wantedNumber(body, r.wantedKey);
       const NumberIndex index{db, database, r.collection, r.filters};
-      if (auto highest = index.inUseFrom(wanted, json::intOr(store, r.counterKey, 0)))
+      if (auto highest = index.highestFrom(wanted, json::intOr(store, r.counterKey, 0)))
         errors.push_back(
             Json{{"label", r.label}, {"expected", *highest + 1}, {"entered", wanted}});
     }

@@ -1,7 +1,9 @@
 #include "functions/shop_provisioning.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "core/record_json.h"
 #include "functions/schema.h"
 #include "functions/shop_defaults.h"
 #include "functions/shop_templates.h"
@@ -175,6 +177,49 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
   });
 }
 
+namespace {
+
+// Documents written before "numberValue" existed get their numeric copy, in the caller's
+// transaction. Each write costs about a third of a millisecond, so at most kNumberValueFill
+// per opening: a shop of an older version with very many documents finishes over the next
+// openings (the check finds their numbers by text ranges meanwhile). Those with letters in
+// their number stay without one and are passed over by the paging.
+constexpr long long kNumberValueFill = 2'000;
+constexpr long long kNumberValuePage = 500;
+
+void fillNumberValuesOf(backend::EmbeddedBackend& server, const std::string& db,
+                        const char* collection, long long& budget) {
+  namespace Query = backend::Query;
+  std::string after;
+  while (budget > 0) {
+    std::vector<std::string> q{Query::isNull("numberValue"), Query::isNotNull("number"),
+                               Query::limit(std::min(budget, kNumberValuePage))};
+    if (!after.empty()) q.push_back(Query::cursorAfter(after));
+    const auto page = server.listDocuments(db, collection, q).documents;
+    for (const auto& d : page) {
+      after = d.value("$id", std::string());
+      const Json value = json::numberValue(d.value("number", std::string()));
+      if (!value.is_null())
+        server.updateDocument(db, collection, after, Json{{"numberValue", value}}, std::nullopt);
+    }
+    budget -= static_cast<long long>(page.size());
+    if (static_cast<long long>(page.size()) < kNumberValuePage || after.empty()) return;
+  }
+}
+
+}  // namespace
+
+void fillNumberValues(backend::EmbeddedBackend& server, const std::string& db) {
+  long long budget = kNumberValueFill;
+  for (const char* c : {ids::customers, ids::jobs, ids::invoices}) {
+    try {
+      fillNumberValuesOf(server, db, c, budget);
+    } catch (const backend::BackendException& e) {
+      if (e.code() != 404) throw;  // a collection this folder does not have
+    }
+  }
+}
+
 void describeCollections(backend::EmbeddedBackend& server) {
   server.exclusive([&] {
     for (const auto& db : server.databaseIds()) {
@@ -196,6 +241,7 @@ void describeCollections(backend::EmbeddedBackend& server) {
           if (e.code() != 404) throw;  // a collection this folder does not have
         }
       }
+      if (db != ids::globalDatabase && db != ids::templateDatabase) fillNumberValues(server, db);
     }
   });
 }

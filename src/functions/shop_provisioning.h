@@ -65,6 +65,9 @@ inline constexpr bool kStrictSchema = true;
 // Gives every collection of the folder that the schema describes its attributes (the
 // shared databases' and each shop database's), replacing what it had.
 void describeCollections(backend::EmbeddedBackend& server);
+// Gives the customers, jobs and invoices of a shop database written before they carried
+// "numberValue" their numeric copy (a bounded share per call); describeCollections calls it.
+void fillNumberValues(backend::EmbeddedBackend& server, const std::string& db);
 // describeCollections, then strict mode as kStrictSchema says: what provisioning does for
 // a new shop, and what tests do for the shops they make by hand.
 void makeStrict(backend::EmbeddedBackend& server);

@@ -1,5 +1,7 @@
 #include <QLabel>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <QTableView>
 
 #include "components/custom_dialog.h"
@@ -13,6 +15,43 @@
 
 namespace korvanto::test {
 namespace {
+
+// The real backend; while held, a read of the invoices waits until it is let go, so a
+// test can queue loads behind one that runs.
+class HeldInvoiceReadsClient : public RecordingClient {
+ public:
+  using RecordingClient::RecordingClient;
+  void hold() {
+    std::lock_guard lock(gateMutex_);
+    held_ = true;
+    entered_ = false;
+  }
+  bool waitUntilEntered() {
+    std::unique_lock lock(gateMutex_);
+    return gate_.wait_for(lock, std::chrono::seconds(30), [this] { return entered_; });
+  }
+  void letGo() {
+    std::lock_guard lock(gateMutex_);
+    held_ = false;
+    gate_.notify_all();
+  }
+  backend::DocumentList listDocuments(const std::string& db, const std::string& coll,
+                                      const std::vector<std::string>& queries) override {
+    if (coll == ids::invoices) {
+      std::unique_lock lock(gateMutex_);
+      entered_ = true;
+      gate_.notify_all();
+      gate_.wait(lock, [this] { return !held_; });
+    }
+    return RecordingClient::listDocuments(db, coll, queries);
+  }
+
+ private:
+  std::mutex gateMutex_;
+  std::condition_variable gate_;
+  bool held_ = false;
+  bool entered_ = false;
+};
 
 class InvoicesScreenTest : public AddInvoiceTest {
  protected:
@@ -93,6 +132,44 @@ TEST_F(InvoicesScreenTest, TheCustomerCellOpensTheQuickViewOnlyWithACustomerReco
   ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
   auto* quick = CustomDialog::openDialogs().back();
   EXPECT_EQ(quick->objectName(), QStringLiteral("customerDialog"));
+}
+
+// Typing while a search runs: the searches queued behind it are not asked, the one that
+// ran is not shown, and a reload naming no search (back from the editor, a change) keeps
+// the newest search typed.
+TEST_F(InvoicesScreenTest, SearchesOvertakenByNewerOnesAreDropped) {
+  stored("Altmann", DateTime::local(2025, 5, 1), 10);
+  stored("Neumann", DateTime::local(2025, 6, 1), 20);
+  auto held = std::make_shared<HeldInvoiceReadsClient>(user);
+  AddInvoiceRepositories heldRepos = repos;
+  heldRepos.invoice = std::make_shared<AppwriteInvoiceRepository>(held);
+  list = std::make_shared<InvoiceBloc>(heldRepos, store);
+  std::mutex shownMutex;
+  std::vector<std::string> loadedQueries;
+  list->listen([&](const InvoiceState& s) {
+    std::lock_guard lock(shownMutex);
+    if (s.status == InvoiceStatus::loaded) loadedQueries.push_back(s.query.value_or(""));
+  });
+
+  held->hold();
+  list->add(LoadInvoice{.query = "Altmann"});
+  ASSERT_TRUE(held->waitUntilEntered());
+  list->add(LoadInvoice{.query = "Ne"});
+  list->add(LoadInvoice{.query = "Neumann"});
+  list->add(LoadInvoice{});
+  held->letGo();
+  list->waitUntilIdle();
+
+  const auto asked = held->lists(ids::invoices);
+  ASSERT_EQ(asked.size(), 2u);  // the running search and the last load, nothing between
+  {
+    std::lock_guard lock(shownMutex);
+    EXPECT_EQ(loadedQueries, std::vector<std::string>{"Neumann"});
+  }
+  const InvoiceState last = list->state();
+  ASSERT_TRUE(last.data);
+  ASSERT_EQ(last.data->size(), 1u);
+  EXPECT_EQ(last.data->front().customer.lastName, "Neumann");
 }
 
 TEST_F(InvoicesScreenTest, TheRangePrintCountsTheWholeEndDay) {

@@ -373,6 +373,42 @@ TEST_F(InvoiceTest, AStatusPageTakesOneReadPerCollectionAndRemembersFinalStates)
             15);
 }
 
+// The records of a page are asked within the range of its ids: ids of every shape (upper
+// and lower case as the database compares them, ids that read as dates, an underscore,
+// one made now among older ones) still find each invoice's records, and only its own.
+TEST_F(InvoiceTest, StatusRecordsAreFoundForIdsOfEveryShape) {
+  const char* const shapes[] = {"Zulu-1", "alpha-2", "B3", "2025-06-01", "20250602", "m_1", "mb"};
+  std::vector<Invoice> page;
+  for (const char* id : shapes) {
+    auto d = server->createDocument(shopDb, ids::invoices, id, invoiceOf(100).toEntity().toJson(),
+                                    std::nullopt);
+    page.push_back(Invoice::fromEntity(InvoiceEntity::fromJson(d)));
+  }
+  page.push_back(storeDirectly(invoiceOf(100)));  // an id of the usual kind
+  for (const auto& invoice : page)
+    recordDirectly(ids::invoicePayments, paymentOf(invoice, 10).toJson());
+  recordDirectly(ids::invoicePayments, paymentOf(page[0], 95).toJson());  // overpaid: closed
+  recordDirectly(ids::invoiceStates, invoiceClosedRecordJson("alpha-2"));
+  recordDirectly(ids::invoiceCancellations, stornoRecordJson("2025-06-01"));
+  recordDirectly(ids::invoicePayments, paymentOf(invoiceOf(5), 5).toJson());  // no invoice's
+
+  // Each group of shapes on its own and all together.
+  for (const auto& asked : {page, std::vector<Invoice>{page[1], page[2]},
+                            std::vector<Invoice>{page[3], page[4], page[7]},
+                            std::vector<Invoice>{page[5], page[6]}}) {
+    for (const auto& i : repo->loadInvoiceStatusDetails(asked)) {
+      SCOPED_TRACE(i.id);
+      const bool closed = i.id == "Zulu-1" || i.id == "alpha-2" || i.id == "2025-06-01";
+      EXPECT_EQ(i.open, !closed);
+      EXPECT_EQ(i.storno.has_value(), i.id == "2025-06-01");
+      if (!closed) {
+        EXPECT_EQ(i.payments.value_or(std::vector<InvoicePayment>{}).size(), 1u);
+        EXPECT_EQ(i.openSum, 90);
+      }
+    }
+  }
+}
+
 TEST_F(InvoiceTest, SearchByNumberAndCustomer) {
   repo->createInvoice(invoiceOf(10, {}, "Mustermann"), false, false);      // 42
   repo->createInvoice(invoiceOf(10, {}, "Schmidt"), false, false);         // 43

@@ -1,4 +1,8 @@
 #include "functions/store/store_fixture.h"
+#include "functions/shop_provisioning.h"
+#include "packages/customer_repository/entities/customer_entity.h"
+#include "packages/invoice_repository/entities/invoice_entity.h"
+#include "packages/job_repository/entities/job_entity.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 
 namespace korvanto::test {
@@ -134,6 +138,98 @@ TEST_F(StoreRepo, NumbersInUseAreFoundByRangeReads) {
     } catch (const NumbersError& e) {
       EXPECT_EQ(e.errors(),
                 (std::vector<NumberError>{{"Auftragsnummer", c.expected, c.wanted}}));
+    }
+  }
+}
+
+// Numbers stored as text: a number longer than the text tops and the counter hides among
+// shorter ones in text order ("100000" between "10000" and "19999"). The numeric copy the
+// records write on every save finds it; shops of older versions get it on opening.
+TEST_F(StoreRepo, NumbersLongerThanEveryHintAreFoundByTheirNumericCopy) {
+  enum Kind { customer, vendor, job, invoice };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::vector<std::string> saved;  // written by the records as the program saves them
+    std::vector<std::string> older;  // written before records carried the copy
+    long long counter;
+    long long wanted;
+    long long expected;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"imported customer above the shop's own range", customer, {"10001", "19999", "100000"},
+       {}, 19999, 20000, 100001},
+      {"wanted above the longer number", customer, {"19999", "100000"}, {}, 19999, 100001, 0},
+      {"vendor longer than its range", vendor, {"70001", "700000"}, {}, 70001, 70002, 700001},
+      {"job longer than its range", job, {"120001", "1000000"}, {}, 120001, 120002, 1000001},
+      {"invoice longer than its range", invoice, {"1200001", "10000000"}, {}, 1200001, 1200002,
+       10000001},
+      {"equal lengths, equal to the highest", job, {"120001", "120030"}, {}, 120030, 120030,
+       120031},
+      {"equal lengths, next free", job, {"120001", "120030"}, {}, 120030, 120031, 0},
+      {"letters are no number in use", invoice, {"R10000000", "1200005", "01300000"}, {},
+       1200005, 1200006, 0},
+      {"older document filled on opening", customer, {"10001", "19999"}, {"100000"}, 19999,
+       20000, 100001},
+      {"older document with letters left as it is", customer, {"19999"}, {"K100000"}, 19999,
+       20000, 0},
+  };
+  struct Range {
+    const char* collection;
+    const char* category;
+    const char* counterKey;
+    const char* label;
+  };
+  const Range ranges[] = {{ids::customers, "Privat", "customerNumber", "Kundennummer"},
+                          {ids::customers, "Lieferant", "deliveryNumber", "Lieferantennummer"},
+                          {ids::jobs, "", "jobNumber", "Auftragsnummer"},
+                          {ids::invoices, "", "invoiceNumber", "Rechnungsnummer"}};
+  auto saved = [](Kind kind, const std::string& number) {
+    if (kind == job) {
+      JobEntity e;
+      e.number = number;
+      return e.toJson();
+    }
+    if (kind == invoice) {
+      InvoiceEntity e;
+      e.invoiceNumber = number;
+      return e.toJson();
+    }
+    CustomerEntity e;
+    e.number = number;
+    e.category = kind == vendor ? "Lieferant" : "Privat";
+    return e.toJson();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Range& r = ranges[c.kind];
+    for (const char* collection : {ids::customers, ids::jobs, ids::invoices})
+      for (const auto& d :
+           server->listDocuments(shopDb, collection, {backend::Query::limit(100)}).documents)
+        server->deleteDocument(shopDb, collection, d["$id"]);
+    for (const auto& n : c.saved)
+      server->createDocument(shopDb, r.collection, "unique()", saved(c.kind, n), std::nullopt);
+    for (const auto& n : c.older) {
+      Json data{{"number", n}};
+      if (*r.category) data["category"] = r.category;
+      server->createDocument(shopDb, r.collection, "unique()", data, std::nullopt);
+    }
+    if (!c.older.empty()) provisioning::describeCollections(*server);
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           Json{{"customerNumber", 23000},
+                                {"deliveryNumber", 69999},
+                                {"jobNumber", 120000},
+                                {"invoiceNumber", 1200000},
+                                {r.counterKey, c.counter}},
+                           std::nullopt);
+    long long wanted[] = {23001, 70000, 120001, 1200001};
+    wanted[c.kind] = c.wanted;
+    try {
+      repo->updateNumbers(wanted[0], wanted[1], wanted[2], wanted[3], false);
+      EXPECT_EQ(c.expected, 0);
+      EXPECT_EQ(storeDocument()[r.counterKey], c.wanted - 1);
+    } catch (const NumbersError& e) {
+      EXPECT_EQ(e.errors(), (std::vector<NumberError>{{r.label, c.expected, c.wanted}}));
     }
   }
 }

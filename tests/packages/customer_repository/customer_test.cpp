@@ -31,7 +31,8 @@ TEST(Customer, StoredDocumentRoundTripsWithARecomputedSummary) {
   auto e = CustomerEntity::fromJson(Json::parse(kCustomerDoc));
   EXPECT_EQ(
       e.toJson().dump(),
-      R"({"number":"23001","anrede":"Herr","titel":"Dr.","firstName":"Vuzu","lastName":"Zade",)"
+      R"({"number":"23001","numberValue":23001,"anrede":"Herr","titel":"Dr.",)"
+      R"("firstName":"Vuzu","lastName":"Zade",)"
       R"("firm":"Zade GmbH","street":"Hauptstr. 1","plz":"12345","city":"Musterstadt","email":"v@zade.de",)"
       R"("mobile":"0170 1","telephone":"030 2","worker":"Ana","category":"Kunde","storeID":"s1",)"
       R"("lecContactId":"lex-9","version":4,)"

@@ -9,7 +9,7 @@ namespace {
 
 // Every data key in stored order, as this program writes it (customer as plain text).
 const char* kJobDoc =
-    R"json({"number":"1042","customer":"Kunde ohne Datensatz","status":"In Arbeit",
+    R"json({"number":"1042","numberValue":1042,"customer":"Kunde ohne Datensatz","status":"In Arbeit",
 "statusID":"st1","storage":"Regal 3","notes":"Kunde ruft an","worker":"w1","group":"Smartphone",
 "manufacturer":"Acme","modell":"A5","color":"schwarz","imei":"351234","additions":"Hülle",
 "condition":"gebraucht","conditionNotes":"Kratzer","code":"1234",
@@ -71,7 +71,8 @@ TEST_F(JobTest, DefaultsOfAMinimalDocument) {
   EXPECT_EQ(e.number + e.notes + e.imei + e.code + e.loanerID, "");
 
   const Json out = e.toJson();
-  EXPECT_EQ(out.size(), 51u);
+  EXPECT_EQ(out.size(), 52u);
+  EXPECT_EQ(out["numberValue"], nullptr);  // no number, no numeric copy
   EXPECT_EQ(out["status"], "");
   EXPECT_EQ(out["notes"], nullptr);
   EXPECT_EQ(out["storeID"], "s1");

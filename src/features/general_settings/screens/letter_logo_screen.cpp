@@ -140,14 +140,16 @@ class LetterLogoPage : public GeneralSettingsPage {
 
 QWidget* makeLetterLogoPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<LetterLogoBloc>(c.store, c.currentStore());
-  bloc->add(LoadLetterLogo{});
   ContentsPicker pick = c.pickFile;
   if (!pick)
     pick = [](QWidget* from, const QStringList& extensions,
               std::function<void(std::optional<PickedFile>)> done) {
       pickFileContents(from, extensions, std::move(done));
     };
-  return new LetterLogoPage(std::move(bloc), pages, std::move(pick));
+  // Read once the page listens: it shows the read's loading and its answer.
+  auto* page = new LetterLogoPage(bloc, pages, std::move(pick));
+  bloc->add(LoadLetterLogo{});
+  return page;
 }
 
 }  // namespace korvanto

@@ -68,8 +68,10 @@ class NumbersPage : public GeneralSettingsPage {
 
 QWidget* makeNumbersPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<NumbersBloc>(c.store);
+  // Read once the page listens: it shows the read's loading and its answer.
+  auto* page = new NumbersPage(bloc, pages);
   bloc->add(LoadNumbers{});
-  return new NumbersPage(std::move(bloc), pages);
+  return page;
 }
 
 }  // namespace korvanto

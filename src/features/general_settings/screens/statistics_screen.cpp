@@ -145,8 +145,10 @@ class StatisticsPage : public GeneralSettingsPage {
 
 QWidget* makeStatisticsPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StatisticsBloc>(c.devices, c.errors, c.statistics);
+  // Read once the page listens: it shows the read's loading and its answer.
+  auto* page = new StatisticsPage(bloc, pages, c.workers);
   bloc->add(LoadStatistics{});
-  return new StatisticsPage(std::move(bloc), pages, c.workers);
+  return page;
 }
 
 }  // namespace korvanto

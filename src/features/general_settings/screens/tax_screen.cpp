@@ -105,8 +105,10 @@ class TaxPage : public GeneralSettingsPage {
 
 QWidget* makeTaxPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<TaxBloc>(c.parts, c.currentStore());
+  // Read once the page listens: it shows the read's loading and its answer.
+  auto* page = new TaxPage(bloc, pages);
   bloc->add(LoadTax{});
-  return new TaxPage(std::move(bloc), pages);
+  return page;
 }
 
 }  // namespace korvanto

@@ -16,6 +16,15 @@ InvoiceBloc::~InvoiceBloc() {
   close();
 }
 
+void InvoiceBloc::add(InvoiceListEvent event) {
+  if (auto* load = std::get_if<LoadInvoice>(&event)) load->ticket = ++lastTicket_;
+  Bloc::add(std::move(event));
+}
+
+bool InvoiceBloc::superseded(const LoadInvoice& e) const {
+  return e.ticket != 0 && e.ticket < lastTicket_.load();
+}
+
 InvoiceState InvoiceBloc::next(InvoiceStatus status) const {
   InvoiceState s = state();
   s.status = status;
@@ -47,10 +56,15 @@ void InvoiceBloc::load(const LoadInvoice& e) {
   if (e.realtime) reloadQueued_ = false;  // changes from now on reload again
   const InvoiceState current = state();
   const std::string query = e.query ? *e.query : current.query.value_or("");
-  emit(next(InvoiceStatus::loading));
+  InvoiceState loading = next(InvoiceStatus::loading);
+  // A newer load that names no search takes this one's.
+  if (e.query) loading.query = e.query;
+  emit(loading);
+  if (superseded(e)) return;  // a keystroke came meanwhile: its load shows the page
   const long long offset = clampPageOffset(e.offset, current.totalDocumentCount);
   try {
     auto page = repositories_.invoice->queryInvoices(query, offset);
+    if (superseded(e)) return;  // drawn and replaced at once otherwise
     InvoiceState loaded = next(InvoiceStatus::loaded);
     loaded.data = std::move(page.items);
     loaded.totalDocumentCount = page.total;

@@ -2,6 +2,7 @@
 // The invoice list: one page of 25 invoices with their payment state, search, realtime
 // reload, the customer quick view and the range print.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct LoadInvoice {
   std::optional<long long> offset;
   std::optional<std::string> query;  // absent: the state's
   bool realtime = false;             // sent by the subscription
+  // Set by InvoiceBloc::add: a load queued behind a newer one asks the backend nothing.
+  std::uint64_t ticket = 0;
 };
 struct LoadInvoiceTaxes {};
 struct InvoiceLoadCustomerDialog {
@@ -51,6 +54,10 @@ class InvoiceBloc : public Bloc<InvoiceListEvent, InvoiceState> {
   InvoiceBloc(AddInvoiceRepositories repositories, Store store, BlocOptions options = {});
   ~InvoiceBloc() override;
 
+  // Queues the event; loads get a ticket, so that one queued behind a newer load (fast
+  // typing, a burst of changes) only takes its search into the state.
+  void add(InvoiceListEvent event);
+
   const AddInvoiceRepositories& repositories() const { return repositories_; }
 
  protected:
@@ -63,11 +70,13 @@ class InvoiceBloc : public Bloc<InvoiceListEvent, InvoiceState> {
   void loadCustomer(const InvoiceLoadCustomerDialog& e);
   void print(const PrintInvoices& e);
   InvoiceState next(InvoiceStatus status) const;
+  bool superseded(const LoadInvoice& e) const;
 
   AddInvoiceRepositories repositories_;
   Store store_;
   // A realtime reload is queued and not started yet: later messages add none.
   std::atomic<bool> reloadQueued_{false};
+  std::atomic<std::uint64_t> lastTicket_{0};
 };
 
 // The list as the program starts it: the tax rates, then the first page; then realtime.

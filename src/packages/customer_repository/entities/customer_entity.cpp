@@ -98,6 +98,7 @@ CustomerEntity CustomerEntity::fromJson(const Json& map) {
 Json CustomerEntity::toJson(CustomerJsonOptions options) const {
   Json j = Json::object();
   j["number"] = number;
+  j["numberValue"] = json::numberValue(number);
   j["anrede"] = orNull(anrede);
   j["titel"] = orNull(titel);
   j["firstName"] = firstName;

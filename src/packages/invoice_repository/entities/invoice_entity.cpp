@@ -41,6 +41,7 @@ Json InvoiceEntity::toJson(InvoiceJsonOptions options) const {
   for (const auto& p : positions) lines.push_back(json::encodeText(p.toJson()));
   Json j = Json::object();
   j["number"] = invoiceNumber;
+  j["numberValue"] = json::numberValue(invoiceNumber);
   j["date"] = date.toIso8601String();
   j["deliveryDate"] = json::date(deliveryDate);
   j["customer"] = json::encodeText(customer.toEntity().toJson());

@@ -161,6 +161,7 @@ JobEntity JobEntity::fromJson(const Json& map, std::optional<Status> status) {
 Json JobEntity::toJson(const std::optional<Customer>& passedCustomer) const {
   Json j = Json::object();
   j["number"] = number;
+  j["numberValue"] = json::numberValue(number);
   j["customer"] = passedCustomer
                       ? json::encodeText(passedCustomer->toEntity().toJson({.uploadJson = false}))
                       : customer;
