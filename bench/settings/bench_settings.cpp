@@ -39,10 +39,11 @@ SettingsShop& settingsShop() {
     const std::string folder = bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE));
     s.client = backend::EmbeddedBackend::open(folder, {false});
     // As the program does on opening: a shop made by an older version gets the attributes
-    // of this one, and its records their numeric number copies (a bounded share at a time).
+    // of this one, and its records their numeric number copies (beside the window there).
     QElapsedTimer opening;
     opening.start();
     provisioning::describeCollections(*s.client->elevated());
+    provisioning::fillAllNumberValues(*s.client->elevated());
     std::cerr << "Felder beim Öffnen ergänzt: " << opening.elapsed() << " ms\n";
     s.client->createEmailPasswordSession(bench::kFullShopEmail, bench::kFullShopPassword);
     const Json store = *provisioning::existingShop(*s.client->elevated());

@@ -3,7 +3,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 #include "app/lexoffice_return_receiver.h"
 #include "app/main_window.h"
@@ -121,6 +123,20 @@ int main(int argc, char** argv) {
   deps.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   deps.customerFrontend = QString::fromStdString(config::valueOr("CUSTOMER_FRONTEND_URL", ""));
 
+  // Records of an older version get their numeric number copy beside the window, in short
+  // steps, so the start does not wait for a large shop.
+  std::atomic<bool> leaving = false;
+  std::thread numberFill;
+  if (deps.localServer && deps.localServer->strictSchema())
+    numberFill = std::thread([server = deps.localServer, &leaving] {
+      try {
+        if (const long long n = provisioning::fillAllNumberValues(
+                *server, [&leaving] { return leaving.load(); }))
+          logger().i("Nummernkopien ergänzt: " + std::to_string(n));
+      } catch (const std::exception& e) {
+        logger().e("Nummernkopien nicht ergänzt: ", e);
+      }
+    });
   int result = 0;
   {
     MainWindow window(deps, address);
@@ -128,6 +144,8 @@ int main(int argc, char** argv) {
     installStartupProbe();
     result = QApplication::exec();
   }
+  leaving = true;
+  if (numberFill.joinable()) numberFill.join();
   deps.store->close();
   return result;
 }

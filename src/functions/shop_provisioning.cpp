@@ -179,45 +179,64 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
 
 namespace {
 
-// Documents written before "numberValue" existed get their numeric copy, in the caller's
-// transaction. Each write costs about a third of a millisecond, so at most kNumberValueFill
-// per opening: a shop of an older version with very many documents finishes over the next
-// openings (the check finds their numbers by text ranges meanwhile). Those with letters in
-// their number stay without one and are passed over by the paging.
-constexpr long long kNumberValueFill = 2'000;
-constexpr long long kNumberValuePage = 500;
+// Documents written before "numberValue" existed get their numeric copy. Each write costs
+// about a third of a millisecond, so a shop of an older version with very many documents
+// is filled in short steps of their own transaction, after the program has started (the
+// check finds their numbers by text ranges meanwhile). Those with letters in their number
+// stay without one and are passed over by the paging.
+constexpr long long kNumberValueStep = 200;
 
-void fillNumberValuesOf(backend::EmbeddedBackend& server, const std::string& db,
-                        const char* collection, long long& budget) {
+// One step of one collection: at most kNumberValueStep documents after `after`. Gives the
+// number of documents looked at.
+long long fillNumberValueStep(backend::EmbeddedBackend& server, const std::string& db,
+                              const char* collection, std::string& after) {
   namespace Query = backend::Query;
-  std::string after;
-  while (budget > 0) {
+  long long seen = 0;
+  server.exclusive([&] {
     std::vector<std::string> q{Query::isNull("numberValue"), Query::isNotNull("number"),
-                               Query::limit(std::min(budget, kNumberValuePage))};
+                               Query::limit(kNumberValueStep)};
     if (!after.empty()) q.push_back(Query::cursorAfter(after));
     const auto page = server.listDocuments(db, collection, q).documents;
     for (const auto& d : page) {
-      after = d.value("$id", std::string());
+      const std::string id = d.value("$id", std::string());
       const Json value = json::numberValue(d.value("number", std::string()));
       if (!value.is_null())
-        server.updateDocument(db, collection, after, Json{{"numberValue", value}}, std::nullopt);
+        server.updateDocument(db, collection, id, Json{{"numberValue", value}}, std::nullopt);
     }
-    budget -= static_cast<long long>(page.size());
-    if (static_cast<long long>(page.size()) < kNumberValuePage || after.empty()) return;
-  }
+    seen = static_cast<long long>(page.size());
+    if (!page.empty()) after = page.back().value("$id", std::string());
+  });
+  return seen;
 }
 
 }  // namespace
 
-void fillNumberValues(backend::EmbeddedBackend& server, const std::string& db) {
-  long long budget = kNumberValueFill;
+long long fillNumberValues(backend::EmbeddedBackend& server, const std::string& db,
+                           const std::function<bool()>& stop) {
+  long long seen = 0;
   for (const char* c : {ids::customers, ids::jobs, ids::invoices}) {
+    std::string after;
     try {
-      fillNumberValuesOf(server, db, c, budget);
+      for (;;) {
+        if (stop && stop()) return seen;
+        const long long n = fillNumberValueStep(server, db, c, after);
+        seen += n;
+        if (n < kNumberValueStep) break;
+      }
     } catch (const backend::BackendException& e) {
       if (e.code() != 404) throw;  // a collection this folder does not have
     }
   }
+  return seen;
+}
+
+long long fillAllNumberValues(backend::EmbeddedBackend& server,
+                              const std::function<bool()>& stop) {
+  long long seen = 0;
+  for (const auto& db : server.databaseIds())
+    if (db != ids::globalDatabase && db != ids::templateDatabase)
+      seen += fillNumberValues(server, db, stop);
+  return seen;
 }
 
 void describeCollections(backend::EmbeddedBackend& server) {
@@ -241,7 +260,6 @@ void describeCollections(backend::EmbeddedBackend& server) {
           if (e.code() != 404) throw;  // a collection this folder does not have
         }
       }
-      if (db != ids::globalDatabase && db != ids::templateDatabase) fillNumberValues(server, db);
     }
   });
 }

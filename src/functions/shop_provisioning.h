@@ -3,6 +3,7 @@
 // its owner (roles owner and admin), its database with every collection, the buckets and
 // the store document. The administration tool and the program's "first shop" dialog use
 // the same steps, so a shop made either way is the same.
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,8 +67,14 @@ inline constexpr bool kStrictSchema = true;
 // shared databases' and each shop database's), replacing what it had.
 void describeCollections(backend::EmbeddedBackend& server);
 // Gives the customers, jobs and invoices of a shop database written before they carried
-// "numberValue" their numeric copy (a bounded share per call); describeCollections calls it.
-void fillNumberValues(backend::EmbeddedBackend& server, const std::string& db);
+// "numberValue" their numeric copy, in short steps of their own transaction, until all
+// have one or `stop` says so between steps. Gives the number of documents looked at.
+long long fillNumberValues(backend::EmbeddedBackend& server, const std::string& db,
+                           const std::function<bool()>& stop = {});
+// fillNumberValues for every shop database of the folder; the program runs it beside its
+// window after the start.
+long long fillAllNumberValues(backend::EmbeddedBackend& server,
+                              const std::function<bool()>& stop = {});
 // describeCollections, then strict mode as kStrictSchema says: what provisioning does for
 // a new shop, and what tests do for the shops they make by hand.
 void makeStrict(backend::EmbeddedBackend& server);

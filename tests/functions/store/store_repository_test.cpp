@@ -214,7 +214,10 @@ TEST_F(StoreRepo, NumbersLongerThanEveryHintAreFoundByTheirNumericCopy) {
       if (*r.category) data["category"] = r.category;
       server->createDocument(shopDb, r.collection, "unique()", data, std::nullopt);
     }
-    if (!c.older.empty()) provisioning::describeCollections(*server);
+    if (!c.older.empty()) {
+      provisioning::describeCollections(*server);
+      provisioning::fillAllNumberValues(*server);
+    }
     server->updateDocument(ids::globalDatabase, ids::stores, storeId,
                            Json{{"customerNumber", 23000},
                                 {"deliveryNumber", 69999},
