@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -187,6 +190,77 @@ TEST_F(PagingCounts, KeysetAndFromTheEndEqualOffsetPaging) {
     ADD_FAILURE() << "unknown cursor accepted";
   } catch (const backend::BackendException& e) {
     EXPECT_EQ(e.code(), 400);
+  }
+}
+
+// A search ordered by two attributes (the order index holds the first one only) gives the
+// matches sorted as a plain sort of them would: case-insensitive, missing values first,
+// ties kept in the order of writing; by offset, after a cursor and before one.
+TEST_F(PagingCounts, SearchOrderedByTwoAttributesEqualsASortOfTheMatches) {
+  auto s = open();
+  makeCollection(*s);
+  const std::vector<std::optional<std::string>> makers{"Apple", "apple", "Sony", "Samsung",
+                                                       std::nullopt};
+  const std::vector<std::optional<std::string>> models{"A1", "a1", "B2", std::nullopt};
+  struct Written {
+    std::string id;
+    std::optional<std::string> maker, model;
+    std::string name;
+  };
+  std::vector<Written> written;
+  std::mt19937 r(5);
+  for (int i = 0; i < 150; ++i) {
+    Written w{"", makers[r() % makers.size()], models[r() % models.size()],
+              (r() % 3 ? "Tablet " : "Handy ") + std::to_string(i)};
+    Json data{{"name", w.name}};
+    if (w.maker) data["manufacturer"] = *w.maker;
+    if (w.model) data["model"] = *w.model;
+    w.id = s->createDocument(kPagingDb, kPagingColl, "unique()", data, {})["$id"];
+    written.push_back(w);
+  }
+  auto lower = [](std::string t) {
+    for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  // missing sorts first; -1, 0, 1 as a comparison of a before b
+  auto compare = [&](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return a ? 1 : (b ? -1 : 0);
+    const auto x = lower(*a), y = lower(*b);
+    return x < y ? -1 : (x == y ? 0 : 1);
+  };
+  struct Case {
+    const char* needle;
+    bool makerDescending, modelDescending;
+  };
+  const Case cases[] = {{"tablet", false, false}, {"tablet", true, false}, {"tablet", false, true},
+                        {"tablet", true, true},   {"ta", false, false},    {"handy", true, true},
+                        {"sung", false, false},   {"sony", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.needle) + (c.makerDescending ? " ab" : " auf") +
+                 (c.modelDescending ? " ab" : " auf"));
+    std::vector<Written> matches;
+    for (const auto& w : written)
+      if (lower(w.name + " " + w.maker.value_or("")).find(c.needle) != std::string::npos)
+        matches.push_back(w);
+    std::stable_sort(matches.begin(), matches.end(), [&](const Written& a, const Written& b) {
+      if (int m = compare(a.maker, b.maker)) return c.makerDescending ? m > 0 : m < 0;
+      const int n = compare(a.model, b.model);
+      return c.modelDescending ? n > 0 : n < 0;
+    });
+    std::vector<std::string> expected;
+    for (const auto& w : matches) expected.push_back(w.id);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<std::string> read{
+        c.makerDescending ? Q::orderDesc("manufacturer") : Q::orderAsc("manufacturer"),
+        c.modelDescending ? Q::orderDesc("model") : Q::orderAsc("model"),
+        Q::or_({Q::contains("name", c.needle), Q::contains("manufacturer", c.needle)})};
+    for (long long size : {1LL, 7LL, 25LL}) {
+      EXPECT_EQ(byOffset(*s, read, size), expected) << "Seiten zu " << size;
+      EXPECT_EQ(byCursor(*s, read, size), expected) << "Seiten zu " << size;
+      EXPECT_EQ(byCursorBackwards(*s, read, expected.back(), size), expected)
+          << "Seiten zu " << size;
+    }
+    EXPECT_EQ(total(*s, read), static_cast<long long>(expected.size()));
   }
 }
 

@@ -1082,6 +1082,52 @@ struct MatchSearch {
     }
   }
 
+  // The matches of the first values of the leading order term, in the query's order:
+  // at least wanted of them (unless fewer match), every match of each value taken.
+  std::vector<long long> leadingGroups(const std::vector<long long>& matches, long long wanted) {
+    const std::string index = EmbeddedCore::indexName(c.ckey, q.leadingOrder);
+    const std::string ckey = std::to_string(c.ckey);
+    const OrderTerm& lead = q.orderTerms[0];
+    std::vector<long long> gathered;
+    {
+      Statement walk(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " + index +
+                                        " WHERE d.ckey = " + ckey + " ORDER BY " +
+                                        lead.expression + " COLLATE KVNOCASE" +
+                                        (lead.descending ? " DESC" : " ASC"));
+      while (static_cast<long long>(gathered.size()) < wanted && walk.step()) {
+        const long long seq = walk.integer(0);
+        if (std::binary_search(matches.begin(), matches.end(), seq)) gathered.push_back(seq);
+      }
+    }
+    if (!gathered.empty()) {
+      // the rest of the last value's matches (the walk stopped inside its group)
+      Statement last(conn.handle(),
+                     "SELECT " + lead.expression + " FROM docs d WHERE d.seq = ?");
+      last.bind(1, gathered.back());
+      last.step();
+      const Value value = last.value(0);
+      last.reset();
+      const bool missing = std::holds_alternative<std::nullptr_t>(value);
+      Statement group(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " + index +
+                                         " WHERE d.ckey = " + ckey + " AND " + lead.expression +
+                                         (missing ? " IS NULL" : " = ? COLLATE KVNOCASE"));
+      if (!missing) group.bind(1, value);
+      while (group.step()) {
+        const long long seq = group.integer(0);
+        if (std::binary_search(matches.begin(), matches.end(), seq)) gathered.push_back(seq);
+      }
+      sortUnique(gathered);
+    }
+    std::vector<long long> ordered;
+    Statement sorted(conn.handle(),
+                     "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
+                     "ORDER BY " +
+                         q.orderByMatches);
+    sorted.bind(1, seqList(gathered));
+    while (sorted.step()) ordered.push_back(sorted.integer(0));
+    return ordered;
+  }
+
   // The seqs of the page, in the query's order.
   std::vector<long long> page(const std::vector<long long>& matches, long long all) {
     const auto total = static_cast<long long>(matches.size());
@@ -1101,6 +1147,13 @@ struct MatchSearch {
     }
     if (q.orderBy == "d.seq ASC") {
       ordered = matches;
+    } else if (!q.leadingOrder.empty() && q.orderTerms.size() > 1 &&
+               wanted * all / total <= 16 * total) {
+      // The order index holds the first term only: walking it with the whole order would
+      // read every document of each value passed over. The walk gathers the matches of
+      // the first values from the index alone, the last value's group is completed, and
+      // only the matches gathered are sorted.
+      ordered = leadingGroups(matches, wanted);
     } else if (!q.leadingOrder.empty() && wanted * all / total <= 16 * total) {
       // walking an index entry costs a fraction of reading a document to sort it
       Statement walk(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " +
