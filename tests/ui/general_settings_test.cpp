@@ -299,11 +299,11 @@ TEST_F(GeneralSettings, TaxRowsAddEditRemoveAndUnreadableEntries) {
   click(page, "tax.remove2");  // never stored: no delete is asked for
   ASSERT_TRUE(waitFor([&] { return !page->findChild<CustomTextField*>("tax.row2Field"); }));
 
-  field(page, "tax.row1")->setText("1.000,50");
+  field(page, "tax.row1")->setText("1.00,50");
   field(page, "tax.row1")->save();
   click(page, "tax.save");
   EXPECT_EQ(field(page, "tax.row1")->error(), "Bitte eine gültige Dezimalzahl eingeben");
-  EXPECT_EQ(field(page, "tax.row1")->text(), "1.000,50");  // kept, never "0,00"
+  EXPECT_EQ(field(page, "tax.row1")->text(), "1.00,50");  // kept, never "0,00"
   QTest::qWait(50);
   EXPECT_EQ(parts.listTaxRates().total, 1);
 
@@ -321,7 +321,7 @@ TEST_F(GeneralSettings, CostEstimateFeeAndInvoiceText) {
   QWidget* page = open("kva");
   EXPECT_EQ(field(page, "kva.cost")->text(), "29,95");
   field(page, "kva.footer")->setText("Gültig 14 Tage");
-  field(page, "kva.cost")->setText("1.000,50");
+  field(page, "kva.cost")->setText("1.00,50");
   click(page, "kva.save");
   EXPECT_EQ(field(page, "kva.cost")->error(), "Bitte eine gültige Dezimalzahl eingeben");
   field(page, "kva.cost")->setText("15");
