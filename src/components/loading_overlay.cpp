@@ -43,7 +43,7 @@ LoadingOverlay::LoadingOverlay(const QString& objectName, QWidget* parent)
   connect(turn_, &QTimer::timeout, this, [this] {
     angle_ = (angle_ + 12) % 360;
     // Only the ring is repainted; the blurred picture under it stays as it is.
-    if (!indicator_) update(spinnerRect().adjusted(-4, -4, 4, 4));
+    if (!indicator_) update(spinnerRect().toAlignedRect().adjusted(-4, -4, 4, 4));
   });
   parent->installEventFilter(this);
 }
