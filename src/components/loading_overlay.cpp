@@ -42,9 +42,8 @@ LoadingOverlay::LoadingOverlay(const QString& objectName, QWidget* parent)
   turn_->setInterval(30);
   connect(turn_, &QTimer::timeout, this, [this] {
     angle_ = (angle_ + 12) % 360;
-    // What lies under it may change while loading; the blur follows now and then.
-    if (++ticks_ % 8 == 0) refreshBackdrop();
-    update();
+    // Only the ring is repainted; the blurred picture under it stays as it is.
+    if (!indicator_) update(spinnerRect().toAlignedRect().adjusted(-4, -4, 4, 4));
   });
   parent->installEventFilter(this);
 }
@@ -96,6 +95,12 @@ void LoadingOverlay::refreshBackdrop() {
     }
   }
   backdrop_ = blurImage(shot, 5 * ratio);
+  ++grabs_;
+}
+
+QRectF LoadingOverlay::spinnerRect() const {
+  const int d = kSpinnerSize;
+  return {width() / 2.0 - d / 2.0, height() / 2.0 - d / 2.0, double(d), double(d)};
 }
 
 void LoadingOverlay::placeParts() {
@@ -127,8 +132,7 @@ void LoadingOverlay::paintEvent(QPaintEvent*) {
   veil.setAlpha(110);
   p.fillRect(rect(), veil);
   if (indicator_) return;
-  const int d = kSpinnerSize;
-  const QRectF ring(width() / 2.0 - d / 2.0, height() / 2.0 - d / 2.0, d, d);
+  const QRectF ring = spinnerRect();
   QColor track = t.accent;
   track.setAlpha(50);
   p.setPen(QPen(track, 4));

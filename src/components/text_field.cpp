@@ -21,7 +21,10 @@
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <mutex>
+#include <unordered_map>
 
 #include "components/flow_layout.h"
 #include "components/theme.h"
@@ -65,6 +68,69 @@ QThreadPool& fieldSuggestionPool() {
   }();
   (void)configured;
   return pool;
+}
+
+// The searches of one field run one after the other, and only the newest one waiting
+// runs: the backend answers on one connection, so searches for texts typed over would
+// only hold up the one for the text in the field.
+struct FieldSearch {
+  long long seq = 0;
+  QString text;
+  std::function<void(long long seq, const QString& text)> run;
+};
+
+struct FieldSearchQueue {
+  std::atomic<long long> wanted{0};  // the request whose answer is awaited, 0 for none
+  std::mutex mutex;
+  std::optional<FieldSearch> next;
+  bool running = false;
+};
+
+void drainFieldSearches(const std::shared_ptr<FieldSearchQueue>& queue) {
+  for (;;) {
+    FieldSearch search;
+    {
+      std::lock_guard lock(queue->mutex);
+      if (!queue->next) {
+        queue->running = false;
+        return;
+      }
+      search = std::move(*queue->next);
+      queue->next.reset();
+    }
+    if (search.seq != queue->wanted.load()) continue;  // typed over, or nothing awaited
+    search.run(search.seq, search.text);
+  }
+}
+
+// Lives on the GUI thread only; the workers hold their queue themselves.
+std::unordered_map<const void*, std::shared_ptr<FieldSearchQueue>>& fieldSearchQueues() {
+  static std::unordered_map<const void*, std::shared_ptr<FieldSearchQueue>> queues;
+  return queues;
+}
+
+std::shared_ptr<FieldSearchQueue> fieldSearchQueue(const void* field) {
+  auto& slot = fieldSearchQueues()[field];
+  if (!slot) slot = std::make_shared<FieldSearchQueue>();
+  return slot;
+}
+
+// Keeps the workers in step with pendingSeq_: a search no longer awaited is skipped.
+void setFieldSearchWanted(const void* field, long long seq) {
+  auto& queues = fieldSearchQueues();
+  if (const auto it = queues.find(field); it != queues.end()) it->second->wanted = seq;
+}
+
+void enqueueFieldSearch(const void* field, FieldSearch search) {
+  const std::shared_ptr<FieldSearchQueue> queue = fieldSearchQueue(field);
+  queue->wanted = search.seq;
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->next = std::move(search);
+    if (queue->running) return;  // the worker takes it when its search is done
+    queue->running = true;
+  }
+  fieldSuggestionPool().start([queue] { drainFieldSearches(queue); });
 }
 
 // User-perceived characters, as the counter shows them.
@@ -335,6 +401,8 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
 }
 
 CustomTextField::~CustomTextField() {
+  setFieldSearchWanted(this, 0);
+  fieldSearchQueues().erase(this);
   if (clickWatcher_) qApp->removeEventFilter(clickWatcher_);
   if (popup_) popup_->deleteLater();
 }
@@ -755,7 +823,7 @@ void CustomTextField::requestSuggestions() {
   const bool filtered = filtering_;
   QPointer<CustomTextField> self(this);
   SuggestionProvider provider = options_.suggestions;
-  fieldSuggestionPool().start([provider, asked, seq, filtered, self] {
+  const auto run = [provider, filtered, self](long long seq, const QString& asked) {
     std::optional<SuggestionResult> result;
     try {
       result = provider(asked);
@@ -783,7 +851,8 @@ void CustomTextField::requestSuggestions() {
           self->answer(seq, std::move(result));
         },
         Qt::QueuedConnection);
-  });
+  };
+  enqueueFieldSearch(this, {seq, asked, run});
 }
 
 void CustomTextField::answer(long long seq, std::optional<SuggestionResult> result) {
@@ -918,11 +987,13 @@ void CustomTextField::focusOut() {
   // Passing through a field without typing or choosing takes nothing from its list.
   if (!touched_) {
     pendingSeq_ = 0;
+    setFieldSearchWanted(this, 0);
     highlighted_ = 0;
   } else if (options_.onFocusLost && !pointerMoved_ && pendingSeq_ && pendingText_ == asked) {
     pendingFocusLost_ = true;  // committed once the answer for this text is in
   } else {
     pendingSeq_ = 0;
+    setFieldSearchWanted(this, 0);
     if (options_.onFocusLost && !pointerMoved_)
       deliverFocusLost();
     else

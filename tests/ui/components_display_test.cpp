@@ -255,5 +255,49 @@ TEST(LoadingOverlays, AppearAfterAMomentWithTheirMessage) {
   EXPECT_FALSE(overlay->isVisible());
 }
 
+// Counts the repaints of a widget: the spinner's turns while an overlay shows.
+class OverlayPaintCounter : public QObject {
+ public:
+  explicit OverlayPaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(LoadingOverlays, PictureWhatLiesUnderThemOncePerShowingAndSize) {
+  QWidget window;
+  window.resize(1000, 700);
+  QWidget page(&window);
+  page.setGeometry(0, 0, 800, 600);
+  auto* column = new QVBoxLayout(&page);
+  column->addWidget(new QLabel("Aufträge"));
+  auto* overlay = new LoadingOverlay("page.loading", &page);
+  OverlayPaintCounter counter(overlay);
+  window.show();
+  overlay->setActive(true);
+  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }, 2000));
+  EXPECT_EQ(overlay->backdropGrabs(), 1);
+  // A long load: the spinner turns many times, the picture under it is not taken again.
+  ASSERT_TRUE(waitFor([&] { return counter.paints >= 40; }));
+  EXPECT_EQ(overlay->backdropGrabs(), 1);
+  // The page changes size: pictured anew, once.
+  page.resize(900, 650);
+  EXPECT_EQ(overlay->backdropGrabs(), 2);
+  EXPECT_EQ(overlay->geometry(), page.rect());
+  const int before = counter.paints;
+  ASSERT_TRUE(waitFor([&] { return counter.paints >= before + 20; }));
+  EXPECT_EQ(overlay->backdropGrabs(), 2);
+  // The next load shows it again with a fresh picture.
+  overlay->setActive(false);
+  overlay->setActive(true);
+  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }, 2000));
+  EXPECT_EQ(overlay->backdropGrabs(), 3);
+  overlay->setActive(false);
+}
+
 }  // namespace
 }  // namespace korvanto::test

@@ -191,7 +191,7 @@ class SuggestionField : public ::testing::Test {
       asked.push_back(text);
       if (!holdText.isEmpty() && text == holdText) {
         held = true;
-        released.wait(lock, [&] { return holdText.isEmpty(); });
+        released.wait(lock, [&] { return holdText != text; });
       }
       SuggestionResult r;
       for (const QString& n : names)
@@ -287,24 +287,41 @@ TEST_F(SuggestionField, TypingFiltersAndTheChosenRecordComesFirstOnlyUnfiltered)
   EXPECT_EQ(rowTexts(), QStringList({"Anna Berg", "Bernd Ast", "Carla Berg"}));
 }
 
-TEST_F(SuggestionField, ALateAnswerForAnOlderTextIsNeverShown) {
+TEST_F(SuggestionField, QuickTypingSearchesOnlyTheNewestTextAndShowsOnlyItsAnswer) {
   make({});
   focus();
+  ASSERT_EQ(rowTexts().size(), 3);
+  const auto heldAt = [&](const QString& text) {
+    return waitFor([&] {
+      std::lock_guard lock(mutex);
+      return held && asked.back() == text;
+    });
+  };
   {
     std::lock_guard lock(mutex);
-    holdText = "a";
+    holdText = "n";
   }
-  QTest::keyClicks(field->input(), "a");
-  ASSERT_TRUE(waitFor([&] {
+  QTest::keyClicks(field->input(), "n");
+  ASSERT_TRUE(heldAt("n"));
+  // Typed while "n" is searched: "nd", "nd " and "nd a" wait, only the newest is run.
+  QTest::keyClicks(field->input(), "d a");
+  EXPECT_TRUE(field->suggestionsPending());
+  {
     std::lock_guard lock(mutex);
-    return held;
-  }));
-  QTest::keyClicks(field->input(), "st");  // "ast" answers at once
+    held = false;
+    holdText = "nd a";  // lets "n" answer and holds the next search
+    released.notify_all();
+  }
+  ASSERT_TRUE(heldAt("nd a"));
+  // The answer for "n" was sent before the next search began: it is dropped.
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(rowTexts().size(), 3);  // still the list from focusing
+  EXPECT_TRUE(field->suggestionsPending());
+  release();
   ASSERT_TRUE(waitFor([&] { return rowTexts() == QStringList({"Bernd Ast"}); }));
-  release();  // the answer for "a" arrives last
   CustomTextField::waitForSuggestions();
-  QTest::qWait(50);
-  EXPECT_EQ(rowTexts(), QStringList({"Bernd Ast"}));
+  EXPECT_EQ(asked, (std::vector<QString>{"", "n", "nd a"}));
+  ASSERT_TRUE(field->shownResult().has_value());
   EXPECT_EQ(field->shownResult()->entries.size(), 1u);
 }
 

@@ -598,11 +598,11 @@ TEST_F(JobSearchFieldsTest, ALateAnswerIsNeverTakenAndAFailingCustomerSearchIsLo
   }
   QTest::keyClicks(device->input(), "a");
   ASSERT_TRUE(waitFor([&] { return gated->isHeld(); }));
-  type(device, "cme");  // "acme" answers at once
-  ASSERT_EQ(rows(device).value(0), QString::fromStdString(phone.toString()));
-  gated->release();  // the answer for "a", with both devices, comes last
+  QTest::keyClicks(device->input(), "cme");  // waits behind the search for "a"
+  gated->release();  // the answer for "a", with both devices, is dropped; "acme" follows
+  settle(device);
   CustomTextField::waitForSuggestions();
-  QTest::qWait(50);
+  ASSERT_EQ(rows(device).value(0), QString::fromStdString(phone.toString()));
   EXPECT_EQ(device->shownResult()->entries.size(), 1u);
   key(device, Qt::Key_Tab);
   sync();
