@@ -2,9 +2,13 @@
 #include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
+#include <QSplashScreen>
 #include <QTranslator>
+#include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "app/lexoffice_return_receiver.h"
@@ -62,13 +66,35 @@ int main(int argc, char** argv) {
   // The embedded backend answers server-function calls in-process.
   registerServerFunctions();
   std::shared_ptr<backend::BackendClient> client;
+  // A folder of an older version moves its search index once when it opens (a large shop
+  // takes a while): the start says so instead of looking stuck.
+  std::unique_ptr<QSplashScreen> indexMove;
+  backend::EmbeddedBackend::setSearchMigrationProgress([&indexMove](long long done,
+                                                                    long long total) {
+    if (total <= 0) return;
+    const QPalette palette = QApplication::palette();
+    if (!indexMove) {
+      QPixmap plain(460, 96);
+      plain.fill(palette.color(QPalette::Window));
+      indexMove = std::make_unique<QSplashScreen>(plain);
+      indexMove->show();
+    }
+    indexMove->showMessage(
+        QStringLiteral("Der Suchindex wird für diese Version umgestellt … %1 %")
+            .arg(std::min(done, total) * 100 / total),
+        Qt::AlignCenter, palette.color(QPalette::WindowText));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
   try {
     client = backend::client();
   } catch (const std::exception& e) {
+    backend::EmbeddedBackend::setSearchMigrationProgress({});
     logger().e("Fehler beim Öffnen des Backends ", e);
     std::cerr << "Fehler: " << e.what() << "\n";
     return 1;
   }
+  backend::EmbeddedBackend::setSearchMigrationProgress({});
+  indexMove.reset();
   // A shop server older than the routes the program uses would fail save after save:
   // the window says so, and nothing is read or written.
   if (const auto refusal = refusedServer(client)) {
