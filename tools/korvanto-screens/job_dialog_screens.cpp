@@ -153,7 +153,7 @@ void renderJobDialogScreens(DemoShop& shop, const QSize& size, bool,
   shot("jobDialog-jobSum-refused", [](CustomDialog* d) {
     if (auto* input = d->findChild<QLineEdit*>("jobSumDialog.jobSum")) {
       input->clear();
-      QTest::keyClicks(input, "1.234,50");
+      QTest::keyClicks(input, "12,5,0");
     }
     if (auto* adjust = d->findChild<QPushButton*>("jobSumDialog.adjust")) adjust->click();
   });

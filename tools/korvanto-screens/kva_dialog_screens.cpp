@@ -166,7 +166,7 @@ void renderKvaDialogScreens(DemoShop& shop, const QSize& size,
   if (CustomDialog* d = top()) {
     if (auto* price = d->findChild<QLineEdit*>("kva.groups.group1.option0.price")) {
       price->clear();
-      QTest::keyClicks(price, "1.234,56");
+      QTest::keyClicks(price, "12,5,0");
     }
     if (auto* saveButton = d->findChild<QPushButton*>("kva.save")) saveButton->click();
   }
