@@ -140,6 +140,22 @@ TEST_F(ProductFormTest, AChosenProductFillsTheFormAndARenameMakesItNew) {
   EXPECT_EQ(bloc->state().parts->at(0), renamed);
 }
 
+TEST_F(ProductFormTest, ANameIsMarkedRequiredAndAnEmptyOneIsRefused) {
+  auto* dialog = open();
+  CustomTextField* name = dialog->form()->nameField();
+  bool starred = false;
+  for (auto* label : name->findChildren<QLabel*>())
+    if (label->text().trimmed() == QStringLiteral("*")) starred = true;
+  EXPECT_TRUE(starred);
+  type(name, QStringLiteral("   "));
+  dialog->add();
+  bloc->waitUntilIdle();
+  EXPECT_EQ(name->error(), QStringLiteral("Produktbezeichnung kann nicht leer sein"));
+  EXPECT_EQ(bloc->state().lineCount(), 0u);
+  type(name, QStringLiteral("Akku"));  // typed, not chosen: a new product will do
+  EXPECT_TRUE(name->validate());
+}
+
 TEST_F(ProductFormTest, ADeviceCreatedFromTheListIsChosenAndChoosingItAgainRemovesIt) {
   PartsContext context;
   std::optional<Device> created;

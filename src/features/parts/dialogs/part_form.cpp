@@ -43,12 +43,7 @@ PartForm::PartForm(PartFormOptions options, QWidget* parent)
   TextFieldOptions nameOptions{.label = QStringLiteral("Produktbezeichnung"), .required = true};
   if (options_.nameSuggestions) {
     // A typed name is a new product: no choice from the list is required, only a text.
-    nameOptions.required = false;
-    nameOptions.extraValidator = [this]() -> std::optional<QString> {
-      if (name_->text().trimmed().isEmpty())
-        return QStringLiteral("Produktbezeichnung kann nicht leer sein");
-      return std::nullopt;
-    };
+    nameOptions.pickRequired = false;
     nameOptions.suggestions = options_.nameSuggestions;
     nameOptions.allowNone = true;
     nameOptions.fillOnSelect = false;
