@@ -19,6 +19,7 @@
 
 #include "../common/working_copy.h"
 #include "../common/screen_main.h"
+#include "../common/shop_pages.h"
 #include "parts_shop.h"
 
 using namespace korvanto;
@@ -54,19 +55,8 @@ PartsBenchShop& partsBenchShop() {
   return shop;
 }
 
-template <class Done>
-bool partsBenchWait(Done done) {
-  QElapsedTimer limit;
-  limit.start();
-  while (limit.elapsed() < 30000) {
-    if (done()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return false;
-}
-
 bool partsListShows(const PartsScreen& screen, const std::optional<std::string>& query) {
-  return partsBenchWait([&] {
+  return bench::runUntil([&] {
     const DataTableView& v = screen.frame()->view();
     return !v.loading && v.rows && !v.rows->empty() && v.query.value_or("") == query.value_or("");
   });
@@ -135,7 +125,7 @@ OpenDetails openBigProduct() {
 }
 
 bool unitsShown(const PartDetailsBloc& bloc, const std::string& query) {
-  return partsBenchWait([&] {
+  return bench::runUntil([&] {
     const auto s = bloc.state();
     return s.status == PartDetailsStatus::loaded && s.individualParts &&
            s.query.value_or("") == query;
@@ -172,7 +162,7 @@ void BM_PartsDeliveryNoteFilled(benchmark::State& state) {
     auto screen = std::make_unique<PartDetailsScreen>(bloc, PartsContext{}, *shop.host);
     screen->resize(1280, 800);
     screen->show();
-    const bool shown = partsBenchWait([&] {
+    const bool shown = bench::runUntil([&] {
       const auto s = bloc->state();
       return s.status == PartDetailsStatus::loaded && s.individualParts &&
              !s.individualParts->empty() && !s.parts.empty();

@@ -22,6 +22,7 @@
 
 #include "../common/working_copy.h"
 #include "../common/screen_main.h"
+#include "../common/shop_pages.h"
 #include "resources_shop.h"
 
 using namespace korvanto;
@@ -71,20 +72,9 @@ ResourcesBenchShop& resourcesBenchShop() {
   return shop;
 }
 
-template <class Done>
-bool resourcesBenchWait(Done done) {
-  QElapsedTimer limit;
-  limit.start();
-  while (limit.elapsed() < 30000) {
-    if (done()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return false;
-}
-
 template <class T>
 bool resourceListShows(const ResourceListScreen<T>& screen, const std::string& query) {
-  return resourcesBenchWait([&] {
+  return bench::runUntil([&] {
     const DataTableView& v = screen.frame()->view();
     return !v.loading && v.rows && !v.rows->empty() && v.query.value_or("") == query;
   });
@@ -184,7 +174,7 @@ void BM_ResourceSearchRead(benchmark::State& state) {
 BENCHMARK(BM_ResourceSearchRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 bool resourceFieldFilled(const char* name) {
-  return resourcesBenchWait([&] {
+  return bench::runUntil([&] {
     auto* page = resourcesBenchShop().host->currentWidget();
     auto* field = page ? page->findChild<QLineEdit*>(QString::fromUtf8(name)) : nullptr;
     return field && !field->text().isEmpty();
