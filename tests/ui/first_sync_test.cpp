@@ -57,11 +57,18 @@ TEST(FirstSyncPairing, EachServiceRecordMeetsTheFirstShopRecordOfItsNumber) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(rows[i].index, static_cast<int>(i));
-    EXPECT_TRUE(rows[i].selected);
+    EXPECT_TRUE(rows.selected(i));
     EXPECT_EQ(rows[i].existing ? std::optional(rows[i].existing->id) : std::nullopt,
               expected[i].existing);
     EXPECT_EQ(rows[i].equal, expected[i].equal);
   }
+  // A tick shares the paired rows and leaves the earlier state's ticks as they were.
+  const auto ticked = rows.withSelected(1, false);
+  EXPECT_TRUE(ticked.sameRows(rows));
+  EXPECT_FALSE(ticked.selected(1));
+  EXPECT_TRUE(rows.selected(1));
+  EXPECT_NE(ticked, rows);
+  EXPECT_EQ(ticked.withSelected(1, true), rows);
   // Invoices pair by voucher number; an empty service id on the shop's side differs.
   InvoiceOverview service{.voucherNumber = "RE1", .contactName = "Muster, Eva", .sumBrutto = 1234.5,
                           .id = "inv-1"};

@@ -1,5 +1,6 @@
 #include "features/administration/first_sync/first_sync_bloc.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "core/logger.h"
@@ -10,10 +11,11 @@ namespace {
 using Status = LexofficeInitialSyncStatus;
 
 template <class T, class Key, class Equal>
-std::vector<SyncWrapper<T>> syncPair(const std::vector<T>& service, const std::vector<T>& shop,
-                                     Key key, Equal equal) {
+SyncRows<T> syncPair(const std::vector<T>& service, const std::vector<T>& shop, Key key,
+                     Equal equal) {
   // The first shop record of a number wins, as a front-to-back search would find it.
-  std::unordered_map<std::string, const T*> byNumber;
+  // Keyed by views into the shop's records, which outlive the index.
+  std::unordered_map<std::string_view, const T*> byNumber;
   byNumber.reserve(shop.size());
   for (const T& s : shop) byNumber.try_emplace(key(s), &s);
   std::vector<SyncWrapper<T>> rows;
@@ -26,19 +28,19 @@ std::vector<SyncWrapper<T>> syncPair(const std::vector<T>& service, const std::v
     }
     rows.push_back(std::move(row));
   }
-  return rows;
+  return SyncRows<T>(std::move(rows));
 }
 
 }  // namespace
 
-std::vector<SyncWrapper<Customer>> pairSyncCustomers(const std::vector<Customer>& service,
-                                                     const std::vector<Customer>& shop) {
+SyncRows<Customer> pairSyncCustomers(const std::vector<Customer>& service,
+                                     const std::vector<Customer>& shop) {
   return syncPair(
       service, shop, [](const Customer& c) -> const std::string& { return c.number; },
       [](const Customer& a, const Customer& b) { return a.equals(b); });
 }
 
-std::vector<SyncWrapper<InvoiceOverview>> pairSyncInvoices(
+SyncRows<InvoiceOverview> pairSyncInvoices(
     const std::vector<InvoiceOverview>& service, const std::vector<InvoiceOverview>& shop) {
   return syncPair(
       service, shop, [](const InvoiceOverview& o) -> const std::string& { return o.voucherNumber; },
@@ -74,17 +76,10 @@ void LexofficeInitialSyncBloc::onEvent(const LexofficeInitialSyncEvent& event) {
                         [this](const ChangeSyncSelection& e) {
                           auto next = state();
                           next.message = "";
-                          auto apply = [&](auto& rows) {
-                            for (auto& row : rows)
-                              if (row.index == e.index) {
-                                row = row.copyWith(e.selected);
-                                break;
-                              }
-                          };
                           if (e.customer)
-                            apply(next.customers);
+                            next.customers = next.customers.withSelected(e.index, e.selected);
                           else
-                            apply(next.invoices);
+                            next.invoices = next.invoices.withSelected(e.index, e.selected);
                           emit(next);
                         }},
              event);
@@ -127,14 +122,15 @@ void LexofficeInitialSyncBloc::syncCustomers() {
   Json documents = Json::array();
   try {
     // New contacts first, with their notes; then those the shop has, under its ids.
-    for (const auto& row : state().customers)
-      if (row.selected && !row.equal && !row.existing) {
+    const auto rows = state().customers;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (const auto& row = rows[i]; rows.selected(i) && !row.equal && !row.existing) {
         Customer c = row.item;
         c.id.clear();
         documents.push_back(c.toEntity().toJson({.uploadJson = false}));
       }
-    for (const auto& row : state().customers)
-      if (row.selected && !row.equal && row.existing) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (const auto& row = rows[i]; rows.selected(i) && !row.equal && row.existing) {
         Customer c = row.item;
         c.id = row.existing->id;
         documents.push_back(c.toEntity().toJson({.uploadJson = false, .updateNotice = false}));
@@ -156,7 +152,7 @@ void LexofficeInitialSyncBloc::syncCustomers() {
   }
   // Stored now: the rows go, so a second sync cannot import the same contacts again.
   auto next = state();
-  next.customers.clear();
+  next.customers = {};
   next.message = "Statistiken werden neu berechnet";
   emit(next);
   try {
@@ -199,16 +195,18 @@ void LexofficeInitialSyncBloc::syncInvoices() {
   std::vector<std::pair<const SyncWrapper<InvoiceOverview>*, Invoice>> chosen;
   try {
     std::vector<std::string> ids;
-    for (const auto& row : rows)
-      if (row.selected && !row.equal && row.item.id && !row.item.id->empty())
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (const auto& row = rows[i];
+          rows.selected(i) && !row.equal && row.item.id && !row.item.id->empty())
         ids.push_back(*row.item.id);
     const auto details = ids.empty() ? std::vector<Invoice>{}
                                      : r_.invoices->listLexofficeInvoiceDetails(ids);
     std::unordered_map<std::string, const Invoice*> byId;
     for (const auto& d : details)
       if (d.lexInvoiceId) byId.try_emplace(*d.lexInvoiceId, &d);
-    for (const auto& row : rows) {
-      if (!row.selected || row.equal) continue;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& row = rows[i];
+      if (!rows.selected(i) || row.equal) continue;
       const auto it = row.item.id ? byId.find(*row.item.id) : byId.end();
       if (it == byId.end())
         throw std::runtime_error("Rechnung " + row.item.voucherNumber +
@@ -247,7 +245,7 @@ void LexofficeInitialSyncBloc::syncInvoices() {
     }
   }
   auto next = state();
-  next.invoices.clear();
+  next.invoices = {};
   next.message = "Statistiken werden neu berechnet";
   emit(next);
   try {

@@ -22,15 +22,49 @@ struct SyncWrapper {
   T item;
   std::optional<T> existing;
   bool equal = false;
-  bool selected = true;
   int index = 0;
 
-  SyncWrapper copyWith(bool newSelected) const {
-    SyncWrapper out = *this;
-    out.selected = newSelected;
+  bool operator==(const SyncWrapper&) const = default;
+};
+
+// The rows of one section with their ticks. The rows never change once paired and are
+// shared by every state and the screen, so a state change (a tick, a message) copies a
+// pointer and the ticks, never tens of thousands of records.
+template <class T>
+class SyncRows {
+ public:
+  SyncRows() = default;
+  explicit SyncRows(std::vector<SyncWrapper<T>> rows)
+      : rows_(std::make_shared<const std::vector<SyncWrapper<T>>>(std::move(rows))),
+        ticks_(std::make_shared<const std::vector<char>>(rows_->size(), char{1})) {}
+
+  std::size_t size() const { return rows_ ? rows_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const SyncWrapper<T>& operator[](std::size_t i) const { return (*rows_)[i]; }
+  bool selected(std::size_t i) const { return (*ticks_)[i] != 0; }
+
+  // The same rows with the tick of the row of `index` set; copies only the ticks.
+  SyncRows withSelected(int index, bool selected) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= size()) return *this;
+    auto ticks = std::make_shared<std::vector<char>>(*ticks_);
+    (*ticks)[static_cast<std::size_t>(index)] = selected ? 1 : 0;
+    SyncRows out = *this;
+    out.ticks_ = std::move(ticks);
     return out;
   }
-  bool operator==(const SyncWrapper&) const = default;
+
+  // From the same pairing (the ticks may differ).
+  bool sameRows(const SyncRows& other) const { return rows_ == other.rows_; }
+
+  // Rows are the same when they come from the same pairing; ticks compare by value.
+  bool operator==(const SyncRows& other) const {
+    if (empty() || other.empty()) return empty() == other.empty();
+    return rows_ == other.rows_ && (ticks_ == other.ticks_ || *ticks_ == *other.ticks_);
+  }
+
+ private:
+  std::shared_ptr<const std::vector<SyncWrapper<T>>> rows_;
+  std::shared_ptr<const std::vector<char>> ticks_;
 };
 
 enum class LexofficeInitialSyncStatus { loading, loaded, successCustomer, successInvoice, failure };
@@ -39,8 +73,8 @@ struct LexofficeInitialSyncState {
   LexofficeInitialSyncStatus status = LexofficeInitialSyncStatus::loaded;
   bool showConflictCustomers = false;
   bool showConflictInvoices = false;
-  std::vector<SyncWrapper<Customer>> customers;
-  std::vector<SyncWrapper<InvoiceOverview>> invoices;
+  SyncRows<Customer> customers;
+  SyncRows<InvoiceOverview> invoices;
   std::optional<std::string> message;
 
   bool operator==(const LexofficeInitialSyncState&) const = default;
@@ -82,10 +116,10 @@ struct LexofficeInitialSyncRepositories {
 };
 
 // Rows of service records paired with the first shop record of the same number
-// (one pass over each side).
-std::vector<SyncWrapper<Customer>> pairSyncCustomers(const std::vector<Customer>& service,
-                                                     const std::vector<Customer>& shop);
-std::vector<SyncWrapper<InvoiceOverview>> pairSyncInvoices(
+// (one pass over each side), every row ticked.
+SyncRows<Customer> pairSyncCustomers(const std::vector<Customer>& service,
+                                     const std::vector<Customer>& shop);
+SyncRows<InvoiceOverview> pairSyncInvoices(
     const std::vector<InvoiceOverview>& service, const std::vector<InvoiceOverview>& shop);
 
 class LexofficeInitialSyncBloc

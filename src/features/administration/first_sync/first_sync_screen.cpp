@@ -72,7 +72,7 @@ std::vector<SyncLine> customerSyncLines(const Customer& c, const std::array<bool
           {QStringLiteral("Mobil: ") + syncText(c.mobile), green[6]}};
 }
 
-SyncRowPaint customerSyncRow(const SyncWrapper<Customer>& row) {
+SyncRowPaint customerSyncRow(const SyncWrapper<Customer>& row, bool selected) {
   const Customer& s = row.item;
   const Customer* e = row.existing ? &*row.existing : nullptr;
   auto same = [&](auto member) { return syncSame(s.*member, e ? &(e->*member) : nullptr); };
@@ -102,7 +102,7 @@ SyncRowPaint customerSyncRow(const SyncWrapper<Customer>& row) {
                 QStringLiteral(" gespeichert");
   }
   p.equal = row.equal;
-  p.selected = row.selected;
+  p.selected = selected;
   p.index = row.index;
   return p;
 }
@@ -118,7 +118,7 @@ std::vector<SyncLine> invoiceSyncLines(const InvoiceOverview& o, const std::arra
           {QStringLiteral("Kunde: ") + syncText(o.contactName), green[2]}};
 }
 
-SyncRowPaint invoiceSyncRow(const SyncWrapper<InvoiceOverview>& row) {
+SyncRowPaint invoiceSyncRow(const SyncWrapper<InvoiceOverview>& row, bool selected) {
   const InvoiceOverview& s = row.item;
   const InvoiceOverview* e = row.existing ? &*row.existing : nullptr;
   const std::array<bool, 3> green = {syncSame(s.voucherNumber, e ? &e->voucherNumber : nullptr),
@@ -137,7 +137,7 @@ SyncRowPaint invoiceSyncRow(const SyncWrapper<InvoiceOverview>& row) {
                 syncText(s.voucherNumber) + QStringLiteral(" gespeichert");
   }
   p.equal = row.equal;
-  p.selected = row.selected;
+  p.selected = selected;
   p.index = row.index;
   return p;
 }
@@ -160,14 +160,24 @@ class FirstSyncRowModel : public QAbstractListModel {
  public:
   FirstSyncRowModel(int lines, QObject* parent) : QAbstractListModel(parent), lines_(lines) {}
 
+  // Only the ticks changed (same rows, same filter): the shown rows are repainted.
   template <class T>
-  void setRows(const std::vector<SyncWrapper<T>>& rows, bool showEqual,
-               SyncRowPaint (*paint)(const SyncWrapper<T>&)) {
+  void setRows(const SyncRows<T>& rows, bool showEqual, bool ticksOnly,
+               SyncRowPaint (*paint)(const SyncWrapper<T>&, bool)) {
+    row_ = [rows, paint](int i) {
+      const auto at = static_cast<std::size_t>(i);
+      return paint(rows[at], rows.selected(at));
+    };
+    if (ticksOnly) {
+      if (!visible_.empty())
+        dataChanged(index(0), index(static_cast<int>(visible_.size()) - 1),
+                         {Qt::CheckStateRole});
+      return;
+    }
     beginResetModel();
     visible_.clear();
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (showEqual || !rows[i].equal) visible_.push_back(static_cast<int>(i));
-    row_ = [rows, paint](int i) { return paint(rows[static_cast<std::size_t>(i)]); };
     endResetModel();
   }
   SyncRowPaint paint(int row) const { return row_(visible_[static_cast<std::size_t>(row)]); }
@@ -407,7 +417,7 @@ void LexofficeInitialSyncScreen::render(const LexofficeInitialSyncState& state) 
   loading_->setMessage(QString::fromStdString(state.message.value_or("")));
   loading_->setActive(loading);
   auto show = [&](Section& s, const QString& title, const auto& rows, bool showEqual,
-                  bool rowsChanged, auto paint) {
+                  bool rowsChanged, bool ticksOnly, auto paint) {
     s.heading->setText(title + QStringLiteral(" (") + QString::number(rows.size()) +
                        QStringLiteral(")"));
     const bool has = !rows.empty();
@@ -420,7 +430,7 @@ void LexofficeInitialSyncScreen::render(const LexofficeInitialSyncState& state) 
     s.list->setVisible(has);
     s.sync->setVisible(has);
     s.sync->setEnabled(!loading);
-    if (rowsChanged) s.model->setRows(rows, showEqual, paint);
+    if (rowsChanged) s.model->setRows(rows, showEqual, ticksOnly, paint);
     s.list->setEnabled(!loading);
     // The list scrolls inside its section past a screenful of rows.
     const int rowHeight = s.model->rowCount() ? s.list->sizeHintForRow(0) : 0;
@@ -430,10 +440,16 @@ void LexofficeInitialSyncScreen::render(const LexofficeInitialSyncState& state) 
                                 shown_->showConflictCustomers != state.showConflictCustomers;
   const bool invoicesChanged = !shown_ || shown_->invoices != state.invoices ||
                                shown_->showConflictInvoices != state.showConflictInvoices;
+  const bool customerTicksOnly = customersChanged && shown_ &&
+                                 shown_->customers.sameRows(state.customers) &&
+                                 shown_->showConflictCustomers == state.showConflictCustomers;
+  const bool invoiceTicksOnly = invoicesChanged && shown_ &&
+                                shown_->invoices.sameRows(state.invoices) &&
+                                shown_->showConflictInvoices == state.showConflictInvoices;
   show(customers_, QStringLiteral("Kunden"), state.customers, state.showConflictCustomers,
-       customersChanged, &customerSyncRow);
+       customersChanged, customerTicksOnly, &customerSyncRow);
   show(invoices_, QStringLiteral("Rechnungen"), state.invoices, state.showConflictInvoices,
-       invoicesChanged, &invoiceSyncRow);
+       invoicesChanged, invoiceTicksOnly, &invoiceSyncRow);
   const bool fresh = shown_.has_value();
   shown_ = state;
   if (!fresh) return;
