@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include <QString>
+
 #include "core/date_time.h"
 #include "core/logger.h"
-#include "core/number_text.h"
+#include "core/record_json.h"
 #include "functions/shop_data_service.h"
 #include "packages/condition_repository/entities/condition_entity.h"
 #include "packages/customer_repository/entities/customer_entity.h"
@@ -250,6 +252,35 @@ void readAsRecord(const std::string& key, const Json& d) {
     (void)LoanerEntity::fromJson(d);
 }
 
+// A customer's category as the record writes it ("Kunde", "Lieferant"), read as the record
+// reads it (any case, "person", "vendor" ...), so lists and number ranges filtering by it
+// find imported records.
+std::optional<std::string> importedCategory(const Json& data) {
+  const auto category = data.find("category");
+  if (category == data.end() || !category->is_string()) return std::nullopt;
+  const std::string lower =
+      QString::fromStdString(category->get<std::string>()).toLower().toStdString();
+  if (lower == "kunde" || lower == "person" || lower == "company" || lower == "firma")
+    return "Kunde";
+  if (lower == "lieferant" || lower == "vendor") return "Lieferant";
+  return std::nullopt;
+}
+
+// Collections whose records carry a number of a shop counter and its numeric copy.
+bool numberedCollection(const std::string& key) {
+  return key == "customers" || key == "jobs" || key == "invoices";
+}
+
+// The numeric copy of a record's "number" (text or, from older files and CSV, a whole
+// number) as the records write it: null for anything but a plain decimal number.
+Json importedNumberValue(const Json& data) {
+  const auto number = data.find("number");
+  if (number == data.end()) return nullptr;
+  if (number->is_string()) return json::numberValue(number->get<std::string>());
+  if (number->is_number_integer()) return json::numberValue(std::to_string(number->get<long long>()));
+  return nullptr;
+}
+
 CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& server,
                               const Shop& shop, const std::string& key, const char* collection,
                               const Json& list, bool overwrite) {
@@ -302,6 +333,10 @@ CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& ser
     } catch (const std::exception& e) {
       throw Failure{where + " ist fehlerhaft (" + e.what() + ")."};
     }
+    if (key == "customers")
+      if (auto category = importedCategory(doc.data)) doc.data["category"] = *category;
+    // The copy the number-range check and the counters go by, never the file's own.
+    if (numberedCollection(key)) doc.data["numberValue"] = importedNumberValue(doc.data);
     // The invoice search looks at the summary; older backups lack it.
     if (key == "invoices")
       doc.data["customerSummary"] = InvoiceEntity::fromJson(probe).customer.toString();
@@ -510,14 +545,9 @@ class Writer {
 std::map<std::string, long long> importedNumbers(const Plan& plan) {
   std::map<std::string, long long> highest;
   auto note = [&](const char* counter, const Json& data) {
-    const auto number = data.find("number");
-    if (number == data.end()) return;
-    std::optional<long long> value;
-    if (number->is_number_integer())
-      value = number->get<long long>();
-    else if (number->is_string())
-      value = num::parseInteger(number->get<std::string>());
-    if (value && *value > highest[counter]) highest[counter] = *value;
+    const auto value = data.find("numberValue");
+    if (value == data.end() || !value->is_number_integer()) return;
+    if (value->get<long long>() > highest[counter]) highest[counter] = value->get<long long>();
   };
   for (const CollectionPlan& c : plan.collections)
     for (const Doc& d : c.docs) {

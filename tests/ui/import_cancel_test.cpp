@@ -111,6 +111,49 @@ TEST_F(ImportCancel, ACsvImportStoppedBeforeTheFunctionWritesLeavesTheShopAsItWa
   }
 }
 
+TEST_F(ImportCancel, ALargeFileShowsTheRowsCheckedAndStopsDuringTheCheck) {
+  QByteArray csv = "Index,Name\n";
+  for (int i = 1; i <= 1200; ++i) csv += QByteArray::number(i) + ",Zustand " + QByteArray::number(i) + "\n";
+  const QString path = writeFile("gross.csv", csv);
+  auto files = repository();
+  auto bloc = std::make_shared<CsvImportBloc>(CsvImportCategory::conditions, "Zustand", "Zustände",
+                                              ids::conditions, conditionCsvFields(), files);
+  // 1: before the check, 2: 500 rows checked — "Abbrechen" pressed there.
+  files->cancelAt = 2;
+  files->cancel = [b = bloc.get()] { b->cancelImport(); };
+  std::vector<CsvImportState> states;
+  bloc->listen([&](const CsvImportState& s) { states.push_back(s); });
+  bloc->add(SelectedFile{path.toStdString()});
+  bloc->add(UploadCsvFile{});
+  bloc->waitUntilIdle();
+  ASSERT_GE(files->seen.size(), 2u);
+  EXPECT_EQ(files->seen[1].category, "check");
+  EXPECT_EQ(files->seen[1].done, 500);
+  EXPECT_EQ(files->seen[1].total, 1200);
+  EXPECT_EQ(files->seen.size(), 2u);  // stopped there: no further row was checked
+  EXPECT_EQ(bloc->state().status, CsvImportStatus::loaded);
+  EXPECT_EQ(count(ids::conditions), 0);
+
+  // Run to its end, the check is reported every 500 rows.
+  files->cancelAt = 0;
+  files->seen.clear();
+  states.clear();
+  bloc->add(UploadCsvFile{});
+  bloc->waitUntilIdle();
+  EXPECT_EQ(bloc->state().status, CsvImportStatus::success);
+  EXPECT_EQ(count(ids::conditions), 1200);
+  std::vector<long long> checked;
+  for (const auto& p : files->seen)
+    if (p.category == "check") checked.push_back(p.done);
+  EXPECT_EQ(checked, (std::vector<long long>{0, 500, 1000, 1200}));
+  bool shown = false;
+  for (const auto& s : states)
+    shown = shown || (s.message && s.message->find("Zeilen geprüft: 1.000 von 1.200") !=
+                                       std::string::npos && s.progressDone == 1000);
+  EXPECT_TRUE(shown);
+  bloc->close();
+}
+
 TEST_F(ImportCancel, ARestoreStoppedBeforeTheFunctionWritesRestoresNothing) {
   const QString path = writeFile(
       "backup.kvx",

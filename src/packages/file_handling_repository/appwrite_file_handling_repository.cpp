@@ -319,10 +319,14 @@ Json csvErrorPrices(const CsvDataRow& row, long long column,
 
 }  // namespace
 
+// Rows between two reports of the check: a large file shows movement from its start.
+constexpr std::size_t kCsvCheckStep = 500;
+
 std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes,
                                const std::vector<std::string>& headers,
                                const std::vector<CsvDataRow>& rows,
-                               const std::vector<Error>& faults) {
+                               const std::vector<Error>& faults,
+                               const std::function<bool(long long done)>& checked) {
   using T = CsvImportAttributeType;
   const CsvPlace place{rows, headers};
   std::vector<Json> documents;
@@ -417,6 +421,8 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
       }
     }
     documents.push_back(std::move(doc));
+    if (checked && (r + 1) % kCsvCheckStep == 0 && !checked(static_cast<long long>(r + 1)))
+      throw KvxCancelled();
   }
   return documents;
 }
@@ -434,7 +440,11 @@ void AppwriteFileHandlingRepository::uploadCsvFile(
       break;
     }
   Json documents = Json::array();
-  for (auto& d : csvDocuments(attributes, headers, rows, faults)) documents.push_back(std::move(d));
+  const auto checked = [&](long long done) {
+    return !progress || progress({.category = "check", .done = done, .total = total});
+  };
+  for (auto& d : csvDocuments(attributes, headers, rows, faults, checked))
+    documents.push_back(std::move(d));
   Json payload = Json::object();
   payload[collectionKey] = std::move(documents);
   if (progress && !progress({.category = "check", .done = total, .total = total}))

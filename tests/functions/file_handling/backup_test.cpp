@@ -24,10 +24,11 @@ class BackupTest : public FileHandlingTest {
   }
   Store store() { return Store::fromEntity(StoreEntity::fromJson(storeDocument())); }
 
-  // A few documents of several kinds, each readable as its record.
+  // A few documents of several kinds, each as the program writes it.
   void seedShop() {
     seed(shopDb, ids::customers,
          {{"number", "10001"},
+          {"numberValue", 10001},
           {"firstName", "Max"},
           {"lastName", "Muster"},
           {"street", "Weg 1"},
@@ -37,6 +38,7 @@ class BackupTest : public FileHandlingTest {
           {"storeID", storeId}});
     seed(shopDb, ids::customers,
          {{"number", "70001"},
+          {"numberValue", 70001},
           {"firstName", ""},
           {"lastName", "Teile GmbH"},
           {"street", "Ring 2"},
@@ -296,11 +298,35 @@ TEST_F(BackupTest, ImportedNumbersRaiseTheCountersAndNeverLowerThem) {
   EXPECT_EQ(store["deliveryNumber"], 70009);
   EXPECT_EQ(store["jobNumber"], 100);  // no jobs imported
 
-  // Lower numbers leave the counters where they are.
-  repo.uploadCsvFile("customers", customerCsvFields(), headers, {row("5", "Kunde")}, false);
+  // Lower numbers leave the counters where they are; a number with a leading zero is no
+  // number in use (the number-range check skips it too).
+  repo.uploadCsvFile("customers", customerCsvFields(), headers,
+                     {row("5", "Kunde"), row("0099999", "Kunde"), row("70100", "lieferant")},
+                     false);
   store = storeDocument();
   EXPECT_EQ(store["customerNumber"], 23050);
-  EXPECT_EQ(store["deliveryNumber"], 70009);
+  EXPECT_EQ(store["deliveryNumber"], 70100);
+
+  // Every imported record carries the numeric copy the number-range check reads, whatever
+  // copy the file brought.
+  repo.uploadKvx(false, Json{{"customers", Json::array({Json{{"number", "23060"},
+                                                              {"numberValue", 5},
+                                                              {"firstName", "Eva"},
+                                                              {"lastName", "Muster"},
+                                                              {"street", "Weg 2"},
+                                                              {"plz", "10115"},
+                                                              {"city", "Berlin"},
+                                                              {"category", "Kunde"}}})}});
+  EXPECT_EQ(storeDocument()["customerNumber"], 23060);
+  std::map<std::string, Json> copies;
+  for (const auto& d : server->listDocuments(shopDb, ids::customers, {backend::Query::limit(100)}).documents)
+    copies[d["number"].is_string() ? d["number"].get<std::string>() : d["number"].dump()] =
+        d.value("numberValue", Json());
+  EXPECT_EQ(copies["23050"], 23050);
+  EXPECT_EQ(copies["70009"], 70009);
+  EXPECT_EQ(copies["5"], 5);
+  EXPECT_EQ(copies["23060"], 23060);
+  EXPECT_TRUE(copies["0099999"].is_null());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void CsvImportBloc::readFile(const std::string& path) {
       for (std::string& cell : rows[r]) row.emplace_back(std::move(cell));
       data.push_back(std::move(row));
     }
-    next.csvRows = std::move(data);
+    next.csvRows = std::make_shared<const std::vector<CsvDataRow>>(std::move(data));
     // A narrower file leaves the attributes beyond its last column unassigned; computed
     // ones keep their index, so their value is always computed.
     for (auto& attribute : next.csvImportAttributes)

@@ -42,7 +42,8 @@ struct CsvImportState {
   bool wipe = false;
   std::optional<std::string> csvFile;  // the chosen file's path
   std::optional<std::vector<std::string>> csvColumns;
-  std::optional<std::vector<CsvDataRow>> csvRows;
+  // Shared by every state: progress of a long import copies no rows.
+  std::shared_ptr<const std::vector<CsvDataRow>> csvRows;
   std::optional<std::string> message;
   // While importing: rows checked of all, and whether it can still stop with nothing
   // written.
