@@ -58,6 +58,29 @@ void BM_TwentyThousandRowsShown(benchmark::State& state) {
 }
 BENCHMARK(BM_TwentyThousandRowsShown)->Unit(benchmark::kMillisecond);
 
+// A tick on the page of 20,000 rows: the event, the state (rows shared) and the repaint.
+void BM_TickAmongTwentyThousandRows(benchmark::State& state) {
+  LexofficeInitialSyncState s;
+  s.customers = pairSyncCustomers(firstSyncBenchSide(20'000, 90'000, "Muster"),
+                                  firstSyncBenchSide(10'000, 100'000, "Musterfrau"));
+  auto bloc = std::make_shared<LexofficeInitialSyncBloc>(LexofficeInitialSyncRepositories{},
+                                                         BlocOptions{}, s);
+  LexofficeInitialSyncScreen page(bloc, [] {});
+  page.resize(1280, 900);
+  page.show();
+  QApplication::processEvents();
+  bool selected = false;
+  for (auto _ : state) {
+    bloc->add(ChangeSyncSelection{.selected = selected, .index = 5, .customer = true});
+    bloc->waitUntilIdle();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(page.grab());
+    selected = !selected;
+  }
+  bloc->close();
+}
+BENCHMARK(BM_TickAmongTwentyThousandRows)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace korvanto::bench
 
