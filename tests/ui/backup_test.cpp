@@ -213,7 +213,7 @@ TEST_F(BackupPage, LoadingTakesOnlyWhatTheFileHoldsAndAFailedSecondFileLeavesNot
   choose(writeFile("b.kvx", "kein json"));
   ASSERT_TRUE(settled(BackupStatus::error));
   EXPECT_TRUE(bloc->state().message.starts_with("Fehler beim Lesen der Datei ("));
-  EXPECT_FALSE(bloc->state().kvxData.has_value());
+  EXPECT_FALSE(bloc->state().kvxData != nullptr);
   EXPECT_FALSE(find<QPushButton>(page.get(), "backup.action")->isVisible());
 
   QTest::keyClick(page.get(), Qt::Key_Escape);  // back to the choice

@@ -172,7 +172,7 @@ TEST_F(ImportCancel, ARestoreStoppedBeforeTheFunctionWritesRestoresNothing) {
     const bool written = at == 3;
     EXPECT_EQ(bloc->state().status, written ? BackupStatus::success : BackupStatus::loaded);
     EXPECT_EQ(count(ids::devices), written ? 1 : 0);
-    EXPECT_TRUE(bloc->state().kvxData.has_value());
+    EXPECT_TRUE(bloc->state().kvxData != nullptr);
     EXPECT_FALSE(bloc->state().cancellable);
     bloc->close();
   }

@@ -71,7 +71,7 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
     backups->add(ResetBackup{});
     backups->add(SelectBackupType{BackupType::loadBackup});
     backups->add(SelectedBackupFile{kvx.toStdString()});
-    settleScreens([&] { return backups->state().kvxData.has_value(); }, 150);
+    settleScreens([&] { return backups->state().kvxData != nullptr; }, 150);
     save(&page, QStringLiteral("backups-load"));
   }
   {

@@ -183,7 +183,8 @@ void BackupBloc::read(const std::string& path) {
   try {
     auto data = readBackupFile(path);
     for (auto& [category, on] : next.selectedCategorys) on = backupHasCategory(data, category);
-    next.kvxData = std::move(data);
+    next.kvxData =
+        std::make_shared<const std::map<std::string, std::vector<Json>>>(std::move(data));
     next.status = BackupStatus::loaded;
     emit(std::move(next));
   } catch (const std::exception& e) {

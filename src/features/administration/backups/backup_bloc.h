@@ -31,7 +31,9 @@ struct BackupState {
   BackupStatus status = BackupStatus::loaded;
   std::optional<BackupType> backupType;
   BackupSelection selectedCategorys = allBackupCategories();
-  std::optional<std::map<std::string, std::vector<Json>>> kvxData;
+  // The read file's documents, shared by every state: a tick or a progress step copies
+  // none of a large backup's documents.
+  std::shared_ptr<const std::map<std::string, std::vector<Json>>> kvxData;
   std::optional<std::string> file;
   std::string message;
   // Where the last backup was written (shown after success).

@@ -149,7 +149,7 @@ void BackupScreen::render(const BackupState& state) {
   pick_->setEnabled(!loading);
   path_->setText(state.file ? QString::fromStdString(*state.file) : QString());
   path_->setVisible(state.file.has_value());
-  const bool rowsShown = create || (load && state.kvxData.has_value());
+  const bool rowsShown = create || (load && state.kvxData != nullptr);
   categories_->setVisible(rowsShown);
   action_->setVisible(rowsShown);
   action_->setEnabled(!loading);
