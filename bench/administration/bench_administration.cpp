@@ -5,13 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
+#include "components/loading_overlay.h"
 #include "components/theme.h"
+#include "core/config.h"
+#include "features/administration/backups/backup_screen.h"
 #include "core/store_context.h"
 #include "features/administration/settings/settings_home.h"
 #include "functions/shop_provisioning.h"
@@ -88,6 +93,54 @@ void BM_BackupOfTheWholeShop(benchmark::State& state) {
   state.counters["rss_growth_MB"] = growth;
 }
 BENCHMARK(BM_BackupOfTheWholeShop)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The backup page writing the whole shop: the longest the program's own thread is busy at
+// a time (rendering the page's progress) while the backup runs on the page's container.
+// Target: never more than 50 ms.
+void BM_BackupPageLongestGuiStall(benchmark::State& state) {
+  auto& shop = adminBenchShop();
+  QTemporaryDir downloads;
+  qputenv("KORVANTO_DOWNLOADS_DIR", downloads.path().toUtf8());
+  config::reload();
+  double longest = 0, veilPicture = 0;
+  long long steps = 0;
+  for (auto _ : state) {
+    auto bloc = std::make_shared<BackupBloc>(std::make_shared<AppwriteFileHandlingRepository>(shop.client));
+    BackupScreen page(bloc, {.onBack = [] {}, .store = [&] { return std::optional(shop.store); }});
+    page.resize(1280, 800);
+    page.show();
+    QApplication::processEvents();
+    bloc->add(SelectBackupType{BackupType::createBackup});
+    bloc->add(CreateBackup{shop.store});
+    // The veil over the page takes one blurred picture of it when it shows; counted apart.
+    const auto* veil =
+        dynamic_cast<LoadingOverlay*>(page.findChild<QWidget*>(QStringLiteral("backup.loading")));
+    QElapsedTimer step;
+    do {
+      const int grabs = veil ? veil->backdropGrabs() : 0;
+      step.start();
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      const double ms = static_cast<double>(step.nsecsElapsed()) / 1e6;
+      if (veil && veil->backdropGrabs() != grabs) {
+        veilPicture = std::max(veilPicture, ms);
+        continue;
+      }
+      if (ms > 20 && std::getenv("KORVANTO_BENCH_STALLS"))
+        std::cerr << "stall " << ms << " ms at step " << steps << ": "
+                  << bloc->state().message << "\n";
+      longest = std::max(longest, ms);
+      ++steps;
+    } while (bloc->state().status == BackupStatus::loading ||
+             bloc->state().status == BackupStatus::loaded);
+    if (bloc->state().status != BackupStatus::success)
+      state.SkipWithError(("Backup fehlgeschlagen: " + bloc->state().message).c_str());
+    bloc->close();
+  }
+  state.counters["longest_gui_ms"] = longest;
+  state.counters["veil_picture_ms"] = veilPicture;
+  state.counters["gui_steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_BackupPageLongestGuiStall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const std::vector<std::string>& adminCsvHeaders() {
   static const std::vector<std::string> headers{
