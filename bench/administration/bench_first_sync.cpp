@@ -35,7 +35,12 @@ std::vector<Customer> firstSyncBenchSide(int count, int first, const std::string
 void BM_PairTwentyThousandWithAHundredThousand(benchmark::State& state) {
   const auto service = firstSyncBenchSide(20'000, 90'000, "Muster");
   const auto shop = firstSyncBenchSide(100'000, 10'000, "Musterfrau");
-  for (auto _ : state) benchmark::DoNotOptimize(pairSyncCustomers(service, shop));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto read = service;  // the page pairs the list it has just read, moving its records
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(pairSyncCustomers(std::move(read), shop));
+  }
 }
 BENCHMARK(BM_PairTwentyThousandWithAHundredThousand)->Unit(benchmark::kMillisecond);
 

@@ -11,8 +11,7 @@ namespace {
 using Status = LexofficeInitialSyncStatus;
 
 template <class T, class Key, class Equal>
-SyncRows<T> syncPair(const std::vector<T>& service, const std::vector<T>& shop, Key key,
-                     Equal equal) {
+SyncRows<T> syncPair(std::vector<T> service, const std::vector<T>& shop, Key key, Equal equal) {
   // The first shop record of a number wins, as a front-to-back search would find it.
   // Keyed by views into the shop's records, which outlive the index.
   std::unordered_map<std::string_view, const T*> byNumber;
@@ -20,12 +19,13 @@ SyncRows<T> syncPair(const std::vector<T>& service, const std::vector<T>& shop, 
   for (const T& s : shop) byNumber.try_emplace(key(s), &s);
   std::vector<SyncWrapper<T>> rows;
   rows.reserve(service.size());
-  for (const T& item : service) {
-    SyncWrapper<T> row{.item = item, .index = static_cast<int>(rows.size())};
+  for (T& item : service) {
+    SyncWrapper<T> row{.index = static_cast<int>(rows.size())};
     if (auto it = byNumber.find(key(item)); it != byNumber.end()) {
       row.existing = *it->second;
       row.equal = equal(item, *it->second);
     }
+    row.item = std::move(item);  // the service's list is read once, for these rows
     rows.push_back(std::move(row));
   }
   return SyncRows<T>(std::move(rows));
@@ -33,17 +33,17 @@ SyncRows<T> syncPair(const std::vector<T>& service, const std::vector<T>& shop, 
 
 }  // namespace
 
-SyncRows<Customer> pairSyncCustomers(const std::vector<Customer>& service,
+SyncRows<Customer> pairSyncCustomers(std::vector<Customer> service,
                                      const std::vector<Customer>& shop) {
   return syncPair(
-      service, shop, [](const Customer& c) -> const std::string& { return c.number; },
+      std::move(service), shop, [](const Customer& c) -> const std::string& { return c.number; },
       [](const Customer& a, const Customer& b) { return a.equals(b); });
 }
 
-SyncRows<InvoiceOverview> pairSyncInvoices(
-    const std::vector<InvoiceOverview>& service, const std::vector<InvoiceOverview>& shop) {
+SyncRows<InvoiceOverview> pairSyncInvoices(std::vector<InvoiceOverview> service,
+                                           const std::vector<InvoiceOverview>& shop) {
   return syncPair(
-      service, shop, [](const InvoiceOverview& o) -> const std::string& { return o.voucherNumber; },
+      std::move(service), shop, [](const InvoiceOverview& o) -> const std::string& { return o.voucherNumber; },
       [](const InvoiceOverview& a, const InvoiceOverview& b) { return a.equals(b); });
 }
 
@@ -104,11 +104,11 @@ void LexofficeInitialSyncBloc::fail(const std::string& log, const std::string& m
 void LexofficeInitialSyncBloc::loadCustomers() {
   step("Kunden werden heruntergeladen\n(Dies kann einige Minuten benötigen)");
   try {
-    const auto service = r_.customers->listAllLexofficeCustomers();
+    auto service = r_.customers->listAllLexofficeCustomers();
     const auto shop = r_.customers->listAllCustomers();
     auto next = state();
     next.status = Status::loaded;
-    next.customers = pairSyncCustomers(service, shop);
+    next.customers = pairSyncCustomers(std::move(service), shop);
     next.message = "";
     emit(next);
   } catch (const std::exception& e) {
@@ -176,11 +176,11 @@ void LexofficeInitialSyncBloc::syncCustomers() {
 void LexofficeInitialSyncBloc::loadInvoices() {
   step("Rechnungen werden heruntergeladen\n(Dies kann einige Minuten benötigen)");
   try {
-    const auto service = r_.invoices->listLexofficeInvoiceOverviews();
+    auto service = r_.invoices->listLexofficeInvoiceOverviews();
     const auto shop = r_.invoices->listAllInvoiceOverviews();
     auto next = state();
     next.status = Status::loaded;
-    next.invoices = pairSyncInvoices(service, shop);
+    next.invoices = pairSyncInvoices(std::move(service), shop);
     next.message = "";
     emit(next);
   } catch (const std::exception& e) {

@@ -117,10 +117,10 @@ struct LexofficeInitialSyncRepositories {
 
 // Rows of service records paired with the first shop record of the same number
 // (one pass over each side), every row ticked.
-SyncRows<Customer> pairSyncCustomers(const std::vector<Customer>& service,
+SyncRows<Customer> pairSyncCustomers(std::vector<Customer> service,
                                      const std::vector<Customer>& shop);
-SyncRows<InvoiceOverview> pairSyncInvoices(
-    const std::vector<InvoiceOverview>& service, const std::vector<InvoiceOverview>& shop);
+SyncRows<InvoiceOverview> pairSyncInvoices(std::vector<InvoiceOverview> service,
+                                           const std::vector<InvoiceOverview>& shop);
 
 class LexofficeInitialSyncBloc
     : public Bloc<LexofficeInitialSyncEvent, LexofficeInitialSyncState> {
