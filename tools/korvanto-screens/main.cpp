@@ -300,7 +300,8 @@ class Renderer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is no folder: "--help" once wrote its pictures into a folder of that name.
+  if (argc != 2 || argv[1][0] == '-') {
     std::cerr << "Aufruf: korvanto-screens AUSGABEORDNER\n";
     return 2;
   }
