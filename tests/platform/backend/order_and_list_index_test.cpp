@@ -87,7 +87,9 @@ TEST_F(OrderAndListIndex, SearchOrderedByTwoAttributesEqualsASortOfTheMatches) {
   for (int i = 0; i < 2000; ++i) {
     Device d;
     if (i % 25 == 7)
-      d.maker = "Zeiss";  // 80 devices, last in the order
+      d.maker = "Zeiss";  // 80 devices, near the end of the order
+    else if (i % 100 == 13)
+      d.maker = "Zorki";  // 20 devices, last: too far to walk to, sorted
     else
       d.maker = r() % 4 ? std::optional<std::string>("Apple") : others[r() % others.size()];
     d.model = r() % 3 ? std::optional<std::string>("M" + std::to_string(r() % 400))
@@ -113,7 +115,8 @@ TEST_F(OrderAndListIndex, SearchOrderedByTwoAttributesEqualsASortOfTheMatches) {
   };
   const Case cases[] = {{"tablet", false, false}, {"tablet", true, true},  {"apple", false, false},
                         {"apple", true, false},   {"sung", false, false},  {"handy", false, true},
-                        {"zeiss", false, false},  {"zeiss", true, true}};
+                        {"zeiss", false, false},  {"zeiss", true, true},   {"zorki", false, false},
+                        {"zorki", true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.needle) + (c.makerDescending ? " ab" : " auf") +
                  (c.modelDescending ? " ab" : " auf"));
@@ -134,13 +137,16 @@ TEST_F(OrderAndListIndex, SearchOrderedByTwoAttributesEqualsASortOfTheMatches) {
         c.modelDescending ? Q::orderDesc("modell") : Q::orderAsc("modell"),
         Q::or_({Q::contains("group", c.needle), Q::contains("manufacturer", c.needle)})};
     // the first page alone, as a keystroke reads it
-    std::vector<std::string> first{Q::limit(25)};
-    first.insert(first.end(), read.begin(), read.end());
-    const auto page = staff->listDocuments("db", "c", first);
-    EXPECT_EQ(idsOf(page), std::vector<std::string>(
-                               expected.begin(),
-                               expected.begin() + std::min<std::ptrdiff_t>(25, expected.size())));
-    EXPECT_EQ(page.total, static_cast<long long>(expected.size()));
+    for (std::ptrdiff_t size : {5, 25}) {
+      std::vector<std::string> first{Q::limit(size)};
+      first.insert(first.end(), read.begin(), read.end());
+      const auto page = staff->listDocuments("db", "c", first);
+      EXPECT_EQ(idsOf(page),
+                std::vector<std::string>(expected.begin(),
+                                         expected.begin() + std::min<std::ptrdiff_t>(
+                                                                size, expected.size())));
+      EXPECT_EQ(page.total, static_cast<long long>(expected.size()));
+    }
     EXPECT_EQ(pagesByOffset(*staff, read, 100), expected);
     EXPECT_EQ(pagesByCursor(*staff, read, 100), expected);
     // a guest makes no index and reads the same

@@ -1086,8 +1086,10 @@ struct MatchSearch {
   // of them (unless fewer match), every match of each value taken. The walk goes along
   // the joint index of the first two terms when there is one and both go one way (a
   // value is then a pair), else along the first term's index. Entries passed cost far
-  // less than documents read, but matches lying late in the order are found only after
-  // all before them: past 16 entries per match the matches are sorted instead.
+  // less than documents read (some 50 entries cost a document's read and sort), but
+  // matches lying late in the order are found only after all entries before them: past
+  // kWalkPerMatch entries per match the matches are sorted instead.
+  static constexpr long long kWalkPerMatch = 64;
   std::vector<long long> leadingGroups(const std::vector<long long>& matches, long long wanted) {
     const bool pair = !q.orderPair.empty() && q.orderTerms.size() > 1 &&
                       q.orderTerms[0].descending == q.orderTerms[1].descending;
@@ -1107,7 +1109,7 @@ struct MatchSearch {
     {
       Statement walk(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " + index +
                                         " WHERE d.ckey = " + ckey + " ORDER BY " + walkOrder);
-      const auto budget = 16 * static_cast<long long>(matches.size()) + wanted;
+      const auto budget = kWalkPerMatch * static_cast<long long>(matches.size()) + wanted;
       long long passed = 0;
       while (static_cast<long long>(gathered.size()) < wanted && walk.step()) {
         const long long seq = walk.integer(0);
@@ -1174,7 +1176,7 @@ struct MatchSearch {
     if (q.orderBy == "d.seq ASC") {
       ordered = matches;
     } else if (!q.leadingOrder.empty() && q.orderTerms.size() > 1 &&
-               wanted * all / total <= 16 * total) {
+               wanted * all / total <= kWalkPerMatch * total) {
       // Walking an order index with the whole order would read every document of each
       // value passed over: the walk gathers the matches of the first values from the index
       // alone, the last value's group is completed, and only the matches gathered are
