@@ -8,6 +8,7 @@
 #include <random>
 
 #include "backend_fixture.h"
+#include "functions/shop_provisioning.h"
 #include "platform/backend/embedded/sqlite_db.h"
 
 namespace korvanto::test {
@@ -156,15 +157,32 @@ TEST_F(OrderAndListIndex, SearchOrderedByTwoAttributesEqualsASortOfTheMatches) {
   EXPECT_EQ(orderIndexes(), 1);
 }
 
-TEST_F(OrderAndListIndex, GuestSearchMakesNoJointOrderIndex) {
+// A guest's search makes no index; provisioning makes it once (the server's rights only).
+TEST_F(OrderAndListIndex, JointOrderIndexIsMadeByProvisioningNotByAGuest) {
   for (int i = 0; i < 5; ++i)
     server->createDocument("db", "c", "unique()",
                            Json{{"manufacturer", "Apple"}, {"modell", "M" + std::to_string(i)}},
                            std::nullopt);
-  auto read = guest()->listDocuments(
-      "db", "c", {Q::orderAsc("manufacturer"), Q::orderAsc("modell"), Q::contains("modell", "m")});
-  EXPECT_EQ(read.total, 5);
+  const std::vector<std::string> search{Q::orderAsc("manufacturer"), Q::orderDesc("modell"),
+                                        Q::contains("modell", "m")};
+  EXPECT_EQ(guest()->listDocuments("db", "c", search).total, 5);
   EXPECT_EQ(orderIndexes(), 0);
+  EXPECT_THROW(guest()->prepareOrderIndex("db", "c", {"manufacturer", "modell"}),
+               backend::BackendException);
+  EXPECT_THROW(server->prepareOrderIndex("db", "c", {"manufacturer", "$createdAt"}),
+               backend::BackendException);
+  server->prepareOrderIndex("db", "c", {"manufacturer", "modell"});
+  server->prepareOrderIndex("db", "c", {"manufacturer", "modell"});
+  EXPECT_EQ(orderIndexes(), 1);
+  const auto read = guest()->listDocuments("db", "c", search);
+  ASSERT_EQ(read.documents.size(), 5u);
+  EXPECT_EQ(read.documents.front()["modell"], "M4");
+}
+
+// A new shop has the device search's order index before its first search.
+TEST_F(OrderAndListIndex, NewShopHasTheDeviceSearchOrderIndex) {
+  provisioning::provisionShop(*server, {"Handy Klinik", "chef@example.de", "", "passwort123"});
+  EXPECT_EQ(orderIndexes(), 1);
 }
 
 // Each case's list read alone, with an order and a page, and by a guest (for whom the

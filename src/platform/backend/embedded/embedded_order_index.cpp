@@ -53,4 +53,14 @@ bool EmbeddedCore::ensureOrderIndex(long long ckey, const std::vector<std::strin
   return true;
 }
 
+void EmbeddedBackend::prepareOrderIndex(const std::string& db, const std::string& id,
+                                        const std::vector<std::string>& pair) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  if (pair.size() != 2 || isSystemAttribute(pair[0]) || isSystemAttribute(pair[1]))
+    throw BackendException(400, "index_invalid", "An order index joins two attributes.");
+  Collection c = core_->collection(db, id);
+  core_->ensureOrderIndex(c.ckey, pair, true);
+}
+
 }  // namespace korvanto::backend
