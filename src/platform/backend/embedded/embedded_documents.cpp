@@ -202,15 +202,9 @@ bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool may
   } else {
     if (!mayCreate) return false;
     // every index slows each write of the collection for good: a bounded number of them
-    Statement made(conn->handle(),
-                   "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                   "substr(name, 1, ?) = ?");
-    made.bindAll({static_cast<long long>(prefix.size()), prefix});
-    made.step();
-    const long long indexes = made.integer(0);
+    const long long indexes = indexesOf(ckey);
     // Done reading before writing: a read left open would have to become the write, which
     // fails at once (no waiting) when another process wrote meanwhile.
-    made.reset();
     have.reset();
     if (indexes >= kIndexesPerCollection) return false;
     // ckey leads so that the collection test is read from the index while paging

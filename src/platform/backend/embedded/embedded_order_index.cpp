@@ -13,6 +13,16 @@ std::string orderPairKey(const std::vector<std::string>& pair) {
 }
 }  // namespace
 
+long long EmbeddedCore::indexesOf(long long ckey) {
+  const std::string prefix = "ix_" + std::to_string(ckey) + "_";
+  Statement made(conn->handle(),
+                 "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                 "substr(name, 1, ?) = ?");
+  made.bindAll({static_cast<long long>(prefix.size()), prefix});
+  made.step();
+  return made.integer(0);
+}
+
 std::string EmbeddedCore::orderIndexName(long long ckey, const std::vector<std::string>& pair) {
   return indexName(ckey, orderPairKey(pair));
 }
@@ -32,15 +42,7 @@ bool EmbeddedCore::ensureOrderIndex(long long ckey, const std::vector<std::strin
       return true;
     }
   }
-  if (!mayCreate) return false;
-  {
-    Statement made(conn->handle(),
-                   "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                   "substr(name, 1, ?) = ?");
-    made.bindAll({static_cast<long long>(prefix.size()), prefix});
-    made.step();
-    if (made.integer(0) >= kIndexesPerCollection) return false;
-  }
+  if (!mayCreate || indexesOf(ckey) >= kIndexesPerCollection) return false;
   // as the single attributes' indexes: ckey first, the collection's rows only
   std::string columns = "ckey";
   for (const auto& attr : pair)
