@@ -209,7 +209,12 @@ TEST_F(OrderAndListIndex, EqualityWithAListEqualsTestingEachDocument) {
     const char* what;
     Json values;
   };
-  const Case cases[] = {{"one value", Json::array({"OFFEN"})},
+  // more values than an expression of single comparisons may hold
+  Json many = Json::array();
+  for (int i = 0; i < 1500; ++i) many.push_back("Status " + std::to_string(i));
+  many.push_back("bezahlt");
+  const Case cases[] = {{"a list of 1,501 values", many},
+                        {"one value", Json::array({"OFFEN"})},
                         {"many texts", Json::array({"offen", "storniert", "Unbekannt"})},
                         {"numbers", Json::array({3, 7, 99})},
                         {"a whole number equals its decimal", Json::array({3.0})},
