@@ -292,7 +292,8 @@ enum class CatalogueRead {
   deviceSearchByManufacturerOnly,
   deviceSearchUnordered,
   deviceGroups,
-  faults
+  faults,
+  copySearch
 };
 
 void RepositoryReads(benchmark::State& state) {
@@ -302,6 +303,7 @@ void RepositoryReads(benchmark::State& state) {
   const std::vector<std::string> customerTexts{"Müller", "Anna Weber", "10123", "Schmidt Ben"};
   const std::vector<std::string> deviceTexts{"Apple", "Tablet Samsung", "Pixel 6 1234", "Sony"};
   const std::vector<std::string> groupTexts{"Sm", "Tab", "L", "Konsole"};
+  const std::vector<std::string> copyTexts{"Apple", "Galaxy S21", "Pixel 6 12", "Sony Redmi"};
   auto deviceSearch = [&](bool byManufacturer) {
     namespace Q = backend::Query;
     std::vector<std::string> queries{Q::limit(25)};
@@ -335,12 +337,15 @@ void RepositoryReads(benchmark::State& state) {
       case CatalogueRead::faults:
         benchmark::DoNotOptimize(r.errors->listErrors(100, 0));
         break;
+      case CatalogueRead::copySearch:
+        benchmark::DoNotOptimize(r.devices->queryDevices(copyTexts[k], 0));
+        break;
     }
   }
 }
 BENCHMARK(RepositoryReads)
     ->ArgNames({"read", "text"})
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1, 2, 3}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -68,7 +68,9 @@ std::vector<Collection> schemaShopCollections() {
        false,
        {str("group"), str("manufacturer"), str("modell"), strList("errorPrices", kText),
         strList("tags"), storeId()},
-       {byKey("manufacturer"), byKey("modell"), byKey("group")}},
+       {byKey("manufacturer"), byKey("modell"), byKey("group"),
+        // the device search's order
+        {"by_manufacturer_modell", "key", {"manufacturer", "modell"}, {"ASC", "ASC"}}}},
       {ids::manufacturers,
        "manufacturers",
        {},

@@ -75,6 +75,9 @@ void provisioningIndexes(backend::EmbeddedBackend& server, const std::string& db
     if (index.type != "fulltext")
       attributes.insert(attributes.end(), index.attributes.begin(), index.attributes.end());
   if (!attributes.empty()) server.prepareIndexes(db, c.id, attributes);
+  for (const auto& index : c.indexes)
+    if (index.type == "key" && index.attributes.size() == 2)
+      server.prepareOrderIndex(db, c.id, index.attributes);
 }
 
 void provisioningDatabase(backend::EmbeddedBackend& server, const schema::Database& database) {

@@ -77,32 +77,6 @@ bool byNumber(const Invoice& a, const Invoice& b) {
   return nx < ny;
 }
 
-// Ids in the order the database compares them (letters without case).
-bool beforeInOrder(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
-  });
-}
-
-// The records of the given invoices (ids in beforeInOrder order). Ids grow with the time
-// of their making and a page holds invoices of one stretch of dates, so the range from
-// the lowest to the highest id is narrow: the database finds the records through its
-// index by that range, where a list of values alone is matched record by record over the
-// whole collection. List only where a database could order the ids otherwise: ids that
-// read as dates are compared as times, and "_" lies between the upper and the lower case
-// letters, so a database folding to upper case puts it after them.
-std::vector<std::string> recordsOf(const std::vector<std::string>& ids) {
-  std::vector<std::string> queries{Query::equal("invoiceID", ids)};
-  const bool plain = std::none_of(ids.begin(), ids.end(), [](const std::string& id) {
-    return id.find('_') != std::string::npos;
-  });
-  if (ids.size() > 1 && plain && !DateTime::tryParse(ids.front()) &&
-      !DateTime::tryParse(ids.back()))
-    queries.push_back(Query::between("invoiceID", ids.front(), ids.back()));
-  return queries;
-}
-
 }  // namespace invoice_reads
 
 using invoice_reads::readInvoice;
@@ -316,12 +290,11 @@ std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
       stornoIds.push_back(invoice.id);
     asked[invoice.id] = a;
   }
-  // The records of the invoices, read in batches: a range print asks for thousands, more
-  // than one query may name (the database refuses such a deep expression).
-  auto byInvoiceIds = [this](const char* collection, const Json& unordered) {
+  // The records of the invoices, one list of ids a read (found through the invoiceID
+  // index), in batches: a range print asks for thousands, more than one query may name.
+  auto byInvoiceIds = [this](const char* collection, const Json& invoiceIds) {
     std::vector<std::string> ids;
-    for (const auto& id : unordered) ids.push_back(id.get<std::string>());
-    std::sort(ids.begin(), ids.end(), invoice_reads::beforeInOrder);
+    for (const auto& id : invoiceIds) ids.push_back(id.get<std::string>());
     std::vector<Json> out;
     constexpr std::size_t kBatch = 100;
     for (std::size_t from = 0; from < ids.size(); from += kBatch) {
@@ -329,7 +302,7 @@ std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
       const std::vector<std::string> batch(ids.begin() + static_cast<std::ptrdiff_t>(from),
                                            ids.begin() + static_cast<std::ptrdiff_t>(to));
       for (auto& d : frame::listAllDocuments(databases_, StoreContext::databaseId(), collection,
-                                             invoice_reads::recordsOf(batch),
+                                             {Query::equal("invoiceID", batch)},
                                              frame::StopRule::untilTotal))
         out.push_back(std::move(d));
     }

@@ -373,9 +373,9 @@ TEST_F(InvoiceTest, AStatusPageTakesOneReadPerCollectionAndRemembersFinalStates)
             15);
 }
 
-// The records of a page are asked within the range of its ids: ids of every shape (upper
-// and lower case as the database compares them, ids that read as dates, an underscore,
-// one made now among older ones) still find each invoice's records, and only its own.
+// The records of a page are asked by the list of its ids: ids of every shape (upper and
+// lower case, ids that read as dates, an underscore, one made now among older ones) find
+// each invoice's records, and only its own.
 TEST_F(InvoiceTest, StatusRecordsAreFoundForIdsOfEveryShape) {
   const char* const shapes[] = {"Zulu-1", "alpha-2", "B3", "2025-06-01", "20250602", "m_1", "mb"};
   std::vector<Invoice> page;

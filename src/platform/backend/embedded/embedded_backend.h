@@ -82,6 +82,10 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // the start of a program of a newer version, rather than at a screen's first read.
   void prepareIndexes(const std::string& databaseId, const std::string& id,
                       const std::vector<std::string>& attributes);
+  // The same for the joint order index of two attributes, which a search ordered by both
+  // walks (a read made by a signed-in member makes it too, on first use).
+  void prepareOrderIndex(const std::string& databaseId, const std::string& id,
+                         const std::vector<std::string>& pair);
   // Strict mode, kept in the folder: every document written to a collection with attributes
   // is checked against them as a server checks it (unknown key, type, size, list, allowed
   // values, bounds, required), with the server's codes and messages. Provisioning turns it

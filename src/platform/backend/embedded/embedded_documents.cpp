@@ -202,15 +202,9 @@ bool EmbeddedCore::ensureIndex(long long ckey, const std::string& attr, bool may
   } else {
     if (!mayCreate) return false;
     // every index slows each write of the collection for good: a bounded number of them
-    Statement made(conn->handle(),
-                   "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                   "substr(name, 1, ?) = ?");
-    made.bindAll({static_cast<long long>(prefix.size()), prefix});
-    made.step();
-    const long long indexes = made.integer(0);
+    const long long indexes = indexesOf(ckey);
     // Done reading before writing: a read left open would have to become the write, which
     // fails at once (no waiting) when another process wrote meanwhile.
-    made.reset();
     have.reset();
     if (indexes >= kIndexesPerCollection) return false;
     // ckey leads so that the collection test is read from the index while paging
@@ -1082,36 +1076,64 @@ struct MatchSearch {
     }
   }
 
-  // The matches of the first values of the leading order term, in the query's order:
-  // at least wanted of them (unless fewer match), every match of each value taken.
+  // The matches of the first values of the order, in the query's order: at least wanted
+  // of them (unless fewer match), every match of each value taken. The walk goes along
+  // the joint index of the first two terms when there is one and both go one way (a
+  // value is then a pair), else along the first term's index. Entries passed cost far
+  // less than documents read (some 50 entries cost a document's read and sort), but
+  // matches lying late in the order are found only after all entries before them: past
+  // kWalkPerMatch entries per match the matches are sorted instead.
+  static constexpr long long kWalkPerMatch = 64;
   std::vector<long long> leadingGroups(const std::vector<long long>& matches, long long wanted) {
-    const std::string index = EmbeddedCore::indexName(c.ckey, q.leadingOrder);
+    const bool pair = !q.orderPair.empty() && q.orderTerms.size() > 1 &&
+                      q.orderTerms[0].descending == q.orderTerms[1].descending;
+    const std::size_t terms = pair ? 2 : 1;
+    const std::string index = pair ? EmbeddedCore::orderIndexName(c.ckey, q.orderPair)
+                                   : EmbeddedCore::indexName(c.ckey, q.leadingOrder);
     const std::string ckey = std::to_string(c.ckey);
-    const OrderTerm& lead = q.orderTerms[0];
+    std::string walkOrder, key;
+    for (std::size_t i = 0; i < terms; ++i) {
+      const OrderTerm& t = q.orderTerms[i];
+      walkOrder += (i ? ", " : "") + t.expression + " COLLATE KVNOCASE" +
+                   (t.descending ? " DESC" : " ASC");
+      key += (i ? ", " : "") + t.expression;
+    }
     std::vector<long long> gathered;
+    bool walked = true;
     {
       Statement walk(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " + index +
-                                        " WHERE d.ckey = " + ckey + " ORDER BY " +
-                                        lead.expression + " COLLATE KVNOCASE" +
-                                        (lead.descending ? " DESC" : " ASC"));
+                                        " WHERE d.ckey = " + ckey + " ORDER BY " + walkOrder);
+      const auto budget = kWalkPerMatch * static_cast<long long>(matches.size()) + wanted;
+      long long passed = 0;
       while (static_cast<long long>(gathered.size()) < wanted && walk.step()) {
         const long long seq = walk.integer(0);
         if (std::binary_search(matches.begin(), matches.end(), seq)) gathered.push_back(seq);
+        if (++passed > budget) {
+          walked = false;
+          break;
+        }
       }
     }
-    if (!gathered.empty()) {
+    if (!walked) {
+      gathered = matches;
+    } else if (!gathered.empty()) {
       // the rest of the last value's matches (the walk stopped inside its group)
-      Statement last(conn.handle(),
-                     "SELECT " + lead.expression + " FROM docs d WHERE d.seq = ?");
+      Statement last(conn.handle(), "SELECT " + key + " FROM docs d WHERE d.seq = ?");
       last.bind(1, gathered.back());
       last.step();
-      const Value value = last.value(0);
+      std::string same;
+      std::vector<Value> values;
+      for (std::size_t i = 0; i < terms; ++i) {
+        const Value value = last.value(static_cast<int>(i));
+        const bool missing = std::holds_alternative<std::nullptr_t>(value);
+        same += " AND " + q.orderTerms[i].expression +
+                (missing ? " IS NULL" : " = ? COLLATE KVNOCASE");
+        if (!missing) values.push_back(value);
+      }
       last.reset();
-      const bool missing = std::holds_alternative<std::nullptr_t>(value);
       Statement group(conn.handle(), "SELECT d.seq FROM docs d INDEXED BY " + index +
-                                         " WHERE d.ckey = " + ckey + " AND " + lead.expression +
-                                         (missing ? " IS NULL" : " = ? COLLATE KVNOCASE"));
-      if (!missing) group.bind(1, value);
+                                         " WHERE d.ckey = " + ckey + same);
+      group.bindAll(values);
       while (group.step()) {
         const long long seq = group.integer(0);
         if (std::binary_search(matches.begin(), matches.end(), seq)) gathered.push_back(seq);
@@ -1148,11 +1170,11 @@ struct MatchSearch {
     if (q.orderBy == "d.seq ASC") {
       ordered = matches;
     } else if (!q.leadingOrder.empty() && q.orderTerms.size() > 1 &&
-               wanted * all / total <= 16 * total) {
-      // The order index holds the first term only: walking it with the whole order would
-      // read every document of each value passed over. The walk gathers the matches of
-      // the first values from the index alone, the last value's group is completed, and
-      // only the matches gathered are sorted.
+               wanted * all / total <= kWalkPerMatch * total) {
+      // Walking an order index with the whole order would read every document of each
+      // value passed over: the walk gathers the matches of the first values from the index
+      // alone, the last value's group is completed, and only the matches gathered are
+      // sorted.
       ordered = leadingGroups(matches, wanted);
     } else if (!q.leadingOrder.empty() && wanted * all / total <= 16 * total) {
       // walking an index entry costs a fraction of reading a document to sort it
@@ -1237,6 +1259,10 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     for (auto& j : q.conjuncts)
       if (j.kind == Conjunct::Kind::Index && j.attribute == a) j.kind = Conjunct::Kind::Other;
   }
+  // a search ordered by two attributes walks their joint order index
+  if (!q.textSearch || q.leadingOrder.empty() || q.orderPair.empty() ||
+      !core_->ensureOrderIndex(c.ckey, q.orderPair, mayIndex))
+    q.orderPair.clear();
   // the collection number is written out so that the collection's own indexes apply
   std::string rights;
   std::vector<Value> rightsArgs;

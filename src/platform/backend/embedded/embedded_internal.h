@@ -170,7 +170,12 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // Whether the attribute's index is there; made when missing, mayCreate and within the cap.
   bool ensureIndex(long long ckey, const std::string& attr, bool mayCreate);
   static constexpr long long kIndexesPerCollection = 32;
+  long long indexesOf(long long ckey);  // the collection's indexes made so far
   static std::string indexName(long long ckey, const std::string& attr);
+  // The joint order index of two attributes (embedded_order_index.cpp): whether it is
+  // there; made when missing, mayCreate and within the cap. It counts among the indexes.
+  bool ensureOrderIndex(long long ckey, const std::vector<std::string>& pair, bool mayCreate);
+  static std::string orderIndexName(long long ckey, const std::vector<std::string>& pair);
   // Totals of filtered reads, kept until this or another process writes or this one rolls
   // back (which leaves the count of changes where it was).
   std::optional<long long> cachedCount(const std::string& key);

@@ -277,10 +277,22 @@ struct Compiler {
     std::string x = attributeExpression(attr);
     if (method == "equal" || method == "notEqual") {
       if (values.empty()) invalid(method + " needs a value");
-      std::vector<std::string> parts;
-      for (const auto& v : values)
-        parts.push_back(v.is_null() ? x + " IS NULL"
-                                    : x + " = " + ph(toValue(v)) + " COLLATE KVNOCASE");
+      // Several values as one IN: the attribute's index is searched once per value, where
+      // a chain of ORs is matched document by document.
+      std::vector<std::string> parts, listed;
+      for (const auto& v : values) {
+        if (v.is_null())
+          parts.push_back(x + " IS NULL");
+        else
+          listed.push_back(ph(toValue(v)));
+      }
+      if (listed.size() == 1) {
+        parts.push_back(x + " = " + listed[0] + " COLLATE KVNOCASE");
+      } else if (!listed.empty()) {
+        std::string in = x + " COLLATE KVNOCASE IN (";
+        for (std::size_t i = 0; i < listed.size(); ++i) in += (i ? ", " : "") + listed[i];
+        parts.push_back(in + ")");
+      }
       if (!isSystemAttribute(attr)) indexed.push_back(attr);
       if (method == "equal") return join(parts, " OR ");
       return "(" + x + " IS NOT NULL AND NOT " + join(parts, " OR ") + ")";
@@ -447,6 +459,8 @@ CompiledQuery compileQueries(const std::vector<std::string>& queries, const Attr
       out.orderTerms.push_back({x, method == "orderDesc", !isSystemAttribute(attr)});
       if (!isSystemAttribute(attr)) out.orderAttributes.push_back(attr);
       if (order == term && !isSystemAttribute(attr)) out.leadingOrder = attr;
+      if (out.orderTerms.size() == 2 && !out.leadingOrder.empty() && !isSystemAttribute(attr))
+        out.orderPair = {out.leadingOrder, attr};
     } else if (method == "select") {
       std::vector<std::string> attrs;
       for (const auto& v : values) {

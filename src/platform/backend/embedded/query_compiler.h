@@ -43,6 +43,9 @@ struct CompiledQuery {
   bool textSearch = false;
   std::vector<std::string> orderAttributes;  // plain attributes ordered or compared by equal
   std::string leadingOrder;           // the first order term's attribute when it is a plain one
+  // The first two order terms' attributes when both are plain ones: their joint order
+  // index lets a search walk the order without reading documents (empty: none).
+  std::vector<std::string> orderPair;
   std::vector<OrderTerm> orderTerms;  // before the final d.seq ASC
   long long limit = 25;
   long long offset = 0;
