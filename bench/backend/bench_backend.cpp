@@ -97,6 +97,7 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       server->createCollection(kDb, ids::customers, "customers");
       std::mt19937 r(20241214);
       if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) bench::benchKeepFreedMemory();
+      const auto started = std::chrono::steady_clock::now();
       for (int from = 0; from < kJobs; from += bench::kBenchBatch)
         server->bulkLoad([&] {
           for (int i = from; i < std::min(kJobs, from + bench::kBenchBatch); ++i)
@@ -108,6 +109,9 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
             server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
         });
       server.reset();
+      std::fprintf(
+          stderr, "shop generated in %.0f s\n",
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);
     }
@@ -148,7 +152,8 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
                         Q::or_({Q::equal("archived", false), Q::isNull("archived")})});
       // and the totals of the open jobs per status on their first count
       c->listDocuments(kDb, ids::jobs,
-                       {Q::limit(1), Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
+                       {Q::limit(1), Q::orderDesc("jobNumber"),
+                        Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
                         Q::equal("status", statuses[0])});
       std::fprintf(stderr, "first far page and count per status (ranks and totals made): %.1f s\n",
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -298,6 +298,18 @@ bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
       filters->empty() ? std::set<std::string>{"*"} : filters->front().keys;
   auto order = rankOrder(c.ckey, q.leadingOrder, filter, mayMake);
   if (!order) return false;
+  // the blocks' totals and the rows read in one snapshot: another process's write between
+  // them would move the page
+  struct Snapshot {
+    sql::Connection& conn;
+    bool own;
+    explicit Snapshot(sql::Connection& c) : conn(c), own(sqlite3_get_autocommit(c.handle()) != 0) {
+      if (own) conn.exec("BEGIN");
+    }
+    ~Snapshot() {
+      if (own) sqlite3_exec(conn.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+  } snapshot(*conn);
   std::string in;
   std::vector<Value> blockArgs;
   for (const auto& k : keys) {
