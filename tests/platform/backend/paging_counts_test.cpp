@@ -91,8 +91,10 @@ class PagingCounts : public ::testing::Test {
     }
   }
 
+  // Ordered as the lists read: an ordered read's total comes from the kept totals.
   static long long total(backend::EmbeddedBackend& s, std::vector<std::string> filters) {
     filters.push_back(Q::limit(1));
+    filters.push_back(Q::orderDesc("number"));
     return s.listDocuments(kPagingDb, kPagingColl, filters).total;
   }
   // The same total counted anew: a filter no kept total answers makes the read count.
@@ -113,6 +115,8 @@ class PagingCounts : public ::testing::Test {
             {Q::equal("status", std::vector<std::string>{"Fertig", "Angenommen"}),
              Q::or_({Q::equal("archived", false), Q::isNull("archived")})},
             {Q::equal("group", 1), Q::isNull("rank")},
+            {Q::equal("group", std::vector<int>{0, 2}), Q::equal("status", "fertig"),
+             Q::equal("archived", false)},
             {}};
   }
 
@@ -371,23 +375,25 @@ TEST_F(PagingCounts, FarPagesStayExactAsDocumentsComeAndGo) {
     for (int i = 0; i < 45'000; ++i)
       s->createDocument(kPagingDb, kPagingColl, "d" + std::to_string(i), rankedJob(i, i % 300), {});
   });
-  const std::vector<std::string> open{Q::or_({Q::equal("archived", false), Q::isNull("archived")})};
+  const std::vector<std::vector<std::string>> filters{
+      {Q::or_({Q::equal("archived", false), Q::isNull("archived")})}, {}};
   auto expectFarPagesExact = [&](const char* when) {
     SCOPED_TRACE(when);
-    for (bool descending : {true, false}) {
-      std::vector<std::string> read{descending ? Q::orderDesc("rank") : Q::orderAsc("rank")};
-      read.insert(read.end(), open.begin(), open.end());
-      const auto all = byCursor(*s, read, 10'000);
-      ASSERT_EQ(static_cast<long long>(all.size()), total(*s, read));
-      const long long middle = static_cast<long long>(all.size()) / 2;
-      for (long long offset : {middle - 1'234, middle, middle + 777}) {
-        std::vector<std::string> q{Q::limit(25), Q::offset(offset)};
-        q.insert(q.end(), read.begin(), read.end());
-        const auto page = pagingIds(s->listDocuments(kPagingDb, kPagingColl, q).documents);
-        const std::vector<std::string> expected(all.begin() + offset, all.begin() + offset + 25);
-        EXPECT_EQ(page, expected) << (descending ? "absteigend " : "aufsteigend ") << offset;
+    for (const auto& filter : filters)
+      for (bool descending : {true, false}) {
+        std::vector<std::string> read{descending ? Q::orderDesc("rank") : Q::orderAsc("rank")};
+        read.insert(read.end(), filter.begin(), filter.end());
+        const auto all = byCursor(*s, read, 10'000);
+        ASSERT_EQ(static_cast<long long>(all.size()), total(*s, read));
+        const long long middle = static_cast<long long>(all.size()) / 2;
+        for (long long offset : {middle - 1'234, middle, middle + 777}) {
+          std::vector<std::string> q{Q::limit(25), Q::offset(offset)};
+          q.insert(q.end(), read.begin(), read.end());
+          const auto page = pagingIds(s->listDocuments(kPagingDb, kPagingColl, q).documents);
+          const std::vector<std::string> expected(all.begin() + offset, all.begin() + offset + 25);
+          EXPECT_EQ(page, expected) << (descending ? "absteigend " : "aufsteigend ") << offset;
+        }
       }
-    }
   };
   expectFarPagesExact("erzeugt");
   // one order value grows far beyond a block (it cannot be cut), new highest values grow

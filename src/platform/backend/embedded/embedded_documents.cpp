@@ -230,6 +230,7 @@ void EmbeddedCore::countDocuments(long long ckey, int delta) {
   st.bindAll({static_cast<long long>(delta), ckey}).run();
 }
 
+namespace {
 // The key under which a stored value is counted, so that two values have the same key
 // exactly when an equality filter finds the one with the other: numbers by value (1 and
 // 1.0 alike), texts folded, a missing value as null. "x" for what no key stands for
@@ -240,6 +241,8 @@ std::string numberCountKey(double v) {
   if (std::trunc(v) == v) return "i:" + std::to_string(static_cast<long long>(v));
   return "r:" + num::shortest(v);
 }
+}  // namespace
+
 std::string storedCountKey(const Json* data, const std::string& attr) {
   if (!data) return {};
   auto it = data->find(attr);
@@ -380,8 +383,7 @@ std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const Compil
   if (!filters) return std::nullopt;
   if (filters->empty()) return documentsIn(ckey);
   if (filters->size() == 1) return filters->front().total;
-  if (filters->size() == 2) return pairTotal(ckey, (*filters)[0], (*filters)[1], mayStart);
-  return std::nullopt;
+  return setTotal(ckey, std::move(*filters), mayStart);
 }
 
 long long EmbeddedCore::documentsIn(long long ckey) {
@@ -1304,6 +1306,10 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   if (q.where == "1" && g == Grant::Full) {
     // no filter: the count is kept with the collection, the page comes from the order index
     out.total = core_->documentsIn(c.ckey);
+    if (!q.cursor && q.offset < out.total &&
+        std::min(q.offset, out.total - q.offset) >= kOrderWalkLimit &&
+        core_->readRankedPage(c, q, where, args, out.total, mayIndex, out))
+      return out;
     readPage(*core_, conn, c, q, columns + where, args,
              pageRead(q, out.total, cursorWhere, cursorArgs), out);
     return out;

@@ -210,9 +210,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   struct CountedValues {
     std::vector<std::string> attrs;
     std::vector<std::string> keys;  // per attribute; empty for no document
-    // pairs of attributes counted together (pair_counts), with the document's keys
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::vector<std::pair<std::string, std::string>> pairKeys;  // empty for no document
+    // sets of attributes counted together (set_counts), with the document's keys
+    std::vector<std::vector<std::string>> sets;
+    std::vector<std::string> setKeys;  // per set; empty for no document
     std::vector<RankOrder> rankOrders;
     std::vector<RankPlace> ranks;  // per rank order; empty for no document
   };
@@ -220,11 +220,13 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void moveValueCounts(long long ckey, const CountedValues& before, const Json* after);
   void keptTotalsOf(long long ckey, const Json* data, CountedValues& out);
   void moveKeptTotals(long long ckey, const CountedValues& before, const Json* after);
-  // The totals of two attributes' values together, started on first use (mayStart) for
-  // at most kCountedPairs pairs per collection; none when not kept.
-  std::optional<long long> pairTotal(long long ckey, const CountedFilter& a, const CountedFilter& b,
-                                     bool mayStart);
-  static constexpr long long kCountedPairs = 8;
+  // The total of the documents several filters find together, from the totals of their
+  // attributes' values together: started on first use (mayStart) for at most kCountedSets
+  // sets of up to kCountedSetSize attributes per collection; none when not kept.
+  std::optional<long long> setTotal(long long ckey, std::vector<CountedFilter> filters,
+                                    bool mayStart);
+  static constexpr long long kCountedSets = 8;
+  static constexpr std::size_t kCountedSetSize = 4;
   // The rank order of (attribute, filter), made on first use when mayMake; none otherwise.
   std::optional<long long> rankOrder(long long ckey, const std::string& attr,
                                      const std::string& filter, bool mayMake);

@@ -14,8 +14,8 @@
 #include "platform/backend/embedded/sqlite_db.h"
 
 // Totals kept beside the documents in each write's own transaction, for reads that would
-// otherwise count or walk: totals of two attributes' values together (a status of the open
-// jobs), and ranks of an order (a page by offset in the middle of a long list).
+// otherwise count or walk: totals of several attributes' values together (the open jobs of
+// one status), and ranks of an order (a page by offset in the middle of a long list).
 
 namespace korvanto::backend {
 
@@ -126,47 +126,68 @@ long long addRankBlock(sql::Connection& conn, long long order, const Value& lo) 
 }
 
 constexpr long long kRankOrdersPerCollection = 8;
+constexpr std::size_t kCountedSetCombinations = 64;
+
+// A set of counted attributes is kept under its names, sorted, joined by commas (names
+// are plain: letters, digits, "_" and "-").
+std::string countedSetName(const std::vector<std::string>& attrs) {
+  std::string out;
+  for (const auto& a : attrs) out += (out.empty() ? "" : ",") + a;
+  return out;
+}
+std::vector<std::string> countedSetAttrs(const std::string& name) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = name.find(',', from)) != std::string::npos; from = comma + 1)
+    out.push_back(name.substr(from, comma - from));
+  out.push_back(name.substr(from));
+  return out;
+}
+// The document's keys of the set's attributes, as kept in set_counts.
+std::string countedSetKeys(const Json* data, const std::vector<std::string>& attrs) {
+  std::vector<std::string> keys;
+  for (const auto& a : attrs) keys.push_back(storedCountKey(data, a));
+  return Json(keys).dump();
+}
 
 }  // namespace
 
 void EmbeddedCore::keptTotalsOf(long long ckey, const Json* data, CountedValues& out) {
-  Statement pairs(conn->handle(), "SELECT a, b FROM counted_pairs WHERE ckey = ?");
-  pairs.bind(1, ckey);
-  while (pairs.step()) out.pairs.emplace_back(pairs.text(0), pairs.text(1));
-  pairs.reset();
+  Statement sets(conn->handle(), "SELECT attrs FROM counted_sets WHERE ckey = ?");
+  sets.bind(1, ckey);
+  while (sets.step()) out.sets.push_back(countedSetAttrs(sets.text(0)));
+  sets.reset();
   Statement orders(conn->handle(), "SELECT id, attr, filter FROM rank_orders WHERE ckey = ?");
   orders.bind(1, ckey);
   while (orders.step())
     out.rankOrders.push_back({orders.integer(0), orders.text(1), orders.text(2)});
   orders.reset();
   if (!data) return;
-  for (const auto& [a, b] : out.pairs)
-    out.pairKeys.emplace_back(storedCountKey(data, a), storedCountKey(data, b));
+  for (const auto& set : out.sets) out.setKeys.push_back(countedSetKeys(data, set));
   for (const auto& o : out.rankOrders)
     out.ranks.push_back({rankBlockOf(*conn, o.id, rankKeyOf(*conn, data, o.attr)),
                          o.filter.empty() ? std::string() : storedCountKey(data, o.filter)});
 }
 
 void EmbeddedCore::moveKeptTotals(long long ckey, const CountedValues& before, const Json* after) {
-  if (!before.pairs.empty()) {
+  if (!before.sets.empty()) {
     Statement down(conn->handle(),
-                   "UPDATE pair_counts SET n = n - 1 WHERE ckey = ? AND a = ? AND b = ? AND "
-                   "va = ? AND vb = ?");
+                   "UPDATE set_counts SET n = n - 1 WHERE ckey = ? AND attrs = ? AND vals = ?");
     Statement up(conn->handle(),
-                 "INSERT INTO pair_counts(ckey, a, b, va, vb, n) VALUES (?, ?, ?, ?, ?, 1) "
-                 "ON CONFLICT(ckey, a, b, va, vb) DO UPDATE SET n = n + 1");
-    for (std::size_t i = 0; i < before.pairs.size(); ++i) {
-      const auto& [a, b] = before.pairs[i];
-      std::optional<std::pair<std::string, std::string>> was, now;
-      if (!before.pairKeys.empty()) was = before.pairKeys[i];
-      if (after) now = std::pair{storedCountKey(after, a), storedCountKey(after, b)};
+                 "INSERT INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, 1) "
+                 "ON CONFLICT(ckey, attrs, vals) DO UPDATE SET n = n + 1");
+    for (std::size_t i = 0; i < before.sets.size(); ++i) {
+      const std::string attrs = countedSetName(before.sets[i]);
+      std::optional<std::string> was, now;
+      if (!before.setKeys.empty()) was = before.setKeys[i];
+      if (after) now = countedSetKeys(after, before.sets[i]);
       if (was == now) continue;
       if (was) {
-        down.bindAll({ckey, a, b, was->first, was->second}).run();
+        down.bindAll({ckey, attrs, *was}).run();
         down.reset();
       }
       if (now) {
-        up.bindAll({ckey, a, b, now->first, now->second}).run();
+        up.bindAll({ckey, attrs, *now}).run();
         up.reset();
       }
     }
@@ -379,54 +400,71 @@ bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
   return true;
 }
 
-std::optional<long long> EmbeddedCore::pairTotal(long long ckey, const CountedFilter& first,
-                                                 const CountedFilter& second, bool mayStart) {
-  const bool swap = second.attr < first.attr;
-  const CountedFilter& a = swap ? second : first;
-  const CountedFilter& b = swap ? first : second;
-  Statement kept(conn->handle(), "SELECT 1 FROM counted_pairs WHERE ckey = ? AND a = ? AND b = ?");
-  kept.bindAll({ckey, a.attr, b.attr});
+std::optional<long long> EmbeddedCore::setTotal(long long ckey, std::vector<CountedFilter> filters,
+                                                bool mayStart) {
+  if (filters.size() < 2 || filters.size() > kCountedSetSize) return std::nullopt;
+  std::sort(filters.begin(), filters.end(),
+            [](const CountedFilter& a, const CountedFilter& b) { return a.attr < b.attr; });
+  std::vector<std::string> set;
+  for (const auto& f : filters) set.push_back(f.attr);
+  const std::string attrs = countedSetName(set);
+  // every combination of the filters' values: the totals to add up
+  std::vector<std::vector<std::string>> combinations{{}};
+  for (const auto& f : filters) {
+    std::vector<std::vector<std::string>> longer;
+    for (const auto& c : combinations)
+      for (const auto& key : f.keys) {
+        longer.push_back(c);
+        longer.back().push_back(key);
+      }
+    combinations = std::move(longer);
+    if (combinations.size() > kCountedSetCombinations) return std::nullopt;
+  }
+  Statement kept(conn->handle(), "SELECT 1 FROM counted_sets WHERE ckey = ? AND attrs = ?");
+  kept.bindAll({ckey, attrs});
   const bool isKept = kept.step();
   kept.reset();
   if (!isKept) {
     if (!mayStart) return std::nullopt;
     sql::Transaction tx(*conn);
-    Statement made(conn->handle(), "SELECT count(*) FROM counted_pairs WHERE ckey = ?");
+    Statement made(conn->handle(), "SELECT count(*) FROM counted_sets WHERE ckey = ?");
     made.bind(1, ckey);
     made.step();
-    if (made.integer(0) >= kCountedPairs) return std::nullopt;
+    if (made.integer(0) >= kCountedSets) return std::nullopt;
     made.reset();
-    Statement mark(conn->handle(),
-                   "INSERT OR IGNORE INTO counted_pairs(ckey, a, b) VALUES (?, ?, ?)");
-    mark.bindAll({ckey, a.attr, b.attr}).run();
+    Statement mark(conn->handle(), "INSERT OR IGNORE INTO counted_sets(ckey, attrs) VALUES (?, ?)");
+    mark.bindAll({ckey, attrs}).run();
     if (conn->changes() > 0) {
-      std::map<std::pair<std::string, std::string>, long long> totals;
-      Statement st(conn->handle(), "SELECT " + attributeExpression(a.attr) +
-                                       ", json_type(d.data, '$.\"" + a.attr + "\"'), " +
-                                       attributeExpression(b.attr) + ", json_type(d.data, '$.\"" +
-                                       b.attr + "\"') FROM docs d WHERE d.ckey = ?");
+      std::string columns;
+      for (const auto& a : set)
+        columns += (columns.empty() ? "" : ", ") + attributeExpression(a) +
+                   ", json_type(d.data, '$.\"" + a + "\"')";
+      std::map<std::string, long long> totals;
+      Statement st(conn->handle(), "SELECT " + columns + " FROM docs d WHERE d.ckey = ?");
       st.bind(1, ckey);
-      while (st.step()) ++totals[{columnCountKey(st, 0, 1), columnCountKey(st, 2, 3)}];
+      while (st.step()) {
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i < set.size(); ++i)
+          keys.push_back(columnCountKey(st, static_cast<int>(2 * i), static_cast<int>(2 * i + 1)));
+        ++totals[Json(keys).dump()];
+      }
       st.reset();
-      Statement put(
-          conn->handle(),
-          "INSERT OR REPLACE INTO pair_counts(ckey, a, b, va, vb, n) VALUES (?, ?, ?, ?, ?, ?)");
-      for (const auto& [key, n] : totals) {
-        put.bindAll({ckey, a.attr, b.attr, key.first, key.second, n}).run();
+      Statement put(conn->handle(),
+                    "INSERT OR REPLACE INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, ?)");
+      for (const auto& [vals, n] : totals) {
+        put.bindAll({ckey, attrs, vals, n}).run();
         put.reset();
       }
     }
     tx.commit();
   }
-  Statement n(conn->handle(),
-              "SELECT n FROM pair_counts WHERE ckey = ? AND a = ? AND b = ? AND va = ? AND vb = ?");
+  Statement n(conn->handle(), "SELECT n FROM set_counts WHERE ckey = ? AND attrs = ? AND vals = ?");
   long long sum = 0;
-  for (const auto& ka : a.keys)
-    for (const auto& kb : b.keys) {
-      n.bindAll({ckey, a.attr, b.attr, ka, kb});
-      if (n.step()) sum += n.integer(0);
-      n.reset();
-    }
+  for (const auto& c : combinations) {
+    n.bindAll({ckey, attrs, Json(c).dump()});
+    if (n.step()) sum += n.integer(0);
+    n.reset();
+  }
   return sum;
 }
 
