@@ -367,7 +367,7 @@ TEST_F(PagingCounts, FarPagesStayExactAsDocumentsComeAndGo) {
   auto s = open();
   makeCollection(*s);
   auto rankedJob = [](int i, int rank) {
-    Json job{{"archived", i % 4 == 0}};
+    Json job{{"archived", i % 4 == 0}, {"group", i % 3}};
     if (i % 9) job["rank"] = rank;  // else missing: sorted first
     return job;
   };
@@ -376,7 +376,9 @@ TEST_F(PagingCounts, FarPagesStayExactAsDocumentsComeAndGo) {
       s->createDocument(kPagingDb, kPagingColl, "d" + std::to_string(i), rankedJob(i, i % 300), {});
   });
   const std::vector<std::vector<std::string>> filters{
-      {Q::or_({Q::equal("archived", false), Q::isNull("archived")})}, {}};
+      {Q::or_({Q::equal("archived", false), Q::isNull("archived")})},
+      {Q::equal("archived", false), Q::equal("group", std::vector<int>{0, 2})},
+      {}};
   auto expectFarPagesExact = [&](const char* when) {
     SCOPED_TRACE(when);
     for (const auto& filter : filters)

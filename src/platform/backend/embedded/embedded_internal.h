@@ -190,8 +190,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // counted attributes are read again in every write: another process may have added one.
   // Ranks of an order (embedded_ranks.cpp): a collection's documents in the order of one
   // attribute, cut into blocks of about kRankBlock documents, each with its totals per
-  // value of one filter attribute ("" for none), so that a page by offset adds the blocks'
-  // totals up to its block and reads only that block's index entries.
+  // combination of the values of a set of filter attributes ("" for none: the block's
+  // total), so that a page by offset adds the blocks' totals up to its block and reads only
+  // that block's index entries.
   struct RankOrder {
     long long id = 0;
     std::string attr, filter;

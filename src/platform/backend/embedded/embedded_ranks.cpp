@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +21,55 @@
 namespace korvanto::backend {
 
 namespace {
+
+constexpr long long kRankOrdersPerCollection = 8;
+constexpr std::size_t kCountedSetCombinations = 64;
+
+// A set of counted attributes is kept under its names, sorted, joined by commas (names
+// are plain: letters, digits, "_" and "-").
+std::string countedSetName(const std::vector<std::string>& attrs) {
+  std::string out;
+  for (const auto& a : attrs) out += (out.empty() ? "" : ",") + a;
+  return out;
+}
+std::vector<std::string> countedSetAttrs(const std::string& name) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = name.find(',', from)) != std::string::npos; from = comma + 1)
+    out.push_back(name.substr(from, comma - from));
+  out.push_back(name.substr(from));
+  return out;
+}
+// The document's keys of the set's attributes, as kept in set_counts.
+std::string countedSetKeys(const Json* data, const std::vector<std::string>& attrs) {
+  std::vector<std::string> keys;
+  for (const auto& a : attrs) keys.push_back(storedCountKey(data, a));
+  return Json(keys).dump();
+}
+
+// The filters' set of attributes (sorted by name) and every combination of their values'
+// keys, as set_counts and rank_counts keep them; none when there would be too many.
+std::optional<std::pair<std::string, std::vector<std::string>>> countedCombinations(
+    std::vector<EmbeddedCore::CountedFilter>& filters) {
+  std::sort(filters.begin(), filters.end(),
+            [](const auto& a, const auto& b) { return a.attr < b.attr; });
+  std::vector<std::string> set;
+  for (const auto& f : filters) set.push_back(f.attr);
+  std::vector<std::vector<std::string>> combinations{{}};
+  for (const auto& f : filters) {
+    std::vector<std::vector<std::string>> longer;
+    for (const auto& c : combinations)
+      for (const auto& key : f.keys) {
+        longer.push_back(c);
+        longer.back().push_back(key);
+      }
+    combinations = std::move(longer);
+    if (combinations.size() > kCountedSetCombinations) return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const auto& c : combinations) keys.push_back(Json(c).dump());
+  return std::pair{countedSetName(set), keys};
+}
 
 // The order key of a document as the attribute's index holds it (json_extract's value).
 Value rankKeyOf(sql::Connection& conn, const Json* data, const std::string& attr) {
@@ -78,19 +128,20 @@ struct RankEntry {
 };
 
 // The entries of the order's index from `from` (none: the start) in order, until `to`
-// (none: the end). The filter attribute's key is "" for none.
+// (none: the end), with the keys of the filter's set of attributes ("" for none).
 std::vector<RankEntry> rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
                                    const std::string& filter, const std::optional<Value>& from,
                                    const std::optional<Value>& to) {
   const std::string x = attributeExpression(attr);
-  const std::string f = filter.empty() ? "NULL" : attributeExpression(filter);
-  const std::string ft = filter.empty() ? "NULL" : "json_type(d.data, '$.\"" + filter + "\"')";
-  const std::string beyond = to ? x + " >= ? COLLATE KVNOCASE" : "0";
+  const std::vector<std::string> set =
+      filter.empty() ? std::vector<std::string>{} : countedSetAttrs(filter);
+  std::string columns = x + ", " + (to ? x + " >= ? COLLATE KVNOCASE" : "0");
+  for (const auto& f : set)
+    columns += ", " + attributeExpression(f) + ", json_type(d.data, '$.\"" + f + "\"')";
   std::vector<Value> args;
   if (to) args.push_back(*to);
-  std::string sql = "SELECT " + x + ", " + f + ", " + ft + ", " + beyond +
-                    " FROM docs d INDEXED BY " + EmbeddedCore::indexName(ckey, attr) +
-                    " WHERE d.ckey = " + std::to_string(ckey);
+  std::string sql = "SELECT " + columns + " FROM docs d INDEXED BY " +
+                    EmbeddedCore::indexName(ckey, attr) + " WHERE d.ckey = " + std::to_string(ckey);
   if (from) {
     sql += " AND " + x + " >= ? COLLATE KVNOCASE";
     args.push_back(*from);
@@ -99,8 +150,11 @@ std::vector<RankEntry> rankEntries(sql::Connection& conn, long long ckey, const 
   st.bindAll(args);
   std::vector<RankEntry> out;
   while (st.step()) {
-    if (st.integer(3) == 1) break;
-    out.push_back({st.value(0), filter.empty() ? std::string() : columnCountKey(st, 1, 2)});
+    if (st.integer(1) == 1) break;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < set.size(); ++i)
+      keys.push_back(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i)));
+    out.push_back({st.value(0), set.empty() ? std::string() : Json(keys).dump()});
   }
   return out;
 }
@@ -125,31 +179,6 @@ long long addRankBlock(sql::Connection& conn, long long order, const Value& lo) 
   return conn.lastInsertId();
 }
 
-constexpr long long kRankOrdersPerCollection = 8;
-constexpr std::size_t kCountedSetCombinations = 64;
-
-// A set of counted attributes is kept under its names, sorted, joined by commas (names
-// are plain: letters, digits, "_" and "-").
-std::string countedSetName(const std::vector<std::string>& attrs) {
-  std::string out;
-  for (const auto& a : attrs) out += (out.empty() ? "" : ",") + a;
-  return out;
-}
-std::vector<std::string> countedSetAttrs(const std::string& name) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  for (std::size_t comma; (comma = name.find(',', from)) != std::string::npos; from = comma + 1)
-    out.push_back(name.substr(from, comma - from));
-  out.push_back(name.substr(from));
-  return out;
-}
-// The document's keys of the set's attributes, as kept in set_counts.
-std::string countedSetKeys(const Json* data, const std::vector<std::string>& attrs) {
-  std::vector<std::string> keys;
-  for (const auto& a : attrs) keys.push_back(storedCountKey(data, a));
-  return Json(keys).dump();
-}
-
 }  // namespace
 
 void EmbeddedCore::keptTotalsOf(long long ckey, const Json* data, CountedValues& out) {
@@ -165,8 +194,9 @@ void EmbeddedCore::keptTotalsOf(long long ckey, const Json* data, CountedValues&
   if (!data) return;
   for (const auto& set : out.sets) out.setKeys.push_back(countedSetKeys(data, set));
   for (const auto& o : out.rankOrders)
-    out.ranks.push_back({rankBlockOf(*conn, o.id, rankKeyOf(*conn, data, o.attr)),
-                         o.filter.empty() ? std::string() : storedCountKey(data, o.filter)});
+    out.ranks.push_back(
+        {rankBlockOf(*conn, o.id, rankKeyOf(*conn, data, o.attr)),
+         o.filter.empty() ? std::string() : countedSetKeys(data, countedSetAttrs(o.filter))});
 }
 
 void EmbeddedCore::moveKeptTotals(long long ckey, const CountedValues& before, const Json* after) {
@@ -203,8 +233,9 @@ void EmbeddedCore::moveKeptTotals(long long ckey, const CountedValues& before, c
     std::optional<RankPlace> was, now;
     if (!before.ranks.empty()) was = before.ranks[i];
     if (after)
-      now = RankPlace{rankBlockOf(*conn, o.id, rankKeyOf(*conn, after, o.attr)),
-                      o.filter.empty() ? std::string() : storedCountKey(after, o.filter)};
+      now = RankPlace{
+          rankBlockOf(*conn, o.id, rankKeyOf(*conn, after, o.attr)),
+          o.filter.empty() ? std::string() : countedSetKeys(after, countedSetAttrs(o.filter))};
     if (was && now && was->block == now->block && was->filterKey == now->filterKey) continue;
     if (was) {
       down.bindAll({was->block, was->filterKey}).run();
@@ -313,10 +344,14 @@ bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
                                   long long total, bool mayMake, DocumentList& out) {
   if (q.leadingOrder.empty() || q.orderTerms.size() != 1) return false;
   auto filters = narrowingFilters(c.ckey, q);
-  if (!filters || filters->size() > 1) return false;
-  const std::string filter = filters->empty() ? std::string() : filters->front().attr;
-  const std::set<std::string> keys =
-      filters->empty() ? std::set<std::string>{"*"} : filters->front().keys;
+  if (!filters || filters->size() > kCountedSetSize) return false;
+  std::string filter;
+  std::vector<std::string> keys{"*"};
+  if (!filters->empty()) {
+    auto combinations = countedCombinations(*filters);
+    if (!combinations) return false;
+    std::tie(filter, keys) = std::move(*combinations);
+  }
   auto order = rankOrder(c.ckey, q.leadingOrder, filter, mayMake);
   if (!order) return false;
   // the blocks' totals and the rows read in one snapshot: another process's write between
@@ -403,23 +438,11 @@ bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
 std::optional<long long> EmbeddedCore::setTotal(long long ckey, std::vector<CountedFilter> filters,
                                                 bool mayStart) {
   if (filters.size() < 2 || filters.size() > kCountedSetSize) return std::nullopt;
-  std::sort(filters.begin(), filters.end(),
-            [](const CountedFilter& a, const CountedFilter& b) { return a.attr < b.attr; });
-  std::vector<std::string> set;
-  for (const auto& f : filters) set.push_back(f.attr);
-  const std::string attrs = countedSetName(set);
   // every combination of the filters' values: the totals to add up
-  std::vector<std::vector<std::string>> combinations{{}};
-  for (const auto& f : filters) {
-    std::vector<std::vector<std::string>> longer;
-    for (const auto& c : combinations)
-      for (const auto& key : f.keys) {
-        longer.push_back(c);
-        longer.back().push_back(key);
-      }
-    combinations = std::move(longer);
-    if (combinations.size() > kCountedSetCombinations) return std::nullopt;
-  }
+  auto combinations = countedCombinations(filters);
+  if (!combinations) return std::nullopt;
+  const std::string& attrs = combinations->first;
+  const std::vector<std::string> set = countedSetAttrs(attrs);
   Statement kept(conn->handle(), "SELECT 1 FROM counted_sets WHERE ckey = ? AND attrs = ?");
   kept.bindAll({ckey, attrs});
   const bool isKept = kept.step();
@@ -460,8 +483,8 @@ std::optional<long long> EmbeddedCore::setTotal(long long ckey, std::vector<Coun
   }
   Statement n(conn->handle(), "SELECT n FROM set_counts WHERE ckey = ? AND attrs = ? AND vals = ?");
   long long sum = 0;
-  for (const auto& c : combinations) {
-    n.bindAll({ckey, attrs, Json(c).dump()});
+  for (const auto& vals : combinations->second) {
+    n.bindAll({ckey, attrs, vals});
     if (n.step()) sum += n.integer(0);
     n.reset();
   }
