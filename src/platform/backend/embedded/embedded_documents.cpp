@@ -693,7 +693,7 @@ void EmbeddedCore::removeSearch(long long seq, long long ckey) {
 
 // Only the texts that changed are rewritten: most writes (counters, stock, status) touch
 // one text or none, and every index row costs a write of its own.
-void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) {
+void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
   noteSecrets(seq, data);
   std::map<long long, std::string> wanted;
   for (auto it = data.begin(); it != data.end(); ++it) {
@@ -712,7 +712,9 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
   std::map<long long, std::string> texts;  // all of them, for the kept columns
   if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
-  {
+  // A read of the text index makes it write out the texts gathered in the transaction so
+  // far: one small segment per document, merged again and again, during a bulk load.
+  if (!fresh) {
     Statement cur(conn->handle(),
                   "SELECT rowid, value FROM " + table + " WHERE rowid >= ? AND rowid < ?");
     cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
@@ -1500,7 +1502,7 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   Row r{conn.lastInsertId(), id, created, updated, Json(perms), clean};
   core_->countDocuments(c.ckey, 1);
   core_->moveValueCounts(c.ckey, core_->countedValues(c.ckey, nullptr), &clean);
-  core_->writeSearch(r.seq, clean, c.ckey);
+  core_->writeSearch(r.seq, clean, c.ckey, true);
   Json doc = rowJson(r, c);
   emitDocument(*core_, c, id, "create", doc);
   tx.commit();

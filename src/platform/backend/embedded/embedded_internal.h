@@ -269,7 +269,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void removeSearch(long long seq, long long ckey);
   Json documentJson(Statement& st, const Collection& c,
                     const std::optional<std::vector<std::string>>& select = {});
-  void writeSearch(long long seq, const Json& data, long long ckey);
+  // fresh: a new document (its number was never used: no index rows to compare with)
+  void writeSearch(long long seq, const Json& data, long long ckey, bool fresh = false);
   // The texts of one attribute in every document, for words too short for the trigram
   // index (one or two letters): a pass over these is far cheaper than one over the index,
   // which holds every attribute. Kept in step with this connection's writes, brought up to
