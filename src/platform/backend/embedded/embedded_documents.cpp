@@ -712,8 +712,7 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, 
   std::map<long long, std::string> texts;  // all of them, for the kept columns
   if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
-  // A read of the text index makes it write out the texts gathered in the transaction so
-  // far: one small segment per document, merged again and again, during a bulk load.
+  // a query of the text index per new document was a quarter of a bulk load's time
   if (!fresh) {
     Statement cur(conn->handle(),
                   "SELECT rowid, value FROM " + table + " WHERE rowid >= ? AND rowid < ?");
