@@ -97,6 +97,7 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
       server->createCollection(kDb, ids::customers, "customers");
       std::mt19937 r(20241214);
       if (!std::getenv("KORVANTO_BENCH_GLIBC_DEFAULTS")) bench::benchKeepFreedMemory();
+      const auto started = std::chrono::steady_clock::now();
       for (int from = 0; from < kJobs; from += bench::kBenchBatch)
         server->bulkLoad([&] {
           for (int i = from; i < std::min(kJobs, from + bench::kBenchBatch); ++i)
@@ -108,6 +109,9 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
             server->createDocument(kDb, ids::customers, "unique()", customer(r, i), std::nullopt);
         });
       server.reset();
+      std::fprintf(
+          stderr, "shop generated in %.0f s\n",
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       QFile f(QString::fromStdString(kFolder + "/ready"));
       f.open(QIODevice::WriteOnly);
     }
@@ -140,6 +144,20 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
                      {Q::limit(1), Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
                       Q::or_({Q::equal("storeID", "store1"), Q::isNull("storeID")})});
     c->listDocuments(kDb, ids::customers, {Q::limit(1), Q::orderAsc("customerNumber")});
+    {
+      // the ranks of the open jobs' order are made on the first page far from both ends
+      const auto start = std::chrono::steady_clock::now();
+      c->listDocuments(kDb, ids::jobs,
+                       {Q::limit(1), Q::offset(kJobs / 3), Q::orderDesc("jobNumber"),
+                        Q::or_({Q::equal("archived", false), Q::isNull("archived")})});
+      // and the totals of the open jobs per status on their first count
+      c->listDocuments(kDb, ids::jobs,
+                       {Q::limit(1), Q::orderDesc("jobNumber"),
+                        Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
+                        Q::equal("status", statuses[0])});
+      std::fprintf(stderr, "first far page and count per status (ranks and totals made): %.1f s\n",
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     return c;
   }();
   return client;
@@ -218,6 +236,22 @@ void PageOfOpenJobsAfterWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(PageOfOpenJobsAfterWrite)->Unit(benchmark::kMillisecond);
+
+// The total of the open jobs of one status right after a write (two narrowing filters).
+void CountOfOpenJobsOfAStatusAfterWrite(benchmark::State& state) {
+  auto c = shop();
+  auto id = someJobIds().front();
+  size_t i = 0;
+  for (auto _ : state) {
+    c->updateDocument(kDb, ids::jobs, id, {{"status", statuses[i++ % 6]}}, std::nullopt);
+    auto page = c->listDocuments(kDb, ids::jobs,
+                                 {Q::limit(25), Q::orderDesc("jobNumber"),
+                                  Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
+                                  Q::equal("status", statuses[1])});
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(CountOfOpenJobsOfAStatusAfterWrite)->Unit(benchmark::kMillisecond);
 
 // A deep page of the open jobs as the list's page jumps ask for it: the last page, and the
 // middle one (the farthest from either end).

@@ -91,8 +91,10 @@ class PagingCounts : public ::testing::Test {
     }
   }
 
+  // Ordered as the lists read: an ordered read's total comes from the kept totals.
   static long long total(backend::EmbeddedBackend& s, std::vector<std::string> filters) {
     filters.push_back(Q::limit(1));
+    filters.push_back(Q::orderDesc("number"));
     return s.listDocuments(kPagingDb, kPagingColl, filters).total;
   }
   // The same total counted anew: a filter no kept total answers makes the read count.
@@ -110,6 +112,11 @@ class PagingCounts : public ::testing::Test {
             {Q::equal("rank", 2.0)},
             {Q::isNull("rank")},
             {Q::equal("status", "Fertig"), Q::equal("archived", false)},
+            {Q::equal("status", std::vector<std::string>{"Fertig", "Angenommen"}),
+             Q::or_({Q::equal("archived", false), Q::isNull("archived")})},
+            {Q::equal("group", 1), Q::isNull("rank")},
+            {Q::equal("group", std::vector<int>{0, 2}), Q::equal("status", "fertig"),
+             Q::equal("archived", false)},
             {}};
   }
 
@@ -348,6 +355,82 @@ TEST_F(PagingCounts, FarPagesByOffsetEqualTheReadFromTheStart) {
       EXPECT_EQ(page, expected) << offset;
     }
   }
+}
+
+pid_t pagingChild(const std::string& folder,
+                  const std::function<void(backend::EmbeddedBackend&)>& work);
+
+// The same after documents came, went and changed between the reads (the blocks of the
+// order's ranks grow, are cut in two, lose documents), here and in another process, and
+// after a write undone half-way.
+TEST_F(PagingCounts, FarPagesStayExactAsDocumentsComeAndGo) {
+  auto s = open();
+  makeCollection(*s);
+  auto rankedJob = [](int i, int rank) {
+    Json job{{"archived", i % 4 == 0}, {"group", i % 3}};
+    if (i % 9) job["rank"] = rank;  // else missing: sorted first
+    return job;
+  };
+  s->bulkLoad([&] {
+    for (int i = 0; i < 45'000; ++i)
+      s->createDocument(kPagingDb, kPagingColl, "d" + std::to_string(i), rankedJob(i, i % 300), {});
+  });
+  const std::vector<std::vector<std::string>> filters{
+      {Q::or_({Q::equal("archived", false), Q::isNull("archived")})},
+      {Q::equal("archived", false), Q::equal("group", std::vector<int>{0, 2})},
+      {}};
+  auto expectFarPagesExact = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& filter : filters)
+      for (bool descending : {true, false}) {
+        std::vector<std::string> read{descending ? Q::orderDesc("rank") : Q::orderAsc("rank")};
+        read.insert(read.end(), filter.begin(), filter.end());
+        const auto all = byCursor(*s, read, 10'000);
+        ASSERT_EQ(static_cast<long long>(all.size()), total(*s, read));
+        const long long middle = static_cast<long long>(all.size()) / 2;
+        for (long long offset : {middle - 1'234, middle, middle + 777}) {
+          std::vector<std::string> q{Q::limit(25), Q::offset(offset)};
+          q.insert(q.end(), read.begin(), read.end());
+          const auto page = pagingIds(s->listDocuments(kPagingDb, kPagingColl, q).documents);
+          const std::vector<std::string> expected(all.begin() + offset, all.begin() + offset + 25);
+          EXPECT_EQ(page, expected) << (descending ? "absteigend " : "aufsteigend ") << offset;
+        }
+      }
+  };
+  expectFarPagesExact("erzeugt");
+  // one order value grows far beyond a block (it cannot be cut), new highest values grow
+  // the last block (cut again and again), others move and go
+  for (int i = 0; i < 2'500; ++i) {
+    s->createDocument(kPagingDb, kPagingColl, "t" + std::to_string(i), rankedJob(i, 150), {});
+    s->createDocument(kPagingDb, kPagingColl, "n" + std::to_string(i), rankedJob(i, 300 + i), {});
+  }
+  for (int i = 0; i < 3'000; i += 7)
+    s->deleteDocument(kPagingDb, kPagingColl, "d" + std::to_string(i));
+  for (int i = 1; i < 3'000; i += 11)
+    if (i % 7)  // not deleted above
+      s->updateDocument(
+          kPagingDb, kPagingColl, "d" + std::to_string(i),
+          {{"rank", i % 2 ? Json(nullptr) : Json(299 - i % 300)}, {"archived", i % 3 == 0}}, {});
+  try {
+    s->exclusive([&] {
+      s->createDocument(kPagingDb, kPagingColl, "x", rankedJob(1, 5), {});
+      s->updateDocument(kPagingDb, kPagingColl, "d2", {{"rank", 100}}, {});
+      throw std::runtime_error("abgebrochen");
+    });
+  } catch (const std::runtime_error&) {
+  }
+  expectFarPagesExact("nach Schreiben");
+  const pid_t child = pagingChild(dir.path(), [&](backend::EmbeddedBackend& other) {
+    for (int i = 0; i < 600; ++i)
+      other.createDocument(kPagingDb, kPagingColl, "o" + std::to_string(i),
+                           rankedJob(i, i % 7 * 40), {});
+    for (int i = 3'001; i < 4'000; i += 5)
+      other.deleteDocument(kPagingDb, kPagingColl, "d" + std::to_string(i));
+  });
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expectFarPagesExact("nach dem anderen Prozess");
 }
 
 // Forks a process that opens the folder for itself, runs work and ends without running

@@ -235,6 +235,8 @@ std::string numberCountKey(double v) {
   if (std::trunc(v) == v) return "i:" + std::to_string(static_cast<long long>(v));
   return "r:" + num::shortest(v);
 }
+}  // namespace
+
 std::string storedCountKey(const Json* data, const std::string& attr) {
   if (!data) return {};
   auto it = data->find(attr);
@@ -256,19 +258,31 @@ std::optional<std::string> queryCountKey(const Value& v) {
   }
   return "t:" + sql::fold(std::get<std::string>(v));
 }
-}  // namespace
+std::string columnCountKey(Statement& st, int valueColumn, int typeColumn) {
+  const std::string type = st.isNull(typeColumn) ? "null" : st.text(typeColumn);
+  if (type == "null") return "n";
+  if (type == "true") return "i:1";
+  if (type == "false") return "i:0";
+  if (type == "integer") return "i:" + std::to_string(st.integer(valueColumn));
+  if (type == "real") return numberCountKey(st.real(valueColumn));
+  if (type == "text") return "t:" + sql::fold(st.text(valueColumn));
+  return "x";
+}
 
 EmbeddedCore::CountedValues EmbeddedCore::countedValues(long long ckey, const Json* data) {
   CountedValues out;
   Statement st(conn->handle(), "SELECT attr FROM counted_attrs WHERE ckey = ?");
   st.bind(1, ckey);
   while (st.step()) out.attrs.push_back(st.text(0));
+  st.reset();
   if (data)
     for (const auto& attr : out.attrs) out.keys.push_back(storedCountKey(data, attr));
+  keptTotalsOf(ckey, data, out);
   return out;
 }
 
 void EmbeddedCore::moveValueCounts(long long ckey, const CountedValues& before, const Json* after) {
+  moveKeptTotals(ckey, before, after);
   if (before.attrs.empty()) return;
   Statement down(conn->handle(),
                  "UPDATE value_counts SET n = n - 1 WHERE ckey = ? AND attr = ? AND value = ?");
@@ -300,25 +314,7 @@ void EmbeddedCore::startValueCounts(long long ckey, const std::string& attr) {
                                    "\"'), json_type(data, '$.\"" + attr +
                                    "\"') FROM docs WHERE ckey = ?");
   st.bind(1, ckey);
-  while (st.step()) {
-    const std::string type = st.isNull(1) ? "null" : st.text(1);
-    std::string key;
-    if (type == "null")
-      key = "n";
-    else if (type == "true")
-      key = "i:1";
-    else if (type == "false")
-      key = "i:0";
-    else if (type == "integer")
-      key = "i:" + std::to_string(st.integer(0));
-    else if (type == "real")
-      key = numberCountKey(st.real(0));
-    else if (type == "text")
-      key = "t:" + sql::fold(st.text(0));
-    else
-      key = "x";
-    ++totals[key];
-  }
+  while (st.step()) ++totals[columnCountKey(st, 0, 1)];
   st.reset();
   Statement put(conn->handle(),
                 "INSERT OR REPLACE INTO value_counts(ckey, attr, value, n) VALUES (?, ?, ?, ?)");
@@ -338,9 +334,10 @@ bool EmbeddedCore::noneMissing(long long ckey, const std::string& attr) {
   return !n.step() || n.integer(0) == 0;
 }
 
-std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const CompiledQuery& q) {
+std::optional<std::vector<EmbeddedCore::CountedFilter>> EmbeddedCore::narrowingFilters(
+    long long ckey, const CompiledQuery& q) {
   const long long all = documentsIn(ckey);
-  std::optional<long long> narrowed;
+  std::vector<CountedFilter> out;
   Statement counted(conn->handle(), "SELECT 1 FROM counted_attrs WHERE ckey = ? AND attr = ?");
   Statement n(conn->handle(),
               "SELECT n FROM value_counts WHERE ckey = ? AND attr = ? AND value = ?");
@@ -365,10 +362,22 @@ std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const Compil
       sum += found;
     }
     if (sum == all) continue;  // matches every document: no narrowing
-    if (narrowed) return std::nullopt;
-    narrowed = sum;
+    keys.erase("x");
+    auto same = std::find_if(out.begin(), out.end(),
+                             [&](const CountedFilter& f) { return f.attr == j.attribute; });
+    if (same != out.end()) return std::nullopt;  // two filters of one attribute: counted anew
+    out.push_back({j.attribute, std::move(keys), sum});
   }
-  return narrowed.value_or(all);
+  return out;
+}
+
+std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const CompiledQuery& q,
+                                                    bool mayStart) {
+  auto filters = narrowingFilters(ckey, q);
+  if (!filters) return std::nullopt;
+  if (filters->empty()) return documentsIn(ckey);
+  if (filters->size() == 1) return filters->front().total;
+  return setTotal(ckey, std::move(*filters), mayStart);
 }
 
 long long EmbeddedCore::documentsIn(long long ckey) {
@@ -678,7 +687,7 @@ void EmbeddedCore::removeSearch(long long seq, long long ckey) {
 
 // Only the texts that changed are rewritten: most writes (counters, stock, status) touch
 // one text or none, and every index row costs a write of its own.
-void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) {
+void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
   noteSecrets(seq, data);
   std::map<long long, std::string> wanted;
   for (auto it = data.begin(); it != data.end(); ++it) {
@@ -697,7 +706,8 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey) 
   std::map<long long, std::string> texts;  // all of them, for the kept columns
   if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
-  {
+  // a query of the text index per new document was a quarter of a bulk load's time
+  if (!fresh) {
     Statement cur(conn->handle(),
                   "SELECT rowid, value FROM " + table + " WHERE rowid >= ? AND rowid < ?");
     cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
@@ -1323,6 +1333,10 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
   if (q.where == "1" && g == Grant::Full) {
     // no filter: the count is kept with the collection, the page comes from the order index
     out.total = core_->documentsIn(c.ckey);
+    if (!q.cursor && q.offset < out.total &&
+        std::min(q.offset, out.total - q.offset) >= kOrderWalkLimit &&
+        core_->readRankedPage(c, q, where, args, out.total, mayIndex, out))
+      return out;
     readPage(*core_, conn, c, q, columns + where, args,
              pageRead(q, out.total, cursorWhere, cursorArgs), out);
     return out;
@@ -1341,7 +1355,8 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     }
     if (auto known = core_->cachedCount(key)) {
       out.total = *known;
-    } else if (auto counted = rights.empty() ? core_->countedTotal(c.ckey, q) : std::nullopt) {
+    } else if (auto counted =
+                   rights.empty() ? core_->countedTotal(c.ckey, q, mayIndex) : std::nullopt) {
       out.total = *counted;
     } else if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
       out.total = static_cast<long long>(matches->size());
@@ -1358,6 +1373,9 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     // rows read along the order index until the page is full
     const long long walk =
         (p.offset + p.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
+    if (!q.cursor && walk >= kOrderWalkLimit && q.orderTerms.size() == 1 && rights.empty() &&
+        core_->readRankedPage(c, q, where, args, out.total, mayIndex, out))
+      return out;
     if (!q.cursor && walk >= kOrderWalkLimit && q.orderTerms.size() == 1)
       if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
         // A page far from both ends: the filters' index entries and the order index's
@@ -1509,7 +1527,7 @@ Json EmbeddedBackend::createDocument(const std::string& db, const std::string& c
   Row r{conn.lastInsertId(), id, created, updated, Json(perms), clean};
   core_->countDocuments(c.ckey, 1);
   core_->moveValueCounts(c.ckey, core_->countedValues(c.ckey, nullptr), &clean);
-  core_->writeSearch(r.seq, clean, c.ckey);
+  core_->writeSearch(r.seq, clean, c.ckey, true);
   Json doc = rowJson(r, c);
   emitDocument(*core_, c, id, "create", doc);
   tx.commit();
@@ -1520,11 +1538,11 @@ namespace {
 Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string& action,
               const EmbeddedCore::CountedValues& before,
               const std::optional<std::string>& updated = std::nullopt) {
-  core.moveValueCounts(c.ckey, before, &r.data);
   r.updated = updated.value_or(serverTimestamp());
   Statement st(core.conn->handle(),
                "UPDATE docs SET created = ?, updated = ?, perms = ?, data = ? WHERE seq = ?");
   st.bindAll({r.created, r.updated, r.perms.dump(), r.data.dump(), r.seq}).run();
+  core.moveValueCounts(c.ckey, before, &r.data);  // after the row: a block split reads it
   core.writeSearch(r.seq, r.data, c.ckey);
   Json doc = rowJson(r, c);
   emitDocument(core, c, r.id, action, doc);

@@ -56,6 +56,13 @@ struct Who {
 // Full: the collection grants the action; PerDocument: each document's permissions decide.
 enum class Grant { Full, PerDocument };
 
+// Keys under which values are counted (embedded_documents.cpp): two values have the same
+// key exactly when an equality filter finds the one with the other.
+std::string storedCountKey(const Json* data, const std::string& attr);
+std::optional<std::string> queryCountKey(const Value& v);
+// The key of a value read as json_extract (valueColumn) and json_type (typeColumn).
+std::string columnCountKey(Statement& st, int valueColumn, int typeColumn);
+
 // ---- errors, ids and stored values (embedded_backend.cpp) ----
 
 [[noreturn]] void unauthorized();
@@ -186,17 +193,65 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // Totals per value of the attributes with an index, kept in the write's own transaction
   // (value_counts), so that an equality filter's total is read instead of counted. The
   // counted attributes are read again in every write: another process may have added one.
+  // Ranks of an order (embedded_ranks.cpp): a collection's documents in the order of one
+  // attribute, cut into blocks of about kRankBlock documents, each with its totals per
+  // combination of the values of a set of filter attributes ("" for none: the block's
+  // total), so that a page by offset adds the blocks' totals up to its block and reads only
+  // that block's index entries.
+  struct RankOrder {
+    long long id = 0;
+    std::string attr, filter;
+  };
+  struct RankPlace {
+    long long block = 0;
+    std::string filterKey;
+  };
+  static constexpr long long kRankBlock = 1'000;
+  // The narrowing filter of a read whose filters are all equalities of counted attributes.
+  struct CountedFilter {
+    std::string attr;
+    std::set<std::string> keys;  // count keys of the values it finds
+    long long total = 0;
+  };
   struct CountedValues {
     std::vector<std::string> attrs;
     std::vector<std::string> keys;  // per attribute; empty for no document
+    // sets of attributes counted together (set_counts), with the document's keys
+    std::vector<std::vector<std::string>> sets;
+    std::vector<std::string> setKeys;  // per set; empty for no document
+    std::vector<RankOrder> rankOrders;
+    std::vector<RankPlace> ranks;  // per rank order; empty for no document
   };
   CountedValues countedValues(long long ckey, const Json* data);
   void moveValueCounts(long long ckey, const CountedValues& before, const Json* after);
+  void keptTotalsOf(long long ckey, const Json* data, CountedValues& out);
+  void moveKeptTotals(long long ckey, const CountedValues& before, const Json* after);
+  // The total of the documents several filters find together, from the totals of their
+  // attributes' values together: started on first use (mayStart) for at most kCountedSets
+  // sets of up to kCountedSetSize attributes per collection; none when not kept.
+  std::optional<long long> setTotal(long long ckey, std::vector<CountedFilter> filters,
+                                    bool mayStart);
+  static constexpr long long kCountedSets = 8;
+  static constexpr std::size_t kCountedSetSize = 4;
+  // The rank order of (attribute, filter), made on first use when mayMake; none otherwise.
+  std::optional<long long> rankOrder(long long ckey, const std::string& attr,
+                                     const std::string& filter, bool mayMake);
+  void splitRankBlock(long long ckey, const RankOrder& order, long long block);
+  // A page by offset of a read ordered by one indexed attribute whose filters are counted,
+  // at most one of them narrowing; false when that does not hold.
+  bool readRankedPage(const Collection& c, const CompiledQuery& q, const std::string& where,
+                      const std::vector<Value>& args, long long total, bool mayMake,
+                      DocumentList& out);
+  // The filters of a read that leave documents out, when all of its filters are equalities
+  // of counted attributes; none otherwise.
+  std::optional<std::vector<CountedFilter>> narrowingFilters(long long ckey,
+                                                             const CompiledQuery& q);
   // Starts the totals of an attribute from the documents there are (once, in a transaction).
   void startValueCounts(long long ckey, const std::string& attr);
   // The total of a read whose filters are all equalities of counted attributes, when at
   // most one of them leaves documents out; none otherwise.
-  std::optional<long long> countedTotal(long long ckey, const CompiledQuery& q);
+  std::optional<long long> countedTotal(long long ckey, const CompiledQuery& q,
+                                        bool mayStart = false);
   // Whether every document of the collection has a value of the attribute (known only
   // where the attribute's values are counted).
   bool noneMissing(long long ckey, const std::string& attr);
@@ -219,7 +274,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void removeSearch(long long seq, long long ckey);
   Json documentJson(Statement& st, const Collection& c,
                     const std::optional<std::vector<std::string>>& select = {});
-  void writeSearch(long long seq, const Json& data, long long ckey);
+  // fresh: a new document (its number was never used: no index rows to compare with)
+  void writeSearch(long long seq, const Json& data, long long ckey, bool fresh = false);
   // The texts of one attribute in every document, for words too short for the trigram
   // index (one or two letters): a pass over these is far cheaper than one over the index,
   // which holds every attribute. Kept in step with this connection's writes, brought up to

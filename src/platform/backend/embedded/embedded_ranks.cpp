@@ -1,0 +1,494 @@
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/embedded_internal.h"
+#include "platform/backend/embedded/query_compiler.h"
+#include "platform/backend/embedded/sqlite_db.h"
+
+// Totals kept beside the documents in each write's own transaction, for reads that would
+// otherwise count or walk: totals of several attributes' values together (the open jobs of
+// one status), and ranks of an order (a page by offset in the middle of a long list).
+
+namespace korvanto::backend {
+
+namespace {
+
+constexpr long long kRankOrdersPerCollection = 8;
+constexpr std::size_t kCountedSetCombinations = 64;
+
+// A set of counted attributes is kept under its names, sorted, joined by commas (names
+// are plain: letters, digits, "_" and "-").
+std::string countedSetName(const std::vector<std::string>& attrs) {
+  std::string out;
+  for (const auto& a : attrs) out += (out.empty() ? "" : ",") + a;
+  return out;
+}
+std::vector<std::string> countedSetAttrs(const std::string& name) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = name.find(',', from)) != std::string::npos; from = comma + 1)
+    out.push_back(name.substr(from, comma - from));
+  out.push_back(name.substr(from));
+  return out;
+}
+// The document's keys of the set's attributes, as kept in set_counts.
+std::string countedSetKeys(const Json* data, const std::vector<std::string>& attrs) {
+  std::vector<std::string> keys;
+  for (const auto& a : attrs) keys.push_back(storedCountKey(data, a));
+  return Json(keys).dump();
+}
+
+// The filters' set of attributes (sorted by name) and every combination of their values'
+// keys, as set_counts and rank_counts keep them; none when there would be too many.
+std::optional<std::pair<std::string, std::vector<std::string>>> countedCombinations(
+    std::vector<EmbeddedCore::CountedFilter>& filters) {
+  std::sort(filters.begin(), filters.end(),
+            [](const auto& a, const auto& b) { return a.attr < b.attr; });
+  std::vector<std::string> set;
+  for (const auto& f : filters) set.push_back(f.attr);
+  std::vector<std::vector<std::string>> combinations{{}};
+  for (const auto& f : filters) {
+    std::vector<std::vector<std::string>> longer;
+    for (const auto& c : combinations)
+      for (const auto& key : f.keys) {
+        longer.push_back(c);
+        longer.back().push_back(key);
+      }
+    combinations = std::move(longer);
+    if (combinations.size() > kCountedSetCombinations) return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const auto& c : combinations) keys.push_back(Json(c).dump());
+  return std::pair{countedSetName(set), keys};
+}
+
+// The order key of a document as the attribute's index holds it (json_extract's value).
+Value rankKeyOf(sql::Connection& conn, const Json* data, const std::string& attr) {
+  auto it = data->find(attr);
+  if (it == data->end() || it->is_null()) return nullptr;
+  if (it->is_boolean()) return static_cast<long long>(it->get<bool>());
+  if (it->is_number_integer() &&
+      !(it->is_number_unsigned() && it->get<unsigned long long>() > LLONG_MAX))
+    return it->get<long long>();
+  if (it->is_number_float()) return it->get<double>();
+  if (it->is_string()) return it->get<std::string>();
+  // lists, maps and very big numbers: as SQLite reads them from the stored text
+  Statement st(conn.handle(), "SELECT json_extract(?, '$')");
+  st.bind(1, it->dump());
+  st.step();
+  return st.value(0);
+}
+
+// Whether two order keys are one under the order's collation (KVNOCASE folds texts).
+bool rankSameKey(const Value& a, const Value& b) {
+  auto number = [](const Value& v) -> std::optional<double> {
+    if (auto n = std::get_if<long long>(&v)) return static_cast<double>(*n);
+    if (auto d = std::get_if<double>(&v)) return *d;
+    return std::nullopt;
+  };
+  if (std::holds_alternative<std::nullptr_t>(a) || std::holds_alternative<std::nullptr_t>(b))
+    return a.index() == b.index();
+  if (auto x = std::get_if<long long>(&a))
+    if (auto y = std::get_if<long long>(&b)) return *x == *y;
+  if (auto x = number(a)) {
+    auto y = number(b);
+    return y && *x == *y;
+  }
+  auto x = std::get_if<std::string>(&a), y = std::get_if<std::string>(&b);
+  if (x && y) return sql::fold(*x) == sql::fold(*y);
+  return a == b;
+}
+
+long long rankBlockOf(sql::Connection& conn, long long order, const Value& key) {
+  if (!std::holds_alternative<std::nullptr_t>(key)) {
+    Statement st(conn.handle(),
+                 "SELECT id FROM rank_blocks WHERE rank_order = ? AND lo <= ? ORDER BY lo DESC "
+                 "LIMIT 1");
+    st.bindAll({order, key});
+    if (st.step()) return st.integer(0);
+  }
+  Statement first(conn.handle(), "SELECT id FROM rank_blocks WHERE rank_order = ? AND lo IS NULL");
+  first.bind(1, order);
+  return first.step() ? first.integer(0) : 0;
+}
+
+// One entry of an order index with the count key of the filter attribute.
+struct RankEntry {
+  Value key;
+  std::string filterKey;
+};
+
+// The entries of the order's index from `from` (none: the start) in order, until `to`
+// (none: the end), with the keys of the filter's set of attributes ("" for none).
+std::vector<RankEntry> rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
+                                   const std::string& filter, const std::optional<Value>& from,
+                                   const std::optional<Value>& to) {
+  const std::string x = attributeExpression(attr);
+  const std::vector<std::string> set =
+      filter.empty() ? std::vector<std::string>{} : countedSetAttrs(filter);
+  std::string columns = x + ", " + (to ? x + " >= ? COLLATE KVNOCASE" : "0");
+  for (const auto& f : set)
+    columns += ", " + attributeExpression(f) + ", json_type(d.data, '$.\"" + f + "\"')";
+  std::vector<Value> args;
+  if (to) args.push_back(*to);
+  std::string sql = "SELECT " + columns + " FROM docs d INDEXED BY " +
+                    EmbeddedCore::indexName(ckey, attr) + " WHERE d.ckey = " + std::to_string(ckey);
+  if (from) {
+    sql += " AND " + x + " >= ? COLLATE KVNOCASE";
+    args.push_back(*from);
+  }
+  Statement st(conn.handle(), sql + " ORDER BY " + x + " COLLATE KVNOCASE, d.seq");
+  st.bindAll(args);
+  std::vector<RankEntry> out;
+  while (st.step()) {
+    if (st.integer(1) == 1) break;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < set.size(); ++i)
+      keys.push_back(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i)));
+    out.push_back({st.value(0), set.empty() ? std::string() : Json(keys).dump()});
+  }
+  return out;
+}
+
+void putRankCounts(sql::Connection& conn, long long block, std::vector<RankEntry>::const_iterator b,
+                   std::vector<RankEntry>::const_iterator e) {
+  std::map<std::string, long long> n;
+  n["*"] = e - b;
+  for (auto it = b; it != e; ++it)
+    if (!it->filterKey.empty()) ++n[it->filterKey];
+  Statement put(conn.handle(),
+                "INSERT OR REPLACE INTO rank_counts(block, value, n) VALUES (?, ?, ?)");
+  for (const auto& [value, count] : n) {
+    put.bindAll({block, value, count}).run();
+    put.reset();
+  }
+}
+
+long long addRankBlock(sql::Connection& conn, long long order, const Value& lo) {
+  Statement add(conn.handle(), "INSERT INTO rank_blocks(rank_order, lo) VALUES (?, ?)");
+  add.bindAll({order, lo}).run();
+  return conn.lastInsertId();
+}
+
+}  // namespace
+
+void EmbeddedCore::keptTotalsOf(long long ckey, const Json* data, CountedValues& out) {
+  Statement sets(conn->handle(), "SELECT attrs FROM counted_sets WHERE ckey = ?");
+  sets.bind(1, ckey);
+  while (sets.step()) out.sets.push_back(countedSetAttrs(sets.text(0)));
+  sets.reset();
+  Statement orders(conn->handle(), "SELECT id, attr, filter FROM rank_orders WHERE ckey = ?");
+  orders.bind(1, ckey);
+  while (orders.step())
+    out.rankOrders.push_back({orders.integer(0), orders.text(1), orders.text(2)});
+  orders.reset();
+  if (!data) return;
+  for (const auto& set : out.sets) out.setKeys.push_back(countedSetKeys(data, set));
+  for (const auto& o : out.rankOrders)
+    out.ranks.push_back(
+        {rankBlockOf(*conn, o.id, rankKeyOf(*conn, data, o.attr)),
+         o.filter.empty() ? std::string() : countedSetKeys(data, countedSetAttrs(o.filter))});
+}
+
+void EmbeddedCore::moveKeptTotals(long long ckey, const CountedValues& before, const Json* after) {
+  if (!before.sets.empty()) {
+    Statement down(conn->handle(),
+                   "UPDATE set_counts SET n = n - 1 WHERE ckey = ? AND attrs = ? AND vals = ?");
+    Statement up(conn->handle(),
+                 "INSERT INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, 1) "
+                 "ON CONFLICT(ckey, attrs, vals) DO UPDATE SET n = n + 1");
+    for (std::size_t i = 0; i < before.sets.size(); ++i) {
+      const std::string attrs = countedSetName(before.sets[i]);
+      std::optional<std::string> was, now;
+      if (!before.setKeys.empty()) was = before.setKeys[i];
+      if (after) now = countedSetKeys(after, before.sets[i]);
+      if (was == now) continue;
+      if (was) {
+        down.bindAll({ckey, attrs, *was}).run();
+        down.reset();
+      }
+      if (now) {
+        up.bindAll({ckey, attrs, *now}).run();
+        up.reset();
+      }
+    }
+  }
+  if (before.rankOrders.empty()) return;
+  Statement down(conn->handle(),
+                 "UPDATE rank_counts SET n = n - 1 WHERE block = ? AND value IN ('*', ?)");
+  Statement up(conn->handle(),
+               "INSERT INTO rank_counts(block, value, n) VALUES (?, ?, 1) "
+               "ON CONFLICT(block, value) DO UPDATE SET n = n + 1 RETURNING n");
+  for (std::size_t i = 0; i < before.rankOrders.size(); ++i) {
+    const RankOrder& o = before.rankOrders[i];
+    std::optional<RankPlace> was, now;
+    if (!before.ranks.empty()) was = before.ranks[i];
+    if (after)
+      now = RankPlace{
+          rankBlockOf(*conn, o.id, rankKeyOf(*conn, after, o.attr)),
+          o.filter.empty() ? std::string() : countedSetKeys(after, countedSetAttrs(o.filter))};
+    if (was && now && was->block == now->block && was->filterKey == now->filterKey) continue;
+    if (was) {
+      down.bindAll({was->block, was->filterKey}).run();
+      down.reset();
+    }
+    if (!now) continue;
+    if (!now->filterKey.empty()) {
+      up.bindAll({now->block, now->filterKey}).run();
+      up.reset();
+    }
+    up.bindAll({now->block, std::string("*")});
+    const long long n = up.step() ? up.integer(0) : 0;
+    up.reset();
+    // a block grown to twice its size is cut in two (again each kRankBlock more when it
+    // cannot be cut: one order key throughout)
+    if (n > 2 * kRankBlock && n % kRankBlock == 1) splitRankBlock(ckey, o, now->block);
+  }
+}
+
+void EmbeddedCore::splitRankBlock(long long ckey, const RankOrder& order, long long block) {
+  Statement at(conn->handle(), "SELECT lo FROM rank_blocks WHERE id = ?");
+  at.bind(1, block);
+  if (!at.step()) return;
+  const Value lo = at.value(0);
+  at.reset();
+  const bool first = std::holds_alternative<std::nullptr_t>(lo);
+  Statement next(conn->handle(),
+                 first ? "SELECT lo FROM rank_blocks WHERE rank_order = ? AND lo IS NOT NULL "
+                         "ORDER BY lo LIMIT 1"
+                       : "SELECT lo FROM rank_blocks WHERE rank_order = ? AND lo > ? "
+                         "ORDER BY lo LIMIT 1");
+  if (first)
+    next.bind(1, order.id);
+  else
+    next.bindAll({order.id, lo});
+  std::optional<Value> to;
+  if (next.step()) to = next.value(0);
+  next.reset();
+  const auto entries = rankEntries(*conn, ckey, order.attr, order.filter,
+                                   first ? std::nullopt : std::optional<Value>(lo), to);
+  // the key change nearest the middle
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(entries.size()), mid = n / 2;
+  std::ptrdiff_t cut = 0;
+  for (std::ptrdiff_t d = 0; d < n && !cut; ++d)
+    for (std::ptrdiff_t i : {mid + d, mid - d})
+      if (i > 0 && i < n &&
+          !rankSameKey(entries[static_cast<std::size_t>(i - 1)].key,
+                       entries[static_cast<std::size_t>(i)].key)) {
+        cut = i;
+        break;
+      }
+  if (!cut) return;
+  const long long added = addRankBlock(*conn, order.id, entries[static_cast<std::size_t>(cut)].key);
+  Statement clear(conn->handle(), "DELETE FROM rank_counts WHERE block = ?");
+  clear.bind(1, block).run();
+  putRankCounts(*conn, block, entries.begin(), entries.begin() + cut);
+  putRankCounts(*conn, added, entries.begin() + cut, entries.end());
+}
+
+std::optional<long long> EmbeddedCore::rankOrder(long long ckey, const std::string& attr,
+                                                 const std::string& filter, bool mayMake) {
+  Statement have(conn->handle(),
+                 "SELECT id FROM rank_orders WHERE ckey = ? AND attr = ? AND filter = ?");
+  have.bindAll({ckey, attr, filter});
+  if (have.step()) return have.integer(0);
+  have.reset();
+  if (!mayMake) return std::nullopt;
+  sql::Transaction tx(*conn);
+  Statement made(conn->handle(), "SELECT count(*) FROM rank_orders WHERE ckey = ?");
+  made.bind(1, ckey);
+  made.step();
+  if (made.integer(0) >= kRankOrdersPerCollection) return std::nullopt;
+  made.reset();
+  Statement mark(conn->handle(),
+                 "INSERT OR IGNORE INTO rank_orders(ckey, attr, filter) VALUES (?, ?, ?)");
+  mark.bindAll({ckey, attr, filter}).run();
+  if (conn->changes() == 0) {  // another process made it meanwhile
+    tx.commit();
+    have.bindAll({ckey, attr, filter});
+    if (have.step()) return have.integer(0);
+    return std::nullopt;
+  }
+  const long long id = conn->lastInsertId();
+  const auto entries = rankEntries(*conn, ckey, attr, filter, std::nullopt, std::nullopt);
+  // blocks of about kRankBlock entries, cut only where the order key changes
+  std::size_t start = 0;
+  Value lo = nullptr;
+  for (std::size_t i = 1; i <= entries.size(); ++i) {
+    const bool end = i == entries.size();
+    if (!end && (i - start < static_cast<std::size_t>(kRankBlock) ||
+                 rankSameKey(entries[i - 1].key, entries[i].key)))
+      continue;
+    const long long block = addRankBlock(*conn, id, lo);
+    putRankCounts(*conn, block, entries.begin() + static_cast<std::ptrdiff_t>(start),
+                  entries.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!end) lo = entries[i].key;
+    start = i;
+  }
+  if (entries.empty()) addRankBlock(*conn, id, nullptr);
+  tx.commit();
+  return id;
+}
+
+bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
+                                  const std::string& where, const std::vector<Value>& args,
+                                  long long total, bool mayMake, DocumentList& out) {
+  if (q.leadingOrder.empty() || q.orderTerms.size() != 1) return false;
+  auto filters = narrowingFilters(c.ckey, q);
+  if (!filters || filters->size() > kCountedSetSize) return false;
+  std::string filter;
+  std::vector<std::string> keys{"*"};
+  if (!filters->empty()) {
+    auto combinations = countedCombinations(*filters);
+    if (!combinations) return false;
+    std::tie(filter, keys) = std::move(*combinations);
+  }
+  auto order = rankOrder(c.ckey, q.leadingOrder, filter, mayMake);
+  if (!order) return false;
+  // the blocks' totals and the rows read in one snapshot: another process's write between
+  // them would move the page
+  struct Snapshot {
+    sql::Connection& conn;
+    bool own;
+    explicit Snapshot(sql::Connection& c) : conn(c), own(sqlite3_get_autocommit(c.handle()) != 0) {
+      if (own) conn.exec("BEGIN");
+    }
+    ~Snapshot() {
+      if (own) sqlite3_exec(conn.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+  } snapshot(*conn);
+  std::string in;
+  std::vector<Value> blockArgs;
+  for (const auto& k : keys) {
+    in += in.empty() ? "?" : ", ?";
+    blockArgs.push_back(k);
+  }
+  blockArgs.push_back(*order);
+  Statement st(conn->handle(),
+               "SELECT b.lo, (SELECT coalesce(sum(r.n), 0) FROM rank_counts r WHERE r.block = "
+               "b.id AND r.value IN (" +
+                   in + ")) FROM rank_blocks b WHERE b.rank_order = ? ORDER BY b.lo");
+  st.bindAll(blockArgs);
+  std::vector<std::pair<Value, long long>> blocks;  // lower bound (null: the start), matches
+  long long sum = 0;
+  while (st.step()) {
+    blocks.emplace_back(st.value(0), st.integer(1));
+    sum += st.integer(1);
+  }
+  st.reset();
+  if (sum != total || blocks.empty()) return false;
+  // the block of the page's first document, counted in the read's direction
+  const bool descending = q.orderTerms[0].descending;
+  const std::size_t count = blocks.size();
+  long long skip = q.offset;
+  std::size_t k = 0;
+  for (std::size_t step = 0; step < count; ++step) {
+    k = descending ? count - 1 - step : step;
+    if (skip < blocks[k].second) break;
+    skip -= blocks[k].second;
+  }
+  // the rows from that block on, missing order values (sorted first) on their own
+  const std::string& x = q.orderTerms[0].expression;
+  std::vector<std::pair<std::string, std::vector<Value>>> parts;
+  if (descending) {
+    if (k + 1 < count)
+      parts.push_back({" AND " + x + " < ? COLLATE KVNOCASE", {blocks[k + 1].first}});
+    else
+      parts.push_back({" AND " + x + " IS NOT NULL", {}});
+    parts.push_back({" AND " + x + " IS NULL", {}});
+  } else if (k == 0) {
+    parts.push_back({" AND " + x + " IS NULL", {}});
+    parts.push_back({" AND " + x + " IS NOT NULL", {}});
+  } else {
+    parts.push_back({" AND " + x + " >= ? COLLATE KVNOCASE", {blocks[k].first}});
+  }
+  const long long limit = std::min(q.limit, total - q.offset);
+  const std::string head =
+      "SELECT d.id, d.created, d.updated, d.perms, d.data FROM docs d INDEXED BY " +
+      indexName(c.ckey, q.leadingOrder) + " WHERE " + where;
+  long long taken = 0;
+  for (const auto& [part, partArgs] : parts) {
+    if (taken == limit) break;
+    Statement rows(conn->handle(), head + part + " ORDER BY " + q.orderBy + " LIMIT ?");
+    std::vector<Value> all = args;
+    all.insert(all.end(), partArgs.begin(), partArgs.end());
+    all.push_back(skip + limit - taken);
+    rows.bindAll(all);
+    while (taken < limit && rows.step()) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      out.documents.push_back(documentJson(rows, c, q.select));
+      ++taken;
+    }
+  }
+  return true;
+}
+
+std::optional<long long> EmbeddedCore::setTotal(long long ckey, std::vector<CountedFilter> filters,
+                                                bool mayStart) {
+  if (filters.size() < 2 || filters.size() > kCountedSetSize) return std::nullopt;
+  // every combination of the filters' values: the totals to add up
+  auto combinations = countedCombinations(filters);
+  if (!combinations) return std::nullopt;
+  const std::string& attrs = combinations->first;
+  const std::vector<std::string> set = countedSetAttrs(attrs);
+  Statement kept(conn->handle(), "SELECT 1 FROM counted_sets WHERE ckey = ? AND attrs = ?");
+  kept.bindAll({ckey, attrs});
+  const bool isKept = kept.step();
+  kept.reset();
+  if (!isKept) {
+    if (!mayStart) return std::nullopt;
+    sql::Transaction tx(*conn);
+    Statement made(conn->handle(), "SELECT count(*) FROM counted_sets WHERE ckey = ?");
+    made.bind(1, ckey);
+    made.step();
+    if (made.integer(0) >= kCountedSets) return std::nullopt;
+    made.reset();
+    Statement mark(conn->handle(), "INSERT OR IGNORE INTO counted_sets(ckey, attrs) VALUES (?, ?)");
+    mark.bindAll({ckey, attrs}).run();
+    if (conn->changes() > 0) {
+      std::string columns;
+      for (const auto& a : set)
+        columns += (columns.empty() ? "" : ", ") + attributeExpression(a) +
+                   ", json_type(d.data, '$.\"" + a + "\"')";
+      std::map<std::string, long long> totals;
+      Statement st(conn->handle(), "SELECT " + columns + " FROM docs d WHERE d.ckey = ?");
+      st.bind(1, ckey);
+      while (st.step()) {
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i < set.size(); ++i)
+          keys.push_back(columnCountKey(st, static_cast<int>(2 * i), static_cast<int>(2 * i + 1)));
+        ++totals[Json(keys).dump()];
+      }
+      st.reset();
+      Statement put(conn->handle(),
+                    "INSERT OR REPLACE INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, ?)");
+      for (const auto& [vals, n] : totals) {
+        put.bindAll({ckey, attrs, vals, n}).run();
+        put.reset();
+      }
+    }
+    tx.commit();
+  }
+  Statement n(conn->handle(), "SELECT n FROM set_counts WHERE ckey = ? AND attrs = ? AND vals = ?");
+  long long sum = 0;
+  for (const auto& vals : combinations->second) {
+    n.bindAll({ckey, attrs, vals});
+    if (n.step()) sum += n.integer(0);
+    n.reset();
+  }
+  return sum;
+}
+
+}  // namespace korvanto::backend
