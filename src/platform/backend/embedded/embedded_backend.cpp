@@ -212,6 +212,7 @@ EmbeddedCore::EmbeddedCore(std::string f, const SearchMigrationProgress& progres
   sqlite3_rollback_hook(conn->handle(), afterRollback, this);
   createSchema();
   migrateSearch(progress);
+  makeSearchTables();
   restrictModes(QString::fromStdString(folder));
   sweepFiles(*this);
   Statement st(conn->handle(), "SELECT coalesce(max(id), 0) FROM events");

@@ -753,8 +753,12 @@ void EmbeddedBackend::createCollection(const std::string& db, const std::string&
   if (!w.elevated) unauthorized();
   if (!databaseExistsLocked(db)) notFound("database_not_found", "Database not found");
   Statement st(conn.handle(), "INSERT INTO collections(db, id, name, perms) VALUES (?, ?, ?, ?)");
-  insertNew(st, {db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()},
+  const std::string made = newId(id);
+  insertNew(st, {db, made, name, Json(checkedPermissions(w, permissions)).dump()},
             "collection_already_exists", "A collection with the requested ID already exists.");
+  st.reset();
+  // made now rather than with the first text, in the middle of a screen
+  core_->ensureSearchTable(core_->collection(db, made).ckey);
 }
 
 void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std::string& id,
@@ -912,6 +916,9 @@ struct MatchSearch {
   // in found): each word's rows are read from the index up to a few first; only when none
   // ends there are they read on to the end (into read, by word), each row once.
   static constexpr std::size_t kFewTextRows = 4'000;
+  // index entries read in a range cost about this fraction of one looked up by value and
+  // document
+  static constexpr long long kProbesPerEntry = 10;
   const Conjunct* rarestWord(std::vector<long long>& found,
                              std::map<const Conjunct*, std::vector<long long>>& read) {
     struct WordRows {
@@ -998,6 +1005,39 @@ struct MatchSearch {
     return out;
   }
 
+  // The candidates that meet an equality filter, each looked up in the filter's index by
+  // value and document: neither the documents nor the index range of a common value
+  // (most jobs are not archived) are read.
+  std::vector<long long> withValue(const std::vector<long long>& candidates, const Conjunct& j) {
+    std::vector<long long> out;
+    const std::string head =
+        "SELECT 1 FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
+        " WHERE d.ckey = " + std::to_string(c.ckey) + " AND " + attributeExpression(j.attribute);
+    std::vector<std::pair<std::unique_ptr<Statement>, const Value*>> probes;  // null: missing
+    for (const auto& v : j.values) {
+      const bool missing = std::holds_alternative<std::nullptr_t>(v);
+      probes.emplace_back(
+          std::make_unique<Statement>(
+              conn.handle(),
+              head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE") + " AND d.seq = ?"),
+          missing ? nullptr : &v);
+    }
+    for (long long seq : candidates) {
+      bool hit = false;
+      for (auto& [st, value] : probes) {
+        if (value)
+          st->bindAll({*value, seq});
+        else
+          st->bind(1, seq);
+        hit = st->step();
+        st->reset();
+        if (hit) break;
+      }
+      if (hit) out.push_back(seq);
+    }
+    return out;
+  }
+
   // The documents meeting every filter when each is answered by its index.
   std::optional<std::vector<long long>> indexed() {
     if (!rights.empty() || q.conjuncts.empty() ||
@@ -1033,12 +1073,22 @@ struct MatchSearch {
     }
     for (const auto& j : q.conjuncts) {
       if (j.kind == Conjunct::Kind::Text) continue;
-      // a few candidates are cheaper to read than an index range of most documents
-      if (j.kind == Conjunct::Kind::Other || static_cast<long long>(matches.size()) * 30 < all) {
+      if (j.kind == Conjunct::Kind::Other) {
         rowFilters.push_back(&j);
         continue;
       }
-      matches = intersection(matches, equal(j));
+      if (matches.empty()) break;
+      // The filter's own total (kept per value): one that holds for every document leaves
+      // nothing out; a few candidates are looked up in its index one by one, cheaper than
+      // reading the index range of a common value.
+      CompiledQuery alone;
+      alone.conjuncts.push_back(j);
+      const auto counted = core.countedTotal(c.ckey, alone);
+      if (counted && *counted == core.documentsIn(c.ckey)) continue;
+      if (static_cast<long long>(matches.size()) * kProbesPerEntry < counted.value_or(all))
+        matches = withValue(matches, j);
+      else
+        matches = intersection(matches, equal(j));
     }
     if (!rowFilters.empty() || !rights.empty()) {
       std::string text =

@@ -199,14 +199,17 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   bool isArrayAttr(long long ckey, const std::string& attr);
   std::optional<long long> textAttrId(const std::string& attr, bool create);
   AttributeInfo attributeInfo(long long ckey);
-  // Each collection has a text index of its own ("search_<ckey>"), made with its first
-  // text, so that a word costs what its collection holds. Known ones are kept (only
+  // Each collection has a text index of its own ("search_<ckey>"), made with the
+  // collection, so that a word costs what its collection holds. Known ones are kept (only
   // those: another process may make one any time), forgotten after a rollback.
   static std::string searchTable(long long ckey) { return "search_" + std::to_string(ckey); }
   std::set<long long> searchTables;
   std::uint64_t searchTablesRollbacks = 0;
   bool hasSearchTable(long long ckey);
   void ensureSearchTable(long long ckey);
+  // Makes the text index of every collection that has none yet (at opening): a table
+  // made later, by a write, would be a change of the schema in the middle of a screen.
+  void makeSearchTables();
   // Moves the texts of the one index of older folders into the collections' own, in
   // batches that each commit with the place reached: a stopped move goes on from there.
   void migrateSearch(const SearchMigrationProgress& progress);
