@@ -850,6 +850,24 @@ void sortUnique(std::vector<long long>& v) {
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+// The statements of one search read from one snapshot: outside a transaction each of them
+// (a lookup per candidate) would take and give back the database's read lock on its own.
+struct SearchSnapshot {
+  sql::Connection& conn;
+  bool began = false;
+  explicit SearchSnapshot(sql::Connection& c) : conn(c) {
+    if (sqlite3_get_autocommit(conn.handle()) == 0) return;  // within the caller's own
+    conn.exec("BEGIN");
+    began = true;
+  }
+  ~SearchSnapshot() {
+    // only read: ending it keeps or undoes nothing
+    if (began) sqlite3_exec(conn.handle(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  SearchSnapshot(const SearchSnapshot&) = delete;
+  SearchSnapshot& operator=(const SearchSnapshot&) = delete;
+};
+
 // A read with text words: each word and each equality filter is taken from its index
 // as a sorted set of documents and the sets are intersected, so only the documents
 // that remain are read, and only when a filter needs their content. The page then
@@ -1025,10 +1043,8 @@ struct MatchSearch {
     for (long long seq : candidates) {
       bool hit = false;
       for (auto& [st, value] : probes) {
-        if (value)
-          st->bindAll({*value, seq});
-        else
-          st->bind(1, seq);
+        if (value) st->bind(1, *value);
+        st->bind(value ? 2 : 1, seq);
         hit = st->step();
         st->reset();
         if (hit) break;
@@ -1335,6 +1351,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
       for (const auto& j : q.conjuncts)
         if (j.kind == Conjunct::Kind::Text && j.shortNeedle)
           core_->noteShortSearch(c.ckey, j.textIds);
+    SearchSnapshot snapshot(conn);
     MatchSearch{*core_, conn, c, q, rights, rightsArgs, &cursorWhere, &cursorArgs}.run(out);
     return out;
   }
