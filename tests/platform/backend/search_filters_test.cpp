@@ -111,5 +111,32 @@ TEST_F(SearchFilters, CollectionsHaveTheirTextIndexBeforeTheFirstText) {
   EXPECT_EQ(found.total, 0);
 }
 
+// The texts kept for one- and two-letter words lie in one block per attribute: a changed
+// text is added at its end and the block compacted from time to time. Many changes of a
+// few jobs later, short words still find what reading every document finds.
+TEST_F(SearchFilters, ShortWordsFollowManyChangesOfTheKeptTexts) {
+  auto agree = [&](const std::string& w) {
+    auto a = server->listDocuments("db", "jobs", {Q::limit(500), word(w)});
+    auto b = server->listDocuments(
+        "db", "jobs",
+        {Q::limit(500),
+         Q::or_({Q::contains("customer", w), Q::contains("modell", w), Q::equal("$id", "-")})});
+    EXPECT_EQ(a.total, b.total) << w;
+    EXPECT_EQ(ids(a), ids(b)) << w;
+  };
+  agree("se");  // the texts are kept from here on
+  auto few = server->listDocuments("db", "jobs", {Q::limit(3), Q::orderAsc("number")});
+  for (int round = 0; round < 300; ++round) {
+    for (const auto& job : few.documents) {
+      const std::string text =
+          round % 2 ? "Zq Kundin mit langem Namen " + std::to_string(round) : "";
+      server->updateDocument("db", "jobs", job["$id"], {{"customer", text}}, std::nullopt);
+    }
+    if (round % 97 == 0)
+      for (const char* w : {"zq", "se", "ku", "9"}) agree(w);
+  }
+  for (const char* w : {"zq", "se", "ku", "29", "g"}) agree(w);
+}
+
 }  // namespace
 }  // namespace korvanto::test

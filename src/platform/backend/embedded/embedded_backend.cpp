@@ -351,7 +351,7 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
 }
 
 namespace {
-std::atomic<std::size_t> shortWordBytes{96u << 20};
+std::atomic<std::size_t> shortWordBytes{128u << 20};
 }  // namespace
 
 void EmbeddedBackend::setShortWordMemory(std::size_t bytes) {

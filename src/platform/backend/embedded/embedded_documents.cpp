@@ -459,12 +459,31 @@ namespace {
 // matches, so that no write has to move the column.
 void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::string& text) {
   auto at = std::lower_bound(column.seqs.begin(), column.seqs.end(), seq);
-  const auto i = at - column.seqs.begin();
+  const auto i = static_cast<std::size_t>(at - column.seqs.begin());
   if (at != column.seqs.end() && *at == seq) {
-    column.texts[static_cast<std::size_t>(i)] = text;
+    if (column.text(i) == text) return;
+    column.unused += column.sizes[i];
+    column.starts[i] = static_cast<std::uint32_t>(column.chars.size());
+    column.sizes[i] = static_cast<std::uint32_t>(text.size());
+    column.chars += text;
   } else if (!text.empty()) {
     column.seqs.insert(at, seq);
-    column.texts.insert(column.texts.begin() + i, text);
+    column.starts.insert(column.starts.begin() + static_cast<std::ptrdiff_t>(i),
+                         static_cast<std::uint32_t>(column.chars.size()));
+    column.sizes.insert(column.sizes.begin() + static_cast<std::ptrdiff_t>(i),
+                        static_cast<std::uint32_t>(text.size()));
+    column.chars += text;
+  }
+  if (column.unused > column.chars.size() / 2 + 4096) {
+    std::string kept;
+    kept.reserve(column.chars.size() - column.unused);
+    for (std::size_t k = 0; k < column.seqs.size(); ++k) {
+      const auto t = column.text(k);
+      column.starts[k] = static_cast<std::uint32_t>(kept.size());
+      kept.append(t.data(), t.size());
+    }
+    column.chars = std::move(kept);
+    column.unused = 0;
   }
 }
 }  // namespace
@@ -498,17 +517,25 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
     if (stop && ++rows % 65536 == 0 && *stop) return {};
     const long long row = st.integer(0);
     EmbeddedCore::TextColumn& column = read[EmbeddedCore::columnKey(ckey, row & mask)];
-    std::string text = st.text(1);
-    // the text, its place and its string, with what the allocator adds
-    const std::size_t size = sizeof(long long) + sizeof(std::string) + text.size() + 16;
+    const std::string text = st.text(1);
+    if (text.empty()) continue;  // no word is found in it
+    const std::size_t size = EmbeddedCore::TextColumn::kBytesPerText + text.size();
     column.bytes += size;
     bytes += size;
-    if (bytes > budget) {
+    if (bytes > budget || column.chars.size() + text.size() > UINT32_MAX) {
       if (tooBig) *tooBig = true;
       return {};
     }
     column.seqs.push_back(row >> kTextShift);
-    column.texts.push_back(std::move(text));
+    column.starts.push_back(static_cast<std::uint32_t>(column.chars.size()));
+    column.sizes.push_back(static_cast<std::uint32_t>(text.size()));
+    column.chars += text;
+  }
+  for (auto& [key, column] : read) {  // the room left by growing is given back
+    column.seqs.shrink_to_fit();
+    column.starts.shrink_to_fit();
+    column.sizes.shrink_to_fit();
+    column.chars.shrink_to_fit();
   }
   return read;
 }
@@ -911,8 +938,9 @@ struct MatchSearch {
         auto at = columns.find(EmbeddedCore::columnKey(c.ckey, id));
         if (at == columns.end()) continue;
         const auto& column = at->second;
-        for (std::size_t i = 0; i < column.texts.size(); ++i)
-          if (column.texts[i].find(j.needle) != std::string::npos) out.push_back(column.seqs[i]);
+        for (std::size_t i = 0; i < column.seqs.size(); ++i)
+          if (column.text(i).find(j.needle) != std::string_view::npos)
+            out.push_back(column.seqs[i]);
       }
       sortUnique(out);
       return out;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -222,10 +223,17 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // index (one or two letters): a pass over these is far cheaper than one over the index,
   // which holds every attribute. Kept in step with this connection's writes, brought up to
   // date from the change log after other connections' writes; dropped after a rollback.
+  // The texts lie one after another in one block (a string each would cost more than
+  // most texts hold); a changed text is added at the end, the block is compacted when
+  // half of it is left over.
   struct TextColumn {
-    std::vector<long long> seqs;     // ascending
-    std::vector<std::string> texts;  // folded; "" once the text is gone
-    std::size_t bytes = 0;           // of memory, as read
+    std::vector<long long> seqs;  // ascending
+    std::vector<std::uint32_t> starts, sizes;  // of each text in chars; size 0 once gone
+    std::string chars;                         // the texts, folded
+    std::size_t unused = 0;                    // chars of replaced texts
+    std::size_t bytes = 0;                     // of memory, as read
+    std::string_view text(std::size_t i) const { return {chars.data() + starts[i], sizes[i]}; }
+    static constexpr std::size_t kBytesPerText = sizeof(long long) + 2 * sizeof(std::uint32_t);
   };
   // Columns that would take the memory kept for them beyond the bound
   // (EmbeddedBackend::setShortWordMemory) are not kept: their words are looked for in the
