@@ -115,6 +115,16 @@ void SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The database's part of a keystroke: the list's query for the same texts (open jobs only),
+// without the screen.
+void SearchQuery(benchmark::State& state) {
+  auto& jobs = *listShop().repositories.jobs;
+  const char* texts[] = {"Müller Apple", "Schmidt Pixel", "Weber 1001", "Meyer Galaxy"};
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(jobs.queryJobs(texts[i++ % 4], false, {}));
+}
+BENCHMARK(SearchQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The first letter typed: nearly every job matches.
 void SearchOneLetter(benchmark::State& state) {
   OpenList list = openList();

@@ -212,6 +212,7 @@ EmbeddedCore::EmbeddedCore(std::string f, const SearchMigrationProgress& progres
   sqlite3_rollback_hook(conn->handle(), afterRollback, this);
   createSchema();
   migrateSearch(progress);
+  makeSearchTables();
   restrictModes(QString::fromStdString(folder));
   sweepFiles(*this);
   Statement st(conn->handle(), "SELECT coalesce(max(id), 0) FROM events");
@@ -360,7 +361,7 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
 }
 
 namespace {
-std::atomic<std::size_t> shortWordBytes{96u << 20};
+std::atomic<std::size_t> shortWordBytes{128u << 20};
 }  // namespace
 
 void EmbeddedBackend::setShortWordMemory(std::size_t bytes) {

@@ -40,7 +40,8 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // The hook for every later opening that has to move a text index (none: no reports).
   static void setSearchMigrationProgress(SearchMigrationProgress progress);
   // The memory a folder may keep for the texts that one- and two-letter words are looked
-  // for in (default 96 MB); beyond it such words read the texts from the database.
+  // for in (default 128 MB, the texts of five attributes of a million jobs); beyond it such
+  // words read the texts from the database.
   static void setShortWordMemory(std::size_t bytes);
   static std::size_t shortWordMemory();
   // A client with the server's rights over the same folder (no access checks).

@@ -462,12 +462,31 @@ namespace {
 // matches, so that no write has to move the column.
 void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::string& text) {
   auto at = std::lower_bound(column.seqs.begin(), column.seqs.end(), seq);
-  const auto i = at - column.seqs.begin();
+  const auto i = static_cast<std::size_t>(at - column.seqs.begin());
   if (at != column.seqs.end() && *at == seq) {
-    column.texts[static_cast<std::size_t>(i)] = text;
+    if (column.text(i) == text) return;
+    column.unused += column.sizes[i];
+    column.starts[i] = static_cast<std::uint32_t>(column.chars.size());
+    column.sizes[i] = static_cast<std::uint32_t>(text.size());
+    column.chars += text;
   } else if (!text.empty()) {
     column.seqs.insert(at, seq);
-    column.texts.insert(column.texts.begin() + i, text);
+    column.starts.insert(column.starts.begin() + static_cast<std::ptrdiff_t>(i),
+                         static_cast<std::uint32_t>(column.chars.size()));
+    column.sizes.insert(column.sizes.begin() + static_cast<std::ptrdiff_t>(i),
+                        static_cast<std::uint32_t>(text.size()));
+    column.chars += text;
+  }
+  if (column.unused > column.chars.size() / 2 + 4096) {
+    std::string kept;
+    kept.reserve(column.chars.size() - column.unused);
+    for (std::size_t k = 0; k < column.seqs.size(); ++k) {
+      const auto t = column.text(k);
+      column.starts[k] = static_cast<std::uint32_t>(kept.size());
+      kept.append(t.data(), t.size());
+    }
+    column.chars = std::move(kept);
+    column.unused = 0;
   }
 }
 }  // namespace
@@ -501,17 +520,25 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
     if (stop && ++rows % 65536 == 0 && *stop) return {};
     const long long row = st.integer(0);
     EmbeddedCore::TextColumn& column = read[EmbeddedCore::columnKey(ckey, row & mask)];
-    std::string text = st.text(1);
-    // the text, its place and its string, with what the allocator adds
-    const std::size_t size = sizeof(long long) + sizeof(std::string) + text.size() + 16;
+    const std::string text = st.text(1);
+    if (text.empty()) continue;  // no word is found in it
+    const std::size_t size = EmbeddedCore::TextColumn::kBytesPerText + text.size();
     column.bytes += size;
     bytes += size;
-    if (bytes > budget) {
+    if (bytes > budget || column.chars.size() + text.size() > UINT32_MAX) {
       if (tooBig) *tooBig = true;
       return {};
     }
     column.seqs.push_back(row >> kTextShift);
-    column.texts.push_back(std::move(text));
+    column.starts.push_back(static_cast<std::uint32_t>(column.chars.size()));
+    column.sizes.push_back(static_cast<std::uint32_t>(text.size()));
+    column.chars += text;
+  }
+  for (auto& [key, column] : read) {  // the room left by growing is given back
+    column.seqs.shrink_to_fit();
+    column.starts.shrink_to_fit();
+    column.sizes.shrink_to_fit();
+    column.chars.shrink_to_fit();
   }
   return read;
 }
@@ -757,8 +784,12 @@ void EmbeddedBackend::createCollection(const std::string& db, const std::string&
   if (!w.elevated) unauthorized();
   if (!databaseExistsLocked(db)) notFound("database_not_found", "Database not found");
   Statement st(conn.handle(), "INSERT INTO collections(db, id, name, perms) VALUES (?, ?, ?, ?)");
-  insertNew(st, {db, newId(id), name, Json(checkedPermissions(w, permissions)).dump()},
+  const std::string made = newId(id);
+  insertNew(st, {db, made, name, Json(checkedPermissions(w, permissions)).dump()},
             "collection_already_exists", "A collection with the requested ID already exists.");
+  st.reset();
+  // made now rather than with the first text, in the middle of a screen
+  core_->ensureSearchTable(core_->collection(db, made).ckey);
 }
 
 void EmbeddedBackend::setCollectionPermissions(const std::string& db, const std::string& id,
@@ -850,6 +881,24 @@ void sortUnique(std::vector<long long>& v) {
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+// The statements of one search read from one snapshot: outside a transaction each of them
+// (a lookup per candidate) would take and give back the database's read lock on its own.
+struct SearchSnapshot {
+  sql::Connection& conn;
+  bool began = false;
+  explicit SearchSnapshot(sql::Connection& c) : conn(c) {
+    if (sqlite3_get_autocommit(conn.handle()) == 0) return;  // within the caller's own
+    conn.exec("BEGIN");
+    began = true;
+  }
+  ~SearchSnapshot() {
+    // only read: ending it keeps or undoes nothing
+    if (began) sqlite3_exec(conn.handle(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  SearchSnapshot(const SearchSnapshot&) = delete;
+  SearchSnapshot& operator=(const SearchSnapshot&) = delete;
+};
+
 // A read with text words: each word and each equality filter is taken from its index
 // as a sorted set of documents and the sets are intersected, so only the documents
 // that remain are read, and only when a filter needs their content. The page then
@@ -893,8 +942,9 @@ struct MatchSearch {
         auto at = columns.find(EmbeddedCore::columnKey(c.ckey, id));
         if (at == columns.end()) continue;
         const auto& column = at->second;
-        for (std::size_t i = 0; i < column.texts.size(); ++i)
-          if (column.texts[i].find(j.needle) != std::string::npos) out.push_back(column.seqs[i]);
+        for (std::size_t i = 0; i < column.seqs.size(); ++i)
+          if (column.text(i).find(j.needle) != std::string_view::npos)
+            out.push_back(column.seqs[i]);
       }
       sortUnique(out);
       return out;
@@ -916,6 +966,9 @@ struct MatchSearch {
   // in found): each word's rows are read from the index up to a few first; only when none
   // ends there are they read on to the end (into read, by word), each row once.
   static constexpr std::size_t kFewTextRows = 4'000;
+  // index entries read in a range cost about this fraction of one looked up by value and
+  // document
+  static constexpr long long kProbesPerEntry = 10;
   const Conjunct* rarestWord(std::vector<long long>& found,
                              std::map<const Conjunct*, std::vector<long long>>& read) {
     struct WordRows {
@@ -1002,6 +1055,37 @@ struct MatchSearch {
     return out;
   }
 
+  // The candidates that meet an equality filter, each looked up in the filter's index by
+  // value and document: neither the documents nor the index range of a common value
+  // (most jobs are not archived) are read.
+  std::vector<long long> withValue(const std::vector<long long>& candidates, const Conjunct& j) {
+    std::vector<long long> out;
+    const std::string head =
+        "SELECT 1 FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
+        " WHERE d.ckey = " + std::to_string(c.ckey) + " AND " + attributeExpression(j.attribute);
+    std::vector<std::pair<std::unique_ptr<Statement>, const Value*>> probes;  // null: missing
+    for (const auto& v : j.values) {
+      const bool missing = std::holds_alternative<std::nullptr_t>(v);
+      probes.emplace_back(
+          std::make_unique<Statement>(
+              conn.handle(),
+              head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE") + " AND d.seq = ?"),
+          missing ? nullptr : &v);
+    }
+    for (long long seq : candidates) {
+      bool hit = false;
+      for (auto& [st, value] : probes) {
+        if (value) st->bind(1, *value);
+        st->bind(value ? 2 : 1, seq);
+        hit = st->step();
+        st->reset();
+        if (hit) break;
+      }
+      if (hit) out.push_back(seq);
+    }
+    return out;
+  }
+
   // The documents meeting every filter when each is answered by its index.
   std::optional<std::vector<long long>> indexed() {
     if (!rights.empty() || q.conjuncts.empty() ||
@@ -1037,12 +1121,22 @@ struct MatchSearch {
     }
     for (const auto& j : q.conjuncts) {
       if (j.kind == Conjunct::Kind::Text) continue;
-      // a few candidates are cheaper to read than an index range of most documents
-      if (j.kind == Conjunct::Kind::Other || static_cast<long long>(matches.size()) * 30 < all) {
+      if (j.kind == Conjunct::Kind::Other) {
         rowFilters.push_back(&j);
         continue;
       }
-      matches = intersection(matches, equal(j));
+      if (matches.empty()) break;
+      // The filter's own total (kept per value): one that holds for every document leaves
+      // nothing out; a few candidates are looked up in its index one by one, cheaper than
+      // reading the index range of a common value.
+      CompiledQuery alone;
+      alone.conjuncts.push_back(j);
+      const auto counted = core.countedTotal(c.ckey, alone);
+      if (counted && *counted == core.documentsIn(c.ckey)) continue;
+      if (static_cast<long long>(matches.size()) * kProbesPerEntry < counted.value_or(all))
+        matches = withValue(matches, j);
+      else
+        matches = intersection(matches, equal(j));
     }
     if (!rowFilters.empty() || !rights.empty()) {
       std::string text =
@@ -1321,6 +1415,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
       for (const auto& j : q.conjuncts)
         if (j.kind == Conjunct::Kind::Text && j.shortNeedle)
           core_->noteShortSearch(c.ckey, j.textIds);
+    SearchSnapshot snapshot(conn);
     MatchSearch{*core_, conn, c, q, rights, rightsArgs, &cursorWhere, &cursorArgs}.run(out);
     return out;
   }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -259,14 +260,17 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   bool isArrayAttr(long long ckey, const std::string& attr);
   std::optional<long long> textAttrId(const std::string& attr, bool create);
   AttributeInfo attributeInfo(long long ckey);
-  // Each collection has a text index of its own ("search_<ckey>"), made with its first
-  // text, so that a word costs what its collection holds. Known ones are kept (only
+  // Each collection has a text index of its own ("search_<ckey>"), made with the
+  // collection, so that a word costs what its collection holds. Known ones are kept (only
   // those: another process may make one any time), forgotten after a rollback.
   static std::string searchTable(long long ckey) { return "search_" + std::to_string(ckey); }
   std::set<long long> searchTables;
   std::uint64_t searchTablesRollbacks = 0;
   bool hasSearchTable(long long ckey);
   void ensureSearchTable(long long ckey);
+  // Makes the text index of every collection that has none yet (at opening): a table
+  // made later, by a write, would be a change of the schema in the middle of a screen.
+  void makeSearchTables();
   // Moves the texts of the one index of older folders into the collections' own, in
   // batches that each commit with the place reached: a stopped move goes on from there.
   void migrateSearch(const SearchMigrationProgress& progress);
@@ -280,10 +284,17 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // index (one or two letters): a pass over these is far cheaper than one over the index,
   // which holds every attribute. Kept in step with this connection's writes, brought up to
   // date from the change log after other connections' writes; dropped after a rollback.
+  // The texts lie one after another in one block (a string each would cost more than
+  // most texts hold); a changed text is added at the end, the block is compacted when
+  // half of it is left over.
   struct TextColumn {
-    std::vector<long long> seqs;     // ascending
-    std::vector<std::string> texts;  // folded; "" once the text is gone
-    std::size_t bytes = 0;           // of memory, as read
+    std::vector<long long> seqs;  // ascending
+    std::vector<std::uint32_t> starts, sizes;  // of each text in chars; size 0 once gone
+    std::string chars;                         // the texts, folded
+    std::size_t unused = 0;                    // chars of replaced texts
+    std::size_t bytes = 0;                     // of memory, as read
+    std::string_view text(std::size_t i) const { return {chars.data() + starts[i], sizes[i]}; }
+    static constexpr std::size_t kBytesPerText = sizeof(long long) + 2 * sizeof(std::uint32_t);
   };
   // Columns that would take the memory kept for them beyond the bound
   // (EmbeddedBackend::setShortWordMemory) are not kept: their words are looked for in the

@@ -4,8 +4,8 @@
 
 #include "platform/backend/embedded/embedded_internal.h"
 
-// The text index per collection: made with a collection's first text, and the move of an
-// older folder's one shared index into them.
+// The text index per collection: made with the collection (for an older folder's
+// collections at opening), and the move of an older folder's one shared index into them.
 
 namespace korvanto::backend {
 
@@ -32,6 +32,20 @@ void EmbeddedCore::ensureSearchTable(long long ckey) {
   conn->exec("CREATE VIRTUAL TABLE IF NOT EXISTS " + searchTable(ckey) +
              " USING fts5(value, tokenize = 'trigram case_sensitive 1')");
   searchTables.insert(ckey);
+}
+
+void EmbeddedCore::makeSearchTables() {
+  std::vector<long long> missing;
+  {
+    Statement st(conn->handle(),
+                 "SELECT ckey FROM collections c WHERE NOT EXISTS (SELECT 1 FROM sqlite_master m "
+                 "WHERE m.type = 'table' AND m.name = 'search_' || c.ckey)");
+    while (st.step()) missing.push_back(st.integer(0));
+  }
+  if (missing.empty()) return;
+  sql::Transaction tx(*conn);
+  for (long long ckey : missing) ensureSearchTable(ckey);
+  tx.commit();
 }
 
 void EmbeddedCore::migrateSearch(const SearchMigrationProgress& progress) {
