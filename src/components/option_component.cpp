@@ -65,8 +65,7 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
   // A price field holds its hint whole ("Regulärer Preis"), never "Regulärer P…".
   for (CustomTextField* field : {price_, regularPrice_}) {
     QLineEdit* input = field->input();
-    input->setMinimumWidth(
-        input->fontMetrics().horizontalAdvance(regularPrice_->input()->placeholderText()) + 8);
+    input->setMinimumWidth(input->fontMetrics().horizontalAdvance(input->placeholderText()) + 8);
   }
   description_->setFieldEnabled(enableFields);
   price_->setFieldEnabled(enableFields);
