@@ -43,10 +43,18 @@ void ContainerIconButton::restyle() {
   // program's text rule instead.
   if (options_.enabled && contrastRatio(compositeOver(fg, bg), compositeOver(bg, t.surface)) < 4.5)
     fg = textOn(bg);
-  if (options_.icon)
-    setIcon(makeIcon(*options_.icon, fg));
-  else if (options_.saveIcon)
-    setIcon(makeIcon(Icon::save, fg));
+  // Inactive or disabled, label and icon take the muted text on the disabled fill.
+  if (!options_.enabled) fg = t.muted;
+  if (options_.icon || options_.saveIcon) {
+    const Icon icon = options_.icon.value_or(Icon::save);
+    const QIcon on = makeIcon(icon, fg), off = makeIcon(icon, t.muted);
+    const QSize size = on.availableSizes().value(0, QSize(48, 48));
+    QIcon both;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected})
+      both.addPixmap(on.pixmap(size, mode), mode);
+    both.addPixmap(off.pixmap(size), QIcon::Disabled);
+    setIcon(both);
+  }
   setProperty("inactive", !options_.enabled);
   setProperty("light", options_.lightText);
   // Own colours and spacing go into the button's own sheet; the theme's states
@@ -62,9 +70,11 @@ void ContainerIconButton::restyle() {
                 " border-radius: 10px; }"
                 "QPushButton:hover { background: %4; }"
                 "QPushButton:pressed { background: %5; }"
-                "QPushButton[inactive=\"true\"] { background: #9E9E9E; }")
+                "QPushButton[inactive=\"true\"], QPushButton:disabled { background: %6;"
+                " color: %7; }")
                 .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb), pad,
-                     bg.lighter(110).name(QColor::HexArgb), bg.darker(112).name(QColor::HexArgb));
+                     bg.lighter(110).name(QColor::HexArgb), bg.darker(112).name(QColor::HexArgb),
+                     t.disabledFill.name(QColor::HexArgb), t.muted.name(QColor::HexArgb));
   }
   if (styleSheet() != sheet) setStyleSheet(sheet);
   style()->unpolish(this);

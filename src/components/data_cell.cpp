@@ -13,6 +13,8 @@ namespace korvanto {
 CustomDataCell::CustomDataCell(QWidget* child, DataCellOptions options, QWidget* parent)
     : QFrame(parent), options_(std::move(options)) {
   setMinimumHeight(50);
+  // A locked field in a cell reads as the cell's text: the cell is its frame.
+  setProperty("cell", true);
   const int border = options_.borderColor ? 3 : 0;
   auto* column = new QVBoxLayout(this);
   const int m = options_.inset + border;

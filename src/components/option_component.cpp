@@ -3,8 +3,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/buttons.h"
 #include "components/data_cell.h"
@@ -26,6 +28,8 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
   grid_ = new QGridLayout(this);
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(10);
+  // The row's minimum is its narrowest arrangement (minimumSizeHint), not the one shown.
+  grid_->setSizeConstraint(QLayout::SetNoConstraint);
   description_ = new CustomTextField(objectName + QStringLiteral(".description"),
                                      {.label = QStringLiteral("Optionsbeschreibung"),
                                       .kind = FieldKind::multiline,
@@ -58,6 +62,11 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
     if (!regularPrice_->text().isEmpty())
       regularPrice_->setText(optionPriceText(regularPrice_->text()));
   });
+  // A price field holds its hint whole ("Regulärer Preis"), never "Regulärer P…".
+  for (CustomTextField* field : {price_, regularPrice_}) {
+    QLineEdit* input = field->input();
+    input->setMinimumWidth(input->fontMetrics().horizontalAdvance(input->placeholderText()) + 8);
+  }
   description_->setFieldEnabled(enableFields);
   price_->setFieldEnabled(enableFields);
   regularPrice_->setFieldEnabled(enableFields);
@@ -84,37 +93,68 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
     mark->setProperty("chosen", chosen_);
     action_ = mark;
   }
-  place(false);
+  place(OptionRowLayout::oneLine);
 }
 
-void OptionComponent::place(bool narrow) {
-  narrow_ = narrow;
+void OptionComponent::place(OptionRowLayout layout) {
+  layout_ = layout;
   for (QWidget* w : {static_cast<QWidget*>(descriptionCell_), static_cast<QWidget*>(priceCell_),
                      static_cast<QWidget*>(regularPriceCell_), action_})
     grid_->removeWidget(w);
-  if (narrow) {
-    // The description keeps the whole width; the prices go to a line of their own.
-    grid_->addWidget(descriptionCell_, 0, 0, 1, 2);
-    grid_->addWidget(action_, 0, 2, Qt::AlignTop);
-    grid_->addWidget(priceCell_, 1, 0);
-    grid_->addWidget(regularPriceCell_, 1, 1);
-    grid_->setColumnStretch(0, 1);
-  } else {
-    grid_->addWidget(descriptionCell_, 0, 0);
-    grid_->addWidget(priceCell_, 0, 1);
-    grid_->addWidget(regularPriceCell_, 0, 2);
-    grid_->addWidget(action_, 0, 3, Qt::AlignTop);
-    grid_->setColumnStretch(0, 2);
+  for (int c = 0; c < 4; ++c) grid_->setColumnStretch(c, 0);
+  switch (layout) {
+    case OptionRowLayout::oneLine:
+      grid_->addWidget(descriptionCell_, 0, 0);
+      grid_->addWidget(priceCell_, 0, 1);
+      grid_->addWidget(regularPriceCell_, 0, 2);
+      grid_->addWidget(action_, 0, 3, Qt::AlignTop);
+      grid_->setColumnStretch(0, 2);
+      grid_->setColumnStretch(1, 1);
+      grid_->setColumnStretch(2, 1);
+      break;
+    case OptionRowLayout::pricesBelow:
+      // The description keeps the whole width; the prices go to a line of their own.
+      grid_->addWidget(descriptionCell_, 0, 0, 1, 2);
+      grid_->addWidget(action_, 0, 2, Qt::AlignTop);
+      grid_->addWidget(priceCell_, 1, 0);
+      grid_->addWidget(regularPriceCell_, 1, 1);
+      grid_->setColumnStretch(0, 1);
+      grid_->setColumnStretch(1, 1);
+      break;
+    case OptionRowLayout::stacked:
+      grid_->addWidget(descriptionCell_, 0, 0);
+      grid_->addWidget(action_, 0, 1, Qt::AlignTop);
+      grid_->addWidget(priceCell_, 1, 0);
+      grid_->addWidget(regularPriceCell_, 2, 0);
+      grid_->setColumnStretch(0, 1);
+      break;
   }
-  grid_->setColumnStretch(1, 1);
-  grid_->setColumnStretch(2, narrow ? 0 : 1);
-  grid_->setColumnStretch(3, 0);
+  updateGeometry();
+}
+
+OptionRowLayout OptionComponent::layoutFor(int width) const {
+  const int gap = grid_->spacing();
+  const int description = std::max(descriptionCell_->minimumSizeHint().width(), 160);
+  const int price = priceCell_->minimumSizeHint().width();
+  const int regular = regularPriceCell_->minimumSizeHint().width();
+  const int action = action_->sizeHint().width();
+  if (width >= std::max(kOptionReflowWidth, description + price + regular + action + 3 * gap))
+    return OptionRowLayout::oneLine;
+  if (width >= price + regular + action + 2 * gap) return OptionRowLayout::pricesBelow;
+  return OptionRowLayout::stacked;
+}
+
+QSize OptionComponent::minimumSizeHint() const {
+  const int widest =
+      std::max({descriptionCell_->minimumSizeHint().width(), priceCell_->minimumSizeHint().width(),
+                regularPriceCell_->minimumSizeHint().width()});
+  return {widest + grid_->spacing() + action_->sizeHint().width(), grid_->minimumSize().height()};
 }
 
 void OptionComponent::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const bool narrow = width() < kOptionReflowWidth;
-  if (narrow != narrow_) place(narrow);
+  const OptionRowLayout wanted = layoutFor(width());
+  if (wanted != layout_) place(wanted);
 }
 
 OptionalPosition OptionComponent::position() const {

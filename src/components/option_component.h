@@ -17,8 +17,12 @@ namespace korvanto {
 class CustomDataCell;
 class CustomTextField;
 
-// Narrower than this, a row puts its prices on a second line under the description.
+// Narrower than this (or than the three fields need), a row puts its prices on a second
+// line under the description; narrower than the two prices need side by side, each price
+// takes a line of its own.
 inline constexpr int kOptionReflowWidth = 460;
+
+enum class OptionRowLayout { oneLine, pricesBelow, stacked };
 
 // "12.5" -> "12,50"; a text that is no number -> "0,00".
 QString optionPriceText(const QString& typed);
@@ -34,16 +38,21 @@ class OptionComponent : public QWidget {
   // Renames the row and its inputs (the list renumbers after a removal).
   void rename(const QString& objectName);
   // The prices are on a line of their own (a narrow dialog).
-  bool reflowed() const { return narrow_; }
+  bool reflowed() const { return layout_ != OptionRowLayout::oneLine; }
+  OptionRowLayout rowLayout() const { return layout_; }
+  // The narrowest arrangement's need: a parent may make the row as narrow as that, and
+  // the row rearranges itself to the width it gets.
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void place(bool narrow);
+  void place(OptionRowLayout layout);
+  OptionRowLayout layoutFor(int width) const;
 
   bool chosen_;
-  bool narrow_ = false;
+  OptionRowLayout layout_ = OptionRowLayout::oneLine;
   QGridLayout* grid_;
   CustomDataCell* descriptionCell_;
   CustomDataCell* priceCell_;

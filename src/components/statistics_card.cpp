@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "components/theme.h"
@@ -21,9 +22,11 @@ StatisticsCard::StatisticsCard(const QString& objectName, StatisticsCardOptions 
                                QWidget* parent)
     : QFrame(parent), options_(std::move(options)) {
   setObjectName(objectName);
-  setFixedSize(310, 100);  // the card and 10 to its right
+  // A row of lists keeps the card's own size; a layout that lets it grow (the dashboard
+  // on a phone) gives it the width of the page.
+  setFixedHeight(kCardHeight);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 8, 20, 8);
   column->setSpacing(5);
   column->addStretch(1);
   auto* title = new QLabel(options_.title, this);
@@ -53,8 +56,27 @@ StatisticsCard::StatisticsCard(const QString& objectName, StatisticsCardOptions 
     faint.setAlphaF(0.6f);
     help->setPixmap(makeIcon(Icon::help, faint).pixmap(20, 20));
     help->setToolTip(options_.tooltip);
-    help->setGeometry(300 - 8 - 20, 100 - 8 - 20, 20, 20);
+    help_ = help;
   }
+  column->setContentsMargins(10, 8, 10 + gap_, 8);
+}
+
+void StatisticsCard::setTrailingGap(int gap) {
+  gap_ = gap;
+  layout()->setContentsMargins(10, 8, 10 + gap_, 8);
+  updateGeometry();
+  update();
+}
+
+QRectF StatisticsCard::cardRect() const {
+  return QRectF(0.5, 0.5, std::max(width() - gap_, 1) - 1.0, kCardHeight - 1.0);
+}
+
+void StatisticsCard::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  // The help mark sits in the card's lower right corner, wherever that is.
+  if (help_)
+    help_->setGeometry(static_cast<int>(cardRect().right()) - 8 - 20, kCardHeight - 8 - 20, 20, 20);
 }
 
 QString StatisticsCard::valueText() const {
@@ -65,9 +87,8 @@ QString StatisticsCard::valueText() const {
 void StatisticsCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card(0.5, 0.5, 299, 99);
   QPainterPath path;
-  path.addRoundedRect(card, 8, 8);
+  path.addRoundedRect(cardRect(), 8, 8);
   p.fillPath(path, options_.color);
   p.setClipPath(path);
   QColor faint = textOn(options_.color);

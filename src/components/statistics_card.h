@@ -1,6 +1,7 @@
 #pragma once
-// A statistic of a list: a coloured card 300 x 100 with its title and figure in white,
-// a large faint icon in the corner and an optional help mark.
+// A statistic of a list: a coloured card 100 high (300 wide unless a layout gives it
+// another width) with its title and figure in the colour that reads on it, a large
+// faint icon in the corner and an optional help mark.
 #include <QColor>
 #include <QFrame>
 #include <optional>
@@ -28,13 +29,23 @@ class StatisticsCard : public QFrame {
                  QWidget* parent = nullptr);
 
   QString valueText() const;
-  QSize sizeHint() const override { return {310, 100}; }
+  // The room kept right of the card (10 by default, for rows that set no spacing).
+  void setTrailingGap(int gap);
+  QSize sizeHint() const override { return {kCardWidth + gap_, kCardHeight}; }
+  QSize minimumSizeHint() const override { return {kMinimumWidth + gap_, kCardHeight}; }
+
+  static constexpr int kCardWidth = 300, kCardHeight = 100, kMinimumWidth = 200;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // The card's own area, without the gap on its right.
+  QRectF cardRect() const;
 
  private:
   StatisticsCardOptions options_;
+  int gap_ = 10;
+  QWidget* help_ = nullptr;
 };
 
 }  // namespace korvanto

@@ -76,6 +76,8 @@ Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary
     t.headerFill = argb(0xFFF0F0F6);
     t.hover = argb(0xFFF5F5F5);
     t.fieldFill = Qt::white;
+    t.lockedFill = argb(0xFFF5F5F9);
+    t.disabledFill = argb(0xFFE2E2E8);
   } else {
     // The shop colour is too dark for icons and focus marks on a dark surface.
     t.accent = argb(lightenColor(primary, 0.45));
@@ -93,6 +95,9 @@ Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary
     // a neutral grey field looked pasted onto the tinted surface.
     t.hover = argb(0xFF383844);
     t.fieldFill = argb(0xFF2A2A33);
+    // Locked fields sink back to the card's own shade; their outline stays.
+    t.lockedFill = argb(0xFF222228);
+    t.disabledFill = argb(0xFF34343C);
   }
   // A faint tint of the shop colour for panels on the surface.
   auto mix = [](const QColor& a, const QColor& b, double share) {
@@ -165,7 +170,8 @@ QPushButton[kind="primary"]:pressed { background: @primaryDown; }
 QPushButton[kind="danger"] { background: @danger; }
 QPushButton[kind="danger"]:hover { background: @dangerHover; }
 QPushButton[kind="danger"]:pressed { background: @dangerDown; }
-QPushButton[kind="primary"]:disabled, QPushButton[kind="danger"]:disabled { background: #9E9E9E; }
+QPushButton[kind="primary"]:disabled, QPushButton[kind="danger"]:disabled {
+  background: @disabledFill; color: @muted; }
 QPushButton[kind="primary"][compact="true"] { padding: 8px 10px; }
 QPushButton[kind="primary"]:focus, QPushButton[kind="danger"]:focus { outline: none; }
 
@@ -210,13 +216,17 @@ QScrollArea[kind="plain"], QScrollArea[kind="plain"] > QWidget,
 QScrollArea[kind="plain"] > QWidget > QWidget { background: transparent; border: none; }
 
 QPushButton[kind="primary"][inactive="true"], QPushButton[kind="danger"][inactive="true"] {
-  background: #9E9E9E; }
+  background: @disabledFill; color: @muted; }
 QPushButton[light="true"] { font-weight: 400; }
 
 QFrame[kind="fieldBox"] { background: @fieldFill; border: 1px solid @outline; border-radius: 12px; }
 QFrame[kind="fieldBox"][focused="true"] { border: 1px solid @accent; }
 QFrame[kind="fieldBox"][invalid="true"] { border: 1px solid @error; }
-QFrame[kind="fieldBox"][readOnly="true"] { background: transparent; border: 1px solid transparent; }
+QFrame[kind="fieldBox"][readOnly="true"] { background: @lockedFill; border: 1px solid @outline; }
+QFrame[cell="true"] QFrame[kind="fieldBox"][readOnly="true"],
+QFrame[kind="container"] QFrame[kind="fieldBox"][readOnly="true"],
+QFrame[kind="containerSoft"] QFrame[kind="fieldBox"][readOnly="true"] { background: transparent;
+  border: 1px solid transparent; }
 QFrame[kind="fieldBox"] QLineEdit { border: none; background: transparent; padding: 8px 0px; }
 QFrame[kind="fieldBox"] QTextEdit { border: none; background: transparent; padding: 0px; }
 QFrame[kind="fieldBox"][dense="true"] QLineEdit { padding: 3px 0px; }
@@ -256,6 +266,9 @@ QRadioButton::indicator:checked { border-color: @primary; background: qradialgra
   radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 @primary, stop: 0.55 @primary, stop: 0.62 @fieldFill, stop: 1 @fieldFill); }
 QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: @outline; background: @hover; }
 QCheckBox::indicator:checked:disabled { background: @muted; border-color: @muted; }
+QRadioButton::indicator:checked:disabled { border-color: @muted; background: qradialgradient(cx: 0.5,
+  cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 @muted, stop: 0.55 @muted, stop: 0.62 @hover,
+  stop: 1 @hover); }
 
 QComboBox { background: @fieldFill; color: @onSurface; border: 1px solid @outline; border-radius: 8px;
   padding: 6px 10px; min-height: 20px; }
@@ -327,6 +340,8 @@ QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 
                                                     {"@headerFill", headerFill},
                                                     {"@hover", hover},
                                                     {"@fieldFill", fieldFill},
+                                                    {"@lockedFill", lockedFill},
+                                                    {"@disabledFill", disabledFill},
                                                     {"@messageFill", messageFill},
                                                     {"@containerSoft", containerSoft},
                                                     {"@container", container},

@@ -38,6 +38,8 @@ struct Theme {
   QColor success;      // done marks: saved, sent, exported
   QColor warning;      // attention marks that are no failure
   QColor indicator;    // outline of check boxes, radio buttons and scroll handles
+  QColor lockedFill;   // inside fields that cannot be edited (a stored record)
+  QColor disabledFill;  // buttons that cannot be pressed; their text is `muted`
 
   static constexpr std::uint32_t kShopPrimary = 0xFF4042E2;
   // A teal: a shop without a second colour must not have every notice look like a failure.

@@ -197,34 +197,50 @@ TEST(Options, PricesReadBackAsMoneyAndARemovedRowTakesItsPositionAlong) {
   EXPECT_EQ(list->findChild<QWidget*>("kva.options.option2"), nullptr);
 }
 
-TEST(Options, ANarrowRowPutsThePricesUnderTheDescription) {
+TEST(Options, ANarrowRowPutsThePricesUnderTheDescriptionAndKeepsTheirHintsWhole) {
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   auto* list = new OptionList("kva.options", true, &window);
   column->addWidget(list);
-  list->setPositions({{.d = "Panzerglas", .p = 1234.5, .r = 1299}});
+  list->setPositions({{.d = "Panzerglas", .p = 1234.5, .r = 1299}, {.d = "Hülle", .p = 9.9}});
   auto* row = find<OptionComponent>(list, "kva.options.option0");
   auto* description = find<QWidget>(list, "kva.options.option0.descriptionField");
   auto* price = find<QLineEdit>(list, "kva.options.option0.price");
   auto* regular = find<QLineEdit>(list, "kva.options.option0.regularPrice");
-  ASSERT_TRUE(row && description && price && regular);
-  for (const int width : {900, 380, 900}) {
-    SCOPED_TRACE(width);
-    window.resize(width, 300);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EVENTUALLY_EQ(row->reflowed(), width < kOptionReflowWidth);
+  auto* emptyRegular = find<QLineEdit>(list, "kva.options.option1.regularPrice");
+  ASSERT_TRUE(row && description && price && regular && emptyRegular);
+  ASSERT_EQ(emptyRegular->text(), "");
+  struct Case {
+    int width;
+    OptionRowLayout layout;
+  };
+  const Case cases[] = {{900, OptionRowLayout::oneLine},
+                        {380, OptionRowLayout::pricesBelow},
+                        {250, OptionRowLayout::stacked},
+                        {900, OptionRowLayout::oneLine}};
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    window.resize(c.width, 400);
+    EXPECT_EVENTUALLY_EQ(row->rowLayout(), c.layout);
     QApplication::processEvents();
+    // The window is never pushed wider than it is.
+    EXPECT_LE(row->width(), c.width);
     const int descriptionBottom = description->mapTo(row, QPoint(0, description->height())).y();
     const int priceTop = price->mapTo(row, QPoint(0, 0)).y();
-    // Narrow: the prices sit under the description, which keeps at least half the row.
-    EXPECT_EQ(priceTop >= descriptionBottom, width < kOptionReflowWidth);
-    if (width < kOptionReflowWidth) {
+    const int regularTop = regular->mapTo(row, QPoint(0, 0)).y();
+    EXPECT_EQ(priceTop >= descriptionBottom, c.layout != OptionRowLayout::oneLine);
+    EXPECT_EQ(regularTop > priceTop, c.layout == OptionRowLayout::stacked);
+    // Narrow, the description keeps at least half the row.
+    if (c.layout != OptionRowLayout::oneLine) {
       EXPECT_GE(description->width(), row->width() / 2);
     }
-    // The prices keep every digit.
+    // The prices keep every digit and an empty price its whole hint.
     EXPECT_GE(price->width(), price->fontMetrics().horizontalAdvance(price->text()));
     EXPECT_GE(regular->width(), regular->fontMetrics().horizontalAdvance(regular->text()));
+    EXPECT_GE(emptyRegular->width(),
+              emptyRegular->fontMetrics().horizontalAdvance(emptyRegular->placeholderText()) + 4);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QXYSeries>
 
 #include "components/message_bar.h"
+#include "components/statistics_card.h"
 #include "components/theme.h"
 #include "core/cache.h"
 #include "core/clock.h"
@@ -363,6 +364,45 @@ TEST_F(DashboardPage, TheMostUsedFaultAndBrandAreShown) {
   open();
   EXPECT_EVENTUALLY_EQ(cardText("dashboard.error"), "Akku");
   EXPECT_EQ(cardText("dashboard.manufacturer"), "Fairfon");
+}
+
+TEST_F(DashboardPage, OnAPhoneEachCardTakesTheWholeLineAndWideTheyStandSideBySide) {
+  writeStatistics(
+      {{"mostCommonPlz", "10115"}, {"workerStatistics", Json{{annaId, months({})}}.dump()}});
+  signIn(boss);
+  open();
+  EXPECT_EVENTUALLY_EQ(cardText("dashboard.plz"), "10115");
+  ASSERT_EVENTUALLY_EQ(rankingNames(), QStringList({"Anna Berger"}));
+  auto* cards = page->findChild<WrapBox*>("dashboard.cards");
+  auto* ranking = page->findChild<WrapBox*>("dashboard.ranking");
+  const char* names[] = {"dashboard.manufacturer", "dashboard.error", "dashboard.plz"};
+  auto card = [&](const char* name) { return page->findChild<QWidget*>(name); };
+
+  store->add(SetMobileMode{.mobileMode = true});
+  page->resize(480, 1400);
+  ASSERT_EVENTUALLY_EQ(cards->fillsLines(), true);
+  QApplication::processEvents();
+  int below = -1;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(card(name)->x(), 0);
+    EXPECT_EQ(card(name)->width(), cards->width());
+    EXPECT_GT(card(name)->y(), below);
+    below = card(name)->y() + card(name)->height() - 1;
+  }
+  EXPECT_LT(cards->width(), 480);
+  EXPECT_EQ(ranking->at(0)->width(), ranking->width());
+
+  // Wide again, the three stand side by side in their own size.
+  store->add(SetMobileMode{.mobileMode = false});
+  page->resize(1016, 1400);
+  ASSERT_EVENTUALLY_EQ(cards->fillsLines(), false);
+  QApplication::processEvents();
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(card(name)->y(), card(names[0])->y());
+    EXPECT_EQ(card(name)->width(), StatisticsCard::kCardWidth);
+  }
 }
 
 TEST_F(DashboardPage, TheMenuIconOfTheMobileLayoutOpensTheMenu) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -117,6 +118,59 @@ TEST(DesignSystem, CheckBoxesAndRadioButtonsAreDrawnFromTheThemeAtReadableSize) 
     const QColor inside = shot.pixelColor(indicator.left() + 3, indicator.top() + 3);
     EXPECT_LT(std::abs(inside.hue() - currentTheme().primary.hue()), 10)
         << inside.name().toStdString();
+  }
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+}
+
+// A stored record's fields keep their frame, a chosen radio button stays chosen and a
+// button that cannot be pressed still reads, in the dark as in the light.
+TEST(DesignSystem, LockedFieldsAndDisabledControlsStayVisibleInBothThemes) {
+  for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    SCOPED_TRACE(mode == ThemeMode::dark ? "dark" : "light");
+    applyTheme(*qApp, Theme::make(mode));
+    const Theme& theme = currentTheme();
+    QFrame card;
+    setKind(&card, "card");
+    auto* column = new QVBoxLayout(&card);
+    auto* field = new CustomTextField(QStringLiteral("locked"),
+                                      {.label = QStringLiteral("Steuer-ID")}, &card);
+    field->setFieldEnabled(false);
+    auto* chosen = new QRadioButton(QStringLiteral("Brutto"), &card);
+    auto* other = new QRadioButton(QStringLiteral("Netto"), &card);
+    chosen->setChecked(true);
+    chosen->setEnabled(false);
+    other->setEnabled(false);
+    auto* button = new QPushButton(QStringLiteral("Bearbeiten"), &card);
+    setKind(button, "primary");
+    button->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, chosen, other, button})
+      column->addWidget(w);
+    card.resize(400, 260);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+
+    auto* box = field->findChild<QFrame*>(QStringLiteral("lockedBox"));
+    ASSERT_NE(box, nullptr);
+    const QImage shot = box->grab().toImage();
+    double edge = 0;
+    for (int x : {0, 1})
+      edge = std::max(
+          edge, contrastRatio(compositeOver(shot.pixelColor(x, shot.height() / 2), theme.surface),
+                              theme.surface));
+    EXPECT_GE(edge, 1.4);
+
+    // The chosen one is told apart from the other by its mark.
+    auto centre = [](QRadioButton* b) {
+      QStyleOptionButton option;
+      option.initFrom(b);
+      const QRect r = b->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, b);
+      return b->grab().toImage().pixelColor(r.center());
+    };
+    EXPECT_GE(contrastRatio(centre(chosen), centre(other)), 2.0);
+
+    const QImage pressed = button->grab().toImage();
+    EXPECT_EQ(pressed.pixelColor(4, pressed.height() / 2), theme.disabledFill);
+    EXPECT_GE(contrastRatio(theme.muted, theme.disabledFill), 4.5);
   }
   applyTheme(*qApp, Theme::make(ThemeMode::light));
 }

@@ -480,8 +480,7 @@ TEST_F(HomeScreenTest, EnterOrAClickOutsideSendsTheCodeAndLeavingOnlyCloses) {
   EXPECT_EQ(invoices[0], "inv1");
   EXPECT_EVENTUALLY_EQ(menu().invoiceId, std::nullopt);
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::invoices);
-  settle();
-  EXPECT_EQ(home->sideBar()->selected(), HomeStatus::jobs);  // not moved for invoices
+  EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::invoices));
 
   // A maintenance label opens the maintenance editor.
   shiftControl();
@@ -739,6 +738,16 @@ TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::customers);
   home->homeBloc()->add(HomeChangeMenu{.status = HomeStatus::inventory});
   EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(HomeStatus::inventory));
+  // The highlight names the page shown however it was reached: a settings page belongs to
+  // "Einstellungen", the dashboard is highlighted again when it comes back.
+  for (auto [entry, highlighted] : {std::pair{HomeStatus::settings, HomeStatus::settings},
+                                    std::pair{HomeStatus::conditions, HomeStatus::settings},
+                                    std::pair{HomeStatus::dashboard, HomeStatus::dashboard},
+                                    std::pair{HomeStatus::customers, HomeStatus::customers}}) {
+    SCOPED_TRACE(toString(entry));
+    home->homeBloc()->add(HomeChangeMenu{.status = entry});
+    EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(highlighted));
+  }
 
   // A narrow window narrows the bar for the content; wide again, the user's choice is back.
   host->resize(800, 800);

@@ -327,7 +327,7 @@ void messagePages(const QSize& size, const std::function<void(QWidget*, const QS
                      error ? QStringLiteral("Fehler") : QStringLiteral("Gespeichert"),
                      error ? QStringLiteral("Beim Speichern des Kunden ist ein Fehler aufgetreten "
                                             "(Keine Verbindung zum Server)")
-                           : QStringLiteral("der Kunde wurde erfolgreich gespeichert"),
+                           : QStringLiteral("Der Kunde wurde erfolgreich gespeichert"),
                      error ? MessageKind::error : MessageKind::info);
     gallerySettle(700);
     save(page.window.get(),

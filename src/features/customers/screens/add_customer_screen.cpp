@@ -328,7 +328,7 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
   if (next.customer) fields_[number]->setText(QString::fromStdString(next.customer->number));
   if (next.status == AddCustomerStatus::saved) {
     MessageBar::show(this, label("Gespeichert"),
-                     QStringLiteral("der Kunde wurde erfolgreich gespeichert"));
+                     QStringLiteral("Der Kunde wurde erfolgreich gespeichert"));
   } else if (next.customer && options_.createJob) {
     QPointer<AddCustomerScreen> self(this);
     options_.createJob(this, *next.customer, [self] {

@@ -203,7 +203,7 @@ void SelfAddCustomer::openLanguage(Language language) {
   pages_->openPage(page, [self, result = page->storedResult(), language] {
     if (!self || !*result) return;
     MessageBar::show(self, CustomerTranslator::getTranslation(QStringLiteral("Gespeichert"), language),
-                     QStringLiteral("der Kunde wurde erfolgreich gespeichert"));
+                     QStringLiteral("Der Kunde wurde erfolgreich gespeichert"));
   });
 }
 

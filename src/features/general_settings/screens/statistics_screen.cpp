@@ -126,7 +126,7 @@ class StatisticsPage : public GeneralSettingsPage {
     shown_ = s.status;
     if (!changed) return;
     if (s.status == StatisticsStatus::saved)
-      showInfo(QStringLiteral("Angepasst"), QStringLiteral("die Statistiken wurden angepasst"));
+      showInfo(QStringLiteral("Angepasst"), QStringLiteral("Die Statistiken wurden angepasst"));
     if (s.status == StatisticsStatus::error)
       showFailure(s.message ? QString::fromStdString(*s.message)
                             : QStringLiteral(

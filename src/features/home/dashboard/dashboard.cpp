@@ -75,6 +75,9 @@ class DashboardCard : public StatisticsCard {
         colour_(colour),
         symbol_(symbol) {
     setProperty("colour", colour.name());
+    // The box keeps the room between the cards; on a phone a card takes the line.
+    setTrailingGap(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
 
  protected:
@@ -82,7 +85,7 @@ class DashboardCard : public StatisticsCard {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(0.5, 0.5, 299, 99), 8, 8);
+    path.addRoundedRect(cardRect(), 8, 8);
     p.fillPath(path, colour_);
     p.setClipPath(path);
     QColor faint = textOn(colour_);
@@ -165,8 +168,8 @@ class DashboardScreen : public QWidget {
     auto* stats = new QVBoxLayout(statistics_);
     stats->setContentsMargins(0, 0, 0, 0);
     stats->setSpacing(0);
-    // Each card keeps 10 to its right: three side by side in a 1280 window.
-    cards_ = new WrapBox(statistics_, 10);
+    // Three side by side in a 1280 window; one a line, as wide as the page, on a phone.
+    cards_ = new WrapBox(statistics_, 20);
     cards_->setObjectName(QStringLiteral("dashboard.cards"));
     stats->addWidget(cards_);
     rankingGap_ = new QWidget(statistics_);
@@ -245,6 +248,8 @@ class DashboardScreen : public QWidget {
     menu_->setVisible(v.mobile && deps_.home);
     menuGap_->setVisible(v.mobile && deps_.home);
     statistics_->setVisible(v.hasStatistics);
+    cards_->setFillLines(v.mobile);
+    ranking_->setFillLines(v.mobile);
     if (v.hasStatistics) {
       if (first || shown_->manufacturer != v.manufacturer || shown_->fault != v.fault ||
           shown_->plz != v.plz || shown_->reducedColor != v.reducedColor)

@@ -48,6 +48,12 @@ class DashFlowLayout : public QLayout {
     for (auto* item : items_) s = s.expandedTo(item->minimumSize());
     return s + QSize(2 * side_, 0);
   }
+  void setFill(bool fill) {
+    if (fill_ == fill) return;
+    fill_ = fill;
+    invalidate();
+  }
+  bool fill() const { return fill_; }
   void setGeometry(const QRect& rect) override {
     QLayout::setGeometry(rect);
     arrange(rect, true);
@@ -61,8 +67,13 @@ class DashFlowLayout : public QLayout {
     const int right = rect.right() - side_;
     for (auto* item : items_) {
       if (item->isEmpty()) continue;
-      const QSize size = item->sizeHint();
-      if (x > rect.x() + side_ && x + size.width() - 1 > right) {
+      QSize size = item->sizeHint();
+      // Filling, a child takes the line, as far as it can grow.
+      if (fill_)
+        size.setWidth(
+            std::clamp(right - (rect.x() + side_) + 1, item->minimumSize().width(),
+                       std::max(item->maximumSize().width(), item->minimumSize().width())));
+      if (x > rect.x() + side_ && (fill_ || x + size.width() - 1 > right)) {
         x = rect.x() + side_;
         y += rowHeight + gap_;
         rowHeight = 0;
@@ -77,6 +88,7 @@ class DashFlowLayout : public QLayout {
   std::vector<QLayoutItem*> items_;
   int gap_;
   int side_;
+  bool fill_ = false;
 };
 
 constexpr int kLeftReserve = 42;
@@ -138,6 +150,14 @@ class MonthlyChartView : public QChartView {
 
 WrapBox::WrapBox(QWidget* parent, int gap, int sidePadding) : QWidget(parent) {
   new DashFlowLayout(this, gap, sidePadding);
+}
+
+void WrapBox::setFillLines(bool fill) {
+  static_cast<DashFlowLayout*>(layout())->setFill(fill);
+}
+
+bool WrapBox::fillsLines() const {
+  return static_cast<DashFlowLayout*>(layout())->fill();
 }
 
 void WrapBox::add(QWidget* child) {
@@ -333,7 +353,10 @@ WorkerStatsCard::WorkerStatsCard(const Worker& worker, int rank, long long count
                                  const std::optional<std::string>& picture, QWidget* parent)
     : QFrame(parent), rank_(rank) {
   setObjectName(QStringLiteral("dashboard.worker.") + QString::fromStdString(worker.id));
-  setFixedSize(350 + 6, 135);  // with 3 of space left and right
+  // 350 wide with 3 of space left and right; on a phone as wide as the page.
+  setFixedHeight(135);
+  setMinimumWidth(260);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   const Theme& theme = currentTheme();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(3 + 20, 20, 3 + 20, 20);
@@ -397,7 +420,7 @@ void WorkerStatsCard::paintEvent(QPaintEvent*) {
   const Theme& theme = currentTheme();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card(3.5, 0.5, 349, 134);
+  const QRectF card(3.5, 0.5, width() - 7, 134);
   QPainterPath path;
   path.addRoundedRect(card, 12, 12);
   p.fillPath(path, theme.container);

@@ -25,6 +25,9 @@ namespace korvanto {
 class WrapBox : public QWidget {
  public:
   WrapBox(QWidget* parent, int gap, int sidePadding = 0);
+  // Each child on a line of its own, as wide as the line (the phone layout).
+  void setFillLines(bool fill);
+  bool fillsLines() const;
   void add(QWidget* child);
   void clear();
   int count() const;
@@ -81,6 +84,7 @@ class WorkerStatsCard : public QFrame {
 
   QString avatarText() const;  // the initials when there is no picture
   bool hasPicture() const { return hasPicture_; }
+  QSize sizeHint() const override { return {350 + 6, 135}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

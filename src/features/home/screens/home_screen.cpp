@@ -280,8 +280,9 @@ void HomeScreen::renderHome(const HomeState& state) {
 }
 
 void HomeScreen::reactHome(const HomeState& previous, const HomeState& next) {
-  if (next.status == HomeStatus::jobs) sideBar_->setSelected(HomeStatus::jobs);
-  if (next.status == HomeStatus::inventory) sideBar_->setSelected(HomeStatus::inventory);
+  // The highlight names the page shown, however it was reached (scanned codes, settings
+  // tiles, the dashboard's menu icon); the settings pages belong to "Einstellungen".
+  sideBar_->setSelected(isSettingsEntry(next.status) ? HomeStatus::settings : next.status);
   const bool entryChanged = previous.status != next.status;
   if (next.status == HomeStatus::invoices && next.invoiceId &&
       (entryChanged || previous.invoiceId != next.invoiceId)) {

@@ -176,7 +176,7 @@ void PartsScreen::writeCsv(const PartState& state) {
     return;
   }
   MessageBar::show(this, QStringLiteral("Exportiert"),
-                   QStringLiteral("Die CSV Dateien wurde im Downloads Orner gespeichert"));
+                   QStringLiteral("Die CSV-Dateien wurden im Downloads-Ordner gespeichert"));
 }
 
 void PartsScreen::openTarget(std::optional<std::string> deliveryNoteNumber,
