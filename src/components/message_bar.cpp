@@ -24,6 +24,13 @@
 namespace korvanto {
 namespace {
 
+// Many messages start in lower case ("der Kunde wurde …"); a bar shows a sentence. Words
+// like "iPhone" keep their spelling.
+QString sentenceStart(QString text) {
+  if (text.size() >= 2 && text[0].isLower() && text[1].isLower()) text[0] = text[0].toUpper();
+  return text;
+}
+
 constexpr int kBarMark = 8;
 constexpr int kBarRadius = 8;
 constexpr int kBarMargin = 24;
@@ -267,7 +274,7 @@ void MessageBar::present(const QString& title, const QString& text, MessageKind 
   }
   title_->setText(title);
   raw_ = text;
-  text_->setText(readable.shown);
+  text_->setText(sentenceStart(readable.shown));
   setToolTip(readable.details.isEmpty() ? QString()
                                         : QStringLiteral("Details: ") + readable.details);
   run_ = action.run;

@@ -269,7 +269,7 @@ TYPED_TEST(PlainCatalogue, AFailedDeleteKeepsThePageOpenAndSaysWhy) {
   EXPECT_TRUE(waitFor([&] {
     auto* bar = MessageBar::shownIn(host.currentWidget());
     auto* label = bar ? bar->findChild<QLabel*>("messageBar.text") : nullptr;
-    return label && label->text().startsWith("beim Löschen");
+    return label && label->text().startsWith("Beim Löschen");
   }));
 
   // Once the backend answers again the delete goes through and the page closes.

@@ -161,7 +161,7 @@ TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   auto* bar = MessageBar::shownIn(page);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->title(), "Gespeichert");
-  EXPECT_EQ(bar->text(), "der Zustand wurde erfolgreich gespeichert");
+  EXPECT_EQ(bar->text(), "Der Zustand wurde erfolgreich gespeichert");
   EXPECT_TRUE(find<QToolButton>(page, "addCondition.delete")->isVisible());
   ASSERT_EQ(repo->listAllConditions().size(), 1u);
   EXPECT_EQ(repo->listAllConditions()[0].index, 7);  // leading zeros dropped

@@ -349,7 +349,7 @@ TEST_F(LogoPage, LinksStayWithTheirManufacturersAndOnlyTheLinkIsWritten) {
   ASSERT_TRUE(waitFor([&] {
     auto* bar = MessageBar::shownIn(screen);
     auto* label = bar ? bar->findChild<QLabel*>("messageBar.text") : nullptr;
-    return label && label->text() == "die Bilder wurden erfolgreich gespeichert";
+    return label && label->text() == "Die Bilder wurden erfolgreich gespeichert";
   }));
   const auto all = devices->listAllManufacturers();
   ASSERT_EQ(all.size(), 1u);

@@ -228,7 +228,7 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   field(page, "shopData.email")->setText("info@handy-klinik.de");
   click(page, "shopData.primaryReset");
   click(page, "shopData.save");
-  ASSERT_TRUE(bar("die Shop-Daten wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Shop-Daten wurden erfolgreich gespeichert"));
   // The typed values stay after the save.
   EXPECT_EQ(field(page, "shopData.storeName")->text(), "Handy-Klinik");
   Json d = storeDoc();
@@ -269,7 +269,7 @@ TEST_F(GeneralSettings, NumberRangesConflictsAdjustForceAndCancel) {
   click(page, "numbers.save");
   ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().size() == 1; }));
   click(CustomDialog::openDialogs().first(), "numbersError.adjust");
-  ASSERT_TRUE(bar("die Nummernkreise wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Nummernkreise wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["jobNumber"], 100000);
   EXPECT_EQ(storeDoc()["invoiceNumber"], 1200500);
   EXPECT_EQ(storeDoc()["customerNumber"], 23001);  // as entered
@@ -279,7 +279,7 @@ TEST_F(GeneralSettings, NumberRangesConflictsAdjustForceAndCancel) {
   click(page, "numbers.save");
   ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().size() == 1; }));
   click(CustomDialog::openDialogs().first(), "numbersError.force");
-  ASSERT_TRUE(bar("die Nummernkreise wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Nummernkreise wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["jobNumber"], 4);
 }
 
@@ -311,7 +311,7 @@ TEST_F(GeneralSettings, TaxRowsAddEditRemoveAndUnreadableEntries) {
   field(page, "tax.row1")->save();
   click(page, "tax.remove0");
   click(page, "tax.save");
-  ASSERT_TRUE(bar("die Steuersätze wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Steuersätze wurden erfolgreich gespeichert"));
   ASSERT_TRUE(waitFor([&] { return parts.listTaxRates().total == 1; }));
   EXPECT_DOUBLE_EQ(parts.listTaxRates().items.at(0).tax, 7.0);
   EXPECT_EVENTUALLY_EQ(field(page, "tax.row0")->text(), QString("7,00"));
@@ -326,7 +326,7 @@ TEST_F(GeneralSettings, CostEstimateFeeAndInvoiceText) {
   EXPECT_EQ(field(page, "kva.cost")->error(), "Bitte eine gültige Dezimalzahl eingeben");
   field(page, "kva.cost")->setText("15");
   click(page, "kva.save");
-  ASSERT_TRUE(bar("die Kostenvoranschlag-Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Kostenvoranschlag-Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["kvaCost"], 15.0);
   EXPECT_EQ(storeDoc()["kvaFooter"], "Gültig 14 Tage");
   host->closePage(page);
@@ -334,7 +334,7 @@ TEST_F(GeneralSettings, CostEstimateFeeAndInvoiceText) {
   page = open("invoices");
   field(page, "invoiceSettings.text")->setText("Danke {vorname}!");
   click(page, "invoiceSettings.save");
-  ASSERT_TRUE(bar("die Rechnungs-Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Rechnungs-Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["invoiceText"], "Danke {vorname}!");
   EXPECT_EQ(storeDoc()["kvaCost"], 15.0);
 }
@@ -360,7 +360,7 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
 
   field(page, "smtp.port")->setText(QString::number(smtp.port()));
   click(page, "smtp.test");
-  ASSERT_TRUE(bar("die Testmail wurde an die Email Adresse laden@example.de versendet"));
+  ASSERT_TRUE(bar("Die Testmail wurde an die Email Adresse laden@example.de versendet"));
   auto messages = smtp.messages(1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0]["subject"], "SMTP Server Test");
@@ -374,7 +374,7 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
 
   field(page, "smtp.password")->setText("richtiges-passwort");
   click(page, "smtp.save");
-  ASSERT_TRUE(bar("der SMTP-Client wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Der SMTP-Client wurde erfolgreich gespeichert"));
   ASSERT_TRUE(waitFor([&] { return updatedStore().customSMTP.has_value(); }))
       << storeDoc()["customSMTP"].dump();
   EXPECT_TRUE(find<QAbstractButton>(page, "smtp.delete")->isVisible());
@@ -386,7 +386,7 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
   EXPECT_EQ(field(page, "smtp.password")->text(), "");
   EXPECT_EQ(field(page, "smtp.host")->text(), "localhost");
   click(page, "smtp.test");
-  ASSERT_TRUE(bar("die Testmail wurde an die Email Adresse laden@example.de versendet"));
+  ASSERT_TRUE(bar("Die Testmail wurde an die Email Adresse laden@example.de versendet"));
   EXPECT_EQ(smtp.messages(2).size(), 2u);
   field(page, "smtp.host")->setText("127.0.0.1");
   click(page, "smtp.test");
@@ -420,9 +420,9 @@ TEST_F(GeneralSettingsMail, TemplateTestMailsUseTheFieldTextAndTheStoredBlindCop
   QWidget* page = open("emailSettings");
   field(page, "emailSettings.jobEmail")->setText("Auftrag {auftragsnummer} für {vorname}");
   click(page, "emailSettings.jobEmailTest");
-  ASSERT_TRUE(bar("die Test Email wurden erfolgreich versendet"));
+  ASSERT_TRUE(bar("Die Test-E-Mail wurde erfolgreich versendet"));
   click(page, "emailSettings.invoiceEmailTest");
-  ASSERT_TRUE(bar("die Test Email wurden erfolgreich versendet"));
+  ASSERT_TRUE(bar("Die Test-E-Mail wurde erfolgreich versendet"));
   auto messages = smtp.messages(2);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0]["subject"], "Auftragsbestätigung zu 120001");
@@ -433,7 +433,7 @@ TEST_F(GeneralSettingsMail, TemplateTestMailsUseTheFieldTextAndTheStoredBlindCop
 
   field(page, "emailSettings.bcc")->setText("");
   click(page, "emailSettings.save");
-  ASSERT_TRUE(bar("die Email Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Email Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["bccEmail"], nullptr);
   EXPECT_EQ(storeDoc()["jobEmail"], "Auftrag {auftragsnummer} für {vorname}");
 }
@@ -454,7 +454,7 @@ TEST_F(GeneralSettings, LetterPaperAndLogoAreCheckedPreviewedAndReplaced) {
   nextPick = PickedFile{"logo.png", settingsPng()};
   QTest::mouseClick(find<QWidget>(page, "letterLogo.logo"), Qt::LeftButton, {}, QPoint(20, 40));
   click(page, "letterLogo.save");
-  ASSERT_TRUE(bar("das Logo / Briefpapier wurde erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Das Logo / Briefpapier wurde erfolgreich gespeichert"));
   const std::string letterId = storeDoc()["pdfLetter"];
   const std::string logoId = storeDoc()["logo"];
   EXPECT_FALSE(letterId.empty());
@@ -462,7 +462,7 @@ TEST_F(GeneralSettings, LetterPaperAndLogoAreCheckedPreviewedAndReplaced) {
 
   click(page, "letterLogo.logo.delete");  // marks the stored logo
   click(page, "letterLogo.save");
-  ASSERT_TRUE(bar("das Logo / Briefpapier wurde erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Das Logo / Briefpapier wurde erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["logo"], "");
   EXPECT_EQ(storeDoc()["pdfLetter"], letterId);
 }
@@ -475,13 +475,13 @@ TEST_F(GeneralSettings, StylesRefuseSwitchingOffAStoragePlaceThatHoldsAJob) {
   find<QCheckBox>(page, "styles.storagePlaces")->click();
   find<QCheckBox>(page, "styles.imei")->click();
   click(page, "styles.save");
-  ASSERT_TRUE(bar("beim Speichern der Anzeige / Style Einstellungen ist ein Fehler aufgetreten "
+  ASSERT_TRUE(bar("Beim Speichern der Anzeige / Style Einstellungen ist ein Fehler aufgetreten "
                   "(das Lagerfach \"Fach A1\" muss leer sein, damit Sie das Lagerfachfeature "
                   "deaktivieren können)"));
   EXPECT_EQ(storeDoc()["showIMEI"], nullptr);  // nothing written
   find<QCheckBox>(page, "styles.storagePlaces")->click();
   click(page, "styles.save");
-  ASSERT_TRUE(bar("die Anzeige / Style Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Anzeige / Style Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["showIMEI"], false);
 }
 
@@ -524,7 +524,7 @@ TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->chosenIds(), std::vector<std::string>{water.id});  // the deleted one left out
   click(dialog, "editGroups.save");
-  ASSERT_TRUE(bar("die Fußzeilen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Fußzeilen wurden erfolgreich gespeichert"));
   const Json notices = storeDoc()["storeNotices"];
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(StoreNotice::fromJson(Json::parse(notices[0].get<std::string>())).message,
@@ -548,7 +548,7 @@ TEST_F(GeneralSettings, ChecklistNewCriterionAndRenameKeepMarks) {
   field(page, "checklist.row0")->setText("Touchscreen");
   field(page, "checklist.row0")->save();
   click(page, "checklist.save");
-  ASSERT_TRUE(bar("das Checklisten-Template wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Das Checklisten-Template wurde erfolgreich gespeichert"));
   ASSERT_TRUE(waitFor([&] { return updatedStore().checklist->size() == 2; }));
   const auto items = *updatedStore().checklist;
   EXPECT_EQ(items[0].name, "Touchscreen");
@@ -561,7 +561,7 @@ TEST_F(GeneralSettings, MaintenanceSwitchReachesTheShopState) {
   QWidget* page = open("maintenance");
   find<QCheckBox>(page, "maintenanceSettings.enabled")->click();
   click(page, "maintenanceSettings.save");
-  ASSERT_TRUE(bar("die Wartungs-Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Wartungs-Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["coffeeMode"], true);
   EXPECT_TRUE(waitFor([&] { return updatedStore().enableMaintenance; }));
 }

@@ -422,7 +422,7 @@ TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
   EXPECT_EQ(doc["tax"], "alter-satz");
   EXPECT_EQ(doc["devices"], (Json{phone.id, "nicht-lesbar"}));
   EXPECT_EQ(doc["availableCount"], 2);
-  EXPECT_EVENTUALLY_EQ(barText(screen), "das Produkt wurde erfolgreich gespeichert");
+  EXPECT_EVENTUALLY_EQ(barText(screen), "Das Produkt wurde erfolgreich gespeichert");
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(IntakeTest, AFailureAtTheThirdUnitIsResumedWithoutDuplicates) {
   bloc->add(PartChanged{product("F-1", 0), 4, {}, std::nullopt});
   book(bloc);
   EXPECT_EQ(bloc->state().status, AddPartStatus::error);
-  EXPECT_EVENTUALLY_EQ(barText(screen).startsWith("beim Speichern der Lieferung ist ein Fehler"),
+  EXPECT_EVENTUALLY_EQ(barText(screen).startsWith("Beim Speichern der Lieferung ist ein Fehler"),
                        true);
   EXPECT_EQ(unitCount(), 2);
   client->failFrom = 0;

@@ -113,7 +113,7 @@ TEST_F(SupportPage, IncompleteFormsAreRefusedAndAFailedSendKeepsTheTexts) {
   send();
   ASSERT_TRUE(settled(SupportStatus::error));
   EXPECT_TRUE(waitFor([&] {
-    return barText().contains("beim Senden der Anfrage ist ein Fehler aufgetreten (");
+    return barText().contains("Beim Senden der Anfrage ist ein Fehler aufgetreten (");
   })) << barText().toStdString();
   EXPECT_EQ(description()->toPlainText(), "Beim Drucken");
   EXPECT_TRUE(server.messages().empty());

@@ -17,7 +17,7 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
   ChecklistPage(std::shared_ptr<Container> bloc, PageHost& pages)
       : StoreSettingsPage(
             "checklist", QStringLiteral("Checklisten-Template"), pages, std::move(bloc),
-            {.saved = QStringLiteral("das Checklisten-Template wurden erfolgreich gespeichert"),
+            {.saved = QStringLiteral("das Checklisten-Template wurde erfolgreich gespeichert"),
              .subject = "Checklisten-Templates",
              .prefix = "des"}) {
     addText(QStringLiteral(

@@ -17,7 +17,7 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
             {.saved = QStringLiteral("die Email Einstellungen wurden erfolgreich gespeichert"),
              .subject = "Email-Textes",
              .successTitle = QStringLiteral("Versendet"),
-             .successText = QStringLiteral("die Test Email wurden erfolgreich versendet")}) {
+             .successText = QStringLiteral("die Test-E-Mail wurde erfolgreich versendet")}) {
     bcc_ = new CustomTextField(
         name() + ".bcc",
         {.label = QStringLiteral("BCC Email"),

@@ -135,7 +135,7 @@ class SmtpPage : public GeneralSettingsPage {
     if (s.status == SMTPStatus::saved && s.deleted) return leave();
     if (s.status == SMTPStatus::saved) {
       password_->setText({});  // the stored password is kept now; nothing stays on screen
-      showSaved(QStringLiteral("der SMTP-Client wurden erfolgreich gespeichert"));
+      showSaved(QStringLiteral("der SMTP-Client wurde erfolgreich gespeichert"));
     }
     if (s.status == SMTPStatus::success)
       showInfo(QStringLiteral("Versendet"),
