@@ -1244,12 +1244,17 @@ struct MatchSearch {
       }
       sortUnique(gathered);
     }
+    return inOrder(gathered);
+  }
+
+  // The documents given, in the query's order.
+  std::vector<long long> inOrder(const std::vector<long long>& seqs) {
     std::vector<long long> ordered;
     Statement sorted(conn.handle(),
                      "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
                      "ORDER BY " +
                          q.orderByMatches);
-    sorted.bind(1, seqList(gathered));
+    sorted.bind(1, seqList(seqs));
     while (sorted.step()) ordered.push_back(sorted.integer(0));
     return ordered;
   }
@@ -1261,12 +1266,7 @@ struct MatchSearch {
     std::vector<long long> ordered;
     if (q.cursor && q.cursorBefore) {
       // the page just before the cursor: the last ones of the matches left
-      Statement sorted(conn.handle(),
-                       "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
-                       "ORDER BY " +
-                           q.orderByMatches);
-      sorted.bind(1, seqList(matches));
-      while (sorted.step()) ordered.push_back(sorted.integer(0));
+      ordered = inOrder(matches);
       const long long to = total - q.offset, from = std::max(0LL, to - q.limit);
       return {ordered.begin() + static_cast<std::ptrdiff_t>(from),
               ordered.begin() + static_cast<std::ptrdiff_t>(to)};
@@ -1291,12 +1291,7 @@ struct MatchSearch {
         if (std::binary_search(matches.begin(), matches.end(), seq)) ordered.push_back(seq);
       }
     } else {
-      Statement sorted(conn.handle(),
-                       "SELECT d.seq FROM json_each(?) j CROSS JOIN docs d ON d.seq = j.value "
-                       "ORDER BY " +
-                           q.orderByMatches);
-      sorted.bind(1, seqList(matches));
-      while (sorted.step()) ordered.push_back(sorted.integer(0));
+      ordered = inOrder(matches);
     }
     const auto from = std::min<std::size_t>(static_cast<std::size_t>(q.offset), ordered.size());
     const auto to = std::min<std::size_t>(static_cast<std::size_t>(wanted), ordered.size());
