@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <stdexcept>
@@ -26,6 +27,21 @@
 #include "bench_size.h"
 
 namespace korvanto::bench {
+
+using ShopFill = std::function<void(backend::EmbeddedBackend& server, const std::string& db)>;
+
+// Adds fill's records to the shop in folder and marks it ready, so later runs keep it.
+inline std::string fillAndMarkReady(std::shared_ptr<backend::EmbeddedBackend> server,
+                                    const std::string& folder, const ShopFill& fill) {
+  const Json store = *provisioning::existingShop(*server);
+  const std::string db = store.value("storeSpecificDatabase", "");
+  StoreContext::set(db, store.value("$id", ""));
+  fill(*server, db);
+  server.reset();
+  QFile ready(QString::fromStdString(folder + "/ready"));
+  if (!ready.open(QIODevice::WriteOnly)) throw std::runtime_error("ready-Datei nicht schreibbar");
+  return folder;
+}
 
 inline constexpr const char* kFullShopEmail = "inhaber@example.de";
 inline constexpr const char* kFullShopPassword = "startzeit-messen";

@@ -29,14 +29,7 @@ inline std::string seededShop(
   auto server = backend::EmbeddedBackend::open(folder, {false})->elevated();
   provisioning::provisionShop(
       *server, {.shopName = shopName, .ownerEmail = kFullShopEmail, .password = kFullShopPassword});
-  const Json store = *provisioning::existingShop(*server);
-  const std::string db = store.value("storeSpecificDatabase", "");
-  StoreContext::set(db, store.value("$id", ""));
-  fill(*server, db);
-  server.reset();
-  QFile ready(QString::fromStdString(folder + "/ready"));
-  if (!ready.open(QIODevice::WriteOnly)) throw std::runtime_error("ready-Datei nicht schreibbar");
-  return folder;
+  return fillAndMarkReady(std::move(server), folder, fill);
 }
 
 }  // namespace korvanto::bench
