@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/repository_frame/repository_frame.h"
@@ -291,22 +295,37 @@ void NextPageByCursor(benchmark::State& state) {
 }
 BENCHMARK(NextPageByCursor)->Unit(benchmark::kMillisecond);
 
+// Pairs of common words over ten attributes; "slowest" is the pair with the longest mean
+// (bench_job_list SearchQuery has the job list's own pairs). Arg 1: the words read in parts
+// at once on several connections (as the program does); 0: one after another on the
+// search's own connection.
 void TwoWordSearch(benchmark::State& state) {
   auto c = shop();
-  const char* texts[] = {"samsung müller", "display berlin", "apple fertig", "\"galaxy s21\" akku"};
+  backend::EmbeddedBackend::setWordReadersFrom(state.range(0) ? 20'000 : LLONG_MAX);
+  const std::vector<std::string> texts{"samsung müller", "display berlin", "apple fertig",
+                                       "\"galaxy s21\" akku"};
+  std::vector<double> took(texts.size());
   size_t i = 0;
   long long found = 0;
   for (auto _ : state) {
-    auto queries = frame::searchQueries(25, 0, {Q::orderDesc("jobNumber")},
-                                        generateFilters(kSearchAttributes, texts[i++ % 4]));
+    const auto start = std::chrono::steady_clock::now();
+    auto queries =
+        frame::searchQueries(25, 0, {Q::orderDesc("jobNumber")},
+                             generateFilters(kSearchAttributes, texts[i % texts.size()]));
     auto page = c->listDocuments(kDb, ids::jobs, queries);
     found += page.total;
     benchmark::DoNotOptimize(page);
+    took[i++ % texts.size()] +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  const auto slowest = std::max_element(took.begin(), took.end()) - took.begin();
   state.counters["matches"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+  state.counters["slowest_ms"] = took[slowest] * texts.size() / static_cast<double>(i);
+  state.SetLabel("slowest: " + texts[slowest]);
+  backend::EmbeddedBackend::setWordReadersFrom(20'000);
 }
-BENCHMARK(TwoWordSearch)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(TwoWordSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void FullListOfCustomers(benchmark::State& state) {
   auto c = shop();

@@ -3,6 +3,10 @@
 // search's page (also when several keystrokes come faster than the searches).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,8 +21,8 @@
 #include "platform/backend/embedded/embedded_backend.h"
 
 #include "../common/full_shop.h"
-#include "../common/working_copy.h"
 #include "../common/screen_main.h"
+#include "../common/working_copy.h"
 
 using namespace korvanto;
 
@@ -115,15 +119,27 @@ void SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The database's part of a keystroke: the list's query for the same texts (open jobs only),
-// without the screen.
+// The database's part of a keystroke: the list's query (open jobs only) without the screen,
+// for fourteen pairs of words, each three times; "slowest" is the pair with the longest mean.
 void SearchQuery(benchmark::State& state) {
   auto& jobs = *listShop().repositories.jobs;
-  const char* texts[] = {"Müller Apple", "Schmidt Pixel", "Weber 1001", "Meyer Galaxy"};
+  const std::vector<std::string> texts{
+      "Müller Apple", "Schmidt Pixel",    "Weber 1001",      "Meyer Galaxy",     "10 Müller",
+      "Anna Fertig",  "Schneider iPhone", "Galaxy Abgeholt", "Reparatur Müller", "Fischer Redmi",
+      "Note 10",      "Hans Samsung",     "Emma Lite",       "Teile Schmidt"};
+  std::vector<double> took(texts.size());
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(jobs.queryJobs(texts[i++ % 4], false, {}));
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(jobs.queryJobs(texts[i % texts.size()], false, {}));
+    took[i++ % texts.size()] += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  }
+  const auto slowest = std::max_element(took.begin(), took.end()) - took.begin();
+  state.counters["slowest_ms"] = took[slowest] * texts.size() / static_cast<double>(i);
+  state.SetLabel("slowest: " + texts[slowest]);
 }
-BENCHMARK(SearchQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(SearchQuery)->Unit(benchmark::kMillisecond)->Iterations(42);
 
 // The first letter typed: nearly every job matches.
 void SearchOneLetter(benchmark::State& state) {

@@ -157,7 +157,7 @@ std::string EmbeddedCore::indexName(long long ckey, const std::string& attr) {
   return "\"ix_" + std::to_string(ckey) + "_" + attr + "\"";
 }
 
-std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
+void EmbeddedCore::dropStaleReads() {
   // data_version moves with other connections' commits, total_changes with our own
   // writes, the rollbacks with our own undone ones
   Statement v(conn->handle(), "PRAGMA data_version");
@@ -167,8 +167,13 @@ std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
       conn->rollbacks()};
   if (now != countsVersion) {
     counts.clear();
+    seqSets.clear();
     countsVersion = now;
   }
+}
+
+std::optional<long long> EmbeddedCore::cachedCount(const std::string& key) {
+  dropStaleReads();
   auto it = counts.find(key);
   if (it == counts.end()) return std::nullopt;
   return it->second;
@@ -913,6 +918,9 @@ struct MatchSearch {
   // keyset paging: the condition of the rows beyond the cursor (" AND …")
   const std::string* cursorWhere = nullptr;
   const std::vector<Value>* cursorArgs = nullptr;
+  // the search's snapshot is its own (no transaction of the caller's is open): its words
+  // may be read on other connections
+  bool ownSnapshot = false;
 
   // The rows of the collection's text index holding a word.
   std::string matchRows() const {
@@ -964,13 +972,15 @@ struct MatchSearch {
 
   // Of several words, the one with the fewest matches when one has few (its documents
   // in found): each word's rows are read from the index up to a few first; only when none
-  // ends there are they read on to the end (into read, by word), each row once.
+  // ends there are they read on to the end (into read, by word), each row once, unless
+  // toTheEnd is false.
   static constexpr std::size_t kFewTextRows = 4'000;
   // index entries read in a range cost about this fraction of one looked up by value and
   // document
   static constexpr long long kProbesPerEntry = 10;
   const Conjunct* rarestWord(std::vector<long long>& found,
-                             std::map<const Conjunct*, std::vector<long long>>& read) {
+                             std::map<const Conjunct*, std::vector<long long>>& read,
+                             bool toTheEnd = true) {
     struct WordRows {
       const Conjunct* word;
       std::unique_ptr<Statement> st;
@@ -1012,6 +1022,7 @@ struct MatchSearch {
       found = std::move(best->seqs);
       return best->word;
     }
+    if (!toTheEnd) return nullptr;
     for (auto& w : words) {
       readOn(w, SIZE_MAX);
       sortUnique(w.seqs);
@@ -1040,25 +1051,81 @@ struct MatchSearch {
     return out;
   }
 
-  std::vector<long long> equal(const Conjunct& j) {
+  // The candidates holding a short word: their texts in the kept columns, found by walking
+  // each column along the candidates (both ascending), not every text of the collection.
+  std::vector<long long> shortWordAmong(const std::vector<long long>& candidates,
+                                        const Conjunct& j) {
+    const auto& columns = core.loadTextColumns(c.ckey, j.textIds);
+    const bool allKept = std::all_of(j.textIds.begin(), j.textIds.end(), [&](long long id) {
+      return columns.count(EmbeddedCore::columnKey(c.ckey, id)) > 0;
+    });
+    if (!allKept) {
+      // texts not kept: the candidates' own rows of the index when they are few
+      const long long all = std::max(core.documentsIn(c.ckey), 1LL);
+      if (static_cast<long long>(candidates.size()) * kProbesPerEntry < all)
+        return withWord(candidates, j);
+      return intersection(candidates, words(j));
+    }
+    std::vector<char> hit(candidates.size(), 0);
+    for (long long id : j.textIds) {
+      const auto& column = columns.at(EmbeddedCore::columnKey(c.ckey, id));
+      auto at = column.seqs.begin();
+      for (std::size_t k = 0; k < candidates.size() && at != column.seqs.end(); ++k) {
+        if (hit[k]) continue;
+        // galloping: the next candidate usually lies a few texts further on
+        std::size_t step = 1;
+        const auto end = column.seqs.end();
+        while (step < static_cast<std::size_t>(end - at) && at[step] < candidates[k]) step *= 2;
+        at = std::lower_bound(at + static_cast<std::ptrdiff_t>(step / 2),
+                              at + static_cast<std::ptrdiff_t>(
+                                       std::min(step + 1, static_cast<std::size_t>(end - at))),
+                              candidates[k]);
+        if (at != column.seqs.end() && *at == candidates[k] &&
+            column.text(static_cast<std::size_t>(at - column.seqs.begin())).find(j.needle) !=
+                std::string_view::npos)
+          hit[k] = 1;
+      }
+    }
+    std::vector<long long> out;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+      if (hit[k]) out.push_back(candidates[k]);
+    return out;
+  }
+
+  // The documents meeting an equality filter, from its index; with a range, only those of
+  // the documents from..to-1, on the connection given.
+  std::vector<long long> equal(const Conjunct& j, sql::Connection& on,
+                               std::optional<std::pair<long long, long long>> range = {}) {
     std::vector<long long> out;
     const std::string head =
         "SELECT d.seq FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
         " WHERE d.ckey = " + std::to_string(c.ckey) + " AND " + attributeExpression(j.attribute);
+    const std::string within = range ? " AND d.seq >= ? AND d.seq < ?" : "";
     for (const auto& v : j.values) {
       const bool missing = std::holds_alternative<std::nullptr_t>(v);
-      Statement st(conn.handle(), head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE"));
-      if (!missing) st.bind(1, v);
+      Statement st(on.handle(), head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE") + within);
+      std::vector<Value> args;
+      if (!missing) args.push_back(v);
+      if (range) {
+        args.push_back(range->first);
+        args.push_back(range->second);
+      }
+      st.bindAll(args);
       while (st.step()) out.push_back(st.integer(0));
     }
     sortUnique(out);
     return out;
   }
+  std::vector<long long> equal(const Conjunct& j) { return equal(j, conn); }
 
   // The candidates that meet an equality filter, each looked up in the filter's index by
   // value and document: neither the documents nor the index range of a common value
   // (most jobs are not archived) are read.
   std::vector<long long> withValue(const std::vector<long long>& candidates, const Conjunct& j) {
+    return withValue(candidates.data(), candidates.data() + candidates.size(), j, conn);
+  }
+  std::vector<long long> withValue(const long long* first, const long long* last,
+                                   const Conjunct& j, sql::Connection& on) {
     std::vector<long long> out;
     const std::string head =
         "SELECT 1 FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
@@ -1068,11 +1135,12 @@ struct MatchSearch {
       const bool missing = std::holds_alternative<std::nullptr_t>(v);
       probes.emplace_back(
           std::make_unique<Statement>(
-              conn.handle(),
+              on.handle(),
               head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE") + " AND d.seq = ?"),
           missing ? nullptr : &v);
     }
-    for (long long seq : candidates) {
+    for (const long long* at = first; at != last; ++at) {
+      const long long seq = *at;
       bool hit = false;
       for (auto& [st, value] : probes) {
         if (value) st->bind(1, *value);
@@ -1104,21 +1172,43 @@ struct MatchSearch {
     bool first = true;
     std::vector<const Conjunct*> rowFilters;
     std::map<const Conjunct*, std::vector<long long>> read;
-    const Conjunct* rarest = rarestWord(matches, read);
+    std::vector<EmbeddedCore::SearchWord> longWords;
+    for (const auto& j : q.conjuncts)
+      if (j.kind == Conjunct::Kind::Text && !j.shortNeedle && !j.textIds.empty())
+        longWords.push_back({j.needle, j.textIds});
+    const bool together = ownSnapshot && !longWords.empty() &&
+                          core.documentsIn(c.ckey) >= EmbeddedBackend::wordReadersFrom();
+    const Conjunct* rarest = rarestWord(matches, read, !together);
+    bool longWordsMet = false;  // matches hold every word of three letters or more
     if (rarest) {
       // the other words are looked for in the few candidates' own texts
       first = false;
       for (const auto& j : q.conjuncts)
         if (j.kind == Conjunct::Kind::Text && &j != rarest && !matches.empty())
           matches = withWord(matches, j);
+    } else if (together) {
+      if (auto both = core.documentsWithWords(c.ckey, longWords)) {
+        matches = std::move(*both);
+        first = false;
+        longWordsMet = true;
+      }
     }
-    for (const auto& j : q.conjuncts) {
-      if (rarest || j.kind != Conjunct::Kind::Text || (!first && matches.empty())) continue;
-      auto it = read.find(&j);
-      auto found = it != read.end() ? std::move(it->second) : words(j);
-      matches = first ? std::move(found) : intersection(matches, found);
-      first = false;
-    }
+    // the longer words first: a short one is then looked for among their matches only
+    for (const bool shortWords : {false, true})
+      for (const auto& j : q.conjuncts) {
+        if (rarest || j.kind != Conjunct::Kind::Text || j.shortNeedle != shortWords ||
+            (!first && matches.empty()))
+          continue;
+        if (longWordsMet && !j.shortNeedle && !j.textIds.empty()) continue;
+        if (!first && j.shortNeedle) {
+          matches = shortWordAmong(matches, j);
+          continue;
+        }
+        auto it = read.find(&j);
+        auto found = it != read.end() ? std::move(it->second) : words(j);
+        matches = first ? std::move(found) : intersection(matches, found);
+        first = false;
+      }
     for (const auto& j : q.conjuncts) {
       if (j.kind == Conjunct::Kind::Text) continue;
       if (j.kind == Conjunct::Kind::Other) {
@@ -1133,7 +1223,49 @@ struct MatchSearch {
       alone.conjuncts.push_back(j);
       const auto counted = core.countedTotal(c.ckey, alone);
       if (counted && *counted == core.documentsIn(c.ckey)) continue;
-      if (static_cast<long long>(matches.size()) * kProbesPerEntry < counted.value_or(all))
+      const bool inParts = ownSnapshot && all >= EmbeddedBackend::wordReadersFrom();
+      // A common filter of a large collection (the open jobs): its documents are kept until
+      // the next write, for the next keystrokes filter their matches by the same set.
+      if (inParts && counted.value_or(all) >= EmbeddedBackend::wordReadersFrom()) {
+        std::string key = std::to_string(c.ckey) + '\x1f' + j.attribute;
+        for (const auto& v : j.values) {
+          key += '\x1f' + std::to_string(v.index()) + ':';
+          if (auto n = std::get_if<long long>(&v)) key += std::to_string(*n);
+          if (auto d = std::get_if<double>(&v)) key += num::shortest(*d);
+          if (auto t = std::get_if<std::string>(&v)) key += *t;
+        }
+        auto set = core.keptSeqSet(key);
+        if (!set)
+          if (auto bounds = core.textSeqBounds(c.ckey))
+            if (auto whole = core.seqsInParts(
+                    bounds->first, bounds->second,
+                    [&](sql::Connection& own, long long from, long long to) {
+                      return equal(j, own, std::pair{from, to});
+                    }))
+              set = core.keepSeqSet(key, *whole);
+        if (set) {
+          std::vector<long long> kept;
+          for (long long seq : matches)
+            if (set->has(seq)) kept.push_back(seq);
+          matches = std::move(kept);
+          continue;
+        }
+      }
+      // the candidates in parts at once, as the words were read
+      const bool probe =
+          static_cast<long long>(matches.size()) * kProbesPerEntry < counted.value_or(all);
+      auto part = [&](sql::Connection& own, long long from, long long to) {
+        if (!probe) return intersection(matches, equal(j, own, std::pair{from, to}));
+        auto b = std::lower_bound(matches.begin(), matches.end(), from);
+        auto e = std::lower_bound(b, matches.end(), to);
+        return withValue(matches.data() + (b - matches.begin()),
+                         matches.data() + (e - matches.begin()), j, own);
+      };
+      std::optional<std::vector<long long>> kept;
+      if (inParts) kept = core.seqsInParts(matches.front(), matches.back(), part);
+      if (kept)
+        matches = std::move(*kept);
+      else if (probe)
         matches = withValue(matches, j);
       else
         matches = intersection(matches, equal(j));
@@ -1411,7 +1543,9 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
         if (j.kind == Conjunct::Kind::Text && j.shortNeedle)
           core_->noteShortSearch(c.ckey, j.textIds);
     SearchSnapshot snapshot(conn);
-    MatchSearch{*core_, conn, c, q, rights, rightsArgs, &cursorWhere, &cursorArgs}.run(out);
+    MatchSearch{*core_,      conn,        c,           q, rights, rightsArgs,
+                &cursorWhere, &cursorArgs, snapshot.began}
+        .run(out);
     return out;
   }
   if (mayIndex) core_->readTextColumnsAhead(c.ckey);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -190,6 +191,25 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void keepCount(const std::string& key, long long count);
   std::map<std::string, long long> counts;
   std::tuple<long long, long long, std::uint64_t> countsVersion{-1, -1, 0};
+  // Drops the kept counts and sets once this or another process has written since.
+  void dropStaleReads();
+  // The documents of a common equality filter, kept like the counts: each keystroke of a
+  // search in the job list filters its matches by the same open jobs (embedded_word_readers.cpp).
+  struct SeqSet {
+    long long first = 0;
+    std::vector<std::uint64_t> bits;  // bit k: document first + k
+    bool has(long long seq) const {
+      const long long k = seq - first;
+      return k >= 0 && static_cast<std::size_t>(k >> 6) < bits.size() &&
+             (bits[static_cast<std::size_t>(k >> 6)] >> (k & 63) & 1);
+    }
+  };
+  std::map<std::string, std::shared_ptr<const SeqSet>> seqSets;
+  std::shared_ptr<const SeqSet> keptSeqSet(const std::string& key);
+  std::shared_ptr<const SeqSet> keepSeqSet(const std::string& key,
+                                           const std::vector<long long>& ascending);
+  // The first and last document with a text in the collection's text index.
+  std::optional<std::pair<long long, long long>> textSeqBounds(long long ckey);
   void countDocuments(long long ckey, int delta);
   // Totals per value of the attributes with an index, kept in the write's own transaction
   // (value_counts), so that an equality filter's total is read instead of counted. The
@@ -331,6 +351,28 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void noteShortSearch(long long ckey, const std::vector<long long>& attrIds);
   void readTextColumnsAhead(long long ckey);
   void stopTextReader();
+  // A search's words of three letters or more, each read from the collection's text index
+  // in parts of its rows at once, on connections of their own (embedded_word_readers.cpp):
+  // a common word's list is most of a search's time. The documents holding every word,
+  // ascending; none when the search must stay on conn (its own transaction is open, or the
+  // collection is small: EmbeddedBackend::setWordReadersFrom). Other programs' writes
+  // committed while it runs may be seen in some parts and not in others, as with reads one
+  // after another.
+  struct SearchWord {
+    std::string needle;  // folded
+    std::vector<long long> textIds;
+  };
+  std::optional<std::vector<long long>> documentsWithWords(long long ckey,
+                                                           const std::vector<SearchWord>& words);
+  // Runs read for parts of the documents firstSeq..lastSeq at once, the first part on conn
+  // (within the caller's snapshot), the others on reader connections, each in a snapshot of
+  // its own; the parts' documents one after another (ascending when each part's are).
+  // None when there are no reader connections.
+  using PartRead = std::function<std::vector<long long>(sql::Connection&, long long from,
+                                                        long long to)>;
+  std::optional<std::vector<long long>> seqsInParts(long long firstSeq, long long lastSeq,
+                                                    const PartRead& read);
+  std::vector<std::unique_ptr<sql::Connection>> wordReaders;
   // A write that changes a secret is followed by a checkpoint once committed, so the old
   // value does not stay in the WAL: digests of the secrets as committed, and the ones of
   // the open transaction.

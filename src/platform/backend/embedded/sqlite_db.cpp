@@ -132,6 +132,10 @@ Value Statement::value(int c) const {
 }
 
 Connection::Connection(const std::string& path) {
+  // SQLite counts every allocation under one lock of the whole process by default: threads
+  // reading on connections of their own then wait for each other at every allocation.
+  static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)uncounted;
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
