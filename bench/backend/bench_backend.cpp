@@ -296,12 +296,13 @@ void NextPageByCursor(benchmark::State& state) {
 BENCHMARK(NextPageByCursor)->Unit(benchmark::kMillisecond);
 
 // Pairs of common words over ten attributes; "slowest" is the pair with the longest mean
-// (bench_job_list SearchQuery has the job list's own pairs). Arg 1: the words read in parts
-// at once on several connections (as the program does); 0: one after another on the
-// search's own connection.
+// (bench_job_list SearchQuery has the job list's own pairs). Arg 1: as the program searches
+// (from 200,000 documents the words are read in parts at once on several connections);
+// 0: always one after another on the search's own connection.
 void TwoWordSearch(benchmark::State& state) {
   auto c = shop();
-  backend::EmbeddedBackend::setWordReadersFrom(state.range(0) ? 20'000 : LLONG_MAX);
+  const long long usual = backend::EmbeddedBackend::wordReadersFrom();
+  backend::EmbeddedBackend::setWordReadersFrom(state.range(0) ? usual : LLONG_MAX);
   const std::vector<std::string> texts{"samsung müller", "display berlin", "apple fertig",
                                        "\"galaxy s21\" akku"};
   std::vector<double> took(texts.size());
@@ -323,7 +324,7 @@ void TwoWordSearch(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
   state.counters["slowest_ms"] = took[slowest] * texts.size() / static_cast<double>(i);
   state.SetLabel("slowest: " + texts[slowest]);
-  backend::EmbeddedBackend::setWordReadersFrom(20'000);
+  backend::EmbeddedBackend::setWordReadersFrom(usual);
 }
 BENCHMARK(TwoWordSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40);
 

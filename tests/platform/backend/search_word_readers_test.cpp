@@ -34,7 +34,8 @@ class WordReaders : public BackendTest {
       }
     });
   }
-  void TearDown() override { backend::EmbeddedBackend::setWordReadersFrom(20'000); }
+  void TearDown() override { backend::EmbeddedBackend::setWordReadersFrom(usual); }
+  const long long usual = backend::EmbeddedBackend::wordReadersFrom();
 
   static std::vector<std::string> ids(const backend::DocumentList& l) {
     std::vector<std::string> out;

@@ -45,7 +45,7 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   static void setShortWordMemory(std::size_t bytes);
   static std::size_t shortWordMemory();
   // From how many documents a collection's search reads its words on several connections
-  // at once (default 20,000); for tests.
+  // at once (default 200,000: below, one connection is as fast); for tests.
   static void setWordReadersFrom(long long documents);
   static long long wordReadersFrom();
   // A client with the server's rights over the same folder (no access checks).

@@ -978,6 +978,9 @@ struct MatchSearch {
   // index entries read in a range cost about this fraction of one looked up by value and
   // document
   static constexpr long long kProbesPerEntry = 10;
+  // documents an equality filter finds at least to be kept between searches (tests lower
+  // it with EmbeddedBackend::setWordReadersFrom)
+  static constexpr long long kKeptSetFrom = 20'000;
   const Conjunct* rarestWord(std::vector<long long>& found,
                              std::map<const Conjunct*, std::vector<long long>>& read,
                              bool toTheEnd = true) {
@@ -1034,11 +1037,16 @@ struct MatchSearch {
   // The candidates whose texts of the word's attributes hold the word: the same test the
   // index makes (the texts are kept folded), on the candidates' own rows of the index.
   std::vector<long long> withWord(const std::vector<long long>& candidates, const Conjunct& j) {
+    return withWord(candidates.data(), candidates.data() + candidates.size(), j, conn);
+  }
+  std::vector<long long> withWord(const long long* first, const long long* last,
+                                  const Conjunct& j, sql::Connection& on) {
     std::vector<long long> out;
-    Statement rows(conn.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(c.ckey) +
-                                      "_content WHERE id >= ? AND id < ?");
+    Statement rows(on.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(c.ckey) +
+                                    "_content WHERE id >= ? AND id < ?");
     const long long mask = (1LL << kTextShift) - 1;
-    for (long long seq : candidates) {
+    for (const long long* at = first; at != last; ++at) {
+      const long long seq = *at;
       rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
       bool hit = false;
       while (!hit && rows.step())
@@ -1062,9 +1070,19 @@ struct MatchSearch {
     if (!allKept) {
       // texts not kept: the candidates' own rows of the index when they are few
       const long long all = std::max(core.documentsIn(c.ckey), 1LL);
-      if (static_cast<long long>(candidates.size()) * kProbesPerEntry < all)
-        return withWord(candidates, j);
-      return intersection(candidates, words(j));
+      if (static_cast<long long>(candidates.size()) * kProbesPerEntry >= all)
+        return intersection(candidates, words(j));
+      if (ownSnapshot && all >= EmbeddedBackend::wordReadersFrom())
+        if (auto found = core.seqsInParts(
+                candidates.front(), candidates.back(),
+                [&](sql::Connection& own, long long from, long long to) {
+                  auto b = std::lower_bound(candidates.begin(), candidates.end(), from);
+                  auto e = std::lower_bound(b, candidates.end(), to);
+                  return withWord(candidates.data() + (b - candidates.begin()),
+                                  candidates.data() + (e - candidates.begin()), j, own);
+                }))
+          return *found;
+      return withWord(candidates, j);
     }
     std::vector<char> hit(candidates.size(), 0);
     for (long long id : j.textIds) {
@@ -1224,9 +1242,10 @@ struct MatchSearch {
       const auto counted = core.countedTotal(c.ckey, alone);
       if (counted && *counted == core.documentsIn(c.ckey)) continue;
       const bool inParts = ownSnapshot && all >= EmbeddedBackend::wordReadersFrom();
-      // A common filter of a large collection (the open jobs): its documents are kept until
-      // the next write, for the next keystrokes filter their matches by the same set.
-      if (inParts && counted.value_or(all) >= EmbeddedBackend::wordReadersFrom()) {
+      // A common filter (the open jobs): its documents are kept until the next write, for
+      // the next keystrokes filter their matches by the same set.
+      if (ownSnapshot &&
+          counted.value_or(all) >= std::min(kKeptSetFrom, EmbeddedBackend::wordReadersFrom())) {
         std::string key = std::to_string(c.ckey) + '\x1f' + j.attribute;
         for (const auto& v : j.values) {
           key += '\x1f' + std::to_string(v.index()) + ':';
@@ -1235,14 +1254,17 @@ struct MatchSearch {
           if (auto t = std::get_if<std::string>(&v)) key += *t;
         }
         auto set = core.keptSeqSet(key);
-        if (!set)
-          if (auto bounds = core.textSeqBounds(c.ckey))
-            if (auto whole = core.seqsInParts(
-                    bounds->first, bounds->second,
-                    [&](sql::Connection& own, long long from, long long to) {
-                      return equal(j, own, std::pair{from, to});
-                    }))
-              set = core.keepSeqSet(key, *whole);
+        if (!set) {
+          std::optional<std::vector<long long>> whole;
+          if (!inParts)
+            whole = equal(j);
+          else if (auto bounds = core.textSeqBounds(c.ckey))  // where any match can lie
+            whole = core.seqsInParts(bounds->first, bounds->second,
+                                     [&](sql::Connection& own, long long from, long long to) {
+                                       return equal(j, own, std::pair{from, to});
+                                     });
+          if (whole) set = core.keepSeqSet(key, *whole);
+        }
         if (set) {
           std::vector<long long> kept;
           for (long long seq : matches)

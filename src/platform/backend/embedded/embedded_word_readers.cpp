@@ -20,7 +20,7 @@ namespace korvanto::backend {
 namespace {
 
 constexpr unsigned kMostWordReaders = 4;
-std::atomic<long long> wordReadersFromDocuments{20'000};
+std::atomic<long long> wordReadersFromDocuments{200'000};
 
 // The parts of the rows to read at once: half the machine's cores, at least two, at most
 // kMostWordReaders (the program's own thread and others' want some too).
