@@ -257,11 +257,17 @@ TEST_F(JobListTest, JobsWrittenElsewhereReloadTheSamePageAndCloseEndsTheStream) 
   EXPECT_EVENTUALLY_EQ(bloc->state().data ? bloc->state().data->size() : 0u, 5u);
   // 50 jobs from a second window, while the list stays on its page and search.
   for (int i = 31; i <= 80; ++i) writeJob(i);
-  EXPECT_EVENTUALLY_EQ(bloc->state().totalDocumentCount, 80);
-  EXPECT_EVENTUALLY_EQ(bloc->state().status, JobStatus::loaded);
-  EXPECT_EQ(bloc->state().offset, 25);
-  EXPECT_EQ(bloc->state().query, "0");
-  EXPECT_EQ(bloc->state().data->front().number, "00055");
+  // One state read at a time: events of the last writes may still start a reload between
+  // two reads of the state.
+  JobState shown;
+  EXPECT_TRUE(waitFor([&] {
+    shown = bloc->state();
+    return shown.totalDocumentCount == 80 && shown.status == JobStatus::loaded;
+  }));
+  EXPECT_EQ(shown.offset, 25);
+  EXPECT_EQ(shown.query, "0");
+  ASSERT_TRUE(shown.data);
+  EXPECT_EQ(shown.data->front().number, "00055");
   EXPECT_TRUE(bloc->subscribed());
   bloc->close();
   EXPECT_FALSE(bloc->subscribed());
