@@ -27,7 +27,8 @@ using SearchMigrationProgress = std::function<void(long long done, long long tot
 
 // A list whose pages and totals a collection keeps ranks and totals for
 // (EmbeddedBackend::prepareKeptTotals): ordered by one attribute, filtered by equalities of
-// the attributes of one of the sets (several sets: lists that filter differently).
+// the attributes of one of the sets (several sets: lists that filter differently; none:
+// read unfiltered only).
 struct KeptList {
   std::string order;
   std::vector<std::vector<std::string>> filterSets;

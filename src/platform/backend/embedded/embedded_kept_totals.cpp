@@ -43,7 +43,10 @@ KeptPlan keptPlanOf(const std::vector<KeptList>& lists) {
     checkAttributeName(list.order);
     if (isSystemAttribute(list.order)) invalidKeptTotals("A kept order is of an attribute.");
     plan.attributes.insert(list.order);
-    for (const auto& given : list.filterSets) {
+    // no filter sets: the list is read unfiltered only
+    const auto filterSets =
+        list.filterSets.empty() ? std::vector<std::vector<std::string>>{{}} : list.filterSets;
+    for (const auto& given : filterSets) {
       const std::set<std::string> unique(given.begin(), given.end());
       if (unique.size() != given.size() || unique.size() > EmbeddedCore::kCountedSetSize)
         invalidKeptTotals("A kept filter set holds up to " +
