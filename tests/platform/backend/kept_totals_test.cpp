@@ -25,16 +25,18 @@ const char* kKeptColl = "jobs";
 std::string keptOpen() {
   return Q::or_({Q::equal("archived", false), Q::isNull("archived")});
 }
-std::string keptBranch(const std::string& id) {
+std::string keptBranch(int id) {
   return Q::or_({Q::equal("branchID", id), Q::equal("branchID", ""), Q::isNull("branchID")});
 }
 
-// Ties in the number, missing flags, branches and workers, empty branches.
+// Ties in the number, missing flags, branches and workers, empty branches. Numbers where
+// the list has texts (but for the empty branch): texts go into the text index, which would
+// make writing the big collection six times slower.
 Json keptJob(int i) {
-  Json j{{"number", std::to_string(100000 + i % 9000)}};
+  Json j{{"number", 100000 + i % 9000}};
   if (i % 7) j["archived"] = i % 4 == 0;
-  j["branchID"] = i % 5 == 0 ? std::string() : "b" + std::to_string(i % 3);
-  if (i % 11) j["worker"] = "w" + std::to_string(i / 2 % 4);
+  j["branchID"] = i % 5 == 0 ? Json("") : Json(i % 3);
+  if (i % 11) j["worker"] = i / 2 % 4;
   return j;
 }
 
@@ -87,10 +89,10 @@ class KeptTotals : public BackendTest {
   void expectListsExact(backend::EmbeddedBackend& as) {
     const std::vector<std::vector<std::string>> reads{
         {keptOpen()},
-        {keptOpen(), keptBranch("b1")},
-        {keptOpen(), keptBranch("b2"), Q::equal("worker", "w1")},
-        {keptBranch("b0"), Q::equal("worker", std::vector<std::string>{"w0", "w3"})},
-        {Q::equal("archived", true), Q::equal("worker", "w2")},
+        {keptOpen(), keptBranch(1)},
+        {keptOpen(), keptBranch(2), Q::equal("worker", 1)},
+        {keptBranch(0), Q::equal("worker", std::vector<int>{0, 3})},
+        {Q::equal("archived", true), Q::equal("worker", 2)},
         {}};
     for (std::size_t i = 0; i < reads.size(); ++i) {
       SCOPED_TRACE("Lesart " + std::to_string(i));
@@ -113,9 +115,10 @@ class KeptTotals : public BackendTest {
 TEST_F(KeptTotals, PreparedRanksAndTotalsStayExactThroughWrites) {
   load(45'000);
   const long long missing = server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList);
-  // every subset of the three filters: eight rank orders, four sets of totals
-  EXPECT_EQ(missing, 12 * 45'000);
-  // stopped in the middle of the first rank order: nothing of it is kept
+  // every subset of the three filters: eight rank orders in one pass, four sets of totals in
+  // another
+  EXPECT_EQ(missing, 2 * 45'000);
+  // stopped in the middle of the rank orders' pass: nothing of it is kept
   EXPECT_THROW(server->prepareKeptTotals(kKeptDb, kKeptColl, kJobList,
                                          [](long long done, long long) {
                                            if (done > 0) throw std::runtime_error("beendet");
@@ -130,7 +133,7 @@ TEST_F(KeptTotals, PreparedRanksAndTotalsStayExactThroughWrites) {
     ++reports;
   });
   EXPECT_EQ(last, missing);
-  EXPECT_GT(reports, 12);  // within each rank order or set too, not only after each
+  EXPECT_GT(reports, 4);  // within each pass too, not only after each
   EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 0);
   expectListsExact(*server);
   // documents come, change (flag, branch, worker, number) and go
@@ -139,9 +142,9 @@ TEST_F(KeptTotals, PreparedRanksAndTotalsStayExactThroughWrites) {
   for (int i = 1; i < 3'000; i += 23)
     server->updateDocument(kKeptDb, kKeptColl, "d" + std::to_string(i),
                            {{"archived", i % 2 ? Json(nullptr) : Json(i % 3 == 0)},
-                            {"branchID", "b" + std::to_string(i % 4)},
-                            {"worker", "w" + std::to_string(i % 5)},
-                            {"number", std::to_string(100000 + (i * 7) % 9000)}},
+                            {"branchID", i % 4},
+                            {"worker", i % 5},
+                            {"number", 100000 + (i * 7) % 9000}},
                            {});
   for (int i = 3'000; i < 6'000; i += 29)
     server->deleteDocument(kKeptDb, kKeptColl, "d" + std::to_string(i));
@@ -165,37 +168,38 @@ TEST_F(KeptTotals, AReadOfWhatIsNotPreparedMakesNothing) {
   expectListsExact(*member);
   EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), missing);
   // what is prepared for one list does not grow by another's reads
-  server->prepareKeptTotals(kKeptDb, kKeptColl, {{"number", {{"archived"}}}});
-  const long long rest = server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList);
-  EXPECT_EQ(rest, missing - 2 * 45'000);
+  server->prepareKeptTotals(kKeptDb, kKeptColl, {{"number", {{"archived", "worker"}}}});
+  ASSERT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, {{"number", {{"archived", "worker"}}}}),
+            0);
   expectListsExact(*member);
-  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), rest);
+  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), missing);
 }
 
 TEST_F(KeptTotals, PreparationGoesOnWhereItStoppedAndThenDoesNothing) {
   load(30);
   int reports = 0;
-  // stopped after two of the twelve pieces
+  // stopped after the rank orders' pass, before the sets'
   EXPECT_THROW(server->prepareKeptTotals(kKeptDb, kKeptColl, kJobList,
                                          [&](long long done, long long) {
-                                           if (done == 2 * 30) throw std::runtime_error("beendet");
+                                           if (done == 30) throw std::runtime_error("beendet");
                                          }),
                std::runtime_error);
-  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 10 * 30);
+  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 30);
   std::vector<std::pair<long long, long long>> seen;
   server->prepareKeptTotals(kKeptDb, kKeptColl, kJobList,
                             [&](long long done, long long total) { seen.push_back({done, total}); });
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), std::make_pair(0LL, 10LL * 30));
-  EXPECT_EQ(seen.back(), std::make_pair(10LL * 30, 10LL * 30));
+  EXPECT_EQ(seen.front(), std::make_pair(0LL, 30LL));
+  EXPECT_EQ(seen.back(), std::make_pair(30LL, 30LL));
   server->prepareKeptTotals(kKeptDb, kKeptColl, kJobList, [&](long long, long long) { ++reports; });
   EXPECT_EQ(reports, 0);
   EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 0);
-  const std::vector<std::string> read{keptOpen(), keptBranch("b1"), Q::equal("worker", "w1")};
+  const std::vector<std::string> read{keptOpen(), keptBranch(1), Q::equal("worker", 1)};
   EXPECT_EQ(page(*server, read, 0, 1).total, recount(*server, read));
   // another declaration keeps what it reads and drops the rest
-  server->prepareKeptTotals(kKeptDb, kKeptColl, {{"number", {{"archived", "worker"}}}});
-  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 7 * 30);
+  server->prepareKeptTotals(kKeptDb, kKeptColl, {{"rank", {{"archived"}}}});
+  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 2 * 30);
+  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, {{"rank", {}}}), 0);
   EXPECT_EQ(page(*server, read, 0, 1).total, recount(*server, read));
 }
 
@@ -222,7 +226,7 @@ TEST_F(KeptTotals, OnlyTheServerPreparesAndOnlyWhatIsKept) {
       EXPECT_EQ(e.code(), 400) << lists.front().order;
     }
   }
-  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 12 * 10);
+  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 2 * 10);
 }
 
 TEST_F(KeptTotals, ANewShopKeepsItsListsAndAnOlderOneGetsThemOnce) {
@@ -235,17 +239,22 @@ TEST_F(KeptTotals, ANewShopKeepsItsListsAndAnOlderOneGetsThemOnce) {
   // as a shop of an older version: jobs, and nothing kept for the job list
   server->prepareKeptTotals(db, ids::jobs, {});
   for (int i = 0; i < 40; ++i)
-    server->createDocument(db, ids::jobs, "unique()", keptJob(i), std::nullopt);
+    server->createDocument(db, ids::jobs, "unique()",
+                           Json{{"number", std::to_string(120000 + i)},
+                                {"archived", i % 3 == 0},
+                                {"branchID", i % 2 ? "b1" : ""},
+                                {"worker", "w" + std::to_string(i % 4)}},
+                           std::nullopt);
   const std::vector<backend::KeptList> jobList{{"number", {{"archived", "branchID", "worker"}}}};
-  ASSERT_EQ(server->keptTotalsToMake(db, ids::jobs, jobList), 12 * 40);
+  ASSERT_EQ(server->keptTotalsToMake(db, ids::jobs, jobList), 2 * 40);
   long long last = 0;
   EXPECT_EQ(provisioning::prepareKeptLists(*server,
                                            [&](long long done, long long total) {
-                                             EXPECT_EQ(total, 12 * 40);
+                                             EXPECT_EQ(total, 2 * 40);
                                              last = done;
                                            }),
-            12 * 40);
-  EXPECT_EQ(last, 12 * 40);
+            2 * 40);
+  EXPECT_EQ(last, 2 * 40);
   EXPECT_EQ(server->keptTotalsToMake(db, ids::jobs, jobList), 0);
   int reports = 0;
   EXPECT_EQ(provisioning::prepareKeptLists(*server, [&](long long, long long) { ++reports; }), 0);

@@ -103,10 +103,11 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // ranks or totals are not kept counts and walks instead. A read leaves out a filter
   // that every document passes, so every subset of each filter set is kept too (the empty
   // one: the whole collection in order). What the collection kept for other lists is
-  // dropped: each write keeps them. Each rank order and each set of totals is made in a
-  // transaction of its own: a call that is stopped (its progress throws) loses only the one
-  // it was making, and the next goes on from there; a call with nothing missing reads no
-  // documents. 400 kept_totals_invalid for more than the backend keeps.
+  // dropped: each write keeps them. The rank orders of one order attribute are made in one
+  // pass over the documents, the sets of totals in another, each pass in a transaction of
+  // its own: a call that is stopped (its progress throws) loses only the pass it was in,
+  // and the next goes on from there; a call with nothing missing reads no documents.
+  // 400 kept_totals_invalid for more than the backend keeps.
   void prepareKeptTotals(const std::string& databaseId, const std::string& id,
                          const std::vector<KeptList>& lists,
                          const PreparationProgress& progress = {});

@@ -244,12 +244,14 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
                                      const std::string& filter);
   static constexpr long long kRankOrdersPerCollection = 16;
   void splitRankBlock(long long ckey, const RankOrder& order, long long block);
-  // Make a rank order or the totals of a set from the documents there are, in a
-  // transaction of their own (nothing when another process made them meanwhile); passed
-  // is told of every kPreparationStep documents read.
-  void makeRankOrder(long long ckey, const std::string& attr, const std::string& filter,
-                     const std::function<void(long long)>& passed);
-  void startSetTotals(long long ckey, const std::string& attrs,
+  // Make the rank orders of an attribute (one per filter set's name) or the totals of sets
+  // from the documents there are, in one pass and a transaction of their own (leaving out
+  // those another process made meanwhile); passed is told of every kPreparationStep
+  // documents read.
+  void makeRankOrders(long long ckey, const std::string& attr,
+                      const std::vector<std::string>& filters,
+                      const std::function<void(long long)>& passed);
+  void startSetTotals(long long ckey, const std::vector<std::string>& sets,
                       const std::function<void(long long)>& passed);
   static constexpr long long kPreparationStep = 20'000;
   // A page by offset of a read ordered by one indexed attribute whose filters are counted,

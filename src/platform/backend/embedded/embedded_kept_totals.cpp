@@ -1,6 +1,7 @@
 // Which ranks of orders and totals of filter sets a collection keeps, and making them: at
 // provisioning and at the first start of a newer version, with progress, never in the
 // middle of a screen's read (a million jobs take seconds per rank order or set).
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -85,12 +86,20 @@ KeptPlan keptNow(sql::Connection& conn, long long ckey) {
   return now;
 }
 
-// What the plan needs that the collection does not keep: rank orders, then sets.
-long long keptPiecesMissing(const KeptPlan& plan, const KeptPlan& now) {
-  long long n = 0;
-  for (const auto& r : plan.ranks) n += now.ranks.count(r) ? 0 : 1;
-  for (const auto& s : plan.sets) n += now.sets.count(s) ? 0 : 1;
-  return n;
+// What the plan needs that the collection does not keep, as passes over the documents:
+// the filter sets of one order attribute's missing rank orders (one pass each attribute),
+// then every missing set of totals (one pass together).
+std::vector<std::pair<std::string, std::vector<std::string>>> keptPassesMissing(
+    const KeptPlan& plan, const KeptPlan& now) {
+  std::map<std::string, std::vector<std::string>> ranks;
+  for (const auto& r : plan.ranks)
+    if (!now.ranks.count(r)) ranks[r.first].push_back(r.second);
+  std::vector<std::pair<std::string, std::vector<std::string>>> out(ranks.begin(), ranks.end());
+  std::vector<std::string> sets;
+  for (const auto& s : plan.sets)
+    if (!now.sets.count(s)) sets.push_back(s);
+  if (!sets.empty()) out.push_back({"", sets});  // "": no order, the sets
+  return out;
 }
 
 }  // namespace
@@ -101,7 +110,8 @@ long long EmbeddedBackend::keptTotalsToMake(const std::string& db, const std::st
   if (!w.elevated) unauthorized();
   const Collection c = core_->collection(db, id);
   const KeptPlan plan = keptPlanOf(lists);
-  return keptPiecesMissing(plan, keptNow(conn, c.ckey)) * core_->documentsIn(c.ckey);
+  return static_cast<long long>(keptPassesMissing(plan, keptNow(conn, c.ckey)).size()) *
+         core_->documentsIn(c.ckey);
 }
 
 void EmbeddedBackend::prepareKeptTotals(const std::string& db, const std::string& id,
@@ -143,23 +153,20 @@ void EmbeddedBackend::prepareKeptTotals(const std::string& db, const std::string
         }
     tx.commit();
   }
-  const long long pieces = keptPiecesMissing(plan, now);
-  if (pieces == 0) return;
-  const long long documents = core_->documentsIn(c.ckey), total = pieces * documents;
+  const auto passes = keptPassesMissing(plan, now);
+  if (passes.empty()) return;
+  const long long documents = core_->documentsIn(c.ckey);
+  const long long total = static_cast<long long>(passes.size()) * documents;
   long long done = 0;
   auto tell = [&](long long passed) {
     if (progress && total > 0) progress(done + std::min(passed, documents), total);
   };
   tell(0);
-  for (const auto& [attr, filter] : plan.ranks) {
-    if (now.ranks.count({attr, filter})) continue;
-    core_->makeRankOrder(c.ckey, attr, filter, tell);
-    done += documents;
-    tell(0);
-  }
-  for (const auto& set : plan.sets) {
-    if (now.sets.count(set)) continue;
-    core_->startSetTotals(c.ckey, set, tell);
+  for (const auto& [order, names] : passes) {
+    if (order.empty())
+      core_->startSetTotals(c.ckey, names, tell);
+    else
+      core_->makeRankOrders(c.ckey, order, names, tell);
     done += documents;
     tell(0);
   }

@@ -111,17 +111,28 @@ struct RankEntry {
   std::string filterKey;
 };
 
+// The keys of several attributes' values together, as set_counts and rank_counts keep
+// them: a JSON list of the keys (each written as JSON once, then joined).
+std::string joinedCountKeys(const std::vector<std::string>& written,
+                            const std::vector<std::size_t>& columns) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ',';
+    out += written[columns[i]];
+  }
+  return out + "]";
+}
+
 // The entries of the order's index from `from` (none: the start) in order, until `to`
-// (none: the end), with the keys of the filter's set of attributes ("" for none), handed
-// to `each` one by one.
+// (none: the end), each with the count keys of the attributes (written as JSON), handed to
+// `each` one by one.
 void rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
-                 const std::string& filter, const std::optional<Value>& from,
-                 const std::optional<Value>& to, const std::function<void(RankEntry&&)>& each) {
+                 const std::vector<std::string>& attrs, const std::optional<Value>& from,
+                 const std::optional<Value>& to,
+                 const std::function<void(Value&&, const std::vector<std::string>&)>& each) {
   const std::string x = attributeExpression(attr);
-  const std::vector<std::string> set =
-      filter.empty() ? std::vector<std::string>{} : countedSetAttrs(filter);
   std::string columns = x + ", " + (to ? x + " >= ? COLLATE KVNOCASE" : "0");
-  for (const auto& f : set)
+  for (const auto& f : attrs)
     columns += ", " + attributeExpression(f) + ", json_type(d.data, '$.\"" + f + "\"')";
   std::vector<Value> args;
   if (to) args.push_back(*to);
@@ -133,23 +144,18 @@ void rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
   }
   Statement st(conn.handle(), sql + " ORDER BY " + x + " COLLATE KVNOCASE, d.seq");
   st.bindAll(args);
-  std::vector<std::string> keys;
+  std::vector<std::string> keys(attrs.size());
   while (st.step()) {
     if (st.integer(1) == 1) break;
-    keys.clear();
-    for (std::size_t i = 0; i < set.size(); ++i)
-      keys.push_back(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i)));
-    each({st.value(0), set.empty() ? std::string() : Json(keys).dump()});
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+      keys[i] = Json(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i)))
+                    .dump();
+    each(st.value(0), keys);
   }
 }
 
 // A block's totals: all its entries ("*") and those of each combination of filter keys.
 using RankTotals = std::map<std::string, long long>;
-
-void countRankEntry(RankTotals& n, const RankEntry& e) {
-  ++n["*"];
-  if (!e.filterKey.empty()) ++n[e.filterKey];
-}
 
 void putRankCounts(sql::Connection& conn, long long block, const RankTotals& n) {
   Statement put(conn.handle(),
@@ -164,7 +170,10 @@ void putRankCounts(sql::Connection& conn, long long block, std::vector<RankEntry
                    std::vector<RankEntry>::const_iterator e) {
   RankTotals n;
   n["*"] = 0;
-  for (auto it = b; it != e; ++it) countRankEntry(n, *it);
+  for (auto it = b; it != e; ++it) {
+    ++n["*"];
+    if (!it->filterKey.empty()) ++n[it->filterKey];
+  }
   putRankCounts(conn, block, n);
 }
 
@@ -270,9 +279,15 @@ void EmbeddedCore::splitRankBlock(long long ckey, const RankOrder& order, long l
   if (next.step()) to = next.value(0);
   next.reset();
   std::vector<RankEntry> entries;
-  rankEntries(*conn, ckey, order.attr, order.filter,
-              first ? std::nullopt : std::optional<Value>(lo), to,
-              [&](RankEntry&& e) { entries.push_back(std::move(e)); });
+  const std::vector<std::string> set =
+      order.filter.empty() ? std::vector<std::string>{} : countedSetAttrs(order.filter);
+  std::vector<std::size_t> columns;
+  for (std::size_t i = 0; i < set.size(); ++i) columns.push_back(i);
+  rankEntries(*conn, ckey, order.attr, set, first ? std::nullopt : std::optional<Value>(lo), to,
+              [&](Value&& key, const std::vector<std::string>& keys) {
+                entries.push_back(
+                    {std::move(key), set.empty() ? std::string() : joinedCountKeys(keys, columns)});
+              });
   // the key change nearest the middle
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(entries.size()), mid = n / 2;
   std::ptrdiff_t cut = 0;
@@ -301,33 +316,62 @@ std::optional<long long> EmbeddedCore::rankOrder(long long ckey, const std::stri
   return std::nullopt;
 }
 
-void EmbeddedCore::makeRankOrder(long long ckey, const std::string& attr, const std::string& filter,
-                                 const std::function<void(long long)>& passed) {
+void EmbeddedCore::makeRankOrders(long long ckey, const std::string& attr,
+                                  const std::vector<std::string>& filters,
+                                  const std::function<void(long long)>& passed) {
   sql::Transaction tx(*conn);
+  // every order of the attribute has the same blocks: one pass makes them all
+  struct Made {
+    long long id = 0;
+    std::vector<std::size_t> columns;  // of its filter attributes among all read
+    RankTotals block;
+  };
+  std::vector<std::string> attrs;
+  std::vector<Made> made;
   Statement mark(conn->handle(),
                  "INSERT OR IGNORE INTO rank_orders(ckey, attr, filter) VALUES (?, ?, ?)");
-  mark.bindAll({ckey, attr, filter}).run();
-  if (conn->changes() == 0) return;  // another process made it meanwhile
-  const long long id = conn->lastInsertId();
+  for (const auto& filter : filters) {
+    mark.bindAll({ckey, attr, filter}).run();
+    mark.reset();
+    if (conn->changes() == 0) continue;  // another process made it meanwhile
+    Made m;
+    m.id = conn->lastInsertId();
+    if (!filter.empty())
+      for (const auto& a : countedSetAttrs(filter)) {
+        auto at = std::find(attrs.begin(), attrs.end(), a);
+        if (at == attrs.end()) at = attrs.insert(attrs.end(), a);
+        m.columns.push_back(static_cast<std::size_t>(at - attrs.begin()));
+      }
+    made.push_back(std::move(m));
+  }
+  if (made.empty()) return;
   // blocks of about kRankBlock entries, cut only where the order key changes; read in one
   // pass, a block's totals at a time
-  RankTotals block;
   long long inBlock = 0, seen = 0;
   Value lo = nullptr, last = nullptr;
-  rankEntries(*conn, ckey, attr, filter, std::nullopt, std::nullopt, [&](RankEntry&& e) {
-    if (inBlock >= kRankBlock && !rankSameKey(last, e.key)) {
-      putRankCounts(*conn, addRankBlock(*conn, id, lo), block);
-      block.clear();
-      inBlock = 0;
-      lo = e.key;
+  auto putBlock = [&] {
+    for (auto& m : made) {
+      const long long block = addRankBlock(*conn, m.id, lo);
+      if (inBlock > 0) putRankCounts(*conn, block, m.block);
+      m.block.clear();
     }
-    countRankEntry(block, e);
-    ++inBlock;
-    last = std::move(e.key);
-    if (++seen % kPreparationStep == 0 && passed) passed(seen);
-  });
-  const long long made = addRankBlock(*conn, id, lo);
-  if (inBlock > 0) putRankCounts(*conn, made, block);
+  };
+  rankEntries(*conn, ckey, attr, attrs, std::nullopt, std::nullopt,
+              [&](Value&& key, const std::vector<std::string>& keys) {
+                if (inBlock >= kRankBlock && !rankSameKey(last, key)) {
+                  putBlock();
+                  inBlock = 0;
+                  lo = key;
+                }
+                for (auto& m : made) {
+                  ++m.block["*"];
+                  if (!m.columns.empty()) ++m.block[joinedCountKeys(keys, m.columns)];
+                }
+                ++inBlock;
+                last = std::move(key);
+                if (++seen % kPreparationStep == 0 && passed) passed(seen);
+              });
+  putBlock();
   tx.commit();
 }
 
@@ -448,36 +492,54 @@ std::optional<long long> EmbeddedCore::setTotal(long long ckey,
   return sum;
 }
 
-void EmbeddedCore::startSetTotals(long long ckey, const std::string& attrs,
+void EmbeddedCore::startSetTotals(long long ckey, const std::vector<std::string>& sets,
                                   const std::function<void(long long)>& passed) {
   sql::Transaction tx(*conn);
+  // the sets another process has not started meanwhile, counted in one pass
+  struct Started {
+    std::string attrs;
+    std::vector<std::size_t> columns;  // of its attributes among all read
+    std::map<std::string, long long> totals;
+  };
+  std::vector<std::string> attrs;
+  std::vector<Started> started;
   Statement mark(conn->handle(), "INSERT OR IGNORE INTO counted_sets(ckey, attrs) VALUES (?, ?)");
-  mark.bindAll({ckey, attrs}).run();
-  if (conn->changes() == 0) return;  // another process started them meanwhile
-  const std::vector<std::string> set = countedSetAttrs(attrs);
+  for (const auto& set : sets) {
+    mark.bindAll({ckey, set}).run();
+    mark.reset();
+    if (conn->changes() == 0) continue;
+    Started one{set, {}, {}};
+    for (const auto& a : countedSetAttrs(set)) {
+      auto at = std::find(attrs.begin(), attrs.end(), a);
+      if (at == attrs.end()) at = attrs.insert(attrs.end(), a);
+      one.columns.push_back(static_cast<std::size_t>(at - attrs.begin()));
+    }
+    started.push_back(std::move(one));
+  }
+  if (started.empty()) return;
   std::string columns;
-  for (const auto& a : set)
+  for (const auto& a : attrs)
     columns += (columns.empty() ? "" : ", ") + attributeExpression(a) +
                ", json_type(d.data, '$.\"" + a + "\"')";
-  std::map<std::string, long long> totals;
   Statement st(conn->handle(), "SELECT " + columns + " FROM docs d WHERE d.ckey = ?");
   st.bind(1, ckey);
-  std::vector<std::string> keys;
+  std::vector<std::string> keys(attrs.size());
   long long seen = 0;
   while (st.step()) {
-    keys.clear();
-    for (std::size_t i = 0; i < set.size(); ++i)
-      keys.push_back(columnCountKey(st, static_cast<int>(2 * i), static_cast<int>(2 * i + 1)));
-    ++totals[Json(keys).dump()];
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+      keys[i] =
+          Json(columnCountKey(st, static_cast<int>(2 * i), static_cast<int>(2 * i + 1))).dump();
+    for (auto& one : started) ++one.totals[joinedCountKeys(keys, one.columns)];
     if (++seen % kPreparationStep == 0 && passed) passed(seen);
   }
   st.reset();
   Statement put(conn->handle(),
                 "INSERT OR REPLACE INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, ?)");
-  for (const auto& [vals, n] : totals) {
-    put.bindAll({ckey, attrs, vals, n}).run();
-    put.reset();
-  }
+  for (const auto& one : started)
+    for (const auto& [vals, n] : one.totals) {
+      put.bindAll({ckey, one.attrs, vals, n}).run();
+      put.reset();
+    }
   tx.commit();
 }
 
