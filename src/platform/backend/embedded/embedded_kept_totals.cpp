@@ -1,6 +1,7 @@
 // Which ranks of orders and totals of filter sets a collection keeps, and making them: at
 // provisioning and at the first start of a newer version, with progress, never in the
 // middle of a screen's read (a million jobs take seconds per rank order or set).
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -125,7 +126,12 @@ void EmbeddedBackend::prepareKeptTotals(const std::string& db, const std::string
     if (!core_->ensureIndex(c.ckey, a, true))
       invalidKeptTotals("The collection has no room for the index of \"" + a + "\".");
   const KeptPlan now = keptNow(conn, c.ckey);
-  {
+  const bool dropsSome =
+      std::any_of(now.ranks.begin(), now.ranks.end(),
+                  [&](const auto& r) { return !plan.ranks.count(r); }) ||
+      std::any_of(now.sets.begin(), now.sets.end(),
+                  [&](const auto& s) { return !plan.sets.count(s); });
+  if (dropsSome) {
     // what no list reads any more would only slow each write down
     sql::Transaction tx(conn);
     Statement dropBlocks(conn.handle(),
