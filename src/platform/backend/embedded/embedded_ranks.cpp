@@ -123,6 +123,18 @@ std::string joinedCountKeys(const std::vector<std::string>& written,
   return out + "]";
 }
 
+// The places of a set's attributes among all those one pass reads (added there when new).
+std::vector<std::size_t> placesAmong(std::vector<std::string>& all,
+                                     const std::vector<std::string>& set) {
+  std::vector<std::size_t> out;
+  for (const auto& a : set) {
+    auto at = std::find(all.begin(), all.end(), a);
+    if (at == all.end()) at = all.insert(all.end(), a);
+    out.push_back(static_cast<std::size_t>(at - all.begin()));
+  }
+  return out;
+}
+
 // The entries of the order's index from `from` (none: the start) in order, until `to`
 // (none: the end), each with the count keys of the attributes (written as JSON), handed to
 // `each` one by one.
@@ -336,15 +348,13 @@ void EmbeddedCore::makeRankOrders(long long ckey, const std::string& attr,
     if (conn->changes() == 0) continue;  // another process made it meanwhile
     Made m;
     m.id = conn->lastInsertId();
-    if (!filter.empty())
-      for (const auto& a : countedSetAttrs(filter)) {
-        auto at = std::find(attrs.begin(), attrs.end(), a);
-        if (at == attrs.end()) at = attrs.insert(attrs.end(), a);
-        m.columns.push_back(static_cast<std::size_t>(at - attrs.begin()));
-      }
+    if (!filter.empty()) m.columns = placesAmong(attrs, countedSetAttrs(filter));
     made.push_back(std::move(m));
   }
-  if (made.empty()) return;
+  if (made.empty()) {
+    tx.commit();  // nothing changed: not a rollback, which would drop what is kept in memory
+    return;
+  }
   // blocks of about kRankBlock entries, cut only where the order key changes; read in one
   // pass, a block's totals at a time
   long long inBlock = 0, seen = 0;
@@ -508,15 +518,12 @@ void EmbeddedCore::startSetTotals(long long ckey, const std::vector<std::string>
     mark.bindAll({ckey, set}).run();
     mark.reset();
     if (conn->changes() == 0) continue;
-    Started one{set, {}, {}};
-    for (const auto& a : countedSetAttrs(set)) {
-      auto at = std::find(attrs.begin(), attrs.end(), a);
-      if (at == attrs.end()) at = attrs.insert(attrs.end(), a);
-      one.columns.push_back(static_cast<std::size_t>(at - attrs.begin()));
-    }
-    started.push_back(std::move(one));
+    started.push_back({set, placesAmong(attrs, countedSetAttrs(set)), {}});
   }
-  if (started.empty()) return;
+  if (started.empty()) {
+    tx.commit();
+    return;
+  }
   std::string columns;
   for (const auto& a : attrs)
     columns += (columns.empty() ? "" : ", ") + attributeExpression(a) +
