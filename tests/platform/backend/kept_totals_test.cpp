@@ -3,6 +3,9 @@
 // after every kind of write; a read of what is not prepared is answered the old way and
 // makes nothing; a preparation that was stopped goes on where it stopped, and one with
 // nothing missing does nothing.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -201,6 +204,39 @@ TEST_F(KeptTotals, PreparationGoesOnWhereItStoppedAndThenDoesNothing) {
   EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 2 * 30);
   EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, {{"rank", {}}}), 0);
   EXPECT_EQ(page(*server, read, 0, 1).total, recount(*server, read));
+}
+
+// Two programs starting at once on an older shop both prepare it: each rank order and set
+// is made once, and the totals are those of the documents.
+TEST_F(KeptTotals, TwoProcessesPreparingAtOnceMakeEachOnce) {
+  load(3'000);
+  server->prepareKeptTotals(kKeptDb, kKeptColl, {{"number", {{"archived"}}}});
+  std::vector<pid_t> children;
+  for (int n = 0; n < 2; ++n) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int code = 0;
+      try {
+        auto other = backend::EmbeddedBackend::open(dir.path(), {false})->elevated();
+        other->prepareKeptTotals(kKeptDb, kKeptColl, kJobList);
+      } catch (...) {
+        code = 1;
+      }
+      _exit(code);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 0);
+  for (const auto& read : std::vector<std::vector<std::string>>{
+           {keptOpen(), keptBranch(1)},
+           {keptOpen(), keptBranch(2), Q::equal("worker", 1)},
+           {Q::equal("archived", true), Q::equal("worker", std::vector<int>{1, 2})}})
+    EXPECT_EQ(page(*server, read, 0, 1).total, recount(*server, read));
 }
 
 TEST_F(KeptTotals, OnlyTheServerPreparesAndOnlyWhatIsKept) {
