@@ -43,8 +43,8 @@ QString startAddress(const QStringList& args) {
 
 // A plain window with a line of what the start is doing, shown from the first report on
 // (a large shop of an older version takes a while once, and should not look stuck).
-void showStartupStep(std::unique_ptr<QSplashScreen>& window, const QString& text,
-                     long long done, long long total) {
+void showStartupStep(std::unique_ptr<QSplashScreen>& window, const QString& text, long long done,
+                     long long total) {
   if (total <= 0) return;
   const QPalette palette = QApplication::palette();
   if (!window) {
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
   // A folder of an older version moves its search index once when it opens (a large shop
   // takes a while): the start says so instead of looking stuck.
   std::unique_ptr<QSplashScreen> indexMove;
-  backend::EmbeddedBackend::setSearchMigrationProgress([&indexMove](long long done,
-                                                                    long long total) {
-    showStartupStep(indexMove,
-                    QStringLiteral("Der Suchindex wird für diese Version umgestellt … %1 %"), done,
-                    total);
-  });
+  backend::EmbeddedBackend::setSearchMigrationProgress(
+      [&indexMove](long long done, long long total) {
+        showStartupStep(indexMove,
+                        QStringLiteral("Der Suchindex wird für diese Version umgestellt … %1 %"),
+                        done, total);
+      });
   try {
     client = backend::client();
   } catch (const std::exception& e) {

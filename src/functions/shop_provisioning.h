@@ -79,8 +79,9 @@ long long fillAllNumberValues(backend::EmbeddedBackend& server,
 // where missing: for a shop of an older version, once, at the program's start. progress
 // is told of the documents read and all there are to read (throwing stops; the next call
 // goes on from there). Gives the number of documents read.
-long long prepareKeptLists(backend::EmbeddedBackend& server,
-                           const std::function<void(long long done, long long total)>& progress = {});
+long long prepareKeptLists(
+    backend::EmbeddedBackend& server,
+    const std::function<void(long long done, long long total)>& progress = {});
 // describeCollections, then strict mode as kStrictSchema says: what provisioning does for
 // a new shop, and what tests do for the shops they make by hand.
 void makeStrict(backend::EmbeddedBackend& server);

@@ -189,8 +189,9 @@ TEST_F(KeptTotals, PreparationGoesOnWhereItStoppedAndThenDoesNothing) {
                std::runtime_error);
   EXPECT_EQ(server->keptTotalsToMake(kKeptDb, kKeptColl, kJobList), 30);
   std::vector<std::pair<long long, long long>> seen;
-  server->prepareKeptTotals(kKeptDb, kKeptColl, kJobList,
-                            [&](long long done, long long total) { seen.push_back({done, total}); });
+  server->prepareKeptTotals(kKeptDb, kKeptColl, kJobList, [&](long long done, long long total) {
+    seen.push_back({done, total});
+  });
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), std::make_pair(0LL, 30LL));
   EXPECT_EQ(seen.back(), std::make_pair(30LL, 30LL));
@@ -249,8 +250,8 @@ TEST_F(KeptTotals, OnlyTheServerPreparesAndOnlyWhatIsKept) {
     EXPECT_EQ(e.code(), 401);
   }
   const std::vector<std::vector<backend::KeptList>> refused{
-      {{"number", {{"a", "b", "c", "d", "e"}}}},                      // five filters together
-      {{"number", {{"archived", "archived"}}}},                       // one twice
+      {{"number", {{"a", "b", "c", "d", "e"}}}},                       // five filters together
+      {{"number", {{"archived", "archived"}}}},                        // one twice
       {{"number", {{"a", "b", "c", "d"}}}, {"rank", {{"archived"}}}},  // 18 rank orders
       {{"$createdAt", {{"archived"}}}},
       {{"number", {{"a'b"}}}}};

@@ -1444,8 +1444,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     }
     if (auto known = core_->cachedCount(key)) {
       out.total = *known;
-    } else if (auto counted =
-                   rights.empty() ? core_->countedTotal(c.ckey, q) : std::nullopt) {
+    } else if (auto counted = rights.empty() ? core_->countedTotal(c.ckey, q) : std::nullopt) {
       out.total = *counted;
     } else if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
       out.total = static_cast<long long>(matches->size());

@@ -52,7 +52,8 @@ KeptPlan keptPlanOf(const std::vector<KeptList>& lists) {
       const std::set<std::string> unique(given.begin(), given.end());
       if (unique.size() != given.size() || unique.size() > EmbeddedCore::kCountedSetSize)
         invalidKeptTotals("A kept filter set holds up to " +
-                          std::to_string(EmbeddedCore::kCountedSetSize) + " attributes, each once.");
+                          std::to_string(EmbeddedCore::kCountedSetSize) +
+                          " attributes, each once.");
       const std::vector<std::string> set(unique.begin(), unique.end());  // sorted by name
       for (const auto& a : set) {
         checkAttributeName(a);
@@ -126,11 +127,10 @@ void EmbeddedBackend::prepareKeptTotals(const std::string& db, const std::string
     if (!core_->ensureIndex(c.ckey, a, true))
       invalidKeptTotals("The collection has no room for the index of \"" + a + "\".");
   const KeptPlan now = keptNow(conn, c.ckey);
-  const bool dropsSome =
-      std::any_of(now.ranks.begin(), now.ranks.end(),
-                  [&](const auto& r) { return !plan.ranks.count(r); }) ||
-      std::any_of(now.sets.begin(), now.sets.end(),
-                  [&](const auto& s) { return !plan.sets.count(s); });
+  const bool dropsSome = std::any_of(now.ranks.begin(), now.ranks.end(),
+                                     [&](const auto& r) { return !plan.ranks.count(r); }) ||
+                         std::any_of(now.sets.begin(), now.sets.end(),
+                                     [&](const auto& s) { return !plan.sets.count(s); });
   if (dropsSome) {
     // what no list reads any more would only slow each write down
     sql::Transaction tx(conn);

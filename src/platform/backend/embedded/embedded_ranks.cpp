@@ -160,8 +160,8 @@ void rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
   while (st.step()) {
     if (st.integer(1) == 1) break;
     for (std::size_t i = 0; i < attrs.size(); ++i)
-      keys[i] = Json(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i)))
-                    .dump();
+      keys[i] =
+          Json(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i))).dump();
     each(st.value(0), keys);
   }
 }
