@@ -132,6 +132,27 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
             stderr, "text index moved: %lld texts in %.1f s\n", moved,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    {
+      // the ranks and totals of the lists' orders and filters, as provisioning makes them
+      // and as a newer version's first start makes them for an older shop: once per shop
+      auto server = backend::EmbeddedBackend::open(kFolder, {false})->elevated();
+      const std::vector<backend::KeptList> lists{
+          {"jobNumber", {{"archived", "storeID"}, {"archived", "status"}}}};
+      if (const long long toRead = server->keptTotalsToMake(kDb, ids::jobs, lists)) {
+        // the attributes' indexes first (an older shop has them from its own start)
+        auto start = std::chrono::steady_clock::now();
+        server->prepareIndexes(kDb, ids::jobs, {"jobNumber", "archived", "storeID", "status"});
+        std::fprintf(
+            stderr, "indexes of the order and filters made: %.1f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        server->prepareKeptTotals(kDb, ids::jobs, lists);
+        std::fprintf(
+            stderr, "ranks and totals prepared (once per shop): %.1f s, %lld documents read\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            toRead);
+      }
+    }
     auto c = backend::EmbeddedBackend::open(bench::workingCopy(kFolder), {false});
     {
       std::mt19937 r(1);
@@ -149,18 +170,24 @@ std::shared_ptr<backend::EmbeddedBackend> shop() {
                       Q::or_({Q::equal("storeID", "store1"), Q::isNull("storeID")})});
     c->listDocuments(kDb, ids::customers, {Q::limit(1), Q::orderAsc("customerNumber")});
     {
-      // the ranks of the open jobs' order are made on the first page far from both ends
+      // the first page far from both ends and the first count of the open jobs of one
+      // status read the prepared ranks and totals: nothing is made in the middle of a screen
+      auto ms = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+            .count();
+      };
       const auto start = std::chrono::steady_clock::now();
       c->listDocuments(kDb, ids::jobs,
                        {Q::limit(1), Q::offset(kJobs / 3), Q::orderDesc("jobNumber"),
                         Q::or_({Q::equal("archived", false), Q::isNull("archived")})});
-      // and the totals of the open jobs per status on their first count
+      const double farPage = ms(start);
+      const auto counted = std::chrono::steady_clock::now();
       c->listDocuments(kDb, ids::jobs,
                        {Q::limit(1), Q::orderDesc("jobNumber"),
                         Q::or_({Q::equal("archived", false), Q::isNull("archived")}),
                         Q::equal("status", statuses[0])});
-      std::fprintf(stderr, "first far page and count per status (ranks and totals made): %.1f s\n",
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      std::fprintf(stderr, "first far page %.1f ms, first count per status %.1f ms (prepared)\n",
+                   farPage, ms(counted));
     }
     return c;
   }();

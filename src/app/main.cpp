@@ -41,6 +41,23 @@ QString startAddress(const QStringList& args) {
   return args.at(at + 1);
 }
 
+// A plain window with a line of what the start is doing, shown from the first report on
+// (a large shop of an older version takes a while once, and should not look stuck).
+void showStartupStep(std::unique_ptr<QSplashScreen>& window, const QString& text, long long done,
+                     long long total) {
+  if (total <= 0) return;
+  const QPalette palette = QApplication::palette();
+  if (!window) {
+    QPixmap plain(460, 96);
+    plain.fill(palette.color(QPalette::Window));
+    window = std::make_unique<QSplashScreen>(plain);
+    window->show();
+  }
+  window->showMessage(text.arg(std::min(done, total) * 100 / total), Qt::AlignCenter,
+                      palette.color(QPalette::WindowText));
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,22 +86,12 @@ int main(int argc, char** argv) {
   // A folder of an older version moves its search index once when it opens (a large shop
   // takes a while): the start says so instead of looking stuck.
   std::unique_ptr<QSplashScreen> indexMove;
-  backend::EmbeddedBackend::setSearchMigrationProgress([&indexMove](long long done,
-                                                                    long long total) {
-    if (total <= 0) return;
-    const QPalette palette = QApplication::palette();
-    if (!indexMove) {
-      QPixmap plain(460, 96);
-      plain.fill(palette.color(QPalette::Window));
-      indexMove = std::make_unique<QSplashScreen>(plain);
-      indexMove->show();
-    }
-    indexMove->showMessage(
-        QStringLiteral("Der Suchindex wird für diese Version umgestellt … %1 %")
-            .arg(std::min(done, total) * 100 / total),
-        Qt::AlignCenter, palette.color(QPalette::WindowText));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  });
+  backend::EmbeddedBackend::setSearchMigrationProgress(
+      [&indexMove](long long done, long long total) {
+        showStartupStep(indexMove,
+                        QStringLiteral("Der Suchindex wird für diese Version umgestellt … %1 %"),
+                        done, total);
+      });
   try {
     client = backend::client();
   } catch (const std::exception& e) {
@@ -94,6 +101,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   backend::EmbeddedBackend::setSearchMigrationProgress({});
+  // A shop of an older version gets the ranks and totals its lists read (far pages, counts
+  // of several filters) now, once, rather than in the middle of a screen; a start that is
+  // stopped meanwhile goes on from there the next time.
+  if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(client)) {
+    try {
+      if (const long long n = provisioning::prepareKeptLists(
+              *embedded->elevated(), [&indexMove](long long done, long long total) {
+                showStartupStep(indexMove,
+                                QStringLiteral("Die Listen werden für diese Version vorbereitet "
+                                               "… %1 %"),
+                                done, total);
+              }))
+        logger().i("Listen vorbereitet: " + std::to_string(n) + " Dokumente gelesen");
+    } catch (const std::exception& e) {
+      logger().e("Listen nicht vorbereitet: ", e);
+    }
+  }
   indexMove.reset();
   // A shop server older than the routes the program uses would fail save after save:
   // the window says so, and nothing is read or written.

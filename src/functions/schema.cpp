@@ -427,6 +427,16 @@ const std::vector<Collection>& shopCollections() {
   return c;
 }
 
+const std::vector<KeptList>& shopKeptLists() {
+  // The job list: newest number first; open jobs (or all), of the user's branch (or all),
+  // only the user's own (or everyone's). A customer's jobs are few and read from the
+  // customer's index instead.
+  static const std::vector<KeptList> lists = {
+      {ids::jobs, "number", {{"archived", "branchID", "worker"}}},
+  };
+  return lists;
+}
+
 const std::vector<Bucket>& buckets() {
   static const std::vector<Bucket> b = {
       {ids::signatureImages, "signatureImages", 5'000'000},

@@ -34,6 +34,16 @@ struct Collection {
   std::vector<Index> indexes;
 };
 
+// A list of a shop's collection read far from its start by offset and counted under
+// several filters at once: ordered by one attribute, filtered by equalities of the
+// attributes of a filter set (or of fewer of them). The embedded backend keeps ranks of the
+// order and totals of the filters together for it, made at provisioning.
+struct KeptList {
+  std::string collection;
+  std::string order;
+  std::vector<std::vector<std::string>> filterSets;
+};
+
 struct Database {
   std::string id;
   std::string name;
@@ -62,6 +72,8 @@ const Database& templateDatabase();
 // The collections of every shop's own database (made per shop, under a new id).
 const std::vector<Collection>& shopCollections();
 const std::vector<Bucket>& buckets();
+// The lists of every shop's database that keep ranks and totals.
+const std::vector<KeptList>& shopKeptLists();
 const std::vector<ServerFunction>& serverFunctions();
 
 // Full access of one team: read, create, update and delete.

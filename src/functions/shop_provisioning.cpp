@@ -1,6 +1,7 @@
 #include "functions/shop_provisioning.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "core/record_json.h"
@@ -78,6 +79,14 @@ void provisioningIndexes(backend::EmbeddedBackend& server, const std::string& db
   for (const auto& index : c.indexes)
     if (index.type == "key" && index.attributes.size() == 2)
       server.prepareOrderIndex(db, c.id, index.attributes);
+}
+
+// The kept lists of one collection of a shop database, as the backend takes them.
+std::vector<backend::KeptList> provisioningKeptLists(const std::string& collection) {
+  std::vector<backend::KeptList> out;
+  for (const auto& l : schema::shopKeptLists())
+    if (l.collection == collection) out.push_back({l.order, l.filterSets});
+  return out;
 }
 
 void provisioningDatabase(backend::EmbeddedBackend& server, const schema::Database& database) {
@@ -165,6 +174,8 @@ void provisionShop(backend::EmbeddedBackend& server, const ShopSetup& given) {
       server.createCollection(shopDb, c.id, c.name);
       server.setCollectionAttributes(shopDb, c.id, c.attributes);
       provisioningIndexes(server, shopDb, c);
+      if (const auto kept = provisioningKeptLists(c.id); !kept.empty())
+        server.prepareKeptTotals(shopDb, c.id, kept);
     }
     server.setStrictSchema(kStrictSchema);
     installMissingTemplates(server);
@@ -265,6 +276,42 @@ void describeCollections(backend::EmbeddedBackend& server) {
       }
     }
   });
+}
+
+long long prepareKeptLists(backend::EmbeddedBackend& server,
+                           const std::function<void(long long done, long long total)>& progress) {
+  struct Pending {
+    std::string db, collection;
+    std::vector<backend::KeptList> lists;
+  };
+  // what is missing first, so that the progress covers all of it
+  std::vector<Pending> pending;
+  long long total = 0;
+  std::set<std::string> collections;
+  for (const auto& l : schema::shopKeptLists()) collections.insert(l.collection);
+  for (const auto& db : server.databaseIds()) {
+    if (db == ids::globalDatabase || db == ids::templateDatabase) continue;
+    for (const auto& collection : collections) {
+      Pending p{db, collection, provisioningKeptLists(collection)};
+      try {
+        total += server.keptTotalsToMake(db, collection, p.lists);
+      } catch (const backend::BackendException& e) {
+        if (e.code() != 404) throw;  // a collection this folder does not have
+        continue;
+      }
+      pending.push_back(std::move(p));
+    }
+  }
+  long long done = 0;
+  for (const auto& p : pending) {
+    long long read = 0;
+    server.prepareKeptTotals(p.db, p.collection, p.lists, [&](long long n, long long) {
+      read = n;
+      if (progress && total > 0) progress(done + n, total);
+    });
+    done += read;
+  }
+  return done;
 }
 
 void makeStrict(backend::EmbeddedBackend& server) {

@@ -75,6 +75,13 @@ long long fillNumberValues(backend::EmbeddedBackend& server, const std::string& 
 // window after the start.
 long long fillAllNumberValues(backend::EmbeddedBackend& server,
                               const std::function<bool()>& stop = {});
+// The ranks and totals the lists of each shop database read (schema::shopKeptLists), made
+// where missing: for a shop of an older version, once, at the program's start. progress
+// is told of the documents read and all there are to read (throwing stops; the next call
+// goes on from there). Gives the number of documents read.
+long long prepareKeptLists(
+    backend::EmbeddedBackend& server,
+    const std::function<void(long long done, long long total)>& progress = {});
 // describeCollections, then strict mode as kStrictSchema says: what provisioning does for
 // a new shop, and what tests do for the shops they make by hand.
 void makeStrict(backend::EmbeddedBackend& server);

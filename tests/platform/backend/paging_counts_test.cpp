@@ -120,8 +120,11 @@ class PagingCounts : public ::testing::Test {
             {}};
   }
 
-  // Makes the indexes (and with them the kept totals) of the counted attributes.
+  // Makes the indexes (and with them the kept totals) of the counted attributes, and the
+  // totals of the sets of several of them.
   static void useIndexes(backend::EmbeddedBackend& s) {
+    s.prepareKeptTotals(kPagingDb, kPagingColl,
+                        {{"number", {{"archived", "group", "status"}, {"group", "rank"}}}});
     for (const auto& f : countedFilters()) total(s, f);
   }
 
@@ -340,6 +343,7 @@ TEST_F(PagingCounts, FarPagesByOffsetEqualTheReadFromTheStart) {
       s->createDocument(kPagingDb, kPagingColl, "d" + std::to_string(i), job, {});
     }
   });
+  s->prepareKeptTotals(kPagingDb, kPagingColl, {{"rank", {{"archived"}}}});
   for (bool descending : {true, false}) {
     SCOPED_TRACE(descending ? "absteigend" : "aufsteigend");
     const std::vector<std::string> read{
@@ -375,6 +379,7 @@ TEST_F(PagingCounts, FarPagesStayExactAsDocumentsComeAndGo) {
     for (int i = 0; i < 45'000; ++i)
       s->createDocument(kPagingDb, kPagingColl, "d" + std::to_string(i), rankedJob(i, i % 300), {});
   });
+  s->prepareKeptTotals(kPagingDb, kPagingColl, {{"rank", {{"archived", "group"}}}});
   const std::vector<std::vector<std::string>> filters{
       {Q::or_({Q::equal("archived", false), Q::isNull("archived")})},
       {Q::equal("archived", false), Q::equal("group", std::vector<int>{0, 2})},

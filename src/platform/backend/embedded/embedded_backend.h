@@ -25,6 +25,17 @@ class EmbeddedCore;
 // first). Throwing stops the move; the next opening goes on where it stopped.
 using SearchMigrationProgress = std::function<void(long long done, long long total)>;
 
+// A list whose pages and totals a collection keeps ranks and totals for
+// (EmbeddedBackend::prepareKeptTotals): ordered by one attribute, filtered by equalities of
+// the attributes of one of the sets (several sets: lists that filter differently; none:
+// read unfiltered only).
+struct KeptList {
+  std::string order;
+  std::vector<std::vector<std::string>> filterSets;
+};
+// Called with the documents read so far and all there are to read (throwing stops).
+using PreparationProgress = std::function<void(long long done, long long total)>;
+
 class EmbeddedBackend : public BackendClient, public std::enable_shared_from_this<EmbeddedBackend> {
  public:
   struct Options {
@@ -91,6 +102,23 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   // walks (a read made by a signed-in member makes it too, on first use).
   void prepareOrderIndex(const std::string& databaseId, const std::string& id,
                          const std::vector<std::string>& pair);
+  // The ranks of the lists' orders and the totals of their filters together, made now (at
+  // provisioning, at the first start of a newer version) and never by a read: a read whose
+  // ranks or totals are not kept counts and walks instead. A read leaves out a filter
+  // that every document passes, so every subset of each filter set is kept too (the empty
+  // one: the whole collection in order). What the collection kept for other lists is
+  // dropped: each write keeps them. The rank orders of one order attribute are made in one
+  // pass over the documents, the sets of totals in another, each pass in a transaction of
+  // its own: a call that is stopped (its progress throws) loses only the pass it was in,
+  // and the next goes on from there; a call with nothing missing reads no documents.
+  // 400 kept_totals_invalid for more than the backend keeps.
+  void prepareKeptTotals(const std::string& databaseId, const std::string& id,
+                         const std::vector<KeptList>& lists,
+                         const PreparationProgress& progress = {});
+  // The documents prepareKeptTotals would read: 0 when all of it is there (or the
+  // collection is empty).
+  long long keptTotalsToMake(const std::string& databaseId, const std::string& id,
+                             const std::vector<KeptList>& lists);
   // Strict mode, kept in the folder: every document written to a collection with attributes
   // is checked against them as a server checks it (unknown key, type, size, list, allowed
   // values, bounds, required), with the server's codes and messages. Provisioning turns it

@@ -376,13 +376,12 @@ std::optional<std::vector<EmbeddedCore::CountedFilter>> EmbeddedCore::narrowingF
   return out;
 }
 
-std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const CompiledQuery& q,
-                                                    bool mayStart) {
+std::optional<long long> EmbeddedCore::countedTotal(long long ckey, const CompiledQuery& q) {
   auto filters = narrowingFilters(ckey, q);
   if (!filters) return std::nullopt;
   if (filters->empty()) return documentsIn(ckey);
   if (filters->size() == 1) return filters->front().total;
-  return setTotal(ckey, std::move(*filters), mayStart);
+  return setTotal(ckey, std::move(*filters));
 }
 
 long long EmbeddedCore::documentsIn(long long ckey) {
@@ -1581,7 +1580,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     out.total = core_->documentsIn(c.ckey);
     if (!q.cursor && q.offset < out.total &&
         std::min(q.offset, out.total - q.offset) >= kOrderWalkLimit &&
-        core_->readRankedPage(c, q, where, args, out.total, mayIndex, out))
+        core_->readRankedPage(c, q, where, args, out.total, out))
       return out;
     readPage(*core_, conn, c, q, columns + where, args,
              pageRead(q, out.total, cursorWhere, cursorArgs), out);
@@ -1601,8 +1600,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     }
     if (auto known = core_->cachedCount(key)) {
       out.total = *known;
-    } else if (auto counted =
-                   rights.empty() ? core_->countedTotal(c.ckey, q, mayIndex) : std::nullopt) {
+    } else if (auto counted = rights.empty() ? core_->countedTotal(c.ckey, q) : std::nullopt) {
       out.total = *counted;
     } else if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {
       out.total = static_cast<long long>(matches->size());
@@ -1620,7 +1618,7 @@ DocumentList EmbeddedBackend::listDocuments(const std::string& db, const std::st
     const long long walk =
         (p.offset + p.limit) * std::max(core_->documentsIn(c.ckey), 1LL) / out.total;
     if (!q.cursor && walk >= kOrderWalkLimit && q.orderTerms.size() == 1 && rights.empty() &&
-        core_->readRankedPage(c, q, where, args, out.total, mayIndex, out))
+        core_->readRankedPage(c, q, where, args, out.total, out))
       return out;
     if (!q.cursor && walk >= kOrderWalkLimit && q.orderTerms.size() == 1)
       if (auto matches = MatchSearch{*core_, conn, c, q, rights, rightsArgs}.indexed()) {

@@ -64,6 +64,10 @@ std::string storedCountKey(const Json* data, const std::string& attr);
 std::optional<std::string> queryCountKey(const Value& v);
 // The key of a value read as json_extract (valueColumn) and json_type (typeColumn).
 std::string columnCountKey(Statement& st, int valueColumn, int typeColumn);
+// A set of attributes counted together is kept under its names, sorted, joined by commas
+// (names are plain: letters, digits, "_" and "-"); "" for none (embedded_kept_totals.cpp).
+std::string countedSetName(const std::vector<std::string>& attrs);
+std::vector<std::string> countedSetAttrs(const std::string& name);
 
 // ---- errors, ids and stored values (embedded_backend.cpp) ----
 
@@ -248,21 +252,31 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void keptTotalsOf(long long ckey, const Json* data, CountedValues& out);
   void moveKeptTotals(long long ckey, const CountedValues& before, const Json* after);
   // The total of the documents several filters find together, from the totals of their
-  // attributes' values together: started on first use (mayStart) for at most kCountedSets
-  // sets of up to kCountedSetSize attributes per collection; none when not kept.
-  std::optional<long long> setTotal(long long ckey, std::vector<CountedFilter> filters,
-                                    bool mayStart);
-  static constexpr long long kCountedSets = 8;
+  // attributes' values together, when that set is kept (made by prepareKeptTotals only:
+  // at most kCountedSets sets of up to kCountedSetSize attributes per collection).
+  std::optional<long long> setTotal(long long ckey, std::vector<CountedFilter> filters);
+  static constexpr long long kCountedSets = 16;
   static constexpr std::size_t kCountedSetSize = 4;
-  // The rank order of (attribute, filter), made on first use when mayMake; none otherwise.
+  // The rank order of (attribute, filter) when it is kept (made by prepareKeptTotals only,
+  // at most kRankOrdersPerCollection per collection: every subset of four attributes).
   std::optional<long long> rankOrder(long long ckey, const std::string& attr,
-                                     const std::string& filter, bool mayMake);
+                                     const std::string& filter);
+  static constexpr long long kRankOrdersPerCollection = 16;
   void splitRankBlock(long long ckey, const RankOrder& order, long long block);
+  // Make the rank orders of an attribute (one per filter set's name) or the totals of sets
+  // from the documents there are, in one pass and a transaction of their own (leaving out
+  // those another process made meanwhile); passed is told of every kPreparationStep
+  // documents read.
+  void makeRankOrders(long long ckey, const std::string& attr,
+                      const std::vector<std::string>& filters,
+                      const std::function<void(long long)>& passed);
+  void startSetTotals(long long ckey, const std::vector<std::string>& sets,
+                      const std::function<void(long long)>& passed);
+  static constexpr long long kPreparationStep = 20'000;
   // A page by offset of a read ordered by one indexed attribute whose filters are counted,
-  // at most one of them narrowing; false when that does not hold.
+  // with the ranks of the order kept for its narrowing set; false when that does not hold.
   bool readRankedPage(const Collection& c, const CompiledQuery& q, const std::string& where,
-                      const std::vector<Value>& args, long long total, bool mayMake,
-                      DocumentList& out);
+                      const std::vector<Value>& args, long long total, DocumentList& out);
   // The filters of a read that leave documents out, when all of its filters are equalities
   // of counted attributes; none otherwise.
   std::optional<std::vector<CountedFilter>> narrowingFilters(long long ckey,
@@ -270,9 +284,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // Starts the totals of an attribute from the documents there are (once, in a transaction).
   void startValueCounts(long long ckey, const std::string& attr);
   // The total of a read whose filters are all equalities of counted attributes, when at
-  // most one of them leaves documents out; none otherwise.
-  std::optional<long long> countedTotal(long long ckey, const CompiledQuery& q,
-                                        bool mayStart = false);
+  // most one of them leaves documents out or the set of those that do is kept; none
+  // otherwise.
+  std::optional<long long> countedTotal(long long ckey, const CompiledQuery& q);
   // Whether every document of the collection has a value of the attribute (known only
   // where the attribute's values are counted).
   bool noneMissing(long long ckey, const std::string& attr);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,24 +23,7 @@ namespace korvanto::backend {
 
 namespace {
 
-constexpr long long kRankOrdersPerCollection = 8;
 constexpr std::size_t kCountedSetCombinations = 64;
-
-// A set of counted attributes is kept under its names, sorted, joined by commas (names
-// are plain: letters, digits, "_" and "-").
-std::string countedSetName(const std::vector<std::string>& attrs) {
-  std::string out;
-  for (const auto& a : attrs) out += (out.empty() ? "" : ",") + a;
-  return out;
-}
-std::vector<std::string> countedSetAttrs(const std::string& name) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  for (std::size_t comma; (comma = name.find(',', from)) != std::string::npos; from = comma + 1)
-    out.push_back(name.substr(from, comma - from));
-  out.push_back(name.substr(from));
-  return out;
-}
 // The document's keys of the set's attributes, as kept in set_counts.
 std::string countedSetKeys(const Json* data, const std::vector<std::string>& attrs) {
   std::vector<std::string> keys;
@@ -127,16 +111,40 @@ struct RankEntry {
   std::string filterKey;
 };
 
+// The keys of several attributes' values together, as set_counts and rank_counts keep
+// them: a JSON list of the keys (each written as JSON once, then joined).
+std::string joinedCountKeys(const std::vector<std::string>& written,
+                            const std::vector<std::size_t>& columns) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ',';
+    out += written[columns[i]];
+  }
+  return out + "]";
+}
+
+// The places of a set's attributes among all those one pass reads (added there when new).
+std::vector<std::size_t> placesAmong(std::vector<std::string>& all,
+                                     const std::vector<std::string>& set) {
+  std::vector<std::size_t> out;
+  for (const auto& a : set) {
+    auto at = std::find(all.begin(), all.end(), a);
+    if (at == all.end()) at = all.insert(all.end(), a);
+    out.push_back(static_cast<std::size_t>(at - all.begin()));
+  }
+  return out;
+}
+
 // The entries of the order's index from `from` (none: the start) in order, until `to`
-// (none: the end), with the keys of the filter's set of attributes ("" for none).
-std::vector<RankEntry> rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
-                                   const std::string& filter, const std::optional<Value>& from,
-                                   const std::optional<Value>& to) {
+// (none: the end), each with the count keys of the attributes (written as JSON), handed to
+// `each` one by one.
+void rankEntries(sql::Connection& conn, long long ckey, const std::string& attr,
+                 const std::vector<std::string>& attrs, const std::optional<Value>& from,
+                 const std::optional<Value>& to,
+                 const std::function<void(Value&&, const std::vector<std::string>&)>& each) {
   const std::string x = attributeExpression(attr);
-  const std::vector<std::string> set =
-      filter.empty() ? std::vector<std::string>{} : countedSetAttrs(filter);
   std::string columns = x + ", " + (to ? x + " >= ? COLLATE KVNOCASE" : "0");
-  for (const auto& f : set)
+  for (const auto& f : attrs)
     columns += ", " + attributeExpression(f) + ", json_type(d.data, '$.\"" + f + "\"')";
   std::vector<Value> args;
   if (to) args.push_back(*to);
@@ -148,29 +156,37 @@ std::vector<RankEntry> rankEntries(sql::Connection& conn, long long ckey, const 
   }
   Statement st(conn.handle(), sql + " ORDER BY " + x + " COLLATE KVNOCASE, d.seq");
   st.bindAll(args);
-  std::vector<RankEntry> out;
+  std::vector<std::string> keys(attrs.size());
   while (st.step()) {
     if (st.integer(1) == 1) break;
-    std::vector<std::string> keys;
-    for (std::size_t i = 0; i < set.size(); ++i)
-      keys.push_back(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i)));
-    out.push_back({st.value(0), set.empty() ? std::string() : Json(keys).dump()});
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+      keys[i] =
+          Json(columnCountKey(st, static_cast<int>(2 + 2 * i), static_cast<int>(3 + 2 * i))).dump();
+    each(st.value(0), keys);
   }
-  return out;
 }
 
-void putRankCounts(sql::Connection& conn, long long block, std::vector<RankEntry>::const_iterator b,
-                   std::vector<RankEntry>::const_iterator e) {
-  std::map<std::string, long long> n;
-  n["*"] = e - b;
-  for (auto it = b; it != e; ++it)
-    if (!it->filterKey.empty()) ++n[it->filterKey];
+// A block's totals: all its entries ("*") and those of each combination of filter keys.
+using RankTotals = std::map<std::string, long long>;
+
+void putRankCounts(sql::Connection& conn, long long block, const RankTotals& n) {
   Statement put(conn.handle(),
                 "INSERT OR REPLACE INTO rank_counts(block, value, n) VALUES (?, ?, ?)");
   for (const auto& [value, count] : n) {
     put.bindAll({block, value, count}).run();
     put.reset();
   }
+}
+
+void putRankCounts(sql::Connection& conn, long long block, std::vector<RankEntry>::const_iterator b,
+                   std::vector<RankEntry>::const_iterator e) {
+  RankTotals n;
+  n["*"] = 0;
+  for (auto it = b; it != e; ++it) {
+    ++n["*"];
+    if (!it->filterKey.empty()) ++n[it->filterKey];
+  }
+  putRankCounts(conn, block, n);
 }
 
 long long addRankBlock(sql::Connection& conn, long long order, const Value& lo) {
@@ -274,8 +290,16 @@ void EmbeddedCore::splitRankBlock(long long ckey, const RankOrder& order, long l
   std::optional<Value> to;
   if (next.step()) to = next.value(0);
   next.reset();
-  const auto entries = rankEntries(*conn, ckey, order.attr, order.filter,
-                                   first ? std::nullopt : std::optional<Value>(lo), to);
+  std::vector<RankEntry> entries;
+  const std::vector<std::string> set =
+      order.filter.empty() ? std::vector<std::string>{} : countedSetAttrs(order.filter);
+  std::vector<std::size_t> columns;
+  for (std::size_t i = 0; i < set.size(); ++i) columns.push_back(i);
+  rankEntries(*conn, ckey, order.attr, set, first ? std::nullopt : std::optional<Value>(lo), to,
+              [&](Value&& key, const std::vector<std::string>& keys) {
+                entries.push_back(
+                    {std::move(key), set.empty() ? std::string() : joinedCountKeys(keys, columns)});
+              });
   // the key change nearest the middle
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(entries.size()), mid = n / 2;
   std::ptrdiff_t cut = 0;
@@ -296,52 +320,74 @@ void EmbeddedCore::splitRankBlock(long long ckey, const RankOrder& order, long l
 }
 
 std::optional<long long> EmbeddedCore::rankOrder(long long ckey, const std::string& attr,
-                                                 const std::string& filter, bool mayMake) {
+                                                 const std::string& filter) {
   Statement have(conn->handle(),
                  "SELECT id FROM rank_orders WHERE ckey = ? AND attr = ? AND filter = ?");
   have.bindAll({ckey, attr, filter});
   if (have.step()) return have.integer(0);
-  have.reset();
-  if (!mayMake) return std::nullopt;
+  return std::nullopt;
+}
+
+void EmbeddedCore::makeRankOrders(long long ckey, const std::string& attr,
+                                  const std::vector<std::string>& filters,
+                                  const std::function<void(long long)>& passed) {
   sql::Transaction tx(*conn);
-  Statement made(conn->handle(), "SELECT count(*) FROM rank_orders WHERE ckey = ?");
-  made.bind(1, ckey);
-  made.step();
-  if (made.integer(0) >= kRankOrdersPerCollection) return std::nullopt;
-  made.reset();
+  // every order of the attribute has the same blocks: one pass makes them all
+  struct Made {
+    long long id = 0;
+    std::vector<std::size_t> columns;  // of its filter attributes among all read
+    RankTotals block;
+  };
+  std::vector<std::string> attrs;
+  std::vector<Made> made;
   Statement mark(conn->handle(),
                  "INSERT OR IGNORE INTO rank_orders(ckey, attr, filter) VALUES (?, ?, ?)");
-  mark.bindAll({ckey, attr, filter}).run();
-  if (conn->changes() == 0) {  // another process made it meanwhile
-    tx.commit();
-    have.bindAll({ckey, attr, filter});
-    if (have.step()) return have.integer(0);
-    return std::nullopt;
+  for (const auto& filter : filters) {
+    mark.bindAll({ckey, attr, filter}).run();
+    mark.reset();
+    if (conn->changes() == 0) continue;  // another process made it meanwhile
+    Made m;
+    m.id = conn->lastInsertId();
+    if (!filter.empty()) m.columns = placesAmong(attrs, countedSetAttrs(filter));
+    made.push_back(std::move(m));
   }
-  const long long id = conn->lastInsertId();
-  const auto entries = rankEntries(*conn, ckey, attr, filter, std::nullopt, std::nullopt);
-  // blocks of about kRankBlock entries, cut only where the order key changes
-  std::size_t start = 0;
-  Value lo = nullptr;
-  for (std::size_t i = 1; i <= entries.size(); ++i) {
-    const bool end = i == entries.size();
-    if (!end && (i - start < static_cast<std::size_t>(kRankBlock) ||
-                 rankSameKey(entries[i - 1].key, entries[i].key)))
-      continue;
-    const long long block = addRankBlock(*conn, id, lo);
-    putRankCounts(*conn, block, entries.begin() + static_cast<std::ptrdiff_t>(start),
-                  entries.begin() + static_cast<std::ptrdiff_t>(i));
-    if (!end) lo = entries[i].key;
-    start = i;
+  if (made.empty()) {
+    tx.commit();  // nothing changed: not a rollback, which would drop what is kept in memory
+    return;
   }
-  if (entries.empty()) addRankBlock(*conn, id, nullptr);
+  // blocks of about kRankBlock entries, cut only where the order key changes; read in one
+  // pass, a block's totals at a time
+  long long inBlock = 0, seen = 0;
+  Value lo = nullptr, last = nullptr;
+  auto putBlock = [&] {
+    for (auto& m : made) {
+      const long long block = addRankBlock(*conn, m.id, lo);
+      if (inBlock > 0) putRankCounts(*conn, block, m.block);
+      m.block.clear();
+    }
+  };
+  rankEntries(*conn, ckey, attr, attrs, std::nullopt, std::nullopt,
+              [&](Value&& key, const std::vector<std::string>& keys) {
+                if (inBlock >= kRankBlock && !rankSameKey(last, key)) {
+                  putBlock();
+                  inBlock = 0;
+                  lo = key;
+                }
+                for (auto& m : made) {
+                  ++m.block["*"];
+                  if (!m.columns.empty()) ++m.block[joinedCountKeys(keys, m.columns)];
+                }
+                ++inBlock;
+                last = std::move(key);
+                if (++seen % kPreparationStep == 0 && passed) passed(seen);
+              });
+  putBlock();
   tx.commit();
-  return id;
 }
 
 bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
                                   const std::string& where, const std::vector<Value>& args,
-                                  long long total, bool mayMake, DocumentList& out) {
+                                  long long total, DocumentList& out) {
   if (q.leadingOrder.empty() || q.orderTerms.size() != 1) return false;
   auto filters = narrowingFilters(c.ckey, q);
   if (!filters || filters->size() > kCountedSetSize) return false;
@@ -352,7 +398,7 @@ bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
     if (!combinations) return false;
     std::tie(filter, keys) = std::move(*combinations);
   }
-  auto order = rankOrder(c.ckey, q.leadingOrder, filter, mayMake);
+  auto order = rankOrder(c.ckey, q.leadingOrder, filter);
   if (!order) return false;
   // the blocks' totals and the rows read in one snapshot: another process's write between
   // them would move the page
@@ -435,52 +481,17 @@ bool EmbeddedCore::readRankedPage(const Collection& c, const CompiledQuery& q,
   return true;
 }
 
-std::optional<long long> EmbeddedCore::setTotal(long long ckey, std::vector<CountedFilter> filters,
-                                                bool mayStart) {
+std::optional<long long> EmbeddedCore::setTotal(long long ckey,
+                                                std::vector<CountedFilter> filters) {
   if (filters.size() < 2 || filters.size() > kCountedSetSize) return std::nullopt;
   // every combination of the filters' values: the totals to add up
   auto combinations = countedCombinations(filters);
   if (!combinations) return std::nullopt;
   const std::string& attrs = combinations->first;
-  const std::vector<std::string> set = countedSetAttrs(attrs);
   Statement kept(conn->handle(), "SELECT 1 FROM counted_sets WHERE ckey = ? AND attrs = ?");
   kept.bindAll({ckey, attrs});
-  const bool isKept = kept.step();
+  if (!kept.step()) return std::nullopt;
   kept.reset();
-  if (!isKept) {
-    if (!mayStart) return std::nullopt;
-    sql::Transaction tx(*conn);
-    Statement made(conn->handle(), "SELECT count(*) FROM counted_sets WHERE ckey = ?");
-    made.bind(1, ckey);
-    made.step();
-    if (made.integer(0) >= kCountedSets) return std::nullopt;
-    made.reset();
-    Statement mark(conn->handle(), "INSERT OR IGNORE INTO counted_sets(ckey, attrs) VALUES (?, ?)");
-    mark.bindAll({ckey, attrs}).run();
-    if (conn->changes() > 0) {
-      std::string columns;
-      for (const auto& a : set)
-        columns += (columns.empty() ? "" : ", ") + attributeExpression(a) +
-                   ", json_type(d.data, '$.\"" + a + "\"')";
-      std::map<std::string, long long> totals;
-      Statement st(conn->handle(), "SELECT " + columns + " FROM docs d WHERE d.ckey = ?");
-      st.bind(1, ckey);
-      while (st.step()) {
-        std::vector<std::string> keys;
-        for (std::size_t i = 0; i < set.size(); ++i)
-          keys.push_back(columnCountKey(st, static_cast<int>(2 * i), static_cast<int>(2 * i + 1)));
-        ++totals[Json(keys).dump()];
-      }
-      st.reset();
-      Statement put(conn->handle(),
-                    "INSERT OR REPLACE INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, ?)");
-      for (const auto& [vals, n] : totals) {
-        put.bindAll({ckey, attrs, vals, n}).run();
-        put.reset();
-      }
-    }
-    tx.commit();
-  }
   Statement n(conn->handle(), "SELECT n FROM set_counts WHERE ckey = ? AND attrs = ? AND vals = ?");
   long long sum = 0;
   for (const auto& vals : combinations->second) {
@@ -489,6 +500,54 @@ std::optional<long long> EmbeddedCore::setTotal(long long ckey, std::vector<Coun
     n.reset();
   }
   return sum;
+}
+
+void EmbeddedCore::startSetTotals(long long ckey, const std::vector<std::string>& sets,
+                                  const std::function<void(long long)>& passed) {
+  sql::Transaction tx(*conn);
+  // the sets another process has not started meanwhile, counted in one pass
+  struct Started {
+    std::string attrs;
+    std::vector<std::size_t> columns;  // of its attributes among all read
+    std::map<std::string, long long> totals;
+  };
+  std::vector<std::string> attrs;
+  std::vector<Started> started;
+  Statement mark(conn->handle(), "INSERT OR IGNORE INTO counted_sets(ckey, attrs) VALUES (?, ?)");
+  for (const auto& set : sets) {
+    mark.bindAll({ckey, set}).run();
+    mark.reset();
+    if (conn->changes() == 0) continue;
+    started.push_back({set, placesAmong(attrs, countedSetAttrs(set)), {}});
+  }
+  if (started.empty()) {
+    tx.commit();
+    return;
+  }
+  std::string columns;
+  for (const auto& a : attrs)
+    columns += (columns.empty() ? "" : ", ") + attributeExpression(a) +
+               ", json_type(d.data, '$.\"" + a + "\"')";
+  Statement st(conn->handle(), "SELECT " + columns + " FROM docs d WHERE d.ckey = ?");
+  st.bind(1, ckey);
+  std::vector<std::string> keys(attrs.size());
+  long long seen = 0;
+  while (st.step()) {
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+      keys[i] =
+          Json(columnCountKey(st, static_cast<int>(2 * i), static_cast<int>(2 * i + 1))).dump();
+    for (auto& one : started) ++one.totals[joinedCountKeys(keys, one.columns)];
+    if (++seen % kPreparationStep == 0 && passed) passed(seen);
+  }
+  st.reset();
+  Statement put(conn->handle(),
+                "INSERT OR REPLACE INTO set_counts(ckey, attrs, vals, n) VALUES (?, ?, ?, ?)");
+  for (const auto& one : started)
+    for (const auto& [vals, n] : one.totals) {
+      put.bindAll({ckey, one.attrs, vals, n}).run();
+      put.reset();
+    }
+  tx.commit();
 }
 
 }  // namespace korvanto::backend
