@@ -491,15 +491,11 @@ void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::s
 }
 }  // namespace
 
-namespace {
-// The collection's columns of the listed attribute numbers, from its index's own content
-// table in rowid order, so that each comes out sorted.
-// Empty when stopped or when they would take more than budget bytes.
+// From the index's own content table in rowid order, so that each column comes out sorted.
 std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
                                                             const std::vector<long long>& attrIds,
                                                             const std::atomic<bool>* stop,
-                                                            std::size_t budget,
-                                                            bool* tooBig = nullptr) {
+                                                            std::size_t budget, bool* tooBig) {
   std::map<long long, EmbeddedCore::TextColumn> read;
   std::string list;
   for (long long id : attrIds) {
@@ -542,7 +538,6 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
   }
   return read;
 }
-}  // namespace
 
 const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColumns(
     long long ckey, const std::vector<long long>& attrIds) {
@@ -550,6 +545,7 @@ const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColum
   Statement g(conn->handle(), "SELECT n FROM search_generation");
   const long long generation = g.step() ? g.integer(0) : -1;
   g.reset();
+  takeTextColumnsAhead(ckey, attrIds);
   if (conn->rollbacks() != textColumnsRollbacks || generation < textColumnsGeneration ||
       (generation > textColumnsGeneration && !catchUpTextColumns(generation)))
     textColumns.clear();
@@ -561,13 +557,35 @@ const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColum
       missing.push_back(id);
   if (missing.empty()) return textColumns;
   const std::size_t budget = EmbeddedBackend::shortWordMemory(), kept = keptTextBytes();
-  bool tooBig = false;
   auto read =
-      textColumnsOf(*conn, ckey, missing, nullptr, kept < budget ? budget - kept : 0, &tooBig);
-  if (tooBig)
+      readTextColumns(*conn, ckey, missing, generation, nullptr, kept < budget ? budget - kept : 0);
+  if (read.tooBig)
     for (long long id : missing) oversizedColumns.insert(columnKey(ckey, id));
-  textColumns.merge(read);
+  noteTextCopies(read);
+  textColumns.merge(read.columns);
   return textColumns;
+}
+
+void EmbeddedCore::takeTextColumnsAhead(long long ckey, const std::vector<long long>& attrIds) {
+  std::unique_lock lock(aheadMutex);
+  const bool wanted = textColumns.empty() && aheadCkey == ckey &&
+                      std::any_of(attrIds.begin(), attrIds.end(), [&](long long id) {
+                        return std::find(aheadIds.begin(), aheadIds.end(), id) != aheadIds.end();
+                      });
+  if (wanted) aheadDone.wait(lock, [&] { return !aheadRunning; });
+  if (!aheadRead || aheadCkey != ckey) return;
+  TextColumnsRead read = std::move(*aheadRead);
+  aheadRead.reset();
+  const std::vector<long long> ids = aheadIds;
+  lock.unlock();
+  if (read.tooBig)
+    for (long long id : ids) oversizedColumns.insert(columnKey(ckey, id));
+  // Taken only while nothing is kept; the change log brings them up to date right after.
+  if (!textColumns.empty() || read.columns.empty()) return;
+  noteTextCopies(read);
+  textColumns = std::move(read.columns);
+  textColumnsGeneration = read.generation;
+  textColumnsRollbacks = conn->rollbacks();
 }
 
 std::size_t EmbeddedCore::keptTextBytes() const {
@@ -596,6 +614,10 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
     if (!textReaderDone) return;  // one at a time
     textReader.join();
   }
+  {
+    std::lock_guard ahead(aheadMutex);
+    if (aheadRead) return;  // an earlier one's columns are not taken yet
+  }
   readAheadCollections.insert(ckey);
   if (documentsIn(ckey) < kReadAheadFrom) return;
   std::vector<long long> ids;
@@ -606,8 +628,15 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
   }
   if (ids.empty()) return;
   textReaderDone = false;
+  {
+    std::lock_guard ahead(aheadMutex);
+    aheadRunning = true;
+    aheadCkey = ckey;
+    aheadIds = ids;
+  }
   // The core outlives the thread: the last client view and the core's end wait for it.
   textReader = std::thread([this, ckey, ids] {
+    std::optional<TextColumnsRead> read;
     try {
       sql::Connection own(folder + "/backend.sqlite");
       own.exec("BEGIN");  // the generation and the texts from one snapshot
@@ -616,22 +645,20 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
         Statement g(own.handle(), "SELECT n FROM search_generation");
         if (g.step()) generation = g.integer(0);
       }
-      bool tooBig = false;
-      auto read =
-          textColumnsOf(own, ckey, ids, &stopping, EmbeddedBackend::shortWordMemory(), &tooBig);
+      read = readTextColumns(own, ckey, ids, generation, &stopping,
+                             EmbeddedBackend::shortWordMemory());
       own.exec("COMMIT");
-      std::lock_guard lock(mutex);
-      // Taken only while nothing is kept; the change log brings them up to date on use.
-      if (tooBig)
-        for (long long id : ids) oversizedColumns.insert(columnKey(ckey, id));
-      if (!stopping && textColumns.empty()) {
-        textColumns = std::move(read);
-        textColumnsGeneration = generation;
-        textColumnsRollbacks = conn->rollbacks();
-      }
+      if (stopping) read.reset();
     } catch (const std::exception&) {
       // nothing is lost: the first search reads the texts itself
+      read.reset();
     }
+    {
+      std::lock_guard ahead(aheadMutex);
+      aheadRead = std::move(read);
+      aheadRunning = false;
+    }
+    aheadDone.notify_all();
     textReaderDone = true;
   });
 }
@@ -643,25 +670,39 @@ void EmbeddedCore::stopTextReader() {
     reader = std::move(textReader);
   }
   if (reader.joinable()) reader.join();
+  {
+    std::lock_guard ahead(aheadMutex);
+    aheadRead.reset();
+  }
+  std::lock_guard lock(mutex);
+  storeTextCopies();
 }
 
 bool EmbeddedCore::catchUpTextColumns(long long generation) {
   if (textColumns.empty()) return true;
+  return catchUpTextColumnsOn(*conn, textColumns, textColumnsGeneration, generation);
+}
+
+bool catchUpTextColumnsOn(sql::Connection& conn,
+                          std::map<long long, EmbeddedCore::TextColumn>& columns, long long from,
+                          long long to) {
   // beyond this many changes reading all texts again is the cheaper way
-  if (generation - textColumnsGeneration > kTextColumnCatchUp) return false;
-  Statement log(conn->handle(),
+  if (to - from > EmbeddedCore::kTextColumnCatchUp) return false;
+  Statement log(conn.handle(),
                 "SELECT gen, seq FROM search_changes WHERE gen > ? AND gen <= ? ORDER BY gen");
-  log.bindAll({textColumnsGeneration, generation});
+  log.bindAll({from, to});
   std::vector<long long> changed;
-  long long next = textColumnsGeneration + 1;
+  long long next = from + 1;
   while (log.step()) {
     if (log.integer(0) != next++) return false;
     changed.push_back(log.integer(1));
   }
-  if (next != generation + 1) return false;
+  if (next != to + 1) return false;
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  Statement owner(conn->handle(), "SELECT ckey FROM docs WHERE seq = ?");
+  Statement owner(conn.handle(), "SELECT ckey FROM docs WHERE seq = ?");
+  Statement table(conn.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  std::map<long long, bool> indexed;  // by collection
   const long long mask = (1LL << kTextShift) - 1;
   for (long long seq : changed) {
     // a document gone has no texts left; one still there has them in its collection's index
@@ -669,13 +710,18 @@ bool EmbeddedCore::catchUpTextColumns(long long generation) {
     owner.bind(1, seq);
     const long long ckey = owner.step() ? owner.integer(0) : -1;
     owner.reset();
-    if (ckey >= 0 && hasSearchTable(ckey)) {
-      Statement rows(conn->handle(), "SELECT rowid, value FROM " + searchTable(ckey) +
-                                         " WHERE rowid >= ? AND rowid < ?");
-      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
-      while (rows.step()) now[columnKey(ckey, rows.integer(0) & mask)] = rows.text(1);
+    if (ckey >= 0 && !indexed.count(ckey)) {
+      table.bind(1, EmbeddedCore::searchTable(ckey));
+      indexed[ckey] = table.step();
+      table.reset();
     }
-    for (auto& [key, column] : textColumns) {
+    if (ckey >= 0 && indexed[ckey]) {
+      Statement rows(conn.handle(), "SELECT rowid, value FROM " + EmbeddedCore::searchTable(ckey) +
+                                        " WHERE rowid >= ? AND rowid < ?");
+      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+      while (rows.step()) now[EmbeddedCore::columnKey(ckey, rows.integer(0) & mask)] = rows.text(1);
+    }
+    for (auto& [key, column] : columns) {
       auto it = now.find(key);
       textColumnPut(column, seq, it == now.end() ? std::string() : it->second);
     }

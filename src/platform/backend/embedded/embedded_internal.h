@@ -331,6 +331,33 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   void noteShortSearch(long long ckey, const std::vector<long long>& attrIds);
   void readTextColumnsAhead(long long ckey);
   void stopTextReader();
+  // A read of a collection's columns: as of generation, from one snapshot; none when too
+  // big for the memory left (tooBig) or stopped.
+  struct TextColumnsRead {
+    long long generation = -1;
+    std::map<long long, TextColumn> columns;
+    bool tooBig = false;
+    std::map<long long, long long> copyGenerations;  // of the columns read from stored copies
+  };
+  // The read-ahead hands its columns over under a lock of its own (the thread never takes
+  // mutex): a search that comes while it runs waits for it instead of reading the texts a
+  // second time, and takes them while nothing else is kept.
+  std::mutex aheadMutex;
+  std::condition_variable aheadDone;
+  bool aheadRunning = false;
+  long long aheadCkey = -1;
+  std::vector<long long> aheadIds;
+  std::optional<TextColumnsRead> aheadRead;
+  void takeTextColumnsAhead(long long ckey, const std::vector<long long>& attrIds);
+  // The kept columns of large collections are stored with the generation they hold when
+  // the folder is closed, where the stored copy is missing or more than kTextCopyBehind
+  // changes behind (embedded_text_copies.cpp): a later start reads them in a fraction of
+  // the time the index takes and brings them up to date from the change log.
+  static constexpr long long kTextCopyBehind = 500;
+  void storeTextCopies();
+  // The generations of the usable stored copies the kept columns came from, by columnKey.
+  std::map<long long, long long> textCopyGenerations;
+  void noteTextCopies(const TextColumnsRead& read);
   // A write that changes a secret is followed by a checkpoint once committed, so the old
   // value does not stay in the WAL: digests of the secrets as committed, and the ones of
   // the open transaction.
@@ -340,6 +367,26 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // A document that goes: its secrets must not stay in the WAL or the file either.
   void noteSecretsGone(long long seq, const Json& data);
 };
+
+// The columns of the attributes, as of generation (conn within one snapshot that shows
+// it): from their stored copies where the change log brings these up to date, the rest from
+// the collection's text index (embedded_text_copies.cpp). Stops early when stop is set.
+EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long ckey,
+                                              const std::vector<long long>& attrIds,
+                                              long long generation, const std::atomic<bool>* stop,
+                                              std::size_t budget);
+// The columns of the attributes read from the collection's text index (embedded_documents.cpp).
+// Empty when stopped or when they would take more than budget bytes.
+std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
+                                                            const std::vector<long long>& attrIds,
+                                                            const std::atomic<bool>* stop,
+                                                            std::size_t budget,
+                                                            bool* tooBig = nullptr);
+// Brings columns of generation from up to generation to with the change log read through
+// conn; false when the log does not reach back that far (the columns are then void).
+bool catchUpTextColumnsOn(sql::Connection& conn,
+                          std::map<long long, EmbeddedCore::TextColumn>& columns, long long from,
+                          long long to);
 
 // Puts the stored files right after a crash: run once when a folder is opened
 // (embedded_storage.cpp).
