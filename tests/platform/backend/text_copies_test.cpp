@@ -182,3 +182,76 @@ TEST_F(StoredTextCopies, AStaleOrBrokenCopyIsNeverUsed) {
 
 }  // namespace
 }  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+namespace Q = backend::Query;
+
+// A bulk load writes new documents' texts into the text index at its end; whatever reads or
+// changes the index before that finds them all the same, and a step undone inside the load
+// leaves none of its texts behind.
+class BulkLoadTexts : public BackendTest {};
+
+TEST_F(BulkLoadTexts, FoundBeforeTheLoadEndsAndGoneWithAnUndoneStep) {
+  server->createDatabase("db", "db", "");
+  server->createCollection("db", "jobs", "jobs");
+  auto hits = [&](const std::string& word) {
+    return server->listDocuments("db", "jobs", {Q::limit(50), Q::contains("customer", word)}).total;
+  };
+  auto job = [&](const std::string& id, const std::string& customer) {
+    server->createDocument("db", "jobs", id, {{"customer", customer}}, std::nullopt);
+  };
+  server->bulkLoad([&] {
+    for (int i = 0; i < 30; ++i) job("a" + std::to_string(i), "Weber Anna");
+    EXPECT_EQ(hits("weber"), 30);  // a query in the middle of the load
+    job("b", "Weber Ben");
+    server->updateDocument("db", "jobs", "b", {{"customer", "Fischer Ben"}}, std::nullopt);
+    job("c", "Weber Carl");
+    server->deleteDocument("db", "jobs", "c");
+    EXPECT_THROW(server->exclusive([&] {
+      job("d", "Weber Dora");
+      job("e", "Quast Emil");
+      throw std::runtime_error("abgebrochen");
+    }),
+                 std::runtime_error);
+    EXPECT_THROW(job("a1", "Quast doppelt"), backend::BackendException);  // the id is taken
+    job("f", "Quast Fritz");
+  });
+  EXPECT_EQ(hits("weber"), 30);
+  EXPECT_EQ(hits("fischer"), 1);
+  EXPECT_EQ(hits("quast"), 1);
+  EXPECT_EQ(hits("q"), 1);
+  EXPECT_EQ(hits("dora"), 0);
+  // the index holds the texts of the documents there are and no others
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() + "/backend.sqlite").c_str(), &raw), SQLITE_OK);
+  auto number = [&](const std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(raw, text.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+  };
+  const std::string index =
+      "search_" + std::to_string(number("SELECT ckey FROM collections WHERE id = 'jobs'"));
+  EXPECT_EQ(number("SELECT count(*) FROM " + index + "_content s WHERE NOT EXISTS (SELECT 1 " +
+                   "FROM docs d WHERE d.seq = s.id >> 16)"),
+            0);
+  EXPECT_EQ(number("SELECT count(*) FROM " + index + "_content"), 32);
+  sqlite3_close(raw);
+
+  // a load undone as a whole leaves nothing
+  EXPECT_THROW(server->bulkLoad([&] {
+    job("g", "Quast Gustav");
+    throw std::runtime_error("abgebrochen");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(hits("quast"), 1);
+  job("h", "Quast Hanna");
+  EXPECT_EQ(hits("quast"), 2);
+}
+
+}  // namespace
+}  // namespace korvanto::test

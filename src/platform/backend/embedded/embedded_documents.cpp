@@ -450,6 +450,7 @@ std::optional<long long> EmbeddedCore::textAttrId(const std::string& attr, bool 
 }
 
 AttributeInfo EmbeddedCore::attributeInfo(long long ckey) {
+  writeQueuedTexts();  // a query may read the text index
   AttributeInfo info;
   info.isArray = [this, ckey](const std::string& a) { return isArrayAttr(ckey, a); };
   info.textId = [this](const std::string& a) { return textAttrId(a, false); };
@@ -541,6 +542,7 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
 
 const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColumns(
     long long ckey, const std::vector<long long>& attrIds) {
+  writeQueuedTexts();
   // Read before the texts: a change in between only makes the next use read them again.
   Statement g(conn->handle(), "SELECT n FROM search_generation");
   const long long generation = g.step() ? g.integer(0) : -1;
@@ -680,6 +682,7 @@ void EmbeddedCore::stopTextReader() {
 
 bool EmbeddedCore::catchUpTextColumns(long long generation) {
   if (textColumns.empty()) return true;
+  writeQueuedTexts();
   return catchUpTextColumnsOn(*conn, textColumns, textColumnsGeneration, generation);
 }
 
@@ -748,7 +751,40 @@ void EmbeddedCore::nextSearchGeneration(long long seq) {
   textColumnsRollbacks = conn->rollbacks();
 }
 
+void EmbeddedCore::writeQueuedTexts() {
+  if (queuedTexts.empty()) return;
+  auto queued = std::move(queuedTexts);
+  queuedTexts.clear();
+  // A step undone since the first text was queued took its documents and their numbers
+  // with it, and a later document may have one of those numbers again: the texts of the
+  // documents there are are then taken from the documents themselves.
+  const bool undone = conn->rollbacks() != queuedRollbacks;
+  Statement doc(conn->handle(), "SELECT data FROM docs WHERE seq = ? AND ckey = ?");
+  for (auto& [ckey, rows] : queued) {
+    ensureSearchTable(ckey);
+    Statement ins(conn->handle(),
+                  "INSERT INTO " + searchTable(ckey) + "(rowid, value) VALUES (?, ?)");
+    if (undone) {
+      std::set<long long> seqs;
+      for (const auto& row : rows) seqs.insert(row.first >> kTextShift);
+      rows.clear();
+      for (long long seq : seqs) {
+        doc.bindAll({seq, ckey});
+        if (doc.step())
+          for (auto& text : searchTexts(seq, parseOr(doc.text(0), Json::object()), ckey))
+            rows.emplace_back(text.first, std::move(text.second));
+        doc.reset();
+      }
+    }
+    for (auto& [row, value] : rows) {
+      ins.bindAll({row, std::move(value)}).run();
+      ins.reset();
+    }
+  }
+}
+
 void EmbeddedCore::removeSearch(long long seq, long long ckey) {
+  writeQueuedTexts();
   if (hasSearchTable(ckey)) {
     Statement del(conn->handle(),
                   "DELETE FROM " + searchTable(ckey) + " WHERE rowid >= ? AND rowid < ?");
@@ -760,27 +796,41 @@ void EmbeddedCore::removeSearch(long long seq, long long ckey) {
 
 // Only the texts that changed are rewritten: most writes (counters, stock, status) touch
 // one text or none, and every index row costs a write of its own.
-void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
-  noteSecrets(seq, data);
-  std::map<long long, std::string> wanted;
+std::map<long long, std::string> EmbeddedCore::searchTexts(long long seq, const Json& data,
+                                                           long long ckey) {
+  std::map<long long, std::string> texts;
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (isSecretAttribute(it.key())) continue;  // an index row left from before goes as stale
     if (it.value().is_string()) {
       if (auto id = textAttrId(it.key(), true))
-        wanted[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
+        texts[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
     } else if (it.value().is_array()) {
       Statement a(conn->handle(), "INSERT OR IGNORE INTO coll_arrays(ckey, attr) VALUES (?, ?)");
       a.bindAll({ckey, it.key()}).run();
     }
   }
+  return texts;
+}
+
+void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
+  noteSecrets(seq, data);
+  std::map<long long, std::string> wanted = searchTexts(seq, data, ckey);
   if (wanted.empty() && !hasSearchTable(ckey)) return;  // no text, now or before
   ensureSearchTable(ckey);
   const std::string table = searchTable(ckey);
   std::map<long long, std::string> texts;  // all of them, for the kept columns
   if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
+  const bool queued = fresh && queueTexts && !wanted.empty();
+  if (queued) {
+    if (queuedTexts.empty()) queuedRollbacks = conn->rollbacks();
+    auto& rows = queuedTexts[ckey];
+    for (auto& [row, value] : wanted) rows.emplace_back(row, std::move(value));
+    wanted.clear();
+  }
   // a query of the text index per new document was a quarter of a bulk load's time
   if (!fresh) {
+    writeQueuedTexts();
     Statement cur(conn->handle(),
                   "SELECT rowid, value FROM " + table + " WHERE rowid >= ? AND rowid < ?");
     cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
@@ -802,7 +852,7 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, 
     ins.bindAll({row, value}).run();
     ins.reset();
   }
-  if (stale.empty() && wanted.empty()) return;  // no text changed
+  if (stale.empty() && wanted.empty() && !queued) return;  // no text changed
   nextSearchGeneration(seq);
   const long long mask = (1LL << kTextShift) - 1;
   for (auto& [key, column] : textColumns) {
@@ -888,12 +938,31 @@ void EmbeddedBackend::exclusive(const std::function<void()>& work) {
 
 void EmbeddedBackend::bulkLoad(const std::function<void()>& work) {
   std::lock_guard lock(core_->mutex);
+  // A load touches far more pages than a transaction of the program: those of every index
+  // stay at hand instead of being read and written again for each part of the load.
   struct Quiet {
     EmbeddedCore& core;
-    explicit Quiet(EmbeddedCore& c) : core(c) { core.quietEvents = true; }
-    ~Quiet() { core.quietEvents = false; }
+    long long cache = 0;
+    explicit Quiet(EmbeddedCore& c) : core(c) {
+      core.quietEvents = true;
+      core.queueTexts = true;
+      Statement size(core.conn->handle(), "PRAGMA cache_size");
+      cache = size.step() ? size.integer(0) : -16384;
+      size.reset();
+      core.conn->exec("PRAGMA cache_size=-262144");
+    }
+    ~Quiet() {
+      core.quietEvents = false;
+      core.queueTexts = false;
+      core.queuedTexts.clear();  // written before the commit, or undone with the load
+      sqlite3_exec(core.conn->handle(), ("PRAGMA cache_size=" + std::to_string(cache)).c_str(),
+                   nullptr, nullptr, nullptr);
+    }
   } quiet(*core_);
-  exclusive(work);
+  exclusive([&] {
+    work();
+    core_->writeQueuedTexts();
+  });
 }
 
 bool EmbeddedBackend::databaseExistsLocked(const std::string& id) {

@@ -280,6 +280,16 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
                     const std::optional<std::vector<std::string>>& select = {});
   // fresh: a new document (its number was never used: no index rows to compare with)
   void writeSearch(long long seq, const Json& data, long long ckey, bool fresh = false);
+  // While a bulk load runs, new documents' texts go into the text index together at its
+  // end: every savepoint (each write has one) makes the index write out what it holds, and
+  // a part of the index per document made loading slow. Whatever reads or changes the index
+  // in between writes them first; texts of a document undone meanwhile are left out.
+  bool queueTexts = false;
+  std::map<long long, std::vector<std::pair<long long, std::string>>> queuedTexts;  // by ckey
+  std::uint64_t queuedRollbacks = 0;
+  void writeQueuedTexts();
+  // The document's index rows (rowid → folded text); notes its array attributes.
+  std::map<long long, std::string> searchTexts(long long seq, const Json& data, long long ckey);
   // The texts of one attribute in every document, for words too short for the trigram
   // index (one or two letters): a pass over these is far cheaper than one over the index,
   // which holds every attribute. Kept in step with this connection's writes, brought up to
