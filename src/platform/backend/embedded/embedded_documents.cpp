@@ -479,7 +479,7 @@ void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::s
     column.chars += text;
   }
   if (column.unused > column.chars.size() / 2 + 4096) {
-    std::string kept;
+    EmbeddedCore::TextColumn::Chars kept;
     kept.reserve(column.chars.size() - column.unused);
     for (std::size_t k = 0; k < column.seqs.size(); ++k) {
       const auto t = column.text(k);
@@ -794,8 +794,6 @@ void EmbeddedCore::removeSearch(long long seq, long long ckey) {
   for (auto& [id, column] : textColumns) textColumnPut(column, seq, "");
 }
 
-// Only the texts that changed are rewritten: most writes (counters, stock, status) touch
-// one text or none, and every index row costs a write of its own.
 std::map<long long, std::string> EmbeddedCore::searchTexts(long long seq, const Json& data,
                                                            long long ckey) {
   std::map<long long, std::string> texts;
@@ -812,6 +810,8 @@ std::map<long long, std::string> EmbeddedCore::searchTexts(long long seq, const 
   return texts;
 }
 
+// Only the texts that changed are rewritten: most writes (counters, stock, status) touch
+// one text or none, and every index row costs a write of its own.
 void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
   noteSecrets(seq, data);
   std::map<long long, std::string> wanted = searchTexts(seq, data, ckey);

@@ -110,6 +110,25 @@ std::vector<std::string> checkedPermissions(const Who& w,
 
 class EmbeddedSubscription;
 
+// Memory of the kept short-word texts (EmbeddedCore::TextColumn): large blocks are mapped
+// with all their pages made at once (embedded_text_copies.cpp). On virtual machines making
+// fresh pages one by one, as they are first written, took longer than reading the texts.
+void* textColumnAllocate(std::size_t bytes);
+void textColumnFree(void* block, std::size_t bytes);
+template <typename T>
+struct TextColumnAllocator {
+  using value_type = T;
+  TextColumnAllocator() = default;
+  template <typename U>
+  TextColumnAllocator(const TextColumnAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(textColumnAllocate(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) { textColumnFree(block, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TextColumnAllocator<U>&) const {
+    return true;
+  }
+};
+
 class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
  public:
   // progress: called while an older folder's text index is moved into one index per
@@ -298,11 +317,14 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // most texts hold); a changed text is added at the end, the block is compacted when
   // half of it is left over.
   struct TextColumn {
-    std::vector<long long> seqs;  // ascending
-    std::vector<std::uint32_t> starts, sizes;  // of each text in chars; size 0 once gone
-    std::string chars;                         // the texts, folded
-    std::size_t unused = 0;                    // chars of replaced texts
-    std::size_t bytes = 0;                     // of memory, as read
+    template <typename T>
+    using Block = std::vector<T, TextColumnAllocator<T>>;
+    using Chars = std::basic_string<char, std::char_traits<char>, TextColumnAllocator<char>>;
+    Block<long long> seqs;               // ascending
+    Block<std::uint32_t> starts, sizes;  // of each text in chars; size 0 once gone
+    Chars chars;                         // the texts, folded
+    std::size_t unused = 0;              // chars of replaced texts
+    std::size_t bytes = 0;               // of memory, as read
     std::string_view text(std::size_t i) const { return {chars.data() + starts[i], sizes[i]}; }
     static constexpr std::size_t kBytesPerText = sizeof(long long) + 2 * sizeof(std::uint32_t);
   };
@@ -340,6 +362,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::atomic<bool> textReaderDone{false};
   void noteShortSearch(long long ckey, const std::vector<long long>& attrIds);
   void readTextColumnsAhead(long long ckey);
+  // At the opening of the folder: the largest collection searched with short words before,
+  // so that its texts are at hand by the time its list shows.
+  void readNotedTextColumnsAhead();
   void stopTextReader();
   // A read of a collection's columns: as of generation, from one snapshot; none when too
   // big for the memory left (tooBig) or stopped.

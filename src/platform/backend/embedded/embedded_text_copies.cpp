@@ -1,8 +1,11 @@
 #include <sqlite3.h>
+#include <sys/mman.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend/embedded/embedded_internal.h"
@@ -14,6 +17,29 @@
 // is exact whatever other programs wrote or undid meanwhile.
 
 namespace korvanto::backend {
+
+namespace {
+constexpr std::size_t kTextColumnMapped = 1u << 20;  // blocks of this size and more
+}  // namespace
+
+void* textColumnAllocate(std::size_t bytes) {
+  if (bytes < kTextColumnMapped) {
+    void* block = std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void textColumnFree(void* block, std::size_t bytes) {
+  if (bytes < kTextColumnMapped)
+    std::free(block);
+  else
+    munmap(block, bytes);
+}
 
 namespace {
 // Laid out in parts of about kTextCopyPart bytes, each a format byte and then per text:
@@ -180,23 +206,52 @@ EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long c
   read.generation = generation;
   std::vector<long long> rest;
   std::size_t bytes = 0;
-  const bool copies = textCopiesThere(conn);
+  // Each column's copy is read on a connection of its own, all at once. A copy read in a
+  // later snapshot than conn's is of this generation or newer (then not taken).
+  struct Found {
+    std::optional<EmbeddedCore::TextColumn> column;
+    long long generation = -1;
+    bool tooBig = false;
+  };
+  std::vector<Found> found(attrIds.size());
+  if (textCopiesThere(conn) && !(stop && *stop)) {
+    const std::string file = sqlite3_db_filename(conn.handle(), "main");
+    auto readCopy = [&](std::size_t k, sql::Connection& on) {
+      try {
+        found[k].column = storedTextCopy(on, ckey, attrIds[k], generation, budget, found[k].tooBig,
+                                         found[k].generation);
+      } catch (const std::exception&) {
+        found[k].column.reset();  // read from the index instead
+      }
+    };
+    std::vector<std::thread> readers;
+    for (std::size_t k = 1; k < attrIds.size(); ++k)
+      readers.emplace_back([&, k] {
+        try {
+          sql::Connection own(file);
+          own.exec("BEGIN");
+          readCopy(k, own);
+          own.exec("COMMIT");
+        } catch (const std::exception&) {
+          found[k].column.reset();
+        }
+      });
+    if (!attrIds.empty()) readCopy(0, conn);
+    for (auto& reader : readers) reader.join();
+  }
   // by the generation of their copies: brought up to date together
   std::map<long long, std::map<long long, EmbeddedCore::TextColumn>> copied;
-  for (long long id : attrIds) {
-    long long copyGeneration = -1;
-    std::optional<EmbeddedCore::TextColumn> column;
-    if (copies && !(stop && *stop))
-      column =
-          storedTextCopy(conn, ckey, id, generation, budget - bytes, read.tooBig, copyGeneration);
-    if (read.tooBig) return {generation, {}, true};
-    if (!column) {
-      rest.push_back(id);
+  for (std::size_t k = 0; k < attrIds.size(); ++k) {
+    if (found[k].tooBig) return {generation, {}, true};
+    if (!found[k].column) {
+      rest.push_back(attrIds[k]);
       continue;
     }
-    bytes += column->bytes;
-    copied[copyGeneration][EmbeddedCore::columnKey(ckey, id)] = std::move(*column);
+    bytes += found[k].column->bytes;
+    copied[found[k].generation][EmbeddedCore::columnKey(ckey, attrIds[k])] =
+        std::move(*found[k].column);
   }
+  if (bytes > budget) return {generation, {}, true};
   for (auto& [copyGeneration, columns] : copied) {
     if (copyGeneration == generation ||
         catchUpTextColumnsOn(conn, columns, copyGeneration, generation)) {
@@ -224,6 +279,18 @@ void EmbeddedCore::noteTextCopies(const TextColumnsRead& read) {
     else
       textCopyGenerations[key] = copy->second;
   }
+}
+
+void EmbeddedCore::readNotedTextColumnsAhead() {
+  std::lock_guard lock(mutex);
+  long long ckey = -1;
+  {
+    Statement st(conn->handle(),
+                 "SELECT s.ckey FROM search_short_attrs s JOIN collections c ON c.ckey = s.ckey "
+                 "ORDER BY c.documents DESC LIMIT 1");
+    if (st.step()) ckey = st.integer(0);
+  }
+  if (ckey >= 0) readTextColumnsAhead(ckey);
 }
 
 void EmbeddedCore::storeTextCopies() {
