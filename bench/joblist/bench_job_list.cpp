@@ -241,8 +241,10 @@ void FirstLetterAfterStart(benchmark::State& state) {
 }
 BENCHMARK(FirstLetterAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);
 
+std::pair<double, double> residentMemory();
+
 // The same without the look: the letter typed as soon as the list shows, while the texts
-// of the earlier run are still being read.
+// of the earlier run may still be being read. peak_MB: the process's peak so far.
 void FirstLetterRightAfterStart(benchmark::State& state) {
   searchedInAnEarlierRun();
   int start = 100;
@@ -256,6 +258,7 @@ void FirstLetterRightAfterStart(benchmark::State& state) {
     started.reset();
     state.ResumeTiming();
   }
+  state.counters["peak_MB"] = residentMemory().second;
 }
 BENCHMARK(FirstLetterRightAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);
 

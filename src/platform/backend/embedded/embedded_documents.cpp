@@ -641,6 +641,7 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
     std::optional<TextColumnsRead> read;
     try {
       sql::Connection own(folder + "/backend.sqlite");
+      own.exec("PRAGMA cache_size=-1024");  // each page is read once: no cache to fill
       own.exec("BEGIN");  // the generation and the texts from one snapshot
       long long generation = -1;
       {

@@ -46,6 +46,9 @@ namespace {
 // the document's number less the one before (varint), the text's size (varint), the text.
 constexpr unsigned char kTextCopyFormat = 1;
 constexpr std::size_t kTextCopyPart = 1u << 20;
+// Copies read at once, each on a connection of its own: more made the peak of memory grow
+// more than the time shrank.
+constexpr std::size_t kTextCopyReaders = 2;
 
 constexpr const char* kTextCopiesSchema =
     "CREATE TABLE IF NOT EXISTS search_short_copies(ckey INTEGER NOT NULL, attr INTEGER NOT NULL, "
@@ -206,8 +209,8 @@ EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long c
   read.generation = generation;
   std::vector<long long> rest;
   std::size_t bytes = 0;
-  // Each column's copy is read on a connection of its own, all at once. A copy read in a
-  // later snapshot than conn's is of this generation or newer (then not taken).
+  // The copies are read on kTextCopyReaders connections at once. A copy read in a later
+  // snapshot than conn's is of this generation or newer (then not taken).
   struct Found {
     std::optional<EmbeddedCore::TextColumn> column;
     long long generation = -1;
@@ -225,18 +228,21 @@ EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long c
       }
     };
     std::vector<std::thread> readers;
-    for (std::size_t k = 1; k < attrIds.size(); ++k)
-      readers.emplace_back([&, k] {
+    const std::size_t threads = std::min<std::size_t>(kTextCopyReaders, attrIds.size());
+    for (std::size_t t = 1; t < threads; ++t)
+      readers.emplace_back([&, t] {
         try {
           sql::Connection own(file);
+          own.exec("PRAGMA cache_size=-1024");  // each page is read once
           own.exec("BEGIN");
-          readCopy(k, own);
+          for (std::size_t k = t; k < attrIds.size(); k += threads) readCopy(k, own);
           own.exec("COMMIT");
         } catch (const std::exception&) {
-          found[k].column.reset();
+          for (std::size_t k = t; k < attrIds.size(); k += threads) found[k].column.reset();
         }
       });
-    if (!attrIds.empty()) readCopy(0, conn);
+    for (std::size_t k = 0; k < attrIds.size(); k += std::max<std::size_t>(threads, 1))
+      readCopy(k, conn);
     for (auto& reader : readers) reader.join();
   }
   // by the generation of their copies: brought up to date together
