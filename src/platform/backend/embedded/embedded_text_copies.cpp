@@ -289,14 +289,18 @@ void EmbeddedCore::noteTextCopies(const TextColumnsRead& read) {
 
 void EmbeddedCore::readNotedTextColumnsAhead() {
   std::lock_guard lock(mutex);
-  long long ckey = -1;
-  {
-    Statement st(conn->handle(),
-                 "SELECT s.ckey FROM search_short_attrs s JOIN collections c ON c.ckey = s.ckey "
-                 "ORDER BY c.documents DESC LIMIT 1");
-    if (st.step()) ckey = st.integer(0);
+  try {
+    long long ckey = -1;
+    {
+      Statement st(conn->handle(),
+                   "SELECT s.ckey FROM search_short_attrs s JOIN collections c ON c.ckey = s.ckey "
+                   "ORDER BY c.documents DESC LIMIT 1");
+      if (st.step()) ckey = st.integer(0);
+    }
+    if (ckey >= 0) readTextColumnsAhead(ckey);
+  } catch (const std::exception&) {
+    // only a quicker first search is lost: the opening goes on
   }
-  if (ckey >= 0) readTextColumnsAhead(ckey);
 }
 
 void EmbeddedCore::storeTextCopies() {
