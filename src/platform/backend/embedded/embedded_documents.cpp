@@ -575,14 +575,16 @@ void EmbeddedCore::takeTextColumnsAhead(long long ckey, const std::vector<long l
                         return std::find(aheadIds.begin(), aheadIds.end(), id) != aheadIds.end();
                       });
   if (wanted) aheadDone.wait(lock, [&] { return !aheadRunning; });
-  if (!aheadRead || aheadCkey != ckey) return;
+  if (!aheadRead) return;
   TextColumnsRead read = std::move(*aheadRead);
   aheadRead.reset();
+  const long long readCkey = aheadCkey;
   const std::vector<long long> ids = aheadIds;
   lock.unlock();
   if (read.tooBig)
-    for (long long id : ids) oversizedColumns.insert(columnKey(ckey, id));
-  // Taken only while nothing is kept; the change log brings them up to date right after.
+    for (long long id : ids) oversizedColumns.insert(columnKey(readCkey, id));
+  // Taken only while nothing is kept (else let go: kept ones count against the bound); the
+  // change log brings them up to date right after.
   if (!textColumns.empty() || read.columns.empty()) return;
   noteTextCopies(read);
   textColumns = std::move(read.columns);
