@@ -95,11 +95,12 @@ bool textCopiesThere(sql::Connection& conn) {
 
 // The stored copy of one column, when it is whole, of this format, not newer than
 // generation and within the change log's reach of it; its generation in copyGeneration.
-// The column's memory counts against budget (tooBig when beyond it).
+// The column's memory counts against budget (tooBig when beyond it); none once stop is set.
 std::optional<EmbeddedCore::TextColumn> storedTextCopy(sql::Connection& conn, long long ckey,
                                                        long long attrId, long long generation,
                                                        std::size_t budget, bool& tooBig,
-                                                       long long& copyGeneration) {
+                                                       long long& copyGeneration,
+                                                       const std::atomic<bool>* stop) {
   TextCopyStatement st(conn.handle(),
                        "SELECT part, parts, gen, texts, chars, data FROM search_short_copies "
                        "WHERE ckey = ? AND attr = ? ORDER BY part");
@@ -113,7 +114,7 @@ std::optional<EmbeddedCore::TextColumn> storedTextCopy(sql::Connection& conn, lo
       if (part == 0 || part != parts) return std::nullopt;
       break;
     }
-    if (rc != SQLITE_ROW) return std::nullopt;
+    if (rc != SQLITE_ROW || (stop && *stop)) return std::nullopt;
     if (part == 0) {
       parts = sqlite3_column_int64(st.st, 1);
       copyGeneration = sqlite3_column_int64(st.st, 2);
@@ -222,7 +223,7 @@ EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long c
     auto readCopy = [&](std::size_t k, sql::Connection& on) {
       try {
         found[k].column = storedTextCopy(on, ckey, attrIds[k], generation, budget, found[k].tooBig,
-                                         found[k].generation);
+                                         found[k].generation, stop);
       } catch (const std::exception&) {
         found[k].column.reset();  // read from the index instead
       }
