@@ -74,12 +74,14 @@ inline std::string fullShopPick(std::mt19937& r, const char* const (&list)[N]) {
   return list[r() % N];
 }
 
-// Runs make(i) for i in [0, count) in transactions of kBenchBatch writes each.
+// Runs make(i) for i in [0, count) in transactions of kFullShopBatch writes each: each
+// transaction writes every index page it touched once, and new jobs touch most of them.
+inline constexpr int kFullShopBatch = 50'000;
 template <typename Make>
 void fullShopBatches(backend::EmbeddedBackend& server, int count, Make make) {
-  for (int from = 0; from < count; from += kBenchBatch)
+  for (int from = 0; from < count; from += kFullShopBatch)
     server.bulkLoad([&] {
-      for (int i = from; i < std::min(count, from + kBenchBatch); ++i) make(i);
+      for (int i = from; i < std::min(count, from + kFullShopBatch); ++i) make(i);
     });
 }
 

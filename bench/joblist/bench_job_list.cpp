@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <optional>
 
 #include "app/repositories.h"
 #include "components/data_table.h"
@@ -198,45 +199,84 @@ void SearchOneLetterAfterSave(benchmark::State& state) {
 }
 BENCHMARK(SearchOneLetterAfterSave)->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// The shop as another start of the program sees it: another path to the same folder gives
+// a core of its own.
+struct StartedShop {
+  QString path;
+  std::optional<ListShop> shop;
+  std::optional<OpenList> list;
+  explicit StartedShop(int start) {
+    path = QString::fromStdString(listShop().folder) + "-start-" + QString::number(start);
+    QFile::remove(path);
+    QFile::link(QString::fromStdString(listShop().folder), path);
+    shop = openShop(path.toStdString());
+    list.emplace(openList(shop->repositories));
+    listShows(*list->screen, std::nullopt);
+  }
+  ~StartedShop() {
+    list.reset();
+    shop.reset();  // the program ends: what it keeps for the next start is stored
+    QFile::remove(path);
+  }
+  // Types text into the search and waits for its page.
+  bool search(const QString& text) {
+    QLineEdit* field = list->screen->frame()->searchField();
+    field->setText(text);
+    Q_EMIT field->textEdited(text);
+    return listShows(*list->screen, text.toStdString());
+  }
+};
+
+// An earlier run of the program that searched the list and ended, once per process.
+void searchedInAnEarlierRun() {
+  static const bool done = [] {
+    StartedShop before(0);
+    return before.search(QStringLiteral("M"));
+  }();
+  (void)done;
+}
+
 // The first letter in a program just started, on a shop searched before: the user opens
 // the list and looks at it for a second, then types.
 void FirstLetterAfterStart(benchmark::State& state) {
-  {
-    OpenList before = openList();  // a search in an earlier run of the program
-    listShows(*before.screen, std::nullopt);
-    QLineEdit* search = before.screen->frame()->searchField();
-    search->setText(QStringLiteral("M"));
-    Q_EMIT search->textEdited(QStringLiteral("M"));
-    listShows(*before.screen, std::string("M"));
-  }
+  searchedInAnEarlierRun();
   int start = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // another path to the same folder: a core of its own, as after a start
-    const QString path =
-        QString::fromStdString(listShop().folder) + "-start-" + QString::number(++start);
-    QFile::remove(path);
-    QFile::link(QString::fromStdString(listShop().folder), path);
-    std::optional<ListShop> started = openShop(path.toStdString());
-    std::optional<OpenList> list = openList(started->repositories);
-    listShows(*list->screen, std::nullopt);
+    std::optional<StartedShop> started(std::in_place, ++start);
     QElapsedTimer look;
     look.start();
     while (look.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QLineEdit* search = list->screen->frame()->searchField();
     state.ResumeTiming();
-    const QString text = QString::fromUtf8(start % 2 ? "S" : "F");
-    search->setText(text);
-    Q_EMIT search->textEdited(text);
-    if (!listShows(*list->screen, text.toStdString())) state.SkipWithError("Suche nicht geladen");
+    if (!started->search(QString::fromUtf8(start % 2 ? "S" : "F")))
+      state.SkipWithError("Suche nicht geladen");
     state.PauseTiming();
-    list.reset();
     started.reset();
-    QFile::remove(path);
     state.ResumeTiming();
   }
 }
 BENCHMARK(FirstLetterAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+std::pair<double, double> residentMemory();
+
+// The same without the look: the letter typed as soon as the list shows, while the texts
+// of the earlier run may still be being read. peak_MB: the process's peak so far.
+void FirstLetterRightAfterStart(benchmark::State& state) {
+  searchedInAnEarlierRun();
+  int start = 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<StartedShop> started(std::in_place, ++start);
+    state.ResumeTiming();
+    if (!started->search(QString::fromUtf8(start % 2 ? "S" : "F")))
+      state.SkipWithError("Suche nicht geladen");
+    state.PauseTiming();
+    started.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = residentMemory().second;
+}
+BENCHMARK(FirstLetterRightAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Typing "Schmidt" letter by letter with no wait between: only the last text's page counts.
 void TypingAWord(benchmark::State& state) {

@@ -349,6 +349,7 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
     if (!core || core->stopping) {
       core = std::make_shared<EmbeddedCore>(key, searchMigrationProgress);
       core->start();
+      core->readNotedTextColumnsAhead();
       cores[key] = core;
     }
     view = std::shared_ptr<EmbeddedBackend>(new EmbeddedBackend(core, options, false));

@@ -454,6 +454,7 @@ std::optional<long long> EmbeddedCore::textAttrId(const std::string& attr, bool 
 }
 
 AttributeInfo EmbeddedCore::attributeInfo(long long ckey) {
+  writeQueuedTexts();  // a query may read the text index
   AttributeInfo info;
   info.isArray = [this, ckey](const std::string& a) { return isArrayAttr(ckey, a); };
   info.textId = [this](const std::string& a) { return textAttrId(a, false); };
@@ -482,7 +483,7 @@ void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::s
     column.chars += text;
   }
   if (column.unused > column.chars.size() / 2 + 4096) {
-    std::string kept;
+    EmbeddedCore::TextColumn::Chars kept;
     kept.reserve(column.chars.size() - column.unused);
     for (std::size_t k = 0; k < column.seqs.size(); ++k) {
       const auto t = column.text(k);
@@ -495,15 +496,11 @@ void textColumnPut(EmbeddedCore::TextColumn& column, long long seq, const std::s
 }
 }  // namespace
 
-namespace {
-// The collection's columns of the listed attribute numbers, from its index's own content
-// table in rowid order, so that each comes out sorted.
-// Empty when stopped or when they would take more than budget bytes.
+// From the index's own content table in rowid order, so that each column comes out sorted.
 std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
                                                             const std::vector<long long>& attrIds,
                                                             const std::atomic<bool>* stop,
-                                                            std::size_t budget,
-                                                            bool* tooBig = nullptr) {
+                                                            std::size_t budget, bool* tooBig) {
   std::map<long long, EmbeddedCore::TextColumn> read;
   std::string list;
   for (long long id : attrIds) {
@@ -546,14 +543,15 @@ std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& con
   }
   return read;
 }
-}  // namespace
 
 const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColumns(
     long long ckey, const std::vector<long long>& attrIds) {
+  writeQueuedTexts();
   // Read before the texts: a change in between only makes the next use read them again.
   Statement g(conn->handle(), "SELECT n FROM search_generation");
   const long long generation = g.step() ? g.integer(0) : -1;
   g.reset();
+  takeTextColumnsAhead(ckey, attrIds);
   if (conn->rollbacks() != textColumnsRollbacks || generation < textColumnsGeneration ||
       (generation > textColumnsGeneration && !catchUpTextColumns(generation)))
     textColumns.clear();
@@ -565,13 +563,37 @@ const std::map<long long, EmbeddedCore::TextColumn>& EmbeddedCore::loadTextColum
       missing.push_back(id);
   if (missing.empty()) return textColumns;
   const std::size_t budget = EmbeddedBackend::shortWordMemory(), kept = keptTextBytes();
-  bool tooBig = false;
   auto read =
-      textColumnsOf(*conn, ckey, missing, nullptr, kept < budget ? budget - kept : 0, &tooBig);
-  if (tooBig)
+      readTextColumns(*conn, ckey, missing, generation, nullptr, kept < budget ? budget - kept : 0);
+  if (read.tooBig)
     for (long long id : missing) oversizedColumns.insert(columnKey(ckey, id));
-  textColumns.merge(read);
+  noteTextCopies(read);
+  textColumns.merge(read.columns);
   return textColumns;
+}
+
+void EmbeddedCore::takeTextColumnsAhead(long long ckey, const std::vector<long long>& attrIds) {
+  std::unique_lock lock(aheadMutex);
+  const bool wanted = textColumns.empty() && aheadCkey == ckey &&
+                      std::any_of(attrIds.begin(), attrIds.end(), [&](long long id) {
+                        return std::find(aheadIds.begin(), aheadIds.end(), id) != aheadIds.end();
+                      });
+  if (wanted) aheadDone.wait(lock, [&] { return !aheadRunning; });
+  if (!aheadRead) return;
+  TextColumnsRead read = std::move(*aheadRead);
+  aheadRead.reset();
+  const long long readCkey = aheadCkey;
+  const std::vector<long long> ids = aheadIds;
+  lock.unlock();
+  if (read.tooBig)
+    for (long long id : ids) oversizedColumns.insert(columnKey(readCkey, id));
+  // Taken only while nothing is kept (else let go: kept ones count against the bound); the
+  // change log brings them up to date right after.
+  if (!textColumns.empty() || read.columns.empty()) return;
+  noteTextCopies(read);
+  textColumns = std::move(read.columns);
+  textColumnsGeneration = read.generation;
+  textColumnsRollbacks = conn->rollbacks();
 }
 
 std::size_t EmbeddedCore::keptTextBytes() const {
@@ -600,6 +622,10 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
     if (!textReaderDone) return;  // one at a time
     textReader.join();
   }
+  {
+    std::lock_guard ahead(aheadMutex);
+    if (aheadRead) return;  // an earlier one's columns are not taken yet
+  }
   readAheadCollections.insert(ckey);
   if (documentsIn(ckey) < kReadAheadFrom) return;
   std::vector<long long> ids;
@@ -610,32 +636,38 @@ void EmbeddedCore::readTextColumnsAhead(long long ckey) {
   }
   if (ids.empty()) return;
   textReaderDone = false;
+  {
+    std::lock_guard ahead(aheadMutex);
+    aheadRunning = true;
+    aheadCkey = ckey;
+    aheadIds = ids;
+  }
   // The core outlives the thread: the last client view and the core's end wait for it.
   textReader = std::thread([this, ckey, ids] {
+    std::optional<TextColumnsRead> read;
     try {
       sql::Connection own(folder + "/backend.sqlite");
+      own.exec("PRAGMA cache_size=-1024");  // each page is read once: no cache to fill
       own.exec("BEGIN");  // the generation and the texts from one snapshot
       long long generation = -1;
       {
         Statement g(own.handle(), "SELECT n FROM search_generation");
         if (g.step()) generation = g.integer(0);
       }
-      bool tooBig = false;
-      auto read =
-          textColumnsOf(own, ckey, ids, &stopping, EmbeddedBackend::shortWordMemory(), &tooBig);
+      read = readTextColumns(own, ckey, ids, generation, &stopping,
+                             EmbeddedBackend::shortWordMemory());
       own.exec("COMMIT");
-      std::lock_guard lock(mutex);
-      // Taken only while nothing is kept; the change log brings them up to date on use.
-      if (tooBig)
-        for (long long id : ids) oversizedColumns.insert(columnKey(ckey, id));
-      if (!stopping && textColumns.empty()) {
-        textColumns = std::move(read);
-        textColumnsGeneration = generation;
-        textColumnsRollbacks = conn->rollbacks();
-      }
+      if (stopping) read.reset();
     } catch (const std::exception&) {
       // nothing is lost: the first search reads the texts itself
+      read.reset();
     }
+    {
+      std::lock_guard ahead(aheadMutex);
+      aheadRead = std::move(read);
+      aheadRunning = false;
+    }
+    aheadDone.notify_all();
     textReaderDone = true;
   });
 }
@@ -647,25 +679,40 @@ void EmbeddedCore::stopTextReader() {
     reader = std::move(textReader);
   }
   if (reader.joinable()) reader.join();
+  {
+    std::lock_guard ahead(aheadMutex);
+    aheadRead.reset();
+  }
+  std::lock_guard lock(mutex);
+  storeTextCopies();
 }
 
 bool EmbeddedCore::catchUpTextColumns(long long generation) {
   if (textColumns.empty()) return true;
+  writeQueuedTexts();
+  return catchUpTextColumnsOn(*conn, textColumns, textColumnsGeneration, generation);
+}
+
+bool catchUpTextColumnsOn(sql::Connection& conn,
+                          std::map<long long, EmbeddedCore::TextColumn>& columns, long long from,
+                          long long to) {
   // beyond this many changes reading all texts again is the cheaper way
-  if (generation - textColumnsGeneration > kTextColumnCatchUp) return false;
-  Statement log(conn->handle(),
+  if (to - from > EmbeddedCore::kTextColumnCatchUp) return false;
+  Statement log(conn.handle(),
                 "SELECT gen, seq FROM search_changes WHERE gen > ? AND gen <= ? ORDER BY gen");
-  log.bindAll({textColumnsGeneration, generation});
+  log.bindAll({from, to});
   std::vector<long long> changed;
-  long long next = textColumnsGeneration + 1;
+  long long next = from + 1;
   while (log.step()) {
     if (log.integer(0) != next++) return false;
     changed.push_back(log.integer(1));
   }
-  if (next != generation + 1) return false;
+  if (next != to + 1) return false;
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  Statement owner(conn->handle(), "SELECT ckey FROM docs WHERE seq = ?");
+  Statement owner(conn.handle(), "SELECT ckey FROM docs WHERE seq = ?");
+  Statement table(conn.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  std::map<long long, bool> indexed;  // by collection
   const long long mask = (1LL << kTextShift) - 1;
   for (long long seq : changed) {
     // a document gone has no texts left; one still there has them in its collection's index
@@ -673,13 +720,18 @@ bool EmbeddedCore::catchUpTextColumns(long long generation) {
     owner.bind(1, seq);
     const long long ckey = owner.step() ? owner.integer(0) : -1;
     owner.reset();
-    if (ckey >= 0 && hasSearchTable(ckey)) {
-      Statement rows(conn->handle(), "SELECT rowid, value FROM " + searchTable(ckey) +
-                                         " WHERE rowid >= ? AND rowid < ?");
-      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
-      while (rows.step()) now[columnKey(ckey, rows.integer(0) & mask)] = rows.text(1);
+    if (ckey >= 0 && !indexed.count(ckey)) {
+      table.bind(1, EmbeddedCore::searchTable(ckey));
+      indexed[ckey] = table.step();
+      table.reset();
     }
-    for (auto& [key, column] : textColumns) {
+    if (ckey >= 0 && indexed[ckey]) {
+      Statement rows(conn.handle(), "SELECT rowid, value FROM " + EmbeddedCore::searchTable(ckey) +
+                                        " WHERE rowid >= ? AND rowid < ?");
+      rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
+      while (rows.step()) now[EmbeddedCore::columnKey(ckey, rows.integer(0) & mask)] = rows.text(1);
+    }
+    for (auto& [key, column] : columns) {
       auto it = now.find(key);
       textColumnPut(column, seq, it == now.end() ? std::string() : it->second);
     }
@@ -706,7 +758,40 @@ void EmbeddedCore::nextSearchGeneration(long long seq) {
   textColumnsRollbacks = conn->rollbacks();
 }
 
+void EmbeddedCore::writeQueuedTexts() {
+  if (queuedTexts.empty()) return;
+  auto queued = std::move(queuedTexts);
+  queuedTexts.clear();
+  // A step undone since the first text was queued took its documents and their numbers
+  // with it, and a later document may have one of those numbers again: the texts of the
+  // documents there are are then taken from the documents themselves.
+  const bool undone = conn->rollbacks() != queuedRollbacks;
+  Statement doc(conn->handle(), "SELECT data FROM docs WHERE seq = ? AND ckey = ?");
+  for (auto& [ckey, rows] : queued) {
+    ensureSearchTable(ckey);
+    Statement ins(conn->handle(),
+                  "INSERT INTO " + searchTable(ckey) + "(rowid, value) VALUES (?, ?)");
+    if (undone) {
+      std::set<long long> seqs;
+      for (const auto& row : rows) seqs.insert(row.first >> kTextShift);
+      rows.clear();
+      for (long long seq : seqs) {
+        doc.bindAll({seq, ckey});
+        if (doc.step())
+          for (auto& text : searchTexts(seq, parseOr(doc.text(0), Json::object()), ckey))
+            rows.emplace_back(text.first, std::move(text.second));
+        doc.reset();
+      }
+    }
+    for (auto& [row, value] : rows) {
+      ins.bindAll({row, std::move(value)}).run();
+      ins.reset();
+    }
+  }
+}
+
 void EmbeddedCore::removeSearch(long long seq, long long ckey) {
+  writeQueuedTexts();
   if (hasSearchTable(ckey)) {
     Statement del(conn->handle(),
                   "DELETE FROM " + searchTable(ckey) + " WHERE rowid >= ? AND rowid < ?");
@@ -716,29 +801,43 @@ void EmbeddedCore::removeSearch(long long seq, long long ckey) {
   for (auto& [id, column] : textColumns) textColumnPut(column, seq, "");
 }
 
-// Only the texts that changed are rewritten: most writes (counters, stock, status) touch
-// one text or none, and every index row costs a write of its own.
-void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
-  noteSecrets(seq, data);
-  std::map<long long, std::string> wanted;
+std::map<long long, std::string> EmbeddedCore::searchTexts(long long seq, const Json& data,
+                                                           long long ckey) {
+  std::map<long long, std::string> texts;
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (isSecretAttribute(it.key())) continue;  // an index row left from before goes as stale
     if (it.value().is_string()) {
       if (auto id = textAttrId(it.key(), true))
-        wanted[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
+        texts[(seq << kTextShift) | *id] = sql::fold(it.value().get<std::string>());
     } else if (it.value().is_array()) {
       Statement a(conn->handle(), "INSERT OR IGNORE INTO coll_arrays(ckey, attr) VALUES (?, ?)");
       a.bindAll({ckey, it.key()}).run();
     }
   }
+  return texts;
+}
+
+// Only the texts that changed are rewritten: most writes (counters, stock, status) touch
+// one text or none, and every index row costs a write of its own.
+void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, bool fresh) {
+  noteSecrets(seq, data);
+  std::map<long long, std::string> wanted = searchTexts(seq, data, ckey);
   if (wanted.empty() && !hasSearchTable(ckey)) return;  // no text, now or before
   ensureSearchTable(ckey);
   const std::string table = searchTable(ckey);
   std::map<long long, std::string> texts;  // all of them, for the kept columns
   if (!textColumns.empty()) texts = wanted;
   std::vector<long long> stale;
+  const bool queued = fresh && queueTexts && !wanted.empty();
+  if (queued) {
+    if (queuedTexts.empty()) queuedRollbacks = conn->rollbacks();
+    auto& rows = queuedTexts[ckey];
+    for (auto& [row, value] : wanted) rows.emplace_back(row, std::move(value));
+    wanted.clear();
+  }
   // a query of the text index per new document was a quarter of a bulk load's time
   if (!fresh) {
+    writeQueuedTexts();
     Statement cur(conn->handle(),
                   "SELECT rowid, value FROM " + table + " WHERE rowid >= ? AND rowid < ?");
     cur.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
@@ -760,7 +859,7 @@ void EmbeddedCore::writeSearch(long long seq, const Json& data, long long ckey, 
     ins.bindAll({row, value}).run();
     ins.reset();
   }
-  if (stale.empty() && wanted.empty()) return;  // no text changed
+  if (stale.empty() && wanted.empty() && !queued) return;  // no text changed
   nextSearchGeneration(seq);
   const long long mask = (1LL << kTextShift) - 1;
   for (auto& [key, column] : textColumns) {
@@ -846,12 +945,31 @@ void EmbeddedBackend::exclusive(const std::function<void()>& work) {
 
 void EmbeddedBackend::bulkLoad(const std::function<void()>& work) {
   std::lock_guard lock(core_->mutex);
+  // A load touches far more pages than a transaction of the program: those of every index
+  // stay at hand instead of being read and written again for each part of the load.
   struct Quiet {
     EmbeddedCore& core;
-    explicit Quiet(EmbeddedCore& c) : core(c) { core.quietEvents = true; }
-    ~Quiet() { core.quietEvents = false; }
+    long long cache = 0;
+    explicit Quiet(EmbeddedCore& c) : core(c) {
+      core.quietEvents = true;
+      core.queueTexts = true;
+      Statement size(core.conn->handle(), "PRAGMA cache_size");
+      cache = size.step() ? size.integer(0) : -16384;
+      size.reset();
+      core.conn->exec("PRAGMA cache_size=-262144");
+    }
+    ~Quiet() {
+      core.quietEvents = false;
+      core.queueTexts = false;
+      core.queuedTexts.clear();  // written before the commit, or undone with the load
+      sqlite3_exec(core.conn->handle(), ("PRAGMA cache_size=" + std::to_string(cache)).c_str(),
+                   nullptr, nullptr, nullptr);
+    }
   } quiet(*core_);
-  exclusive(work);
+  exclusive([&] {
+    work();
+    core_->writeQueuedTexts();
+  });
 }
 
 bool EmbeddedBackend::databaseExistsLocked(const std::string& id) {

@@ -115,6 +115,25 @@ std::vector<std::string> checkedPermissions(const Who& w,
 
 class EmbeddedSubscription;
 
+// Memory of the kept short-word texts (EmbeddedCore::TextColumn): large blocks are mapped
+// with all their pages made at once (embedded_text_copies.cpp). On virtual machines making
+// fresh pages one by one, as they are first written, took longer than reading the texts.
+void* textColumnAllocate(std::size_t bytes);
+void textColumnFree(void* block, std::size_t bytes);
+template <typename T>
+struct TextColumnAllocator {
+  using value_type = T;
+  TextColumnAllocator() = default;
+  template <typename U>
+  TextColumnAllocator(const TextColumnAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(textColumnAllocate(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) { textColumnFree(block, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TextColumnAllocator<U>&) const {
+    return true;
+  }
+};
+
 class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
  public:
   // progress: called while an older folder's text index is moved into one index per
@@ -314,6 +333,16 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
                     const std::optional<std::vector<std::string>>& select = {});
   // fresh: a new document (its number was never used: no index rows to compare with)
   void writeSearch(long long seq, const Json& data, long long ckey, bool fresh = false);
+  // While a bulk load runs, new documents' texts go into the text index together at its
+  // end: every savepoint (each write has one) makes the index write out what it holds, and
+  // a part of the index per document made loading slow. Whatever reads or changes the index
+  // in between writes them first; texts of a document undone meanwhile are left out.
+  bool queueTexts = false;
+  std::map<long long, std::vector<std::pair<long long, std::string>>> queuedTexts;  // by ckey
+  std::uint64_t queuedRollbacks = 0;
+  void writeQueuedTexts();
+  // The document's index rows (rowid → folded text); notes its array attributes.
+  std::map<long long, std::string> searchTexts(long long seq, const Json& data, long long ckey);
   // The texts of one attribute in every document, for words too short for the trigram
   // index (one or two letters): a pass over these is far cheaper than one over the index,
   // which holds every attribute. Kept in step with this connection's writes, brought up to
@@ -322,11 +351,14 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // most texts hold); a changed text is added at the end, the block is compacted when
   // half of it is left over.
   struct TextColumn {
-    std::vector<long long> seqs;  // ascending
-    std::vector<std::uint32_t> starts, sizes;  // of each text in chars; size 0 once gone
-    std::string chars;                         // the texts, folded
-    std::size_t unused = 0;                    // chars of replaced texts
-    std::size_t bytes = 0;                     // of memory, as read
+    template <typename T>
+    using Block = std::vector<T, TextColumnAllocator<T>>;
+    using Chars = std::basic_string<char, std::char_traits<char>, TextColumnAllocator<char>>;
+    Block<long long> seqs;               // ascending
+    Block<std::uint32_t> starts, sizes;  // of each text in chars; size 0 once gone
+    Chars chars;                         // the texts, folded
+    std::size_t unused = 0;              // chars of replaced texts
+    std::size_t bytes = 0;               // of memory, as read
     std::string_view text(std::size_t i) const { return {chars.data() + starts[i], sizes[i]}; }
     static constexpr std::size_t kBytesPerText = sizeof(long long) + 2 * sizeof(std::uint32_t);
   };
@@ -364,6 +396,9 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::atomic<bool> textReaderDone{false};
   void noteShortSearch(long long ckey, const std::vector<long long>& attrIds);
   void readTextColumnsAhead(long long ckey);
+  // At the opening of the folder: the largest collection searched with short words before,
+  // so that its texts are at hand by the time its list shows.
+  void readNotedTextColumnsAhead();
   void stopTextReader();
   // A search's words of three letters or more, each read from the collection's text index
   // in parts of its rows at once, on connections of their own (embedded_word_readers.cpp):
@@ -387,6 +422,33 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   std::optional<std::vector<long long>> seqsInParts(long long firstSeq, long long lastSeq,
                                                     const PartRead& read);
   std::vector<std::unique_ptr<sql::Connection>> wordReaders;
+  // A read of a collection's columns: as of generation, from one snapshot; none when too
+  // big for the memory left (tooBig) or stopped.
+  struct TextColumnsRead {
+    long long generation = -1;
+    std::map<long long, TextColumn> columns;
+    bool tooBig = false;
+    std::map<long long, long long> copyGenerations;  // of the columns read from stored copies
+  };
+  // The read-ahead hands its columns over under a lock of its own (the thread never takes
+  // mutex): a search that comes while it runs waits for it instead of reading the texts a
+  // second time, and takes them while nothing else is kept.
+  std::mutex aheadMutex;
+  std::condition_variable aheadDone;
+  bool aheadRunning = false;
+  long long aheadCkey = -1;
+  std::vector<long long> aheadIds;
+  std::optional<TextColumnsRead> aheadRead;
+  void takeTextColumnsAhead(long long ckey, const std::vector<long long>& attrIds);
+  // The kept columns of large collections are stored with the generation they hold when
+  // the folder is closed, where the stored copy is missing or more than kTextCopyBehind
+  // changes behind (embedded_text_copies.cpp): a later start reads them in a fraction of
+  // the time the index takes and brings them up to date from the change log.
+  static constexpr long long kTextCopyBehind = 500;
+  void storeTextCopies();
+  // The generations of the usable stored copies the kept columns came from, by columnKey.
+  std::map<long long, long long> textCopyGenerations;
+  void noteTextCopies(const TextColumnsRead& read);
   // A write that changes a secret is followed by a checkpoint once committed, so the old
   // value does not stay in the WAL: digests of the secrets as committed, and the ones of
   // the open transaction.
@@ -396,6 +458,26 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // A document that goes: its secrets must not stay in the WAL or the file either.
   void noteSecretsGone(long long seq, const Json& data);
 };
+
+// The columns of the attributes, as of generation (conn within one snapshot that shows
+// it): from their stored copies where the change log brings these up to date, the rest from
+// the collection's text index (embedded_text_copies.cpp). Stops early when stop is set.
+EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long ckey,
+                                              const std::vector<long long>& attrIds,
+                                              long long generation, const std::atomic<bool>* stop,
+                                              std::size_t budget);
+// The columns of the attributes read from the collection's text index (embedded_documents.cpp).
+// Empty when stopped or when they would take more than budget bytes.
+std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
+                                                            const std::vector<long long>& attrIds,
+                                                            const std::atomic<bool>* stop,
+                                                            std::size_t budget,
+                                                            bool* tooBig = nullptr);
+// Brings columns of generation from up to generation to with the change log read through
+// conn; false when the log does not reach back that far (the columns are then void).
+bool catchUpTextColumnsOn(sql::Connection& conn,
+                          std::map<long long, EmbeddedCore::TextColumn>& columns, long long from,
+                          long long to);
 
 // Puts the stored files right after a crash: run once when a folder is opened
 // (embedded_storage.cpp).
