@@ -132,6 +132,9 @@ inline std::string fullShop(const std::string& cacheDir) {
         server->createDocument(db, ids::customers, "unique()", c.toEntity().toJson(), {});
     customers.emplace_back(doc.value("$id", ""), c.firstName + " " + c.lastName);
   });
+  // The job list's ranks and totals are made once after the load: kept while loading,
+  // every new job would move each of them.
+  server->prepareKeptTotals(db, ids::jobs, {});
   fullShopBatches(*server, jobs, [&](int i) {
     Job j;
     j.number = std::to_string(100000 + i);
@@ -149,6 +152,7 @@ inline std::string fullShop(const std::string& cacheDir) {
     j.historie = std::vector<JobHistorie>{};
     server->createDocument(db, ids::jobs, "unique()", j.toEntity().toJson(), {});
   });
+  provisioning::prepareKeptLists(*server);
   server.reset();
   std::cerr << "Shop erzeugt in " << clock.elapsed() / 1000 << " s\n";
   QFile ready(QString::fromStdString(kFolder + "/ready"));
