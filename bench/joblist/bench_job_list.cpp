@@ -236,17 +236,17 @@ void searchedInAnEarlierRun() {
   (void)done;
 }
 
-// The first letter in a program just started, on a shop searched before: the user opens
-// the list and looks at it for a second, then types.
-void FirstLetterAfterStart(benchmark::State& state) {
+// Starts the program on a shop searched before, waits lookMs after the list shows and times
+// the first letter typed; each round a fresh start (numbered from firstStart).
+void firstLetterRounds(benchmark::State& state, int firstStart, int lookMs) {
   searchedInAnEarlierRun();
-  int start = 0;
+  int start = firstStart;
   for (auto _ : state) {
     state.PauseTiming();
     std::optional<StartedShop> started(std::in_place, ++start);
     QElapsedTimer look;
     look.start();
-    while (look.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (look.elapsed() < lookMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
     state.ResumeTiming();
     if (!started->search(QString::fromUtf8(start % 2 ? "S" : "F")))
       state.SkipWithError("Suche nicht geladen");
@@ -255,6 +255,11 @@ void FirstLetterAfterStart(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+// The user opens the list and looks at it for a second, then types.
+void FirstLetterAfterStart(benchmark::State& state) {
+  firstLetterRounds(state, 0, 1000);
+}
 BENCHMARK(FirstLetterAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 std::pair<double, double> residentMemory();
@@ -262,18 +267,7 @@ std::pair<double, double> residentMemory();
 // The same without the look: the letter typed as soon as the list shows, while the texts
 // of the earlier run may still be being read. peak_MB: the process's peak so far.
 void FirstLetterRightAfterStart(benchmark::State& state) {
-  searchedInAnEarlierRun();
-  int start = 100;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::optional<StartedShop> started(std::in_place, ++start);
-    state.ResumeTiming();
-    if (!started->search(QString::fromUtf8(start % 2 ? "S" : "F")))
-      state.SkipWithError("Suche nicht geladen");
-    state.PauseTiming();
-    started.reset();
-    state.ResumeTiming();
-  }
+  firstLetterRounds(state, 100, 0);
   state.counters["peak_MB"] = residentMemory().second;
 }
 BENCHMARK(FirstLetterRightAfterStart)->Unit(benchmark::kMillisecond)->Iterations(4);

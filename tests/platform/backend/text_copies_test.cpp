@@ -12,6 +12,20 @@ namespace korvanto::test {
 namespace {
 namespace Q = backend::Query;
 
+// A number read from the folder's database file, as another program reads it.
+long long textCopiesNumber(const std::string& folder, const std::string& text) {
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open((folder + "/backend.sqlite").c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  long long n = -1;
+  if (sqlite3_prepare_v2(raw, text.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  return n;
+}
+
 class StoredTextCopies : public BackendTest {
  protected:
   static constexpr int kJobs = 1'200;  // a collection large enough for its texts to be stored
@@ -62,18 +76,7 @@ class StoredTextCopies : public BackendTest {
     sqlite3_close(raw);
   }
 
-  long long numberOnFile(const std::string& text) {
-    sqlite3* raw = nullptr;
-    EXPECT_EQ(sqlite3_open((dir.path() + "/backend.sqlite").c_str(), &raw), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    long long n = -1;
-    if (sqlite3_prepare_v2(raw, text.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-      n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(raw);
-    return n;
-  }
+  long long numberOnFile(const std::string& text) { return textCopiesNumber(dir.path(), text); }
 };
 
 TEST_F(StoredTextCopies, AStartTakesTheCopyAndTheChangesSince) {
@@ -223,24 +226,13 @@ TEST_F(BulkLoadTexts, FoundBeforeTheLoadEndsAndGoneWithAnUndoneStep) {
   EXPECT_EQ(hits("q"), 1);
   EXPECT_EQ(hits("dora"), 0);
   // the index holds the texts of the documents there are and no others
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open((dir.path() + "/backend.sqlite").c_str(), &raw), SQLITE_OK);
-  auto number = [&](const std::string& text) {
-    sqlite3_stmt* st = nullptr;
-    long long n = -1;
-    if (sqlite3_prepare_v2(raw, text.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-      n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return n;
-  };
+  auto number = [&](const std::string& text) { return textCopiesNumber(dir.path(), text); };
   const std::string index =
       "search_" + std::to_string(number("SELECT ckey FROM collections WHERE id = 'jobs'"));
   EXPECT_EQ(number("SELECT count(*) FROM " + index + "_content s WHERE NOT EXISTS (SELECT 1 " +
                    "FROM docs d WHERE d.seq = s.id >> 16)"),
             0);
   EXPECT_EQ(number("SELECT count(*) FROM " + index + "_content"), 32);
-  sqlite3_close(raw);
 
   // a load undone as a whole leaves nothing
   EXPECT_THROW(server->bulkLoad([&] {

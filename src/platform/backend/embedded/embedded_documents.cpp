@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -1151,19 +1152,25 @@ struct MatchSearch {
     return nullptr;
   }
 
+  // The documents of an ascending list from `from` up to `to` (not included).
+  static std::span<const long long> within(const std::vector<long long>& v, long long from,
+                                           long long to) {
+    const auto b = std::lower_bound(v.begin(), v.end(), from);
+    return {b, std::lower_bound(b, v.end(), to)};
+  }
+
   // The candidates whose texts of the word's attributes hold the word: the same test the
   // index makes (the texts are kept folded), on the candidates' own rows of the index.
   std::vector<long long> withWord(const std::vector<long long>& candidates, const Conjunct& j) {
-    return withWord(candidates.data(), candidates.data() + candidates.size(), j, conn);
+    return withWord(std::span<const long long>(candidates), j, conn);
   }
-  std::vector<long long> withWord(const long long* first, const long long* last,
-                                  const Conjunct& j, sql::Connection& on) {
+  std::vector<long long> withWord(std::span<const long long> candidates, const Conjunct& j,
+                                  sql::Connection& on) {
     std::vector<long long> out;
     Statement rows(on.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(c.ckey) +
                                     "_content WHERE id >= ? AND id < ?");
     const long long mask = (1LL << kTextShift) - 1;
-    for (const long long* at = first; at != last; ++at) {
-      const long long seq = *at;
+    for (long long seq : candidates) {
       rows.bindAll({seq << kTextShift, (seq + 1) << kTextShift});
       bool hit = false;
       while (!hit && rows.step())
@@ -1193,10 +1200,7 @@ struct MatchSearch {
         if (auto found = core.seqsInParts(
                 candidates.front(), candidates.back(),
                 [&](sql::Connection& own, long long from, long long to) {
-                  auto b = std::lower_bound(candidates.begin(), candidates.end(), from);
-                  auto e = std::lower_bound(b, candidates.end(), to);
-                  return withWord(candidates.data() + (b - candidates.begin()),
-                                  candidates.data() + (e - candidates.begin()), j, own);
+                  return withWord(within(candidates, from, to), j, own);
                 }))
           return *found;
       return withWord(candidates, j);
@@ -1257,10 +1261,10 @@ struct MatchSearch {
   // value and document: neither the documents nor the index range of a common value
   // (most jobs are not archived) are read.
   std::vector<long long> withValue(const std::vector<long long>& candidates, const Conjunct& j) {
-    return withValue(candidates.data(), candidates.data() + candidates.size(), j, conn);
+    return withValue(std::span<const long long>(candidates), j, conn);
   }
-  std::vector<long long> withValue(const long long* first, const long long* last,
-                                   const Conjunct& j, sql::Connection& on) {
+  std::vector<long long> withValue(std::span<const long long> candidates, const Conjunct& j,
+                                   sql::Connection& on) {
     std::vector<long long> out;
     const std::string head =
         "SELECT 1 FROM docs d INDEXED BY " + EmbeddedCore::indexName(c.ckey, j.attribute) +
@@ -1274,8 +1278,7 @@ struct MatchSearch {
               head + (missing ? " IS NULL" : " = ? COLLATE KVNOCASE") + " AND d.seq = ?"),
           missing ? nullptr : &v);
     }
-    for (const long long* at = first; at != last; ++at) {
-      const long long seq = *at;
+    for (long long seq : candidates) {
       bool hit = false;
       for (auto& [st, value] : probes) {
         if (value) st->bind(1, *value);
@@ -1395,10 +1398,7 @@ struct MatchSearch {
           static_cast<long long>(matches.size()) * kProbesPerEntry < counted.value_or(all);
       auto part = [&](sql::Connection& own, long long from, long long to) {
         if (!probe) return intersection(matches, equal(j, own, std::pair{from, to}));
-        auto b = std::lower_bound(matches.begin(), matches.end(), from);
-        auto e = std::lower_bound(b, matches.end(), to);
-        return withValue(matches.data() + (b - matches.begin()),
-                         matches.data() + (e - matches.begin()), j, own);
+        return withValue(within(matches, from, to), j, own);
       };
       std::optional<std::vector<long long>> kept;
       if (inParts) kept = core.seqsInParts(matches.front(), matches.back(), part);
