@@ -45,52 +45,13 @@ Json dashMonths(std::mt19937& random, int base, int spread) {
   return out;
 }
 
-// The store document, the published version, three more workers, a year of figures and
-// the most used fault and brand; made once per data folder.
+// Three more workers and the most used fault and brand; made once per demo shop.
 void provisionDashShop(DemoShop& shop) {
+  static bool done = false;
+  if (done) return;
+  done = true;
   auto& server = *shop.server;
-  if (!server.databaseExists(ids::globalDatabase)) {
-    server.createDatabase(ids::globalDatabase, "global", "");
-    server.createCollection(ids::globalDatabase, ids::stores, "stores");
-  }
-  try {
-    server.getDocument(ids::globalDatabase, ids::stores, shop.storeId, {});
-    return;  // done before
-  } catch (const backend::BackendException&) {
-  }
-  registerServerFunctions();
   const std::string team = server.databaseTeam(shop.databaseId);
-  const std::string member = "team:" + team;
-  server.createDocument(
-      ids::globalDatabase, ids::stores, shop.storeId,
-      Json{{"storeName", "Werkstatt Demo"},
-           {"street", "Hauptstraße 12"},
-           {"plz", "10115"},
-           {"city", "Berlin"},
-           {"telephoneNumber", "030 1234567"},
-           {"email", "inhaber@example.de"},
-           {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-           {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-           {"teamID", team},
-           {"storeSpecificDatabase", shop.databaseId},
-           {"storeNumber", 1},
-           {"addCustomerPin", ""},
-           {"userProfilePics", Json::array()},
-           {"2Ready", false}},
-      std::vector<std::string>{"read(\"" + member + "\")", "update(\"" + member + "\")"});
-  if (!server.databaseExists(ids::templateDatabase)) {
-    server.createDatabase(ids::templateDatabase, "templates", "");
-    server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
-                            {"read(\"any\")"});
-    server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                          Json{{"version", "2.0.10"},
-                               {"buildNumber", 202411030},
-                               {"mac", false},
-                               {"windows", true},
-                               {"ios", false},
-                               {"android", false}},
-                          std::nullopt);
-  }
   for (const char* name : {"Anna Berger", "Bert Claasen", "Clara Dietz"}) {
     const std::string email =
         std::string(name).substr(0, std::string(name).find(' ')) + "@example.de";

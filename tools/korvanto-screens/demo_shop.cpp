@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/store_context.h"
+#include "functions/server_functions.h"
 #include "packages/repository_frame/repository_frame.h"
 
 namespace korvanto::screens {
@@ -70,6 +71,41 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
   shop.owner->createEmailPasswordSession("inhaber@example.de", "demo-passwort");
   shop.guest = backend::EmbeddedBackend::open(folder, {false});
   StoreContext::set(shop.databaseId, shop.storeId);
+  registerServerFunctions();
+
+  // The store document every page reads (name, address, colours, counters) and the
+  // published version.
+  auto& server = *shop.server;
+  server.createDatabase(ids::globalDatabase, "global", "");
+  server.createCollection(ids::globalDatabase, ids::stores, "stores");
+  const std::string member = "team:" + team;
+  server.createDocument(
+      ids::globalDatabase, ids::stores, shop.storeId,
+      Json{{"storeName", "Werkstatt Demo"},
+           {"street", "Hauptstraße 12"},
+           {"plz", "10115"},
+           {"city", "Berlin"},
+           {"telephoneNumber", "030 1234567"},
+           {"email", "inhaber@example.de"},
+           {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+           {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+           {"teamID", team},
+           {"storeSpecificDatabase", shop.databaseId},
+           {"storeNumber", 1},
+           {"addCustomerPin", ""},
+           {"userProfilePics", Json::array()},
+           {"2Ready", false}},
+      std::vector<std::string>{"read(\"" + member + "\")", "update(\"" + member + "\")"});
+  server.createDatabase(ids::templateDatabase, "templates", "");
+  server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion", {"read(\"any\")"});
+  server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
+                        Json{{"version", "2.0.10"},
+                             {"buildNumber", 202411030},
+                             {"mac", false},
+                             {"windows", true},
+                             {"ios", false},
+                             {"android", false}},
+                        std::nullopt);
 
   // The catalogue in steps of ten, then scratches placed by the seeded generator.
   std::mt19937 random(seed);
