@@ -55,8 +55,9 @@ PartsSeed seedParts(DemoShop& shop) {
   d.modell = "iPhone 14 Pro";
   seed.devices.push_back(devices.createDevice(d));
 
+  // Prices as a shop asks them: purchase net for partners, gross for private customers.
   auto product = [&](const char* number, const char* name, const char* storage, long long warnAt,
-                     bool service = false) {
+                     double b2bNet, double b2cGross, bool service = false) {
     Part p;
     p.partNumber = number;
     p.name = name;
@@ -65,17 +66,17 @@ PartsSeed seedParts(DemoShop& shop) {
     p.warnAt = warnAt;
     p.service = service;
     p.useSerial = !service;
-    p.priceNettoB2B = service ? 40 : 84.03;
-    p.priceBruttoB2C = service ? 47.6 : 129.9;
+    p.priceNettoB2B = b2bNet;
+    p.priceBruttoB2C = b2cGross;
     p.tax = seed.taxes.front();
     return p;
   };
-  Part display = product("DSP-IP14", "Display iPhone 14 (OLED)", "A3", 2);
+  Part display = product("DSP-IP14", "Display iPhone 14 (OLED)", "A3", 2, 159.66, 229.0);
   display.devices = {seed.devices[0].id, seed.devices[1].id};
   display.description = "Originalqualität mit Rahmen";
-  Part battery = product("AKK-IP14", "Akku iPhone 14", "A4", 3);
-  Part cable = product("KBL-USB-C", "Ladekabel USB-C", "B1", 1);
-  Part cleaning = product("SRV-REIN", "Reinigung nach Wasserschaden", "", 0, true);
+  Part battery = product("AKK-IP14", "Akku iPhone 14", "A4", 3, 58.82, 89.9);
+  Part cable = product("KBL-USB-C", "Ladekabel USB-C", "B1", 1, 12.52, 19.9);
+  Part cleaning = product("SRV-REIN", "Reinigung nach Wasserschaden", "", 0, 40.0, 59.0, true);
   const auto note = parts.uploadDeliveryNote("%PDF-1.4\n%Lieferschein\n", "LS-2024-311");
   auto units = parts.createDelivery({display, battery, cable, cleaning}, {28, 2, 1, 1},
                                     "Teilehandel Nord", "LS-2024-311", note,
