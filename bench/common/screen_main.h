@@ -1,6 +1,7 @@
 #pragma once
 // The main of a benchmark of screens: an offscreen application, server functions answered
-// in-process, and what must be there before the first benchmark (a shop made once).
+// in-process, what must be there before the first benchmark (a shop made once) and what must
+// be gone before the application ends (its pages, their containers, the shop's backend).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,7 +12,8 @@
 namespace korvanto::bench {
 
 inline int runScreenBenchmarks(int argc, char** argv,
-                               const std::function<void(QApplication&)>& before = {}) {
+                               const std::function<void(QApplication&)>& before = {},
+                               const std::function<void()>& after = {}) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   registerServerFunctions();
@@ -19,6 +21,9 @@ inline int runScreenBenchmarks(int argc, char** argv,
   if (before) before(app);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Widgets, containers and backends kept past this point would end after the application,
+  // while their threads may still deliver to it.
+  if (after) after();
   return 0;
 }
 

@@ -33,8 +33,8 @@ struct ResourcesBenchShop {
   std::shared_ptr<backend::EmbeddedBackend> client;
   Repositories repositories;
   ResourcesContext context;
-  // Not owned: the shop outlives the application, and a window deleted after it crashes
-  // the program's end.
+  // Deleted by endResourcesBenchShop while the application is there: a window deleted after
+  // it crashes the program's end.
   StackedPageHost* host = nullptr;
 };
 
@@ -185,6 +185,21 @@ void closeResourceEditor() {
   auto& host = *resourcesBenchShop().host;
   if (host.count() > 1) host.closePage(host.currentWidget());
   QApplication::processEvents();
+  // The page goes now, its container (and the container's thread) with it: outside an event
+  // loop a deleteLater waits for one, so every editor opened stayed until the program's end.
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Before the application ends: the pages with their containers, then the shop's views of the
+// backend, whose last one closes the folder and ends its threads.
+void endResourcesBenchShop() {
+  auto& shop = resourcesBenchShop();
+  delete shop.host;
+  shop.host = nullptr;
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  shop.context = {};
+  shop.repositories = {};
+  shop.client.reset();
 }
 
 // The editors, 0 contract, 1 loaner, 2 storage place: from the click to the filled form.
@@ -226,6 +241,6 @@ BENCHMARK(BM_ResourceEditorFilled)->DenseRange(0, 2)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
   // The shop is opened before the first benchmark: its copy, the sign-in and the first
   // reads are no part of any figure.
-  return korvanto::bench::runScreenBenchmarks(argc, argv,
-                                              [](QApplication&) { resourcesBenchShop(); });
+  return korvanto::bench::runScreenBenchmarks(
+      argc, argv, [](QApplication&) { resourcesBenchShop(); }, endResourcesBenchShop);
 }

@@ -77,19 +77,10 @@ HomeContent backupPage(const HomeContentContext& c, QWidget* parent) {
 
 HomeStatus adminHomeStatus(AdminTarget target) {
   switch (target) {
-    case AdminTarget::general: return HomeStatus::general;
-    case AdminTarget::branches: return HomeStatus::branches;
-    case AdminTarget::workers: return HomeStatus::workers;
-    case AdminTarget::localSettings: return HomeStatus::localSettings;
-    case AdminTarget::backups: return HomeStatus::backups;
-    case AdminTarget::devices: return HomeStatus::devices;
-    case AdminTarget::status: return HomeStatus::status;
-    case AdminTarget::storagePlaces: return HomeStatus::storagePlaces;
-    case AdminTarget::processes: return HomeStatus::processes;
-    case AdminTarget::conditions: return HomeStatus::conditions;
-    case AdminTarget::errors: return HomeStatus::errors;
-    case AdminTarget::loaners: return HomeStatus::loaners;
-    case AdminTarget::offers: return HomeStatus::offers;
+#define KORVANTO_ADMIN_CASE(name) \
+  case AdminTarget::name: return HomeStatus::name;
+    KORVANTO_SETTINGS_PAGES(KORVANTO_ADMIN_CASE)
+#undef KORVANTO_ADMIN_CASE
     case AdminTarget::settings: return HomeStatus::settings;
     case AdminTarget::support: return HomeStatus::support;
   }

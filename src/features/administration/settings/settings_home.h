@@ -12,27 +12,17 @@
 #include <vector>
 
 #include "components/icons.h"
+#include "components/menu_pages.h"
 
 class QLabel;
 class QVBoxLayout;
 
 namespace korvanto {
 
-// The pages a settings tile selects (app maps them onto the home menu).
+// The pages a settings tile selects (app maps them onto the home menu's entries of the
+// same names).
 enum class AdminTarget {
-  general,
-  branches,
-  workers,
-  localSettings,
-  backups,
-  devices,
-  status,
-  storagePlaces,
-  processes,
-  conditions,
-  errors,
-  loaners,
-  offers,
+  KORVANTO_SETTINGS_PAGES(KORVANTO_MENU_ENUMERATOR)  // general … offers
   settings,  // the partner connections open above the settings home
   support,
 };

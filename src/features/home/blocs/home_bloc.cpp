@@ -10,10 +10,9 @@ namespace korvanto {
 namespace {
 
 constexpr std::array<const char*, kHomeStatusCount> kHomeStatusNames = {
-    "dashboard", "customers", "jobs",          "invoices",  "inventory",     "maintenance",
-    "settings",  "general",   "branches",      "workers",   "localSettings", "backups",
-    "devices",   "status",    "storagePlaces", "processes", "conditions",    "errors",
-    "loaners",   "offers",    "partners",      "support"};
+    "dashboard", "customers",   "jobs",     "invoices",
+    "inventory", "maintenance", "settings", KORVANTO_SETTINGS_PAGES(KORVANTO_MENU_NAME) "partners",
+    "support"};
 
 // An empty text keeps the old id as well: a code that is only a prefix leaves the
 // pending target alone.

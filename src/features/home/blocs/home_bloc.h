@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "components/menu_pages.h"
 #include "core/patch.h"
 #include "packages/job_repository/job_repo.h"
 #include "platform/bloc/bloc.h"
@@ -24,23 +25,11 @@ enum class HomeStatus {
   inventory,
   maintenance,
   settings,
-  general,
-  branches,
-  workers,
-  localSettings,
-  backups,
-  devices,
-  status,
-  storagePlaces,
-  processes,
-  conditions,
-  errors,
-  loaners,
-  offers,
+  KORVANTO_SETTINGS_PAGES(KORVANTO_MENU_ENUMERATOR)  // general … offers
   partners,
   support,
 };
-inline constexpr int kHomeStatusCount = 22;
+inline constexpr int kHomeStatusCount = static_cast<int>(HomeStatus::support) + 1;
 
 // "HomeStatus.<name>".
 std::string toString(HomeStatus status);

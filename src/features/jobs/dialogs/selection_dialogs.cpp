@@ -92,6 +92,47 @@ void selectionClear(std::vector<QWidget*>& rows) {
   rows.clear();
 }
 
+// A row of the list: its body in a cell that answers a tap, named as the row.
+void selectionAddRow(QVBoxLayout* list, std::vector<QWidget*>& rows, QWidget* body,
+                     const QString& name, std::function<void()> onTap, QWidget* owner) {
+  auto* cell = new CustomDataCell(body, {.inset = 6, .onTap = std::move(onTap)}, owner);
+  cell->setObjectName(name);
+  cell->setCursor(Qt::PointingHandCursor);
+  list->addWidget(cell);
+  rows.push_back(cell);
+}
+
+// An invoice's positions, made off the GUI thread from the editor's job (and its device).
+using SelectionPositions = std::function<std::vector<InvoicePosition>(
+    JobRepository& jobs, const Job& job, const std::optional<Device>& device, bool showImei)>;
+
+// Opens the invoice page for the editor's job and customer with the positions made; says
+// so when the program has no invoice page.
+void selectionRouteInvoice(QWidget* dialog, const JobEditorContext& context, bool b2b,
+                           SelectionPositions positions) {
+  if (!context.routeToInvoice) {
+    showDialogUnavailable(dialog, QStringLiteral("Rechnung"));
+    return;
+  }
+  const AddJobState state = context.bloc->state();
+  if (!state.job || !state.customer) return;
+  const Job job = *state.job;
+  const Customer customer = *state.customer;
+  const std::optional<Device> device = state.device;
+  auto repository = context.bloc->repositories().job;
+  const bool showImei = context.store.showIMEI;
+  auto route = context.routeToInvoice;
+  QPointer<QWidget> self(dialog);
+  selectionRunAsync<std::vector<InvoicePosition>>(
+      self,
+      [repository, job, device, showImei, positions = std::move(positions)] {
+        return positions(*repository, job, device, showImei);
+      },
+      [self, route, job, customer, b2b](std::vector<InvoicePosition> made) {
+        route(self, InvoiceRequest{{job}, customer, std::move(made), b2b}, [] {});
+      });
+}
+
 }  // namespace
 
 QColor kvaStatusColor(StatusType type) {
@@ -228,12 +269,8 @@ void KVASelectionDialog::render(const AddJobState& state) {
     prices->addStretch(1);
     column->addLayout(prices);
 
-    auto* cell =
-        new CustomDataCell(body, {.inset = 6, .onTap = [this, kva] { openEstimate(kva); }}, this);
-    cell->setObjectName(name);
-    cell->setCursor(Qt::PointingHandCursor);
-    list_->addWidget(cell);
-    rowWidgets_.push_back(cell);
+    selectionAddRow(
+        list_, rowWidgets_, body, name, [this, kva] { openEstimate(kva); }, this);
   }
   if (rows_.empty()) {
     auto* empty =
@@ -252,25 +289,10 @@ void KVASelectionDialog::openEstimate(std::optional<Kva> kva) {
 }
 
 void KVASelectionDialog::invoiceFrom(const Kva& kva) {
-  if (!context_.routeToInvoice) {
-    showDialogUnavailable(this, QStringLiteral("Rechnung"));
-    return;
-  }
-  const AddJobState state = context_.bloc->state();
-  if (!state.job || !state.customer) return;
-  const Job job = *state.job;
-  const Customer customer = *state.customer;
-  auto repository = context_.bloc->repositories().job;
-  const bool showImei = context_.store.showIMEI;
-  auto route = context_.routeToInvoice;
-  QPointer<KVASelectionDialog> self(this);
-  selectionRunAsync<std::vector<InvoicePosition>>(
-      QPointer<QWidget>(this),
-      [repository, job, kva, showImei] {
-        return repository->generateInvoicePositionsKvas({{job, kva}}, showImei);
-      },
-      [self, route, job, customer, b2b = kva.kvaNetto](std::vector<InvoicePosition> positions) {
-        route(self, InvoiceRequest{{job}, customer, std::move(positions), b2b}, [] {});
+  selectionRouteInvoice(
+      this, context_, kva.kvaNetto,
+      [kva](JobRepository& jobs, const Job& job, const std::optional<Device>&, bool showImei) {
+        return jobs.generateInvoicePositionsKvas({{job, kva}}, showImei);
       });
 }
 
@@ -360,49 +382,27 @@ void InvoiceSelectionDialog::render(const AddJobState& state) {
     open->setToolTip(QStringLiteral("Offen"));
     line->addWidget(open, 0, Qt::AlignVCenter);
 
-    auto* cell =
-        new CustomDataCell(body,
-                           {.inset = 6,
-                            .onTap =
-                                [this, invoice] {
-                                  if (!context_.openInvoice) {
-                                    showDialogUnavailable(this, QStringLiteral("Rechnung"));
-                                    return;
-                                  }
-                                  context_.openInvoice(this, invoice, [] {});
-                                }},
-                           this);
-    cell->setObjectName(name);
-    cell->setCursor(Qt::PointingHandCursor);
-    list_->addWidget(cell);
-    rowWidgets_.push_back(cell);
+    selectionAddRow(
+        list_, rowWidgets_, body, name,
+        [this, invoice] {
+          if (!context_.openInvoice) {
+            showDialogUnavailable(this, QStringLiteral("Rechnung"));
+            return;
+          }
+          context_.openInvoice(this, invoice, [] {});
+        },
+        this);
   }
 }
 
 void InvoiceSelectionDialog::newInvoice() {
-  if (!context_.routeToInvoice) {
-    showDialogUnavailable(this, QStringLiteral("Rechnung"));
-    return;
-  }
-  const AddJobState state = context_.bloc->state();
-  if (!state.job || !state.customer) return;
-  const Job job = *state.job;
-  const Customer customer = *state.customer;
-  const std::optional<Device> device = state.device;
-  auto repository = context_.bloc->repositories().job;
-  const bool showImei = context_.store.showIMEI;
-  auto route = context_.routeToInvoice;
-  QPointer<InvoiceSelectionDialog> self(this);
-  selectionRunAsync<std::vector<InvoicePosition>>(
-      QPointer<QWidget>(this),
-      [repository, job, device, showImei] {
+  selectionRouteInvoice(
+      this, context_, false,
+      [](JobRepository& jobs, const Job& job, const std::optional<Device>& device, bool showImei) {
         // The editor's device, so the repository need not read it again.
         std::map<std::string, Device> devices;
         if (device) devices.emplace(device->id, *device);
-        return repository->generateInvoicePositionsJob({job}, showImei, &devices);
-      },
-      [self, route, job, customer](std::vector<InvoicePosition> positions) {
-        route(self, InvoiceRequest{{job}, customer, std::move(positions), false}, [] {});
+        return jobs.generateInvoicePositionsJob({job}, showImei, &devices);
       });
 }
 

@@ -97,6 +97,39 @@ std::string secretHash(const std::string& secret) {
   return hex;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool validUtf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) <= n) return n == 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      const unsigned char lower = i == 1 ? lo : 0x80, upper = i == 1 ? hi : 0xBF;
+      if (p[i] < lower || p[i] > upper) return false;
+    }
+    p += n + 1;
+  }
+  return true;
+}
+
 bool isSecretAttribute(const std::string& name) {
   return name == "customSMTP" || name == "password" || name == "accessToken" ||
          name == "refreshToken";
@@ -190,16 +223,16 @@ void restrictModes(const QString& root) {
   }
   if (QFile::exists(root + "/files")) QFile::setPermissions(root + "/files", kOwnerFolder);
 }
+
+void makeOwnerFile(const std::string& path) {
+  QFile::setPermissions(QString::fromStdString(path), kOwnerFile);
+}
 }  // namespace
 
 void makeOwnerFolder(const std::string& path) {
   QString p = QString::fromStdString(path);
   QDir().mkpath(p);
   QFile::setPermissions(p, kOwnerFolder);
-}
-
-void makeOwnerFile(const std::string& path) {
-  QFile::setPermissions(QString::fromStdString(path), kOwnerFile);
 }
 
 EmbeddedCore::EmbeddedCore(std::string f, const SearchMigrationProgress& progress)

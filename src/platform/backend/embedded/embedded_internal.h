@@ -58,10 +58,9 @@ struct Who {
 // Full: the collection grants the action; PerDocument: each document's permissions decide.
 enum class Grant { Full, PerDocument };
 
-// Keys under which values are counted (embedded_documents.cpp): two values have the same
+// Keys under which values are counted (embedded_value_counts.cpp): two values have the same
 // key exactly when an equality filter finds the one with the other.
 std::string storedCountKey(const Json* data, const std::string& attr);
-std::optional<std::string> queryCountKey(const Value& v);
 // The key of a value read as json_extract (valueColumn) and json_type (typeColumn).
 std::string columnCountKey(Statement& st, int valueColumn, int typeColumn);
 // A set of attributes counted together is kept under its names, sorted, joined by commas
@@ -89,9 +88,8 @@ Json parseOr(const std::string& text, Json fallback);
 std::vector<std::string> stringList(const Json& j);
 std::string hexRandom(std::size_t bytes);
 std::string secretHash(const std::string& secret);
-// A folder (made with its parents) or an existing file only the owner may use.
+// A folder (made with its parents) only the owner may use.
 void makeOwnerFolder(const std::string& path);
-void makeOwnerFile(const std::string& path);
 // Attributes holding credentials (the mail-server login, partner tokens): kept in the
 // document only, never in the text index or an event.
 bool isSecretAttribute(const std::string& name);
@@ -110,8 +108,7 @@ std::string roleOf(const std::string& permission);
 std::vector<std::string> checkedPermissions(const Who& w,
                                             const std::optional<std::vector<std::string>>& perms);
 
-// ---------------------------------------------------------------------------------
-// The shared part per folder: the connection, the dispatcher, subscriptions, executions.
+// ---- the core per folder: the connection, the dispatcher, subscriptions, executions ----
 
 class EmbeddedSubscription;
 
@@ -237,11 +234,8 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // Totals per value of the attributes with an index, kept in the write's own transaction
   // (value_counts), so that an equality filter's total is read instead of counted. The
   // counted attributes are read again in every write: another process may have added one.
-  // Ranks of an order (embedded_ranks.cpp): a collection's documents in the order of one
-  // attribute, cut into blocks of about kRankBlock documents, each with its totals per
-  // combination of the values of a set of filter attributes ("" for none: the block's
-  // total), so that a page by offset adds the blocks' totals up to its block and reads only
-  // that block's index entries.
+  // Ranks of an order (embedded_ranks.cpp): the documents in one attribute's order, in blocks
+  // with their totals per combination of a filter set's values ("" for none).
   struct RankOrder {
     long long id = 0;
     std::string attr, filter;
@@ -250,7 +244,6 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
     long long block = 0;
     std::string filterKey;
   };
-  static constexpr long long kRankBlock = 1'000;
   // The narrowing filter of a read whose filters are all equalities of counted attributes.
   struct CountedFilter {
     std::string attr;
@@ -274,13 +267,11 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // attributes' values together, when that set is kept (made by prepareKeptTotals only:
   // at most kCountedSets sets of up to kCountedSetSize attributes per collection).
   std::optional<long long> setTotal(long long ckey, std::vector<CountedFilter> filters);
-  static constexpr long long kCountedSets = 16;
   static constexpr std::size_t kCountedSetSize = 4;
   // The rank order of (attribute, filter) when it is kept (made by prepareKeptTotals only,
   // at most kRankOrdersPerCollection per collection: every subset of four attributes).
   std::optional<long long> rankOrder(long long ckey, const std::string& attr,
                                      const std::string& filter);
-  static constexpr long long kRankOrdersPerCollection = 16;
   void splitRankBlock(long long ckey, const RankOrder& order, long long block);
   // Make the rank orders of an attribute (one per filter set's name) or the totals of sets
   // from the documents there are, in one pass and a transaction of their own (leaving out
@@ -291,7 +282,6 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
                       const std::function<void(long long)>& passed);
   void startSetTotals(long long ckey, const std::vector<std::string>& sets,
                       const std::function<void(long long)>& passed);
-  static constexpr long long kPreparationStep = 20'000;
   // A page by offset of a read ordered by one indexed attribute whose filters are counted,
   // with the ranks of the order kept for its narrowing set; false when that does not hold.
   bool readRankedPage(const Collection& c, const CompiledQuery& q, const std::string& where,
@@ -327,7 +317,6 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // Moves the texts of the one index of older folders into the collections' own, in
   // batches that each commit with the place reached: a stopped move goes on from there.
   void migrateSearch(const SearchMigrationProgress& progress);
-  static constexpr long long kSearchMigrationBatch = 20'000;  // texts per transaction
   void removeSearch(long long seq, long long ckey);
   Json documentJson(Statement& st, const Collection& c,
                     const std::optional<std::vector<std::string>>& select = {});
@@ -444,7 +433,6 @@ class EmbeddedCore : public std::enable_shared_from_this<EmbeddedCore> {
   // the folder is closed, where the stored copy is missing or more than kTextCopyBehind
   // changes behind (embedded_text_copies.cpp): a later start reads them in a fraction of
   // the time the index takes and brings them up to date from the change log.
-  static constexpr long long kTextCopyBehind = 500;
   void storeTextCopies();
   // The generations of the usable stored copies the kept columns came from, by columnKey.
   std::map<long long, long long> textCopyGenerations;
@@ -466,21 +454,32 @@ EmbeddedCore::TextColumnsRead readTextColumns(sql::Connection& conn, long long c
                                               const std::vector<long long>& attrIds,
                                               long long generation, const std::atomic<bool>* stop,
                                               std::size_t budget);
-// The columns of the attributes read from the collection's text index (embedded_documents.cpp).
-// Empty when stopped or when they would take more than budget bytes.
-std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
-                                                            const std::vector<long long>& attrIds,
-                                                            const std::atomic<bool>* stop,
-                                                            std::size_t budget,
-                                                            bool* tooBig = nullptr);
 // Brings columns of generation from up to generation to with the change log read through
 // conn; false when the log does not reach back that far (the columns are then void).
 bool catchUpTextColumnsOn(sql::Connection& conn,
                           std::map<long long, EmbeddedCore::TextColumn>& columns, long long from,
                           long long to);
 
-// Puts the stored files right after a crash: run once when a folder is opened
-// (embedded_storage.cpp).
+// ---- list reads with words (embedded_match_search.cpp, embedded_match_order.cpp) ----
+// rights: the caller's per-document condition (" AND …"); cursorWhere: beyond the cursor.
+void searchDocuments(EmbeddedCore& core, sql::Connection& conn, const Collection& c,
+                     const CompiledQuery& q, const std::string& rights,
+                     const std::vector<Value>& rightsArgs, const std::string& cursorWhere,
+                     const std::vector<Value>& cursorArgs, DocumentList& out);
+// The documents meeting every filter, ascending, when each is an equality with an index
+// and rights is empty; none otherwise.
+std::optional<std::vector<long long>> indexedMatches(EmbeddedCore& core, sql::Connection& conn,
+                                                     const Collection& c, const CompiledQuery& q,
+                                                     const std::string& rights);
+// The page of the matches (ascending; all: documents in the collection), in the query's order.
+std::vector<long long> searchPage(sql::Connection& conn, const Collection& c,
+                                  const CompiledQuery& q, const std::vector<long long>& matches,
+                                  long long all);
+// A list of documents as one bound value, read back with json_each.
+std::string seqList(const std::vector<long long>& seqs);
+void sortUnique(std::vector<long long>& v);
+
+// Puts the stored files right after a crash, once at opening (embedded_storage.cpp).
 void sweepFiles(EmbeddedCore& core);
 
 // Opens a call of a client view: the connection locked, conn and the caller w at hand.

@@ -27,6 +27,10 @@ std::vector<std::string> countedSetAttrs(const std::string& name) {
 }
 
 namespace {
+// Kept per collection at most: rank orders (every subset of four attributes) and counted
+// sets.
+constexpr long long kRankOrdersPerCollection = 16;
+constexpr long long kCountedSets = 16;
 
 [[noreturn]] void invalidKeptTotals(const std::string& message) {
   throw BackendException(400, "kept_totals_invalid", message);
@@ -70,8 +74,8 @@ KeptPlan keptPlanOf(const std::vector<KeptList>& lists) {
       }
     }
   }
-  if (static_cast<long long>(plan.ranks.size()) > EmbeddedCore::kRankOrdersPerCollection ||
-      static_cast<long long>(plan.sets.size()) > EmbeddedCore::kCountedSets)
+  if (static_cast<long long>(plan.ranks.size()) > kRankOrdersPerCollection ||
+      static_cast<long long>(plan.sets.size()) > kCountedSets)
     invalidKeptTotals("Too many kept orders or filter sets for one collection.");
   return plan;
 }

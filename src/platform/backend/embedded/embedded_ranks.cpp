@@ -22,6 +22,10 @@
 namespace korvanto::backend {
 
 namespace {
+// Documents per block of a rank order (a block grows to twice that before it is cut).
+constexpr long long kRankBlock = 1'000;
+// Documents read between two reports of a preparation's progress.
+constexpr long long kPreparationStep = 20'000;
 
 constexpr std::size_t kCountedSetCombinations = 64;
 // The document's keys of the set's attributes, as kept in set_counts.

@@ -10,6 +10,8 @@
 namespace korvanto::backend {
 
 namespace {
+// Texts moved per transaction.
+constexpr long long kSearchMigrationBatch = 20'000;
 constexpr const char* kSearchMigratedUpTo = "searchMigratedUpTo";  // settings: last row moved
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 #include <sys/mman.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -45,6 +47,8 @@ namespace {
 // Laid out in parts of about kTextCopyPart bytes, each a format byte and then per text:
 // the document's number less the one before (varint), the text's size (varint), the text.
 constexpr unsigned char kTextCopyFormat = 1;
+// A stored copy more changes behind than this is stored anew when the folder is closed.
+constexpr long long kTextCopyBehind = 500;
 constexpr std::size_t kTextCopyPart = 1u << 20;
 // Copies read at once, each on a connection of its own: more made the peak of memory grow
 // more than the time shrank.
@@ -199,6 +203,57 @@ void storeTextCopy(sql::Connection& conn, long long ckey, long long attrId, long
       throw BackendException(500, "general_unknown", sqlite3_errmsg(conn.handle()));
     sqlite3_reset(ins.st);
   }
+}
+
+// The columns of the attributes read from the collection's text index: empty when stopped or
+// when they would take more than budget bytes. From the index's own content table in rowid
+// order, so that each column comes out sorted.
+std::map<long long, EmbeddedCore::TextColumn> textColumnsOf(sql::Connection& conn, long long ckey,
+                                                            const std::vector<long long>& attrIds,
+                                                            const std::atomic<bool>* stop,
+                                                            std::size_t budget,
+                                                            bool* tooBig = nullptr) {
+  std::map<long long, EmbeddedCore::TextColumn> read;
+  std::string list;
+  for (long long id : attrIds) {
+    list += (list.empty() ? "" : ", ") + std::to_string(id);
+    read[EmbeddedCore::columnKey(ckey, id)];  // also an attribute without texts is read once
+  }
+  {
+    Statement have(conn.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    have.bind(1, EmbeddedCore::searchTable(ckey));
+    if (!have.step()) return read;  // no text in the collection yet
+  }
+  Statement st(conn.handle(), "SELECT id, c0 FROM " + EmbeddedCore::searchTable(ckey) +
+                                  "_content WHERE (id & " + std::to_string((1 << kTextShift) - 1) +
+                                  ") IN (" + list + ")");
+  const long long mask = (1LL << kTextShift) - 1;
+  std::size_t rows = 0, bytes = 0;
+  while (st.step()) {
+    if (stop && ++rows % 65536 == 0 && *stop) return {};
+    const long long row = st.integer(0);
+    EmbeddedCore::TextColumn& column = read[EmbeddedCore::columnKey(ckey, row & mask)];
+    const std::string text = st.text(1);
+    if (text.empty()) continue;  // no word is found in it
+    const std::size_t size = EmbeddedCore::TextColumn::kBytesPerText + text.size();
+    column.bytes += size;
+    bytes += size;
+    if (bytes > budget || column.chars.size() + text.size() > UINT32_MAX) {
+      if (tooBig) *tooBig = true;
+      return {};
+    }
+    column.seqs.push_back(row >> kTextShift);
+    column.starts.push_back(static_cast<std::uint32_t>(column.chars.size()));
+    column.sizes.push_back(static_cast<std::uint32_t>(text.size()));
+    column.chars += text;
+  }
+  for (auto& [key, column] : read) {  // the room left by growing is given back
+    column.seqs.shrink_to_fit();
+    column.starts.shrink_to_fit();
+    column.sizes.shrink_to_fit();
+    column.chars.shrink_to_fit();
+  }
+  return read;
 }
 }  // namespace
 
