@@ -578,9 +578,11 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
                                     page->setObjectName("tv");
                                     pageHostFor(from).openPage(page);
                                   }});
-    // A mode whose page is not there (the program's own tile of that title comes later).
+    // A mode whose page is not there: the program's own tile of that title, which comes
+    // later, opens it. A tile without a page is not shown at all.
     deps.settingsTiles.push_back({.title = "Kiosk Mode (mit Auftrag)"});
     deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
+    deps.settingsTiles.push_back({.title = "Zweiter Modus", .open = [](QWidget*) {}});
     deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
   };
   ASSERT_NO_FATAL_FAILURE(start(setup));
@@ -588,7 +590,8 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   auto* settings = home->content()->screen();
   ASSERT_EQ(settings->objectName(), "settingsHome");
   auto* screen = static_cast<SettingsHomeScreen*>(settings);
-  EXPECT_EQ(screen->featureTileCount(), 5);  // the four modes, then the unknown one
+  EXPECT_EQ(screen->featureTileCount(), 5);  // the four modes, then the unknown one with a page
+  EXPECT_EQ(settingsHomeTile(home, "settingsHome.features", "Eigener Modus"), nullptr);
   EXPECT_EQ(screen->settingsTileCount(), 15);  // an administrator of a shop with storage places
   EXPECT_FALSE(shown("settingsHome.header"));
   EXPECT_NE(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
@@ -607,13 +610,13 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   host->closePage(host->currentWidget());
   ASSERT_EVENTUALLY_EQ(host->count(), 1);
 
-  // A mode without its page says so.
+  // The program's own kiosk tile stands in for the one without a page: a shop without a
+  // kiosk PIN opens no kiosk, and no stand-in page opens.
   QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
                     Qt::LeftButton);
-  ASSERT_EVENTUALLY_EQ(host->count(), 2);
-  EXPECT_EQ(host->currentWidget()->objectName(), "featureMode");
-  host->closePage(host->currentWidget());
-  ASSERT_EVENTUALLY_EQ(host->count(), 1);
+  settle();
+  EXPECT_EQ(host->count(), 1);
+  EXPECT_EQ(home->findChild<QWidget*>("featureMode"), nullptr);
 
   QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Partneranbindungen"),
                     Qt::LeftButton);

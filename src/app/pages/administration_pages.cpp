@@ -118,19 +118,18 @@ SettingsHomeValues settingsHomeValues(const HomeContentContext& c) {
 std::vector<AdminTile> settingsHomeFeatures(const HomeDeps& deps) {
   std::vector<AdminTile> out = settingsFeatureTiles();
   std::vector<bool> used(deps.settingsTiles.size(), false);
-  // The first tile of a title wins; a later one of the same title is not shown twice.
+  // The first tile of a title with a page wins; a later one of the same title is not
+  // shown twice.
   for (AdminTile& tile : out) {
-    bool matched = false;
     for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
       if (used[i] || deps.settingsTiles[i].title != tile.title) continue;
       used[i] = true;
-      if (!matched) tile.open = deps.settingsTiles[i].open;
-      matched = true;
+      if (!tile.open) tile.open = deps.settingsTiles[i].open;
     }
   }
   std::erase_if(out, [](const AdminTile& tile) { return !tile.open; });
   for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
-    if (used[i]) continue;
+    if (used[i] || !deps.settingsTiles[i].open) continue;
     const HomeSettingsTile& extra = deps.settingsTiles[i];
     out.push_back({extra.title, extra.description, extra.icon, AdminTarget::settings, extra.open});
   }
