@@ -13,6 +13,7 @@
 #include "components/loading_overlay.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/partner/partner_bloc.h"
 #include "features/authentication/screens/welcome_screen.h"
 #include "platform/backend/remote/remote_backend.h"
@@ -176,10 +177,18 @@ QWidget* KorvantoRoot::buildHome() {
     partner->add(LoadPartnerConnections{});
     home.partner = partner;
   }
+  // The same for the signed-in user: the kiosk files its jobs under the worker's branch.
+  std::shared_ptr<MyUserBloc> myUser;
+  if (deps_.makeHome && home.repositories.user) {
+    myUser = std::make_shared<MyUserBloc>(home.repositories.user, home.repositories.branches);
+    myUser->add(GetMyUser{});
+    home.myUser = myUser;
+  }
   composeHomePages(home);
   QWidget* page = deps_.makeHome ? deps_.makeHome(home, this) : rootHomeStandIn(home, this);
   page->setParent(this);
   if (partner) QObject::connect(page, &QObject::destroyed, [partner] { partner->close(); });
+  if (myUser) QObject::connect(page, &QObject::destroyed, [myUser] { myUser->close(); });
   return page;
 }
 

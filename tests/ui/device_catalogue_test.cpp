@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 
 #include "components/catalogue/switch_row.h"
@@ -20,6 +21,7 @@
 #include "features/catalogue/screens/add_device_screen.h"
 #include "features/catalogue/screens/add_error_screen.h"
 #include "features/catalogue/screens/device_images_screen.h"
+#include "features/catalogue/screens/devices_screen.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/process_repository/appwrite_process_repository.h"
@@ -238,6 +240,49 @@ TEST_F(DeviceCatalogue, AFaultEditKeepsRepairsCountedMeanwhile) {
   const Error stored = errors->getErrorById(faults[0].id);
   EXPECT_EQ(stored.name, "Display");
   EXPECT_EQ(stored.timesUsed, 2);
+}
+
+// The list's logo button opens the manufacturers' logos; phones have no room for it. A
+// device saved in the editor is in the list when the editor is left.
+TEST_F(DeviceCatalogue, TheListOpensLogosAtTheDeskAndShowsWhatTheEditorSaved) {
+  makeDevice("Smartphone", "Acme", "One");
+  for (const bool mobile : {true, false}) {
+    SCOPED_TRACE(mobile ? "phone" : "desk");
+    StackedPageHost host;
+    auto bloc = startDeviceBloc(devices, errors);
+    auto* list = new DevicesScreen(bloc, {.showCsv = false, .mobile = mobile});
+    host.addWidget(list);
+    host.resize(mobile ? 480 : 1200, 800);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto* table = find<QTableView>(list, "devices.table");
+    EXPECT_EVENTUALLY_EQ(table->model()->rowCount(), 1);
+    auto* logos = list->findChild<QAbstractButton*>("devices.logos");
+    if (mobile) {
+      EXPECT_TRUE(logos == nullptr || !logos->isVisibleTo(list));
+      bloc->close();
+      continue;
+    }
+    ASSERT_NE(logos, nullptr);
+    ASSERT_TRUE(logos->isVisibleTo(list));
+    QTest::mouseClick(logos, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return dynamic_cast<DeviceImagesScreen*>(host.currentWidget()); }));
+    host.closePage(host.currentWidget());
+    ASSERT_TRUE(waitFor([&] { return host.currentWidget() == list; }));
+
+    QTest::mouseClick(find<QAbstractButton>(list, "devices.add"), Qt::LeftButton);
+    auto* editor = dynamic_cast<AddDeviceScreen*>(host.currentWidget());
+    ASSERT_NE(editor, nullptr);
+    find<QLineEdit>(editor, "addDevice.group")->setText("Tablet");
+    find<QLineEdit>(editor, "addDevice.manufacturer")->setText("Zeta");
+    find<QLineEdit>(editor, "addDevice.modell")->setText("Tab 2");
+    ASSERT_TRUE(waitFor([&] { return editor->bloc()->state().extra.loaded; }));
+    static_cast<CatalogueEditorFrame*>(editor)->save();
+    ASSERT_TRUE(waitFor([&] { return devices->listAllDevices().size() == 2; }));
+    host.closePage(editor);
+    EXPECT_EVENTUALLY_EQ(table->model()->rowCount(), 2);
+    bloc->close();
+  }
 }
 
 TEST_F(DeviceCatalogue, TheFaultAndDeviceRoutesHandBackWhatTheirPagesSaved) {

@@ -497,8 +497,7 @@ TEST_F(GeneralSettings, KioskLinkNeedsTheFrontEndAddress) {
   host.reset();
   page = open("kiosk");
   click(page, "kioskSettings.copyLink");
-  ASSERT_TRUE(bar("Die Adresse des Web-Frontends ist nicht eingerichtet (Einstellung "
-                  "WEB_FRONTEND_URL)."));
+  ASSERT_TRUE(bar("Für den Kiosk-Link ist keine Web-Adresse eingerichtet."));
   EXPECT_TRUE(copied.isEmpty());
   field(page, "kioskSettings.pin")->setText("");
   click(page, "kioskSettings.save");

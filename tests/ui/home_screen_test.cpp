@@ -16,6 +16,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "core/cache.h"
+#include "core/config.h"
 #include "core/date_time.h"
 #include "core/preferences.h"
 #include "core/store_context.h"
@@ -43,6 +44,7 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui/contrast_check.h"
+#include "support/test_env.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -364,6 +366,8 @@ TEST_F(HomeScreenTest, VersionBannerRule) {
 }
 
 TEST_F(HomeScreenTest, VersionBannerOpensTheDownloadPage) {
+  ScopedEnv download{"KORVANTO_DOWNLOAD_URL", "https://download.example.de/korvanto"};
+  config::reload();
   ShopSetup setup;
   setup.version["version"] = "2.0.11";
   ASSERT_NO_FATAL_FAILURE(start(setup));
@@ -371,7 +375,19 @@ TEST_F(HomeScreenTest, VersionBannerOpensTheDownloadPage) {
   EXPECT_EQ(text(home, "home.versionBanner.text"), "Version 2.0.11 ist verfügbar");
   QTest::mouseClick(widget("home.versionBanner"), Qt::LeftButton);
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_TRUE(urls[0].isValid());
+  EXPECT_EQ(urls[0].toString(), "https://download.example.de/korvanto");
+}
+
+// A newer version without a download page set up: no banner that leads nowhere.
+TEST_F(HomeScreenTest, WithoutDownloadPageNoVersionBanner) {
+  ScopedEnv download{"KORVANTO_DOWNLOAD_URL", std::nullopt};
+  config::reload();
+  ShopSetup setup;
+  setup.version["version"] = "2.0.11";
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: 7");  // the shop is shown
+  settle();
+  EXPECT_FALSE(shown("home.versionBanner"));
 }
 
 TEST_F(HomeScreenTest, ShiftAndControlAloneToggleTheCodeField) {
@@ -562,9 +578,11 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
                                     page->setObjectName("tv");
                                     pageHostFor(from).openPage(page);
                                   }});
-    // A mode whose page is not there (the program's own tile of that title comes later).
+    // A mode whose page is not there: the program's own tile of that title, which comes
+    // later, opens it. A tile without a page is not shown at all.
     deps.settingsTiles.push_back({.title = "Kiosk Mode (mit Auftrag)"});
     deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
+    deps.settingsTiles.push_back({.title = "Zweiter Modus", .open = [](QWidget*) {}});
     deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
   };
   ASSERT_NO_FATAL_FAILURE(start(setup));
@@ -572,7 +590,8 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   auto* settings = home->content()->screen();
   ASSERT_EQ(settings->objectName(), "settingsHome");
   auto* screen = static_cast<SettingsHomeScreen*>(settings);
-  EXPECT_EQ(screen->featureTileCount(), 5);  // the four modes, then the unknown one
+  EXPECT_EQ(screen->featureTileCount(), 5);  // the four modes, then the unknown one with a page
+  EXPECT_EQ(settingsHomeTile(home, "settingsHome.features", "Eigener Modus"), nullptr);
   EXPECT_EQ(screen->settingsTileCount(), 15);  // an administrator of a shop with storage places
   EXPECT_FALSE(shown("settingsHome.header"));
   EXPECT_NE(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
@@ -591,13 +610,13 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   host->closePage(host->currentWidget());
   ASSERT_EVENTUALLY_EQ(host->count(), 1);
 
-  // A mode without its page says so.
+  // The program's own kiosk tile stands in for the one without a page: a shop without a
+  // kiosk PIN opens no kiosk, and no stand-in page opens.
   QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
                     Qt::LeftButton);
-  ASSERT_EVENTUALLY_EQ(host->count(), 2);
-  EXPECT_EQ(host->currentWidget()->objectName(), "featureMode");
-  host->closePage(host->currentWidget());
-  ASSERT_EVENTUALLY_EQ(host->count(), 1);
+  settle();
+  EXPECT_EQ(host->count(), 1);
+  EXPECT_EQ(home->findChild<QWidget*>("featureMode"), nullptr);
 
   QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Partneranbindungen"),
                     Qt::LeftButton);
@@ -607,6 +626,8 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
 }
 
 TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
+  ScopedEnv channel{"KORVANTO_VIDEO_CHANNEL_URL", "https://video.example.de/werkstatt"};
+  config::reload();
   ShopSetup setup;
   setup.mobile = true;
   ASSERT_NO_FATAL_FAILURE(start(setup));
@@ -631,7 +652,18 @@ TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
   EXPECT_EVENTUALLY_EQ(home->overlay() != nullptr, true);
   QTest::mouseClick(find<QAbstractButton>(home, "settingsHome.video"), Qt::LeftButton);
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_TRUE(urls[0].toString().contains("youtube"));
+  EXPECT_EQ(urls[0].toString(), "https://video.example.de/werkstatt");
+}
+
+// Without a channel set up the picture links nowhere, so it is not shown.
+TEST_F(HomeScreenTest, SettingsHomeWithoutVideoChannelShowsNoPicture) {
+  ScopedEnv channel{"KORVANTO_VIDEO_CHANNEL_URL", std::nullopt};
+  config::reload();
+  ASSERT_NO_FATAL_FAILURE(start());
+  change(HomeStatus::settings);
+  auto* video = find<QAbstractButton>(home, "settingsHome.video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_FALSE(video->isVisibleTo(home));
 }
 
 TEST_F(HomeScreenTest, PartnerConnectionsFollowTheHomesPartnerContainer) {

@@ -250,8 +250,15 @@ TEST_F(PartDialogTest, SearchAddsTheFirstFreePieceOfProductsWithoutSerialNumbers
     EXPECT_EQ(search->findChild<QLabel*>("partSearchDialog.hit0.storage")->text(),
               "Lagerfach: Fach KBL-2");
     EXPECT_EQ(search->findChild<QLabel*>("partSearchDialog.hit0.count")->text(), "2");
-    search->findChild<QToolButton*>("partSearchDialog.hit0.add")->click();
+    // The add icon, or a click on the hit itself.
+    if (round == 0) {
+      search->findChild<QToolButton*>("partSearchDialog.hit0.add")->click();
+    } else {
+      auto* hit = search->findChild<QWidget*>("partSearchDialog.hit0");
+      QTest::mouseClick(hit, Qt::LeftButton, {}, QPoint(8, 8));
+    }
     idle(dialog);
+    EXPECT_TRUE(waitFor([&] { return findDialog<PartSearchDialog>() == nullptr; }));
   }
   // The same first free piece both times: it is listed once.
   EXPECT_EQ(cardIds(dialog), std::vector<QString>{idLine(cables[0])});
@@ -268,8 +275,17 @@ TEST_F(PartDialogTest, SearchAddsTheFirstFreePieceOfProductsWithoutSerialNumbers
     auto* label = search->findChild<QLabel*>("partSearchDialog.hit0.number");
     return label && label->text() == "Produktnummer: DSP-1";
   }));
-  // A product with serial numbers is added by its piece's own id.
+  // A product with serial numbers is added by its piece's own id, and the hit says so;
+  // a click on it books nothing.
   EXPECT_EQ(search->findChild<QToolButton*>("partSearchDialog.hit0.add"), nullptr);
+  auto* hint = search->findChild<QLabel*>("partSearchDialog.hit0.hint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->toolTip().contains("„Teile ID“"));
+  QTest::mouseClick(search->findChild<QWidget*>("partSearchDialog.hit0"), Qt::LeftButton, {},
+                    QPoint(8, 8));
+  idle(dialog);
+  EXPECT_EQ(findDialog<PartSearchDialog>(), search);
+  EXPECT_EQ(cardIds(dialog), std::vector<QString>{idLine(cables[0])});
 }
 
 TEST_F(PartDialogTest, PiecesThatCannotBeLoadedAreCountedInTheMessage) {

@@ -18,7 +18,6 @@
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_content.h"
-#include "features/home/screens/home_pages.h"
 #include "core/cache.h"
 #include "core/config.h"
 #include "packages/store_repository/store_repo.h"
@@ -105,27 +104,23 @@ SettingsHomeValues settingsHomeValues(const HomeContentContext& c) {
 }
 
 // The modes' pages come from the features that build them (HomeDeps::settingsTiles,
-// matched by title); a mode not built yet opens a page saying so. Tiles of unknown
-// titles follow the four.
+// matched by title); a mode without a page is not shown. Tiles of unknown titles
+// follow the four.
 std::vector<AdminTile> settingsHomeFeatures(const HomeDeps& deps) {
   std::vector<AdminTile> out = settingsFeatureTiles();
   std::vector<bool> used(deps.settingsTiles.size(), false);
-  // The first tile of a title wins; a later one of the same title is not shown twice.
+  // The first tile of a title with a page wins; a later one of the same title is not
+  // shown twice.
   for (AdminTile& tile : out) {
-    bool matched = false;
     for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
       if (used[i] || deps.settingsTiles[i].title != tile.title) continue;
       used[i] = true;
-      if (!matched) tile.open = deps.settingsTiles[i].open;
-      matched = true;
+      if (!tile.open) tile.open = deps.settingsTiles[i].open;
     }
-    if (!tile.open)
-      tile.open = [title = tile.title](QWidget* from) {
-        openUnavailablePage(from, QStringLiteral("featureMode"), title);
-      };
   }
+  std::erase_if(out, [](const AdminTile& tile) { return !tile.open; });
   for (std::size_t i = 0; i < deps.settingsTiles.size(); ++i) {
-    if (used[i]) continue;
+    if (used[i] || !deps.settingsTiles[i].open) continue;
     const HomeSettingsTile& extra = deps.settingsTiles[i];
     out.push_back({extra.title, extra.description, extra.icon, AdminTarget::settings, extra.open});
   }
@@ -138,12 +133,7 @@ HomeContent settingsHomePage(const HomeContentContext& c, QWidget* parent) {
     if (home) home->add(HomeChangeMenu{.status = adminHomeStatus(target)});
   };
   context.features = settingsHomeFeatures(c.deps);
-  context.openPartners = [open = c.deps.openPartners](QWidget* from) {
-    if (open)
-      open(from, {});
-    else
-      openUnavailablePage(from, QStringLiteral("partners"), QStringLiteral("Partneranbindungen"));
-  };
+  context.openPartners = [open = c.deps.openPartners](QWidget* from) { open(from, {}); };
   // The home screen answers the user container's own-profile state with the editor.
   context.openOwnProfile = [myUser = c.myUser] {
     if (myUser) myUser->add(OpenOwnProfile{});
@@ -160,8 +150,9 @@ HomeContent settingsHomePage(const HomeContentContext& c, QWidget* parent) {
     }
     return QDesktopServices::openUrl(url);
   };
-  context.videoChannel = QUrl(QString::fromStdString(
-      config::valueOr("VIDEO_CHANNEL_URL", "https://www.youtube.com/@korvanto")));
+  // Only a set address is linked: without one the picture is not shown.
+  context.videoChannel =
+      QUrl(QString::fromStdString(config::valueOr("VIDEO_CHANNEL_URL", "")).trimmed());
   auto* screen = new SettingsHomeScreen(std::move(context), parent);
   screen->setValues(settingsHomeValues(c));
   auto refresh = [screen, c](auto&&) { screen->setValues(settingsHomeValues(c)); };
@@ -247,16 +238,22 @@ void openFirstSyncPage(QWidget* from, const std::shared_ptr<PartnerBloc>& partne
   pages.openPage(page, {});
 }
 
-// The partner connections above the home, on the home's partner container.
+// The partner connections above the home, on the home's partner container (the one
+// the home page was given when it is not found above `from`).
 void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
                      const std::shared_ptr<backend::BackendClient>& client,
-                     std::function<void()> closed) {
-  std::shared_ptr<PartnerBloc> partner;
-  for (QWidget* w = from; w && !partner; w = w->parentWidget())
-    if (auto* home = dynamic_cast<HomeScreen*>(w)) partner = home->partnerBloc();
+                     std::shared_ptr<PartnerBloc> partner, std::function<void()> closed) {
+  for (QWidget* w = from; w; w = w->parentWidget())
+    if (auto* home = dynamic_cast<HomeScreen*>(w)) {
+      partner = home->partnerBloc();
+      break;
+    }
   if (!partner) {
-    openUnavailablePage(from, QStringLiteral("partners"), QStringLiteral("Partneranbindungen"),
-                        std::move(closed));
+    MessageBar::show(from, QStringLiteral("Fehler"),
+                     QStringLiteral("Die Partneranbindungen können erst geöffnet werden, wenn "
+                                    "der Shop geladen ist."),
+                     MessageKind::error);
+    if (closed) closed();
     return;
   }
   PageHost& pages = pageHostFor(from);
@@ -289,9 +286,9 @@ void openPartnerPage(QWidget* from, std::function<void(const QUrl&)> openUrl,
 
 void addAdministrationPages(HomeDeps& deps) {
   if (!deps.openPartners)
-    deps.openPartners = [openUrl = deps.openUrl, client = deps.client](
+    deps.openPartners = [openUrl = deps.openUrl, client = deps.client, partner = deps.partner](
                             QWidget* from, std::function<void()> closed) {
-      openPartnerPage(from, openUrl, client, std::move(closed));
+      openPartnerPage(from, openUrl, client, partner, std::move(closed));
     };
   if (!deps.openOnboarding)
     deps.openOnboarding = [shop = deps.store, client = deps.client,

@@ -1,11 +1,11 @@
 #include <QWidget>
 
+#include "app/pages/customer_route.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/page_values.h"
 #include "app/pages/route_to_invoice.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_content.h"
-#include "features/home/screens/home_pages.h"
 #include "features/invoices/screens/invoices_screen.h"
 
 namespace korvanto {
@@ -23,10 +23,12 @@ HomeContent invoicesPage(const HomeContentContext& c, QWidget* parent) {
                             std::function<void()> closed) {
     routeToInvoice(from, c, {.invoice = std::move(invoice)}, std::move(closed));
   };
-  // The customer editor is built elsewhere; until it is wired here the page says so.
-  options.openCustomer = [](QWidget* from, const Customer&, std::function<void()> closed) {
-    openUnavailablePage(from, QStringLiteral("customerEditor"), QStringLiteral("Kunde"),
-                        std::move(closed));
+  options.openCustomer = [c](QWidget* from, const Customer& customer,
+                             std::function<void()> closed) {
+    routeToCustomerPage(from, c, customer, false, [closed = std::move(closed)](
+                                                     std::optional<Customer>) {
+      if (closed) closed();
+    });
   };
   auto* screen = new InvoicesScreen(bloc, std::move(options), parent);
   screen->setStatistics(shop.statisticDocument);

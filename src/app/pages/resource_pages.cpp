@@ -4,12 +4,13 @@
 #include <QUrl>
 
 #include "app/pages/csv_import_route.h"
+#include "app/pages/customer_route.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/route_to_job.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_screen.h"
-#include "features/jobs/dialogs/dialog_unavailable.h"
+#include "features/catalogue/screens/add_device_screen.h"
 #include "features/resources/common/resource_list_pages.h"
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
@@ -115,14 +116,15 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
                GivenJobRepositories{
                    .job = given.jobs, .customer = given.customers, .device = given.devices});
   };
-  // The customer and device editors come with their own issues.
-  out.openCustomer = [](QWidget* from, const std::optional<Customer>& customer,
-                        std::function<void(std::optional<Customer>)>) {
-    showDialogUnavailable(
-        from, customer ? QStringLiteral("Kunde bearbeiten") : QStringLiteral("Kunde erstellen"));
+  // A customer or device made or changed on the fly: its editor closes after the save
+  // and hands the stored record back.
+  out.openCustomer = [c](QWidget* from, const std::optional<Customer>& customer,
+                         std::function<void(std::optional<Customer>)> done) {
+    routeToCustomerPage(from, c, customer, true, std::move(done));
   };
-  out.openDevice = [](QWidget* from, std::function<void(std::optional<Device>)>) {
-    showDialogUnavailable(from, QStringLiteral("Gerät erstellen"));
+  out.openDevice = [devices = r.devices, errors = r.errors](
+                       QWidget* from, std::function<void(std::optional<Device>)> done) {
+    korvanto::routeToDevice(from, devices, errors, true, std::nullopt, std::move(done));
   };
   out.openCsvImport = [c](QWidget* from, const std::vector<CsvImportAttribute>& fields) {
     routeToCsvImport(from, c, "Lagerfach", "Lagerfächer", ids::storagePlaces, fields,

@@ -1,8 +1,9 @@
 #include "app/pages/route_to_delivery_note.h"
 
+#include "app/pages/route_to_invoice.h"
 #include "app/pages/route_to_job.h"
 #include "features/authentication/blocs/store/store_bloc.h"
-#include "features/home/screens/home_pages.h"
+#include "features/catalogue/screens/add_device_screen.h"
 #include "features/parts/screens/part_details_screen.h"
 
 namespace korvanto {
@@ -13,27 +14,22 @@ PartsContext partsContext(const HomeContentContext& c) {
   out.showCsv = homeAdmin(c) && !out.mobile;
   if (c.store && c.store->state().store)
     out.reducedColor = c.store->state().store->reducedColor;
-  // The device editor comes with the catalogue; until then a stand-in page that
-  // hands back no device.
-  out.routeToDevice = [](QWidget* from, std::shared_ptr<DeviceRepository>,
-                         std::function<void(std::optional<Device>)> done) {
-    openUnavailablePage(from, QStringLiteral("deviceEditor"), QStringLiteral("Gerät"),
-                        [done = std::move(done)] {
-                          if (done) done(std::nullopt);
-                        });
+  // A device made on the fly: its editor closes after the save and hands it back.
+  out.routeToDevice = [errors = c.deps.repositories.errors](
+                          QWidget* from, std::shared_ptr<DeviceRepository> devices,
+                          std::function<void(std::optional<Device>)> done) {
+    korvanto::routeToDevice(from, std::move(devices), errors, true, std::nullopt, std::move(done));
   };
   out.routeToJob = [c](QWidget* from, const std::string& jobId, std::function<void()> closed) {
     routeToJob(from, c, JobEditorRequest{.jobId = jobId}, std::nullopt, std::nullopt,
                std::move(closed));
   };
-  // The invoice editor comes with invoicing; until then its stand-in.
   out.routeToInvoice = [c](QWidget* from, const std::string& invoiceId,
                            std::function<void()> closed) {
     if (c.deps.openInvoice)
       c.deps.openInvoice(from, invoiceId, std::move(closed));
     else
-      openUnavailablePage(from, QStringLiteral("invoiceEditor"), QStringLiteral("Rechnung"),
-                          std::move(closed));
+      routeToInvoice(from, c, {.invoiceId = invoiceId}, std::move(closed));
   };
   out.routeToDeliveryNote = [c](QWidget* from, const DeliveryNoteRequest& request,
                                 std::function<void()> closed) {

@@ -1,11 +1,11 @@
 #include "app/pages/route_to_invoice.h"
 
+#include "app/pages/customer_route.h"
 #include "app/pages/page_values.h"
 #include "app/repositories.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "features/authentication/blocs/store/store_bloc.h"
-#include "features/home/screens/home_pages.h"
 #include "features/invoices/screens/add_invoice_screen.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
@@ -71,13 +71,12 @@ QWidget* routeToInvoice(QWidget* from, const HomeContentContext& c, InvoiceRoute
     const auto s = store ? store->state().store : std::nullopt;
     return s ? *s : fallback;
   };
-  // The customer editor is built elsewhere; until it is wired here the page says so.
-  options.routeToCustomer = [](QWidget* from, std::optional<Customer>,
-                               std::function<void(std::optional<Customer>)> done) {
-    openUnavailablePage(from, QStringLiteral("customerEditor"), QStringLiteral("Kunde"),
-                        [done] {
-                          if (done) done(std::nullopt);
-                        });
+  // The customer editor shares the invoice's customer repository (its accounting
+  // connection included) and hands back what it stored.
+  options.routeToCustomer = [c, customers = repositories.customer](
+                                QWidget* from, std::optional<Customer> customer,
+                                std::function<void(std::optional<Customer>)> done) {
+    routeToCustomerPage(from, c, std::move(customer), true, std::move(done), customers);
   };
 
   PageHost& pages = pageHostFor(from);

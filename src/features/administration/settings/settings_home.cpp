@@ -184,6 +184,7 @@ SettingsHomeScreen::SettingsHomeScreen(SettingsHomeContext context, QWidget* par
     if (url.isValid() && !url.isEmpty() && context_.openUrl && context_.openUrl(url)) return;
     logger().i("Webseite kann nicht geöffnet werden");
   });
+  video->setVisible(!context_.videoChannel.isEmpty());
   row->addWidget(video);
   auto* version = new QLabel(QStringLiteral("Version: %1\nBuild: %2")
                                  .arg(QString::fromUtf8(kAppVersion))

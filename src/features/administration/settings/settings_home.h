@@ -57,8 +57,8 @@ struct SettingsHomeContext {
   std::function<void()> openOwnProfile;
   std::function<void()> logout;
   std::function<void()> showReleaseNotes;
-  // The maker's video channel; absent or empty: the picture opens nothing.
   std::function<bool(const QUrl&)> openUrl;
+  // The maker's video channel; empty: the picture is not shown.
   QUrl videoChannel;
 };
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
@@ -410,11 +411,14 @@ void AddCustomerScreen::leave() {
 AddCustomerScreen* routeToCustomer(QWidget* from, const CustomerRoute& route,
                                    std::optional<Customer> customer,
                                    std::function<void(std::optional<Customer>)> closed) {
+  std::optional<Customer> draft;
+  if (customer && customer->id.empty()) draft = std::exchange(customer, std::nullopt);
   auto bloc = std::make_shared<AddCustomerBloc>(route.customers, route.jobs,
                                                 AddCustomerArgs{.customer = std::move(customer)});
   bloc->add(InitializeCustomer{});
   PageHost& pages = pageHostFor(from);
   auto* page = new AddCustomerScreen(bloc, pages, route.options);
+  if (draft) page->prefill(*draft);
   pages.openPage(page, [result = page->storedResult(), closed = std::move(closed)] {
     if (closed) closed(*result);
   });

@@ -52,6 +52,8 @@ class AddCustomerScreen : public QWidget {
   // The record this page stored last, if it stored one; shared so that the opener reads
   // it after the page is gone.
   std::shared_ptr<std::optional<Customer>> storedResult() const { return stored_; }
+  // A new customer's fields filled in advance (the name typed where it was asked for).
+  void prefill(const Customer& draft) { fill(draft); }
   // The save buttons and the delete icon.
   void save(bool createJob);
   void askDelete();
@@ -103,6 +105,7 @@ struct CustomerRoute {
 };
 
 // Pushes the editor for customer (none: a new one) over `from`, with a new container.
+// A customer without id is a draft of a new one: its values fill the empty page.
 // closed runs once the page is gone, with the customer the page stored last (taken from
 // the editor's state, not from the process-wide cache), or none.
 AddCustomerScreen* routeToCustomer(QWidget* from, const CustomerRoute& route,

@@ -104,8 +104,7 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
     QString base = frontendUrl_.trimmed();
     while (base.endsWith('/')) base.chop(1);
     if (base.isEmpty()) {
-      showFailure(QStringLiteral("Die Adresse des Web-Frontends ist nicht eingerichtet "
-                                 "(Einstellung WEB_FRONTEND_URL)."));
+      showFailure(QStringLiteral("Für den Kiosk-Link ist keine Web-Adresse eingerichtet."));
       return;
     }
     copy_(base + QStringLiteral("/frontend/kiosk/store/") +

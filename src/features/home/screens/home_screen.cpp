@@ -64,6 +64,11 @@ QByteArray homeProfilePicture(const std::string& userId) {
   return it == pictures->end() ? QByteArray() : QByteArray::fromStdString(it->second);
 }
 
+// The installation's download page; empty when none is set up.
+QUrl homeDownloadUrl() {
+  return QUrl(QString::fromStdString(config::valueOr("DOWNLOAD_URL", "")).trimmed());
+}
+
 }  // namespace
 
 HomeScreen::HomeScreen(HomeDeps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
@@ -201,7 +206,9 @@ void HomeScreen::renderStore(const StoreState& state) {
   sideBar_->setMaintenanceShown(store && store->enableMaintenance);
   sideBar_->setBadge(state.statisticDocument ? state.statisticDocument->warningParts : 0);
   header_->setMigrationShown(store && !store->twoReady);
-  header_->setVersionBanner(homeVersionBanner(state.availableVersion));
+  // The banner leads to the download page: without its address there is none.
+  header_->setVersionBanner(homeDownloadUrl().isEmpty() ? std::nullopt
+                                                        : homeVersionBanner(state.availableVersion));
   refreshShop();
   update();
   // One wizard at a time; a later shop state opens it again while the shop is new. Until
@@ -340,8 +347,8 @@ void HomeScreen::openMigration() {
 }
 
 void HomeScreen::openDownloadPage() {
-  const QUrl url(
-      QString::fromStdString(config::valueOr("DOWNLOAD_URL", "https://korvanto.de/download")));
+  const QUrl url = homeDownloadUrl();
+  if (url.isEmpty()) return;
   if (deps_.openUrl)
     deps_.openUrl(url);
   else

@@ -44,6 +44,7 @@ class AddInvoiceScreen : public QWidget {
                    AddInvoiceScreenOptions options, PageHost& pages, QWidget* parent = nullptr);
 
   void render(const AddInvoiceState& state);
+  const std::shared_ptr<AddInvoiceBloc>& bloc() const { return bloc_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

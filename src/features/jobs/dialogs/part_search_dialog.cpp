@@ -119,7 +119,16 @@ void PartSearchDialog::rebuildHits(const std::vector<Part>& hits) {
   int index = 0;
   for (const Part& part : hits) {
     const QString name = QStringLiteral("partSearchDialog.hit%1").arg(index++);
-    auto* card = new PartCard(name, hits_);
+    // Services and products without serial numbers are booked by a click on the hit as
+    // by its add icon; a product with serial numbers needs its piece's own id.
+    const bool direct = part.service || !part.useSerial;
+    QPointer<PartSearchDialog> self(this);
+    auto add = [self, part] {
+      if (!self) return;
+      self->bloc_->add(AddPartBySearchedPart{part});
+      self->accept();
+    };
+    auto* card = new PartCard(name, hits_, direct ? std::function<void()>(add) : nullptr);
 
     const auto sign = partSearchStockSign(part.partStatus);
     auto* stock = new QWidget;
@@ -153,19 +162,15 @@ void PartSearchDialog::rebuildHits(const std::vector<Part>& hits) {
     card->addDescription(name + QStringLiteral(".description"),
                          QString::fromStdString(part.description));
 
-    // Products with serial numbers are added by their own piece id.
-    if (part.service || !part.useSerial) {
-      QPointer<PartSearchDialog> self(this);
-      auto* add = makeIconButton(
-          name + QStringLiteral(".add"), Icon::add, QStringLiteral("direkt hinzufügen"),
-          [self, part] {
-            if (!self) return;
-            self->bloc_->add(AddPartBySearchedPart{part});
-            self->accept();
-          },
-          "flat", card);
-      add->setIcon(makeIcon(Icon::add, currentTheme().accent));
-      card->setTrailing(add);
+    if (direct) {
+      auto* button = makeIconButton(name + QStringLiteral(".add"), Icon::add,
+                                    QStringLiteral("direkt hinzufügen"), add, "flat", card);
+      button->setIcon(makeIcon(Icon::add, currentTheme().accent));
+      card->setTrailing(button);
+    } else {
+      card->addDescription(name + QStringLiteral(".hint"),
+                           QStringLiteral("Zum Hinzufügen die ID vom Etikett des Teils im Feld "
+                                          "„Teile ID“ eingeben oder scannen."));
     }
     hitsLayout_->addWidget(card);
   }

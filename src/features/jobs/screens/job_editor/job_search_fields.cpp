@@ -65,6 +65,19 @@ std::optional<double> jobSearchFaultPrice(const std::optional<Device>& device, c
   return std::nullopt;
 }
 
+// "Kunde erstellen" takes the name typed into the field, read in words as the search
+// reads it: the last word is the last name, the words before it the first name.
+std::optional<Customer> jobSearchCustomerDraft(const QString& typed) {
+  QString text = typed;
+  text.remove(QLatin1Char('"'));
+  const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (words.isEmpty()) return std::nullopt;
+  Customer draft = Customer::empty();
+  draft.lastName = words.last().toStdString();
+  draft.firstName = words.mid(0, words.size() - 1).join(QLatin1Char(' ')).toStdString();
+  return draft;
+}
+
 }  // namespace
 
 JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
@@ -456,7 +469,10 @@ void JobSearchFields::createCustomer() {
     return;
   }
   QPointer<CustomTextField> field(customer_);
-  context_.routeToCustomer(page_, std::nullopt,
+  // With no customer chosen the field's text is what the user typed.
+  const std::optional<Customer> draft =
+      state_.customer ? std::nullopt : jobSearchCustomerDraft(customer_->text());
+  context_.routeToCustomer(page_, draft,
                            [this, field, alive = alive_](std::optional<Customer> created) {
                              if (!field || !*alive) return;
                              if (created) {

@@ -95,10 +95,11 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
   notice_->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xC1, 0x07)).pixmap(20, 20));
   notice_->setVisible(false);
   customer_->field()->addMark(notice_, CustomTextField::Side::leading);
-  editCustomer_ = new QPushButton(QStringLiteral("Bearbeiten"), card());
-  editCustomer_->setObjectName(QStringLiteral("maintenance.editCustomer"));
-  editCustomer_->setToolTip(QStringLiteral("Bearbeiten Sie den\nausgewählten Kunde"));
-  connect(editCustomer_, &QPushButton::clicked, this, [this] { editCustomer(); });
+  editCustomer_ = makeActionButton(
+      QStringLiteral("maintenance.editCustomer"),
+      {.text = QStringLiteral("Bearbeiten"), .saveIcon = false,
+       .tooltip = QStringLiteral("Bearbeiten Sie den\nausgewählten Kunde")},
+      [this] { editCustomer(); }, card());
   customer_->field()->addBesideBox(editCustomer_, CustomTextField::Side::trailing);
   form()->addWidget(customer_->field());
 

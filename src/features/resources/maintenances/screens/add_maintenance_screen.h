@@ -31,6 +31,7 @@ class AddMaintenanceScreen : public ResourceEditorPage {
   ~AddMaintenanceScreen() override;
 
   void render(const AddMaintenanceState& state);
+  const std::shared_ptr<AddMaintenanceBloc>& bloc() const { return bloc_; }
   int actionColumns() const { return actionColumns_; }
   QPushButton* pager() const { return pager_; }
 
@@ -50,7 +51,7 @@ class AddMaintenanceScreen : public ResourceEditorPage {
   ResourcesContext context_;
   std::unique_ptr<RecordField<Customer>> customer_;
   QLabel* notice_;
-  QPushButton* editCustomer_;
+  ContainerIconButton* editCustomer_;
   std::unique_ptr<RecordField<Device>> device_;
   CustomTextField* imei_;
   QLabel* lastDate_;
