@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "core/config.h"
 #include "customer_screens.h"
 #include "dash_gallery.h"
+#include "dialog_fit.h"
 #include "general_settings_screens.h"
 #include "first_sync_screens.h"
 #include "front_end_partner_screens.h"
@@ -145,6 +147,8 @@ class Renderer {
   }
 
   int written() const { return written_; }
+  // Dialogs that do not fit their window, one line each.
+  const QString& dialogFit() const { return fit_; }
   int contrastFailures() const { return audit_.failures; }
   bool writeContrastReport() const { return audit_.write(out_ + "/contrast-report.txt"); }
 
@@ -163,6 +167,11 @@ class Renderer {
     }
     ++written_;
     audit_.add(QFileInfo(file).fileName(), auditContrast(w, shot.toImage()));
+    if (qobject_cast<QDialog*>(w)) {
+      const QString problems =
+          screens::dialogFitProblems(w, QSize(size_.width, size_.height));
+      if (!problems.isEmpty()) fit_ += QFileInfo(file).fileName() + QStringLiteral(": ") + problems;
+    }
   }
 
 
@@ -295,6 +304,7 @@ class Renderer {
   Size size_ = kSizes[0];
   int written_ = 0;
   screens::ContrastReport audit_;
+  QString fit_;
 };
 
 }  // namespace
@@ -334,6 +344,10 @@ int main(int argc, char** argv) {
     if (!renderer.writeContrastReport())
       std::cerr << "contrast-report.txt kann nicht geschrieben werden\n";
     std::cout << renderer.contrastFailures() << " Texte unter dem nötigen Kontrast (contrast-report.txt)\n";
+    QFile fit(out + "/dialog-fit.txt");
+    if (fit.open(QIODevice::WriteOnly | QIODevice::Truncate)) fit.write(renderer.dialogFit().toUtf8());
+    std::cout << renderer.dialogFit().count(QLatin1Char('\n'))
+              << " Dialogprobleme (dialog-fit.txt)\n";
     if (!screens::writeIndexPage(out)) std::cerr << "index.html kann nicht geschrieben werden\n";
   } catch (const std::exception& e) {
     std::cerr << "Fehler: " << e.what() << "\n";
