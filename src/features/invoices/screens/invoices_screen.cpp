@@ -32,7 +32,8 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   table.mobile = options_.mobile;
   table.showCsv = false;
   std::vector<DataColumn> columns;
-  if (!mobile()) columns.push_back({.size = DataColumn::Size::fixed, .width = 90});
+  // Room for the widest status pill ("Storniert") uncut.
+  if (!mobile()) columns.push_back({.size = DataColumn::Size::fixed, .width = 116});
   columns.push_back({.label = QStringLiteral("Datum"), .size = DataColumn::Size::small});
   columns.push_back({.label = QStringLiteral("Nummer"),
                      .size = DataColumn::Size::small,
