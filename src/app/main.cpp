@@ -62,6 +62,9 @@ void showStartupStep(std::unique_ptr<QSplashScreen>& window, const QString& text
 
 int main(int argc, char** argv) {
   using namespace korvanto;
+  // The toolkit's file dialog writes its dates in the system's locale, not the default
+  // one: the program speaks German whatever the computer is set to.
+  if (qEnvironmentVariableIsEmpty("LC_ALL")) qputenv("LC_TIME", "de_DE.UTF-8");
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvanto");
   QApplication::setApplicationVersion(kAppVersion);

@@ -53,7 +53,7 @@ QString CustomAppBar::title() const {
 QToolButton* CustomAppBar::addAction(const QString& objectName, Icon icon, const QString& tooltip,
                                      std::function<void()> onPressed, const char* kind) {
   auto* b = makeIconButton(objectName, icon, tooltip, std::move(onPressed), kind, this);
-  if (QByteArray(kind) == "dangerIcon") b->setIcon(makeIcon(icon, currentTheme().onPrimary));
+  if (QByteArray(kind) == "dangerIcon") b->setIcon(makeIcon(icon, textOn(currentTheme().danger)));
   row_->addWidget(b);
   return b;
 }

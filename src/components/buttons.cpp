@@ -93,10 +93,12 @@ QToolButton* makeIconButton(const QString& objectName, Icon icon, const QString&
   b->setObjectName(objectName);
   setKind(b, kind);
   const Theme& t = currentTheme();
-  const bool onPrimary = QByteArray(kind) == "onPrimary";
-  b->setIcon(makeIcon(icon, onPrimary                    ? t.onPrimary
-                            : QByteArray(kind) == "flat" ? t.onSurface
-                                                         : t.accent));
+  const QByteArray k(kind);
+  // The icon takes the colour that reads on the button's own fill.
+  b->setIcon(makeIcon(icon, k == "onPrimary"    ? t.onPrimary
+                            : k == "dangerIcon" ? textOn(t.danger)
+                            : k == "flat"       ? t.onSurface
+                                                : t.accent));
   b->setIconSize(QSize(20, 20));
   b->setToolTip(tooltip);
   b->setAccessibleName(tooltip);

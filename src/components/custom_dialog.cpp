@@ -242,7 +242,8 @@ void CustomDialog::setHeading(const QString& heading) {
 
 QSize CustomDialog::sizeHint() const {
   const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
-  QSize hint = body_->sizeHint() + QSize(2, 2);
+  // A body given a least width of its own (a form's room) is not cut at the right.
+  QSize hint = body_->sizeHint().expandedTo(body_->minimumSize()) + QSize(2, 2);
   // Narrower than the content would like: wrapped texts take more lines.
   if (hint.width() > limit.width() && body_->layout() && body_->layout()->hasHeightForWidth())
     hint = QSize(limit.width(), body_->layout()->totalHeightForWidth(limit.width() - 2) + 2);

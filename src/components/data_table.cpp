@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "components/buttons.h"
@@ -54,6 +55,7 @@ class DataTableModel : public QAbstractTableModel {
     if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
   }
   bool empty() const { return rows_.empty(); }
+  const std::vector<DataColumn>& columns() const { return columns_; }
   int firstDataColumn() const { return selectable_ ? 1 : 0; }
   const DataCell* cell(int row, int column) const {
     const int c = column - firstDataColumn();
@@ -91,7 +93,9 @@ class DataTableModel : public QAbstractTableModel {
       case Qt::DisplayRole:
         return c->text;
       case Qt::ToolTipRole:
-        return c->tooltip.isEmpty() ? QVariant() : QVariant(c->tooltip);
+        // A value cut short shows in full when pointed at.
+        if (!c->tooltip.isEmpty()) return c->tooltip;
+        return c->text.isEmpty() ? QVariant() : QVariant(c->text);
       case Qt::DecorationRole:
         return c->icon ? QVariant(icon(*c->icon, c->iconColor)) : QVariant();
       default:
@@ -215,7 +219,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       p->setFont(option.font);
       drawTwoLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
                    index.data(Qt::DisplayRole).toString().simplified(),
-                   cell && cell->centred ? Qt::AlignHCenter : Qt::AlignLeft);
+                   (cell && cell->centred) || columnCentred(index.column()) ? Qt::AlignHCenter
+                                                                            : Qt::AlignLeft);
     }
     p->restore();
   }
@@ -226,6 +231,11 @@ class DataTableRowDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // A centred header stands over centred values.
+  bool columnCentred(int column) const {
+    const int c = column - model_->firstDataColumn();
+    return c >= 0 && c < static_cast<int>(model_->columns().size()) && model_->columns()[c].centred;
+  }
   static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
                            Qt::Alignment horizontal = Qt::AlignLeft) {
     if (shown.isEmpty() || r.width() <= 0) return;
@@ -236,7 +246,9 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     QStringList lines;
     QTextLayout layout(text, font);
     QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines break between words only; a word longer than the cell is cut with "…" (its
+    // full value is the cell's tooltip), never split inside.
+    wrap.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(wrap);
     layout.beginLayout();
     QTextLine first = layout.createLine();
@@ -245,9 +257,18 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     if (second.isValid()) second.setLineWidth(r.width());
     layout.endLayout();
     if (!first.isValid()) return;
-    lines << text.mid(first.textStart(), first.textLength()).trimmed();
-    if (second.isValid())
-      lines << fm.elidedText(text.mid(second.textStart()).trimmed(), Qt::ElideRight, r.width());
+    lines << fm.elidedText(text.mid(first.textStart(), first.textLength()).trimmed(),
+                           Qt::ElideRight, r.width());
+    if (second.isValid()) {
+      QString rest = text.mid(second.textStart()).trimmed();
+      // The cut of the last line falls at a word where the line has room for one.
+      if (fm.horizontalAdvance(rest) > r.width()) {
+        const QString cut = fm.elidedText(rest, Qt::ElideRight, r.width());
+        const int space = cut.lastIndexOf(QLatin1Char(' '));
+        rest = space > 0 ? QString(cut.left(space) + QStringLiteral(" …")) : cut;
+      }
+      lines << rest;
+    }
     const int h = fm.height();
     int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
     for (const QString& line : lines) {
@@ -550,7 +571,8 @@ QWidget* CustomDataTable::buildListCard() {
         header->resizeSection(first + i, 120);
         break;
       case DataColumn::Size::large:
-        header->setSectionResizeMode(first + i, QHeaderView::Stretch);
+        // Shared out by their content (fitColumns), not in equal parts.
+        header->setSectionResizeMode(first + i, QHeaderView::Fixed);
         break;
       case DataColumn::Size::fixed:
         header->setSectionResizeMode(first + i, QHeaderView::Fixed);
@@ -639,10 +661,30 @@ void CustomDataTable::buildCards() {
     line->setSpacing(10);
     auto* fields = new QVBoxLayout;
     fields->setSpacing(4);
+    // The title line: number and name in bold, the status as a pill at its right.
+    bool titled = false;
+    for (const DataColumn& dc : options_.columns) titled |= dc.card == DataColumn::Card::title;
+    QHBoxLayout* titleRow = nullptr;
+    QHBoxLayout* pillRow = nullptr;
+    if (titled) {
+      titleRow = new QHBoxLayout;
+      titleRow->setSpacing(8);
+      pillRow = new QHBoxLayout;
+      pillRow->setSpacing(6);
+      auto* top = new QHBoxLayout;
+      top->setSpacing(8);
+      top->addLayout(titleRow, 1);
+      top->addLayout(pillRow, 0);
+      fields->addLayout(top);
+    }
     // The last column (the screens' edit column) is the pencil at the right instead.
     for (int c = 0; c + 1 < columns && c < static_cast<int>(rows[r].size()); ++c) {
       const DataCell& cell = rows[r][c];
       if (cell.text.isEmpty() && !cell.icon) continue;
+      const DataColumn::Card place = options_.columns[c].card;
+      if (place == DataColumn::Card::hidden) continue;
+      const bool inTitle = titled && place == DataColumn::Card::title && !cell.badge;
+      const bool asPill = titled && cell.badge.has_value();
       const std::function<void()> tap =
           cell.onTap ? [this, r, c] {
             if (r < static_cast<int>(cardRows_.size()) && c < static_cast<int>(cardRows_[r].size()) &&
@@ -658,11 +700,14 @@ void CustomDataTable::buildCards() {
       const DataColumn& shownColumn = options_.columns[c];
       const QString title =
           shownColumn.cardLabel.isEmpty() ? shownColumn.label : shownColumn.cardLabel;
-      // A column without a title (an action icon) shows no lone colon.
-      auto* label = new QLabel(title.isEmpty() ? QString() : title + QStringLiteral(":  "),
+      // A column without a title (an action icon) shows no lone colon; with a title line
+      // the other values take their column's name as a quiet caption instead.
+      auto* label = new QLabel(title.isEmpty() ? QString()
+                               : titled     ? title + QStringLiteral("  ")
+                                            : title + QStringLiteral(":  "),
                                fieldLine);
-      setKind(label, "subheading");
-      label->setVisible(!title.isEmpty());
+      setKind(label, titled ? "muted" : "subheading");
+      label->setVisible(!title.isEmpty() && !inTitle && !asPill);
       row->addWidget(label);
       auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);
       if (cell.icon) {
@@ -671,12 +716,19 @@ void CustomDataTable::buildCards() {
         value->setText(cell.text);
         value->setWordWrap(!cell.badge);
       }
+      if (inTitle) setKind(value, "subtitle");
       value->setAttribute(Qt::WA_TransparentForMouseEvents);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       row->addWidget(value, cell.badge ? 0 : 1);
-      if (cell.badge) row->addStretch(1);
-      fields->addWidget(fieldLine);
+      if (cell.badge && !asPill) row->addStretch(1);
+      if (inTitle)
+        titleRow->addWidget(fieldLine, 0);
+      else if (asPill)
+        pillRow->addWidget(fieldLine, 0, Qt::AlignTop);
+      else
+        fields->addWidget(fieldLine);
     }
+    if (titleRow) titleRow->addStretch(1);
     line->addLayout(fields, 1);
     auto* edit = new QLabel(content);
     edit->setPixmap(makeIcon(Icon::edit, t.accent).pixmap(20, 20));
@@ -690,12 +742,72 @@ void CustomDataTable::buildCards() {
   cardsColumn_->addStretch(1);
 }
 
+void CustomDataTable::fitColumns() {
+  if (!table_) return;
+  auto* header = table_->horizontalHeader();
+  const int first = model_->firstDataColumn();
+  const auto& columns = options_.columns;
+  int available = table_->viewport()->width();
+  if (options_.selectable) available -= header->sectionSize(0);
+  std::vector<int> large;
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    if (columns[i].size == DataColumn::Size::large)
+      large.push_back(i);
+    else
+      available -= header->sectionSize(first + i);
+  }
+  if (large.empty() || available <= 0) return;
+  QFont bold = table_->font();
+  bold.setBold(true);
+  const QFontMetrics fm(table_->font()), headerFm(bold);
+  const int pad = 2 * kTableCellPadding + 4;
+  // What each column needs to show its longest value on one line, and the least it needs
+  // so that neither its header nor a word of its values is cut (up to a bound).
+  std::vector<double> need, least;
+  for (int i : large) {
+    const int headerWidth = headerFm.horizontalAdvance(columns[i].label) + pad;
+    int longest = 0, word = 0;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+      const DataCell* cell = model_->cell(r, first + i);
+      if (!cell) continue;
+      const QString text = cell->text.simplified();
+      longest = std::max(longest, fm.horizontalAdvance(text) + (cell->badge ? 20 : 0));
+      if (cell->badge) word = std::max(word, fm.horizontalAdvance(text) + 20);
+      for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, fm.horizontalAdvance(w));
+    }
+    need.push_back(std::max(headerWidth, longest + pad));
+    least.push_back(std::max(headerWidth, std::min(word + pad, 220)));
+  }
+  double sumNeed = 0, sumLeast = 0;
+  for (std::size_t k = 0; k < large.size(); ++k) {
+    sumNeed += need[k];
+    sumLeast += least[k];
+  }
+  std::vector<double> widths(large.size());
+  for (std::size_t k = 0; k < large.size(); ++k) {
+    if (sumNeed <= available)  // room to spare: shared in proportion to the need
+      widths[k] = need[k] * available / sumNeed;
+    else if (sumLeast >= available)
+      widths[k] = least[k] * available / sumLeast;
+    else  // each its least, the rest where the values are long
+      widths[k] = least[k] + (available - sumLeast) * (need[k] - least[k]) / (sumNeed - sumLeast);
+  }
+  int used = 0;
+  for (std::size_t k = 0; k < large.size(); ++k) {
+    const int w = k + 1 == large.size() ? available - used : static_cast<int>(widths[k]);
+    header->resizeSection(first + large[k], std::max(40, w));
+    used += static_cast<int>(widths[k]);
+  }
+}
+
 void CustomDataTable::setView(const DataTableView& view) {
   view_ = view;
   if (view.rows)
     model_->setRows(*view.rows);
   else if (!view.loading)
     model_->setRows({});
+  fitColumns();
   model_->setMarks(view.rowColors, view.selected);
   count_->setText((options_.countPrefix.isEmpty() ? QString() : options_.countPrefix + " ") +
                   options_.plural + " (" + dataTableNumber(view.total) + ")");
@@ -816,6 +928,7 @@ bool CustomDataTable::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::Resize:
         placeEmptyText();
+        fitColumns();
         break;
       default:
         break;

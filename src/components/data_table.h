@@ -41,6 +41,11 @@ struct DataColumn {
   int width = 0;            // fixed: the width in pixels
   bool centred = false;     // the header label centred
   QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
+  // On a narrow window's card: in the title line (number and name, bold), as a line of
+  // its own, or left out. A status (a badge) is the pill at the title's right whatever
+  // this says.
+  enum class Card { line, title, hidden };
+  Card card = Card::line;
 };
 
 struct DataCell {
@@ -140,6 +145,8 @@ class CustomDataTable : public QWidget {
   void rowClicked(int row);
   void reload();
   void placeEmptyText();
+  // Shares the width of the large columns out by what their header and values need.
+  void fitColumns();
   void setCompact(bool compact);
   void updateStatistics();
 

@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -24,6 +25,17 @@ CustomDialog* showDateDialog(QWidget* parent, const DateDialogOptions& options,
   calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
   calendar->setFirstDayOfWeek(Qt::Monday);
   calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+  // The toolkit's own marks (pure red weekends, a grey header) do not follow the theme.
+  const Theme& theme = currentTheme();
+  QTextCharFormat header;
+  header.setForeground(theme.muted);
+  header.setBackground(theme.surface);
+  header.setFontWeight(QFont::DemiBold);
+  calendar->setHeaderTextFormat(header);
+  QTextCharFormat weekend;
+  weekend.setForeground(theme.error);
+  calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+  calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
   // Six weeks of days must fit whatever room the frame offers first.
   calendar->setMinimumSize(360, 280);
   if (options.first.isValid()) calendar->setMinimumDate(options.first);

@@ -7,10 +7,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/ink.h"
 #include "components/theme.h"
 #include "core/number_text.h"
 
 namespace korvanto {
+
+namespace {
+
+constexpr float kStatisticsMarkAlpha = 0.12f;
+
+// The text reads on the card's colour and on the faint mark the title may run over.
+QColor statisticsInk(const QColor& fill) {
+  QColor mark = textOn(fill);
+  mark.setAlphaF(kStatisticsMarkAlpha);
+  return textOnAll({compositeOver(fill, currentTheme().surface),
+                    compositeOver(mark, compositeOver(fill, currentTheme().surface))});
+}
+
+}  // namespace
 
 QString statisticsValueText(double value, bool asInteger, bool euro) {
   QString text = asInteger ? QString::number(static_cast<long long>(std::llround(value)))
@@ -34,7 +49,7 @@ StatisticsCard::StatisticsCard(const QString& objectName, StatisticsCardOptions 
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   // Text and marks follow the card's colour (amber and cyan cards take dark text).
-  const QString ink = textOn(options_.color).name();
+  const QString ink = statisticsInk(options_.color).name();
   title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: %2px;")
                            .arg(ink)
                            .arg(textSize(TextRole::subtitle) + 2));
@@ -52,7 +67,7 @@ StatisticsCard::StatisticsCard(const QString& objectName, StatisticsCardOptions 
   if (!options_.tooltip.isEmpty()) {
     auto* help = new QLabel(this);
     help->setObjectName(objectName + QStringLiteral(".help"));
-    QColor faint = textOn(options_.color);
+    QColor faint = statisticsInk(options_.color);
     faint.setAlphaF(0.6f);
     help->setPixmap(makeIcon(Icon::help, faint).pixmap(20, 20));
     help->setToolTip(options_.tooltip);
@@ -91,8 +106,8 @@ void StatisticsCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(cardRect(), 8, 8);
   p.fillPath(path, options_.color);
   p.setClipPath(path);
-  QColor faint = textOn(options_.color);
-  faint.setAlphaF(0.2f);
+  QColor faint = statisticsInk(options_.color);
+  faint.setAlphaF(kStatisticsMarkAlpha);
   makeIcon(options_.icon, faint).paint(&p, QRect(-8, 8, 100, 100));
 }
 

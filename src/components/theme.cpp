@@ -1,5 +1,7 @@
 #include "components/theme.h"
 
+#include "components/ink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -289,6 +291,18 @@ QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { backgro
 QAbstractSpinBox::up-arrow { image: url(@chevronUpImage); width: 10px; height: 10px; }
 QAbstractSpinBox::down-arrow { image: url(@chevronImage); width: 10px; height: 10px; }
 
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @surface; }
+QCalendarWidget QToolButton { background: transparent; color: @onSurface; border: none;
+  border-radius: 8px; padding: 4px 8px; font-weight: 700; }
+QCalendarWidget QToolButton:hover { background: @hover; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth { qproperty-icon: url(@prevMonthImage); }
+QCalendarWidget QToolButton#qt_calendar_nextmonth { qproperty-icon: url(@nextMonthImage); }
+QCalendarWidget QTableView { background: @surface; color: @onSurface; alternate-background-color: @surface;
+  selection-background-color: @primary; selection-color: @onPrimary; }
+QCalendarWidget QTableView::item { padding: 0px; border: none; }
+QCalendarWidget QTableView:disabled { color: @muted; }
+
 QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 12px; margin: 2px; }
 QScrollBar::handle { background: @scrollHandle; border-radius: 4px; }
@@ -316,7 +330,9 @@ QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 
       {"@checkImage", indicatorImage(Icon::check, onPrimary)},
       {"@dashImage", indicatorImage(Icon::minus, onPrimary)},
       {"@chevronUpImage", indicatorImage(Icon::chevronUp, muted)},
-      {"@chevronImage", indicatorImage(Icon::chevronDown, muted)}};
+      {"@chevronImage", indicatorImage(Icon::chevronDown, muted)},
+      {"@prevMonthImage", indicatorImage(Icon::previous, accent)},
+      {"@nextMonthImage", indicatorImage(Icon::next, accent)}};
   for (const auto& [name, path] : images) s.replace(QLatin1String(name), path);
   const std::pair<const char*, QColor> colours[] = {{"@primaryHover", primaryHover},
                                                     {"@scrollHandle", scrollHandle},
@@ -396,6 +412,22 @@ QColor compositeOver(const QColor& top, const QColor& under) {
 QColor textOn(const QColor& background, const QColor& behind) {
   return readableTextOn(
       compositeOver(background, behind.isValid() ? behind : currentTheme().surface));
+}
+
+QColor textOnAll(std::initializer_list<QColor> backgrounds) {
+  QColor best;
+  double bestWorst = -1;
+  for (const QColor& ink : {QColor(0x21, 0x21, 0x21), QColor(Qt::white), QColor(Qt::black)}) {
+    double worst = 21;
+    for (const QColor& b : backgrounds) worst = std::min(worst, contrastRatio(ink, b));
+    // The soft dark comes first: it is taken wherever it reads.
+    if (worst >= 4.5 && bestWorst < 4.5) return ink;
+    if (worst > bestWorst) {
+      bestWorst = worst;
+      best = ink;
+    }
+  }
+  return best;
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {

@@ -8,6 +8,7 @@
 
 #include "components/app_bar.h"
 #include "components/historie_row.h"
+#include "components/layout_mode.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
@@ -197,7 +198,7 @@ TEST_F(AddJobScreenTest, TitleAndActionsFollowLayoutAndLetterPaper) {
     else
       openNewPage();
     EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), c.title);
-    EXPECT_EQ(find("job.saveTop") != nullptr, c.saveTop);
+    EXPECT_EQ(shown("job.saveTop"), c.saveTop);
     EXPECT_EQ(shown("job.print"), c.print);
     EXPECT_EQ(shown("job.printLetter"), c.printLetter);
     EXPECT_EQ(shown("job.label"), c.label);
@@ -205,6 +206,27 @@ TEST_F(AddJobScreenTest, TitleAndActionsFollowLayoutAndLetterPaper) {
     EXPECT_EQ(shown("job.delete"), c.remove);
     EXPECT_EQ(shown("job.returnCard"), c.existing);
   }
+}
+
+TEST_F(AddJobScreenTest, OpenedNarrowAndWidenedTakesTheWideFormAndBack) {
+  const Job job = storedJob(accepted);
+  const QString number = QString::fromStdString(job.number);
+  mobile = true;
+  setMobileMode(true);
+  openExistingPage(job);
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag bearbeiten");
+  EXPECT_FALSE(shown("job.saveTop"));
+  EXPECT_FALSE(shown("job.label"));
+  setMobileMode(false);
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag " + number + " bearbeiten");
+  EXPECT_TRUE(shown("job.saveTop"));
+  EXPECT_TRUE(shown("job.print"));
+  EXPECT_TRUE(shown("job.label"));
+  EXPECT_TRUE(shown("job.labelSlip"));
+  setMobileMode(true);
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag bearbeiten");
+  EXPECT_FALSE(shown("job.saveTop"));
+  setMobileMode(false);
 }
 
 TEST_F(AddJobScreenTest, FieldsShownByModeShopAndRights) {

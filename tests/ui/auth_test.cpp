@@ -32,6 +32,8 @@
 #include "features/home/screens/home_screen.h"
 #include "functions/server_functions.h"
 #include "functions/shop_provisioning.h"
+#include "packages/customer_repository/models/customer.h"
+#include "packages/job_repository/models/job.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
 #include "ui/ui_fixture.h"
@@ -458,6 +460,52 @@ TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
         EXPECT_EQ(find<QWidget>(page, "jobs.menu")->isVisible(), mobile);
       }
     }
+  }
+}
+
+// Every page of the side bar fits a 480 px window with records that have long values:
+// nothing holds the window wider and nothing is cut off at the right.
+TEST_F(AuthScreens, EverySideBarPageFitsTheWindowAt480) {
+  provisionFirstShop();
+  const Json shop = provisioning::existingShop(*server).value();
+  server->updateDocument(ids::globalDatabase, ids::stores, shop.value("$id", std::string()),
+                         Json{{"FirstTime", false}}, std::nullopt);
+  const std::string db = shop.value("storeSpecificDatabase", std::string());
+  Customer customer;
+  customer.number = "10042";
+  customer.firstName = "Maximiliane";
+  customer.lastName = "Mustermann-Schwarzenberger";
+  customer.email = "maximiliane.mustermann-schwarzenberger@beispiel-werkstatt.de";
+  customer.category = "Person";
+  server->createDocument(db, ids::customers, "unique()", customer.toEntity().toJson(),
+                         std::nullopt);
+  Job job;
+  job.number = "2024-000123";
+  job.modell = "Samsung Galaxy S23 Ultra Enterprise Edition";
+  job.customer = "Maximiliane Mustermann-Schwarzenberger";
+  server->createDocument(db, ids::jobs, "unique()", job.toEntity().toJson(), std::nullopt);
+  backend::EmbeddedBackend::open(dir.path(), {true})
+      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  setMobileMode(false);
+  open(1280, true, [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  HomeScreen* home = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (home = window->findChild<HomeScreen*>("home")) != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return home->isVisible(); }));
+  window->resize(480, 800);
+  EXPECT_EVENTUALLY_EQ(store->state().mobileMode, true);
+  for (HomeStatus entry : {HomeStatus::dashboard, HomeStatus::jobs, HomeStatus::customers,
+                           HomeStatus::invoices, HomeStatus::inventory, HomeStatus::maintenance,
+                           HomeStatus::settings}) {
+    SCOPED_TRACE(toString(entry));
+    home->homeBloc()->add(HomeChangeMenu{.status = entry});
+    ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
+    QTest::qWait(150);  // the page's first records arrive
+    window->resize(480, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), 480) << windowWidestChain(window.get());
+    EXPECT_LE(window->minimumSizeHint().width(), 480) << windowWidestChain(window.get());
+    EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
   }
 }
 

@@ -85,6 +85,11 @@ TEST(DashboardScale, StepAndTopFollowTheLargestValue) {
     EXPECT_DOUBLE_EQ(s.maxY, c.maxY) << c.max;
     EXPECT_EQ(s.step, c.step) << c.max;
   }
+  // The y axis carries values beside the "0" however small the figures are.
+  const std::pair<long long, long long> labelSteps[] = {{0, 2}, {9, 2}, {30, 10}, {100, 20},
+                                                        {300, 60}};
+  for (const auto& [max, step] : labelSteps)
+    EXPECT_EQ(monthlyLabelStep(monthlyScale(max)), step) << max;
 }
 
 class DashboardPage : public ShopTest {
@@ -257,7 +262,8 @@ TEST_F(DashboardPage, ShowsFiguresRankingAndChartsAndFollowsTheDocument) {
   auto* jobs = graph("dashboard.newJobs");
   EXPECT_DOUBLE_EQ(jobs->scale().maxY, 10);
   EXPECT_EQ(jobs->scale().step, 20);
-  EXPECT_EQ(jobs->yLabels(), QStringList({"0"}));  // largest value 7: only the 0 label
+  // Largest value 7: a finer step than the grid rule's 20, so the axis reads.
+  EXPECT_EQ(jobs->yLabels(), QStringList({"0", "2", "4", "6", "8", "10"}));
 
   // Every dot shows whole, the first and last month and the zeros on the axis too.
   for (MonthlyGraph* g : {customers, jobs}) {

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "core/config.h"
 #include "customer_screens.h"
 #include "dash_gallery.h"
+#include "dialog_fit.h"
 #include "general_settings_screens.h"
 #include "first_sync_screens.h"
 #include "front_end_partner_screens.h"
@@ -120,6 +122,8 @@ class Renderer {
   screens::DemoShop& shop() { return shop_; }
 
   int written() const { return written_; }
+  // Dialogs that do not fit their window, one line each.
+  const QString& dialogFit() const { return fit_; }
   int contrastFailures() const { return audit_.failures; }
   bool writeContrastReport() const { return audit_.write(out_ + "/contrast-report.txt"); }
 
@@ -139,6 +143,11 @@ class Renderer {
     }
     ++written_;
     audit_.add(QFileInfo(file).fileName(), auditContrast(w, shot.toImage()));
+    if (qobject_cast<QDialog*>(w)) {
+      const QString problems =
+          screens::dialogFitProblems(w, QSize(size_.width, size_.height));
+      if (!problems.isEmpty()) fit_ += QFileInfo(file).fileName() + QStringLiteral(": ") + problems;
+    }
   }
 
 
@@ -272,6 +281,7 @@ class Renderer {
   int written_ = 0;
   screens::ContrastReport audit_;
   QStringList onlyPictures_;
+  QString fit_;
 
  public:
   const screens::ContrastReport& audit() const { return audit_; }
@@ -428,6 +438,9 @@ int runTask(const QString& out, const Task& task, const QStringList& onlyPicture
     renderer.onlyPictures(onlyPictures);
     renderer.render(groups()[task.group], task.mode, kSizes[task.size]);
     if (!writeFindings(renderer.audit(), out + "/.findings-" + task.key() + ".tsv")) return 1;
+    QFile fit(out + "/.fit-" + task.key() + ".txt");
+    if (!fit.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    fit.write(renderer.dialogFit().toUtf8());
     std::cout << "written " << renderer.written() << "\n";
   } catch (const std::exception& e) {
     std::cerr << task.key().toStdString() << ": " << e.what() << "\n";
@@ -478,15 +491,23 @@ int runTasks(const QString& program, const QString& out, const std::vector<Task>
     }
   }
   screens::ContrastReport report;
+  QByteArray fit;
   for (const Task& t : tasks) {
     const QString file = out + "/.findings-" + t.key() + ".tsv";
     readFindings(file, report);
     QFile::remove(file);
+    QFile fitPart(out + "/.fit-" + t.key() + ".txt");
+    if (fitPart.open(QIODevice::ReadOnly)) fit += fitPart.readAll();
+    fitPart.remove();
   }
   std::cout << written << " Bilder in " << out.toStdString() << "\n";
   if (!report.write(out + "/contrast-report.txt"))
     std::cerr << "contrast-report.txt kann nicht geschrieben werden\n";
   std::cout << report.failures << " Texte unter dem nötigen Kontrast (contrast-report.txt)\n";
+  QFile fitFile(out + "/dialog-fit.txt");
+  if (!fitFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || fitFile.write(fit) != fit.size())
+    std::cerr << "dialog-fit.txt kann nicht geschrieben werden\n";
+  std::cout << fit.count('\n') << " Dialogprobleme (dialog-fit.txt)\n";
   if (!screens::writeIndexPage(out)) std::cerr << "index.html kann nicht geschrieben werden\n";
   return failed ? 1 : 0;
 }

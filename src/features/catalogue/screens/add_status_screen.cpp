@@ -142,21 +142,12 @@ AddStatusScreen::AddStatusScreen(std::shared_ptr<AddStatusBloc> bloc, PageHost& 
     type_->setItemData(i, QString::fromStdString(statusTypeDescription(type)), Qt::ToolTipRole);
   }
   type_->setMinimumHeight(40);
-  // Drawn like the text fields around it.
+  // Drawn like the text fields around it; the theme's own chevron is the one arrow.
   const Theme& theme = currentTheme();
   type_->setStyleSheet(
       QStringLiteral("QComboBox#addStatus\\.type { border: 1px solid %1; border-radius: 10px; "
-                     "padding: 4px 14px; background: %2; color: %3; }"
-                     "QComboBox#addStatus\\.type::drop-down { border: none; width: 28px; }")
+                     "padding: 4px 14px; background: %2; color: %3; }")
           .arg(theme.outline.name(), theme.fieldFill.name(), theme.onSurface.name()));
-  // The style sheet takes the native arrow away: a chevron in its place.
-  auto* chevron = new QLabel(type_);
-  chevron->setPixmap(makeIcon(Icon::chevronDown, theme.muted).pixmap(18, 18));
-  chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* comboRow = new QHBoxLayout(type_);
-  comboRow->setContentsMargins(0, 0, 10, 0);
-  comboRow->addStretch(1);
-  comboRow->addWidget(chevron);
   connect(type_, &QComboBox::activated, this, [blocPtr](int i) {
     if (i >= 0 && i < kStatusTypeCount)
       blocPtr->add(ChangeStatusValue{.type = static_cast<StatusType>(i)});

@@ -69,7 +69,6 @@ class CustomerSyncBody : public QWidget {
  public:
   CustomerSyncBody(std::shared_ptr<AddCustomerBloc> bloc, CustomDialog* dialog)
       : QWidget(dialog), bloc_(std::move(bloc)), dialog_(dialog) {
-    setMinimumWidth(560);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -121,6 +120,9 @@ class CustomerSyncBody : public QWidget {
     column->addWidget(comparison_);
     bloc_->bind(this, [this](const AddCustomerState& s) { render(s); });
   }
+
+  // Two columns side by side want room; a narrow window gets the wrapped lines instead.
+  QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(560, 0)); }
 
  private:
   void render(const AddCustomerState& s) {

@@ -27,9 +27,10 @@ CatalogueListOptions customerListOptions(const CustomersScreenOptions& o) {
 
 std::vector<DataColumn> customerColumns() {
   using Size = DataColumn::Size;
-  return {{.label = QStringLiteral("Nummer"), .size = Size::small},
-          {.label = QStringLiteral("Vorname")},
-          {.label = QStringLiteral("Nachname")},
+  using Card = DataColumn::Card;
+  return {{.label = QStringLiteral("Nummer"), .size = Size::small, .card = Card::title},
+          {.label = QStringLiteral("Vorname"), .card = Card::title},
+          {.label = QStringLiteral("Nachname"), .card = Card::title},
           {.label = QStringLiteral("Firma")},
           {.label = QStringLiteral("Straße")},
           {.label = QStringLiteral("Plz"), .size = Size::small},

@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <algorithm>
+
+#include "components/ink.h"
+#include "components/theme.h"
 
 namespace korvanto {
 namespace {
@@ -59,6 +63,23 @@ void paintOfferNoise(QPainter& p, const QRectF& rect) {
   p.restore();
 }
 
+// The offer's own text colour where it reads on its gradient; otherwise near-black or
+// white, whichever reads on both ends of it (a shop's colour choice must not make the
+// offer unreadable).
+QColor offerInk(const Offer& offer) {
+  const QColor chosen = QColor::fromRgba(offer.textColor);
+  if (offer.hasImage()) return chosen;
+  const QColor a = QColor::fromRgba(offer.color1), b = QColor::fromRgba(offer.color2);
+  const QColor middle((a.red() + b.red()) / 2, (a.green() + b.green()) / 2,
+                      (a.blue() + b.blue()) / 2);
+  auto worst = [&](const QColor& ink) {
+    return std::min({contrastRatio(ink, a), contrastRatio(ink, b), contrastRatio(ink, middle)});
+  };
+  if (worst(chosen) >= 4.5) return chosen;
+  const QColor readable = textOnAll({a, b, middle});
+  return worst(readable) > worst(chosen) ? readable : chosen;
+}
+
 // The three lines centred in rect. base: the width the text sizes follow; maxLines: 0
 // for no limit.
 void paintOfferText(QPainter& p, const QRectF& rect, const Offer& offer, double base,
@@ -99,7 +120,7 @@ void paintOfferText(QPainter& p, const QRectF& rect, const Offer& offer, double 
   }
   total += 5.0 * static_cast<double>(lines.size() - 1);
   double y = rect.top() + (rect.height() - total) / 2;
-  p.setPen(QColor::fromRgba(offer.textColor));
+  p.setPen(offerInk(offer));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     QRectF box = boxes[i];
     box.moveTop(y);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/flow_layout.h"
 #include "components/theme.h"
 
 namespace korvanto {
@@ -46,7 +47,10 @@ NumbersErrorDialog::NumbersErrorDialog(std::shared_ptr<NumbersBloc> bloc,
     if (e.label == "Auftragsnummer") adjusted.jobNumber = e.expectedNumber;
     if (e.label == "Rechnungsnummer") adjusted.invoiceNumber = e.expectedNumber;
   }
-  auto* buttons = new QHBoxLayout;
+  // The two answers wrap below each other where the window is narrow.
+  auto* actions = new QWidget(this);
+  auto* buttons = new FlowLayout(actions);
+  buttons->setContentsMargins(0, 0, 0, 0);
   buttons->addWidget(makeActionButton(
       QStringLiteral("numbersError.adjust"),
       {.text = QStringLiteral("Anpassen && speichern"),
@@ -70,7 +74,7 @@ NumbersErrorDialog::NumbersErrorDialog(std::shared_ptr<NumbersBloc> bloc,
       },
       this));
   content()->addSpacing(10);
-  content()->addLayout(buttons);
+  content()->addWidget(actions);
 }
 
 NumbersErrorDialog* showNumbersErrorDialog(QWidget* parent, std::shared_ptr<NumbersBloc> bloc,

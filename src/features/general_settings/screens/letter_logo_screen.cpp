@@ -18,19 +18,21 @@ namespace korvanto {
 namespace {
 
 // A preview box: white with the picture when one is stored or picked, else grey with
-// a camera; a red delete button at its top right corner. A click beside the button
-// runs onPick.
+// a camera; a red delete button beside its top right corner, off the picture. A click on
+// the picture runs onPick.
 class FilePreviewBox : public QWidget {
  public:
   FilePreviewBox(const QString& objectName, QSize size, std::function<void()> onPick,
                  std::function<void()> onDelete, QWidget* parent)
       : QWidget(parent), onPick_(std::move(onPick)) {
     setObjectName(objectName);
-    setFixedSize(size);
-    setCursor(Qt::PointingHandCursor);
     remove_ = makeIconButton(objectName + QStringLiteral(".delete"), Icon::remove,
                              QStringLiteral("Entfernen"), std::move(onDelete), "dangerIcon", this);
-    remove_->move(width() - remove_->sizeHint().width() - 6, 6);
+    area_ = QRect(QPoint(0, 0), size);
+    setFixedSize(size.width() + 8 + remove_->sizeHint().width(), size.height());
+    remove_->move(area_.right() + 1 + 8, 0);
+    remove_->setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);  // the hand only over the picture
   }
   void show(bool stored, bool filled, const QImage& picture) {
     stored_ = stored;
@@ -46,26 +48,30 @@ class FilePreviewBox : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    shape.addRoundedRect(QRectF(area_), 8, 8);
     p.fillPath(shape, stored_ ? QColor(Qt::white) : QColor(128, 128, 128, 128));
     if (!filled_) {
-      const QRect icon(width() / 2 - 20, height() / 2 - 20, 40, 40);
+      const QRect icon(area_.center().x() - 20, area_.center().y() - 20, 40, 40);
       makeIcon(Icon::camera, Qt::white).paint(&p, icon);
       return;
     }
     if (picture_.isNull()) return;  // still rendering, or the file gives no picture
     p.setClipPath(shape);
-    const QSizeF scaled = picture_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
-                        scaled.width(), scaled.height());
+    const QSizeF scaled = picture_.size().scaled(area_.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((area_.width() - scaled.width()) / 2,
+                        (area_.height() - scaled.height()) / 2, scaled.width(), scaled.height());
     p.drawImage(target, picture_);
   }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    setCursor(area_.contains(e->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (rect().contains(e->position().toPoint()) && onPick_) onPick_();
+    if (area_.contains(e->position().toPoint()) && onPick_) onPick_();
   }
 
  private:
   std::function<void()> onPick_;
+  QRect area_;  // the picture; the delete button stands right of it
   QToolButton* remove_;
   bool stored_ = false;
   bool filled_ = false;

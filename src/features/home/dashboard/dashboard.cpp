@@ -64,6 +64,13 @@ MonthlyScale monthlyScale(long long max) {
   return s;
 }
 
+long long monthlyLabelStep(const MonthlyScale& scale) {
+  if (scale.step > 0 && static_cast<double>(scale.step) * 2 <= scale.maxY) return scale.step;
+  for (long long power = 1;; power *= 10)
+    for (long long factor : {1LL, 2LL, 5LL})
+      if (static_cast<double>(factor * power) * 5 >= scale.maxY) return factor * power;
+}
+
 namespace {
 
 // A dashboard figure as a statistics card, with the dashboard's own symbol.

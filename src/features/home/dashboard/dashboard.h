@@ -43,5 +43,8 @@ struct MonthlyScale {
   long long step = 20;  // max(max / 5 (whole), 20): grid lines and y labels
 };
 MonthlyScale monthlyScale(long long max);
+// The distance of the y labels and grid lines: the scale's step, or a finer round one
+// (1, 2 or 5 times a power of ten) where that step would leave only the "0" on the axis.
+long long monthlyLabelStep(const MonthlyScale& scale);
 
 }  // namespace korvanto

@@ -134,7 +134,8 @@ class MonthlyChartView : public QChartView {
     }
     font.setPixelSize(15);
     p->setFont(font);
-    for (long long y = 0; y <= scale_->maxY; y += scale_->step) {
+    const long long labelStep = monthlyLabelStep(*scale_);
+    for (long long y = 0; y <= scale_->maxY; y += labelStep) {
       const QPointF at = chart()->mapToPosition(QPointF(0, static_cast<double>(y)), series);
       p->drawText(QRectF(plot.left() - kLeftReserve, at.y() - 10, kLeftReserve - 4, 20),
                   Qt::AlignLeft | Qt::AlignVCenter, QString::number(y));
@@ -321,7 +322,7 @@ void MonthlyGraph::setSeries(const std::vector<long long>& series) {
   for (long long v : series) max = std::max(max, v);
   scale_ = monthlyScale(max);
   y_->setRange(-scale_.maxY * kDotRoom / 6, scale_.maxY);
-  y_->setTickInterval(static_cast<double>(scale_.step));
+  y_->setTickInterval(static_cast<double>(monthlyLabelStep(scale_)));
   QList<QPointF> points;
   for (std::size_t i = 0; i < series.size(); ++i)
     points.append(QPointF(static_cast<double>(i), static_cast<double>(series[i])));
@@ -345,7 +346,8 @@ std::vector<QPointF> MonthlyGraph::points() const {
 
 QStringList MonthlyGraph::yLabels() const {
   QStringList out;
-  for (long long y = 0; y <= scale_.maxY; y += scale_.step) out << QString::number(y);
+  const long long labelStep = monthlyLabelStep(scale_);
+  for (long long y = 0; y <= scale_.maxY; y += labelStep) out << QString::number(y);
   return out;
 }
 

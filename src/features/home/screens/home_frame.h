@@ -65,9 +65,12 @@ class HomeSideBar : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Texts and icons on the bar take the colour that reads on the bar as it is now.
+  void applyInk();
   void refreshItems();
 
   std::function<void(HomeStatus)> onSelect_;
@@ -76,11 +79,11 @@ class HomeSideBar : public QFrame {
   bool roomy_ = true;
   std::optional<HomeStatus> selected_ = HomeStatus::dashboard;
   QVariantAnimation* widthAnimation_;
-  QToolButton* toggle_;
+  QToolButton* toggle_ = nullptr;
   QWidget* header_;
   QLabel* logo_;
-  QLabel* storeNumber_;
-  QLabel* branch_;
+  QLabel* storeNumber_ = nullptr;
+  QLabel* branch_ = nullptr;
   QByteArray logoBytes_;
   std::map<HomeStatus, HomeNavItem*> items_;
   QLabel* badge_;

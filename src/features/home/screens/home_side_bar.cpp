@@ -160,17 +160,13 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
   logo_->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
   headerColumn->addWidget(logo_, 0, Qt::AlignHCenter);
   headerColumn->addSpacing(10);
-  const QString white =
-      QStringLiteral("color: %1; font-weight: 700;").arg(currentTheme().onPrimary.name());
   storeNumber_ = new QLabel(QStringLiteral("Werkstattnummer: ?"), header_);
   storeNumber_->setObjectName(QStringLiteral("home.storeNumber"));
-  storeNumber_->setStyleSheet(white);
   storeNumber_->setAlignment(Qt::AlignHCenter);
   headerColumn->addWidget(storeNumber_);
   headerColumn->addSpacing(5);
   branch_ = new QLabel(header_);
   branch_->setObjectName(QStringLiteral("home.branch"));
-  branch_->setStyleSheet(white);
   branch_->setAlignment(Qt::AlignHCenter);
   branch_->hide();
   headerColumn->addWidget(branch_);
@@ -206,6 +202,7 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
   connect(widthAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { setFixedWidth(v.toInt()); });
   connect(widthAnimation_, &QVariantAnimation::finished, this, [this] { refreshItems(); });
+  applyInk();
   setShop({}, QStringLiteral("?"), std::nullopt);
   setSelected(HomeStatus::dashboard);
   refreshItems();
@@ -214,7 +211,7 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
 void HomeSideBar::setExtended(bool extended, bool animate) {
   if (extended_ == extended) return;
   extended_ = extended;
-  toggle_->setIcon(makeIcon(extended ? Icon::previous : Icon::next, currentTheme().onPrimary));
+  toggle_->setIcon(makeIcon(extended ? Icon::previous : Icon::next, textOn(currentTheme().primary)));
   toggle_->setToolTip(extended ? QStringLiteral("Menü einklappen")
                                : QStringLiteral("Menü ausklappen"));
   const int target = extended ? kExtendedWidth : kCollapsedWidth;
@@ -278,6 +275,22 @@ bool HomeSideBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == items_.at(HomeStatus::inventory))
     refreshItems();
   return QFrame::eventFilter(watched, event);
+}
+
+void HomeSideBar::applyInk() {
+  // The bar is built before the shop's colours arrive (a dark theme while loading has a
+  // white bar): the ink follows every change of the theme.
+  if (!storeNumber_ || !branch_ || !toggle_) return;
+  const QColor ink = textOn(currentTheme().primary);
+  const QString style = QStringLiteral("color: %1; font-weight: 700;").arg(ink.name());
+  storeNumber_->setStyleSheet(style);
+  branch_->setStyleSheet(style);
+  toggle_->setIcon(makeIcon(extended_ ? Icon::previous : Icon::next, ink));
+}
+
+void HomeSideBar::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyInk();
+  QFrame::changeEvent(event);
 }
 
 void HomeSideBar::paintEvent(QPaintEvent*) {

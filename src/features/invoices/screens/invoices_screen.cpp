@@ -32,10 +32,15 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   table.mobile = options_.mobile;
   table.showCsv = false;
   std::vector<DataColumn> columns;
-  if (!mobile()) columns.push_back({.size = DataColumn::Size::fixed, .width = 90});
+  // Room for the widest status pill ("Storniert") uncut.
+  if (!mobile()) columns.push_back({.size = DataColumn::Size::fixed, .width = 116});
   columns.push_back({.label = QStringLiteral("Datum"), .size = DataColumn::Size::small});
-  columns.push_back({.label = QStringLiteral("Nummer"), .size = DataColumn::Size::small});
-  columns.push_back({.label = QStringLiteral("Kunde"), .size = DataColumn::Size::large});
+  columns.push_back({.label = QStringLiteral("Nummer"),
+                     .size = DataColumn::Size::small,
+                     .card = DataColumn::Card::title});
+  columns.push_back({.label = QStringLiteral("Kunde"),
+                     .size = DataColumn::Size::large,
+                     .card = DataColumn::Card::title});
   columns.push_back({.label = QStringLiteral("B2B"), .size = DataColumn::Size::fixed, .width = 50});
   columns.push_back(
       {.label = QStringLiteral("Summe"), .size = DataColumn::Size::fixed, .width = 110});
@@ -140,7 +145,8 @@ void InvoicesScreen::setStatistics(const std::optional<StatisticDocument>& stati
     add(QStringLiteral("invoices.openSum"), {.title = QStringLiteral("Offener Betrag"),
                                              .value = statistics_->openSum,
                                              .euro = true,
-                                             .color = QColor(0xB2, 0x6A, 0x00),
+                                             // A deep amber: white reads on it and on its mark.
+                                             .color = QColor(0x8A, 0x53, 0x00),
                                              .icon = Icon::clock});
     if (!online) {
       const auto month = static_cast<std::size_t>(DateTime::now().toLocal().month() - 1);

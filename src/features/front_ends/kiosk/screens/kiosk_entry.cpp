@@ -80,7 +80,8 @@ KioskEntry::KioskEntry(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions option
   backButton->setToolTip(QStringLiteral("Zurück"));
   backButton->setIcon(makeIcon(Icon::back, currentTheme().onSurface));
   backButton->setIconSize(QSize(28, 28));
-  backButton->setAutoRaise(true);
+  // On a card of its own: the page's gradient under it is light in both themes.
+  setKind(backButton, "tool");
   connect(backButton, &QToolButton::clicked, this, [this] { showPinCard(); });
   back_ = backButton;
   back_->setVisible(!online);

@@ -211,7 +211,8 @@ KioskStepFrame::KioskStepFrame(std::shared_ptr<KioskBloc> bloc, KioskStepSpec sp
   back_->setToolTip(QStringLiteral("vorheriger Schritt"));
   back_->setIcon(makeIcon(Icon::back, theme.onSurface));
   back_->setIconSize(QSize(32, 32));
-  back_->setAutoRaise(true);
+  // On a card of its own: the page's gradient under it is light in both themes.
+  setKind(back_, "tool");
   QSizePolicy keepBack = back_->sizePolicy();
   keepBack.setRetainSizeWhenHidden(true);
   back_->setSizePolicy(keepBack);

@@ -176,7 +176,8 @@ QWidget* SignatureScreen::makeCodeChooser() {
   column->addSpacing(40);
   auto* cards = new QWidget(body);
   cards->setMaximumWidth(1000);
-  auto* row = new QHBoxLayout(cards);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, cards);
+  codeCards_ = row;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(30);
   auto firstId = [this] {
@@ -311,6 +312,9 @@ void SignatureScreen::resizeEvent(QResizeEvent* event) {
   veil_->setGeometry(rect());
   back_->move(20, 20);
   back_->raise();
+  // The three kinds of lock code stand one below the other where a row has no room.
+  const auto direction = width() < 760 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (codeCards_ && codeCards_->direction() != direction) codeCards_->setDirection(direction);
 }
 
 void SignatureScreen::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,8 @@
 class QLabel;
 class QStackedWidget;
 
+class QBoxLayout;
+
 namespace korvanto {
 
 class Carousel;
@@ -53,6 +55,7 @@ class SignatureScreen : public QWidget {
   Carousel* carousel_;
   SignaturePadView* signature_;
   QWidget* chooser_;
+  QBoxLayout* codeCards_ = nullptr;
   QWidget* confirmation_;
   QWidget* check_;
   LoadingOverlay* overlay_;

@@ -1,5 +1,6 @@
 #include "features/front_ends/portal/dialogs/portal_dialogs.h"
 
+#include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
 #include <QTimer>
@@ -44,7 +45,10 @@ CustomDialog* showJobDetailsDialog(QWidget* parent, const ThirdPartyState& state
   const Job job = state.job.value_or(Job{});
   auto section = [&](const QString& name, const QString& title, const QString& text) {
     c->addWidget(frontEndLabel(name + QStringLiteral("Title"), title, "subheading", dialog));
-    c->addWidget(frontEndLabel(name, text, nullptr, dialog));
+    // A long device name wraps instead of pushing the close cross out of the frame.
+    QLabel* value = frontEndLabel(name, text, nullptr, dialog);
+    value->setWordWrap(true);
+    c->addWidget(value);
   };
   section(QStringLiteral("portal.details.device"), QStringLiteral("Gerät:"),
           QString::fromStdString(job.group + " - " + job.manufacturer + " " + job.modell + "\n" +

@@ -16,6 +16,7 @@
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
+#include "components/layout_mode.h"
 #include "components/icons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
@@ -158,7 +159,8 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* row = new QWidget(scroll_);
-  auto* rowLayout = new QHBoxLayout(row);
+  auto* rowLayout = new QBoxLayout(QBoxLayout::LeftToRight, row);
+  rowLayout_ = rowLayout;
   rowLayout->setContentsMargins(kPromptMargin, kPromptMargin, kPromptMargin, kPromptMargin);
   rowLayout->setSpacing(kPromptCardGap);
 
@@ -246,6 +248,13 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(scroll_);
   setMode(AddJobPromptMode::signature);
+  // On a phone the two cards stand one above the other.
+  auto stack = [this](bool mobile) {
+    rowLayout_->setDirection(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    updateGeometry();
+  };
+  stack(mobileMode());
+  followMobileMode(this, stack);
 }
 
 void AddJobPrompt::setMode(AddJobPromptMode mode) {
@@ -273,6 +282,9 @@ bool AddJobPrompt::eventFilter(QObject* watched, QEvent* event) {
 
 QSize AddJobPrompt::sizeHint() const {
   const int cards = mode_ == AddJobPromptMode::card ? 1 : 2;
+  if (rowLayout_->direction() == QBoxLayout::TopToBottom)
+    return {kPromptCardSize + 2 * kPromptMargin,
+            cards * kPromptCardSize + (cards - 1) * kPromptCardGap + 2 * kPromptMargin};
   const int wanted = cards * kPromptCardSize + (cards - 1) * kPromptCardGap + 2 * kPromptMargin;
   int height = kPromptCardSize + 2 * kPromptMargin;
   int width = wanted;

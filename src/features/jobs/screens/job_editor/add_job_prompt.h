@@ -10,6 +10,8 @@ class QScrollArea;
 class QToolButton;
 class QVariantAnimation;
 
+class QBoxLayout;
+
 namespace korvanto {
 
 class CustomTextField;
@@ -58,6 +60,7 @@ class AddJobPrompt : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QBoxLayout* rowLayout_ = nullptr;
   AddJobPromptActions actions_;
   AddJobPromptMode mode_ = AddJobPromptMode::signature;
   QScrollArea* scroll_;

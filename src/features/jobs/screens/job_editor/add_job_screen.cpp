@@ -22,6 +22,7 @@
 #include "components/delete_dialog.h"
 #include "components/icons.h"
 #include "components/image_viewer.h"
+#include "components/layout_mode.h"
 #include "components/loading_overlay.h"
 #include "components/masonry_layout.h"
 #include "components/message_bar.h"
@@ -186,15 +187,14 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
     leave(std::move(proceed));
     return false;
   });
-  if (!context_.mobile) {
-    auto* top = makeActionButton(
-        QStringLiteral("job.saveTop"),
-        {.text = QStringLiteral("Speichern"), .lightText = true, .expanded = false},
-        [this] { saveJob(); }, bar_);
-    top->setAutoDefault(false);
-    top->setFocusPolicy(Qt::NoFocus);
-    bar_->setButton(top);
-  }
+  auto* top = makeActionButton(
+      QStringLiteral("job.saveTop"),
+      {.text = QStringLiteral("Speichern"), .lightText = true, .expanded = false},
+      [this] { saveJob(); }, bar_);
+  top->setAutoDefault(false);
+  top->setFocusPolicy(Qt::NoFocus);
+  bar_->setButton(top);
+  saveTop_ = top;
   auto action = [&](const char* name, Icon icon, const char* tooltip, std::function<void()> run) {
     QToolButton* b = bar_->addAction(QString::fromLatin1(name), Icon::exportFile,
                                      QString::fromUtf8(tooltip), std::move(run));
@@ -238,8 +238,7 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
   centred->addWidget(form_, 100);
   centred->addStretch(1);
   auto* pageColumn = new QVBoxLayout(page);
-  const int margin = context_.mobile ? 8 : 20;
-  pageColumn->setContentsMargins(margin, margin, margin, margin);
+  pageColumn_ = pageColumn;
   pageColumn->addLayout(centred);
   pageColumn->addStretch(1);
   scroll_->setWidget(page);
@@ -275,7 +274,34 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
   column->addWidget(bar_);
   column->addWidget(body, 1);
 
+  applyLayoutMode(context_.mobile);
+  // Opened narrow and widened (or the other way), the page takes the form of its width.
+  followMobileMode(this, [this](bool mobile) { applyLayoutMode(mobile); });
   bloc_->bind(this, [this](const AddJobState& state) { render(state); });
+}
+
+void AddJobScreen::applyLayoutMode(bool mobile) {
+  context_.mobile = mobile;
+  saveTop_->setVisible(!mobile);
+  const int margin = mobile ? 8 : 20;
+  pageColumn_->setContentsMargins(margin, margin, margin, margin);
+  const int pad = mobile ? 14 : 28;
+  form_->layout()->setContentsMargins(pad, pad, pad, pad);
+  if (rendered_) renderBar(shown_);
+}
+
+void AddJobScreen::renderBar(const AddJobState& state) {
+  const bool hasJob = state.job.has_value();
+  QString title = QStringLiteral("Auftrag ");
+  if (!context_.mobile && hasJob) title += QString::fromStdString(state.job->number) + " ";
+  title += hasJob ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen");
+  bar_->setTitle(title);
+  const bool letter = context_.store.pdfLetter.has_value() && !context_.store.pdfLetter->empty();
+  print_->setVisible(hasJob && (!context_.mobile || !letter));
+  printLetter_->setVisible(hasJob && letter);
+  label_->setVisible(hasJob && !context_.mobile);
+  labelSlip_->setVisible(hasJob && !context_.mobile);
+  delete_->setVisible(hasJob);
 }
 
 AddJobScreen::~AddJobScreen() {
@@ -294,8 +320,6 @@ CustomTextField* AddJobScreen::addField(const QString& name, const QString& labe
 void AddJobScreen::buildForm(QWidget* form) {
   const Theme& t = currentTheme();
   auto* column = new QVBoxLayout(form);
-  const int pad = context_.mobile ? 14 : 28;
-  column->setContentsMargins(pad, pad, pad, pad);
   column->setSpacing(14);
   const int text = static_cast<int>(FieldKind::text);
   const int multi = static_cast<int>(FieldKind::multiline);
@@ -547,16 +571,7 @@ void AddJobScreen::render(const AddJobState& state) {
   const bool first = !rendered_;
   rendered_ = true;
   const bool hasJob = state.job.has_value();
-  QString title = QStringLiteral("Auftrag ");
-  if (!context_.mobile && hasJob) title += QString::fromStdString(state.job->number) + " ";
-  title += hasJob ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen");
-  bar_->setTitle(title);
-  const bool letter = context_.store.pdfLetter.has_value() && !context_.store.pdfLetter->empty();
-  print_->setVisible(hasJob && (!context_.mobile || !letter));
-  printLetter_->setVisible(hasJob && letter);
-  label_->setVisible(hasJob && !context_.mobile);
-  labelSlip_->setVisible(hasJob && !context_.mobile);
-  delete_->setVisible(hasJob);
+  renderBar(state);
   returnCard_->setVisible(hasJob);
 
   // The first state fills the form as loading would, whatever status it has reached

@@ -28,6 +28,7 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korvanto {
 
@@ -72,6 +73,8 @@ class AddJobScreen : public QWidget {
   CustomTextField* addField(const QString& name, const QString& label, int kind, QWidget* parent,
                             bool required = false, int maxLength = 0);
   void render(const AddJobState& state);
+  void renderBar(const AddJobState& state);
+  void applyLayoutMode(bool mobile);
   void fillInputs(const AddJobState& state);
   void renderTiles(const AddJobState& state);
   void react(const AddJobState& previous, const AddJobState& state);
@@ -106,6 +109,8 @@ class AddJobScreen : public QWidget {
   std::function<void()> afterSave_;  // leaving waits for the running save
 
   CustomAppBar* bar_ = nullptr;
+  QWidget* saveTop_ = nullptr;
+  QVBoxLayout* pageColumn_ = nullptr;
   QToolButton* print_ = nullptr;
   QToolButton* printLetter_ = nullptr;
   QToolButton* label_ = nullptr;
