@@ -10,6 +10,7 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_screen.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
+#include "features/resources/branches/screens/add_branch_screen.h"
 #include "features/resources/common/resource_list_pages.h"
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
@@ -123,6 +124,10 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
   };
   out.openDevice = [](QWidget* from, std::function<void(std::optional<Device>)>) {
     showDialogUnavailable(from, QStringLiteral("Gerät erstellen"));
+  };
+  // A storage place needs a branch: a new shop makes its first one from the place's field.
+  out.openBranch = [c](QWidget* from, std::function<void(std::optional<Branch>)> done) {
+    openBranchEditor(from, resourcesContext(c), std::nullopt, {}, std::move(done));
   };
   out.openCsvImport = [c](QWidget* from, const std::vector<CsvImportAttribute>& fields) {
     routeToCsvImport(from, c, "Lagerfach", "Lagerfächer", ids::storagePlaces, fields,
