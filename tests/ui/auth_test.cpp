@@ -632,8 +632,9 @@ TEST_F(FirstShop, TheOnlineKioskOfANewShopLoadsItsShopOnThisComputer) {
   ASSERT_TRUE(loaded.shop.store.has_value());
   EXPECT_EQ(loaded.shop.store->storeName, "Handy Klinik");
   EXPECT_EQ(loaded.shop.store->addCustomerPin, "");  // a guest never sees the PIN
-  EXPECT_EQ(text(entry, QStringLiteral("kioskStart.storeName")), QStringLiteral("Handy Klinik"));
   EXPECT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }));
+  EXPECT_EVENTUALLY_EQ(text(entry, QStringLiteral("kioskStart.storeName")),
+                       QStringLiteral("Handy Klinik"));
   lookAt(entry, "online-kiosk-new-shop");
   EXPECT_EQ(window->router().location(),
             QStringLiteral("/frontend/kiosk/store/") + QString::fromStdString(storeId));
