@@ -103,9 +103,16 @@ QWidget* MainWindow::buildPage(const QString& address) {
       return new LexofficeReturnScreen(bloc, match->queryValue("code").value_or(""),
                                        match->queryValue("state").value_or(""));
     }
-    case RouteName::customerTracking:
-      return new TrackingRoutePage(deps_.customerFrontend, match->param("store").value_or(""),
-                                   match->param("jobNumber").value_or(""), deps_.openUrl);
+    case RouteName::customerTracking: {
+      const std::string store = match->param("store").value_or("");
+      const std::string number = match->param("jobNumber").value_or("");
+      // No customer front end on the web: the job's status page of this computer.
+      if (!customerTrackingAddress(deps_.customerFrontend, store, number) &&
+          deps_.guestRepositories)
+        return makeLocalTrackingPage(deps_.guestRepositories(), store, number,
+                                     match->param("date").value_or(""));
+      return new TrackingRoutePage(deps_.customerFrontend, store, number, deps_.openUrl);
+    }
     case RouteName::notFound:
       return new NotFound;
   }

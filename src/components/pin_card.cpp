@@ -21,10 +21,13 @@ PinCard::PinCard(PinCardOptions options, QWidget* parent)
   auto* card = new QFrame(this);
   setKind(card, "card");
   card->setFixedWidth(300);
-  field_ = new CustomTextField(options_.fieldName,
-                               {.label = QStringLiteral("Pin"), .kind = FieldKind::integer,
-                                .obscureText = true},
-                               card);
+  TextFieldOptions pinField{
+      .label = QStringLiteral("Pin"), .kind = FieldKind::integer, .obscureText = true};
+  pinField.extraValidator = [this]() -> std::optional<QString> {
+    if (wrongPin_) return options_.wrongPinText;
+    return std::nullopt;
+  };
+  field_ = new CustomTextField(options_.fieldName, std::move(pinField), card);
   connect(field_->input(), &QLineEdit::returnPressed, this, [this] { confirm(); });
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(space::l, space::l, space::l, space::l);
@@ -56,6 +59,7 @@ void PinCard::showOver(QWidget* page) {
 
 void PinCard::dismiss() {
   field_->setText(QString());
+  field_->clearError();
   hide();
 }
 
@@ -66,6 +70,14 @@ bool PinCard::matches() const {
 
 void PinCard::confirm() {
   const bool ok = matches();
+  if (!ok && !options_.wrongPinText.isEmpty()) {
+    // The customer in front of the kiosk may not leave; the staff member learns why.
+    field_->setText(QString());
+    wrongPin_ = true;
+    field_->validate();
+    wrongPin_ = false;
+    return;
+  }
   dismiss();
   if (ok && options_.unlocked) options_.unlocked();
 }

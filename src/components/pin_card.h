@@ -18,6 +18,8 @@ struct PinCardOptions {
   QString confirmName;  // "Bestätigen"
   std::function<std::string()> pin;  // the PIN that unlocks
   std::function<void()> unlocked;    // confirmed with the PIN (the card is hidden by then)
+  // Set: a wrong PIN keeps the card open, empties the field and says this under it.
+  QString wrongPinText;
 };
 
 class PinCard : public QWidget {
@@ -31,7 +33,8 @@ class PinCard : public QWidget {
   bool shown() const { return isVisible(); }
   // The field holds the PIN.
   bool matches() const;
-  // "Bestätigen": unlocked with the PIN, else the card closes and nothing happens.
+  // "Bestätigen": unlocked with the PIN; else the card closes and nothing happens, or,
+  // with a wrongPinText, stays open and says so.
   void confirm();
   CustomTextField* field() const { return field_; }
 
@@ -43,6 +46,7 @@ class PinCard : public QWidget {
   PinCardOptions options_;
   CustomTextField* field_;
   QImage backdrop_;
+  bool wrongPin_ = false;  // the confirm being checked found a wrong PIN
 };
 
 }  // namespace korvanto

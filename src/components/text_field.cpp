@@ -36,6 +36,12 @@ namespace {
 constexpr int kSuggestionRowHeight = 26;
 constexpr int kSuggestionMaxHeight = 200;
 
+// The article of a choice field's label in "Es muss ein … ausgewählt werden": the
+// feminine nouns among the labels take "eine".
+QString textFieldPickArticle(const QString& label) {
+  return label == QStringLiteral("Filiale") ? QStringLiteral("eine") : QStringLiteral("ein");
+}
+
 // Drops every character outside the allowed class, typed or pasted, instead of
 // refusing the whole edit.
 class FieldStripValidator : public QValidator {
@@ -737,7 +743,8 @@ std::optional<QString> CustomTextField::check() const {
     return std::nullopt;
   }
   if (!selected_)
-    return QStringLiteral("Es muss ein ") + label + QStringLiteral(" ausgewählt werden");
+    return QStringLiteral("Es muss ") + textFieldPickArticle(label) + QLatin1Char(' ') + label +
+           QStringLiteral(" ausgewählt werden");
   return std::nullopt;
 }
 

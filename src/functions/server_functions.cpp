@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "functions/customer_tracking.h"
 #include "functions/import_function.h"
 #include "functions/kiosk_customer_actions.h"
 #include "functions/kiosk_upload.h"
@@ -29,6 +30,7 @@ void registerServerFunctions() {
     registerPartnerPortalFunction();
     registerTokenFunction();
     registerKioskCustomerActions();
+    registerCustomerTrackingAction();
     registerMigrationFunction();
     registerNumberRangesFunction();
   });

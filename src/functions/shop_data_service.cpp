@@ -229,7 +229,8 @@ std::string answerShopData(const backend::FunctionCall& call) {
     const Json& store = found.document;
     const bool member = found.member;
     const bool kioskOpen = store.value("enableExternalKiosk", Json(false)) == Json(true);
-    if (!member && !(action->access == ShopDataAccess::openKiosk && kioskOpen))
+    if (!member && action->access != ShopDataAccess::anyone &&
+        !(action->access == ShopDataAccess::openKiosk && kioskOpen))
       throw ShopDataError(kNoAccess);
 
     ShopDataRequest request{call, body, store.value("$id", std::string()),

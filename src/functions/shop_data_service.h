@@ -16,6 +16,7 @@ namespace korvanto {
 enum class ShopDataAccess {
   team,       // members of the shop's team only
   openKiosk,  // also guests and other users, but only while the shop's online kiosk is on
+  anyone,     // everybody; the action itself asks for what proves the caller's claim
 };
 
 // One call, with the shop it names already checked.

@@ -1,9 +1,12 @@
+#include <QDateTime>
 #include <QFile>
 
 #include "core/date_time.h"
 #include "core/logger.h"
+#include "core/utils/files.h"
 #include "core/version.h"
 #include "mail_senders/mail_senders.h"
+#include "mail_senders/support_request.h"
 #include "platform/mail/smtp_client.h"
 
 namespace korvanto {
@@ -22,6 +25,44 @@ std::string supportCategoryText(SupportCategory category) {
   return "Allgemeine Anfrage";
 }
 
+namespace {
+
+std::string supportRequestText(SupportCategory category, const std::string& summary,
+                               const std::string& contactEmail, const std::string& description) {
+  return "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
+         "Anfrage: " +
+         supportCategoryText(category) + "\nKurzfassung: " + summary +
+         "\nEmail Adresse: " + contactEmail + "\n\nBeschreibung der Anfrage:\n" + description +
+         "\n\nDateTime: " + DateTime::now().toIso8601String() + "\nVersion: " + kAppVersion +
+         "\nBuild: " + std::to_string(kAppBuildNumber);
+}
+
+}  // namespace
+
+bool supportSenderReady() {
+  try {
+    mail::supportSender();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string saveSupportRequest(SupportCategory category, const std::string& summary,
+                               const std::string& contactEmail, const std::string& description) {
+  std::string text = supportRequestText(category, summary, contactEmail, description);
+  logger().flush();
+  const std::string log = logger().filePath();
+  if (QFile::exists(QString::fromStdString(log))) {
+    const mail::MailAttachment tail = mail::MailAttachment::fromFileTail(log, kSupportLogBytes);
+    text += "\n\n----- Protokoll (" + tail.fileName + ") -----\n" + tail.bytes;
+  } else {
+    text += "\n\n(keine Protokolldatei vorhanden)\n";
+  }
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+  return writeDownload("Supportanfrage_" + stamp.toStdString() + ".txt", text);
+}
+
 void sendSupportEmail(SupportCategory category, const std::string& summary,
                       const std::string& contactEmail, const std::string& description) {
   const mail::SmtpSettings server = mail::supportSender();
@@ -30,13 +71,7 @@ void sendSupportEmail(SupportCategory category, const std::string& summary,
   m.to = {server.userName};
   m.subject = "Support Anfrage";
   // The contact address is text only: never a recipient or reply address.
-  m.body =
-      "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
-      "Anfrage: " +
-      supportCategoryText(category) + "\nKurzfassung: " + summary +
-      "\nEmail Adresse: " + contactEmail + "\n\nBeschreibung der Anfrage:\n" + description +
-      "\n\nDateTime: " + DateTime::now().toIso8601String() + "\nVersion: " + kAppVersion +
-      "\nBuild: " + std::to_string(kAppBuildNumber);
+  m.body = supportRequestText(category, summary, contactEmail, description);
   logger().flush();
   const std::string log = logger().filePath();
   // A request without log is still worth sending.

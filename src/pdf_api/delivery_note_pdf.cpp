@@ -3,6 +3,7 @@
 
 #include "core/config.h"
 #include "core/date_time.h"
+#include "core/utils/local_route.h"
 #include "core/utils/pz.h"
 #include "pdf_api/document_parts.h"
 #include "pdf_api/kva_history_parts.h"
@@ -34,12 +35,17 @@ std::string percentEncoded(std::string_view segment) {
   return out;
 }
 
+// The portal's login page of this shop, without the web address in front.
+std::string portalLoginPath(const Store& store) {
+  return "/frontend/worker/store/" + percentEncoded(std::to_string(store.storeNumber));
+}
+
 // The portal's login page of this shop; none while the portal's address is not set up.
 std::optional<std::string> portalLogin(const Store& store) {
   auto base = config::value("PARTNER_PORTAL_URL");
   while (base && !base->empty() && base->back() == '/') base->pop_back();
   if (!base || base->empty()) return std::nullopt;
-  return *base + "/frontend/worker/store/" + percentEncoded(std::to_string(store.storeNumber));
+  return *base + portalLoginPath(store);
 }
 
 NodePtr addressBlock(const DeliveryTarget& target, const Job& job, const Store& store,
@@ -75,9 +81,9 @@ NodePtr position(const Job& job, const Store& store) {
               text("1 St.", small, {.width = 50})});
 }
 
-NodePtr body(const DeliveryNote& note, const Job& job, const std::string& freetext,
-             const Store& store, const std::optional<std::string>& login,
-             const std::string& userName) {
+NodePtr body(const DeliveryNote& note, const Job& job, const std::string& pin,
+             const std::string& freetext, const Store& store,
+             const std::optional<std::string>& login, const std::string& userName) {
   const TextStyle small{.size = 10};
   const std::string addressee = present(note.target.partner) ? "/r " + *note.target.partner
                                                              : std::string(" Damen und Herren");
@@ -101,12 +107,24 @@ NodePtr body(const DeliveryNote& note, const Job& job, const std::string& freete
     parts.push_back(gap(20));
     parts.push_back(text(freetext, small));
   }
+  parts.push_back(gap(20));
   if (login) {
-    parts.push_back(gap(20));
     parts.push_back(text(
         "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung "
         "auf der Seite \"" +
             *login + "\". Alternativ können Sie auch den QR-Code scannen.",
+        small));
+  } else {
+    // No portal on the web: the shop's own computer opens it.
+    const std::string jobPath = portalLoginPath(store) + "/" + percentEncoded(job.number) + "/" +
+                                percentEncoded(pin);
+    parts.push_back(text(
+        "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung "
+        "im Partnerportal der Werkstatt (Werkstattnummer " +
+            std::to_string(store.storeNumber) + ", Auftragsnummer " + job.number + ", Pin " +
+            pin + "). Auf dem Computer der Werkstatt öffnet sich der Auftrag im Partnerportal "
+            "mit dem Aufruf \"" +
+            localRouteCommand(jobPath) + "\".",
         small));
   }
   parts.push_back(gap(30));
@@ -129,9 +147,13 @@ std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& jo
 
   std::vector<Positioned> layers{
       {0, 172, inset(addressBlock(note.target, job, store, userName))},
-      {0, 72, inset(body(note, job, freetext, store, login, userName))}};
-  // Without the portal the note goes out without its link and code.
-  if (login) {
+      {0, 72, inset(body(note, job, pin, freetext, store, login, userName))}};
+  // Without the portal's web address there is no code to scan; the PIN is printed anyway.
+  if (!login) {
+    layers.push_back({0, 230,
+                      box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End),
+                          {.padding = {0, 0, 57, 0}})});
+  } else {
     const std::string jobAddress =
         *login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
     layers.push_back(

@@ -54,8 +54,8 @@ class PDFApi {
                                          const std::map<std::string, std::string>& images);
 
   // The delivery note "Lieferschein_<number>_<imei>.pdf" for a partner workshop, with
-  // the partner-portal link (setting PARTNER_PORTAL_URL) and the job's QR code; without
-  // that setting, without link and code.
+  // the job's PIN, the partner-portal link (setting PARTNER_PORTAL_URL) and the job's QR
+  // code; without that setting, how the portal opens on the shop's computer instead.
   // The partner portal's address is set up (delivery notes carry its link).
   static bool partnerPortalConfigured();
   static std::string generateDeliveryNote(const DeliveryNote& note, const Job& job,

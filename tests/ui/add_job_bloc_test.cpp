@@ -612,7 +612,7 @@ TEST_F(AddJobEditor, RequestsAndDocumentsReachTheScreenAndItsSeams) {
   ASSERT_TRUE(bloc->state().savedDocument);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(*bloc->state().savedDocument)));
   ASSERT_TRUE(bloc->state().documentNotice);
-  EXPECT_NE(bloc->state().documentNotice->find("Partnerportals"), std::string::npos);
+  EXPECT_NE(bloc->state().documentNotice->find("Partnerportal"), std::string::npos);
   EXPECT_EQ(bloc->state().documentNotice->find("PARTNER_PORTAL_URL"), std::string::npos);
   EXPECT_TRUE(bloc->state().deliveryNote);
   setOpenFileHandler({});

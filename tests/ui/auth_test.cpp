@@ -2,6 +2,8 @@
 // in a private embedded backend, the session kept in the data folder as the program does.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -11,6 +13,7 @@
 #include "app/error_screen.h"
 #include "app/korvanto_root.h"
 #include "app/main_window.h"
+#include "app/repositories.h"
 #include "app/routes/router.h"
 #include "app/splash_screen.h"
 #include "components/custom_dialog.h"
@@ -26,6 +29,7 @@
 #include "features/authentication/blocs/sign_in/first_shop_bloc.h"
 #include "features/authentication/blocs/sign_in/sign_in_bloc.h"
 #include "features/authentication/screens/welcome_screen.h"
+#include "features/front_ends/kiosk/screens/kiosk_entry.h"
 #include "features/home/screens/home_content.h"
 #include "features/home/screens/home_frame.h"
 #include "features/home/screens/home_page.h"
@@ -37,6 +41,7 @@
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
 #include "ui/ui_fixture.h"
+#include "ui/look_at.h"
 
 namespace korvanto::test {
 namespace {
@@ -643,6 +648,96 @@ TEST_F(FirstShop, AShopMadeMeanwhileIsReportedAndNothingHalfMade) {
   // Closed, the welcome screen offers nothing more.
   dialog->reject();
   EXPECT_TRUE(waitFor([&] { return !offer()->isVisible(); }));
+}
+
+// The online kiosk of a shop made on this computer, opened by its address with no web
+// server: the guest's page loads the shop and its catalogue, the PIN stays hidden.
+TEST_F(FirstShop, TheOnlineKioskOfANewShopLoadsItsShopOnThisComputer) {
+  provisionFirstShop();
+  const Json shop = provisioning::existingShop(*server).value();
+  const std::string storeId = shop.at("$id").get<std::string>();
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"enableExternalKiosk", true}, {"addCustomerPin", "4711"}},
+                         std::nullopt);
+  AppDeps deps;
+  app = backend::EmbeddedBackend::open(dir.path(), {true});
+  deps.repositories = makeRepositories(app, [](const std::string&) {});
+  deps.client = app;
+  store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
+  deps.store = store;
+  deps.guestRepositories = [] { return makeRepositories(backend::guestClient()); };
+  window = std::make_unique<MainWindow>(
+      deps, QStringLiteral("/frontend/kiosk/store/") + QString::fromStdString(storeId));
+  window->resize(1000, 700);
+  window->show();
+  KioskEntry* entry = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    entry = dynamic_cast<KioskEntry*>(window->findChild<QWidget*>(QStringLiteral("kioskStart")));
+    return entry && (entry->bloc()->state().shop.store || entry->bloc()->state().shopFailed);
+  }));
+  const KioskState loaded = entry->bloc()->state();
+  EXPECT_FALSE(loaded.shopFailed);
+  ASSERT_TRUE(loaded.shop.store.has_value());
+  EXPECT_EQ(loaded.shop.store->storeName, "Handy Klinik");
+  EXPECT_EQ(loaded.shop.store->addCustomerPin, "");  // a guest never sees the PIN
+  EXPECT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }));
+  EXPECT_EVENTUALLY_EQ(text(entry, QStringLiteral("kioskStart.storeName")),
+                       QStringLiteral("Handy Klinik"));
+  lookAt(entry, "online-kiosk-new-shop");
+  EXPECT_EQ(window->router().location(),
+            QStringLiteral("/frontend/kiosk/store/") + QString::fromStdString(storeId));
+}
+
+// No customer front end on the web: the tracking address shows the job's status page
+// of this computer to a guest who names the day of intake, and nothing to one who does not.
+TEST_F(FirstShop, TheTrackingAddressShowsTheJobsStatusOnThisComputer) {
+  provisionFirstShop();
+  const Json shop = provisioning::existingShop(*server).value();
+  const std::string storeId = shop.at("$id").get<std::string>();
+  server->createDocument(shop.at("storeSpecificDatabase").get<std::string>(), ids::jobs,
+                         "unique()",
+                         Json{{"number", "1042"},
+                              {"status", "In Reparatur"},
+                              {"manufacturer", "Fono"},
+                              {"modell", "X1"},
+                              {"customer", "Erika Muster"}},
+                         std::nullopt);
+  const QString today = QDate::currentDate().toString(Qt::ISODate);
+  app = backend::EmbeddedBackend::open(dir.path(), {true});
+  AppDeps deps;
+  deps.repositories = makeRepositories(app, [](const std::string&) {});
+  deps.client = app;
+  store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
+  deps.store = store;
+  deps.guestRepositories = [] { return makeRepositories(backend::guestClient()); };
+  std::vector<QUrl> opened;
+  deps.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };
+  const QString base = QStringLiteral("/frontend/customer/store/") + QString::fromStdString(storeId);
+
+  window = std::make_unique<MainWindow>(deps, base + QStringLiteral("/1042/") + today);
+  window->resize(800, 600);
+  window->show();
+  QWidget* page = window->router().top();
+  ASSERT_EQ(page->objectName(), QStringLiteral("tracking"));
+  EXPECT_TRUE(waitFor([&] { return find<QLabel>(page, QStringLiteral("tracking.status"))->isVisibleTo(page); }));
+  EXPECT_EQ(text(page, QStringLiteral("tracking.shop")), QStringLiteral("Handy Klinik"));
+  EXPECT_EQ(text(page, QStringLiteral("tracking.number")), QStringLiteral("Auftrag 1042"));
+  EXPECT_EQ(text(page, QStringLiteral("tracking.status")), QStringLiteral("Status: In Reparatur"));
+  EXPECT_EQ(text(page, QStringLiteral("tracking.device")), QStringLiteral("Fono X1"));
+  lookAt(page, "tracking-local");
+  for (auto* label : page->findChildren<QLabel*>())
+    EXPECT_EQ(label->text().indexOf(QStringLiteral("Muster")), -1);  // nothing of the customer
+  EXPECT_TRUE(opened.empty());
+
+  // Another day: not found, and nothing of the job.
+  window = std::make_unique<MainWindow>(deps, base + QStringLiteral("/1042/2001-01-01"));
+  window->show();
+  page = window->router().top();
+  EXPECT_TRUE(waitFor([&] {
+    return text(page, QStringLiteral("tracking.text")).contains(QStringLiteral("nicht gefunden"));
+  }));
+  EXPECT_FALSE(find<QLabel>(page, QStringLiteral("tracking.status"))->isVisibleTo(page));
+  lookAt(page, "tracking-not-found");
 }
 
 TEST_F(FirstShop, ANewShopIsMadeAndItsOwnerSignedIn) {

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,6 +34,7 @@
 #include "platform/documents/smtp_test_server.h"
 #include "support/test_env.h"
 #include "ui/ui_fixture.h"
+#include "ui/look_at.h"
 
 namespace korvanto::test {
 namespace {
@@ -485,8 +487,11 @@ TEST_F(GeneralSettings, StylesRefuseSwitchingOffAStoragePlaceThatHoldsAJob) {
   EXPECT_EQ(storeDoc()["showIMEI"], false);
 }
 
-TEST_F(GeneralSettings, KioskLinkNeedsTheFrontEndAddress) {
+TEST_F(GeneralSettings, KioskLinkIsTheWebAddressOrTheCallOnThisComputer) {
   QWidget* page = open("kiosk");
+  EXPECT_EQ(find<QLabel>(page, "kioskSettings.storeId")->text(),
+            QString::fromStdString("Shop-ID: " + storeId));
+  EXPECT_EQ(page->findChild<QLabel*>("kioskSettings.localKiosk"), nullptr);
   click(page, "kioskSettings.copyLink");
   ASSERT_TRUE(bar("Der Link wurde kopiert."));
   EXPECT_EQ(copied, QString::fromStdString("https://web.example.de/frontend/kiosk/store/" + storeId));
@@ -496,9 +501,12 @@ TEST_F(GeneralSettings, KioskLinkNeedsTheFrontEndAddress) {
   list->deleteLater();
   host.reset();
   page = open("kiosk");
+  // No web server: the call that opens the kiosk on this computer, said in plain words.
+  EXPECT_TRUE(find<QLabel>(page, "kioskSettings.localKiosk")->isVisibleTo(page));
+  lookAt(page, "kiosk-settings-local");
   click(page, "kioskSettings.copyLink");
-  ASSERT_TRUE(bar("Für den Kiosk-Link ist keine Web-Adresse eingerichtet."));
-  EXPECT_TRUE(copied.isEmpty());
+  ASSERT_TRUE(bar("Der Link wurde kopiert."));
+  EXPECT_EQ(copied, QString::fromStdString("korvanto --route /frontend/kiosk/store/" + storeId));
   field(page, "kioskSettings.pin")->setText("");
   click(page, "kioskSettings.save");
   EXPECT_EQ(field(page, "kioskSettings.pin")->error(), "Kioskmode Pin kann nicht leer sein");

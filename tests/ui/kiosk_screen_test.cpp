@@ -25,6 +25,7 @@
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "support/test_env.h"
 #include "ui/kiosk_fixture.h"
+#include "ui/look_at.h"
 
 namespace korvanto::test {
 namespace {
@@ -213,12 +214,22 @@ TEST_F(KioskScreenTest, EveryWayOutOfTheHostPageResetsTheCheckIn) {
   bloc.state().texts.lastName->setText(std::string("Vorgänger"));
   bloc.add(KioskEnteredCode{"0000"});
   EXPECT_EVENTUALLY_EQ(bloc.state().password, "0000");
-  // The PIN card: an empty or wrong PIN leaves nothing.
+  // The PIN card: an empty or wrong PIN leaves nothing, and the card stays to say so.
   entry->showPinCard();
-  press(entry.get(), QStringLiteral("kioskStart.pinConfirm"));
-  EXPECT_FALSE(entry->unlocked());
-  entry->showPinCard();
-  type(entry.get(), "kioskStart.pin", "4711");
+  auto* pin = entry->findChild<CustomTextField*>(QStringLiteral("kioskStart.pinField"));
+  ASSERT_NE(pin, nullptr);
+  for (const QString& wrong : {QString(), QStringLiteral("1234")}) {
+    type(entry.get(), "kioskStart.pin", wrong);
+    press(entry.get(), QStringLiteral("kioskStart.pinConfirm"));
+    EXPECT_FALSE(entry->unlocked());
+    EXPECT_TRUE(entry->pinCardShown());
+    EXPECT_EQ(pin->error(), QStringLiteral("PIN falsch"));
+    EXPECT_EQ(pin->text(), QString());
+  }
+  lookAt(entry.get(), "kiosk-pin-wrong");
+  type(entry.get(), "kioskStart.pin", "47");
+  EXPECT_EQ(pin->error(), QString());  // typing again takes the message away
+  type(entry.get(), "kioskStart.pin", "11");
   press(entry.get(), QStringLiteral("kioskStart.pinConfirm"));
   EXPECT_TRUE(entry->unlocked());
   EXPECT_EQ(entry->host(), nullptr);

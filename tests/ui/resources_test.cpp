@@ -44,6 +44,7 @@
 #include "packages/store_repository/store_repo.h"
 #include "platform/documents/smtp_test_server.h"
 #include "ui/ui_fixture.h"
+#include "ui/look_at.h"
 
 namespace korvanto::test {
 namespace {
@@ -649,7 +650,7 @@ TEST_F(ResourcesUi, StoragePlaceKeepsItsGroupsAndIsForcedFree) {
                          Json{{"jobID", "job9"}, {"connectedJob", "120009"}}, std::nullopt);
   held = context.repositories.storagePlaces->getStoragePlaceById(held.id);
   using namespace storage_place_editor;
-  auto bloc = std::make_shared<AddStoragePlaceBloc>(context.repositories.devices,
+  auto bloc = std::make_shared<AddStoragePlaceBloc>(context.repositories.branches, context.repositories.devices,
                                                     context.repositories.storagePlaces, held,
                                                     BlocOptions{.inlineMode = true});
   // Before the groups are loaded a save would drop the limits: refused.
@@ -676,6 +677,58 @@ TEST_F(ResourcesUi, StoragePlaceKeepsItsGroupsAndIsForcedFree) {
   for (auto [width, groups, columns] :
        std::vector<std::tuple<int, int, int>>{{250, 5, 1}, {650, 5, 2}, {2000, 3, 3}, {900, 0, 1}})
     EXPECT_EQ(storageGroupColumns(width, groups), columns) << width;
+}
+
+// A new shop has no branch: the place's branch field says so, the branch editor opens
+// from there and the place comes back with the new branch chosen.
+TEST_F(ResourcesUi, StoragePlaceOfANewShopGetsItsFirstBranchFromTheEditor) {
+  context.openBranch = [this](QWidget* from, std::function<void(std::optional<Branch>)> done) {
+    openBranchEditor(from, context, std::nullopt, {}, std::move(done));
+  };
+  showHost(new QWidget);
+  openStoragePlaceEditor(top(), context, std::nullopt, {}, {});
+  QWidget* page = top();
+  auto* note = find<QWidget>(page, "storagePlace.noBranch");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), true);
+  lookAt(page, "storage-place-no-branch");
+  find<CustomTextField>(page, "storagePlace.indexField")->setText("1");
+  find<CustomTextField>(page, "storagePlace.nameField")->setText("Regal A");
+  auto* branchField = find<CustomTextField>(page, "storagePlace.branchField");
+  EXPECT_EQ(branchField->check(), QString("Es muss eine Filiale ausgewählt werden"));
+  QTest::mouseClick(find<QAbstractButton>(page, "storagePlace.save"), Qt::LeftButton);
+  EXPECT_EQ(branchField->error(), QString("Es muss eine Filiale ausgewählt werden"));
+  EXPECT_TRUE(context.repositories.branches->listAllBranches().empty());  // none made behind the back
+
+  QTest::mouseClick(find<QAbstractButton>(page, "storagePlace.createBranch"), Qt::LeftButton);
+  QWidget* editor = top();
+  ASSERT_NE(dynamic_cast<AddBranchScreen*>(editor), nullptr);
+  for (auto [field, value] : std::vector<std::pair<const char*, QString>>{
+           {"addBranch.numberField", "1"},
+           {"addBranch.nameField", "Zentrale"},
+           {"addBranch.streetField", "Hauptstraße 1"},
+           {"addBranch.plzField", "10115"},
+           {"addBranch.cityField", "Berlin"},
+           {"addBranch.emailField", "zentrale@example.de"},
+           {"addBranch.phoneField", "030 123"}})
+    find<CustomTextField>(editor, field)->setText(value);
+  QTest::mouseClick(find<QAbstractButton>(editor, "addBranch.save"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(context.repositories.branches->listAllBranches().size(), 1u);
+  EXPECT_EVENTUALLY_EQ(MessageBar::shownIn(editor) ? MessageBar::shownIn(editor)->title() : QString(),
+                       QStringLiteral("Gespeichert"));
+  QTest::mouseClick(find<QAbstractButton>(editor, "addBranch.back"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(top() == page, true);
+
+  const Branch made = context.repositories.branches->listAllBranches().front();
+  EXPECT_EQ(branchField->text(), QString::fromStdString(made.toString()));
+  EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), false);
+  EXPECT_EQ(branchField->check(), std::nullopt);
+  lookAt(page, "storage-place-branch-made");
+  QTest::mouseClick(find<QAbstractButton>(page, "storagePlace.save"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(context.repositories.storagePlaces->listStoragePlaces(made.id, 0, true).items.size(),
+                       1u);
+  EXPECT_EQ(context.repositories.storagePlaces->listStoragePlaces(made.id, 0, true).items.front().branchID,
+            std::optional<std::string>(made.id));
 }
 
 // ---- loaner editor ----
@@ -771,7 +824,7 @@ TEST_F(ResourcesUi, WorkerPasswordRulesAndTheOwnRecord) {
   // Without a branch the save is refused by the field.
   auto* branchField = page->findChild<CustomTextField*>("addWorker.branchField");
   ASSERT_NE(branchField, nullptr);
-  EXPECT_EQ(branchField->check(), QString("Es muss ein Filiale ausgewählt werden"));
+  EXPECT_EQ(branchField->check(), QString("Es muss eine Filiale ausgewählt werden"));
 }
 
 }  // namespace

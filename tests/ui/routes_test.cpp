@@ -131,7 +131,7 @@ TEST_F(RoutePages, TheTrackingRouteOpensNothingWithoutAFrontEndAddress) {
   open(QStringLiteral("/frontend/customer/store/s1/1042/2024-05-01"), QString());
   EXPECT_TRUE(opened.empty());
   EXPECT_NE(
-      text(page(), QStringLiteral("tracking.text")).indexOf(QStringLiteral("nicht eingerichtet")),
+      text(page(), QStringLiteral("tracking.text")).indexOf(QStringLiteral("nicht verfügbar")),
       -1);
 }
 

@@ -1,5 +1,6 @@
 // The support page sending through the real support sender to a loopback SMTP server.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -11,10 +12,12 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "core/logger.h"
 #include "features/administration/support/support_screen.h"
 #include "platform/documents/smtp_test_server.h"
 #include "support/test_env.h"
 #include "ui/ui_fixture.h"
+#include "ui/look_at.h"
 
 namespace korvanto::test {
 namespace {
@@ -116,6 +119,48 @@ TEST_F(SupportPage, IncompleteFormsAreRefusedAndAFailedSendKeepsTheTexts) {
     return barText().contains("Beim Senden der Anfrage ist ein Fehler aufgetreten (");
   })) << barText().toStdString();
   EXPECT_EQ(description()->toPlainText(), "Beim Drucken");
+  EXPECT_TRUE(server.messages().empty());
+  // After a failed send the request can still be kept as a file.
+  EXPECT_EVENTUALLY_EQ(find<QPushButton>(page.get(), "support.save")->isVisibleTo(page.get()), true);
+}
+
+// A computer without the support sender offers the request as a file in the Downloads
+// folder, with the newest part of the log.
+TEST_F(SupportPage, WithoutASenderTheRequestIsSavedWithTheLog) {
+  TempDir downloads;
+  ScopedEnv downloadsDir("KORVANTO_DOWNLOADS_DIR", downloads.path());
+  page.reset();
+  password.reset();
+  ScopedEnv noPassword("KORVANTO_ERROR_PASSWORD", std::nullopt);
+  logger().i("Protokollzeile vor der Anfrage");
+  bloc = std::make_shared<SupportBloc>("inhaber@werkstatt.de");
+  page = std::make_unique<SupportScreen>(bloc, [] {});
+  page->resize(900, 900);
+  page->show();
+  ASSERT_TRUE(settled(SupportStatus::loaded));
+  EXPECT_FALSE(find<QPushButton>(page.get(), "support.send")->isVisibleTo(page.get()));
+  EXPECT_TRUE(find<QLabel>(page.get(), "support.noSender")->isVisibleTo(page.get()));
+  auto* save = find<QPushButton>(page.get(), "support.save");
+  ASSERT_TRUE(save->isVisibleTo(page.get()));
+  lookAt(page.get(), "support-no-sender");
+
+  QTest::keyClicks(line("title"), "Drucker druckt nicht");
+  description()->setPlainText("Seit dem Update bleibt der Etikettendrucker stumm.");
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(settled(SupportStatus::saved));
+  const QString path = QString::fromStdString(bloc->state().savedFile.value_or(""));
+  EXPECT_TRUE(path.startsWith(QString::fromStdString(downloads.path()) + "/Supportanfrage_"))
+      << path.toStdString();
+  EXPECT_TRUE(waitFor([&] { return barText().contains("im Downloads Ordner gespeichert"); }))
+      << barText().toStdString();
+  lookAt(page.get(), "support-saved");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString saved = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(saved.contains("Kurzfassung: Drucker druckt nicht")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("Email Adresse: inhaber@werkstatt.de"));
+  EXPECT_TRUE(saved.contains("Etikettendrucker stumm"));
+  EXPECT_TRUE(saved.contains("Protokollzeile vor der Anfrage"));
   EXPECT_TRUE(server.messages().empty());
 }
 

@@ -7,8 +7,11 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
 #include "features/front_ends/kiosk/screens/kiosk_entry.h"
+#include "features/front_ends/tracking/tracking_screen.h"
 #include "features/home/screens/home_page.h"
+#include "packages/job_repository/job_tracking.h"
 #include "pdf_api/pdf_api.h"
+#include "platform/backend/backend.h"
 #include "packages/store_repository/store_repo.h"
 
 namespace korvanto {
@@ -40,6 +43,18 @@ QWidget* makeOnlineKioskPage(const Repositories& guest, const std::string& store
   auto bloc = std::make_shared<KioskBloc>(guest.customers, guest.devices, guest.errors, guest.jobs,
                                           true, std::move(options));
   return new KioskEntry(bloc, KioskEntryOptions{.notFound = std::move(notFound)}, parent);
+}
+
+QWidget* makeLocalTrackingPage(const Repositories& guest, const std::string& storeId,
+                               const std::string& jobNumber, const std::string& date,
+                               QWidget* parent) {
+  auto bloc = std::make_shared<TrackingBloc>([guest, storeId, jobNumber, date] {
+    TrackingAnswer answer;
+    answer.job = trackJob(backend::guestClient(), storeId, jobNumber, date);
+    answer.shopName = guest.store->getStoreById(storeId).storeName;  // the public view
+    return answer;
+  });
+  return new TrackingScreen(std::move(bloc), parent);
 }
 
 bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,

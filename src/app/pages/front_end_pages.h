@@ -19,6 +19,12 @@ class StoreBloc;
 QWidget* makeOnlineKioskPage(const Repositories& guest, const std::string& storeId,
                              std::function<void()> notFound, QWidget* parent = nullptr);
 
+// The customer's status page of a job (shop id, job number, day of intake), read as a
+// guest on this computer.
+QWidget* makeLocalTrackingPage(const Repositories& guest, const std::string& storeId,
+                               const std::string& jobNumber, const std::string& date,
+                               QWidget* parent = nullptr);
+
 // The local kiosk in a full-screen window (with several screens on the one picked);
 // refused (with a message, false) while the shop is not loaded or has no kiosk PIN.
 bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,

@@ -11,6 +11,7 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_screen.h"
 #include "features/catalogue/screens/add_device_screen.h"
+#include "features/resources/branches/screens/add_branch_screen.h"
 #include "features/resources/common/resource_list_pages.h"
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
@@ -125,6 +126,10 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
   out.openDevice = [devices = r.devices, errors = r.errors](
                        QWidget* from, std::function<void(std::optional<Device>)> done) {
     korvanto::routeToDevice(from, devices, errors, true, std::nullopt, std::move(done));
+  };
+  // A storage place needs a branch: a new shop makes its first one from the place's field.
+  out.openBranch = [c](QWidget* from, std::function<void(std::optional<Branch>)> done) {
+    openBranchEditor(from, resourcesContext(c), std::nullopt, {}, std::move(done));
   };
   out.openCsvImport = [c](QWidget* from, const std::vector<CsvImportAttribute>& fields) {
     routeToCsvImport(from, c, "Lagerfach", "Lagerfächer", ids::storagePlaces, fields,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/utils/save_csv_file.h"
+#include "packages/branch_repository/models/branch.h"
 #include "packages/customer_repository/models/customer.h"
 #include "packages/device_repository/models/device.h"
 #include "packages/file_handling_repository/models/csv_import_attribute.h"
@@ -79,6 +80,8 @@ struct ResourcesContext {
       openCustomer;
   // The device editor for a new device; done gets the device it made, or none.
   std::function<void(QWidget* from, std::function<void(std::optional<Device>)> done)> openDevice;
+  // The branch editor for a new branch; done gets the branch it saved, or none.
+  std::function<void(QWidget* from, std::function<void(std::optional<Branch>)> done)> openBranch;
   std::function<void(QWidget* from, const std::vector<CsvImportAttribute>& fields)> openCsvImport;
   std::function<void(const std::string& path)> openFile;  // default: the desktop's program
   // Writes an export and returns its path; default: the Downloads folder.

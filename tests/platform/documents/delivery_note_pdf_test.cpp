@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include "core/clock.h"
 #include "core/config.h"
 #include "pdf_api/pdf_api.h"
@@ -113,15 +116,26 @@ TEST(DeliveryNote, LinkSegmentsAreEncodedAndFileNameIsSafe) {
           "QR-Code:https://portal.example.de/frontend/worker/store/1042/12%2F34%20%235/1%3F2"});
 }
 
-TEST(DeliveryNote, WithoutPortalAddressIsWrittenWithoutLinkAndCode) {
+// A shop without a web portal: no link and no code, but the PIN and how the portal
+// opens on the shop's own computer.
+TEST(DeliveryNote, WithoutPortalAddressNamesThePinAndThePortalOnTheShopsComputer) {
   NoteFixture f;
   test::ScopedSetting none("PARTNER_PORTAL_URL", std::nullopt);
   EXPECT_FALSE(PDFApi::partnerPortalConfigured());
   const std::string path = f.path();
   ASSERT_TRUE(std::filesystem::exists(path));
-  const std::string text = test::pdfText(test::readFile(path));
+  const std::string text = test::layoutText(test::readFile(path));
   EXPECT_TRUE(has(text, "Lieferung")) << text;
   EXPECT_FALSE(has(text, "QR-Code scannen")) << text;
+  EXPECT_FALSE(has(text, "https://")) << text;
+  EXPECT_TRUE(has(text, "Pin: 4711")) << text;
+  // The paragraph as one line, wherever the page broke it.
+  const std::string flat =
+      QString::fromStdString(text).replace(QRegularExpression("\\s+"), " ").toStdString();
+  for (const char* part : {"im Partnerportal der Werkstatt (Werkstattnummer 1042, Auftragsnummer "
+                           "12345, Pin 4711).",
+                           "\"korvanto --route /frontend/worker/store/1042/12345/4711\""})
+    EXPECT_TRUE(has(flat, part)) << part << "\n" << text;
   EXPECT_TRUE(test::decodeCodes(test::readFile(path)).empty());
 }
 

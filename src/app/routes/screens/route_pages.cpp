@@ -120,9 +120,7 @@ TrackingRoutePage::TrackingRoutePage(const QString& frontendBase, const std::str
   column->addStretch(1);
   const auto address = customerTrackingAddress(frontendBase, store, jobNumber);
   if (!address) {
-    text->setText(
-        QStringLiteral("Die Adresse des Kundenportals ist nicht eingerichtet "
-                       "(Einstellung CUSTOMER_FRONTEND_URL)."));
+    text->setText(QStringLiteral("Die Statusseite des Auftrags ist hier nicht verfügbar."));
     return;
   }
   // Once per page: the page is made once, however often it is drawn.

@@ -1,6 +1,7 @@
 #include "features/administration/support/support_bloc.h"
 
 #include "core/logger.h"
+#include "mail_senders/support_request.h"
 
 namespace korvanto {
 
@@ -15,9 +16,14 @@ SupportState SupportState::copyWith(SupportStatus newStatus,
   return next;
 }
 
-SupportBloc::SupportBloc(std::string userEmail, SupportMailer send, BlocOptions options)
+SupportBloc::SupportBloc(std::string userEmail, SupportMailer send, BlocOptions options,
+                         SupportSaver save, std::function<bool()> canSend)
     : Bloc(SupportState{.initialEmail = std::move(userEmail)}, options),
-      send_(send ? std::move(send) : SupportMailer(sendSupportEmail)) {}
+      send_(send ? send : SupportMailer(sendSupportEmail)),
+      save_(save ? std::move(save) : SupportSaver(saveSupportRequest)),
+      canSend_(canSend ? std::move(canSend)
+               : send  ? std::function<bool()>([] { return true; })
+                       : std::function<bool()>(supportSenderReady)) {}
 
 SupportBloc::~SupportBloc() {
   close();
@@ -25,7 +31,9 @@ SupportBloc::~SupportBloc() {
 
 void SupportBloc::onEvent(const SupportEvent& event) {
   std::visit(overloaded{[this](const SupportInitialized&) {
-                          emit(state().copyWith(SupportStatus::loaded));
+                          SupportState next = state().copyWith(SupportStatus::loaded);
+                          next.canSend = canSend_();
+                          emit(std::move(next));
                         },
                         [this](const ChangeSupportCategory& e) {
                           emit(state().copyWith(SupportStatus::loaded, e.category));
@@ -37,6 +45,18 @@ void SupportBloc::onEvent(const SupportEvent& event) {
                             emit(state().copyWith(SupportStatus::send));
                           } catch (const std::exception& ex) {
                             logger().e("Error sending support Mail ", ex);
+                            emit(state().copyWith(SupportStatus::error, std::nullopt, ex.what()));
+                          }
+                        },
+                        [this](const SaveSupportRequest& e) {
+                          emit(state().copyWith(SupportStatus::loading));
+                          try {
+                            SupportState next = state().copyWith(SupportStatus::saved);
+                            next.savedFile =
+                                save_(state().category, e.title, e.email, e.description);
+                            emit(std::move(next));
+                          } catch (const std::exception& ex) {
+                            logger().e("Supportanfrage nicht gespeichert ", ex);
                             emit(state().copyWith(SupportStatus::error, std::nullopt, ex.what()));
                           }
                         }},

@@ -1,5 +1,6 @@
 #include "features/administration/support/support_screen.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,9 +97,25 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
   form->addWidget(email_);
   form->addWidget(description_);
   form->addSpacing(4);
-  form->addWidget(makeActionButton(QStringLiteral("support.send"),
-                                   {.text = QStringLiteral("Anfrage absenden"), .icon = Icon::send},
-                                   [this] { send(); }, card));
+  noSender_ = adminText(
+      QStringLiteral("Von diesem Computer aus kann die Anfrage nicht direkt an den Support "
+                     "gesendet werden. Speichern Sie die Anfrage zusammen mit dem Protokoll als "
+                     "Datei im Downloads Ordner und senden Sie diese Datei per E-Mail an den "
+                     "Support."),
+      "muted", card);
+  noSender_->setObjectName(QStringLiteral("support.noSender"));
+  noSender_->hide();
+  form->addWidget(noSender_);
+  send_ = makeActionButton(QStringLiteral("support.send"),
+                           {.text = QStringLiteral("Anfrage absenden"), .icon = Icon::send},
+                           [this] { send(); }, card);
+  form->addWidget(send_);
+  save_ = makeActionButton(QStringLiteral("support.save"),
+                           {.text = QStringLiteral("Anfrage als Datei speichern"),
+                            .icon = Icon::save},
+                           [this] { saveToFile(); }, card);
+  save_->hide();
+  form->addWidget(save_);
   column->addWidget(card);
 
   bloc_->bind(this, [this](const SupportState& state) { render(state); });
@@ -115,6 +132,12 @@ void SupportScreen::render(const SupportState& state) {
   }
   kinds_->setSelected(static_cast<int>(state.category));
   loading_->setActive(state.status == SupportStatus::loading);
+  if (state.status != SupportStatus::initial) {
+    send_->setVisible(state.canSend);
+    noSender_->setVisible(!state.canSend);
+    save_->setVisible(!state.canSend || sendFailed_ ||
+                      (state.status == SupportStatus::error && !saving_));
+  }
   react(shown_.value_or(SupportState{}), state);
   shown_ = state;
 }
@@ -122,19 +145,46 @@ void SupportScreen::render(const SupportState& state) {
 void SupportScreen::react(const SupportState& previous, const SupportState& next) {
   if (previous.status == next.status) return;
   if (next.status == SupportStatus::error) {
-    QString text = QStringLiteral("beim Senden der Anfrage ist ein Fehler aufgetreten ");
+    QString text = saving_ ? QStringLiteral("Die Anfrage konnte nicht gespeichert werden ")
+                           : QStringLiteral("beim Senden der Anfrage ist ein Fehler aufgetreten ");
     if (next.message) text += QStringLiteral("(") + QString::fromStdString(*next.message) + ")";
+    if (!saving_) {
+      sendFailed_ = true;
+      save_->show();
+      text += QStringLiteral("\nSie können die Anfrage stattdessen als Datei speichern.");
+    }
     MessageBar::show(this, QStringLiteral("Fehler"), text, MessageKind::error);
+  } else if (next.status == SupportStatus::saved) {
+    const QString name =
+        QFileInfo(QString::fromStdString(next.savedFile.value_or(std::string()))).fileName();
+    MessageBar::show(this, QStringLiteral("Gespeichert"),
+                     QStringLiteral("Die Anfrage wurde mit dem Protokoll im Downloads Ordner "
+                                    "gespeichert (%1). Senden Sie diese Datei per E-Mail an den "
+                                    "Support.")
+                         .arg(name));
   } else if (next.status == SupportStatus::send) {
     MessageBar::show(this, QStringLiteral("Versendet"),
                      QStringLiteral("Wir melden uns schnellstmöglich bei Ihnen"));
   }
 }
 
+bool SupportScreen::validForm() {
+  if (bloc_->state().status == SupportStatus::loading) return false;
+  return validateFields({title_, email_, description_});
+}
+
 void SupportScreen::send() {
-  if (bloc_->state().status == SupportStatus::loading) return;
-  if (!validateFields({title_, email_, description_})) return;
+  if (!validForm()) return;
+  saving_ = false;
   bloc_->add(SendSupportRequest{.title = title_->text().toStdString(),
+                                .email = email_->text().trimmed().toStdString(),
+                                .description = description_->text().toStdString()});
+}
+
+void SupportScreen::saveToFile() {
+  if (!validForm()) return;
+  saving_ = true;
+  bloc_->add(SaveSupportRequest{.title = title_->text().toStdString(),
                                 .email = email_->text().trimmed().toStdString(),
                                 .description = description_->text().toStdString()});
 }

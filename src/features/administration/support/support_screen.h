@@ -28,6 +28,8 @@ class SupportScreen : public QWidget {
  private:
   void react(const SupportState& previous, const SupportState& next);
   void send();
+  void saveToFile();
+  bool validForm();
 
   std::shared_ptr<SupportBloc> bloc_;
   std::function<void()> onBack_;
@@ -36,6 +38,11 @@ class SupportScreen : public QWidget {
   CustomTextField* email_;
   CustomTextField* description_;
   LoadingOverlay* loading_;
+  QWidget* send_;
+  QWidget* save_;
+  QWidget* noSender_;
+  bool sendFailed_ = false;  // a send went wrong: saving is offered beside it
+  bool saving_ = false;      // the running request saves (not sends)
   std::optional<SupportState> shown_;
 };
 

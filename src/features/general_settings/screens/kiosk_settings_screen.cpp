@@ -1,9 +1,13 @@
 #include <QCheckBox>
+#include <QLabel>
+#include <QUrl>
 
 #include "components/buttons.h"
 #include "components/clipboard.h"
 #include "components/custom_list_tile.h"
 #include "components/text_field.h"
+#include "components/theme.h"
+#include "core/utils/local_route.h"
 #include "features/general_settings/screens/general_settings_pages.h"
 #include "features/general_settings/screens/store_settings_page.h"
 
@@ -55,6 +59,25 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
         [this] { copyLink(); }, this);
     link->setMaximumWidth(210);
     column()->addWidget(link);
+    // The id the kiosk's address carries, for the shop to hand on or type itself.
+    auto* storeId = new QLabel(
+        QStringLiteral("Shop-ID: ") + QString::fromStdString(this->bloc()->state().store.id),
+        this);
+    storeId->setObjectName(name() + ".storeId");
+    storeId->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setKind(storeId, "muted");
+    column()->addWidget(storeId);
+    if (webBase().isEmpty()) {
+      auto* local = new QLabel(
+          QStringLiteral("Der Online-Kiosk öffnet sich auf diesem Computer. „Link kopieren“ "
+                         "kopiert den Aufruf dafür, z. B. für eine Verknüpfung auf dem "
+                         "Desktop."),
+          this);
+      local->setObjectName(name() + ".localKiosk");
+      local->setWordWrap(true);
+      setKind(local, "muted");
+      column()->addWidget(local);
+    }
     prices_ = switchRow(
         "prices", Icon::euro, QStringLiteral("Preise anzeigen"),
         QStringLiteral("Preise im Kioskmode"),
@@ -100,15 +123,21 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
     return box;
   }
 
-  void copyLink() {
+  QString webBase() const {
     QString base = frontendUrl_.trimmed();
     while (base.endsWith('/')) base.chop(1);
-    if (base.isEmpty()) {
-      showFailure(QStringLiteral("Für den Kiosk-Link ist keine Web-Adresse eingerichtet."));
-      return;
-    }
-    copy_(base + QStringLiteral("/frontend/kiosk/store/") +
-          QString::fromStdString(bloc()->state().store.id));
+    return base;
+  }
+
+  // The web front end's address; without one, the program's own call that opens the
+  // kiosk on this computer.
+  void copyLink() {
+    const QString address =
+        QStringLiteral("/frontend/kiosk/store/") +
+        QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(bloc()->state().store.id)));
+    const QString base = webBase();
+    copy_(base.isEmpty() ? QString::fromStdString(localRouteCommand(address.toStdString()))
+                         : base + address);
     showInfo(QStringLiteral("Kopiert"), QStringLiteral("Der Link wurde kopiert."));
   }
 

@@ -155,7 +155,8 @@ KioskEntry::KioskEntry(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions option
                           .cancelName = QStringLiteral("kioskStart.pinCancel"),
                           .confirmName = QStringLiteral("kioskStart.pinConfirm"),
                           .pin = [this] { return shopPin(); },
-                          .unlocked = [this] { leave(); }},
+                          .unlocked = [this] { leave(); },
+                          .wrongPinText = QStringLiteral("PIN falsch")},
                          this);
 
   if (!online) {

@@ -154,9 +154,9 @@ void AddJobBloc::generateDeliveryNotePdf(const GenerateDeliveryNotePdf& e) {
     AddJobStateChanges done{.status = AddJobStatus::loaded, .savedDocument = file};
     if (!PDFApi::partnerPortalConfigured())
       done.documentNotice =
-          "Die Adresse des Partnerportals ist nicht eingerichtet. Der Lieferschein wurde ohne "
-          "Link und QR-Code zum Portal erstellt. Die Adresse wird in der Einstellungsdatei des "
-          "Programms eingetragen.";
+          "Das Partnerportal ist nur auf diesem Computer erreichbar. Der Lieferschein nennt "
+          "dem Partner die Pin und wie sich der Auftrag hier im Partnerportal öffnet; einen "
+          "Link und QR-Code für das Internet hat er nicht.";
     emit(state().copyWith(done));
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Erstellen der Lieferschein PDF im Auftrag ", ex);

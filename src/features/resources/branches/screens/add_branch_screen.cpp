@@ -209,11 +209,20 @@ void AddBranchScreen::save() {
 }
 
 void openBranchEditor(QWidget* from, const ResourcesContext& context, std::optional<Branch> branch,
-                      ClosedFn closed) {
+                      ClosedFn closed, std::function<void(std::optional<Branch>)> saved) {
   PageHost& pages = resourcesPages(context, from);
   auto bloc = std::make_shared<AddBranchBloc>(std::move(branch), context.repositories.branches);
   bloc->add(LoadPdf{});
-  pages.openPage(new AddBranchScreen(std::move(bloc), pages), std::move(closed));
+  auto* screen = new AddBranchScreen(bloc, pages);
+  pages.openPage(screen, [bloc, closed = std::move(closed), saved = std::move(saved)] {
+    if (closed) closed();
+    if (!saved) return;
+    // The state holds the stored record once a save went through; a deleted one is gone.
+    const AddBranchState last = bloc->state();
+    const bool stored = last.branch && !last.branch->id.empty() &&
+                        last.status != AddBranchStatus::deleted;
+    saved(stored ? last.branch : std::nullopt);
+  });
 }
 
 }  // namespace korvanto

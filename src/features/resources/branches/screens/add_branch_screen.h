@@ -52,8 +52,10 @@ class AddBranchScreen : public ResourceEditorPage {
   int previewSerial_ = 0;
 };
 
-// Pushes the editor for the branch (none: a new one); `closed` runs once it is gone.
+// Pushes the editor for the branch (none: a new one); `closed` runs once it is gone, and
+// `saved` then gets the branch as last stored (none when nothing was stored).
 void openBranchEditor(QWidget* from, const ResourcesContext& context, std::optional<Branch> branch,
-                      ClosedFn closed);
+                      ClosedFn closed,
+                      std::function<void(std::optional<Branch>)> saved = {});
 
 }  // namespace korvanto

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/logger.h"
+#include "packages/branch_repository/branch_repo.h"
 #include "packages/device_repository/device_repo.h"
 #include "packages/storage_place_repository/storage_place_repo.h"
 
@@ -10,10 +11,12 @@ namespace korvanto {
 
 using namespace storage_place_editor;
 
-AddStoragePlaceBloc::AddStoragePlaceBloc(std::shared_ptr<DeviceRepository> devices,
+AddStoragePlaceBloc::AddStoragePlaceBloc(std::shared_ptr<BranchRepository> branches,
+                                         std::shared_ptr<DeviceRepository> devices,
                                          std::shared_ptr<StoragePlaceRepository> places,
                                          std::optional<StoragePlace> place, BlocOptions options)
     : Bloc(AddStoragePlaceState{.storagePlace = place}, options),
+      branches_(std::move(branches)),
       devices_(std::move(devices)),
       places_(std::move(places)),
       opened_(std::move(place)) {}
@@ -33,6 +36,7 @@ void AddStoragePlaceBloc::onEvent(const AddStoragePlaceEvent& event) {
                         },
                         [this](const GroupsChanged& e) { toggle(e.group); },
                         [this](const ListDeviceGroups&) { listGroups(); },
+                        [this](const CheckBranches&) { checkBranches(); },
                         [this](const ForceFreeStoragePlace&) { forceFree(); },
                         [this](const AddStoragePlace& e) { save(e.place, true); },
                         [this](const EditStoragePlace& e) { save(e.place, false); },
@@ -85,6 +89,20 @@ void AddStoragePlaceBloc::selectGroups() {
   }
   next.status = AddStoragePlaceStatus::loaded;
   emit(std::move(next));
+}
+
+void AddStoragePlaceBloc::checkBranches() {
+  if (!branches_) return;
+  try {
+    const bool none = branches_->listBranchs(0).items.empty();
+    AddStoragePlaceState next = state();
+    if (next.noBranch == none) return;
+    next.noBranch = none;
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    // Only the hint under the branch field depends on it.
+    logger().e("Filialen konnten nicht gezählt werden ", e);
+  }
 }
 
 void AddStoragePlaceBloc::toggle(const std::string& group) {

@@ -12,6 +12,7 @@
 
 namespace korvanto {
 
+class BranchRepository;
 class DeviceRepository;
 class StoragePlaceRepository;
 
@@ -23,6 +24,8 @@ struct AddStoragePlaceState {
   std::optional<Branch> branch;
   std::optional<std::vector<std::string>> groups;  // every device group, once loaded
   std::vector<std::string> selectedGroups;
+  // The shop has no branch yet, so the branch field can offer none.
+  bool noBranch = false;
   bool messageOverride = false;
   std::optional<std::string> message;
 
@@ -46,6 +49,10 @@ struct GroupsChanged {
 struct ListDeviceGroups {
   bool operator==(const ListDeviceGroups&) const = default;
 };
+// Finds out whether the shop has any branch at all (noBranch).
+struct CheckBranches {
+  bool operator==(const CheckBranches&) const = default;
+};
 struct ForceFreeStoragePlace {
   bool operator==(const ForceFreeStoragePlace&) const = default;
 };
@@ -62,7 +69,7 @@ struct DeleteStoragePlace {
   bool operator==(const DeleteStoragePlace&) const = default;
 };
 using AddStoragePlaceEvent =
-    std::variant<SelectGroups, BranchChanged, GroupsChanged, ListDeviceGroups,
+    std::variant<SelectGroups, BranchChanged, GroupsChanged, ListDeviceGroups, CheckBranches,
                  ForceFreeStoragePlace, AddStoragePlace, EditStoragePlace, DeleteStoragePlace>;
 
 }  // namespace storage_place_editor
@@ -70,7 +77,8 @@ using AddStoragePlaceEvent = storage_place_editor::AddStoragePlaceEvent;
 
 class AddStoragePlaceBloc : public Bloc<AddStoragePlaceEvent, AddStoragePlaceState> {
  public:
-  AddStoragePlaceBloc(std::shared_ptr<DeviceRepository> devices,
+  AddStoragePlaceBloc(std::shared_ptr<BranchRepository> branches,
+                      std::shared_ptr<DeviceRepository> devices,
                       std::shared_ptr<StoragePlaceRepository> places,
                       std::optional<StoragePlace> place, BlocOptions options = {});
   ~AddStoragePlaceBloc() override;
@@ -81,6 +89,7 @@ class AddStoragePlaceBloc : public Bloc<AddStoragePlaceEvent, AddStoragePlaceSta
  private:
   void listGroups();
   void selectGroups();
+  void checkBranches();
   void toggle(const std::string& group);
   void save(const StoragePlace& place, bool create);
   void forceFree();
@@ -88,6 +97,7 @@ class AddStoragePlaceBloc : public Bloc<AddStoragePlaceEvent, AddStoragePlaceSta
   void emitStatus(AddStoragePlaceStatus status);
   void fail(const std::string& message, bool override);
 
+  std::shared_ptr<BranchRepository> branches_;
   std::shared_ptr<DeviceRepository> devices_;
   std::shared_ptr<StoragePlaceRepository> places_;
   std::optional<StoragePlace> opened_;

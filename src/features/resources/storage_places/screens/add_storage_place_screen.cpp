@@ -1,6 +1,7 @@
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -30,10 +31,12 @@ int storageGroupColumns(int width, int groups) {
 AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc> bloc,
                                              std::shared_ptr<BranchRepository> branches,
                                              const std::vector<Branch>& knownBranches,
-                                             PageHost& pages, QWidget* parent)
+                                             PageHost& pages, OpenBranchFn openBranch,
+                                             QWidget* parent)
     : ResourceEditorPage(QStringLiteral("storagePlace"), QStringLiteral("Lagerfach löschen"), pages,
                          parent),
-      bloc_(std::move(bloc)) {
+      bloc_(std::move(bloc)),
+      openBranch_(std::move(openBranch)) {
   setOnDelete([this] {
     askDelete(QStringLiteral("Lagerfach"), QStringLiteral("das"), [this] {
       if (auto place = bloc_->state().storagePlace) bloc_->add(DeleteStoragePlace{*place});
@@ -64,6 +67,29 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
   form()->addWidget(index_);
   form()->addWidget(name_);
   form()->addWidget(branch_->field());
+  // A new shop has no branch: the field would offer nothing and refuse every save.
+  noBranch_ = new QWidget(card());
+  noBranch_->setObjectName(QStringLiteral("storagePlace.noBranch"));
+  auto* noBranchRow = new QVBoxLayout(noBranch_);
+  noBranchRow->setContentsMargins(0, 0, 0, 0);
+  noBranchRow->setSpacing(6);
+  auto* noBranchText = new QLabel(
+      QStringLiteral("Ihr Shop hat noch keine Filiale. Jedes Lagerfach gehört zu einer Filiale, "
+                     "legen Sie deshalb zuerst eine Filiale an."),
+      noBranch_);
+  noBranchText->setObjectName(QStringLiteral("storagePlace.noBranchText"));
+  setKind(noBranchText, "muted");
+  noBranchText->setWordWrap(true);
+  noBranchRow->addWidget(noBranchText);
+  if (openBranch_) {
+    auto* create = makeActionButton(
+        QStringLiteral("storagePlace.createBranch"),
+        {.text = QStringLiteral("Filiale anlegen"), .icon = Icon::add, .expanded = false},
+        [this] { createBranch(); }, noBranch_);
+    noBranchRow->addWidget(create, 0, Qt::AlignLeft);
+  }
+  noBranch_->setVisible(false);
+  form()->addWidget(noBranch_);
 
   auto* heading = new QLabel(QStringLiteral("Gerätegruppen:"), card());
   setKind(heading, "subheading");
@@ -118,6 +144,7 @@ void AddStoragePlaceScreen::render(const AddStoragePlaceState& state) {
            (state.storagePlace ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
   deleteButton()->setVisible(state.storagePlace.has_value());
   free_->setVisible(state.storagePlace && !state.storagePlace->isFree());
+  noBranch_->setVisible(state.noBranch);
   setLoading(state.status == AddStoragePlaceStatus::loading);
   groupsLoading_->setVisible(!state.groups);
   if (!shown_ || shown_->groups != state.groups || shown_->selectedGroups != state.selectedGroups)
@@ -194,6 +221,17 @@ void AddStoragePlaceScreen::save() {
     bloc_->add(AddStoragePlace{p});
 }
 
+void AddStoragePlaceScreen::createBranch() {
+  QPointer<AddStoragePlaceScreen> self(this);
+  openBranch_(this, [self](std::optional<Branch> created) {
+    if (!self || !self->shownPage()) return;
+    self->bloc_->add(CheckBranches{});
+    if (!created) return;
+    self->branch_->show(created);
+    self->bloc_->add(BranchChanged{created});
+  });
+}
+
 CustomDialog* showFreeRequestDialog(QWidget* parent, std::shared_ptr<AddStoragePlaceBloc> bloc) {
   auto* dialog = new CustomDialog(QStringLiteral("freeRequestDialog"), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -232,12 +270,15 @@ void openStoragePlaceEditor(QWidget* from, const ResourcesContext& context,
                             std::optional<StoragePlace> place, const std::vector<Branch>& branches,
                             ClosedFn closed) {
   PageHost& pages = resourcesPages(context, from);
-  auto bloc = std::make_shared<AddStoragePlaceBloc>(
-      context.repositories.devices, context.repositories.storagePlaces, std::move(place));
+  auto bloc = std::make_shared<AddStoragePlaceBloc>(context.repositories.branches,
+                                                    context.repositories.devices,
+                                                    context.repositories.storagePlaces,
+                                                    std::move(place));
   bloc->add(ListDeviceGroups{});
-  pages.openPage(
-      new AddStoragePlaceScreen(std::move(bloc), context.repositories.branches, branches, pages),
-      std::move(closed));
+  bloc->add(CheckBranches{});
+  pages.openPage(new AddStoragePlaceScreen(std::move(bloc), context.repositories.branches,
+                                           branches, pages, context.openBranch),
+                 std::move(closed));
 }
 
 }  // namespace korvanto

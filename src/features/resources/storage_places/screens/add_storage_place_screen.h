@@ -21,10 +21,14 @@ class CustomTextField;
 
 class AddStoragePlaceScreen : public ResourceEditorPage {
  public:
+  // The branch editor for a new branch (ResourcesContext::openBranch); none: not offered.
+  using OpenBranchFn =
+      std::function<void(QWidget* from, std::function<void(std::optional<Branch>)> done)>;
+
   AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc> bloc,
                         std::shared_ptr<BranchRepository> branches,
                         const std::vector<Branch>& knownBranches, PageHost& pages,
-                        QWidget* parent = nullptr);
+                        OpenBranchFn openBranch = {}, QWidget* parent = nullptr);
   ~AddStoragePlaceScreen() override;
 
   void render(const AddStoragePlaceState& state);
@@ -38,6 +42,7 @@ class AddStoragePlaceScreen : public ResourceEditorPage {
   void react(const AddStoragePlaceState& previous, const AddStoragePlaceState& next);
   void rebuildGroups(const AddStoragePlaceState& state);
   void save();
+  void createBranch();
 
   std::shared_ptr<AddStoragePlaceBloc> bloc_;
   CustomTextField* index_;
@@ -47,6 +52,8 @@ class AddStoragePlaceScreen : public ResourceEditorPage {
   QGridLayout* groups_;
   QWidget* groupsLoading_;
   QToolButton* free_;
+  QWidget* noBranch_;
+  OpenBranchFn openBranch_;
   std::optional<AddStoragePlaceState> shown_;
   int columns_ = 1;
 };
