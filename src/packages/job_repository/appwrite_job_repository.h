@@ -143,6 +143,9 @@ class AppwriteJobRepository : public JobRepository {
   Job writeJobOver(const Job& job, const Customer& customer, const DateTime& basedOn);
   // Throws JobChangedMeanwhile when the stored job is not the one of `basedOn`.
   void requireStoredVersion(const std::string& jobId, const DateTime& basedOn);
+  DateTime storedVersion(const std::string& jobId);
+  // The written job with the version the server stored for it.
+  Job asStoredNow(Job written);
   std::optional<Kva> estimateToMail(const Job& job);
   // The side effects and the write of one save under its journal entry.
   Job saveWithJournal(const Job& job, const std::optional<Job>& oldJob, const Customer& customer,

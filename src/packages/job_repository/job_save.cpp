@@ -175,12 +175,26 @@ Job AppwriteJobRepository::writeJob(const Job& job, const Customer& customer, bo
                                      : databases_.updateDocument(db, ids::jobs, job.id, data));
 }
 
-void AppwriteJobRepository::requireStoredVersion(const std::string& jobId,
-                                                 const DateTime& basedOn) {
+DateTime AppwriteJobRepository::storedVersion(const std::string& jobId) {
   const Json stored = databases_.getDocument(StoreContext::databaseId(), ids::jobs, jobId,
                                              {backend::Query::select({"$id", "$updatedAt"})});
-  if (jobdoc::systemDate(stored, "$updatedAt") != basedOn)
-    throw JobChangedMeanwhile(kJobChangedText);
+  return jobdoc::systemDate(stored, "$updatedAt");
+}
+
+void AppwriteJobRepository::requireStoredVersion(const std::string& jobId,
+                                                 const DateTime& basedOn) {
+  if (storedVersion(jobId) != basedOn) throw JobChangedMeanwhile(kJobChangedText);
+}
+
+Job AppwriteJobRepository::asStoredNow(Job written) {
+  // A server that writes inside a transaction may stamp the job only when it ends: the
+  // next save is based on the stamp stored, not on the one of the answer.
+  try {
+    written.updatedAt = storedVersion(written.id);
+  } catch (const std::exception& e) {
+    logger().e("Stand des gespeicherten Auftrags " + written.number + " nicht lesbar: ", e);
+  }
+  return written;
 }
 
 Job AppwriteJobRepository::writeJobOver(const Job& job, const Customer& customer,
@@ -191,7 +205,8 @@ Job AppwriteJobRepository::writeJobOver(const Job& job, const Customer& customer
                      {"expectedUpdatedAt", basedOn.toIso8601String()},
                      {"data", job.toEntity().toJson(customer)}};
   try {
-    return jobFromSavedDocument(job_journal::Journal(client_).commit(std::move(body)).at("job"));
+    return asStoredNow(
+        jobFromSavedDocument(job_journal::Journal(client_).commit(std::move(body)).at("job")));
   } catch (const backend::BackendException& e) {
     if (e.type() == kJobChangedType) throw JobChangedMeanwhile(e.message());
     throw;
@@ -297,7 +312,7 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
     throw;
   }
   if (journaled) journal.finish(entry, plan.deleteFiles);
-  return saved;
+  return asStoredNow(std::move(saved));
 }
 
 Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
