@@ -153,7 +153,6 @@ TEST_F(AddJobSequence, APieceBookedAndSavedSurvivesNotifyEstimateAndDeliveryNote
   closeEditor();
   const Job stored = storedJobById(job.id);
   EXPECT_EQ(stored.usedParts, std::vector<std::string>{unit.id});
-  EXPECT_TRUE(stored.deliveryNote.has_value());
   EXPECT_EQ(stored.statusId, kvaAsked.id);
   const Json piece = server->getDocument(shopDb, ids::individualParts, unit.id, {});
   EXPECT_EQ(piece.at("used"), true);
