@@ -18,6 +18,7 @@
 #include "app/server_refusal.h"
 #include "app/startup_probe.h"
 #include "components/theme.h"
+#include "components/wheel_guard.h"
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/version.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
   applyTheme(app, Theme::make(ThemeMode::light));
+  installWheelGuard(app);
 
   const QString address = startAddress(QApplication::arguments());
   if (address.isEmpty()) {

@@ -17,18 +17,6 @@ namespace Query = backend::Query;
 
 namespace kiosk_customer {
 
-// What the kiosk's form shows of a customer, and the keys that let it name the
-// customer again when it files the job. Nothing else leaves the shop.
-constexpr std::array kKioskKeys{"$id",    "number", "anrede", "firstName", "lastName",
-                                "street", "plz",    "city",   "email",     "telephone"};
-
-Json kioskCustomer(const Json& document) {
-  Json out = Json::object();
-  for (const char* key : kKioskKeys)
-    if (auto it = document.find(key); it != document.end()) out[key] = *it;
-  return out;
-}
-
 // A text of the request; missing or null is the empty text.
 std::string bodyText(const Json& body, const char* key) {
   auto it = body.find(key);
@@ -130,11 +118,15 @@ Json matchRegularCustomer(const ShopDataRequest& r) {
       if (customerId.empty()) continue;
       auto customer = customerDocument(r, customerId);
       if (!customer || isSupplierDocument(*customer)) continue;
-      if (comparable(storedText(*customer, "number")) != numberName &&
-          comparable(storedText(*customer, "lastName")) != numberName)
-        continue;
+      const bool byName = comparable(storedText(*customer, "lastName")) == numberName;
+      if (!byName && comparable(storedText(*customer, "number")) != numberName) continue;
+      // The guest is anonymous: the link to the record and the name as typed go back,
+      // nothing of the stored address, e-mail or telephone. The guest types those, and
+      // the job joins the stored customer only when they are his (kiosk_upload.cpp).
+      Json found{{"$id", customer->value("$id", std::string())}};
+      if (byName) found["lastName"] = trimmed(bodyText(r.body, "numberName"));
       auto device = job.find("deviceID");
-      return Json{{"customer", kioskCustomer(*customer)},
+      return Json{{"customer", found},
                   {"deviceId", device != job.end() ? *device : Json(nullptr)}};
     }
     if (static_cast<long long>(page.documents.size()) < frame::kFullListPage) break;

@@ -11,6 +11,7 @@
 #include "core/logger.h"
 #include "core/record_json.h"
 #include "packages/job_repository/entities/job_entity.h"
+#include "packages/job_repository/job_changed.h"
 #include "packages/job_repository/models/job_historie.h"
 #include "packages/maintenance_repository/entities/maintenance_entity.h"
 #include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
@@ -33,9 +34,12 @@ namespace serial_steps_impl {
 
 namespace Query = backend::Query;
 
-// A refusal goes back as the reply's "error" and changes nothing.
+// A refusal goes back as the reply's "error" and changes nothing; one with a code goes
+// back with it, so that the program can tell it from other failures.
 struct StepRefusal {
   std::string text;
+  int code = 0;
+  std::string type = {};
 };
 
 const char* const kBadStepRequest = "Ungültige Anfrage.";
@@ -507,6 +511,25 @@ void changeStatistics(const Step& s, const Json& st) {
     addToStatistics(s, documentId, "projectedSales", slot, stepNumber(st, "projectedSales"));
 }
 
+// The job an update was built on must still be the stored one: a save from an older
+// state would write back what was changed since (parts booked, lines added).
+void refuseStaleJob(const Step& s, const std::string& id, const Json& job) {
+  const std::string expected = stepText(job, "expectedUpdatedAt");
+  if (expected.empty()) return;
+  const auto stored = s.find(ids::jobs, id);
+  if (!stored)
+    throw StepRefusal{"Der Auftrag wurde inzwischen gelöscht und deshalb nicht gespeichert.", 404,
+                      kJobChangedType};
+  const std::string current = storedText(*stored, "$updatedAt");
+  bool same = current == expected;
+  try {
+    same = DateTime::parse(current).microsecondsSinceEpoch() ==
+           DateTime::parse(expected).microsecondsSinceEpoch();
+  } catch (const std::exception&) {
+  }
+  if (!same) throw StepRefusal{kJobChangedText, 409, kJobChangedType};
+}
+
 Json commitJobSave(const Step& s) {
   const Json& b = s.body;
   const std::string journalId = stepText(b, "journalId");
@@ -530,6 +553,7 @@ Json commitJobSave(const Step& s) {
     const std::string id = stepId(job, "id");
     if (id != holder) throw StepRefusal{kBadStepRequest};  // releases follow the written job
     const Json data = withoutSystemKeys(job.value("data", Json()));
+    if (!stepFlag(job, "create")) refuseStaleJob(s, id, job);
     out["job"] = stepFlag(job, "create") ? s.db.createDocument(s.database, ids::jobs, id, data)
                                          : s.update(ids::jobs, id, data);
   }
@@ -730,6 +754,7 @@ std::string answerSerialStep(const backend::FunctionCall& call, SerialServer& se
     reply["error"] = nullptr;
     return reply.dump();
   } catch (const StepRefusal& r) {
+    if (r.code != 0) return Json{{"error", r.text}, {"code", r.code}, {"type", r.type}}.dump();
     return Json{{"error", r.text}}.dump();
   } catch (const backend::BackendException& e) {
     return Json{{"error", e.message()}, {"code", e.code()}, {"type", e.type()}}.dump();

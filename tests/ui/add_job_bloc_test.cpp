@@ -620,3 +620,50 @@ TEST_F(AddJobEditor, RequestsAndDocumentsReachTheScreenAndItsSeams) {
 
 }  // namespace
 }  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+// The editor's job was saved elsewhere meanwhile: its save would put the older job back.
+// It is refused with a German message, the stored job is loaded, and a save from there
+// goes through. A customer saved from the editor rewrites only the customer's copy in
+// the job: the editor goes on from that write.
+TEST_F(AddJobEditor, ASaveOverAJobChangedElsewhereIsRefusedAndTheStoredJobIsLoaded) {
+  const Job job = storedJob(accepted);
+  openExisting(job);
+  Job elsewhere = job;
+  elsewhere.notes = "von nebenan";
+  const Job written =
+      jobs->updateJob(elsewhere, "Kollege", job, customer, store, std::nullopt, {}, std::nullopt);
+
+  forgetSeen();
+  bloc->add(form());
+  ASSERT_TRUE(waitSeen(AddJobStatus::error));
+  bloc->waitUntilIdle();
+  EXPECT_TRUE(wasSeen(AddJobStatus::error));
+  const AddJobState s = bloc->state();
+  EXPECT_EQ(s.message, std::string(kJobChangedText) +
+                           " Der Auftrag wurde neu geladen, bitte die Änderungen wiederholen.");
+  EXPECT_TRUE(wasSeen(AddJobStatus::initial));  // the form is filled from the stored job
+  ASSERT_TRUE(s.job);
+  EXPECT_EQ(s.job->notes, "von nebenan");
+  EXPECT_EQ(s.job->updatedAt, written.updatedAt);
+  EXPECT_EQ(storedJobById(job.id).notes, "von nebenan");
+
+  forgetSeen();
+  bloc->add(form());
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  EXPECT_EQ(storedJobById(job.id).notes, "Kunde wartet");
+
+  Customer renamed = *bloc->state().customer;
+  renamed.city = "Leipzig";
+  repos.customer->updateCustomer(renamed);
+  bloc->add(ReloadCustomer{renamed.id});
+  forgetSeen();
+  bloc->add(form());
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  EXPECT_FALSE(wasSeen(AddJobStatus::error)) << bloc->state().message.value_or("");
+}
+
+}  // namespace
+}  // namespace korvanto::test

@@ -11,6 +11,7 @@
 #include "components/layout_mode.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
+#include "features/front_ends/pad/screens/pad_texts.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
 #include "ui/add_job_screen_fixture.h"
 
@@ -109,7 +110,7 @@ TEST_F(AddJobScreenTest, NewJobWaitsForTheSignatureWithTheFormBlockedAndIsSavedW
   const Job stored = storedJobById(bloc->state().job->id);
   EXPECT_EQ(stored.notes, "Kunde wartet");
   EXPECT_EQ(stored.imei, "351234567890123");
-  EXPECT_EQ(stored.repairCost, "0.00");
+  EXPECT_EQ(stored.repairCost, "");
   EXPECT_FALSE(stored.returnCard);
   EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(),
             QStringLiteral("Auftrag %1 bearbeiten").arg(QString::fromStdString(stored.number)));
@@ -283,12 +284,50 @@ TEST_F(AddJobScreenTest, ApprovalLimitIsWrittenOutOnEnterButNotOnTab) {
   QTest::keyClick(limit, Qt::Key_Tab);
   EXPECT_FALSE(limit->hasFocus());
   EXPECT_EQ(text("job.reparaturfreigabe"), QString());
+  // No limit is no limit: Enter in the empty field leaves it empty.
   limit->setFocus();
   QTest::keyClick(limit, Qt::Key_Return);
-  EXPECT_EQ(text("job.reparaturfreigabe"), QStringLiteral("0,00"));
-  QTest::keyClicks(limit, "\b\b\b\b7.5");
+  EXPECT_EQ(text("job.reparaturfreigabe"), QString());
+  QTest::keyClicks(limit, "7.5");
   QTest::keyClick(limit, Qt::Key_Return);
   EXPECT_EQ(text("job.reparaturfreigabe"), QStringLiteral("7,50"));
+}
+
+// An approval left empty names no limit anywhere: not on the pad, not in the stored job,
+// not in the reopened form, and the price has nothing to be over.
+TEST_F(AddJobScreenTest, AnEmptyApprovalStaysEmptyOnThePadTheRecordAndTheForm) {
+  openNewPage();
+  bloc->add(AddErrorToList{display});
+  bloc->add(ChangeData{.jobSum = 120.0});
+  settle();
+  type("job.imei", "351234567890123");
+  QLineEdit* limit = field("job.reparaturfreigabe")->input();
+  limit->setFocus();
+  QTest::keyClick(limit, Qt::Key_Return);
+  EXPECT_EQ(text("job.reparaturfreigabe"), QString());
+  EXPECT_FALSE(find("job.reparaturpreis")->property("fill").isValid());
+  click("job.save");
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+  const JobToSign request = padRequest();
+  ASSERT_TRUE(request.job);
+  for (const QString& point : padSigningPoints(request, false))
+    EXPECT_FALSE(point.contains(QStringLiteral("Freigabe"))) << point.toStdString();
+  padSigns(request);
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  const Job stored = storedJobById(bloc->state().job->id);
+  EXPECT_EQ(stored.repairCost, "");
+
+  openExistingPage(stored);
+  EXPECT_EQ(text("job.reparaturfreigabe"), QString());
+  EXPECT_FALSE(find("job.reparaturpreis")->property("fill").isValid());
+
+  // With a limit the price is measured against it.
+  openExistingPage(storedJob(accepted, [](Job& j) {
+    j.repairCost = "100.00";
+    j.jobSum = 120.0;
+  }));
+  EXPECT_EQ(text("job.reparaturfreigabe"), QStringLiteral("100,00"));
+  EXPECT_EQ(find("job.reparaturpreis")->property("fill").value<QColor>(), currentTheme().danger);
 }
 
 TEST_F(AddJobScreenTest, CopyKeepsSerialNumberAndColourAndTakesTheCopysTexts) {

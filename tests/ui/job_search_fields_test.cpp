@@ -348,10 +348,11 @@ TEST_F(JobSearchFieldsTest, RepairPriceCellComparesWithTheApprovalLimitAndAsksFo
   const QColor green(0x4C, 0xAF, 0x50);
   const Case cases[] = {
       {0, "", QVariant(), "0,00 €", ""},
-      {120, "", red, "120,00 €", "Der aktuelle Preis ist höher als die Freigabe"},
+      // Without a limit (none typed, or none that reads) there is nothing to be over.
+      {120, "", QVariant(), "120,00 €", ""},
       {120, "120,00", green, "120,00 €", "Der aktuelle Preis ist unter der Freigabe"},
       {120, "119.99", red, "120,00 €", "Der aktuelle Preis ist höher als die Freigabe"},
-      {120, "viel", red, "120,00 €", "Der aktuelle Preis ist höher als die Freigabe"},
+      {120, "viel", QVariant(), "120,00 €", ""},
       {49.5, "50", green, "49,50 €", "Der aktuelle Preis ist unter der Freigabe"},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,12 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <thread>
+
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
 #include "features/front_ends/widgets/front_end_links.h"
+#include "functions/shop_templates.h"
+#include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "support/test_env.h"
 #include "ui/kiosk_fixture.h"
 
@@ -312,6 +316,72 @@ TEST_F(KioskUiTest, AFailedLoadIsTheErrorStepAndTheRetryLoadsAgain) {
   bloc->add(KioskRetry{});
   EXPECT_EQ(bloc->state().status, KioskStatus::selectErrors);
   EXPECT_EQ(bloc->state().validErrors.size(), 4u);
+  bloc->close();
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+// "Stammkunde": the kiosk is told who the customer is and which device he brought last
+// time, and fills in only what the guest typed; the address and contacts he types himself.
+TEST_F(KioskUiTest, ARegularCustomerIsLinkedWithoutHisStoredDataShown) {
+  const std::string erika = add(ids::customers, {{"number", "55"},
+                                                 {"firstName", "Erika"},
+                                                 {"lastName", "Muster"},
+                                                 {"street", "Hauptstr. 1"},
+                                                 {"plz", "12345"},
+                                                 {"city", "Musterstadt"},
+                                                 {"email", "alt@example.de"},
+                                                 {"telephone", "030 999"},
+                                                 {"category", "Kunde"}});
+  add(ids::jobs, {{"number", "7"},
+                  {"numberValue", 7},
+                  {"customer", "Erika Muster"},
+                  {"customerID", erika},
+                  {"imei", "SN-77"},
+                  {"deviceID", alpha}});
+  auto bloc = loadedBloc();
+  bloc->add(KioskMatchRegularCustomer{"Muster", "SN-77"});
+  const KioskState s = bloc->state();
+  ASSERT_TRUE(s.customer) << s.message.value_or("");
+  EXPECT_EQ(s.customer->id, erika);
+  EXPECT_EQ(s.status, KioskStatus::selectErrors);
+  ASSERT_TRUE(s.device);
+  EXPECT_EQ(s.device->id, alpha);
+  EXPECT_EQ(s.texts.lastName->text(), "Muster");
+  EXPECT_EQ(s.texts.imeiSn->text(), "SN-77");
+  for (const auto* typedByHim : {&s.texts.firstName, &s.texts.street, &s.texts.plz,
+                                 &s.texts.city, &s.texts.email, &s.texts.telephone})
+    EXPECT_EQ((*typedByHim)->text(), "");
+  bloc->close();
+}
+
+// The first-run wizard's device packages bring devices and no records of their makers:
+// the kiosk offers every maker of the group all the same, the shop's own records where
+// it has them.
+TEST_F(KioskUiTest, EveryMakerOfTheShippedTemplatesHasATile) {
+  server->createDatabase(ids::templateDatabase, "templates", "");
+  for (const char* c : {ids::deviceCategories, ids::faultCategories})
+    server->createCollection(ids::templateDatabase, c, c, {"read(\"users\")"});
+  provisioning::makeStrict(*server);
+  ASSERT_GT(provisioning::installTemplates(*server), 0);
+  AppwriteFileHandlingRepository files(user, [](std::chrono::milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  for (const char* kvx : {"template_devices_apple_iphone", "template_devices_samsung"})
+    files.uploadKvx(false, std::nullopt, std::string(kvx));
+
+  auto bloc = loadedBloc();
+  EXPECT_GT(bloc->state().devices.size(), 66u);
+  bloc->add(KioskChangeGroup{"Smartphone"});
+  std::vector<std::string> makers;
+  for (const auto& m : bloc->state().validManufacturers) makers.push_back(m.manufacturer);
+  EXPECT_EQ(makers, (std::vector<std::string>{"Acme", "Apple", "Samsung", "Zeta"}));
+  bloc->add(KioskChangeManufacturer{"Samsung"});
+  EXPECT_EQ(bloc->state().validDevices.size(), 40u);
   bloc->close();
 }
 

@@ -138,6 +138,14 @@ class AppwriteJobRepository : public JobRepository {
   // Takes the next number from the store's counter in one atomic step.
   long long takeJobNumber();
   Job writeJob(const Job& job, const Customer& customer, bool create);
+  // Writes the job alone, refused (JobChangedMeanwhile) unless the stored job is still
+  // the one of `basedOn`.
+  Job writeJobOver(const Job& job, const Customer& customer, const DateTime& basedOn);
+  // Throws JobChangedMeanwhile when the stored job is not the one of `basedOn`.
+  void requireStoredVersion(const std::string& jobId, const DateTime& basedOn);
+  DateTime storedVersion(const std::string& jobId);
+  // The written job with the version the server stored for it.
+  Job asStoredNow(Job written);
   std::optional<Kva> estimateToMail(const Job& job);
   // The side effects and the write of one save under its journal entry.
   Job saveWithJournal(const Job& job, const std::optional<Job>& oldJob, const Customer& customer,

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "core/json.h"
 #include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/job_repository/models/document_values.h"
 
 namespace korvanto {
 
@@ -140,8 +142,13 @@ RegularCustomerMatch AppwriteJobRepository::matchRegularCustomerJob(const std::s
   auto customer = answer.find("customer");
   if (customer == answer.end() || !customer->is_object())
     throw std::runtime_error("Es wurde kein passender Kunde gefunden");
-  RegularCustomerMatch match{Customer::fromEntity(CustomerEntity::fromJson(*customer)),
-                             std::nullopt};
+  // The answer names the customer and nothing more of him: the id, and the name as typed
+  // when the name was what matched.
+  Customer found = Customer::empty();
+  found.id = json::stringOr(*customer, "$id", "");
+  found.lastName = json::stringOr(*customer, "lastName", "");
+  if (found.id.empty()) throw std::runtime_error("Es wurde kein passender Kunde gefunden");
+  RegularCustomerMatch match{found, std::nullopt};
   if (auto device = answer.find("deviceId"); device != answer.end() && device->is_string())
     match.deviceId = device->get<std::string>();
   return match;
@@ -202,13 +209,16 @@ Job AppwriteJobRepository::changeThirdPartyKvaStatus(const Job& job, const Exter
 
   databases_.updateDocument(StoreContext::databaseId(), ids::partnerEstimates, kva.id,
                             Json{{"accepted", accepted}});
-  databases_.updateDocument(StoreContext::databaseId(), ids::jobs, job.id,
-                            Json{{"externalKvaID", nullptr}});
+  // The editor goes on from the job as now stored: its next save is based on this one.
+  const Json written = databases_.updateDocument(StoreContext::databaseId(), ids::jobs, job.id,
+                                                 Json{{"externalKvaID", nullptr}});
+  Job answered = job.copyWith({.externalKvaId = clear});
+  answered.updatedAt = jobdoc::systemDate(written, "$updatedAt");
   if (!mail.sendThirdPartyKVAEmail)
     throw std::runtime_error(
         "Für die Rückmeldung zum Kostenvoranschlag ist kein E-Mail Versand eingerichtet");
   mail.sendThirdPartyKVAEmail(kva.copyWith(accepted), job, kva.email, store, store.customSMTP);
-  return job.copyWith({.externalKvaId = clear});
+  return answered;
 }
 
 std::optional<ExternalKVA> AppwriteJobRepository::getMostRecentUndecidedThirdPartyKva(

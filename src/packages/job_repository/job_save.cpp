@@ -7,8 +7,10 @@
 #include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/job_repository/job_changed.h"
 #include "packages/job_repository/job_resources.h"
 #include "packages/job_repository/job_save_journal.h"
+#include "packages/job_repository/models/document_values.h"
 
 namespace korvanto {
 
@@ -173,6 +175,44 @@ Job AppwriteJobRepository::writeJob(const Job& job, const Customer& customer, bo
                                      : databases_.updateDocument(db, ids::jobs, job.id, data));
 }
 
+DateTime AppwriteJobRepository::storedVersion(const std::string& jobId) {
+  const Json stored = databases_.getDocument(StoreContext::databaseId(), ids::jobs, jobId,
+                                             {backend::Query::select({"$id", "$updatedAt"})});
+  return jobdoc::systemDate(stored, "$updatedAt");
+}
+
+void AppwriteJobRepository::requireStoredVersion(const std::string& jobId,
+                                                 const DateTime& basedOn) {
+  if (storedVersion(jobId) != basedOn) throw JobChangedMeanwhile(kJobChangedText);
+}
+
+Job AppwriteJobRepository::asStoredNow(Job written) {
+  // A server that writes inside a transaction may stamp the job only when it ends: the
+  // next save is based on the stamp stored, not on the one of the answer.
+  try {
+    written.updatedAt = storedVersion(written.id);
+  } catch (const std::exception& e) {
+    logger().e("Stand des gespeicherten Auftrags " + written.number + " nicht lesbar: ", e);
+  }
+  return written;
+}
+
+Job AppwriteJobRepository::writeJobOver(const Job& job, const Customer& customer,
+                                        const DateTime& basedOn) {
+  Json body = JobSavePlan{}.commitBody(job.id, job.number, "");
+  body["job"] = Json{{"id", job.id},
+                     {"create", false},
+                     {"expectedUpdatedAt", basedOn.toIso8601String()},
+                     {"data", job.toEntity().toJson(customer)}};
+  try {
+    return asStoredNow(
+        jobFromSavedDocument(job_journal::Journal(client_).commit(std::move(body)).at("job")));
+  } catch (const backend::BackendException& e) {
+    if (e.type() == kJobChangedType) throw JobChangedMeanwhile(e.message());
+    throw;
+  }
+}
+
 std::optional<Kva> AppwriteJobRepository::estimateToMail(const Job& job) {
   if (job.kvaData && !job.kvaData->empty()) {
     const Kva* newest = &job.kvaData->front();
@@ -196,6 +236,8 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
                                            const std::vector<std::string>& imageTrash,
                                            const std::string& worker, const Store& store,
                                            const std::optional<Kva>& kva) {
+  // Before anything around the job changes: an update from an older state is refused.
+  if (oldJob) requireStoredVersion(job.id, oldJob->updatedAt);
   JobSavePlan plan;
   plan.newJob = !oldJob;
   plan.take = plannedHoldings(job, oldJob, store);
@@ -231,7 +273,9 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
                       !took.files.empty()))
       journal.noteTaken(entry, took);
     // An edit that changes nothing around the job is one write of its own.
-    if (!journaled && plan.onlyTheJob()) return writeJob(changed, customer, !oldJob);
+    if (!journaled && plan.onlyTheJob())
+      return oldJob ? writeJobOver(changed, customer, oldJob->updatedAt)
+                    : writeJob(changed, customer, true);
     // Without an entry a commit whose answer is lost could neither be told apart from one
     // that never ran nor be kept from running late.
     if (!journaled) openEntry({});
@@ -239,6 +283,7 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
     body["journalId"] = entry;
     body["job"] = Json{
         {"id", changed.id}, {"create", !oldJob}, {"data", changed.toEntity().toJson(customer)}};
+    if (oldJob) body["job"]["expectedUpdatedAt"] = oldJob->updatedAt.toIso8601String();
     if (plan.countsStatistics())
       body["statistics"] =
           plan.statisticsBody(statistics_.loadStatisticDocument(StatisticsCategory::newJobs).id);
@@ -261,10 +306,13 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
       logHeldUntilNextSave(job, entry, plan);
       if (sent) rethrowWithUnknownOutcome(e);
     }
+    if (const auto* refused = dynamic_cast<const backend::BackendException*>(&e);
+        refused && refused->type() == kJobChangedType)
+      throw JobChangedMeanwhile(refused->message());
     throw;
   }
   if (journaled) journal.finish(entry, plan.deleteFiles);
-  return saved;
+  return asStoredNow(std::move(saved));
 }
 
 Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
@@ -291,7 +339,7 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
     mail.sendJobEmail(store.jobEmail, job, customer, device, store, store.customSMTP);
     if (status) {
       addNoticeHistoryLine(job, statusNoticeLine(*status), worker);
-      job = writeJob(job, customer, false);
+      job = writeJobOver(job, customer, job.updatedAt);
     }
   } catch (const std::exception& e) {
     logger().e(std::string("Auftragsbestätigung konnte nicht versendet werden: ") + e.what());
@@ -304,7 +352,7 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
       mail.sendKVAEmail(store.kvaEmail, estimate, job, customer, store, store.customSMTP);
       addNoticeHistoryLine(job, "Der Kunde wurde über den Kostenvoranschlag benachrichtigt",
                            worker);
-      job = writeJob(job, customer, false);
+      job = writeJobOver(job, customer, job.updatedAt);
     } catch (const std::exception& e) {
       logger().e(std::string("KVA E-Mail konnte nicht versendet werden: ") + e.what());
     }
@@ -349,7 +397,7 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
       if (trackingNumber) line += "\nTrackingnummer: " + *trackingNumber;
       if (parcelService) line += "\nDienstleister: " + *parcelService;
       addNoticeHistoryLine(job, line, worker);
-      job = writeJob(job, customer, false);
+      job = writeJobOver(job, customer, job.updatedAt);
     } catch (const std::exception& e) {
       logger().e(std::string("Email Benachrichtigung konnte nicht versendet werden: ") + e.what());
       // The cause goes along, so the editor can say why.

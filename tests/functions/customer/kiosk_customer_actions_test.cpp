@@ -2,6 +2,7 @@
 
 #include "functions/customer/customer_fixture.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
 
 namespace korvanto::test {
 namespace {
@@ -154,6 +155,39 @@ TEST_F(KioskCustomerActions, RegularCustomerByNumberOrNameAndExactlyTheSerial) {
     EXPECT_FALSE(answer["customer"].contains("notice"));
     EXPECT_FALSE(answer["customer"].contains("mobile"));
   }
+}
+
+// The guest at the online kiosk may be anyone who knows a name and a serial number: the
+// answer is the link and what the guest typed, never the stored address or contacts.
+TEST_F(KioskCustomerActions, ARegularCustomerMatchTellsAGuestNothingHeDidNotType) {
+  openKiosk(true);
+  seedJob({{"number", "10"}, {"imei", "SN-1"}, {"customerID", erika["$id"]}, {"deviceID", "d1"}});
+  struct Case {
+    std::string typed;
+    Json customer;
+  };
+  for (const auto& c : {Case{" müller ", Json{{"$id", erika["$id"]}, {"lastName", "müller"}}},
+                        Case{"23001", Json{{"$id", erika["$id"]}}}}) {
+    const Json answer = call(guest(), regular(c.typed, "SN-1"));
+    EXPECT_EQ(answer["customer"], c.customer) << answer.dump();
+    EXPECT_EQ(answer["deviceId"], "d1");
+    for (const char* stored : {"Hauptstr. 1", "Musterstadt", "12345", "erika@example.de",
+                               "030 1234", "Erika", "23001", "Frau"})
+      EXPECT_EQ(answer["customer"].dump().find(stored), std::string::npos)
+          << c.typed << ": " << stored;
+  }
+
+  // The kiosk goes on with the link and the name as typed; the rest the guest types.
+  StoreContext::set("", storeId);
+  AppwriteJobRepository kiosk(guest());
+  const RegularCustomerMatch match = kiosk.matchRegularCustomerJob("Müller", "SN-1");
+  EXPECT_EQ(match.customer.id, erika["$id"]);
+  EXPECT_EQ(match.customer.lastName, "Müller");
+  EXPECT_EQ(match.customer.firstName, "");
+  EXPECT_EQ(match.customer.street, "");
+  EXPECT_EQ(match.customer.email.value_or(""), "");
+  EXPECT_EQ(match.customer.telephone.value_or(""), "");
+  EXPECT_EQ(match.deviceId, std::optional<std::string>("d1"));
 }
 
 TEST_F(KioskCustomerActions, TheKioskRepositoryReadsTheAnswer) {

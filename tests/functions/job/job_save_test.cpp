@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "functions/job/job_fixture.h"
+#include "packages/job_repository/job_changed.h"
 #include "packages/loaner_repository/entities/loaner_entity.h"
 #include "packages/maintenance_repository/entities/maintenance_entity.h"
 #include "packages/part_repository/entities/individual_part_entity.h"
@@ -492,6 +493,82 @@ TEST(HistoryPictureName, TakesItsNumberFromTheFirstByte) {
                                          {"\x80", "s_j_imei_129.54880.jpg"}})
     EXPECT_EQ(historyPictureFileName("s", "j", "imei", c.bytes), c.name);
   EXPECT_THROW(historyPictureFileName("s", "j", "imei", ""), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+Job withNotes(Job job, const std::string& notes) {
+  job.notes = notes;
+  return job;
+}
+
+// A save built on the job as it was before another save would put back what that save
+// changed: it is refused and changes nothing, neither the job nor what lies around it.
+TEST_F(JobSave, AnUpdateBuiltOnAnOlderJobIsRefusedAndChangesNothing) {
+  Job plain = typicalJob();
+  plain.usedParts = {};
+  plain.loanerID = "";
+  plain.historie = std::vector<JobHistorie>{};
+  const Job created = repo->createJob(plain, customer, device, "Erika", store, {});
+  const Job booked = repo->updateJob(created.copyWith({.usedParts = std::vector<std::string>{unitCode}}),
+                                     "Erika", created, customer, store, std::nullopt, {},
+                                     std::nullopt);
+  ASSERT_EQ(booked.usedParts, std::vector<std::string>{unit});
+
+  // From the older state: a text alone (one write), and a place (a claim first).
+  for (const Job& stale :
+       {withNotes(created, "aus dem alten Stand"), created.copyWith({.storagePlaceId = place2})}) {
+    try {
+      repo->updateJob(stale, "Erika", created, customer, store, std::nullopt, {}, std::nullopt);
+      ADD_FAILURE() << "gespeichert";
+    } catch (const JobChangedMeanwhile& e) {
+      EXPECT_STREQ(e.what(), kJobChangedText);
+    }
+  }
+  const Job stored = repo->getJobById(created.id);
+  EXPECT_EQ(stored.usedParts, std::vector<std::string>{unit});
+  EXPECT_EQ(stored.notes, created.notes);
+  EXPECT_EQ(stored.storagePlaceId, std::optional<std::string>(place));
+  EXPECT_EQ(stored.updatedAt, booked.updatedAt);
+  EXPECT_EQ(get(ids::individualParts, unit).at("targetId"), created.id);
+  EXPECT_EQ(get(ids::individualParts, unit).at("used"), true);
+  EXPECT_TRUE(get(ids::storagePlaces, place2).at("jobID").is_null());
+
+  // Built on the stored job, the same change goes through and keeps the piece.
+  const Job saved = repo->updateJob(withNotes(booked, "neu"), "Erika", booked, customer,
+                                    store, std::nullopt, {}, std::nullopt);
+  EXPECT_EQ(saved.notes, "neu");
+  EXPECT_EQ(saved.usedParts, std::vector<std::string>{unit});
+}
+
+// The check that counts is the one inside the commit: a write that lands between the
+// save's first look and its commit still refuses it, and the claims of the save go back.
+TEST_F(JobSave, AWriteBetweenTheChecksStillRefusesTheCommitAndGivesBackItsClaims) {
+  Job plain = typicalJob();
+  plain.usedParts = {};
+  plain.loanerID = "";
+  plain.historie = std::vector<JobHistorie>{};
+  const Job created = repo->createJob(plain, customer, device, "Erika", store, {});
+  edge->beforeWrite = [&](const std::string& collection, const std::string& kind) {
+    if (collection != ids::jobs || kind != "update") return;
+    edge->beforeWrite = nullptr;
+    server->updateDocument(shopDb, ids::jobs, created.id, Json{{"notes", "anderswo"}},
+                           std::nullopt);
+  };
+  EXPECT_THROW(repo->updateJob(created.copyWith({.storagePlaceId = place2,
+                                                 .usedParts = std::vector<std::string>{unitCode}}),
+                               "Erika", created, customer, store, std::nullopt, {}, std::nullopt),
+               JobChangedMeanwhile);
+  const Job stored = repo->getJobById(created.id);
+  EXPECT_EQ(stored.notes, "anderswo");
+  EXPECT_TRUE(stored.usedParts.empty());
+  EXPECT_EQ(get(ids::individualParts, unit).at("used"), false);
+  EXPECT_TRUE(get(ids::storagePlaces, place2).at("jobID").is_null());
+  EXPECT_EQ(get(ids::storagePlaces, place).at("jobID"), created.id);
 }
 
 }  // namespace

@@ -252,9 +252,19 @@ void KioskBloc::changeGroup(const std::string& group) {
   std::set<std::string> makers;
   for (const auto& d : s.devices)
     if (d.group == group) makers.insert(d.manufacturer);
+  // Every maker with a device in the group gets a tile: the shop's record of the maker
+  // (its picture) where there is one. Devices put in by a template or an import come
+  // without such a record and must not be left out for it.
   s.validManufacturers.clear();
   for (const auto& m : s.manufacturers)
-    if (makers.count(m.manufacturer)) s.validManufacturers.push_back(m);
+    if (makers.erase(m.manufacturer) > 0) s.validManufacturers.push_back(m);
+  for (const auto& name : makers) s.validManufacturers.push_back(Manufacturer{.manufacturer = name});
+  std::stable_sort(s.validManufacturers.begin(), s.validManufacturers.end(),
+                   [](const Manufacturer& a, const Manufacturer& b) {
+                     return QString::fromStdString(a.manufacturer)
+                                .compare(QString::fromStdString(b.manufacturer),
+                                         Qt::CaseInsensitive) < 0;
+                   });
   s.status = KioskStatus::selectManufacturer;
   s.tags.clear();
   s.group = group;
@@ -440,14 +450,10 @@ void KioskBloc::matchRegularCustomer(const std::string& nameOrNumber, const std:
     RegularCustomerMatch match = jobs_->matchRegularCustomerJob(nameOrNumber, serial);
     const auto& t = s.texts;
     const Customer& c = match.customer;
+    // The match hands back only what the guest typed: the serial number, and the name
+    // when the name was given. The rest of the data the guest types in step 4.
     t.imeiSn->setText(serial);
-    t.firstName->setText(c.firstName);
-    t.lastName->setText(c.lastName);
-    t.street->setText(c.street);
-    t.city->setText(c.city);
-    t.plz->setText(c.plz);
-    t.email->setText(c.email.value_or(""));
-    t.telephone->setText(c.telephone.value_or(""));
+    if (!c.lastName.empty()) t.lastName->setText(c.lastName);
     KioskState n = next();
     n.loading = false;
     n.customer = c;

@@ -37,7 +37,8 @@ QStringList padSigningPoints(const JobToSign& request, bool showIMEI) {
       out << QStringLiteral(
                  "- Für den Zeitraum der Reparatur in der Werkstatt verbleibendes Zubehör: \"") +
                  additions + "\"";
-    if (auto amount = padRepairAmount(job.repairCost))
+    // A limit of nothing is no limit: as on the receipt, only an amount is named.
+    if (auto amount = padRepairAmount(job.repairCost); amount && *amount > 0)
       out << QStringLiteral("- Freigabe der Reparatur bis zu einem Betrag von: ") +
                  QString::fromStdString(num::money(*amount));
     out << QStringLiteral("- Verarbeitung Ihrer persönlichen Daten nach DSGVO");

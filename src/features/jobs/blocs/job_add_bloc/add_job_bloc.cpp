@@ -104,9 +104,16 @@ Job buildJobFromForm(const AddJobState& s, const JobFormInput& in, const Store& 
   j.errorNotes = in.errorNotes;
   j.kva = s.kvaData.has_value();
   j.historie = s.jobHistorie;
-  std::string cost = in.repairCost;
-  std::replace(cost.begin(), cost.end(), ',', '.');
-  j.repairCost = num::fixed(num::parseDecimal(cost).value_or(0), 2);
+  // No approval typed is no limit: nothing for the customer to sign, not a limit of 0.
+  std::string cost = add_job_core::trimmed(in.repairCost);
+  if (!cost.empty()) {
+    std::replace(cost.begin(), cost.end(), ',', '.');
+    const auto limit = num::parseDecimal(cost);
+    if (!limit)
+      throw std::runtime_error("Die Reparaturfreigabe \"" + in.repairCost + "\" ist kein Betrag");
+    cost = num::fixed(*limit, 2);
+  }
+  j.repairCost = cost;
   j.checklist = s.checklistItems;
   j.loanerID = s.loaner ? s.loaner->id : "";
   if (s.user.branch) j.branchID = s.user.branch->id;
@@ -126,7 +133,8 @@ Job buildJobFromForm(const AddJobState& s, const JobFormInput& in, const Store& 
     j.customerId = s.customer->id;
   if (s.process) j.process = s.process->id;
   j.jobSum = s.jobSum;
-  j.updatedAt = DateTime::now();
+  // The stored state the job was built on: a save from an older one is refused.
+  j.updatedAt = stored ? stored->updatedAt : DateTime::now();
   j.createdAt = stored ? stored->createdAt : j.updatedAt;
   return j;
 }
@@ -487,6 +495,9 @@ void AddJobBloc::editJob(const EditJob& e) {
                            .overrideLoaner = e.overrideLoaner});
       return;
     }
+    // Built before the editor's job last changed (an answer from the pad to an earlier
+    // request): it would put back what the job lost or gained since.
+    if (e.job.updatedAt != stored.updatedAt) throw JobChangedMeanwhile(kJobChangedText);
     Job job = e.job;
     job.archived = toLast;
     job.id = stored.id;
@@ -530,10 +541,33 @@ void AddJobBloc::editJob(const EditJob& e) {
     std::vector<Worker> workers;
     if (state().worker) workers.push_back(*state().worker);
     add(LoadData{.workers = workers, .reload = true, .afterSave = true});
+  } catch (const JobChangedMeanwhile& ex) {
+    reloadAfterRefusedSave(ex);
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Bearbeiten eines Auftrags ", ex);
     emitError(ex.what(), false);
   }
+}
+
+void AddJobBloc::reloadAfterRefusedSave(const JobChangedMeanwhile& refusal) {
+  logger().e("Auftrag nicht gespeichert, er wurde inzwischen geändert ", refusal);
+  std::optional<Job> current;
+  try {
+    if (state().job) current = repos_.job->getJobById(state().job->id);
+  } catch (const std::exception& ex) {
+    logger().e("Geänderter Auftrag konnte nicht neu geladen werden ", ex);
+  }
+  emitError(std::string(refusal.what()) +
+                (current ? " Der Auftrag wurde neu geladen, bitte die Änderungen wiederholen."
+                         : " Bitte den Auftrag neu öffnen."),
+            true);
+  if (!current) return;
+  // What the form showed of the older job goes; the stored job is shown as loaded.
+  emit(state().copyWith(
+      {.job = *current, .kvaData = clear, .imageTrash = std::vector<std::string>{}}));
+  std::vector<Worker> workers;
+  if (state().worker) workers.push_back(*state().worker);
+  add(LoadData{.workers = workers, .reload = true, .afterSave = false});
 }
 
 void AddJobBloc::saveJobForm(const SaveJobForm& e) {
@@ -668,6 +702,31 @@ void AddJobBloc::reloadCustomer(const ReloadCustomer& e) {
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Neuladen eines Kunden ", ex);
     emitError(ex.what(), false);
+    return;
+  }
+  adoptCustomerRewrite();
+}
+
+void AddJobBloc::adoptCustomerRewrite() {
+  // Saving the customer rewrote the customer embedded in his jobs, this one included.
+  // When nothing else of the job changed, the editor's next save is based on that write.
+  const std::optional<Job> held = state().job;
+  if (!held) return;
+  try {
+    const Job stored = repos_.job->getJobById(held->id);
+    if (stored.updatedAt == held->updatedAt) return;
+    Job compared = stored;
+    compared.customer = held->customer;
+    compared.updatedAt = held->updatedAt;
+    compared.kvaData = held->kvaData;
+    compared.status = held->status;
+    if (!(compared == *held)) return;  // changed otherwise: the next save says so
+    Job adopted = *held;
+    adopted.customer = stored.customer;
+    adopted.updatedAt = stored.updatedAt;
+    emit(state().copyWith({.job = adopted}));
+  } catch (const std::exception& ex) {
+    logger().e("Auftrag konnte nach dem Ändern des Kunden nicht gelesen werden ", ex);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "packages/error_repository/error_repo.h"
 #include "packages/invoice_repository/invoice_repo.h"
 #include "packages/job_repository/job_repo.h"
+#include "packages/job_repository/job_changed.h"
 #include "packages/kva_repository/kva_repo.h"
 #include "packages/loaner_repository/loaner_repo.h"
 #include "packages/part_repository/part_repo.h"
@@ -112,6 +113,10 @@ class AddJobBloc : public Bloc<AddJobEvent, AddJobState> {
   void changeData(const ChangeData& e);
   void addErrorToList(const AddErrorToList& e);
   void reloadCustomer(const ReloadCustomer& e);
+  void adoptCustomerRewrite();
+  // A save refused because the job was changed meanwhile: says so and loads the
+  // stored job.
+  void reloadAfterRefusedSave(const JobChangedMeanwhile& refusal);
   void saveJobForm(const SaveJobForm& e);
   std::optional<StoragePlace> chooseStoragePlace(const std::optional<std::string>& group,
                                                  const std::optional<std::string>& currentJobId);

@@ -236,6 +236,8 @@ void AddJobBloc::notifyCustomer(const NotifyCustomer& e) {
                            .job = saved,
                            .jobHistorie = saved.historie.value_or(std::vector<JobHistorie>{}),
                            .imageTrash = std::vector<std::string>{}}));
+  } catch (const JobChangedMeanwhile& ex) {
+    reloadAfterRefusedSave(ex);
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Bearbeiten eines Auftrags nach der Benachrichtigung ", ex);
     emitError(ex.what(), false);

@@ -50,17 +50,14 @@ QString addJobText(const std::optional<std::string>& s) {
   return s ? QString::fromStdString(*s) : QString();
 }
 
-// The approval limit as the form shows it: two decimals and a decimal comma; none when
-// the text does not read as a number.
+// The approval limit as the form shows it: two decimals and a decimal comma; empty when
+// no limit is given; none when the text does not read as a number.
 std::optional<QString> addJobApprovalText(QString text) {
   text = text.trimmed();
-  double value = 0;
-  if (!text.isEmpty()) {
-    const auto parsed = num::parseDecimal(text.toStdString());
-    if (!parsed) return std::nullopt;
-    value = *parsed;
-  }
-  return QString::fromStdString(num::decimalComma(value));
+  if (text.isEmpty()) return QString();
+  const auto parsed = num::parseDecimal(text.toStdString());
+  if (!parsed) return std::nullopt;
+  return QString::fromStdString(num::decimalComma(*parsed));
 }
 
 // A heading of the quick-mode blocks with its grey line.

@@ -636,11 +636,10 @@ void JobSearchFields::refreshRepairPrice() {
     price = *state_.jobSum;
   else if (state_.device)
     price = calculateJobSum(*state_.device, state_.errors);
-  double limit = 0;
-  if (approvalLimit) {
-    limit = num::parseDecimal(approvalLimit().toStdString()).value_or(0);
-  }
-  const int tone = price > 0 ? (price > limit ? 1 : 0) : -1;
+  // Without an approval limit there is nothing the price could exceed.
+  std::optional<double> limit;
+  if (approvalLimit) limit = num::parseDecimal(approvalLimit().trimmed().toStdString());
+  const int tone = price > 0 && limit ? (price > *limit ? 1 : 0) : -1;
   QString tooltip = QStringLiteral(
       "Preis der Reparatur. (Klicken um zu bearbeiten)\nPreis wird auf dem Auftrag und online "
       "angezeigt\n\n");
