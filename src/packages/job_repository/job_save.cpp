@@ -308,7 +308,7 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
       }
     } catch (const std::exception& e) {
       logger().e(std::string("Auftragsbestätigung konnte nicht versendet werden: ") + e.what());
-      if (!sent) failed("Die Auftragsbestätigung", e);
+      if (!sent && mail.sendJobEmail) failed("Die Auftragsbestätigung", e);
     }
   }
 
@@ -324,7 +324,7 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
       job = writeJob(job, customer, false);
     } catch (const std::exception& e) {
       logger().e(std::string("KVA E-Mail konnte nicht versendet werden: ") + e.what());
-      if (!sent) failed("Der Kostenvoranschlag", e);
+      if (!sent && mail.sendKVAEmail) failed("Der Kostenvoranschlag", e);
     }
   }
 
