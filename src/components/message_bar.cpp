@@ -191,6 +191,12 @@ MessageBar* MessageBar::showSavedFile(QWidget* host, const QString& title, const
               {QStringLiteral("Ordner öffnen"), [open, folder] { open(folder); }});
 }
 
+void MessageBar::showNewDocument(QWidget* host, const std::optional<std::string>& before,
+                                 const std::optional<std::string>& now) {
+  if (now && now != before)
+    showSavedFile(host, QStringLiteral("PDF erstellt"), QString::fromStdString(*now));
+}
+
 MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString& text,
                              MessageKind kind, MessageAction action, MessageAction second) {
   if (!host) return nullptr;

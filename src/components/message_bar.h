@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -48,6 +50,10 @@ class MessageBar : public QFrame {
   // cannot be opened is reported on a bar of its own.
   static MessageBar* showSavedFile(QWidget* host, const QString& title, const QString& path,
                                    std::function<bool(const QUrl&)> openUrl = {});
+  // "PDF erstellt" for a document a state names (`now`) that the state before did not
+  // (`before`): what every screen that writes documents shows once per written file.
+  static void showNewDocument(QWidget* host, const std::optional<std::string>& before,
+                              const std::optional<std::string>& now);
   // The bar shown in host's window, if any (not one sliding away).
   static MessageBar* shownIn(QWidget* host);
   // Messages waiting behind it.

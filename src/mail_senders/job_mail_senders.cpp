@@ -23,6 +23,7 @@ JobMailSenders programJobMailSenders(std::shared_ptr<StoreRepository> store) {
                                            const std::optional<std::string>& trackingNumber) {
     sendStatusNotificationEmail(job, customer, status, store, smtp, parcelService, trackingNumber);
   };
+  senders.serverSetUp = [](const std::optional<CustomSMTP>& smtp) { return mailServerSetUp(smtp); };
   senders.sendThirdPartyKVAEmail = [](const ExternalKVA& kva, const Job& job,
                                       const std::string& recipient, const Store& store,
                                       const std::optional<CustomSMTP>& smtp) {

@@ -35,6 +35,22 @@ struct TemplateMailOptions {
   std::shared_ptr<StoreRepository> storeRepository;
 };
 
+// A server for the shop's mails: its own (with a host), or the built-in sender set up.
+bool mailServerSetUp(const std::optional<CustomSMTP>& smtp);
+
+// Said when mails the program sends by itself stay unsent for want of a server.
+inline constexpr const char* kNoMailServerNotice =
+    "E-Mails an Kunden werden erst versendet, wenn ein Mail-Server eingerichtet ist "
+    "(Einstellungen → Allgemeine Einstellungen → SMTP Client).";
+// kNoMailServerNotice the first time in a run, nothing after: the notice is said once.
+std::optional<std::string> noMailServerNoticeOnce();
+// Tests: the notice is due again.
+void resetNoMailServerNotice();
+
+// A mail failure in a sentence: "<what> konnte nicht per E-Mail versendet werden: " and
+// the cause without the mail client's own lead-in.
+std::string mailFailureText(const std::string& what, std::string cause);
+
 // The job confirmation with the job receipt attached. The receipt is built and
 // saved before the send condition is tested.
 void sendJobEmail(const std::string& templateText, const std::optional<Job>& job,

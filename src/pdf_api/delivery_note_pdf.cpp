@@ -163,8 +163,11 @@ std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& jo
                  box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End),
                      {.padding = {0, 0, 57, 0}})})});
   }
+  // The partner sees who sent the device: the note never goes on letter paper.
+  PageDecoration sender;
+  sender.foreground = [store] { return shopHeadLayer(store); };
   PdfDocument doc;
-  doc.addPage(PageFormat::a4(), stack(std::move(layers)));
+  doc.addPage(PageFormat::a4(), stack(std::move(layers)), sender);
   return saveDocument("Lieferschein_" + job.number + "_" + job.imei + ".pdf", doc);
 }
 

@@ -26,11 +26,53 @@ std::optional<double> approvalLimit(const std::string& repairCost) {
 }
 
 PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::string>& letterPaper,
-                                BackgroundPlacement placement) {
+                                BackgroundPlacement placement, const Store& store) {
   PageDecoration d;
   d.placement = placement;
-  if (withLetterPaper && letterPaper && !letterPaper->empty()) d.letterPaper = letterPaper;
+  if (!hasLetterPaper(letterPaper))
+    d.foreground = [store] { return shopHeadLayer(store); };
+  else if (withLetterPaper)
+    d.letterPaper = letterPaper;
   return d;
+}
+
+bool hasLetterPaper(const std::optional<std::string>& letterPaper) {
+  return letterPaper && !letterPaper->empty();
+}
+
+NodePtr shopHead(const Store& store) {
+  const TextStyle small{.size = 9};
+  std::vector<NodePtr> left;
+  if (!store.storeName.empty()) {
+    left.push_back(text(store.storeName, {.size = 14, .bold = true}, {.maxLines = 1}));
+    left.push_back(gap(3));
+  }
+  if (!store.street.empty()) left.push_back(text(store.street, small, {.maxLines = 1}));
+  std::string town = store.plz;
+  if (!store.city.empty()) town += (town.empty() ? "" : " ") + store.city;
+  if (!town.empty()) left.push_back(text(town, small, {.maxLines = 1}));
+
+  std::vector<NodePtr> right;
+  if (!store.telephoneNumber.empty())
+    right.push_back(text("Telefon: " + store.telephoneNumber, small, {.maxLines = 1}));
+  if (!store.email.empty())
+    right.push_back(text("E-Mail: " + store.email, small, {.maxLines = 1}));
+  if (left.empty() && right.empty()) return nullptr;
+
+  constexpr double width = 595.2756 - 0.002 - kLeftInset - kRightInset;
+  return column({
+      row({column(std::move(left), Align::Start, width * 0.55),
+           column(std::move(right), Align::End, width * 0.45)},
+          MainAlign::SpaceBetween, Align::End),
+      gap(6),
+      box(nullptr, {.width = width, .height = 0.5, .fill = Color::hex("#9e9e9e")}),
+  });
+}
+
+NodePtr shopHeadLayer(const Store& store) {
+  NodePtr head = shopHead(store);
+  if (!head) return nullptr;
+  return box(std::move(head), {.padding = {kLeftInset, 40, kRightInset, 0}});
 }
 
 NodePtr numberRow(const std::string& label, const std::string& value) {

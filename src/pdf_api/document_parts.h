@@ -23,10 +23,13 @@ std::string euroText(double amount);
 // does not read), only when greater than 0.
 std::optional<double> approvalLimit(const std::string& repairCost);
 
-// The letter paper behind every page when asked for and present.
+// The letter paper behind every page when asked for and present. A shop without letter
+// paper gets the shop head over every page instead, so no page leaves without its
+// sender; one with letter paper printing on plain paper gets neither (its paper stock
+// carries the head).
 pdf::PageDecoration letterDecoration(bool withLetterPaper,
                                      const std::optional<std::string>& letterPaper,
-                                     pdf::BackgroundPlacement placement);
+                                     pdf::BackgroundPlacement placement, const Store& store);
 
 // A text that is there and not empty.
 inline bool present(const std::optional<std::string>& s) {
@@ -39,6 +42,19 @@ pdf::NodePtr numberRow(const std::string& label, const std::string& value);
 // The customer's address lines (10 pt): firm when given, name with the salutation
 // when given, street, postcode and city.
 std::vector<pdf::NodePtr> addressLines(const Customer& customer);
+
+// The shop has letter paper: bytes are there.
+bool hasLetterPaper(const std::optional<std::string>& letterPaper);
+
+// The shop's name, address, phone and e-mail from its shop data, for pages without
+// letter paper (which carries them): name and address on the left, contact flush
+// right, a thin rule below. Empty parts are left out; nullptr when there is nothing
+// to print.
+pdf::NodePtr shopHead(const Store& store);
+
+// The shop head on a whole page (a page foreground), 40 pt from its top between the
+// text insets; nullptr when the head is empty.
+pdf::NodePtr shopHeadLayer(const Store& store);
 
 // "Werkstattnummer", customer address, numbers block and the job's QR code.
 pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store);

@@ -58,7 +58,7 @@ std::string PDFApi::generateHistoriePdf(const Job& job, const Customer& customer
 
   PdfDocument doc;
   doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, 20,
-                 letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered));
+                 letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
   return saveDocument("Historie_" + job.number + ".pdf", doc);
 }
 

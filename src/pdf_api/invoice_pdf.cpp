@@ -193,10 +193,14 @@ std::string PDFApi::generateInvoicePdf(const std::vector<Invoice>& invoices, con
   PdfDocument doc;
   for (const Invoice& invoice : invoices) {
     PageDecoration decoration =
-        letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered);
+        letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store);
     if (invoice.storno) {
       const DateTime storno = *invoice.storno;
-      decoration.foreground = [storno] { return cancellationStamp(storno); };
+      decoration.foreground = [storno, head = decoration.foreground] {
+        NodePtr stamp = cancellationStamp(storno);
+        NodePtr shop = head ? head() : nullptr;
+        return shop ? stack({{0, 0, shop}, {0, 0, stamp}}) : stamp;
+      };
     }
     // Each item is inset in a box, which keeps it whole on one page.
     std::vector<NodePtr> items{inset(headBlock(invoice, store))};

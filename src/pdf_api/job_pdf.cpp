@@ -81,7 +81,7 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
   doc.addPage(PageFormat::a4(),
               stack({{0, 172, inset(headerBlock(job, customer, store))},
                      {0, 262, inset(column(std::move(content)))}}),
-              letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::TopLeft));
+              letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::TopLeft, store));
   return saveDocument("Auftrag_" + job.number + ".pdf", doc);
 }
 

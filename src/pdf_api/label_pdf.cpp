@@ -59,14 +59,23 @@ NodePtr storageUnderCode(const std::string& storage) {
 // Where the number column ends on every label: the storage compartment's line.
 constexpr double kStorageTop = 43;
 
-// The bottom line: model and IMEI on the left, cut where the storage compartment at the
-// right end begins, so a long model never runs into it.
+// The bottom line: model and IMEI on the left, the storage compartment at the right end.
+// The IMEI is never cut: room for it at 4 pt is kept free of the compartment, and it is
+// set smaller, at worst on a second line, rather than lose a digit. A compartment too
+// long for the rest is set smaller as well; a long model is cut where it begins.
 NodePtr deviceAndStorageRow(const Job& job, double width, double size) {
+  constexpr double kImeiMinSize = 4;
   const TextStyle small{.size = size};
   NodePtr device = column({text(job.modell, small, {.maxLines = 1}),
-                           text(job.imei, small, {.maxLines = 1})});
-  return box(row({expanded(device), hgap(4), text(job.storage, {.size = 15, .bold = true})},
-                 MainAlign::Start, Align::Center),
+                           text(job.imei, small, {.maxLines = 2, .minSize = kImeiMinSize})});
+  // Helvetica's widest common characters (capitals, digits) stay below 0.75 em; bold
+  // compartment names run about 0.65 em a letter.
+  const double imeiRoom = 0.75 * kImeiMinSize * static_cast<double>(job.imei.size());
+  const double storageWidth = std::min(0.65 * 15 * static_cast<double>(job.storage.size()),
+                                       std::max(20.0, width - 4 - imeiRoom));
+  NodePtr storage = text(job.storage, {.size = 15, .bold = true},
+                         {.width = storageWidth, .maxLines = 2, .align = Align::End, .minSize = 5});
+  return box(row({expanded(device), hgap(4), storage}, MainAlign::Start, Align::Center),
              {.width = width});
 }
 

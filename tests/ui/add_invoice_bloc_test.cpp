@@ -69,7 +69,8 @@ TEST_F(AddInvoiceTest, MailOutcomesAfterTheSave) {
   };
   const std::vector<Case> cases = {
       {"no address", unmailed, 0, S::error, "E-Mail wurde nicht versendet"},
-      {"server down", mailed, 1, S::error, "Fehler beim Versenden der Rechnung "},
+      {"server down", mailed, 1, S::error,
+       "Die Rechnung konnte nicht per E-Mail versendet werden: Keine Verbindung zum Mail-Server"},
   };
   long long number = 42;
   for (const auto& c : cases) {
@@ -91,6 +92,37 @@ TEST_F(AddInvoiceTest, MailOutcomesAfterTheSave) {
     EXPECT_TRUE(s.messageOverride);
     bloc->close();
   }
+  EXPECT_TRUE(smtp.messages().empty());
+}
+
+TEST_F(AddInvoiceTest, WithoutAMailServerTheSaveDoesNotTryAndSaysSoOnce) {
+  store.customSMTP.reset();  // and the built-in sender is not set up in the tests
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first);
+    open();
+    bloc->add(InvoiceChangeData{.customer = mailed});
+    bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 1, 50)});
+    waitIdle(*bloc);
+    forgetSeen();
+    bloc->add(AddInvoice{});
+    waitIdle(*bloc);
+    EXPECT_EQ(seenNow(), (std::vector<S>{S::loading, S::saved, S::loading, S::loaded}));
+    const auto s = bloc->state();
+    ASSERT_TRUE(s.invoice);
+    EXPECT_FALSE(s.message);
+    EXPECT_EQ(s.notice, first ? std::optional<std::string>(kNoMailServerNotice) : std::nullopt);
+    bloc->close();
+  }
+  // Asked for by hand, the mail is tried and its failure named in a sentence.
+  open();
+  bloc->add(LoadInvoiceById{.invoice = storedInvoice(mailed, 20)});
+  bloc->add(SendInvoiceEmail{store});
+  waitIdle(*bloc);
+  ASSERT_TRUE(bloc->state().message);
+  EXPECT_TRUE(bloc->state().message->starts_with(
+      "Die Rechnung konnte nicht per E-Mail versendet werden: Der eingebaute E-Mail-Versand ist "
+      "nicht eingerichtet"))
+      << *bloc->state().message;
   EXPECT_TRUE(smtp.messages().empty());
 }
 

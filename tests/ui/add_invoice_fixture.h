@@ -6,7 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "core/preferences.h"
 #include "features/invoices/blocs/add_invoice_bloc.h"
+#include "features/invoices/dialogs/invoice_dialogs.h"
+#include "mail_senders/mail_senders.h"
 #include "functions/invoice/faulty_writes_client.h"
 #include "functions/shop_fixture.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
@@ -85,6 +88,9 @@ class AddInvoiceTest : public ShopTest {
     store.bccEmail = "kopie@handy-klinik.de";
     store.customSMTP =
         CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true};
+    // The one-time notice on invoices without letter paper is its own test's business.
+    prefs::setBool(kInvoiceLetterPaperNoticeKey, true);
+    resetNoMailServerNotice();
     setOpenFileHandler([this](const std::string& path) {
       std::lock_guard lock(openedMutex);
       opened.push_back(path);

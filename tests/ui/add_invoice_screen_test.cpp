@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QCalendarWidget>
 #include <QPushButton>
@@ -105,6 +107,7 @@ TEST_F(AddInvoiceScreenTest, SavingWithoutCustomerIsStoppedAndClosingTheDraftQue
 
   online = true;
   bloc->add(InvoiceChangeData{.customer = unmailed});
+  bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 1, 50)});
   bloc->waitUntilIdle();
   click(screen, "invoice.save");
   auto* draft = dialog("invoiceDraft");
@@ -114,6 +117,92 @@ TEST_F(AddInvoiceScreenTest, SavingWithoutCustomerIsStoppedAndClosingTheDraftQue
   bloc->waitUntilIdle();
   EXPECT_EQ(invoiceCount(), 0);
   EXPECT_FALSE(bloc->state().invoice);
+}
+
+TEST_F(AddInvoiceScreenTest, AnInvoiceOverNothingIsSavedOnlyWhenConfirmed) {
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = unmailed,
+                       .positions = std::vector<InvoicePosition>{
+                           lineOf(10, std::nullopt, {}, 1, 0)}});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
+  click(screen, "invoice.save");
+  auto* question = dialog("invoiceZero");
+  ASSERT_NE(question, nullptr);
+  click(question, "invoiceZero.cancel");
+  QTest::qWait(50);
+  bloc->waitUntilIdle();
+  EXPECT_EQ(invoiceCount(), 0);
+
+  click(screen, "invoice.save");
+  question = dialog("invoiceZero");
+  ASSERT_NE(question, nullptr);
+  click(question, "invoiceZero.confirm");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+  bloc->waitUntilIdle();
+  EXPECT_EQ(invoiceCount(), 1);
+  EXPECT_EQ(bloc->state().invoice->sumBrutto, 0.0);
+
+  // An invoice with an amount is not asked about.
+  bloc->close();
+  host.reset();
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = unmailed,
+                       .positions = std::vector<InvoicePosition>{
+                           lineOf(10, std::nullopt, {}, 1, 0.01)}});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
+  click(screen, "invoice.save");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+}
+
+TEST_F(AddInvoiceScreenTest, PrintingWithoutLetterPaperWarnsOnceAndNamesTheFile) {
+  prefs::setBool(kInvoiceLetterPaperNoticeKey, false);
+  const Invoice made = storedInvoice(unmailed, 100);
+  show(LoadInvoiceById{.invoiceId = made.id});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+  bloc->waitUntilIdle();
+
+  click(screen, "invoice.print");
+  auto* notice = dialog("invoiceLetterNotice");
+  ASSERT_NE(notice, nullptr);
+  QString said;
+  for (auto* label : notice->findChildren<QLabel*>()) said += label->text();
+  EXPECT_TRUE(said.contains(QStringLiteral("Steuernummer"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Briefpapier / Logo"))) << said.toStdString();
+  {
+    std::lock_guard lock(openedMutex);
+    EXPECT_TRUE(opened.empty());  // nothing printed before the notice is closed
+  }
+  click(notice, "invoiceLetterNotice.ok");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(openedMutex);
+    return opened.size() == 1;
+  }));
+  std::string file;
+  {
+    std::lock_guard lock(openedMutex);
+    file = opened.back();
+  }
+  EXPECT_NE(file.find("Rechnung_" + made.invoiceNumber + ".pdf"), std::string::npos);
+  ASSERT_TRUE(waitFor([&] {
+    auto* bar = MessageBar::shownIn(screen);
+    return bar && bar->title() == QStringLiteral("PDF erstellt");
+  }));
+  EXPECT_EQ(MessageBar::shownIn(screen)->text(),
+            QStringLiteral("Gespeichert unter ") +
+                QDir::toNativeSeparators(QString::fromStdString(file)));
+  EXPECT_EQ(prefs::getBool(kInvoiceLetterPaperNoticeKey), true);
+
+  // Remembered: the next print goes straight on, and is named again.
+  MessageBar::shownIn(screen)->dismiss();
+  click(screen, "invoice.print");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(openedMutex);
+    return opened.size() == 2;
+  }));
+  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+  ASSERT_TRUE(waitFor([&] {
+    auto* bar = MessageBar::shownIn(screen);
+    return bar && bar->title() == QStringLiteral("PDF erstellt");
+  }));
 }
 
 TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetByHand) {

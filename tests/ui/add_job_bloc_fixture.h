@@ -192,6 +192,10 @@ class AddJobEditor : public ShopTest {
   }
   // A job stored before the editor opens, with the given status.
   Job storedJob(const Status& s, const std::function<void(Job&)>& change = {}) {
+    return jobs->createJob(phoneJob(s, change), customer, phone, "Muster", store, {});
+  }
+  // The same, not yet stored.
+  Job phoneJob(const Status& s, const std::function<void(Job&)>& change = {}) {
     Job j;
     j.status = s;
     j.statusId = s.id;
@@ -204,7 +208,7 @@ class AddJobEditor : public ShopTest {
     j.process = mainProcess.id;
     j.historie = std::vector<JobHistorie>{};
     if (change) change(j);
-    return jobs->createJob(j, customer, phone, "Muster", store, {});
+    return j;
   }
   void openExisting(const Job& job) {
     open({.job = job});

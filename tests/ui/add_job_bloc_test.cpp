@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "mail_senders/job_mail_senders.h"
+#include "mail_senders/mail_senders.h"
 #include "platform/documents/smtp_test_server.h"
 #include "platform/pdf/document_files.h"
 #include "ui/add_job_bloc_fixture.h"
@@ -230,6 +231,54 @@ TEST_F(AddJobEditor, ANotificationThatFailsAfterTheSaveIsNotRepeated) {
   const Job stored = storedJobById(job.id);
   EXPECT_EQ(linesStartingWith(stored, "Der Status wurde auf \"Abholbereit\" gesetzt"), 1);
   EXPECT_EQ(linesStartingWith(stored, "Der Kunde wurde"), 0);
+}
+
+TEST_F(AddJobNotify, ANewJobsConfirmationThatDidNotGoOutIsShownNotOnlyLogged) {
+  jobs->mail = programJobMailSenders(repos.store);
+  resetNoMailServerNotice();
+  struct Case {
+    const char* what;
+    std::optional<long long> port;  // none: the shop has no mail server
+    std::optional<std::string> failure;
+    std::optional<std::string> notice;
+    std::size_t mails;
+  };
+  const Case cases[] = {
+      {"server up", smtp.port(), std::nullopt, std::nullopt, 1},
+      {"server down", 1,
+       "Die Auftragsbestätigung konnte nicht per E-Mail versendet werden: Keine Verbindung zum "
+       "Mail-Server möglich",
+       std::nullopt, 0},
+      {"no server", std::nullopt, std::nullopt, std::string(kNoMailServerNotice), 0},
+      {"no server again: said once", std::nullopt, std::nullopt, std::nullopt, 0},
+  };
+  std::size_t mails = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.customSMTP.reset();
+    if (c.port)
+      store.customSMTP =
+          CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", *c.port, true};
+    openNewJob();
+    std::mutex m;
+    std::optional<std::string> failure, notice;
+    bloc->listen([&](const AddJobState& s) {
+      std::lock_guard lock(m);
+      if (s.mailFailure) failure = s.mailFailure;
+      if (s.mailNotice) notice = s.mailNotice;
+    });
+    bloc->add(AddJob{.job = phoneJob(accepted), .store = store, .userName = "Muster"});
+    ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+    bloc->waitUntilIdle();
+    std::lock_guard lock(m);
+    EXPECT_EQ(failure.has_value(), c.failure.has_value()) << failure.value_or("");
+    if (failure && c.failure) {
+      EXPECT_TRUE(failure->starts_with(*c.failure)) << *failure;
+    }
+    EXPECT_EQ(notice, c.notice);
+    mails += c.mails;
+    EXPECT_EQ(smtp.messages(mails).size(), mails);
+  }
 }
 
 TEST_F(AddJobEditor, SavingAnExistingJobAsksForTrackingLoanerAndHandBackSignature) {

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <QTableView>
@@ -188,6 +189,13 @@ TEST_F(InvoicesScreenTest, TheRangePrintCountsTheWholeEndDay) {
     std::lock_guard lock(openedMutex);
     return !opened.empty();
   }));
+  // The file is named on a bar with the ways to open it.
+  ASSERT_TRUE(waitFor([&] {
+    auto* bar = MessageBar::shownIn(screen.get());
+    return bar && bar->title() == QStringLiteral("PDF erstellt");
+  }));
+  EXPECT_TRUE(MessageBar::shownIn(screen.get())->text().endsWith(
+      QString::fromStdString(std::filesystem::path(opened.back()).filename().string())));
   std::ifstream in(opened.back(), std::ios::binary);
   const std::string text = pdfText(std::string(std::istreambuf_iterator<char>(in), {}));
   EXPECT_NE(text.find("20,00"), std::string::npos);  // the evening of the end day

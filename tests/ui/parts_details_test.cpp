@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -328,6 +329,11 @@ TEST_F(DetailsTest, DeliveryNotesOpenByUnitWithTheirDevicesAndTilesFitTheWidth) 
   note->waitUntilIdle();
   ASSERT_EVENTUALLY_EQ(openedFiles().size(), 1u);
   EXPECT_NE(partsTool("pdftotext", openedFiles()[0]).find("Apple iPhone 14"), std::string::npos);
+  // The written file is named, with the ways to open it.
+  EXPECT_EVENTUALLY_EQ(barText(screen),
+                       "Gespeichert unter " + QDir::toNativeSeparators(
+                                                  QString::fromStdString(openedFiles()[0])));
+  EXPECT_NE(MessageBar::shownIn(screen)->findChild<QWidget*>("messageBar.action2"), nullptr);
 
   // Deleting the service unit keeps the table: the view shows no product of its own.
   const auto page = *note->state().individualParts;
@@ -374,6 +380,9 @@ TEST_F(DetailsTest, TheUploadedNoteIsDownloadedUnderItsNumber) {
   download->click();
   ASSERT_EVENTUALLY_EQ(openedFiles().size(), 1u);
   EXPECT_NE(openedFiles()[0].find("Lieferschein_LS-D.pdf"), std::string::npos);
+  EXPECT_EVENTUALLY_EQ(barText(screen),
+                       "Gespeichert unter " + QDir::toNativeSeparators(
+                                                  QString::fromStdString(openedFiles()[0])));
   QFile saved(QString::fromStdString(openedFiles()[0]));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), "%PDF-1.4 Lieferschein");

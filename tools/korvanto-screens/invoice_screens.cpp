@@ -6,6 +6,7 @@
 
 #include "components/custom_dialog.h"
 #include "components/page_host.h"
+#include "core/preferences.h"
 #include "features/invoices/dialogs/invoice_dialogs.h"
 #include "features/invoices/dialogs/print_multiple_invoices.h"
 #include "features/invoices/screens/add_invoice_screen.h"
@@ -208,6 +209,17 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     showStornoDialog(p.screen, p.bloc);
     settleScreens({}, 300);
     saveInvoiceDialog(save, "invoice-storno-dialog");
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    showZeroInvoiceDialog(p.screen, {});
+    settleScreens({}, 300);
+    saveInvoiceDialog(save, "invoice-zero-dialog");
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    // The one-time notice, as a shop without letter paper sees it before its first print.
+    prefs::setBool(kInvoiceLetterPaperNoticeKey, false);
+    beforeInvoiceWithoutLetterPaper(p.screen, Store{}, {});
+    settleScreens({}, 300);
+    saveInvoiceDialog(save, "invoice-letter-paper-notice");
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
     closeInvoicePage(p);
   }
   {

@@ -31,6 +31,9 @@ struct JobMailSenders {
                      const std::optional<std::string>& parcelService,
                      const std::optional<std::string>& trackingNumber)>
       sendStatusNotificationEmail;
+  // Whether the shop's mails have a server (its own or the built-in one); absent:
+  // assumed, and a missing server fails like any mail.
+  std::function<bool(const std::optional<CustomSMTP>&)> serverSetUp;
   // The shop's answer to a partner workshop's cost estimate.
   std::function<void(const ExternalKVA&, const Job&, const std::string& recipient, const Store&,
                      const std::optional<CustomSMTP>&)>
@@ -75,13 +78,15 @@ class AppwriteJobRepository : public JobRepository {
 
   Job createJob(const Job& job, const Customer& customer, const Device& device,
                 const std::string& worker, const Store& store,
-                const std::vector<std::string>& imageTrash) override;
+                const std::vector<std::string>& imageTrash,
+                JobSaveMailReport* mailReport = nullptr) override;
   Job updateJob(const Job& job, const std::string& worker, const Job& oldJob,
                 const Customer& customer, const Store& store,
                 const std::optional<std::string>& parcelService,
                 const std::vector<std::string>& imageTrash,
                 const std::optional<std::string>& trackingNumber,
-                const std::optional<Kva>& kva = std::nullopt) override;
+                const std::optional<Kva>& kva = std::nullopt,
+                JobSaveMailReport* mailReport = nullptr) override;
   long long getNextJobNumber() override;
   void updateJobNumber(long long n) override;
 

@@ -22,6 +22,17 @@
 
 namespace korvanto {
 
+// What became of the customer mails a save sends by itself.
+struct JobSaveMailReport {
+  // Not tried: the customer has an address but the shop has no mail server.
+  bool noServer = false;
+  struct Failure {
+    std::string what;   // "Die Auftragsbestätigung"
+    std::string cause;  // the sender's error
+  };
+  std::vector<Failure> failures;
+};
+
 // The narrowing of the job search besides the search text.
 struct JobQueryOptions {
   std::optional<std::string> branchId;
@@ -107,16 +118,20 @@ class JobRepository {
   virtual PagedResult<DeliveryTarget> queryDeliveryTargets(const std::string& searchText) = 0;
   virtual void deleteDeliveryTarget(const std::string& id) = 0;
 
-  // The save. The job's status record names the status in the notice lines.
+  // The save. The job's status record names the status in the notice lines. The
+  // customer mails of a new job do not fail the save; mailReport, when given, learns
+  // what became of them.
   virtual Job createJob(const Job& job, const Customer& customer, const Device& device,
                         const std::string& worker, const Store& store,
-                        const std::vector<std::string>& imageTrash) = 0;
+                        const std::vector<std::string>& imageTrash,
+                        JobSaveMailReport* mailReport = nullptr) = 0;
   virtual Job updateJob(const Job& job, const std::string& worker, const Job& oldJob,
                         const Customer& customer, const Store& store,
                         const std::optional<std::string>& parcelService,
                         const std::vector<std::string>& imageTrash,
                         const std::optional<std::string>& trackingNumber,
-                        const std::optional<Kva>& kva = std::nullopt) = 0;
+                        const std::optional<Kva>& kva = std::nullopt,
+                        JobSaveMailReport* mailReport = nullptr) = 0;
   // The number the next job will most likely get (others may take it first).
   virtual long long getNextJobNumber() = 0;
   // Sets the counter: the next job gets n + 1.

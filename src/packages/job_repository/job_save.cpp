@@ -318,7 +318,8 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
 Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
                                      const Device& device, const std::string& worker,
                                      const Store& store,
-                                     const std::vector<std::string>& imageTrash) {
+                                     const std::vector<std::string>& imageTrash,
+                                     JobSaveMailReport* mailReport) {
   try {
     finishInterruptedSaves();
   } catch (const std::exception& e) {
@@ -334,27 +335,44 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
                             .number = std::to_string(number)});
   job = saveWithJournal(job, std::nullopt, customer, imageTrash, worker, store, std::nullopt);
 
-  try {
-    requireMailSender(mail.sendJobEmail, "die Auftragsbestätigung");
-    mail.sendJobEmail(store.jobEmail, job, customer, device, store, store.customSMTP);
-    if (status) {
-      addNoticeHistoryLine(job, statusNoticeLine(*status), worker);
-      job = writeJobOver(job, customer, job.updatedAt);
+  // Without a mail server nothing is tried; the editor says so.
+  const bool server = !mail.serverSetUp || mail.serverSetUp(store.customSMTP);
+  if (!server) {
+    logger().i("Kundenmails zu Auftrag " + job.number + " nicht versendet: kein Mail-Server");
+    if (mailReport && customer.email && !customer.email->empty()) mailReport->noServer = true;
+  }
+  auto failed = [mailReport](const char* what, const std::exception& e) {
+    if (mailReport) mailReport->failures.push_back({what, e.what()});
+  };
+  if (server) {
+    bool sent = false;
+    try {
+      requireMailSender(mail.sendJobEmail, "die Auftragsbestätigung");
+      mail.sendJobEmail(store.jobEmail, job, customer, device, store, store.customSMTP);
+      sent = true;
+      if (status) {
+        addNoticeHistoryLine(job, statusNoticeLine(*status), worker);
+        job = writeJobOver(job, customer, job.updatedAt);
+      }
+    } catch (const std::exception& e) {
+      logger().e(std::string("Auftragsbestätigung konnte nicht versendet werden: ") + e.what());
+      if (!sent && mail.sendJobEmail) failed("Die Auftragsbestätigung", e);
     }
-  } catch (const std::exception& e) {
-    logger().e(std::string("Auftragsbestätigung konnte nicht versendet werden: ") + e.what());
   }
 
-  if (status && status->type == StatusType::kvaAsked) {
+  if (server && status && status->type == StatusType::kvaAsked) {
+    bool sent = false;
     try {
       const auto estimate = estimateToMail(job);
       requireMailSender(mail.sendKVAEmail, "den Kostenvoranschlag");
       mail.sendKVAEmail(store.kvaEmail, estimate, job, customer, store, store.customSMTP);
+      sent = true;
       addNoticeHistoryLine(job, "Der Kunde wurde über den Kostenvoranschlag benachrichtigt",
                            worker);
       job = writeJobOver(job, customer, job.updatedAt);
     } catch (const std::exception& e) {
       logger().e(std::string("KVA E-Mail konnte nicht versendet werden: ") + e.what());
+      if (!sent && mail.sendKVAEmail) failed("Der Kostenvoranschlag", e);
     }
   }
 
@@ -367,7 +385,8 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
                                      const std::optional<std::string>& parcelService,
                                      const std::vector<std::string>& imageTrash,
                                      const std::optional<std::string>& trackingNumber,
-                                     const std::optional<Kva>& kva) {
+                                     const std::optional<Kva>& kva,
+                                     JobSaveMailReport* mailReport) {
   try {
     finishInterruptedSaves();
   } catch (const std::exception& e) {
@@ -381,8 +400,13 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
                                             .trackingNumber = trackingNumber}),
                             oldJob, customer, imageTrash, worker, store, kva);
 
-  if (job.statusId != oldJob.statusId && status &&
-      (status->notification || status->type == StatusType::kvaAsked)) {
+  const bool notify = job.statusId != oldJob.statusId && status &&
+                      (status->notification || status->type == StatusType::kvaAsked);
+  // Without a mail server nothing is tried; the editor says so.
+  if (notify && mail.serverSetUp && !mail.serverSetUp(store.customSMTP)) {
+    logger().i("Benachrichtigung zu Auftrag " + job.number + " nicht versendet: kein Mail-Server");
+    if (mailReport && customer.email && !customer.email->empty()) mailReport->noServer = true;
+  } else if (notify) {
     try {
       if (status->type == StatusType::kvaAsked) {
         const auto estimate = estimateToMail(job);

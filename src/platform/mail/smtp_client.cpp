@@ -167,6 +167,11 @@ SmtpSettings builtInSender() {
                     config::updateSenderPassword(), "UPDATE_PASSWORD");
 }
 
+bool builtInSenderSetUp() {
+  return config::value("UPDATE_SMTP_HOST") && config::value("UPDATE_SENDER_ADDRESS") &&
+         config::updateSenderPassword();
+}
+
 SmtpSettings supportSender() {
   auto host = config::value("ERROR_SMTP_HOST");
   if (!host) host = config::value("UPDATE_SMTP_HOST");

@@ -18,6 +18,8 @@ void send(const SmtpSettings& server, const MailMessage& message);
 //   support sender: ERROR_SMTP_HOST (else UPDATE_SMTP_HOST), ERROR_SMTP_PORT (465),
 //                   ERROR_SENDER_ADDRESS (the support mailbox), ERROR_PASSWORD
 SmtpSettings builtInSender();
+// The built-in sender's settings are all there.
+bool builtInSenderSetUp();
 SmtpSettings supportSender();
 
 }  // namespace korvanto::mail

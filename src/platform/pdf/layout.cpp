@@ -103,11 +103,19 @@ std::vector<std::string> wrapParagraph(LayoutContext& ctx, const std::string& pa
 class TextNode : public Node {
  public:
   TextNode(std::vector<std::string> paragraphs, TextStyle style, TextOptions options)
-      : paragraphs_(std::move(paragraphs)), style_(style), options_(options) {}
+      : paragraphs_(std::move(paragraphs)), given_(style), style_(style), options_(options) {}
 
   Size layout(LayoutContext& ctx, double maxWidth) override {
     const double avail = std::max(0.0, options_.width.value_or(maxWidth));
     const auto maxLines = static_cast<std::size_t>(std::max(0, options_.maxLines));
+    style_ = given_;
+    if (options_.minSize > 0 && options_.minSize < given_.size) {
+      double widest = 0;
+      for (const std::string& p : paragraphs_) widest = std::max(widest, ctx.textWidth(p, given_));
+      // A hair under the exact fit, so rounding never wraps the last character.
+      if (widest > avail && widest > 0)
+        style_.size = std::max(options_.minSize, given_.size * avail / widest * 0.995);
+    }
     lines_.clear();
     widths_.clear();
     for (const std::string& p : paragraphs_) {
@@ -154,7 +162,8 @@ class TextNode : public Node {
  private:
   double lineHeight() const { return style_.size * options_.lineHeight; }
   std::vector<std::string> paragraphs_;
-  TextStyle style_;
+  TextStyle given_;
+  TextStyle style_;  // as set: given_, or smaller to fit (minSize)
   TextOptions options_;
   std::vector<std::string> lines_;
   std::vector<double> widths_;

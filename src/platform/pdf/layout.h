@@ -71,6 +71,9 @@ struct TextOptions {
   int maxLines = 0;             // 0 = no limit; further lines are cut off
   Align align = Align::Start;
   double lineHeight = 1.2;  // times the font size
+  // When above 0: a text wider than its space is first set smaller, down to this size,
+  // and only then wrapped (a number that must not be cut).
+  double minSize = 0;
 };
 
 struct BoxOptions {

@@ -92,6 +92,35 @@ TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterAsDocument) {
   }
 }
 
+TEST(JobLabels, TheImeiIsNeverCutBesideALargeCompartment) {
+  // pdftotext may break a shrunk or wrapped IMEI at the line end: digits are read back
+  // from the page with every blank and break taken out.
+  struct Case {
+    long long style;
+    std::string storage;
+    std::string imei;
+  };
+  const Case cases[] = {
+      {1, "Fach A1", "351234567890123"},
+      {2, "Fach A1", "351234567890123"},
+      {1, "Regal 12 Fach A1", "351234567890123"},
+      {1, "Fach A1", "SN-ABCDEFGH12345678XYZ"},
+      {2, "", "351234567890123"},
+  };
+  for (const Case& c : cases) {
+    JobFixture f;
+    f.store.etikettStyle = c.style;
+    f.job.storage = c.storage;
+    f.job.imei = c.imei;
+    std::string t = pageText(f.build(false), 1);
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    EXPECT_TRUE(has(t, c.imei)) << c.style << " " << c.storage << " " << c.imei << ": " << t;
+    std::string storage = c.storage;
+    storage.erase(std::remove(storage.begin(), storage.end(), ' '), storage.end());
+    EXPECT_TRUE(has(t, storage)) << c.storage << ": " << t;
+  }
+}
+
 TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
   struct Case {
     const char* what;

@@ -223,20 +223,24 @@ void AddInvoiceBloc::generatePdf(const GenerateInvoicePdf& e) {
   auto loading = state();
   loading.status = AddInvoiceStatus::loading;
   loading.messageOverride = false;
+  loading.savedDocument.reset();
   emit(loading);
   try {
     const auto invoice = loading.invoice;
     if (!invoice) throw std::runtime_error("Die Rechnung ist noch nicht gespeichert");
+    std::string file;
     if (invoice->lexInvoiceId && e.accounting) {
       const auto bytes = repositories_.invoice->getLexofficeInvoicePdf(*invoice->lexInvoiceId);
       if (!bytes) throw std::runtime_error("Lexware Office hat keine PDF geliefert");
-      openFile(saveDocument("Rechnung_" + invoice->invoiceNumber + ".pdf", *bytes));
+      file = saveDocument("Rechnung_" + invoice->invoiceNumber + ".pdf", *bytes);
     } else {
       const auto letter = repositories_.store->getLetterPaper(store_.pdfLetter);
-      openFile(PDFApi::generateInvoicePdf({*invoice}, store_, e.withLetterPaper, letter));
+      file = PDFApi::generateInvoicePdf({*invoice}, store_, e.withLetterPaper, letter);
     }
+    openFile(file);
     auto next = state();
     next.status = AddInvoiceStatus::loaded;
+    next.savedDocument = file;
     emit(std::move(next));
   } catch (const std::exception& ex) {
     fail("Fehler beim Erstellen der Rechnungs PDF ", ex,
@@ -317,7 +321,7 @@ void AddInvoiceBloc::addInvoice(const AddInvoice& e) {
     return;
   }
   // Mail only once the invoice is stored: a failed save keeps its own message.
-  add(SendInvoiceEmail{store_});
+  add(SendInvoiceEmail{store_, true});
 }
 
 void AddInvoiceBloc::sendEmail(const SendInvoiceEmail& e) {
@@ -336,6 +340,13 @@ void AddInvoiceBloc::sendEmail(const SendInvoiceEmail& e) {
     emit(std::move(next));
     return;
   }
+  if (e.automatic && !mailServerSetUp(e.store.customSMTP)) {
+    auto next = state();
+    next.status = AddInvoiceStatus::loaded;
+    next.notice = noMailServerNoticeOnce();
+    emit(std::move(next));
+    return;
+  }
   try {
     const auto letter = repositories_.store->getLetterPaper(store_.pdfLetter);
     const std::string file =
@@ -347,7 +358,7 @@ void AddInvoiceBloc::sendEmail(const SendInvoiceEmail& e) {
     emit(std::move(next));
   } catch (const std::exception& ex) {
     fail("Fehler beim Versenden der Rechnung per E-Mail ", ex,
-         std::string("Fehler beim Versenden der Rechnung ") + ex.what(), true);
+         mailFailureText("Die Rechnung", ex.what()), true);
   }
 }
 

@@ -41,6 +41,10 @@ struct AddInvoiceState {
   std::optional<std::vector<Job>> job;
   std::optional<std::string> message;
   bool messageOverride = false;
+  // Said once when the save's mail was left unsent for want of a mail server.
+  std::optional<std::string> notice;
+  // The file the last print wrote; cleared while the next one is made.
+  std::optional<std::string> savedDocument;
   // A stored invoice whose save did not finish: the failed step. AddInvoice resumes it.
   std::optional<std::string> unfinished;
 
@@ -91,6 +95,8 @@ struct AddInvoice {
 };
 struct SendInvoiceEmail {
   Store store;
+  // Sent by the save itself, not asked for: without a mail server it is not tried.
+  bool automatic = false;
 };
 struct AddInvoicePayment {
   InvoicePayment payment;

@@ -29,6 +29,7 @@ InvoiceState InvoiceBloc::next(InvoiceStatus status) const {
   InvoiceState s = state();
   s.status = status;
   s.customerDialogData.reset();
+  s.savedDocument.reset();
   return s;
 }
 
@@ -120,8 +121,11 @@ void InvoiceBloc::print(const PrintInvoices& e) {
     const auto letter = repositories_.store->getLetterPaper(store_.pdfLetter);
     if (invoices.empty())
       throw std::runtime_error("Keine Rechnungen in dem angeforderten Zeitraum");
-    openFile(PDFApi::generateInvoicePdf(invoices, store_, e.withLetterPaper, letter));
-    emit(next(InvoiceStatus::loaded));
+    const std::string file = PDFApi::generateInvoicePdf(invoices, store_, e.withLetterPaper, letter);
+    openFile(file);
+    InvoiceState done = next(InvoiceStatus::loaded);
+    done.savedDocument = file;
+    emit(std::move(done));
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Erstellen der Rechnungs PDF ", ex);
     InvoiceState failed = next(InvoiceStatus::error);

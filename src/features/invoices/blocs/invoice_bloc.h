@@ -25,6 +25,8 @@ struct InvoiceState {
   // Only on the state that opens the quick view; every later state has none.
   std::optional<Customer> customerDialogData;
   std::optional<std::string> message;
+  // Only on the state after a print: the written file.
+  std::optional<std::string> savedDocument;
   bool operator==(const InvoiceState&) const = default;
 };
 
@@ -52,6 +54,7 @@ using InvoiceListEvent = std::variant<InvoiceSubscribe, LoadInvoice, LoadInvoice
 class InvoiceBloc : public Bloc<InvoiceListEvent, InvoiceState> {
  public:
   InvoiceBloc(AddInvoiceRepositories repositories, Store store, BlocOptions options = {});
+  const Store& store() const { return store_; }
   ~InvoiceBloc() override;
 
   // Queues the event; loads get a ticket, so that one queued behind a newer load (fast

@@ -23,6 +23,7 @@
 #include "components/theme.h"
 #include "core/logger.h"
 #include "core/number_text.h"
+#include "core/preferences.h"
 #include "core/utils/pz.h"
 
 namespace korvanto {
@@ -130,6 +131,73 @@ CustomDialog* showDraftDialog(QWidget* parent, std::function<void(std::optional<
   });
   dialog->open();
   return dialog;
+}
+
+CustomDialog* showZeroInvoiceDialog(QWidget* parent, std::function<void(bool)> done) {
+  auto* dialog = openInvoiceDialog(QStringLiteral("invoiceZero"),
+                                   QStringLiteral("Rechnung über 0,00 € speichern?"), parent);
+  dialog->content()->addWidget(invoiceDialogNote(
+      QStringLiteral("Die Summe der Rechnung ist 0,00 €. Eine gespeicherte Rechnung kann nicht "
+                     "mehr geändert, nur noch storniert werden."),
+      dialog));
+  auto confirmed = std::make_shared<bool>(false);
+  auto* row = new QHBoxLayout;
+  row->addWidget(makeActionButton(QStringLiteral("invoiceZero.confirm"),
+                                  {.text = QStringLiteral("Trotzdem speichern"), .saveIcon = false},
+                                  [dialog, confirmed] {
+                                    *confirmed = true;
+                                    dialog->accept();
+                                  },
+                                  dialog));
+  row->addWidget(makeActionButton(QStringLiteral("invoiceZero.cancel"),
+                                  {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
+                                  [dialog] { dialog->reject(); }, dialog));
+  dialog->content()->addLayout(row);
+  QObject::connect(dialog, &QDialog::finished, dialog, [confirmed, done](int) {
+    if (done) done(*confirmed);
+  });
+  dialog->open();
+  return dialog;
+}
+
+void beforeInvoiceWithoutLetterPaper(QWidget* parent, const Store& shop,
+                                     std::function<void()> go) {
+  const char* const kShown = kInvoiceLetterPaperNoticeKey;
+  bool shown = true;
+  try {
+    shown = (shop.pdfLetter && !shop.pdfLetter->empty()) || prefs::getBool(kShown).value_or(false);
+  } catch (const std::exception& e) {
+    logger().e("Einstellung zum Briefpapier-Hinweis nicht lesbar ", e);
+  }
+  if (shown) {
+    if (go) go();
+    return;
+  }
+  try {
+    prefs::setBool(kShown, true);
+  } catch (const std::exception& e) {
+    logger().e("Briefpapier-Hinweis konnte nicht gemerkt werden ", e);
+  }
+  auto* dialog = openInvoiceDialog(QStringLiteral("invoiceLetterNotice"),
+                                   QStringLiteral("Rechnung ohne Briefpapier"), parent);
+  dialog->content()->addWidget(invoiceDialogNote(
+      QStringLiteral(
+          "Für Ihre Werkstatt ist kein Briefpapier hinterlegt. Rechnungen tragen deshalb Name, "
+          "Anschrift, Telefonnummer und E-Mail-Adresse aus den Shop-Daten.\n\nEine Rechnung "
+          "in Deutschland muss auch die Steuernummer oder die Umsatzsteuer-"
+          "Identifikationsnummer Ihrer Werkstatt tragen. Hinterlegen Sie dazu ein Briefpapier "
+          "mit diesen Angaben unter Einstellungen → Allgemeine Einstellungen → Briefpapier / "
+          "Logo."),
+      dialog));
+  dialog->content()->addWidget(makeActionButton(QStringLiteral("invoiceLetterNotice.ok"),
+                                                {.text = QStringLiteral("Verstanden"),
+                                                 .saveIcon = false},
+                                                [dialog] { dialog->accept(); }, dialog));
+  // A notice, not a question: however it is closed, the invoice goes on.
+  QObject::connect(dialog, &QDialog::finished, dialog, [go](int) {
+    if (go) go();
+  });
+  dialog->open();
 }
 
 CustomDialog* showStornoDialog(QWidget* parent, std::shared_ptr<AddInvoiceBloc> bloc) {

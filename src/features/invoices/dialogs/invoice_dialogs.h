@@ -24,6 +24,20 @@ CustomDialog* showInvoiceDateDialog(QWidget* parent, QDate current,
 // objectNames "invoiceDraft", ".draft", ".final".
 CustomDialog* showDraftDialog(QWidget* parent, std::function<void(std::optional<bool>)> done);
 
+// Asks before an invoice over 0,00 € is saved: done(true) for "Trotzdem speichern",
+// false for every other way of closing it. objectNames "invoiceZero", ".confirm",
+// ".cancel".
+CustomDialog* showZeroInvoiceDialog(QWidget* parent, std::function<void(bool)> done);
+
+// The preference that remembers the notice below was given.
+inline constexpr const char* kInvoiceLetterPaperNoticeKey = "invoiceLetterPaperNoticeShown";
+// Before an invoice is printed or mailed without letter paper because the shop has none:
+// once per installation (remembered in the preferences) a notice that an invoice needs
+// the shop's tax number and where letter paper is set; `go` runs when it is closed.
+// Otherwise `go` runs at once. objectNames "invoiceLetterNotice", ".ok".
+void beforeInvoiceWithoutLetterPaper(QWidget* parent, const Store& shop,
+                                     std::function<void()> go);
+
 // "Stornieren" sends StornoInvoice. objectNames "invoiceStorno", ".confirm", ".cancel".
 CustomDialog* showStornoDialog(QWidget* parent, std::shared_ptr<AddInvoiceBloc> bloc);
 

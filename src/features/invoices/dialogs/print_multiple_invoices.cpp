@@ -90,10 +90,11 @@ CustomDialog* showPrintMultipleInvoicesDialog(QWidget* parent, std::shared_ptr<I
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(makeActionButton(
       QStringLiteral("invoiceRange.print"), {.text = QStringLiteral("Drucken"), .saveIcon = false},
-      [dialog, bloc, range, cancelled, letter] {
-        bloc->add(PrintInvoices{range->start, range->end, cancelled->isChecked(),
-                                letter->isChecked()});
+      [parent, dialog, bloc, range, cancelled, letter] {
+        const PrintInvoices print{range->start, range->end, cancelled->isChecked(),
+                                  letter->isChecked()};
         dialog->accept();
+        beforeInvoiceWithoutLetterPaper(parent, bloc->store(), [bloc, print] { bloc->add(print); });
       },
       dialog));
   buttons->addWidget(makeActionButton(QStringLiteral("invoiceRange.cancel"),

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "components/app_bar.h"
@@ -72,7 +73,12 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   bar_ = new CustomAppBar(QStringLiteral("invoice"), [this] { pages_.closePage(this); }, this);
   mail_ = bar_->addAction(QStringLiteral("invoice.mail"), Icon::send,
                           QStringLiteral("Rechnung per\nMail versenden"),
-                          [this] { bloc_->add(SendInvoiceEmail{currentStore()}); });
+                          [this] {
+                            QPointer<AddInvoiceScreen> self(this);
+                            beforeInvoiceWithoutLetterPaper(this, currentStore(), [self] {
+                              if (self) self->bloc_->add(SendInvoiceEmail{self->currentStore()});
+                            });
+                          });
   print_ = bar_->addAction(QStringLiteral("invoice.print"), Icon::copy,
                            QStringLiteral("Rechnung drucken"), [this] { print(false); });
   printLetter_ = bar_->addAction(QStringLiteral("invoice.printLetter"), Icon::document,
@@ -603,6 +609,10 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
 }
 
 void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceState& next) {
+  MessageBar::showNewDocument(this, previous.savedDocument, next.savedDocument);
+  if (next.notice && next.notice != previous.notice)
+    MessageBar::show(this, QStringLiteral("E-Mail nicht versendet"),
+                     QString::fromStdString(*next.notice));
   if (previous.status == next.status) return;
   if (next.status == AddInvoiceStatus::saved || next.status == AddInvoiceStatus::error)
     waitingForSave_ = false;
@@ -628,7 +638,8 @@ void AddInvoiceScreen::chooseCustomer(std::optional<Customer> customer) {
 void AddInvoiceScreen::save() {
   // One save at a time; the container refuses a repeat as well.
   if (waitingForSave_ || bloc_->state().invoice) return;
-  if (!bloc_->state().customer) {
+  const AddInvoiceState s = bloc_->state();
+  if (!s.customer) {
     customer_->validate();
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QStringLiteral("Es muss ein Kunde ausgewählt werden"), MessageKind::error);
@@ -639,22 +650,47 @@ void AddInvoiceScreen::save() {
                    .taxId = taxId_->text().toStdString(),
                    .freeText = freeText_->text().toStdString(),
                    .header = header_->text().toStdString()};
-  if (!connected()) {
-    waitingForSave_ = true;
-    bloc_->add(event);
-    return;
-  }
   waitingForSave_ = true;
   QPointer<AddInvoiceScreen> self(this);
-  showDraftDialog(this, [self, event](std::optional<bool> draft) mutable {
+  // The steps before the save, in order; a question closed without an answer stops it.
+  auto submit = [self, event] {
     if (!self) return;
-    // Closing the question cancels the save: no final invoice by accident.
-    if (!draft) {
+    if (!self->connected()) {
+      self->bloc_->add(event);
+      return;
+    }
+    showDraftDialog(self, [self, event](std::optional<bool> draft) mutable {
+      if (!self) return;
+      // Closing the question cancels the save: no final invoice by accident.
+      if (!draft) {
+        self->waitingForSave_ = false;
+        return;
+      }
+      event.draft = draft;
+      self->bloc_->add(event);
+    });
+  };
+  // The save mails the invoice to a customer with an address (the accounting service
+  // keeps its own invoices).
+  const bool mailed = !connected() && s.customer->email && !s.customer->email->empty();
+  auto notice = [self, shop, mailed, submit] {
+    if (!self) return;
+    if (mailed)
+      beforeInvoiceWithoutLetterPaper(self, shop, submit);
+    else
+      submit();
+  };
+  if (std::abs(calculateInvoiceSumBrutto(s.b2b, s.positions)) >= 0.005) {
+    notice();
+    return;
+  }
+  showZeroInvoiceDialog(this, [self, notice](bool confirmed) {
+    if (!self) return;
+    if (!confirmed) {
       self->waitingForSave_ = false;
       return;
     }
-    event.draft = draft;
-    self->bloc_->add(event);
+    notice();
   });
 }
 
@@ -666,7 +702,16 @@ void AddInvoiceScreen::print(bool letterPaper) {
                      MessageKind::error);
     return;
   }
-  bloc_->add(GenerateInvoicePdf{letterPaper, connected()});
+  const bool accounting = connected();
+  QPointer<AddInvoiceScreen> self(this);
+  auto print = [self, letterPaper, accounting] {
+    if (self) self->bloc_->add(GenerateInvoicePdf{letterPaper, accounting});
+  };
+  // The accounting service's own PDF is not ours to head.
+  if (accounting && s.invoice && s.invoice->lexInvoiceId)
+    print();
+  else
+    beforeInvoiceWithoutLetterPaper(this, currentStore(), print);
 }
 
 void AddInvoiceScreen::pickDate(bool delivery) {

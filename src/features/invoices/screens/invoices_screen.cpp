@@ -187,6 +187,7 @@ void InvoicesScreen::render(const InvoiceState& state) {
 }
 
 void InvoicesScreen::react(const InvoiceState& previous, const InvoiceState& next) {
+  MessageBar::showNewDocument(this, previous.savedDocument, next.savedDocument);
   if (previous.status == next.status && previous.customerDialogData == next.customerDialogData)
     return;
   if (next.status == InvoiceStatus::error && previous.status != InvoiceStatus::error) {

@@ -197,7 +197,9 @@ void AddPartBloc::book(const AddDelivery& e) {
 }
 
 void AddPartBloc::labels(const std::vector<IndividualPart>& units) {
-  emit(intakeWith(state(), AddPartStatus::loading));
+  AddPartState loading = intakeWith(state(), AddPartStatus::loading);
+  loading.savedDocument.reset();
+  emit(std::move(loading));
   try {
     const AddPartState s = state();
     std::vector<PartLabelWrapper> wrappers;
@@ -214,8 +216,11 @@ void AddPartBloc::labels(const std::vector<IndividualPart>& units) {
       product.id = s.bookings[*line].partId;
       wrappers.push_back({unit, product, (*s.devices)[*line]});
     }
-    openFile(PDFApi::generatePartLabelPdf(wrappers));
-    emit(intakeWith(state(), AddPartStatus::loaded));
+    const std::string file = PDFApi::generatePartLabelPdf(wrappers);
+    openFile(file);
+    AddPartState done = intakeWith(state(), AddPartStatus::loaded);
+    done.savedDocument = file;
+    emit(std::move(done));
   } catch (const std::exception& e) {
     logger().e("Fehler beim erstellen der PDF in den Teilen ", e);
     fail(std::string("Fehler bei der PDF Erstellung (") + e.what() + ")", true);

@@ -37,6 +37,8 @@ struct AddPartState {
   std::optional<std::string> deliveryNoteBytes;  // its content
   std::optional<std::string> message;
   bool messageOverride = false;
+  // The label file the last print wrote; cleared while the next one is made.
+  std::optional<std::string> savedDocument;
   // Parallel to the lines: what was written of each (done: booked).
   std::vector<DeliveryLineBooking> bookings;
   std::optional<std::string> uploadedNoteId;  // the chosen PDF, once uploaded

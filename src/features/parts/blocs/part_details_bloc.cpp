@@ -204,8 +204,17 @@ void PartDetailsBloc::loadDevices(const std::vector<std::string>& ids) {
   }
 }
 
+void PartDetailsBloc::saved(const std::string& file) {
+  openFile(file);
+  PartDetailsState done = detailsWith(state(), PartDetailsStatus::loaded);
+  done.savedDocument = file;
+  emit(std::move(done));
+}
+
 void PartDetailsBloc::download() {
-  emit(detailsWith(state(), PartDetailsStatus::loading));
+  PartDetailsState loading = detailsWith(state(), PartDetailsStatus::loading);
+  loading.savedDocument.reset();
+  emit(std::move(loading));
   try {
     const PartDetailsState s = state();
     if (!s.individualParts || s.individualParts->empty())
@@ -214,8 +223,7 @@ void PartDetailsBloc::download() {
     if (!first.deliveryNoteId || first.deliveryNoteId->empty())
       throw std::runtime_error("Kein Lieferschein hochgeladen");
     const std::string bytes = parts_->downloadDeliveryNote(*first.deliveryNoteId);
-    openFile(saveDocument("Lieferschein_" + first.deliveryNoteNumber + ".pdf", bytes));
-    emit(detailsWith(state(), PartDetailsStatus::loaded));
+    saved(saveDocument("Lieferschein_" + first.deliveryNoteNumber + ".pdf", bytes));
   } catch (const std::exception& e) {
     fail("Fehler beim Laden des Lieferscheins für Teil ", "Fehler beim Laden des Lieferscheins (",
          e);
@@ -231,7 +239,9 @@ std::optional<Part> PartDetailsBloc::productOf(const PartDetailsState& s,
 }
 
 void PartDetailsBloc::labels(const std::vector<IndividualPart>& units) {
-  emit(detailsWith(state(), PartDetailsStatus::loading));
+  PartDetailsState loading = detailsWith(state(), PartDetailsStatus::loading);
+  loading.savedDocument.reset();
+  emit(std::move(loading));
   try {
     const PartDetailsState s = state();
     std::vector<PartLabelWrapper> wrappers;
@@ -245,8 +255,7 @@ void PartDetailsBloc::labels(const std::vector<IndividualPart>& units) {
           devices.push_back(d);
       wrappers.push_back({unit, *product, std::move(devices)});
     }
-    openFile(PDFApi::generatePartLabelPdf(wrappers));
-    emit(detailsWith(state(), PartDetailsStatus::loaded));
+    saved(PDFApi::generatePartLabelPdf(wrappers));
   } catch (const std::exception& e) {
     fail("Fehler beim erstellen der PDF in den Teilen ", "Fehler bei der PDF Erstellung (", e);
   }

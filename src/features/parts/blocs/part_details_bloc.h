@@ -36,6 +36,9 @@ struct PartDetailsState {
   std::optional<std::string> individualPartId;
   std::optional<std::string> message;
   bool messageOverride = false;
+  // The file the last label print or delivery-note download wrote; cleared while the
+  // next one is made.
+  std::optional<std::string> savedDocument;
 
   bool operator==(const PartDetailsState&) const = default;
 };
@@ -93,6 +96,8 @@ class PartDetailsBloc : public Bloc<PartDetailsEvent, PartDetailsState> {
   void initialize();
   void load(const LoadIndividualParts& event);
   void loadDevices(const std::vector<std::string>& ids);
+  // Opens the written file and names it on the next state.
+  void saved(const std::string& file);
   void download();
   void labels(const std::vector<IndividualPart>& units);
   void edit(const Part& part);

@@ -285,6 +285,7 @@ void AddPartScreen::rebuildLines(const AddPartState& state) {
 }
 
 void AddPartScreen::react(const AddPartState& previous, const AddPartState& next) {
+  MessageBar::showNewDocument(this, previous.savedDocument, next.savedDocument);
   if (previous.status == next.status) return;
   const bool delivery = next.delivery;
   if (next.status == AddPartStatus::error) {

@@ -479,6 +479,7 @@ void PartDetailsScreen::clickCell(int row, int column) {
 }
 
 void PartDetailsScreen::react(const PartDetailsState& previous, const PartDetailsState& next) {
+  MessageBar::showNewDocument(this, previous.savedDocument, next.savedDocument);
   if (previous.status == next.status) return;
   if (next.status == PartDetailsStatus::error) {
     // A delivery note that could not be found: the page goes without a word.

@@ -7,6 +7,7 @@
 #include "core/logger.h"
 #include "core/number_text.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_requests.h"
+#include "mail_senders/mail_senders.h"
 #include "platform/pdf/printer.h"
 
 namespace korvanto {
@@ -449,17 +450,23 @@ void AddJobBloc::addJob(const AddJob& e) {
     if (!state().device) throw std::runtime_error("Es ist kein Gerät ausgewählt");
     // By id: a status record read at another moment may differ in other fields.
     job.archived = job.statusId && *job.statusId == last.id;
+    JobSaveMailReport mails;
     const Job created =
         repos_.job->createJob(job, *customer, *state().device, e.userName, e.store,
-                              state().imageTrash.value_or(std::vector<std::string>{}));
+                              state().imageTrash.value_or(std::vector<std::string>{}), &mails);
     quickCustomerCreated_.reset();
-    emit(state().copyWith({.status = AddJobStatus::saved,
-                           .job = created,
-                           .jobHistorie = created.historie.value_or(std::vector<JobHistorie>{}),
-                           .customer = *customer,
-                           .kvaData = clear,
-                           .quickMode = false,
-                           .imageTrash = std::vector<std::string>{}}));
+    AddJobStateChanges saved{.status = AddJobStatus::saved,
+                             .job = created,
+                             .jobHistorie = created.historie.value_or(std::vector<JobHistorie>{}),
+                             .customer = *customer,
+                             .kvaData = clear,
+                             .quickMode = false,
+                             .imageTrash = std::vector<std::string>{}};
+    for (const JobSaveMailReport::Failure& f : mails.failures)
+      saved.mailFailure = (saved.mailFailure ? *saved.mailFailure + "\n" : std::string()) +
+                          mailFailureText(f.what, f.cause);
+    if (mails.noServer) saved.mailNotice = noMailServerNoticeOnce();
+    emit(state().copyWith(saved));
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Erstellen eines Auftrags ", ex);
     emitError(ex.what(), false);
@@ -503,11 +510,12 @@ void AddJobBloc::editJob(const EditJob& e) {
     job.id = stored.id;
     if (!s.customer) throw std::runtime_error("Es ist kein Kunde ausgewählt");
     Job saved;
+    JobSaveMailReport mails;
     try {
       saved = repos_.job->updateJob(
           job, e.userName, stored, *s.customer, e.store, s.deliveryService,
           s.imageTrash.value_or(std::vector<std::string>{}),
-          add_job_core::nonEmpty(s.trackingNumber), s.kvaData);
+          add_job_core::nonEmpty(s.trackingNumber), s.kvaData, &mails);
     } catch (const std::exception& ex) {
       const std::string failure = ex.what();
       if (!failure.starts_with(add_job_core::kRepositoryMailFailure)) throw;
@@ -537,7 +545,9 @@ void AddJobBloc::editJob(const EditJob& e) {
     emit(state().copyWith({.job = saved,
                            .jobHistorie = saved.historie.value_or(std::vector<JobHistorie>{}),
                            .kvaData = clear,
-                           .imageTrash = std::vector<std::string>{}}));
+                           .imageTrash = std::vector<std::string>{},
+                           .mailNotice = mails.noServer ? noMailServerNoticeOnce()
+                                                        : std::nullopt}));
     std::vector<Worker> workers;
     if (state().worker) workers.push_back(*state().worker);
     add(LoadData{.workers = workers, .reload = true, .afterSave = true});

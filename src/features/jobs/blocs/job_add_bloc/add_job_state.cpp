@@ -46,6 +46,8 @@ AddJobState AddJobState::copyWith(const AddJobStateChanges& c) const {
   next.askForExternalKva = keepOr(c.askForExternalKva, askForExternalKva);
   next.savedDocument = c.savedDocument;
   next.documentNotice = c.documentNotice;
+  next.mailFailure = c.mailFailure;
+  next.mailNotice = c.mailNotice;
   return next;
 }
 

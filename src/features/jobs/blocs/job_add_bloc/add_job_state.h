@@ -94,6 +94,8 @@ struct AddJobStateChanges {
   std::optional<bool> askForExternalKva;
   std::optional<std::string> savedDocument;
   std::optional<std::string> documentNotice;
+  std::optional<std::string> mailFailure;
+  std::optional<std::string> mailNotice;
 };
 
 struct AddJobState {
@@ -143,6 +145,10 @@ struct AddJobState {
   std::optional<std::string> savedDocument;
   // A remark on that document (made without a part the setup lacks); one-shot too.
   std::optional<std::string> documentNotice;
+  // The save's customer mails: which did not go out and why; one-shot.
+  std::optional<std::string> mailFailure;
+  // Said once when they were not tried for want of a mail server; one-shot.
+  std::optional<std::string> mailNotice;
 
   AddJobState copyWith(const AddJobStateChanges& c) const;
   bool operator==(const AddJobState&) const = default;

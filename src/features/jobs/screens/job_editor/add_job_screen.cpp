@@ -605,9 +605,13 @@ void AddJobScreen::render(const AddJobState& state) {
 
   const AddJobState previous = shown_;
   shown_ = state;
-  if (state.savedDocument && state.savedDocument != previous.savedDocument)
-    MessageBar::showSavedFile(this, QStringLiteral("PDF erstellt"),
-                              QString::fromStdString(*state.savedDocument));
+  MessageBar::showNewDocument(this, previous.savedDocument, state.savedDocument);
+  if (state.mailFailure && state.mailFailure != previous.mailFailure)
+    MessageBar::show(this, QStringLiteral("E-Mail nicht versendet"),
+                     QString::fromStdString(*state.mailFailure), MessageKind::error);
+  if (state.mailNotice && state.mailNotice != previous.mailNotice)
+    MessageBar::show(this, QStringLiteral("E-Mail nicht versendet"),
+                     QString::fromStdString(*state.mailNotice));
   if (state.documentNotice && state.documentNotice != previous.documentNotice)
     MessageBar::show(this, QStringLiteral("Hinweis"),
                      QString::fromStdString(*state.documentNotice));

@@ -263,6 +263,7 @@ void AddMaintenanceScreen::render(const AddMaintenanceState& state) {
       context_.openFile(*state.labelFile);
     else
       QDesktopServices::openUrl(QUrl::fromLocalFile(qstr(*state.labelFile)));
+    MessageBar::showSavedFile(this, QStringLiteral("PDF erstellt"), qstr(*state.labelFile));
   }
   react(shown_.value_or(AddMaintenanceState{}), state);
   shown_ = state;
