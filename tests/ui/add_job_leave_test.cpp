@@ -160,6 +160,7 @@ TEST_F(AddJobLeaveTest, TheSignaturePromptLeadsBackToTheFormAndWithdrawsTheReque
     EXPECT_EQ(jobCount(), 0);
     EXPECT_FALSE(asking());
     // The form takes keys again, with what was typed.
+    QTest::keyClick(field("job.notizen")->editor(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(field("job.notizen")->editor(), "!");
     EXPECT_EQ(text("job.notizen"), QStringLiteral("Kunde wartet!"));
     field("job.notizen")->setText(QStringLiteral("Kunde wartet"));
