@@ -238,11 +238,9 @@ TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
     EXPECT_EQ(top(), page);
     EXPECT_TRUE(field->text().contains("47"));
 
-    // Escape asks the same; "Verwerfen" leaves. (From outside the field: in one with an
-    // open suggestion list Escape closes the list first.)
-    page->setFocus();
+    // Escape asks the same; "Verwerfen" leaves.
     if (c.escape)
-      QTest::keyClick(page, Qt::Key_Escape);
+      QTest::keyClick(field, Qt::Key_Escape);
     else
       QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
     ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
