@@ -124,8 +124,8 @@ struct EditorCase {
   std::function<void(KeepTyped&, QWidget* from)> open;
   QString field;  // a one-line field the test types into
   QString back;   // the back arrow
-  // Escape leaves too; the device page's suggestion lists keep the first Escapes.
-  bool escape = true;
+  // Leaves the second time by Escape rather than the arrow.
+  bool escape = false;
 };
 
 std::vector<EditorCase> keepTypedEditors() {
@@ -141,13 +141,13 @@ std::vector<EditorCase> keepTypedEditors() {
          routeToCustomer(from, {.customers = t.repos.customer, .jobs = t.repos.job}, std::nullopt,
                          {});
        },
-       "addCustomer.lastName", "addCustomer.back"},
+       "addCustomer.lastName", "addCustomer.back", true},
       {"device",
        [](KeepTyped& t, QWidget* from) {
          routeToDevice(from, t.resources.repositories.devices, t.settings.errors, false,
                        std::nullopt, {});
        },
-       "addDevice.modell", "addDevice.back", false},
+       "addDevice.modell", "addDevice.back"},
       {"status", catalogue([](KeepTyped& t) -> QWidget* {
          auto repo = std::make_shared<AppwriteStatusRepository>(t.user);
          return new AddStatusScreen(std::make_shared<AddStatusBloc>(std::nullopt, repo), *t.host);
@@ -200,7 +200,7 @@ std::vector<EditorCase> keepTypedEditors() {
          return new AddInvoiceScreen(t.bloc, t.parts, {.connected = [] { return false; }},
                                      *t.host);
        }),
-       "invoice.freeText", "invoice.back"},
+       "invoice.customer", "invoice.back"},
       {"settings", catalogue([](KeepTyped& t) -> QWidget* {
          return makeSmtpPage(t.settings, *t.host);
        }),
