@@ -7,6 +7,7 @@
 
 #include "components/buttons.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 
 namespace korvanto {
 
@@ -19,12 +20,14 @@ CustomAppBar::CustomAppBar(const QString& name, std::function<void()> onBack, QW
   row_->setSpacing(10);
   if (onBack) {
     // Escape is "back" on every pushed page, as the arrow is; a dialog, a prompt or an
-    // open suggestion list over the page takes it first.
+    // open suggestion list over the page takes it first. A page with typed changes
+    // asks before it goes.
+    auto back = [this, onBack = std::move(onBack)] { LeaveGuard::back(this, onBack); };
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [back = onBack] { back(); });
+    connect(escape, &QShortcut::activated, this, back);
     row_->addWidget(makeIconButton(name + QStringLiteral(".back"), Icon::back,
-                                   QStringLiteral("Zurück"), std::move(onBack), "onPrimary", this));
+                                   QStringLiteral("Zurück"), back, "onPrimary", this));
   } else
     row_->addSpacing(8);
   title_->setObjectName(name + QStringLiteral(".title"));

@@ -81,6 +81,14 @@ class DialogBarrier : public QObject {
       if (w == top) return false;
     if (!blocked(top, target->window())) return false;
     if (event->type() == QEvent::MouseButtonPress) {
+      // The window is free at once, its veil gone: a quick next click reaches its button
+      // even before the event loop has run the answer.
+      remove(top);
+      if (top->veil_) {
+        // The veil may be the widget this press is for: gone after the press, not inside it.
+        top->veil_->hide();
+        top->veil_->deleteLater();
+      }
       QPointer<CustomDialog> dialog(top);
       QMetaObject::invokeMethod(
           top,

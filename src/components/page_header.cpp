@@ -8,6 +8,7 @@
 
 #include "components/buttons.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 
 namespace korvanto {
 
@@ -19,12 +20,12 @@ PageHeader::PageHeader(PageHeaderOptions options, QWidget* parent)
   if (options.onBack) {
     // Escape is "back" as the arrow is, as on pushed pages; a dialog, prompt or open
     // suggestion list over the page takes it first.
+    auto back = [this, onBack = std::move(options.onBack)] { LeaveGuard::back(this, onBack); };
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [back = options.onBack] { back(); });
+    connect(escape, &QShortcut::activated, this, back);
     row_->addWidget(makeIconButton(options.name + QStringLiteral(".back"), Icon::back,
-                                   QStringLiteral("Zurück"), std::move(options.onBack), "flat",
-                                   this));
+                                   QStringLiteral("Zurück"), back, "flat", this));
   } else if (options.onMenu) {
     menu_ = makeIconButton(options.name + QStringLiteral(".menu"), Icon::menu,
                            QStringLiteral("Menü"), std::move(options.onMenu), "flat", this);

@@ -161,6 +161,20 @@ QLabel* fieldHelpIcon(const QString& tooltip, QWidget* parent) {
   return help;
 }
 
+// Whether a field's own check can find fault: such a field keeps a line for its message.
+bool fieldMayFail(const TextFieldOptions& options) {
+  switch (options.kind) {
+    case FieldKind::email:
+    case FieldKind::phone:
+    case FieldKind::password:
+    case FieldKind::decimal:
+    case FieldKind::integer:
+      return true;
+    default:
+      return options.required || options.maxLength || options.extraValidator;
+  }
+}
+
 }  // namespace
 
 // Sees every press in the program while the field has the focus: one outside the input
@@ -395,6 +409,14 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
   error_->setWordWrap(true);
   error_->hide();
   column->addWidget(error_);
+  if (fieldMayFail(options_)) {
+    // The message's line stays free: one coming or going moves nothing under the mouse.
+    QSizePolicy keep = error_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    error_->setSizePolicy(keep);
+    error_->ensurePolished();
+    error_->setMinimumHeight(error_->fontMetrics().lineSpacing());
+  }
   column->addStretch(1);  // in a row of fields each one keeps to the top
 
   if (label_) label_->setBuddy(editor());

@@ -1,11 +1,19 @@
 #include "components/unsaved_changes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
@@ -93,6 +101,163 @@ bool CloseGuard::eventFilter(QObject* watched, QEvent* event) {
   });
   if (mayClose) return false;
   event->ignore();
+  return true;
+}
+
+namespace {
+
+// What the user does with keyboard, mouse or pen; a page's own renders send none.
+bool leaveGuardUserInput(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+LeaveGuard::LeaveGuard(QWidget* page, LeaveGuardOptions options)
+    : QObject(page), options_(std::move(options)) {
+  setObjectName(QStringLiteral("leaveGuard"));
+  new CloseGuard(page, [this](std::function<void()> proceed) { return allow(std::move(proceed)); });
+  qApp->installEventFilter(this);
+}
+
+LeaveGuard::~LeaveGuard() {
+  qApp->removeEventFilter(this);
+  // The page closed itself after the save that was asked for: the way out goes on.
+  if (afterSave_ && outside_) QTimer::singleShot(0, qApp, std::move(afterSave_));
+}
+
+QWidget* LeaveGuard::page() const {
+  return static_cast<QWidget*>(parent());
+}
+
+QStringList LeaveGuard::snapshot() const {
+  QStringList values;
+  const QWidget* window = page()->window();
+  for (const QWidget* w : page()->findChildren<QWidget*>()) {
+    if (w->window() != window) continue;  // a dialog the page opened
+    if (const QVariant v = w->property("formValue"); v.isValid())
+      values << v.toString();
+    else if (const auto* line = qobject_cast<const QLineEdit*>(w))
+      values << line->text();
+    else if (const auto* text = qobject_cast<const QTextEdit*>(w))
+      values << text->toPlainText();
+    else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+      values << plain->toPlainText();
+    else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+      values << combo->currentText();
+    else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
+      // A form's rows (an invoice's positions, a delivery's lines).
+      values << QString::number(table->rowCount());
+      for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+          if (const QTableWidgetItem* item = table->item(row, column)) values << item->text();
+    } else if (const auto* slider = qobject_cast<const QSlider*>(w))
+      values << QString::number(slider->value());
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+             button && button->isCheckable())
+      values << (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  }
+  return values;
+}
+
+bool LeaveGuard::dirty() const {
+  if (options_.dirty) return options_.dirty();
+  return baseline_ && snapshot() != *baseline_;
+}
+
+void LeaveGuard::saved() {
+  // Both after the page's own reaction to the save (a stored number put into its field).
+  QTimer::singleShot(0, this, [this] {
+    if (!options_.dirty) baseline_ = snapshot();
+  });
+  if (!afterSave_) return;
+  QTimer::singleShot(0, outside_ ? static_cast<QObject*>(qApp) : this, std::move(afterSave_));
+  afterSave_ = nullptr;
+}
+
+void LeaveGuard::savedIn(const QWidget* page) {
+  if (auto* guard = of(page)) guard->saved();
+}
+
+void LeaveGuard::leave(std::function<void()> then) {
+  if (asking_) return;
+  if (!dirty()) {
+    then();
+    return;
+  }
+  ask(std::move(then), false);
+}
+
+bool LeaveGuard::allow(std::function<void()> proceed) {
+  if (asking_) return false;
+  if (!dirty()) return true;
+  ask(std::move(proceed), true);
+  return false;
+}
+
+void LeaveGuard::ask(std::function<void()> then, bool fromOutside) {
+  asking_ = true;
+  afterSave_ = nullptr;
+  QPointer<LeaveGuard> self(this);
+  showUnsavedDialog(page(), options_.what,
+                    [self, then = std::move(then), fromOutside](UnsavedChoice choice) {
+                      if (!self) return;
+                      self->asking_ = false;
+                      if (choice == UnsavedChoice::discard) {
+                        then();
+                      } else if (choice == UnsavedChoice::save && self->options_.save) {
+                        // Set first: a container that answers at once reports inside save.
+                        self->afterSave_ = then;
+                        self->outside_ = fromOutside;
+                        self->options_.save();
+                      }
+                    });
+}
+
+bool LeaveGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (!leaveGuardUserInput(event) || !watched->isWidgetType()) return false;
+  const auto* target = static_cast<QWidget*>(watched);
+  QWidget* p = page();
+  if (!p->isVisible() || (target != p && !p->isAncestorOf(target))) return false;
+  // The form as it was before the user's first act is what "unchanged" means.
+  if (!baseline_ && !options_.dirty) baseline_ = snapshot();
+  // Acting in the page again ends a wait for a save (one that failed its checks).
+  if (!asking_) afterSave_ = nullptr;
+  return false;
+}
+
+LeaveGuard* LeaveGuard::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* guard = w->findChild<LeaveGuard*>(QStringLiteral("leaveGuard"),
+                                                 Qt::FindDirectChildrenOnly))
+      return guard;
+  return nullptr;
+}
+
+void LeaveGuard::back(const QWidget* widget, const std::function<void()>& back) {
+  if (auto* guard = of(widget))
+    guard->leave(back);
+  else
+    back();
+}
+
+bool LeaveGuard::allowWithin(const QWidget* scope, std::function<void()> proceed) {
+  for (LeaveGuard* guard : scope->findChildren<LeaveGuard*>(QStringLiteral("leaveGuard")))
+    if (guard->page()->isVisible() && (guard->asking_ || guard->dirty()))
+      return guard->allow(std::move(proceed));
   return true;
 }
 

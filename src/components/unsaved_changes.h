@@ -3,7 +3,10 @@
 // with "Speichern", "Verwerfen" and "Abbrechen", and the guard that lets a page hold
 // its window open until the question is answered (or a running save is done).
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "components/custom_dialog.h"
 
@@ -40,6 +43,61 @@ class CloseGuard : public QObject {
  private:
   Ask ask_;
   bool passing_ = false;  // the close asked for by proceed
+};
+
+// The one rule of the editor pages: what the user typed is not dropped by leaving. A
+// page makes one guard; the back arrow and Escape of its title bar (CustomAppBar,
+// PageHeader), closing its window and the home's menu ask "Änderungen speichern?"
+// while the form holds changes. "Speichern" runs the page's save and the leave goes on
+// once the page reports it stored (saved()) or closes itself after the save; any new
+// input in the page cancels that wait.
+struct LeaveGuardOptions {
+  QString what;                // with its article: "diesen Kunden"
+  std::function<void()> save;  // as the page's save button
+  // Whether the form holds changes; absent: its inputs differ from what they showed
+  // when the user first acted in the page.
+  std::function<bool()> dirty;
+};
+
+class LeaveGuard : public QObject {
+ public:
+  LeaveGuard(QWidget* page, LeaveGuardOptions options);
+  ~LeaveGuard() override;
+
+  bool dirty() const;
+  // The page stored its form: what it shows now holds nothing unsaved.
+  void saved();
+  // saved() of the guard of page, if it has one.
+  static void savedIn(const QWidget* page);
+  // The back arrow: then (which takes the page away) runs now, or once answered.
+  void leave(std::function<void()> then);
+  // Leaving from outside (the menu, the window): true when nothing would be lost and
+  // the caller goes on; else it asks and proceed runs once the page may go.
+  bool allow(std::function<void()> proceed);
+
+  // The guard of the page that holds widget, or null.
+  static LeaveGuard* of(const QWidget* widget);
+  // back through the guard of widget's page, if it has one.
+  static void back(const QWidget* widget, const std::function<void()>& back);
+  // For navigation that replaces everything inside scope: true when no shown page in it
+  // holds changes; else the first one asks and proceed runs once it may go.
+  static bool allowWithin(const QWidget* scope, std::function<void()> proceed);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QStringList snapshot() const;
+  void ask(std::function<void()> then, bool fromOutside);
+  QWidget* page() const;
+
+  LeaveGuardOptions options_;
+  std::optional<QStringList> baseline_;
+  bool asking_ = false;
+  // A leave that waits for the save asked for; outside_: it runs also when the page
+  // goes (the page closes itself after saving).
+  std::function<void()> afterSave_;
+  bool outside_ = false;
 };
 
 }  // namespace korvanto

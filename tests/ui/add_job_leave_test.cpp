@@ -138,6 +138,67 @@ TEST_F(AddJobLeaveTest, ClosingTheWindowAsksAndACloseDuringASaveWaitsForIt) {
   EXPECT_EQ(storedJobById(job.id).notes, "Rueckruf");
 }
 
+TEST_F(AddJobLeaveTest, TheSignaturePromptLeadsBackToTheFormAndWithdrawsTheRequest) {
+  openNewPage();
+  bloc->add(AddErrorToList{display});
+  settle();
+  type("job.imei", "351234567890123");
+  type("job.notizen", "Kunde wartet");
+  auto waitForSignature = [&] {
+    forgetSeen();
+    click("job.saveTop");
+    ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+    padRequest();
+    ASSERT_TRUE(waitFor([&] {
+      QWidget* back = find("job.signatureBack");
+      return back && back->isVisible();
+    }));
+  };
+  auto backInTheForm = [&] {
+    EXPECT_TRUE(waitFor([&] { return requestsOnThePad().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return !find("job.signatureBack")->isVisible(); }));
+    EXPECT_EQ(jobCount(), 0);
+    EXPECT_FALSE(asking());
+    // The form takes keys again, with what was typed.
+    QTest::keyClick(field("job.notizen")->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(field("job.notizen")->editor(), "!");
+    EXPECT_EQ(text("job.notizen"), QStringLiteral("Kunde wartet!"));
+    field("job.notizen")->setText(QStringLiteral("Kunde wartet"));
+  };
+
+  // "Zurück", Escape in the focused card input, and the title bar's back arrow.
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"Zurück", [&] { click("job.signatureBack"); }},
+      {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+      {"back arrow", [&] { click("job.back"); }},
+  };
+  for (const auto& [name, leave] : ways) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(waitForSignature());
+    leave();
+    backInTheForm();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(screen->isVisible());
+  }
+
+  // Closing the window asks: Abbrechen keeps waiting, Verwerfen withdraws and closes.
+  ASSERT_NO_FATAL_FAILURE(waitForSignature());
+  EXPECT_FALSE(host->close());
+  QPushButton* cancel = answer("unsavedDialog.cancel");
+  ASSERT_TRUE(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return !asking(); }));
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(requestsOnThePad().size(), 1u);
+  host->close();
+  QPushButton* discard = answer("unsavedDialog.discard");
+  ASSERT_TRUE(discard);
+  QTest::mouseClick(discard, Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }, 5000));
+  EXPECT_TRUE(waitFor([&] { return requestsOnThePad().empty(); }));
+  EXPECT_EQ(jobCount(), 0);
+}
+
 TEST_F(AddJobLeaveTest, EmptyTrackingDetailsLetTheDeviceSendStatusBeSaved) {
   const Job job = savableJob();
   openExistingPage(job);

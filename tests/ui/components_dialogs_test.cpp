@@ -160,6 +160,44 @@ TEST_F(Window, TheWindowUnderADialogTakesNoInputAndOnlyTheTopDialogCloses) {
   EXPECT_EQ(input->text(), "frei");
 }
 
+TEST_F(Window, TheFirstClickAfterADialogClosesReachesItsButton) {
+  auto* save = new QPushButton("Speichern", &window);
+  save->setObjectName("page.save");
+  static_cast<QVBoxLayout*>(window.layout())->insertWidget(1, save);
+  int saves = 0;
+  QObject::connect(save, &QPushButton::clicked, [&] { ++saves; });
+  QApplication::processEvents();
+  struct Case {
+    const char* how;
+    std::function<void(CustomDialog*)> close;
+  };
+  const Case cases[] = {
+      {"own button",
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QPushButton*>("deleteDialog.confirm"), Qt::LeftButton);
+       }},
+      {"close icon",
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QToolButton*>("deleteDialog.close"), Qt::LeftButton);
+       }},
+      {"Escape", [](CustomDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"click beside", [this](CustomDialog*) { clickBeside(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    input->setFocus();
+    auto* dialog = showDeleteDialog(input, "Kunde", "der", [](bool) {});
+    ASSERT_TRUE(dialog->isVisible());
+    c.close(dialog);
+    // At once: no event loop turn between the close and the click.
+    saves = 0;
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST(DialogConstraints, AtMost800WideAndAMarginInsideTheWindow) {
   for (auto [height, maxHeight] : {std::pair{1000, 968}, std::pair{600, 568}}) {
     QWidget window;

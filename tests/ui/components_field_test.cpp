@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -508,6 +509,55 @@ TEST(TextFieldEditing, ClickOutsideAndTabFinishOnceAndTypingSurvivesRedraws) {
   QTest::keyClick(field->multilineInput(), Qt::Key_Tab);
   EXPECT_EQ(finished, 2);
   EXPECT_TRUE(other->hasFocus());
+}
+
+TEST(TextFieldLooks, AMessageComingOrGoingMovesNothingUnderTheMouse) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  // A field of each kind that can fail, then the field and button under it.
+  struct Case {
+    const char* name;
+    TextFieldOptions options;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"required", {.label = "Name", .required = true}, ""},
+      {"email", {.label = "Email", .kind = FieldKind::email}, "kunde@b"},
+      {"integer", {.label = "Index", .kind = FieldKind::integer}, "99999999999999999999"},
+      {"too long", {.label = "Notiz", .maxLength = 3}, "abcdef"},
+      {"extra check",
+       {.label = "Code", .extraValidator = [] { return std::optional(QStringLiteral("Falsch")); }},
+       "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget form;
+    auto* column = new QVBoxLayout(&form);
+    column->setSpacing(16);
+    auto* checked = new CustomTextField("form.checked", c.options, &form);
+    auto* below = new CustomTextField("form.below", {.label = "Stadt"}, &form);
+    auto* button = new QPushButton("Speichern", &form);
+    column->addWidget(checked);
+    column->addWidget(below);
+    column->addWidget(button);
+    column->addStretch(1);
+    form.resize(420, 500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    const QRect belowAt = below->geometry(), buttonAt = button->geometry();
+
+    checked->setText(QString::fromUtf8(c.text));
+    EXPECT_FALSE(checked->validate());
+    ASSERT_FALSE(checked->error().isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(below->geometry(), belowAt);
+    EXPECT_EQ(button->geometry(), buttonAt);
+
+    checked->clearError();
+    QApplication::processEvents();
+    EXPECT_EQ(below->geometry(), belowAt);
+    EXPECT_EQ(button->geometry(), buttonAt);
+  }
 }
 
 TEST(TextFieldLooks, OwnBackgroundAlsoForNamesWithADot) {

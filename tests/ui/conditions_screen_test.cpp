@@ -9,6 +9,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
+#include "components/unsaved_changes.h"
 #include "features/catalogue/screens/add_condition_screen.h"
 #include "features/catalogue/screens/conditions_screen.h"
 #include "ui/ui_fixture.h"
@@ -173,7 +174,9 @@ TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   EXPECT_EVENTUALLY_EQ(repo->listAllConditions()[0].name, std::string("Displaybruch groß"));
   EXPECT_EQ(conditionCount(), 1);
 
-  // Back to the list: the new record is there; a click on it opens it again.
+  // Back to the list once the page has the save's answer: the new record is there; a
+  // click on it opens it again.
+  ASSERT_TRUE(waitFor([&] { return !LeaveGuard::of(page)->dirty(); }));
   click(page, "addCondition.back");
   EXPECT_EQ(editor(), nullptr);
   EXPECT_EVENTUALLY_EQ(cell(0, 1), QString("Displaybruch groß"));

@@ -13,6 +13,7 @@
 
 #include "app/pages/home_pages.h"
 #include "app/repositories.h"
+#include "components/custom_dialog.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "core/cache.h"
@@ -754,6 +755,39 @@ TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
 INSTANTIATE_TEST_SUITE_P(BothThemes, HomeContrast,
                          ::testing::Combine(::testing::Values(ThemeMode::light, ThemeMode::dark),
                                             ::testing::Bool()));
+
+TEST_F(HomeScreenTest, TheSideBarAsksBeforeItDropsATypedSetting) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  change(HomeStatus::localSettings);
+  auto* pad = find<QLineEdit>(home, "localSettings.pad");
+  ASSERT_NE(pad, nullptr);
+  settle();
+  pad->setFocus();
+  pad->selectAll();
+  QTest::keyClicks(pad, "4");
+  auto question = [] {
+    for (auto* d : CustomDialog::openDialogs())
+      if (d->objectName() == QStringLiteral("unsavedDialog") && d->isVisible()) return d;
+    return static_cast<CustomDialog*>(nullptr);
+  };
+  auto answer = [&](const char* button) {
+    ASSERT_TRUE(waitFor([&] { return question() != nullptr; }, 3000));
+    QTest::mouseClick(find<QPushButton>(question(), QString::fromLatin1(button)), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return question() == nullptr; }, 3000));
+  };
+
+  // Abbrechen: the page and the typed number stay.
+  QTest::mouseClick(widget("home.nav.customers"), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(answer("unsavedDialog.cancel"));
+  settle();
+  EXPECT_EQ(home->content()->current(), HomeStatus::localSettings);
+  EXPECT_EQ(pad->text(), "4");
+
+  // Verwerfen: on to the chosen entry.
+  QTest::mouseClick(widget("home.nav.customers"), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(answer("unsavedDialog.discard"));
+  EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::customers));
+}
 
 TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
   ASSERT_NO_FATAL_FAILURE(start());

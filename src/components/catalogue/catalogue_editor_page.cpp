@@ -17,6 +17,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 
 namespace korvanto {
@@ -57,6 +58,12 @@ CatalogueEditorFrame::CatalogueEditorFrame(const CatalogueTexts& texts, PageHost
   outerColumn->setSpacing(0);
   outerColumn->addWidget(bar_);
   outerColumn->addWidget(body, 1);
+
+  // Dative of the record: "an diesem Zustand", "an dieser Fehlerbeschreibung".
+  const QString what = (texts_.article == QStringLiteral("die") ? QStringLiteral("dieser ")
+                                                                : QStringLiteral("diesem ")) +
+                       texts_.singular;
+  new LeaveGuard(this, {.what = what, .save = [this] { save(); }});
 
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
   shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -154,6 +161,7 @@ void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditor
     MessageBar::show(this, QStringLiteral("Fehler"), QString::fromStdString(text),
                      MessageKind::error);
   } else if (next == CatalogueEditorStatus::saved) {
+    LeaveGuard::savedIn(this);
     if (options_.closeOnSave)
       leave();
     else

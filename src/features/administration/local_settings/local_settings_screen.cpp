@@ -14,6 +14,7 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "features/administration/common/admin_page.h"
 #include "core/number_text.h"
 
@@ -53,6 +54,7 @@ LocalSettingsScreen::LocalSettingsScreen(std::shared_ptr<LocalSettingsBloc> bloc
       },
       720);
   frame.bar->setTitle(QStringLiteral("Lokale Einstellungen"));
+  new LeaveGuard(this, {.what = QStringLiteral("diesen Einstellungen"), .save = [this] { save(); }});
   loading_ = frame.loading;
   auto* card = new QFrame(frame.content);
   card->setObjectName(QStringLiteral("localSettings.form"));
@@ -136,6 +138,7 @@ void LocalSettingsScreen::react(const LocalSettingsState& previous,
     if (next.message) text += QStringLiteral("(") + QString::fromStdString(*next.message) + ")";
     MessageBar::show(this, QStringLiteral("Fehler"), text, MessageKind::error);
   } else if (next.status == LocalSettingsStatus::saved) {
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("die lokalen Einstellungen wurden erfolgreich gespeichert"));
     if (options_.applyDarkMode) options_.applyDarkMode(next.darkMode);
@@ -155,7 +158,7 @@ void LocalSettingsScreen::save() {
 
 void LocalSettingsScreen::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && options_.onBack) {
-    options_.onBack();
+    LeaveGuard::back(this, options_.onBack);
     return;
   }
   if (event->matches(QKeySequence::Save)) {

@@ -22,6 +22,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
 #include "features/customers/screens/customer_sync_dialog.h"
@@ -50,6 +51,9 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
   language_ = first.language;
 
   bar_ = new CustomAppBar(QStringLiteral("addCustomer"), [this] { leave(); }, this);
+  // At the kiosk the customer's own entry needs no question.
+  if (!kiosk_)
+    new LeaveGuard(this, {.what = QStringLiteral("diesem Kunden"), .save = [this] { save(false); }});
   delete_ = bar_->addAction(
       QStringLiteral("addCustomer.delete"), Icon::remove, QStringLiteral("Kunde löschen"),
       [this] { askDelete(); }, "dangerIcon");
@@ -327,6 +331,7 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
     return;
   }
   if (next.customer) fields_[number]->setText(QString::fromStdString(next.customer->number));
+  LeaveGuard::savedIn(this);
   if (next.status == AddCustomerStatus::saved) {
     MessageBar::show(this, label("Gespeichert"),
                      QStringLiteral("Der Kunde wurde erfolgreich gespeichert"));

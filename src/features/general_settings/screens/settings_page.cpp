@@ -11,6 +11,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 
 namespace korvanto {
 
@@ -64,6 +65,8 @@ void GeneralSettingsPage::leave() {
 }
 
 QPushButton* GeneralSettingsPage::addSaveButton(std::function<void()> onSave) {
+  // A page that saves holds what the user set until it is saved or dropped on purpose.
+  new LeaveGuard(this, {.what = QStringLiteral("diesen Einstellungen"), .save = onSave});
   column_->addSpacing(16);
   auto* save = makeActionButton(name_ + QStringLiteral(".save"),
                                 {.text = title_, .saveSuffix = true}, std::move(onSave), this);
@@ -97,6 +100,7 @@ bool GeneralSettingsPage::shown() const {
 }
 
 void GeneralSettingsPage::showSaved(const QString& text) {
+  LeaveGuard::savedIn(this);
   if (shown()) MessageBar::show(this, QStringLiteral("Gespeichert"), text);
 }
 

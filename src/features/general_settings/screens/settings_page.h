@@ -1,6 +1,6 @@
 #pragma once
 // The frame every general-settings page shares: the title bar whose back arrow closes the
-// page without saving, one scrolling column of the page's controls, the save button
+// page (asking first while it holds changes not saved), one scrolling column of the page's controls, the save button
 // "<Titel> speichern", the loading overlay, and message bars shown only while the page
 // is shown.
 #include <QString>
@@ -27,7 +27,7 @@ class GeneralSettingsPage : public QWidget {
 
   const QString& name() const { return name_; }
   CustomAppBar* bar() const { return bar_; }
-  // Takes the page away; what it has not saved is dropped.
+  // Takes the page away at once; what it has not saved is dropped.
   void leave();
   // How many states were shown without the loading overlay (the first is the state the
   // page opened with; a page that reads on opening is filled at the second).

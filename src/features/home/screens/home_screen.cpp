@@ -14,6 +14,7 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/cache.h"
 #include "core/config.h"
 #include "features/home/dialogs/migration_dialog.h"
@@ -136,8 +137,12 @@ HomeScreen::HomeScreen(HomeDeps deps, QWidget* parent) : QWidget(parent), deps_(
   frameColumn->setSpacing(0);
   auto* body = new QHBoxLayout;
   body->setSpacing(0);
-  sideBar_ = new HomeSideBar(
-      [this](HomeStatus entry) { home_->add(HomeChangeMenu{.status = entry}); }, frame_);
+  // Another menu entry replaces the content: a form in it with changes asks first.
+  auto choose = [this](HomeStatus entry) {
+    auto go = [home = home_, entry] { home->add(HomeChangeMenu{.status = entry}); };
+    if (LeaveGuard::allowWithin(content_, go)) go();
+  };
+  sideBar_ = new HomeSideBar(choose, frame_);
   body->addWidget(sideBar_);
 
   auto* panel = new HomePanel(frame_);
@@ -153,7 +158,8 @@ HomeScreen::HomeScreen(HomeDeps deps, QWidget* parent) : QWidget(parent), deps_(
        .onProfile = [this] { myUser_->add(OpenOwnProfile{}); },
        .onLogout =
            [this] {
-             if (deps_.logout) deps_.logout();
+             auto logout = deps_.logout;
+             if (logout && LeaveGuard::allowWithin(content_, logout)) logout();
            }},
       panel);
   panelColumn->addWidget(header_);
@@ -162,8 +168,7 @@ HomeScreen::HomeScreen(HomeDeps deps, QWidget* parent) : QWidget(parent), deps_(
   body->addWidget(panel, 1);
   frameColumn->addLayout(body, 1);
 
-  bottomBar_ = new HomeBottomBar(
-      [this](HomeStatus entry) { home_->add(HomeChangeMenu{.status = entry}); }, frame_);
+  bottomBar_ = new HomeBottomBar(choose, frame_);
   frameColumn->addWidget(bottomBar_);
   pages_->addWidget(frame_);
 

@@ -24,6 +24,7 @@
 #include "components/price_box.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/logger.h"
 #include "core/number_text.h"
 #include "core/utils/messages.h"
@@ -71,6 +72,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   setAttribute(Qt::WA_StyledBackground);
 
   bar_ = new CustomAppBar(QStringLiteral("invoice"), [this] { pages_.closePage(this); }, this);
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Rechnung"), .save = [this] { save(); }});
   mail_ = bar_->addAction(QStringLiteral("invoice.mail"), Icon::send,
                           QStringLiteral("Rechnung per\nMail versenden"),
                           [this] {
@@ -622,6 +624,7 @@ void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceSt
                          "Rechnung", next.message, next.messageOverride, "der")),
                      MessageKind::error);
   } else if (next.status == AddInvoiceStatus::saved) {
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("die Rechnung wurde erfolgreich gespeichert"));
   } else if (next.status == AddInvoiceStatus::send) {

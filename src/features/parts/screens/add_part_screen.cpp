@@ -18,6 +18,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/parts/dialogs/date_pick_dialog.h"
 #include "features/parts/dialogs/part_info_dialog.h"
@@ -47,6 +48,9 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
   const QString subject = delivery ? QStringLiteral("Lieferung") : QStringLiteral("Produkte");
 
   bar_ = new CustomAppBar(QStringLiteral("addPart"), [this] { pages_.closePage(this); }, this);
+  new LeaveGuard(this, {.what = delivery ? QStringLiteral("dieser Lieferung")
+                                         : QStringLiteral("diesen Produkten"),
+                        .save = [this] { save(); }});
   bar_->setTitle(subject + QStringLiteral(" anlegen"));
 
   auto* scroll = new QScrollArea(this);
@@ -295,6 +299,7 @@ void AddPartScreen::react(const AddPartState& previous, const AddPartState& next
                          "der")),
                      MessageKind::error);
   } else if (next.status == AddPartStatus::saved) {
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      (delivery ? QStringLiteral("die Lieferung") : QStringLiteral("die Produkte")) +
                          QStringLiteral(" wurde erfolgreich gespeichert"));

@@ -186,6 +186,7 @@ void AddJobBloc::onEvent(const AddJobEvent& event) {
           [this](const ProcessSignature& e) { processSignature(e); },
           [this](const SkipRequestSignature& e) { skipRequestSignature(e); },
           [this](const CancelSignature& e) { cancelSignature(e); },
+          [this](const WithdrawSignature&) { withdrawSignature(); },
           [this](const RequestCode& e) { requestCode(e); },
           [this](const CodeArrived& e) { codeArrived(e); },
           [this](const CodeGiven& e) {

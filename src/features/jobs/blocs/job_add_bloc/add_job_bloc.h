@@ -130,6 +130,7 @@ class AddJobBloc : public Bloc<AddJobEvent, AddJobState> {
   void processSignature(const ProcessSignature& e);
   void skipRequestSignature(const SkipRequestSignature& e);
   void cancelSignature(const CancelSignature& e);
+  void withdrawSignature();
   void requestCode(const RequestCode& e);
   void codeArrived(const CodeArrived& e);
   void cancelCode(const CancelCode& e);

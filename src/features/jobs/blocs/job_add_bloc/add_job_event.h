@@ -124,6 +124,9 @@ struct SkipRequestSignature {
 struct CancelSignature {
   std::string requestId;
 };
+// The user went back to the form: the open signature request leaves the pad, nothing
+// is saved.
+struct WithdrawSignature {};
 struct RequestCode {
   SignatureType type = SignatureType::codeRequest;
   Store store;
@@ -217,7 +220,7 @@ struct WithdrawOpenRequests {};
 using AddJobEvent = std::variant<
     LoadData, AddJob, EditJob, DeleteJob, CopyJob, ChangeData, AddErrorToList, ReloadCustomer,
     LoadedJob, RequestSave, SaveJobForm, RequestSignature, ProcessSignature, SkipRequestSignature,
-    CancelSignature, RequestCode, CodeGiven, CancelCode, AddHistorie, EditHistorie, RemoveHistorie,
+    CancelSignature, WithdrawSignature, RequestCode, CodeGiven, CancelCode, AddHistorie, EditHistorie, RemoveHistorie,
     AddImagesToTrash, ShowHistorieImages, DownloadImages, ToggleHistorie, EditChecklist,
     RequestReturnCard, NotifyCustomer, GotTrackingData, LoadKvaInfos, ChangeToKVAStatus,
     RespondToThirdPartyKva, LoadInvoices, GenerateJobPdf, GenerateHistoriePdf, GenerateJobLables,

@@ -170,6 +170,13 @@ void AddJobBloc::cancelSignature(const CancelSignature& e) {
   emitError(kSignatureRefused, true);
 }
 
+void AddJobBloc::withdrawSignature() {
+  if (auto open = requests_->take(&Requests::signature))
+    withdraw(*open, true, "Unterschrift Anfrage konnte nicht zurückgenommen werden ");
+  // An answer of the pad that came first was taken already and goes on to its save.
+  emit(state().copyWith({.status = AddJobStatus::loaded, .jobToSign = clear}));
+}
+
 void AddJobBloc::requestCode(const RequestCode&) {
   emit(state().copyWith({.status = AddJobStatus::loading}));
   // One code request at a time: the earlier one leaves the pad.

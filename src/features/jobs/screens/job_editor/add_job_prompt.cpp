@@ -240,7 +240,21 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
       },
       signatureCard_);
   skip->setAutoDefault(false);
-  signColumn->addWidget(skip);
+  // The way back to the form, beside the skip: the request leaves the pad, nothing is
+  // saved.
+  auto* back = new QPushButton(QStringLiteral("Zurück"), signatureCard_);
+  back->setObjectName(QStringLiteral("job.signatureBack"));
+  setKind(back, "pager");
+  back->setCursor(Qt::PointingHandCursor);
+  back->setFocusPolicy(Qt::NoFocus);
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (actions_.back) actions_.back();
+  });
+  auto* answers = new QHBoxLayout;
+  answers->setSpacing(8);
+  answers->addWidget(back);
+  answers->addWidget(skip, 1);
+  signColumn->addLayout(answers);
   rowLayout->addWidget(signatureCard_);
 
   scroll_->setWidget(row);
@@ -269,11 +283,13 @@ void AddJobPrompt::setMode(AddJobPromptMode mode) {
 bool AddJobPrompt::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == card_->editor() && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
-      mode_ == AddJobPromptMode::card && isVisible() && !card_->suggestionsShown()) {
+      isVisible() && !card_->suggestionsShown()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
       event->accept();
-      if (type == QEvent::KeyPress && actions_.close) actions_.close();
+      // The card alone closes as its cross does; waiting for a signature, back to the form.
+      const auto& act = mode_ == AddJobPromptMode::card ? actions_.close : actions_.back;
+      if (type == QEvent::KeyPress && act) act();
       return true;
     }
   }

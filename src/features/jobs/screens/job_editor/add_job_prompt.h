@@ -42,10 +42,12 @@ struct AddJobPromptActions {
   std::function<void()> save;   // card: "Speichern"
   std::function<void()> close;  // card: the cross
   std::function<void()> skip;   // signature: "Keine Unterschrift"
+  std::function<void()> back;   // signature: "Zurück" and Escape, back to the form
 };
 
 // objectNames: job.prompt, job.abholkarte (the card input), job.promptSave,
-// job.promptClose, job.signatureCard, job.signatureHelp, job.skipSignature
+// job.promptClose, job.signatureCard, job.signatureHelp, job.skipSignature,
+// job.signatureBack
 class AddJobPrompt : public QWidget {
  public:
   AddJobPrompt(AddJobPromptActions actions, QWidget* parent = nullptr);

@@ -177,7 +177,15 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
   const Theme& t = currentTheme();
 
   bar_ = new CustomAppBar(
-      QStringLiteral("job"), [this] { leave([this] { close(); }); }, this);
+      QStringLiteral("job"),
+      [this] {
+        // Waiting for a signature, back (and Escape) returns to the form.
+        if (awaitingSignature())
+          withdrawSignature();
+        else
+          leave([this] { close(); });
+      },
+      this);
   // Closing the window with a typed job asks as the back arrow does.
   new CloseGuard(this, [this](std::function<void()> proceed) {
     if (closing_ || (!saving_ && !hasUnsavedChanges())) return true;
@@ -260,7 +268,8 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
                  .store = context_.store,
                  .userName = context_.user.lastName,
                  .overrideLoaner = true});
-           }});
+           },
+       .back = [this] { withdrawSignature(); }});
   promptOverlay_->setIndicator(prompt_);
   prompt_->cardInput()->editor()->installEventFilter(this);
   pointerBlock_ = new PointerBlock(scroll_, this);
@@ -887,13 +896,24 @@ bool AddJobScreen::hasUnsavedChanges() const {
   return choicesEdited_ || formTexts() != baselineTexts_;
 }
 
+bool AddJobScreen::awaitingSignature() const {
+  return shown_.status == AddJobStatus::awaitingSignature;
+}
+
+void AddJobScreen::withdrawSignature() {
+  // Nothing is saved: a leave that waited for this save waits no more.
+  afterSave_ = nullptr;
+  bloc_->add(WithdrawSignature{});
+}
+
 void AddJobScreen::leave(std::function<void()> then) {
   if (closing_ || asking_) return;
-  if (saving_) {
+  // A save that only waits for the pad is not under way yet: the question decides.
+  if (saving_ && !awaitingSignature()) {
     afterSave_ = std::move(then);
     return;
   }
-  if (!hasUnsavedChanges()) {
+  if (!hasUnsavedChanges() && !awaitingSignature()) {
     then();
     return;
   }
@@ -904,9 +924,11 @@ void AddJobScreen::leave(std::function<void()> then) {
                       if (!self) return;
                       self->asking_ = false;
                       if (choice == UnsavedChoice::discard) {
+                        if (self->awaitingSignature()) self->withdrawSignature();
                         then();
                       } else if (choice == UnsavedChoice::save) {
-                        self->saveJob();
+                        // Waiting for the signature, the save is under way: it goes on.
+                        if (!self->awaitingSignature()) self->saveJob();
                         // A form that does not validate stays open with its marks.
                         if (self->saving_) self->afterSave_ = then;
                       }

@@ -59,6 +59,9 @@ class AddJobScreen : public QWidget {
   // holds unsaved changes; during a save the page goes once it is done. then runs when
   // the page may go (it is not called on "Abbrechen" or a failed save).
   void leave(std::function<void()> then);
+  // While the pad is asked for a signature: back to the form, the request withdrawn.
+  bool awaitingSignature() const;
+  void withdrawSignature();
   AddJobPrompt* prompt() const { return prompt_; }
 
  protected:

@@ -14,6 +14,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
 #include "features/resources/common/pdf_preview.h"
@@ -57,6 +58,7 @@ AddBranchScreen::AddBranchScreen(std::shared_ptr<AddBranchBloc> bloc, PageHost& 
     : ResourceEditorPage(QStringLiteral("addBranch"), QStringLiteral("Filiale löschen"), pages,
                          parent),
       bloc_(std::move(bloc)) {
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Filiale"), .save = [this] { save(); }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Filiale"), QStringLiteral("die"), [this] {
       if (auto branch = bloc_->state().branch) bloc_->add(DeleteBranch{*branch});
@@ -167,9 +169,11 @@ void AddBranchScreen::react(const AddBranchState& previous, const AddBranchState
                      QString::fromStdString(generateErrorMessage("Filiale", next.message,
                                                                  next.messageOverride, "der")),
                      MessageKind::error);
-  else if (next.status == AddBranchStatus::saved)
+  else if (next.status == AddBranchStatus::saved) {
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("die Filiale wurde erfolgreich gespeichert"));
+  }
   else if (next.status == AddBranchStatus::deleted)
     deleted();
 }

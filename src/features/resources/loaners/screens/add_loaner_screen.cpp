@@ -11,6 +11,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
 #include "packages/device_repository/device_repo.h"
@@ -25,6 +26,7 @@ AddLoanerScreen::AddLoanerScreen(std::shared_ptr<AddLoanerBloc> bloc, LoanerEdit
                          parent),
       bloc_(std::move(bloc)),
       values_(std::move(values)) {
+  new LeaveGuard(this, {.what = QStringLiteral("diesem Leihgerät"), .save = [this] { save(); }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Leihgerät"), QStringLiteral("das"), [this] {
       if (auto loaner = bloc_->state().loaner) bloc_->add(DeleteLoaner{*loaner});
@@ -138,9 +140,11 @@ void AddLoanerScreen::react(const AddLoanerState& previous, const AddLoanerState
                      QString::fromStdString(
                          generateErrorMessage("Leihgeräts", next.message, next.messageOverride)),
                      MessageKind::error);
-  else if (next.status == AddLoanerStatus::saved)
+  else if (next.status == AddLoanerStatus::saved) {
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("das Leihgerät wurde erfolgreich gespeichert"));
+  }
   else if (next.status == AddLoanerStatus::deleted)
     deleted();
 }

@@ -21,6 +21,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "core/utils/pz.h"
 #include "packages/customer_repository/customer_repo.h"
@@ -58,6 +59,7 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
                          parent),
       bloc_(std::move(bloc)),
       context_(std::move(context)) {
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Wartung"), .save = [this] { save(); }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Wartung"), QStringLiteral("die"),
               [this] { bloc_->add(DeleteMaintenance{}); });
@@ -349,6 +351,7 @@ void AddMaintenanceScreen::react(const AddMaintenanceState& previous,
           MessageKind::error);
       break;
     case AddMaintenanceStatus::saved:
+      LeaveGuard::savedIn(this);
       MessageBar::show(this, QStringLiteral("Gespeichert"),
                        QStringLiteral("die Wartung wurde erfolgreich gespeichert"));
       break;

@@ -16,6 +16,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
 #include "packages/branch_repository/branch_repo.h"
@@ -37,6 +38,7 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
                          parent),
       bloc_(std::move(bloc)),
       openBranch_(std::move(openBranch)) {
+  new LeaveGuard(this, {.what = QStringLiteral("diesem Lagerfach"), .save = [this] { save(); }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Lagerfach"), QStringLiteral("das"), [this] {
       if (auto place = bloc_->state().storagePlace) bloc_->add(DeleteStoragePlace{*place});
@@ -191,9 +193,11 @@ void AddStoragePlaceScreen::react(const AddStoragePlaceState& previous,
                      QString::fromStdString(
                          generateErrorMessage("Lagerfachs", next.message, next.messageOverride)),
                      MessageKind::error);
-  else if (next.status == AddStoragePlaceStatus::saved)
+  else if (next.status == AddStoragePlaceStatus::saved) {
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("das Lagerfach wurde erfolgreich gespeichert"));
+  }
   else if (next.status == AddStoragePlaceStatus::deleted)
     deleted();
 }

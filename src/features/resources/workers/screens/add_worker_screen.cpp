@@ -15,6 +15,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/store_context.h"
 #include "core/utils/messages.h"
@@ -54,6 +55,7 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
                          parent),
       bloc_(std::move(bloc)),
       values_(std::move(values)) {
+  new LeaveGuard(this, {.what = QStringLiteral("diesem Mitarbeiter"), .save = [this] { save(); }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Mitarbeiter"), QStringLiteral("der"), [this] {
       if (auto worker = bloc_->state().worker) bloc_->add(DeleteWorker{*worker});
@@ -164,6 +166,7 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
                      MessageKind::error);
   } else if (next.status == AddWorkerStatus::saved) {
     password_->setText({});
+    LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("der Mitarbeiter wurde erfolgreich gespeichert"));
   } else if (next.status == AddWorkerStatus::deleted) {

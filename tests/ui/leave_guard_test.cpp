@@ -1,0 +1,299 @@
+// Every editor keeps what the user typed: leaving by the back arrow or Escape asks
+// "Änderungen speichern?" while the form holds changes and goes at once when it does
+// not; "Abbrechen" keeps page and text, "Verwerfen" leaves without a write.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "components/custom_dialog.h"
+#include "components/page_host.h"
+#include "components/unsaved_changes.h"
+#include "features/catalogue/blocs/add_condition_bloc.h"
+#include "features/catalogue/blocs/error_bloc.h"
+#include "features/catalogue/blocs/process_bloc.h"
+#include "features/catalogue/blocs/status_bloc.h"
+#include "features/catalogue/screens/add_condition_screen.h"
+#include "features/catalogue/screens/add_device_screen.h"
+#include "features/catalogue/screens/add_error_screen.h"
+#include "features/catalogue/screens/add_process_screen.h"
+#include "features/catalogue/screens/add_status_screen.h"
+#include "features/customers/screens/add_customer_screen.h"
+#include "features/general_settings/screens/general_settings_pages.h"
+#include "features/invoices/screens/add_invoice_screen.h"
+#include "features/parts/blocs/add_part_bloc.h"
+#include "features/parts/screens/add_part_screen.h"
+#include "features/resources/branches/screens/add_branch_screen.h"
+#include "features/resources/loaners/screens/add_loaner_screen.h"
+#include "features/resources/maintenances/screens/add_maintenance_screen.h"
+#include "features/resources/storage_places/screens/add_storage_place_screen.h"
+#include "features/resources/workers/screens/add_worker_screen.h"
+#include "packages/branch_repository/appwrite_branch_repository.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/loaner_repository/appwrite_loaner_repository.h"
+#include "packages/maintenance_repository/appwrite_maintenance_repository.h"
+#include "packages/process_repository/appwrite_process_repository.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/status_repository/appwrite_status_repository.h"
+#include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/worker_repository/appwrite_worker_repository.h"
+#include "ui/add_invoice_fixture.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+class KeepTyped : public AddInvoiceTest {
+ public:
+  // The table's openers reach the shop through these.
+  using AddInvoiceTest::bloc;
+  using AddInvoiceTest::open;
+  using AddInvoiceTest::parts;
+  using AddInvoiceTest::repos;
+  using AddInvoiceTest::store;
+  using ShopTest::user;
+
+  std::unique_ptr<StackedPageHost> host;
+  QWidget* base = nullptr;
+  ResourcesContext resources;
+  GeneralSettingsContext settings;
+
+  void SetUp() override {
+    AddInvoiceTest::SetUp();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    auto& r = resources.repositories;
+    r.branches = std::make_shared<AppwriteBranchRepository>(user);
+    r.storagePlaces = std::make_shared<AppwriteStoragePlaceRepository>(user);
+    r.devices = std::make_shared<AppwriteDeviceRepository>(user);
+    r.workers = std::make_shared<AppwriteWorkerRepository>(user);
+    r.loaners = std::make_shared<AppwriteLoanerRepository>(user);
+    r.maintenances = std::make_shared<AppwriteMaintenanceRepository>(user);
+    r.customers = repos.customer;
+    r.jobs = repos.job;
+    resources.admin = true;
+    resources.store = [this] { return store; };
+    settings.store = repos.store;
+    settings.devices = r.devices;
+    settings.errors = std::make_shared<AppwriteErrorRepository>(user);
+    settings.parts = parts;
+    settings.statistics = std::make_shared<AppwriteStatisticsRepository>(user);
+    settings.currentStore = [this] { return store; };
+    settings.workers = [] { return std::vector<Worker>{}; };
+    settings.mobile = [] { return false; };
+
+    host = std::make_unique<StackedPageHost>();
+    base = new QWidget;
+    host->addWidget(base);
+    host->resize(1100, 800);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  }
+  void TearDown() override {
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    while (host->count() > 1) host->closePage(host->widget(host->count() - 1));
+    host.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    AddInvoiceTest::TearDown();
+  }
+
+  QWidget* top() const { return host->currentWidget(); }
+  static CustomDialog* question() {
+    for (auto* d : CustomDialog::openDialogs())
+      if (d->objectName() == QStringLiteral("unsavedDialog") && d->isVisible()) return d;
+    return nullptr;
+  }
+  void answer(const char* button) {
+    CustomDialog* d = question();
+    ASSERT_NE(d, nullptr);
+    auto* b = find<QPushButton>(d, QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([] { return question() == nullptr; }, 3000));
+  }
+  bool gone(QWidget* page) const {
+    return waitFor([&] { return top() == base; }, 3000) && !page->isVisible();
+  }
+};
+
+struct EditorCase {
+  const char* name;
+  std::function<void(KeepTyped&, QWidget* from)> open;
+  QString field;  // a one-line field the test types into
+  QString back;   // the back arrow
+  // Leaves the second time by Escape rather than the arrow.
+  bool escape = false;
+};
+
+std::vector<EditorCase> keepTypedEditors() {
+  auto catalogue = [](auto make) {
+    return [make](KeepTyped& t, QWidget*) {
+      QWidget* page = make(t);
+      t.host->openPage(page);
+    };
+  };
+  return {
+      {"customer",
+       [](KeepTyped& t, QWidget* from) {
+         routeToCustomer(from, {.customers = t.repos.customer, .jobs = t.repos.job}, std::nullopt,
+                         {});
+       },
+       "addCustomer.lastName", "addCustomer.back", true},
+      {"device",
+       [](KeepTyped& t, QWidget* from) {
+         routeToDevice(from, t.resources.repositories.devices, t.settings.errors, false,
+                       std::nullopt, {});
+       },
+       "addDevice.modell", "addDevice.back"},
+      {"status", catalogue([](KeepTyped& t) -> QWidget* {
+         auto repo = std::make_shared<AppwriteStatusRepository>(t.user);
+         return new AddStatusScreen(std::make_shared<AddStatusBloc>(std::nullopt, repo), *t.host);
+       }),
+       "addStatus.name", "addStatus.back"},
+      {"handling type", catalogue([](KeepTyped& t) -> QWidget* {
+         auto repo = std::make_shared<AppwriteProcessRepository>(t.user);
+         return new AddProcessScreen(std::make_shared<AddProcessBloc>(std::nullopt, repo),
+                                     *t.host);
+       }),
+       "addProcess.name", "addProcess.back"},
+      {"condition", catalogue([](KeepTyped& t) -> QWidget* {
+         auto repo = std::make_shared<AppwriteConditionRepository>(t.user);
+         return new AddConditionScreen(std::make_shared<AddConditionBloc>(std::nullopt, repo),
+                                       *t.host);
+       }),
+       "addCondition.name", "addCondition.back"},
+      {"fault", catalogue([](KeepTyped& t) -> QWidget* {
+         return new AddErrorScreen(
+             std::make_shared<AddErrorBloc>(std::nullopt, t.settings.errors), *t.host);
+       }),
+       "addError.name", "addError.back"},
+      {"storage place",
+       [](KeepTyped& t, QWidget* from) {
+         openStoragePlaceEditor(from, t.resources, std::nullopt, {}, {});
+       },
+       "storagePlace.name", "storagePlace.back"},
+      {"branch",
+       [](KeepTyped& t, QWidget* from) { openBranchEditor(from, t.resources, std::nullopt, {}); },
+       "addBranch.name", "addBranch.back"},
+      {"worker",
+       [](KeepTyped& t, QWidget* from) {
+         openWorkerEditor(from, t.resources, std::nullopt, std::nullopt, {});
+       },
+       "addWorker.firstName", "addWorker.back"},
+      {"loaner",
+       [](KeepTyped& t, QWidget* from) { openLoanerEditor(from, t.resources, std::nullopt, {}); },
+       "addLoaner.name", "addLoaner.back"},
+      {"maintenance",
+       [](KeepTyped& t, QWidget* from) { routeToMaintenance(from, t.resources, {}, {}); },
+       "maintenance.imei", "maintenance.back"},
+      {"product", catalogue([](KeepTyped& t) -> QWidget* {
+         auto bloc = std::make_shared<AddPartBloc>(true, t.resources.repositories.devices,
+                                                   t.parts, std::vector<Tax>{});
+         return new AddPartScreen(bloc, PartsContext{}, *t.host);
+       }),
+       "addPart.supplier", "addPart.back"},
+      {"invoice", catalogue([](KeepTyped& t) -> QWidget* {
+         t.open();
+         return new AddInvoiceScreen(t.bloc, t.parts, {.connected = [] { return false; }},
+                                     *t.host);
+       }),
+       "invoice.customer", "invoice.back"},
+      {"settings", catalogue([](KeepTyped& t) -> QWidget* {
+         return makeSmtpPage(t.settings, *t.host);
+       }),
+       "smtp.host", "smtp.back"},
+  };
+}
+
+TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
+  for (const EditorCase& c : keepTypedEditors()) {
+    SCOPED_TRACE(c.name);
+
+    // Untouched, the back arrow leaves at once.
+    c.open(*this, base);
+    QWidget* page = top();
+    ASSERT_NE(page, base);
+    auto* back = find<QAbstractButton>(page, c.back);
+    ASSERT_NE(back, nullptr);
+    QTest::qWait(50);  // the page's first states
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(gone(page));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Typed into, the back arrow asks; "Abbrechen" keeps page and text.
+    c.open(*this, base);
+    page = top();
+    auto* field = find<QLineEdit>(page, c.field);
+    ASSERT_NE(field, nullptr);
+    QTest::qWait(50);
+    field->setFocus();
+    QTest::keyClicks(field, "47");
+    QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+    answer("unsavedDialog.cancel");
+    EXPECT_EQ(top(), page);
+    EXPECT_TRUE(field->text().contains("47"));
+
+    // Escape asks the same; "Verwerfen" leaves.
+    if (c.escape)
+      QTest::keyClick(field, Qt::Key_Escape);
+    else
+      QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+    answer("unsavedDialog.discard");
+    EXPECT_TRUE(gone(page));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (bloc) {
+      bloc->close();
+      bloc.reset();
+    }
+  }
+}
+
+TEST_F(KeepTyped, SavingFromTheQuestionStoresAndThenLeaves) {
+  openBranchEditor(base, resources, std::nullopt, {});
+  QWidget* page = top();
+  const std::pair<const char*, const char*> typed[] = {
+      {"addBranch.number", "3"},          {"addBranch.name", "Nord"},
+      {"addBranch.street", "Weg 1"},      {"addBranch.plz", "20095"},
+      {"addBranch.city", "Hamburg"},      {"addBranch.email", "nord@example.de"},
+      {"addBranch.phone", "040 1"}};
+  for (const auto& [name, text] : typed) {
+    auto* f = find<QLineEdit>(page, QString::fromLatin1(name));
+    ASSERT_NE(f, nullptr);
+    f->setFocus();
+    QTest::keyClicks(f, text);
+  }
+  QTest::mouseClick(find<QAbstractButton>(page, "addBranch.back"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  answer("unsavedDialog.save");
+  EXPECT_TRUE(gone(page));
+  const auto stored = server->listDocuments(shopDb, ids::branches, {});
+  ASSERT_EQ(stored.total, 1);
+  EXPECT_EQ(stored.documents.at(0).at("name"), "Nord");
+}
+
+TEST_F(KeepTyped, ClosingTheWindowAsksAndAbbrechenKeepsItOpen) {
+  openLoanerEditor(base, resources, std::nullopt, {});
+  QWidget* page = top();
+  auto* field = find<QLineEdit>(page, "addLoaner.name");
+  field->setFocus();
+  QTest::keyClicks(field, "Ersatzhandy");
+  EXPECT_FALSE(host->close());  // held back while the question is open
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  answer("unsavedDialog.cancel");
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(field->text(), "Ersatzhandy");
+
+  host->close();
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  answer("unsavedDialog.discard");
+  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }, 3000));
+}
+
+}  // namespace
+}  // namespace korvanto::test
