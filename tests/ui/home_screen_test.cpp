@@ -563,7 +563,7 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
                                     pageHostFor(from).openPage(page);
                                   }});
     // A mode whose page is not there (the program's own tile of that title comes later).
-    deps.settingsTiles.push_back({.title = "Kiosk Mode (mit Auftrag)"});
+    deps.settingsTiles.push_back({.title = "Kiosk-Modus (mit Auftrag)"});
     deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
     deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
   };
@@ -592,7 +592,7 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   ASSERT_EVENTUALLY_EQ(host->count(), 1);
 
   // A mode without its page says so.
-  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk-Modus (mit Auftrag)"),
                     Qt::LeftButton);
   ASSERT_EVENTUALLY_EQ(host->count(), 2);
   EXPECT_EQ(host->currentWidget()->objectName(), "featureMode");
@@ -864,7 +864,7 @@ TEST_F(HomeScreenTest, TheKioskRegistersWithTheAccountingConnectionAndKeepsTheCo
   ASSERT_NO_FATAL_FAILURE(start(setup));
   const HomeSettingsTile* tile = nullptr;
   for (const auto& t : homeDeps.settingsTiles)
-    if (t.title == QStringLiteral("Kiosk Mode (nur Kunde)")) tile = &t;
+    if (t.title == QStringLiteral("Kiosk-Modus (nur Kunde)")) tile = &t;
   ASSERT_NE(tile, nullptr);
   tile->open(home);
   SelfAddCustomer* kiosk = nullptr;
