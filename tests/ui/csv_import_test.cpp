@@ -160,7 +160,7 @@ TEST_F(CsvImportPage, AnEmptyOrUnreadableFileIsRefusedAndTheWipeFlagOnlyChangesT
   // Only the header: steps 2 and 3 show, the switch changes nothing stored.
   choose(writeFile("kopf.csv", "Index;Name\n"));
   ASSERT_TRUE(settled(CsvImportStatus::loaded));
-  EXPECT_EQ(entries(combo(0)), (QStringList{"Index;Name", "Keine Daten"}));
+  EXPECT_EQ(entries(combo(0)), (QStringList{"Index", "Name", "Keine Daten"}));
   find<QCheckBox>(page.get(), "csvImport.wipe")->click();
   ASSERT_TRUE(waitFor([&] { return bloc->state().wipe; }));
   EXPECT_EQ(conditions().size(), 1u);
@@ -169,8 +169,6 @@ TEST_F(CsvImportPage, AnEmptyOrUnreadableFileIsRefusedAndTheWipeFlagOnlyChangesT
   EXPECT_EQ(backs, 1);
 }
 
-}  // namespace
-}  // namespace korvanto::test
 
 // The program's own export, edited in a spreadsheet and saved again (with ";" and a
 // byte-order mark as a German office program does, or with ","), imports back to the
@@ -229,7 +227,9 @@ class CsvRoundTrip : public ShopTest {
       ASSERT_EQ(*bloc->state().csvColumns, edited[0]);
       // Every column of the export is assigned to its attribute by its header.
       for (const auto& a : bloc->state().csvImportAttributes)
-        if (!a.derived) EXPECT_TRUE(a.column.has_value()) << a.label;
+        if (!a.derived) {
+          EXPECT_TRUE(a.column.has_value()) << a.label;
+        }
       bloc->add(SetWipe{true});
       bloc->add(UploadCsvFile{});
       bloc->waitUntilIdle();
@@ -289,3 +289,6 @@ TEST_F(CsvRoundTrip, DevicesWithTheirFaultPrices) {
   roundTrip([&] { return devices.generateCsvRows(); }, CsvImportCategory::devices, ids::devices,
             deviceCsvFields(), 2);
 }
+
+}  // namespace
+}  // namespace korvanto::test
