@@ -90,7 +90,7 @@ void sendThirdPartyKVAEmail(const ExternalKVA& kva, const Job& job, const std::s
                             const Store& store, const std::optional<CustomSMTP>& smtp);
 
 enum class SupportCategory { generalRequest, errorRequest, featureRequest, other };
-// "Allgemeine Anfrage", "Fehler in der Software", "Featurewunsch", "Sonstiges".
+// "Allgemeine Anfrage", "Fehler in der Software", "Funktionswunsch", "Sonstiges".
 std::string supportCategoryText(SupportCategory category);
 
 // A support request to the maker's support mailbox with the newest part of the

@@ -16,7 +16,7 @@ std::string supportCategoryText(SupportCategory category) {
     case SupportCategory::errorRequest:
       return "Fehler in der Software";
     case SupportCategory::featureRequest:
-      return "Featurewunsch";
+      return "Funktionswunsch";
     case SupportCategory::other:
       return "Sonstiges";
     case SupportCategory::generalRequest:

@@ -180,7 +180,7 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   const std::string body = text(m);
   const std::string head =
       "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
-      "Anfrage: Featurewunsch\n"
+      "Anfrage: Funktionswunsch\n"
       "Kurzfassung: Dunkles Design\nEmail Adresse: kunde@example.de\n\nBeschreibung der "
       "Anfrage:\nBitte mit "
       "Kontrast.\nDanke\n\nDateTime: ";
@@ -198,7 +198,7 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   const std::pair<SupportCategory, const char*> texts[] = {
       {SupportCategory::generalRequest, "Allgemeine Anfrage"},
       {SupportCategory::errorRequest, "Fehler in der Software"},
-      {SupportCategory::featureRequest, "Featurewunsch"},
+      {SupportCategory::featureRequest, "Funktionswunsch"},
       {SupportCategory::other, "Sonstiges"},
       {static_cast<SupportCategory>(17), "Allgemeine Anfrage"},
   };

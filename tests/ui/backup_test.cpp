@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "components/app_bar.h"
+#include "components/custom_dialog.h"
 #include "components/loading_overlay.h"
+#include "components/message_bar.h"
 #include "components/theme.h"
 #include "core/config.h"
 #include "features/administration/backups/backup_screen.h"
@@ -106,6 +108,31 @@ class BackupPage : public ShopTest {
     return Json::parse(bytes.toStdString());
   }
   long long devices() { return server->listDocuments(shopDb, ids::devices, {}).total; }
+  long long conditions() { return server->listDocuments(shopDb, ids::conditions, {}).total; }
+  void addDevice(const std::string& modell) {
+    server->createDocument(shopDb, ids::devices, "unique()",
+                           Json{{"group", "Smartphone"}, {"manufacturer", "Acme"},
+                                {"modell", modell}, {"storeID", storeId}},
+                           std::nullopt);
+  }
+  // The restore question, once it is open.
+  CustomDialog* question() {
+    CustomDialog* open = nullptr;
+    waitFor([&] {
+      bloc->waitUntilIdle();
+      QApplication::processEvents();
+      for (auto* d : CustomDialog::openDialogs())
+        if (d->objectName() == "backup.confirm") open = d;
+      return open != nullptr;
+    });
+    return open;
+  }
+  void answer(bool yes) {
+    CustomDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(find<QPushButton>(dialog, yes ? "backup.confirm.accept" : "backup.confirm.cancel"),
+                      Qt::LeftButton);
+  }
 };
 
 TEST_F(BackupPage, ABackupHoldsExactlyTheTickedKinds) {
@@ -206,6 +233,7 @@ TEST_F(BackupPage, LoadingTakesOnlyWhatTheFileHoldsAndAFailedSecondFileLeavesNot
   EXPECT_FALSE(bloc->state().selectedCategorys[4].second);
 
   act();
+  answer(true);
   ASSERT_TRUE(settled(BackupStatus::success));
   EXPECT_EQ(devices(), 0);  // replaced by the file's empty list
 
@@ -222,6 +250,52 @@ TEST_F(BackupPage, LoadingTakesOnlyWhatTheFileHoldsAndAFailedSecondFileLeavesNot
   bloc->waitUntilIdle();
   for (const auto& [category, on] : bloc->state().selectedCategorys) EXPECT_TRUE(on) << category;
   EXPECT_EQ(backs, 0);
+}
+
+TEST_F(BackupPage, ARestoreSaysWhatItReplacesAndWritesOnlyAfterTheOwnerAgrees) {
+  for (const char* modell : {"S1", "S2", "S3"}) addDevice(modell);
+  server->createDocument(shopDb, ids::conditions, "unique()",
+                         Json{{"index", 1}, {"name", "Kratzer"}, {"storeID", storeId}},
+                         std::nullopt);
+  bloc->add(SelectBackupType{BackupType::loadBackup});
+  choose(writeFile("a.kvx", R"({"conditions": [], "devices": [
+      {"$id": "d1", "group": "Tablet", "manufacturer": "Acme", "modell": "T1"},
+      {"$id": "d2", "group": "Tablet", "manufacturer": "Acme", "modell": "T2"}]})"));
+  ASSERT_TRUE(settled(BackupStatus::loaded));
+  EXPECT_TRUE(text(page.get(), "backup.mode.text").contains("gelöscht und durch die Daten aus dem Backup ersetzt"));
+
+  // Declined: nothing was written, and the page is as it was.
+  act();
+  CustomDialog* dialog = question();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(text(dialog, "backup.confirm.line0"), "Geräte: 3 werden durch 2 ersetzt");
+  EXPECT_EQ(text(dialog, "backup.confirm.line1"), "Zustände: 1 werden gelöscht (das Backup enthält keine)");
+  answer(false);
+  ASSERT_TRUE(waitFor([&] { bloc->waitUntilIdle(); return !bloc->state().restorePlan; }));
+  EXPECT_EQ(bloc->state().status, BackupStatus::loaded);
+  EXPECT_EQ(devices(), 3);
+  EXPECT_EQ(conditions(), 1);
+
+  // Agreed: exactly the counts shown were written.
+  act();
+  ASSERT_NE(question(), nullptr);
+  const auto shown = bloc->state().restorePlan;
+  ASSERT_TRUE(shown.has_value());
+  answer(true);
+  ASSERT_TRUE(settled(BackupStatus::success));
+  ASSERT_EQ(shown->size(), 2u);
+  EXPECT_EQ(devices(), (*shown)[0].inFile);
+  EXPECT_EQ(conditions(), (*shown)[1].inFile);
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return MessageBar::shownIn(page.get()); }));
+  EXPECT_EQ(MessageBar::shownIn(page.get())->kind(), MessageKind::success);
+}
+
+TEST(BackupRestoreLine, NamesTheKindAndBothCounts) {
+  EXPECT_EQ(backupRestoreLine({"Geräte", 2314, 40}), "Geräte: 2.314 werden durch 40 ersetzt");
+  EXPECT_EQ(backupRestoreLine({"Kunden", 12, 0}),
+            "Kunden: 12 werden gelöscht (das Backup enthält keine)");
+  EXPECT_EQ(backupRestoreLine({"Einstellungen", 1, 1}),
+            "Einstellungen: werden durch die Einstellungen aus dem Backup ersetzt");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(CenterBadges, DateOnlyForTheShopsOwnInvoices) {
 
 TEST(ListTileLists, MarkTheChosenValueAndAnswerValues) {
   std::vector<int> chosen;
-  CustomListTileList list("labels", {.options = {"Etikett Style 1", "Etikett Style 2"},
+  CustomListTileList list("labels", {.options = {"Etikett-Stil 1", "Etikett-Stil 2"},
                                      .selected = 2,
                                      .firstValue = 1,
                                      .onSelect = [&](int v) { chosen.push_back(v); }});

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <thread>
 
 #include "components/buttons.h"
@@ -15,6 +16,9 @@
 #include "components/theme.h"
 #include "features/administration/csv_import/csv_import_screen.h"
 #include "functions/shop_fixture.h"
+#include "core/utils/save_csv_file.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "ui/ui_fixture.h"
@@ -156,13 +160,134 @@ TEST_F(CsvImportPage, AnEmptyOrUnreadableFileIsRefusedAndTheWipeFlagOnlyChangesT
   // Only the header: steps 2 and 3 show, the switch changes nothing stored.
   choose(writeFile("kopf.csv", "Index;Name\n"));
   ASSERT_TRUE(settled(CsvImportStatus::loaded));
-  EXPECT_EQ(entries(combo(0)), (QStringList{"Index;Name", "Keine Daten"}));
+  EXPECT_EQ(entries(combo(0)), (QStringList{"Index", "Name", "Keine Daten"}));
   find<QCheckBox>(page.get(), "csvImport.wipe")->click();
   ASSERT_TRUE(waitFor([&] { return bloc->state().wipe; }));
   EXPECT_EQ(conditions().size(), 1u);
 
   QTest::keyClick(page.get(), Qt::Key_Escape);
   EXPECT_EQ(backs, 1);
+}
+
+
+// The program's own export, edited in a spreadsheet and saved again (with ";" and a
+// byte-order mark as a German office program does, or with ","), imports back to the
+// same records.
+class CsvRoundTrip : public ShopTest {
+ protected:
+  QTemporaryDir files;
+
+  static std::string commaText(const std::vector<CsvRow>& rows) {
+    std::string out;
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c) out += ',';
+        const std::string& v = row[c];
+        if (v.find_first_of(",\"\r\n") == std::string::npos) {
+          out += v;
+          continue;
+        }
+        out += '"';
+        for (char ch : v) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        out += '"';
+      }
+      out += "\r\n";
+    }
+    return out;
+  }
+  static std::vector<CsvRow> sorted(std::vector<CsvRow> rows) {
+    std::sort(rows.begin() + 1, rows.end());
+    return rows;
+  }
+
+  // Exports, changes cell (row 1, column) in each spreadsheet form, imports it with
+  // "Daten überschreiben" and exports again.
+  void roundTrip(const std::function<std::vector<CsvRow>()>& exportRows, CsvImportCategory category,
+                 const char* collection, const std::vector<CsvImportAttribute>& fields,
+                 std::size_t column) {
+    auto repository = std::make_shared<AppwriteFileHandlingRepository>(
+        user, [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    for (const bool semicolons : {true, false}) {
+      SCOPED_TRACE(semicolons ? "Semikolon" : "Komma");
+      std::vector<CsvRow> edited = exportRows();
+      ASSERT_GE(edited.size(), 3u);
+      edited[1][column] += " geändert";
+      const std::string text = semicolons ? "\xEF\xBB\xBF" + csvText(edited) : commaText(edited);
+      const QString path = files.filePath(semicolons ? "semikolon.csv" : "komma.csv");
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(text.data(), static_cast<qint64>(text.size()));
+      f.close();
+
+      auto bloc = std::make_shared<CsvImportBloc>(category, "", "", collection, fields, repository);
+      bloc->add(SelectedFile{path.toStdString()});
+      bloc->waitUntilIdle();
+      ASSERT_EQ(bloc->state().status, CsvImportStatus::loaded) << bloc->state().message.value_or("");
+      ASSERT_TRUE(bloc->state().csvColumns.has_value());
+      ASSERT_EQ(*bloc->state().csvColumns, edited[0]);
+      // Every column of the export is assigned to its attribute by its header.
+      for (const auto& a : bloc->state().csvImportAttributes)
+        if (!a.derived) {
+          EXPECT_TRUE(a.column.has_value()) << a.label;
+        }
+      bloc->add(SetWipe{true});
+      bloc->add(UploadCsvFile{});
+      bloc->waitUntilIdle();
+      ASSERT_EQ(bloc->state().status, CsvImportStatus::success) << bloc->state().message.value_or("");
+      bloc->close();
+      EXPECT_EQ(sorted(exportRows()), sorted(edited));
+    }
+  }
+};
+
+TEST_F(CsvRoundTrip, Customers) {
+  AppwriteCustomerRepository customers(user);
+  auto add = [&](const std::string& number, const std::string& street, const std::string& notice) {
+    Customer c;
+    c.number = number;
+    c.anrede = "Frau";
+    c.firstName = "Erika";
+    c.lastName = "Muster; \"Mü\"";
+    c.street = street;
+    c.plz = "01067";
+    c.city = "Dresden";
+    c.email = "erika@example.de";
+    c.notice = notice;
+    c.category = "Kunde";
+    server->createDocument(shopDb, ids::customers, "unique()", c.toEntity().toJson(), std::nullopt);
+  };
+  add("1001", "Hauptstr. 1, Hinterhaus", "Zeile 1\r\nZeile 2");
+  add("1002", "Ringweg 5", "");
+  roundTrip([&] { return customers.generateCsvRows(); }, CsvImportCategory::customers,
+            ids::customers, customerCsvFields(), 8);
+}
+
+TEST_F(CsvRoundTrip, DevicesWithTheirFaultPrices) {
+  std::vector<std::string> faults;
+  for (const char* name : {"Display", "Akku"})
+    faults.push_back(server
+                         ->createDocument(shopDb, ids::faults, "unique()",
+                                          Json{{"index", static_cast<int>(faults.size())},
+                                               {"name", name},
+                                               {"storeID", storeId}},
+                                          std::nullopt)
+                         .at("$id")
+                         .get<std::string>());
+  AppwriteDeviceRepository devices(user);
+  Device a;
+  a.group = "Smartphone";
+  a.manufacturer = "Acme";
+  a.modell = "S1";
+  a.tags = {"Dual-SIM", "5G"};
+  a.errorPrices = std::vector<ErrorPrice>{{faults[0], 89.9, true}, {faults[1], std::nullopt, false}};
+  devices.createDevice(a);
+  Device b = a;
+  b.modell = "S2, Pro";
+  b.tags.clear();
+  b.errorPrices = std::vector<ErrorPrice>{{faults[1], 49.0, true}};
+  devices.createDevice(b);
+  roundTrip([&] { return devices.generateCsvRows(); }, CsvImportCategory::devices, ids::devices,
+            deviceCsvFields(), 2);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Display"
   ASSERT_TRUE(click("onboarding.next"));  // "Hochladen"
   ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.finished") != nullptr; }, 60000));
-  ASSERT_TRUE(click("onboarding.next"));  // "Fertig"
+  ASSERT_TRUE(click("onboarding.next"));  // "Einrichtung abschließen"
   ASSERT_TRUE(waitFor([&] { return shown("onboarding") == nullptr; }, 30000));
   ASSERT_TRUE(waitFor([&] { return shown("home.nav.jobs") != nullptr; }, 30000));
 

@@ -73,7 +73,7 @@ class PortalTest : public ExternalTest {
   }
 };
 
-// "Powered by Korvanto" links only to an address the installation names (PRODUCT_URL).
+// "Bereitgestellt von Korvanto" links only to an address the installation names (PRODUCT_URL).
 TEST_F(PortalTest, PoweredByLinksOnlyToTheSetAddress) {
   struct Case {
     std::optional<std::string> setting;

@@ -176,16 +176,16 @@ TEST_F(GeneralSettings, ListOpensEachPageAndTheFrameSavesOnlyOnTheButton) {
   EXPECT_EQ(migrations, 1);
   const std::pair<const char*, const char*> pages[] = {
       {"shopData", "Shop-Daten"},
-      {"smtp", "SMTP-Client"},
+      {"smtp", "E-Mail-Server"},
       {"letterLogo", "Briefpapier / Logo"},
-      {"styles", "Anzeige / Styles"},
+      {"styles", "Anzeige / Stile"},
       {"numbers", "Nummernkreise"},
       {"emailSettings", "Email Einstellungen"},
       {"kva", "Kostenvoranschlag-Einstellungen"},
       {"invoices", "Rechnungs-Einstellungen"},
       {"maintenance", "Wartungs-Einstellungen"},
       {"footer", "Fußzeilen"},
-      {"checklist", "Checklisten-Template"},
+      {"checklist", "Checklisten-Vorlage"},
       {"tax", "Steuersätze"},
       {"kiosk", "Kioskmode-Einstellungen"},
       {"statistics", "Statistiken"}};
@@ -376,7 +376,7 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
 
   field(page, "smtp.password")->setText("richtiges-passwort");
   click(page, "smtp.save");
-  ASSERT_TRUE(bar("Der SMTP-Client wurde erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Der E-Mail-Server wurde erfolgreich gespeichert"));
   ASSERT_TRUE(waitFor([&] { return updatedStore().customSMTP.has_value(); }))
       << storeDoc()["customSMTP"].dump();
   EXPECT_TRUE(find<QAbstractButton>(page, "smtp.delete")->isVisible());
@@ -477,13 +477,13 @@ TEST_F(GeneralSettings, StylesRefuseSwitchingOffAStoragePlaceThatHoldsAJob) {
   find<QCheckBox>(page, "styles.storagePlaces")->click();
   find<QCheckBox>(page, "styles.imei")->click();
   click(page, "styles.save");
-  ASSERT_TRUE(bar("Beim Speichern der Anzeige / Style Einstellungen ist ein Fehler aufgetreten "
+  ASSERT_TRUE(bar("Beim Speichern der Anzeige-Einstellungen ist ein Fehler aufgetreten "
                   "(das Lagerfach \"Fach A1\" muss leer sein, damit Sie das Lagerfachfeature "
                   "deaktivieren können)"));
   EXPECT_EQ(storeDoc()["showIMEI"], nullptr);  // nothing written
   find<QCheckBox>(page, "styles.storagePlaces")->click();
   click(page, "styles.save");
-  ASSERT_TRUE(bar("Die Anzeige / Style Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Anzeige-Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["showIMEI"], false);
 }
 
@@ -555,7 +555,7 @@ TEST_F(GeneralSettings, ChecklistNewCriterionAndRenameKeepMarks) {
   field(page, "checklist.row0")->setText("Touchscreen");
   field(page, "checklist.row0")->save();
   click(page, "checklist.save");
-  ASSERT_TRUE(bar("Das Checklisten-Template wurde erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die Checklisten-Vorlage wurde erfolgreich gespeichert"));
   ASSERT_TRUE(waitFor([&] { return updatedStore().checklist->size() == 2; }));
   const auto items = *updatedStore().checklist;
   EXPECT_EQ(items[0].name, "Touchscreen");

@@ -581,7 +581,7 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
                                   }});
     // A mode whose page is not there: the program's own tile of that title, which comes
     // later, opens it. A tile without a page is not shown at all.
-    deps.settingsTiles.push_back({.title = "Kiosk Mode (mit Auftrag)"});
+    deps.settingsTiles.push_back({.title = "Kiosk-Modus (mit Auftrag)"});
     deps.settingsTiles.push_back({.title = "Eigener Modus", .description = "Zusatz"});
     deps.settingsTiles.push_back({.title = "Zweiter Modus", .open = [](QWidget*) {}});
     deps.openPartners = [&](QWidget*, std::function<void()>) { ++partnerPages; };
@@ -613,7 +613,7 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
 
   // The program's own kiosk tile stands in for the one without a page: a shop without a
   // kiosk PIN opens no kiosk, and no stand-in page opens.
-  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk Mode (mit Auftrag)"),
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk-Modus (mit Auftrag)"),
                     Qt::LeftButton);
   settle();
   EXPECT_EQ(host->count(), 1);
@@ -930,7 +930,7 @@ TEST_F(HomeScreenTest, TheKioskRegistersWithTheAccountingConnectionAndKeepsTheCo
   ASSERT_NO_FATAL_FAILURE(start(setup));
   const HomeSettingsTile* tile = nullptr;
   for (const auto& t : homeDeps.settingsTiles)
-    if (t.title == QStringLiteral("Kiosk Mode (nur Kunde)")) tile = &t;
+    if (t.title == QStringLiteral("Kiosk-Modus (nur Kunde)")) tile = &t;
   ASSERT_NE(tile, nullptr);
   tile->open(home);
   SelfAddCustomer* kiosk = nullptr;

@@ -168,6 +168,7 @@ TEST_F(ImportCancel, ARestoreStoppedBeforeTheFunctionWritesRestoresNothing) {
     bloc->add(SelectBackupType{BackupType::loadBackup});
     bloc->add(SelectedBackupFile{path.toStdString()});
     bloc->add(LoadBackup{});
+    bloc->add(ConfirmLoadBackup{});
     bloc->waitUntilIdle();
     const bool written = at == 3;
     EXPECT_EQ(bloc->state().status, written ? BackupStatus::success : BackupStatus::loaded);

@@ -178,7 +178,7 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   ASSERT_TRUE(at(OnboardingStatus::finished));
   EXPECT_EQ(count(ids::devices), expectedDevices);
 
-  next();  // "Fertig"
+  next();  // "Einrichtung abschließen"
   EXPECT_EVENTUALLY_EQ(closes, 1);
   const Json stored = storeDocument();
   EXPECT_EQ(stored.value("storeName", ""), "Handy-Klinik");

@@ -1,6 +1,7 @@
 // The address table, the pages of the addresses other than "/", and the page stack with
 // its result callbacks.
 #include <QLabel>
+#include <QPushButton>
 #include <any>
 
 #include "app/main_window.h"
@@ -148,16 +149,19 @@ TEST_F(RoutePages, ThePortalSignInTakesNoMessageFromTheAddress) {
 TEST_F(RoutePages, NotFoundAndAddressesOutsideTheTable) {
   open(QStringLiteral("/404"));
   ASSERT_EQ(page()->objectName(), QStringLiteral("notFound"));
-  EXPECT_EQ(text(page(), QStringLiteral("notFound.code")), QStringLiteral("404"));
+  EXPECT_EQ(text(page(), QStringLiteral("notFound.title")), QStringLiteral("Seite nicht gefunden"));
   EXPECT_EQ(text(page(), QStringLiteral("notFound.text")),
             QStringLiteral("Die von Ihnen aufgerufene Seite scheint nicht verfügbar zu sein.\n"
-                           "Überprüfen Sie die eingegebene URL auf Korrektheit."));
+                           "Überprüfen Sie die eingegebene Adresse."));
+  EXPECT_NE(page()->findChild<QPushButton*>(QStringLiteral("notFound.close")), nullptr);
   // A route's name leads to its page; an unknown address to the plain error page.
   window->router().go(QStringLiteral("/gibt/es/nicht"));
   ASSERT_EQ(page()->objectName(), QStringLiteral("routeError"));
-  EXPECT_NE(
+  // The address is logged, not shown.
+  EXPECT_EQ(
       text(page(), QStringLiteral("routeError.text")).indexOf(QStringLiteral("/gibt/es/nicht")),
       -1);
+  EXPECT_EQ(text(page(), QStringLiteral("routeError.title")), QStringLiteral("Seite nicht gefunden"));
   window->router().goNamed(QStringLiteral("notFound"));
   EXPECT_EQ(page()->objectName(), QStringLiteral("notFound"));
   EXPECT_EQ(window->router().location(), QStringLiteral("/404"));

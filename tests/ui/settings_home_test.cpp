@@ -37,7 +37,7 @@ TEST(SettingsHomeTiles, FollowTheUserAndTheShop) {
     EXPECT_EQ(titles.back(), "Support");
   }
   EXPECT_EQ(settingsHomeTitles(settingsFeatureTiles()),
-            QStringList({"TV-Modus", "Kiosk Mode (nur Kunde)", "Kiosk Mode (mit Auftrag)",
+            QStringList({"TV-Modus", "Kiosk-Modus (nur Kunde)", "Kiosk-Modus (mit Auftrag)",
                          "Unterschriftenpad"}));
 }
 

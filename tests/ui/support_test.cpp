@@ -87,7 +87,7 @@ TEST_F(SupportPage, TheRequestReachesTheSupportMailboxWithTheTypedAddressAndKind
   const auto got = server.messages(1);
   ASSERT_EQ(got.size(), 1u);
   const std::string body = got[0].value("body", std::string());
-  EXPECT_NE(body.find("Art der Anfrage: Featurewunsch"), std::string::npos) << body;
+  EXPECT_NE(body.find("Art der Anfrage: Funktionswunsch"), std::string::npos) << body;
   EXPECT_NE(body.find("Email Adresse: chef@werkstatt.de"), std::string::npos) << body;
   // The page keeps everything for another request.
   EXPECT_EQ(line("title")->text(), "Dunkles Design");

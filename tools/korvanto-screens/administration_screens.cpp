@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "components/custom_dialog.h"
 #include "features/administration/backups/backup_screen.h"
 #include "features/administration/csv_import/csv_import_screen.h"
 #include "features/administration/local_settings/local_settings_screen.h"
@@ -73,6 +74,13 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
     backups->add(SelectedBackupFile{kvx.toStdString()});
     settleScreens([&] { return backups->state().kvxData != nullptr; }, 150);
     save(&page, QStringLiteral("backups-load"));
+    // The question before a restore, with what it replaces.
+    backups->add(LoadBackup{});
+    settleScreens([&] { return !CustomDialog::openDialogs().isEmpty(); }, 200);
+    if (!CustomDialog::openDialogs().isEmpty())
+      save(CustomDialog::openDialogs().last(), QStringLiteral("backups-restore-dialog"));
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    settleScreens([&] { return !backups->state().restorePlan; }, 100);
   }
   {
     auto support = std::make_shared<SupportBloc>("inhaber@werkstatt.de",

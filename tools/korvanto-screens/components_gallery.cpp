@@ -512,7 +512,7 @@ void settingsPage(const QSize& size, const std::function<void(QWidget*, const QS
       toggle));
   column->addWidget(new CustomListTileList(
       QStringLiteral("g.styles"),
-      {.options = {QStringLiteral("Etikett Style 1"), QStringLiteral("Etikett Style 2")},
+      {.options = {QStringLiteral("Etikett-Stil 1"), QStringLiteral("Etikett-Stil 2")},
        .selected = 2,
        .firstValue = 1,
        .heading = QStringLiteral("Etiketten"),

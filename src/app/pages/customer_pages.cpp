@@ -158,7 +158,7 @@ void openSelfRegistration(QWidget* from, const HomeContentContext& c) {
 void addCustomerPages(HomeDeps& deps) {
   deps.pages[HomeStatus::customers] = customersPage;
   deps.settingsTiles.push_back(
-      {.title = QStringLiteral("Kiosk Mode (nur Kunde)"),
+      {.title = QStringLiteral("Kiosk-Modus (nur Kunde)"),
        .description =
            QStringLiteral("Hier kann sich der Kunde selbst anlegen (In mehreren Sprachen "
                           "verfügbar)."),

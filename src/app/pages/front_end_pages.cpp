@@ -92,7 +92,7 @@ bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
 
 void addFrontEndPages(HomeDeps& deps) {
   deps.settingsTiles.push_back(
-      {.title = QStringLiteral("Kiosk Mode (mit Auftrag)"),
+      {.title = QStringLiteral("Kiosk-Modus (mit Auftrag)"),
        .description = QStringLiteral("Kunden geben ihr Gerät selbst zur Reparatur ab: Gerät, "
                                      "Fehler, Daten und Unterschrift."),
        .icon = Icon::phone,

@@ -14,7 +14,21 @@ std::string decodeImportText(std::string_view bytes) {
   return text.trimmed().toStdString();
 }
 
-std::vector<CsvRow> parseCsv(std::string_view text) {
+char detectSeparator(std::string_view text) {
+  std::size_t semicolons = 0, commas = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') break;
+    if (c == ';') ++semicolons;
+    if (c == ',') ++commas;
+  }
+  return semicolons > commas ? ';' : ',';
+}
+
+std::vector<CsvRow> parseCsv(std::string_view text, char separator) {
+  if (!separator) separator = detectSeparator(text);
   std::vector<CsvRow> rows;
   CsvRow row;
   std::string cell;
@@ -56,10 +70,6 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
         else
           cell.push_back(c);
         break;
-      case ',':
-        rowHasData = true;
-        endCell();
-        break;
       case '\r':
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         endRow();
@@ -69,7 +79,10 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
         break;
       default:
         rowHasData = true;
-        cell.push_back(c);
+        if (c == separator)
+          endCell();
+        else
+          cell.push_back(c);
     }
   }
   endRow();

@@ -121,6 +121,12 @@ std::vector<Json> AppwriteFileHandlingRepository::downloadAllDocumentsFromCollec
                                  frame::StopRule::untilShortPage);
 }
 
+long long AppwriteFileHandlingRepository::countDocuments(const std::string& collectionId) {
+  return databases_
+      .listDocuments(StoreContext::databaseId(), collectionId, {backend::Query::limit(1)})
+      .total;
+}
+
 // ---- the import function ----
 
 void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::optional<Json>& payload,

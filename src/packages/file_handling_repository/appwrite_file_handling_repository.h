@@ -33,6 +33,7 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
   // Documents per page of a streamed backup.
   static constexpr long long kBackupPage = 500;
   std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) override;
+  long long countDocuments(const std::string& collectionId) override;
   void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
                  const std::optional<std::string>& kvxFileId = std::nullopt,
                  const KvxProgressFn& progress = {}) override;

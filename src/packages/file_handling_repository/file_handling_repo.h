@@ -69,6 +69,10 @@ class FileHandlingRepository {
   virtual Json generateKvxFile(const BackupSelection& selection, const Store& store) = 0;
   // Every document of a collection of the shop's database, as the server returns it.
   virtual std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) = 0;
+  // How many documents the shop's collection holds now.
+  virtual long long countDocuments(const std::string& collectionId) {
+    return static_cast<long long>(downloadAllDocumentsFromCollection(collectionId).size());
+  }
   // Imports a payload (uploaded first) or a template file through the import
   // function and waits for its end. Throws the function's error text. progress is
   // asked before the upload and before the function starts (false: KvxCancelled,

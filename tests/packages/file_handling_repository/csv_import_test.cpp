@@ -91,6 +91,44 @@ TEST(CsvImport, MappingIsPerListAndCanBeKeptSetOrCleared) {
   EXPECT_FALSE(first[1].copyWith(clear).column.has_value());
 }
 
+// Columns of a file, by header where the headers name attributes, else by position.
+TEST(CsvImport, ColumnsAreAssignedByTheirHeaders) {
+  auto columns = [](const std::vector<CsvImportAttribute>& fields) {
+    std::string out;
+    for (const auto& f : fields)
+      out += f.key + "=" + (f.column ? std::to_string(*f.column) : std::string("-")) + " ";
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<CsvImportAttribute> fields;
+    std::vector<std::string> headers;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the export's headers, reordered", conditionCsvFields(),
+       {"zustand-ID", "zustand-Bezeichnung", "zustand-Index"}, "index=2 name=1 $id=0 "},
+      {"labels in another spelling", conditionCsvFields(), {"BEZEICHNUNG", "index"},
+       "index=1 name=0 $id=- "},
+      {"no header names one: by position, the narrower file leaving the rest",
+       conditionCsvFields(), {"Nr", "Text"}, "index=0 name=1 $id=- "},
+      {"a header without the export's prefix; an unnamed column keeps its position",
+       storagePlaceCsvFields(),
+       {"Index", "Name", "Auftrag", "x", "verfügbar für", "y", "lager-ID"},
+       "index=0 name=1 connectedJob=2 jobID=3 allowedGroups=4 branchID=5 $id=6 allGroups=7 "},
+      {"fault prices start right of the named columns", deviceCsvFields(),
+       {"gerät-Gruppe", "gerät-Hersteller", "gerät-Modell", "gerät-Untergruppen", "gerät-ID",
+        "Display", "Akku"},
+       "group=0 manufacturer=1 modell=2 tags=3 $id=4 errorPrices=5 "},
+      {"a device file without fault columns", deviceCsvFields(),
+       {"Hersteller", "Modell", "Gruppe"}, "group=2 manufacturer=0 modell=1 tags=- $id=- errorPrices=- "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(columns(mapCsvColumns(c.fields, c.headers)), c.expected);
+  }
+}
+
 TEST(TemplateCategories, Read) {
   const auto d = DeviceCategory::fromJson(Json::parse(
       R"({"categoryName":"Smartphones","description":null,"deviceCount":120,"kvxId":"k1","imageUrl":"https://x/y.png"})"));

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/app_mark.h"
 #include "app/routes/route_table.h"
+#include "components/buttons.h"
+#include "components/icons.h"
 #include "components/theme.h"
+#include "core/logger.h"
 
 namespace korvanto {
 namespace {
@@ -38,74 +40,61 @@ QVBoxLayout* routeColumn(QWidget* page) {
   return column;
 }
 
+// The pattern of every page that only reports: an icon, a title, a sentence and the one
+// thing to do, closing the window these pages fill. objectNames <name>.icon, <name>.title,
+// <name>.text, <name>.close.
+void routeNotice(QWidget* page, const QString& name, const QString& title, const QString& text) {
+  auto* column = routeColumn(page);
+  auto* icon = new QLabel(page);
+  icon->setObjectName(name + QStringLiteral(".icon"));
+  icon->setPixmap(makeIcon(Icon::warning, currentTheme().primary).pixmap(72, 72));
+  icon->setAlignment(Qt::AlignCenter);
+  auto* heading = routeLabel(name + QStringLiteral(".title"), title, page);
+  routeScale(heading, 1.6, true);
+  auto* sentence = routeLabel(name + QStringLiteral(".text"), text, page);
+  setKind(sentence, "muted");
+  auto* close = makeActionButton(name + QStringLiteral(".close"),
+                                 {.text = QStringLiteral("Fenster schließen"),
+                                  .saveIcon = false,
+                                  .expanded = false},
+                                 [page] { page->window()->close(); }, page);
+  column->addWidget(icon);
+  column->addSpacing(24);
+  column->addWidget(heading);
+  column->addSpacing(12);
+  column->addWidget(sentence);
+  column->addSpacing(24);
+  column->addWidget(close, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+}
+
 }  // namespace
 
 NotFound::NotFound(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("notFound"));
-  auto* column = routeColumn(this);
-  auto* icon = new QLabel(this);
-  icon->setObjectName(QStringLiteral("notFound.icon"));
-  icon->setPixmap(appIconPixmap(150, currentTheme().primary));
-  icon->setAlignment(Qt::AlignCenter);
-  auto* code = routeLabel(QStringLiteral("notFound.code"), QStringLiteral("404"), this);
-  routeScale(code, 4, true);
-  auto* text = routeLabel(QStringLiteral("notFound.text"),
-                          QStringLiteral("Die von Ihnen aufgerufene Seite scheint nicht verfügbar "
-                                         "zu sein.\nÜberprüfen Sie die eingegebene URL auf "
-                                         "Korrektheit."),
-                          this);
-  setKind(text, "muted");
-  column->addWidget(icon);
-  column->addSpacing(40);
-  column->addWidget(code);
-  column->addSpacing(20);
-  column->addWidget(text);
-  column->addStretch(1);
+  routeNotice(this, QStringLiteral("notFound"), QStringLiteral("Seite nicht gefunden"),
+              QStringLiteral("Die von Ihnen aufgerufene Seite scheint nicht verfügbar zu sein.\n"
+                             "Überprüfen Sie die eingegebene Adresse."));
 }
 
 RouteErrorPage::RouteErrorPage(const QString& address, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("routeError"));
-  auto* column = routeColumn(this);
-  auto* title =
-      routeLabel(QStringLiteral("routeError.title"), QStringLiteral("Seite nicht gefunden"), this);
-  routeScale(title, 1.6, true);
-  auto* text = routeLabel(QStringLiteral("routeError.text"),
-                          QStringLiteral("Keine Seite unter der Adresse „%1“.").arg(address), this);
-  column->addWidget(title);
-  column->addSpacing(12);
-  column->addWidget(text);
-  column->addStretch(1);
+  // The address goes to the log; on screen it would only be a technical string.
+  logger().i("Keine Seite unter der Adresse " + address.toStdString());
+  routeNotice(this, QStringLiteral("routeError"), QStringLiteral("Seite nicht gefunden"),
+              QStringLiteral("Unter dieser Adresse gibt es keine Seite. Überprüfen Sie den Link, "
+                             "über den Sie hierher gekommen sind."));
 }
 
 UnavailableRoutePage::UnavailableRoutePage(const QString& title, std::vector<RouteValue> values,
                                            QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("route.unavailable"));
-  auto* column = routeColumn(this);
-  auto* heading = routeLabel(QStringLiteral("route.title"), title, this);
-  routeScale(heading, 1.6, true);
-  auto* text = routeLabel(QStringLiteral("route.text"),
-                          QStringLiteral("Diese Seite ist noch nicht verfügbar."), this);
-  setKind(text, "muted");
-  column->addWidget(heading);
-  column->addSpacing(12);
-  column->addWidget(text);
-  column->addSpacing(16);
-  for (const RouteValue& v : values) {
-    auto* caption = routeLabel(QString(), v.caption + QStringLiteral(":"), this);
-    setKind(caption, "muted");
-    auto* value = routeLabel(QStringLiteral("route.") + QString::fromStdString(v.name),
-                             QString::fromStdString(v.value), this);
-    value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(caption);
-    row->addWidget(value);
-    row->addStretch(1);
-    column->addLayout(row);
-  }
-  column->addStretch(1);
+  std::string opened;
+  for (const RouteValue& v : values) opened += " " + v.name + "=" + v.value;
+  logger().i("Seite \"" + title.toStdString() + "\" hier nicht verfügbar" + opened);
+  routeNotice(this, QStringLiteral("route"), title,
+              QStringLiteral("Diese Seite ist auf diesem Computer nicht verfügbar."));
 }
 
 TrackingRoutePage::TrackingRoutePage(const QString& frontendBase, const std::string& store,

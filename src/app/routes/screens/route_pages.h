@@ -11,13 +11,14 @@
 
 namespace korvanto {
 
-// "/404". objectNames: notFound, notFound.code, notFound.text
+// "/404". objectNames: notFound, notFound.title, notFound.text, notFound.close
 class NotFound : public QWidget {
  public:
   explicit NotFound(QWidget* parent = nullptr);
 };
 
-// An address that matches no route. objectNames: routeError, routeError.text
+// An address that matches no route (logged, not shown). objectNames: routeError,
+// routeError.title, routeError.text, routeError.close
 class RouteErrorPage : public QWidget {
  public:
   explicit RouteErrorPage(const QString& address, QWidget* parent = nullptr);
@@ -30,9 +31,9 @@ struct RouteValue {
   std::string value;
 };
 
-// A page of the table whose screen is not built yet: its title, "noch nicht verfügbar"
-// and the values it was opened with. objectNames: route.unavailable, route.title,
-// route.text
+// A page of the table that this computer cannot show: its title and a sentence; the
+// values it was opened with go to the log. objectNames: route.unavailable, route.title,
+// route.text, route.close
 class UnavailableRoutePage : public QWidget {
  public:
   UnavailableRoutePage(const QString& title, std::vector<RouteValue> values,

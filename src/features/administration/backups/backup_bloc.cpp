@@ -66,6 +66,17 @@ std::vector<std::string> translateBackupCategory(const std::string& category) {
   return keys;
 }
 
+std::string backupRestoreLine(const BackupRestoreKind& kind) {
+  if (kind.category == "Einstellungen")
+    return "Einstellungen: werden durch die Einstellungen aus dem Backup ersetzt";
+  const QLocale german(QLocale::German);
+  const std::string stored = german.toString(static_cast<qlonglong>(kind.stored)).toStdString();
+  if (kind.inFile == 0)
+    return kind.category + ": " + stored + " werden gelöscht (das Backup enthält keine)";
+  return kind.category + ": " + stored + " werden durch " +
+         german.toString(static_cast<qlonglong>(kind.inFile)).toStdString() + " ersetzt";
+}
+
 BackupSelection allBackupCategories(bool ticked) {
   BackupSelection selection;
   for (const KvxCollection& k : kvxCollections())
@@ -97,13 +108,23 @@ void BackupBloc::onEvent(const BackupEvent& event) {
                             return;
                           for (auto& [name, on] : next.selectedCategorys)
                             if (name == e.category) on = e.value;
+                          next.restorePlan.reset();
                           next.status = BackupStatus::loaded;
                           next.message.clear();
                           emit(std::move(next));
                         },
                         [this](const CreateBackup& e) { create(e.store); },
                         [this](const SelectedBackupFile& e) { read(e.path); },
-                        [this](const LoadBackup&) { load(); }},
+                        [this](const LoadBackup&) { plan(); },
+                        [this](const ConfirmLoadBackup&) { load(); },
+                        [this](const DeclineLoadBackup&) {
+                          BackupState next = state();
+                          if (!next.restorePlan) return;
+                          next.restorePlan.reset();
+                          next.status = BackupStatus::loaded;
+                          next.message.clear();
+                          emit(std::move(next));
+                        }},
              event);
 }
 
@@ -178,6 +199,7 @@ void BackupBloc::read(const std::string& path) {
   BackupState next = state();
   next.status = BackupStatus::loading;
   next.file = path;
+  next.restorePlan.reset();
   next.message.clear();
   emit(next);
   try {
@@ -197,9 +219,40 @@ void BackupBloc::read(const std::string& path) {
   }
 }
 
+void BackupBloc::plan() {
+  BackupState next = state();
+  if (!next.kvxData || next.status == BackupStatus::loading) return;
+  next.status = BackupStatus::loading;
+  next.message = "Gespeicherte Daten werden gezählt";
+  next.restorePlan.reset();
+  emit(next);
+  try {
+    std::vector<BackupRestoreKind> kinds;
+    for (const auto& [category, on] : next.selectedCategorys) {
+      if (!on) continue;
+      BackupRestoreKind kind{.category = category};
+      for (const KvxCollection& k : kvxCollections()) {
+        if (category != k.category) continue;
+        kind.inFile += static_cast<long long>(next.kvxData->at(k.key).size());
+        kind.stored += k.collectionId ? repository_->countDocuments(k.collectionId) : 1;
+      }
+      kinds.push_back(std::move(kind));
+    }
+    next.restorePlan = std::move(kinds);
+    next.status = BackupStatus::loaded;
+    next.message.clear();
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    fail("Fehler beim Zählen der gespeicherten Daten ", "Fehler beim Hochladen des Backups", e);
+  }
+}
+
 void BackupBloc::load() {
   BackupState next = state();
-  if (!next.kvxData) return;
+  // Only what the owner was shown and agreed to is written.
+  if (!next.kvxData || !next.restorePlan) return;
+  const std::vector<BackupRestoreKind> agreed = *next.restorePlan;
+  next.restorePlan.reset();
   cancel_ = false;
   const std::string title =
       "Backup wird hochgeladen\nVerlassen Sie dieses Fenster nicht\n(Dies kann einige Minuten "
@@ -211,9 +264,8 @@ void BackupBloc::load() {
   emit(next);
   try {
     Json payload = Json::object();
-    for (const auto& [category, on] : next.selectedCategorys) {
-      if (!on) continue;
-      for (const std::string& key : translateBackupCategory(category)) {
+    for (const BackupRestoreKind& kind : agreed) {
+      for (const std::string& key : translateBackupCategory(kind.category)) {
         Json list = Json::array();
         for (const Json& d : next.kvxData->at(key)) list.push_back(d);
         payload[key] = std::move(list);

@@ -25,6 +25,18 @@ std::vector<std::string> translateBackupCategory(const std::string& category);
 BackupSelection allBackupCategories(bool ticked = true);
 
 enum class BackupStatus { loading, loaded, success, error };
+
+// What a restore replaces of one kind: the documents the shop holds now and those the
+// backup brings in their place (for the settings both are 1).
+struct BackupRestoreKind {
+  std::string category;
+  long long stored = 0;
+  long long inFile = 0;
+  bool operator==(const BackupRestoreKind&) const = default;
+};
+// "Geräte: 2.314 werden durch 40 ersetzt"; the settings and a kind the file empties
+// read as such.
+std::string backupRestoreLine(const BackupRestoreKind& kind);
 enum class BackupType { createBackup, loadBackup };
 
 struct BackupState {
@@ -43,6 +55,9 @@ struct BackupState {
   long long progressDone = 0;
   long long progressTotal = 0;
   bool cancellable = false;
+  // Counted before a restore, waiting for the owner's yes (ConfirmLoadBackup) or no
+  // (DeclineLoadBackup); nothing is written before the yes.
+  std::optional<std::vector<BackupRestoreKind>> restorePlan;
 
   bool operator==(const BackupState&) const = default;
 };
@@ -66,12 +81,20 @@ struct SelectedBackupFile {
   std::string path;
   bool operator==(const SelectedBackupFile&) const = default;
 };
+// Counts what the ticked kinds would replace and asks (restorePlan).
 struct LoadBackup {
   bool operator==(const LoadBackup&) const = default;
 };
+// The owner agreed to the counted restore: the kinds of restorePlan are written.
+struct ConfirmLoadBackup {
+  bool operator==(const ConfirmLoadBackup&) const = default;
+};
+struct DeclineLoadBackup {
+  bool operator==(const DeclineLoadBackup&) const = default;
+};
 using BackupEvent =
     std::variant<ResetBackup, SelectBackupType, ChangeSelection, CreateBackup, SelectedBackupFile,
-                 LoadBackup>;
+                 LoadBackup, ConfirmLoadBackup, DeclineLoadBackup>;
 
 class BackupBloc : public Bloc<BackupEvent, BackupState> {
  public:
@@ -89,6 +112,7 @@ class BackupBloc : public Bloc<BackupEvent, BackupState> {
  private:
   void create(const Store& store);
   void read(const std::string& path);
+  void plan();
   void load();
   void fail(const char* logText, const std::string& message, const std::exception& e);
 

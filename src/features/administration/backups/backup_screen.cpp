@@ -14,6 +14,7 @@
 #include "components/app_bar.h"
 #include "features/administration/common/admin_progress.h"
 #include "components/buttons.h"
+#include "components/custom_dialog.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/settings_grid.h"
@@ -21,6 +22,56 @@
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
+
+CustomDialog* showBackupRestoreDialog(QWidget* parent, const std::vector<BackupRestoreKind>& kinds,
+                                      std::function<void(bool)> done) {
+  auto* dialog = new CustomDialog(QStringLiteral("backup.confirm"), parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Backup einspielen"));
+  dialog->setHeading(QStringLiteral("Daten wirklich ersetzen?"));
+  auto* text = adminText(
+      kinds.empty()
+          ? QStringLiteral("Es ist keine Datenart ausgewählt, es wird nichts ersetzt.")
+          : QStringLiteral("Für jede ausgewählte Datenart werden alle gespeicherten Daten "
+                           "gelöscht und durch die Daten aus dem Backup ersetzt. Was seit dem "
+                           "Backup angelegt oder geändert wurde, geht dabei verloren."),
+      "muted", dialog);
+  text->setObjectName(QStringLiteral("backup.confirm.text"));
+  text->setMinimumWidth(360);
+  dialog->content()->addWidget(text);
+  dialog->content()->addSpacing(8);
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    auto* line =
+        adminText(QString::fromStdString(backupRestoreLine(kinds[i])), "fieldLabel", dialog);
+    line->setObjectName(QStringLiteral("backup.confirm.line%1").arg(i));
+    dialog->content()->addWidget(line);
+  }
+  dialog->content()->addSpacing(8);
+  dialog->content()->addWidget(
+      adminText(QStringLiteral("Nicht ausgewählte Datenarten bleiben unverändert."), "muted",
+                dialog));
+  dialog->content()->addSpacing(24);
+  auto* confirm = makeActionButton(
+      QStringLiteral("backup.confirm.accept"),
+      {.text = QStringLiteral("Daten ersetzen"), .saveIcon = false, .kind = "danger"},
+      [dialog] { dialog->accept(); }, dialog);
+  auto* cancel = makeActionButton(QStringLiteral("backup.confirm.cancel"),
+                                  {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
+                                  [dialog] { dialog->reject(); }, dialog);
+  // Escape and Enter both leave the data as it is: replacing takes a deliberate click.
+  cancel->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(20);
+  buttons->addWidget(confirm);
+  buttons->addWidget(cancel);
+  buttons->addStretch(1);
+  dialog->content()->addLayout(buttons);
+  QObject::connect(dialog, &QDialog::finished, dialog, [fn = std::move(done)](int result) {
+    if (fn) fn(result == QDialog::Accepted);
+  });
+  dialog->open();
+  return dialog;
+}
 
 BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions options,
                            QWidget* parent)
@@ -58,6 +109,7 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   mode->setSpacing(8);
   modeTitle_ = adminText(QString(), "subheading", mode_);
   modeText_ = adminText(QString(), "muted", mode_);
+  modeText_->setObjectName(QStringLiteral("backup.mode.text"));
   mode->addWidget(modeTitle_);
   mode->addWidget(modeText_);
 
@@ -141,8 +193,11 @@ void BackupScreen::render(const BackupState& state) {
   } else if (load) {
     modeTitle_->setText(QStringLiteral("Daten auswählen, die aus dem Backup hochgeladen werden sollen:"));
     modeText_->setText(QStringLiteral(
-        "Es werden nur ausgewählte Daten importiert. Alle anderen Daten bleiben unverändert\nIst "
-        "ein Datentyp nicht auswählbar, sind zu diesem in dem ausgewählten Backup keine Daten."));
+        "Für jede ausgewählte Datenart werden alle gespeicherten Daten gelöscht und durch die "
+        "Daten aus dem Backup ersetzt, auch was seit dem Backup neu angelegt wurde. Vor dem "
+        "Ersetzen sehen Sie, wie viele Einträge betroffen sind, und bestätigen es. Nicht "
+        "ausgewählte Datenarten bleiben unverändert.\nIst eine Datenart nicht auswählbar, "
+        "enthält das ausgewählte Backup keine Daten dazu."));
   }
   const bool loading = state.status == BackupStatus::loading;
   pickRow_->setVisible(load);
@@ -176,6 +231,16 @@ void BackupScreen::render(const BackupState& state) {
 }
 
 void BackupScreen::react(const BackupState& previous, const BackupState& next) {
+  if (next.restorePlan && !previous.restorePlan) {
+    QPointer<BackupScreen> self(this);
+    showBackupRestoreDialog(this, *next.restorePlan, [self](bool yes) {
+      if (!self) return;
+      if (yes)
+        self->bloc_->add(ConfirmLoadBackup{});
+      else
+        self->bloc_->add(DeclineLoadBackup{});
+    });
+  }
   if (previous.status == next.status) return;
   if (next.status == BackupStatus::error) {
     MessageBar::show(this, QStringLiteral("Fehler"),
@@ -191,7 +256,8 @@ void BackupScreen::react(const BackupState& previous, const BackupState& next) {
                            path);
     } else {
       MessageBar::show(this, QStringLiteral("Hochgeladen"),
-                       QStringLiteral("Das Backup wurde erfolgreich hochgeladen"));
+                       QStringLiteral("Das Backup wurde erfolgreich hochgeladen"),
+                       MessageKind::success);
     }
   }
 }

@@ -19,6 +19,7 @@ namespace korvanto {
 
 class AdminProgress;
 class CustomAppBar;
+class CustomDialog;
 class LoadingOverlay;
 
 struct BackupScreenOptions {
@@ -26,6 +27,12 @@ struct BackupScreenOptions {
   std::function<std::optional<Store>()> store;   // the shop as it is now
   FilePicker pickFile;  // absent: the system dialog
 };
+
+// Asks before a restore, listing per kind what is replaced by how much; done(true) only
+// for "Daten ersetzen". objectNames backup.confirm, backup.confirm.line<i>,
+// backup.confirm.accept, backup.confirm.cancel. Opened with open(); deletes itself.
+CustomDialog* showBackupRestoreDialog(QWidget* parent, const std::vector<BackupRestoreKind>& kinds,
+                                      std::function<void(bool)> done);
 
 class BackupScreen : public QWidget {
  public:

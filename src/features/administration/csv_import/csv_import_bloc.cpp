@@ -84,7 +84,6 @@ void CsvImportBloc::readFile(const std::string& path) {
     if (rows.empty()) throw std::runtime_error("Die Datei enthält keine Zeilen");
     CsvImportState next = before;
     next.csvColumns = std::move(rows.front());
-    const long long lastColumn = static_cast<long long>(next.csvColumns->size()) - 1;
     std::vector<CsvDataRow> data;
     data.reserve(rows.size() - 1);
     for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -94,11 +93,9 @@ void CsvImportBloc::readFile(const std::string& path) {
       data.push_back(std::move(row));
     }
     next.csvRows = std::make_shared<const std::vector<CsvDataRow>>(std::move(data));
-    // A narrower file leaves the attributes beyond its last column unassigned; computed
-    // ones keep their index, so their value is always computed.
-    for (auto& attribute : next.csvImportAttributes)
-      if (!attribute.derived && attribute.column && *attribute.column > lastColumn)
-        attribute = attribute.copyWith(clear);
+    // The program's own export (or any file naming the columns) is assigned by name;
+    // otherwise by position, a narrower file leaving the attributes beyond it unassigned.
+    next.csvImportAttributes = mapCsvColumns(std::move(next.csvImportAttributes), *next.csvColumns);
     next.csvFile = path;
     next.status = CsvImportStatus::loaded;
     next.message = "";

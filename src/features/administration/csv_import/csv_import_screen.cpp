@@ -1,6 +1,7 @@
 #include "features/administration/csv_import/csv_import_screen.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -87,6 +88,7 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   attributesGrid_->setContentsMargins(0, 8, 0, 4);
   attributesGrid_->setHorizontalSpacing(24);
   attributesGrid_->setVerticalSpacing(14);
+  attributesGrid_->setColumnStretch(0, 1);
   mapping->addWidget(attributes);
 
   auto* stepThree = new QFrame(mapping_);
@@ -197,6 +199,14 @@ void CsvImportScreen::rebuildColumns(const CsvImportState& state) {
     for (const std::string& header : *state.csvColumns)
       combo->addItem(QString::fromStdString(header));
     combo->addItem(QStringLiteral("Keine Daten"));
+    // Long headers ("kunde-lexofficeId") neither stretch the page nor get cut in the
+    // list: the box takes the column's width, its list the width of its longest entry.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(10);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 32);
+    combo->setToolTip(combo->currentText());
+    connect(combo, &QComboBox::currentTextChanged, combo, &QComboBox::setToolTip);
     connect(combo, &QComboBox::activated, this, [this, i, combo](int index) {
       std::optional<long long> chosen;
       if (index >= 0 && index < combo->count() - 1) chosen = index;
@@ -216,6 +226,7 @@ int CsvImportScreen::blockColumns() const {
 
 void CsvImportScreen::placeBlocks() {
   placedColumns_ = blockColumns();
+  attributesGrid_->setColumnStretch(1, placedColumns_ == 2 ? 1 : 0);
   for (QWidget* block : blocks_) attributesGrid_->removeWidget(block);
   for (std::size_t i = 0; i < blocks_.size(); ++i)
     attributesGrid_->addWidget(blocks_[i], static_cast<int>(i) / placedColumns_,
@@ -234,7 +245,8 @@ void CsvImportScreen::react(const CsvImportState& previous, const CsvImportState
                      QString::fromStdString(next.message.value_or("")), MessageKind::error);
   else if (next.status == CsvImportStatus::success)
     MessageBar::show(this, QStringLiteral("Importiert"),
-                     QStringLiteral("die CSV-Datei wurde erfolgreich importiert"));
+                     QStringLiteral("die CSV-Datei wurde erfolgreich importiert"),
+                     MessageKind::success);
 }
 
 void CsvImportScreen::chooseFile() {

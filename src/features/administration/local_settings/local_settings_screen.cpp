@@ -90,7 +90,7 @@ LocalSettingsScreen::LocalSettingsScreen(std::shared_ptr<LocalSettingsBloc> bloc
   form->setContentsMargins(24, 24, 24, 24);
   form->setSpacing(14);
   form->addWidget(pad_);
-  form->addWidget(localSwitchRow(QStringLiteral("Light / Darkmode:"), dark_, card));
+  form->addWidget(localSwitchRow(QStringLiteral("Dunkles Design:"), dark_, card));
   workerRow_ = localSwitchRow(QStringLiteral("Mitarbeiterstatistiken anzeigen:"),
                               workerStatistics_, card);
   workerRow_->setVisible(options_.admin);

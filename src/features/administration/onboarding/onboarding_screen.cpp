@@ -219,7 +219,7 @@ QWidget* OnboardingScreen::storeStep(const OnboardingState& state) {
   column->addWidget(
       onboardingText(QStringLiteral("Personalisieren Sie Korvanto"), "display", step));
   column->addWidget(onboardingText(
-      QStringLiteral("Passen Sie Korvanto ganz an Ihr Unternehmen un Ihre Vorstellungen an."),
+      QStringLiteral("Passen Sie Korvanto ganz an Ihr Unternehmen und Ihre Vorstellungen an."),
       "body", step));
   auto* card = new QFrame(step);
   setKind(card, "card");
@@ -426,16 +426,16 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
       return infoStep(
           QStringLiteral("Willkommen bei Korvanto"),
           QStringLiteral(
-              "Wir haben uns zum Ziel gesetzt eine möglich einfache, Intuitive und doch mächtige "
+              "Wir haben uns zum Ziel gesetzt eine möglichst einfache, intuitive und doch mächtige "
               "Software zu entwickeln.\nDamit Sie aber noch besser mit Korvanto starten können, "
-              "würden wir ihnen empfehlen diesen Quick Start Guide durchzugehen."),
+              "würden wir Ihnen empfehlen, diese Schnellstart-Anleitung durchzugehen."),
           kOnboardingLogo, QStringLiteral("Jetzt starten"), move(OnboardingStatus::generalLayout));
     case OnboardingStatus::generalLayout:
       return infoStep(
           QStringLiteral("Ein Layout für die ganze App"),
-          QStringLiteral("Um die Nutzung der Software möglichst Intuitiv zu gestalten, haben wir "
-                         "uns entschlossen nur ein Layout zu verwenden.\nWissen Sie wie das "
-                         "Aufträgelayout aufgebaut ist kommen Sie auch mit dem Kundenlayout klar."),
+          QStringLiteral("Um die Nutzung der Software möglichst intuitiv zu gestalten, haben wir "
+                         "uns entschlossen, nur ein Layout zu verwenden.\nWissen Sie, wie das "
+                         "Aufträgelayout aufgebaut ist, kommen Sie auch mit dem Kundenlayout klar."),
           kOnboardingLayout, QStringLiteral("Ihr Unternehmen konfigurieren"),
           move(OnboardingStatus::store));
     case OnboardingStatus::store:
@@ -445,7 +445,7 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
           QStringLiteral("Funktionen und Einstellungen"),
           QStringLiteral("Unter Einstellungen können weitere Funktionen und Einstellungen für "
                          "Korvanto gefunden werden.\nKonfigurieren Sie alles und passen Sie "
-                         "Korvanto an ihr Unternehmen an."),
+                         "Korvanto an Ihr Unternehmen an."),
           kOnboardingSettings, QStringLiteral("Geräte auswählen"),
           move(OnboardingStatus::selectDevicesToLoad));
     case OnboardingStatus::selectDevicesToLoad:
@@ -457,17 +457,17 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
     case OnboardingStatus::finished:
     case OnboardingStatus::close:
       return infoStep(
-          QStringLiteral("Das wars"),
+          QStringLiteral("Das war's"),
           QStringLiteral(
               "Sie wissen jetzt über die wichtigsten Funktionen und das Layout von Korvanto "
-              "bescheid.\nLegen Sie los und passen Sie Korvanto an Ihre Vorstellungen an. "
+              "Bescheid.\nLegen Sie los und passen Sie Korvanto an Ihre Vorstellungen an. "
               "Beschäftigen Sie sich etwas mit der Software und Sie werden schnell die Vorteile "
-              "einer modernen Reparaturverwaltung kennnen lernen.\nScheuen Sie sich nicht davor "
+              "einer modernen Reparaturverwaltung kennenlernen.\nScheuen Sie sich nicht davor "
               "uns bei Fragen, Problemen oder Wünschen über den Support-Tab in den "
-              "Einstellungen zu kontaktieren. Wir helfen ihnen dann schnellstmöglich.\n\nUm "
-              "Ihnen den Start in Korvanto aber noch einfacher zu machen haben wir zu einigen "
+              "Einstellungen zu kontaktieren. Wir helfen Ihnen dann schnellstmöglich.\n\nUm "
+              "Ihnen den Start in Korvanto aber noch einfacher zu machen, haben wir zu einigen "
               "Funktionen bereits Videos auf YouTube veröffentlicht (weitere sind in Arbeit)."),
-          kOnboardingNone, QStringLiteral("Fertig"), [this] { bloc_->add(FinishedOnboarding{}); });
+          kOnboardingNone, QStringLiteral("Einrichtung abschließen"), [this] { bloc_->add(FinishedOnboarding{}); });
   }
   return new QWidget(content_);
 }

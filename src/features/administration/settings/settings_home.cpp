@@ -71,10 +71,10 @@ std::vector<AdminTile> settingsFeatureTiles() {
        QStringLiteral("Es werden alle Angebote in einem Karussell angezeigt, und jedes mal, wenn "
                       "ein neuer Auftrag angelegt wird, eine Animation abgespielt."),
        Icon::devices, AdminTarget::settings, {}},
-      {QStringLiteral("Kiosk Mode (nur Kunde)"),
+      {QStringLiteral("Kiosk-Modus (nur Kunde)"),
        QStringLiteral("Hier kann sich der Kunde selbst anlegen (In mehreren Sprachen verfügbar)."),
        Icon::person, AdminTarget::settings, {}},
-      {QStringLiteral("Kiosk Mode (mit Auftrag)"),
+      {QStringLiteral("Kiosk-Modus (mit Auftrag)"),
        QStringLiteral("Hier kann sich der Kunde inkl. Auftrag selbst anlegen (Nur in Deutsch "
                       "verfügbar)."),
        Icon::qrCode, AdminTarget::settings, {}},
@@ -133,7 +133,7 @@ std::vector<AdminTile> settingsTiles(const SettingsHomeValues& v) {
       {"Partneranbindungen",
        "Hier können Anbindungen zu Partnern wie Lexware Office verwaltet werden.", Icon::link,
        AdminTarget::settings, v.admin},
-      {"Support", "Hier können Sie Fehler in der Software melden oder Featurewünsche einsenden.",
+      {"Support", "Hier können Sie Fehler in der Software melden oder Funktionswünsche einsenden.",
        Icon::help, AdminTarget::support, true},
   };
   std::vector<AdminTile> out;

@@ -186,7 +186,7 @@ AddStatusScreen::AddStatusScreen(std::shared_ptr<AddStatusBloc> bloc, PageHost& 
   external_ = new SwitchRow(
       QStringLiteral("addStatus.external"), QStringLiteral("Extern verfügbar"),
       QStringLiteral("Ist ein Status Extern verfügbar, kann dieser bei der Reparatur\ndurch eine "
-                     "dritte Person im 3rd Party Frontend ausgewählt werden."),
+                     "dritte Person im Partnerportal ausgewählt werden."),
       [blocPtr](bool on) { blocPtr->add(ChangeStatusValue{.external = on}); }, card);
   form()->addWidget(internal_);
   form()->addWidget(external_);

@@ -13,7 +13,7 @@ const std::map<QString, TranslatorRow>& translatorTable() {
       {"anrede", {"Anrede", "Form of address", "saludo", "Selamlama"}},
       {"anrede auswählen",
        {"Anrede auswählen", "Select form of address", "Seleccionar saludo", "Selamlamayi seçin"}},
-      {"titel", {"Titel", "Titel", "título", "derecesi"}},
+      {"titel", {"Titel", "Title", "título", "Unvan"}},
       {"vorname", {"Vorname", "Firstname", "el nombre", "İlk adi"}},
       {"nachname", {"Nachname", "Lastname", "apellido", "soy adi"}},
       {"firma", {"Firma", "Company", "compañía", "şirket"}},

@@ -15,7 +15,7 @@ NumbersErrorDialog::NumbersErrorDialog(std::shared_ptr<NumbersBloc> bloc,
     : CustomDialog(QStringLiteral("numbersError"), parent) {
   setHeading(QStringLiteral("Problem mit Nummernkreisen"));
   auto* intro = new QLabel(
-      QStringLiteral("Beim überprüfen der Nummernkreise ist aufgefallen, dass die Nummern in "
+      QStringLiteral("Beim Überprüfen der Nummernkreise ist aufgefallen, dass die Nummern in "
                      "einem\noder mehreren Nummernkreisen kleiner werden als die größte in "
                      "diesem Bereich gefundene Nummer.\nDurch das Fortfahren kann es sein, dass "
                      "Nummern mehrfach vorkommen"),

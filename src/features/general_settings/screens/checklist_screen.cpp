@@ -16,13 +16,13 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
  public:
   ChecklistPage(std::shared_ptr<Container> bloc, PageHost& pages)
       : StoreSettingsPage(
-            "checklist", QStringLiteral("Checklisten-Template"), pages, std::move(bloc),
-            {.saved = QStringLiteral("das Checklisten-Template wurde erfolgreich gespeichert"),
-             .subject = "Checklisten-Templates",
-             .prefix = "des"}) {
+            "checklist", QStringLiteral("Checklisten-Vorlage"), pages, std::move(bloc),
+            {.saved = QStringLiteral("die Checklisten-Vorlage wurde erfolgreich gespeichert"),
+             .subject = "Checklisten-Vorlage",
+             .prefix = "der"}) {
     addText(QStringLiteral(
         "Hier können Sie die Kriterien festlegen, die bei der Eingangs- / Ausgangsprüfung "
-        "überprüft werden Sollen.\nIm Auftrag können Sie dann für jedes Kriterium zwischen "
+        "überprüft werden sollen.\nIm Auftrag können Sie dann für jedes Kriterium zwischen "
         "\"Funktionsfähig\", \"Nicht Funktionsfähig\" und \"Nicht überprüft\" wählen."));
     rows_ = new QVBoxLayout;
     rows_->setSpacing(8);

@@ -45,18 +45,18 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
     const QString jobHelp = QStringLiteral(
         "Verfügbare Platzhalter: {auftragsnummer}, {anrede}, {vorname}, {nachname}, {imei}");
     job_ = templateRow("jobEmail", QStringLiteral("Auftrag Email"), jobHelp,
-                       QStringLiteral("Auftrag Template testen\n(wird an ") + to +
+                       QStringLiteral("Auftrag Vorlage testen\n(wird an ") + to +
                            QStringLiteral(" gesendet)"),
                        TemplateMail::job);
     kva_ = templateRow("kvaEmail", QStringLiteral("KVA Email"), jobHelp,
-                       QStringLiteral("KVA Template testen\n(wird an ") + to +
+                       QStringLiteral("KVA Vorlage testen\n(wird an ") + to +
                            QStringLiteral(" gesendet)"),
                        TemplateMail::kva);
     invoice_ = templateRow(
         "invoiceEmail", QStringLiteral("Rechnung Email"),
         QStringLiteral("Verfügbare Platzhalter: {rechnungsnummer}, {anrede}, {vorname}, "
                        "{nachname}, {imei}"),
-        QStringLiteral("Rechnung Template testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
+        QStringLiteral("Rechnung Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
         TemplateMail::invoice);
     addSaveButton([this] { submit(); });
     start();

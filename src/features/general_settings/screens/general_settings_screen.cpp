@@ -27,9 +27,9 @@ struct SettingsTileSpec {
 const std::vector<std::vector<SettingsTileSpec>>& settingsTileGroups() {
   static const std::vector<std::vector<SettingsTileSpec>> groups{
       {{"shopData", "Shop-Daten", Icon::shop, makeShopDataPage},
-       {"smtp", "SMTP Client", Icon::send, makeSmtpPage},
+       {"smtp", "E-Mail-Server", Icon::send, makeSmtpPage},
        {"letterLogo", "Briefpapier / Logo", Icon::document, makeLetterLogoPage},
-       {"styles", "Anzeige / Styles", Icon::image, makeStylePage}},
+       {"styles", "Anzeige / Stile", Icon::image, makeStylePage}},
       {{"numbers", "Nummernkreise", Icon::listCheck, makeNumbersPage}},
       {{"emailSettings", "Email Einstellungen", Icon::send, makeEmailTextPage}},
       {{"kva", "Kostenvoranschläge", Icon::receipt, makeKvaSettingsPage},

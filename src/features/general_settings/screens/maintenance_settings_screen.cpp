@@ -33,7 +33,7 @@ class MaintenanceSettingsPage : public StoreSettingsPage<MaintenanceSettingsFiel
          .title = QStringLiteral("Wartungen aktivieren"),
          .heading = QStringLiteral("Wartungen aktivieren: "),
          .description = QStringLiteral(
-             "Aktivieren Sie dieses Feature, wenn Sie Geräte reparieren, die von Zeit zu Zeit "
+             "Aktivieren Sie diese Funktion, wenn Sie Geräte reparieren, die von Zeit zu Zeit "
              "eine Wartung benötigen, und erinnern Sie Ihre Kunden so immer an eine anstehende "
              "Wartung.")},
         switch_, this));

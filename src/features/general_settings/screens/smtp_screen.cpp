@@ -19,19 +19,19 @@ namespace {
 class SmtpPage : public GeneralSettingsPage {
  public:
   SmtpPage(std::shared_ptr<SMTPBloc> bloc, PageHost& pages, std::function<Store()> currentStore)
-      : GeneralSettingsPage("smtp", QStringLiteral("SMTP-Client"), pages),
+      : GeneralSettingsPage("smtp", QStringLiteral("E-Mail-Server"), pages),
         bloc_(std::move(bloc)),
         currentStore_(std::move(currentStore)) {
     delete_ = bar()->addAction(
-        name() + ".delete", Icon::remove, QStringLiteral("SMTP-Client löschen"),
+        name() + ".delete", Icon::remove, QStringLiteral("E-Mail-Server löschen"),
         [this] { bloc_->add(EditSMTP{std::nullopt}); }, "dangerIcon");
     addText(QStringLiteral(
         "Wenn Sie den SMTP Server einrichten, werden Emails (wie Benachrichtigungen) in Ihrem "
         "Namen versand.\nSollten Sie keinen SMTP Server eingerichtet haben, können Sie zwar "
         "Benachrichtigungen versenden, Antworten auf diese Emails erreichen Sie dann aber "
         "nicht. "));
-    addText(QStringLiteral("Die Daten für Ihren spezifischen SMTP Client, erfahren Sie von "
-                           "Ihrem Email Provider."),
+    addText(QStringLiteral("Die Daten für Ihren E-Mail-Server erfahren Sie von Ihrem "
+                           "E-Mail-Anbieter."),
             "muted");
     user_ = new CustomTextField(name() + ".user",
                                 {.label = QStringLiteral("Benutzername"), .required = true}, this);
@@ -80,7 +80,7 @@ class SmtpPage : public GeneralSettingsPage {
     column()->addLayout(sslRow);
     column()->addWidget(makeActionButton(
         name() + ".test",
-        {.text = QStringLiteral("SMTP-Client testen"),
+        {.text = QStringLiteral("E-Mail-Server testen"),
          .icon = Icon::send,
          .color = currentTheme().secondary},
         [this] { test(); }, this));
@@ -135,7 +135,7 @@ class SmtpPage : public GeneralSettingsPage {
     if (s.status == SMTPStatus::saved && s.deleted) return leave();
     if (s.status == SMTPStatus::saved) {
       password_->setText({});  // the stored password is kept now; nothing stays on screen
-      showSaved(QStringLiteral("der SMTP-Client wurde erfolgreich gespeichert"));
+      showSaved(QStringLiteral("der E-Mail-Server wurde erfolgreich gespeichert"));
     }
     if (s.status == SMTPStatus::success)
       showInfo(QStringLiteral("Versendet"),

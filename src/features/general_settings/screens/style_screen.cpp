@@ -92,8 +92,8 @@ class StylePreview : public QWidget {
     column->addWidget(picture_);
   }
   void setStyleValue(long long value) {
-    title_->setText((label_ ? QStringLiteral("Etiketten Style ")
-                            : QStringLiteral("Kostenvoranschlag Style ")) +
+    title_->setText((label_ ? QStringLiteral("Etiketten-Stil ")
+                            : QStringLiteral("Kostenvoranschlag-Stil ")) +
                     QString::number(value) + ":");
     text_->setVisible(!label_);
     text_->setText(value == 2 ? QStringLiteral("Der Kunde kann zwischen 2 Optionen auswählen\n"
@@ -125,10 +125,10 @@ class StylePage : public StoreSettingsPage<StyleFields> {
  public:
   StylePage(std::shared_ptr<Container> bloc, PageHost& pages, std::function<Store()> currentStore)
       : StoreSettingsPage(
-            "styles", QStringLiteral("Anzeige / Styles"), pages, std::move(bloc),
+            "styles", QStringLiteral("Anzeige / Stile"), pages, std::move(bloc),
             {.saved = QStringLiteral(
-                 "die Anzeige / Style Einstellungen wurden erfolgreich gespeichert"),
-             .subject = "Anzeige / Style Einstellungen"}),
+                 "die Anzeige-Einstellungen wurden erfolgreich gespeichert"),
+             .subject = "Anzeige-Einstellungen"}),
         currentStore_(std::move(currentStore)) {
     repeat_ = switchRow("repeatTime", Icon::repeat, QStringLiteral("Wiedervorlage anzeigen"),
                         QStringLiteral("Wiedervorlage: "),
@@ -151,7 +151,7 @@ class StylePage : public StoreSettingsPage<StyleFields> {
         QStringLiteral("Lagerfächer verwenden: "),
         QStringLiteral("Ist diese Option aktiviert, kann jeder Auftrag einem Lagerfach "
                        "zugeordnet werden.\nNutzen Sie das Lagerfachsystem nicht in Ihrem "
-                       "Ablauf, können Sie das Feature ausblenden."),
+                       "Ablauf, können Sie die Funktion ausblenden."),
         [](StyleFields& f) -> bool& { return f.useStoragePlaces; });
     reduced_ = switchRow(
         "reducedColor", Icon::image, QStringLiteral("Reduzierte Farben"),
@@ -161,12 +161,12 @@ class StylePage : public StoreSettingsPage<StyleFields> {
         [](StyleFields& f) -> bool& { return f.reducedColor; });
     etikett_ = new CustomListTileList(
         name() + ".etikettStyle",
-        {.options = {QStringLiteral("Etikett Style 1"), QStringLiteral("Etikett Style 2")},
+        {.options = {QStringLiteral("Etikett-Stil 1"), QStringLiteral("Etikett-Stil 2")},
          .selected = 1,
          .firstValue = 1,
-         .heading = QStringLiteral("Etiketten Style: "),
+         .heading = QStringLiteral("Etiketten-Stil: "),
          .description = QStringLiteral("Mit dieser Option kann zwischen den zwei verschiedenen "
-                                       "Etiketten Styles gewechselt werden."),
+                                       "Etiketten-Stilen gewechselt werden."),
          .onSelect = [this](int v) { change([v](StyleFields& f) { f.etikettStyle = v; }); }},
         this);
     column()->addWidget(etikett_);
@@ -174,12 +174,12 @@ class StylePage : public StoreSettingsPage<StyleFields> {
     column()->addWidget(etikettPreview_);
     kva_ = new CustomListTileList(
         name() + ".kvaStyle",
-        {.options = {QStringLiteral("KVA Style 1"), QStringLiteral("KVA Style 2")},
+        {.options = {QStringLiteral("Kostenvoranschlag-Stil 1"), QStringLiteral("Kostenvoranschlag-Stil 2")},
          .selected = 1,
          .firstValue = 1,
-         .heading = QStringLiteral("Kostenvoranschlag Style: "),
+         .heading = QStringLiteral("Kostenvoranschlag-Stil: "),
          .description = QStringLiteral("Mit dieser Option kann zwischen den zwei verschiedenen "
-                                       "Kostenvoranschlag Styles gewechselt werden."),
+                                       "Kostenvoranschlag-Stilen gewechselt werden."),
          .onSelect = [this](int v) { change([v](StyleFields& f) { f.kvaStyle = v; }); }},
         this);
     column()->addWidget(kva_);

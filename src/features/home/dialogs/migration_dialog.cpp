@@ -10,6 +10,7 @@
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
+#include "components/failure_text.h"
 #include "components/theme.h"
 #include "core/json.h"
 #include "core/logger.h"
@@ -182,7 +183,7 @@ void MigrationBloc::recalculate() {
       statistics_->recalculateStatistics(category);
     } catch (const std::exception& e) {
       logger().e("Error recalculating statistics for " + categoryName(category) + " ", e);
-      fail("Neu berechnung der Statistiken fehlgeschlagen (" + std::string(e.what()) + ")");
+      fail("Neuberechnung der Statistiken fehlgeschlagen (" + std::string(e.what()) + ")");
       return;
     }
   }
@@ -254,7 +255,7 @@ class MigrationDialog : public CustomDialog {
 
     failed_ = section(column);
     label(failed_, QString())
-        ->setText(QStringLiteral("Beim migrieren der Daten ist ein Fehler aufgetreten:"));
+        ->setText(QStringLiteral("Beim Migrieren der Daten ist ein Fehler aufgetreten:"));
     error_ = label(failed_, QStringLiteral("migration.error"));
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.error.name()));
 
@@ -335,7 +336,10 @@ class MigrationDialog : public CustomDialog {
     failed_->setVisible(!s.running && s.failed);
     finished_->setVisible(!s.running && s.finished);
     status_->setText(QString::fromStdString(s.statusText));
-    error_->setText(QString::fromStdString(s.statusText));
+    // The server's report becomes a German sentence; the log keeps it whole.
+    const FailureText readable = userFacingFailure(QString::fromStdString(s.statusText));
+    error_->setText(readable.shown);
+    error_->setToolTip(readable.details);
     start_->setActive(!s.running && !s.finished);
     // A section came or went: the dialog takes the height it now needs.
     QMetaObject::invokeMethod(

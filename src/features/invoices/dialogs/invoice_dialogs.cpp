@@ -108,8 +108,8 @@ CustomDialog* showDraftDialog(QWidget* parent, std::function<void(std::optional<
   auto* dialog = openInvoiceDialog(QStringLiteral("invoiceDraft"),
                                    QStringLiteral("Rechnung als Entwurf anlegen?"), parent);
   dialog->content()->addWidget(invoiceDialogNote(
-      QStringLiteral("Die Rechnung wird in lexoffice als Entwurf angelegt.\nAls Entwurf kann die "
-                     "Rechnung in lexoffice noch bearbeitet werden."),
+      QStringLiteral("Die Rechnung wird in Lexware Office als Entwurf angelegt.\nAls Entwurf kann die "
+                     "Rechnung in Lexware Office noch bearbeitet werden."),
       dialog));
   auto answer = std::make_shared<std::optional<bool>>();
   auto* row = new QHBoxLayout;

@@ -205,7 +205,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
       QStringLiteral("invoice.freeText"),
       {.label = QStringLiteral("Freitext"),
        .kind = FieldKind::multiline,
-       .hint = QStringLiteral("bei einem leeren Feld wird die lexoffice Einstellung übernommen")},
+       .hint = QStringLiteral("bei einem leeren Feld wird die Einstellung aus Lexware Office übernommen")},
       card);
   form->addWidget(header_);
   form->addWidget(freeText_);

@@ -34,6 +34,8 @@ struct CsvImportAttribute {
   std::optional<CsvSecondaryImportAttribute> secondary;
   std::optional<long long> column;  // file column (from 0); none: not mapped
   bool derived = false;             // computed from the row, never mapped
+  // The header the same record kind's CSV export writes for it ("kunde-Nummer").
+  std::optional<std::string> exportHeader;
 
   // Keep, set or clear the mapped column.
   CsvImportAttribute copyWith(Patch<long long> newColumn) const {
@@ -54,5 +56,15 @@ std::vector<CsvImportAttribute> processCsvFields();
 std::vector<CsvImportAttribute> statusCsvFields();
 std::vector<CsvImportAttribute> storagePlaceCsvFields();
 std::vector<CsvImportAttribute> conditionCsvFields();
+
+// Assigns the file's columns by their headers when any header names an attribute (its
+// label, its export header with or without the export's prefix; case, umlauts and
+// punctuation aside): each attribute gets the column named for it, else its own position
+// when no name took that column, else none; the fault prices start at the first column
+// right of the named ones. A file whose headers name none keeps the order of the list: an
+// attribute beyond the file's last column becomes unassigned. Computed attributes keep
+// their index.
+std::vector<CsvImportAttribute> mapCsvColumns(std::vector<CsvImportAttribute> attributes,
+                                              const std::vector<std::string>& headers);
 
 }  // namespace korvanto

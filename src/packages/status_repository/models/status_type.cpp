@@ -23,7 +23,7 @@ constexpr Names kNames[kStatusTypeCount] = {
     {"inRepair", "Reparatur - 5",
      "Ein Status vom Typ 5 wird verwendet, um die Reparatur zu kennzeichnen, und damit die Statistiken zu aktualisieren."},
     {"createdExternally", "Extern angelegt - 6",
-     "Wird ein Auftrag im online Kiosk Mode angelegt, wird der Status vom Typ 6 verwendet, um dies zu kennzeichnen."},
+     "Wird ein Auftrag im Online-Kiosk angelegt, wird der Status vom Typ 6 verwendet, um dies zu kennzeichnen."},
     {"deviceSend", "Gerät versendet - 7",
      "Beim speichern eines Auftrags mit einem Status von Typ 7 wird beim Benachrichtigen nach einer Trackingnummer gefragt, die in der Email steht."},
 };

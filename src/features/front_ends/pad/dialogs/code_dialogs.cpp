@@ -49,7 +49,7 @@ QHBoxLayout* codeDialogButtons(CustomDialog* dialog, std::function<void()> confi
                                    .expanded = false},
                                   std::move(confirm), dialog));
   row->addWidget(makeActionButton(QStringLiteral("pad.code.other"),
-                                  {.text = QStringLiteral("Anderer Password Typ"),
+                                  {.text = QStringLiteral("Anderer Passworttyp"),
                                    .saveIcon = false, .kind = "danger", .expanded = false},
                                   [dialog] { dialog->reject(); }, dialog));
   row->addStretch();

@@ -138,7 +138,7 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
   // A link only when the installation names the program's website.
   QWidget* footer = nullptr;
   if (const auto link = productLink()) {
-    auto* button = new QPushButton(QStringLiteral("Powered by Korvanto"), content_);
+    auto* button = new QPushButton(QStringLiteral("Bereitgestellt von Korvanto"), content_);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QString::fromStdString(*link));
@@ -147,7 +147,7 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
     });
     footer = button;
   } else {
-    auto* label = new QLabel(QStringLiteral("Powered by Korvanto"), content_);
+    auto* label = new QLabel(QStringLiteral("Bereitgestellt von Korvanto"), content_);
     setKind(label, "caption");
     footer = label;
   }
