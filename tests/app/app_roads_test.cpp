@@ -403,7 +403,7 @@ TEST_F(AppRoads, TheLocalKioskFilesItsJobsUnderTheWorkersBranch) {
   change(HomeStatus::settings);
   auto* settings = dynamic_cast<SettingsHomeScreen*>(home()->content()->screen());
   ASSERT_NE(settings, nullptr);
-  QWidget* tile = settingsTile(home(), "settingsHome.features", "Kiosk Mode (mit Auftrag)");
+  QWidget* tile = settingsTile(home(), "settingsHome.features", "Kiosk-Modus (mit Auftrag)");
   ASSERT_NE(tile, nullptr);
   QTest::mouseClick(tile, Qt::LeftButton);
   KioskEntry* kiosk = nullptr;
