@@ -41,7 +41,7 @@ bool mailServerSetUp(const std::optional<CustomSMTP>& smtp);
 // Said when mails the program sends by itself stay unsent for want of a server.
 inline constexpr const char* kNoMailServerNotice =
     "E-Mails an Kunden werden erst versendet, wenn ein Mail-Server eingerichtet ist "
-    "(Einstellungen → Allgemeine Einstellungen → SMTP Client).";
+    "(Einstellungen → Allgemeine Einstellungen → E-Mail-Server).";
 // kNoMailServerNotice the first time in a run, nothing after: the notice is said once.
 std::optional<std::string> noMailServerNoticeOnce();
 // Tests: the notice is due again.
