@@ -3,6 +3,7 @@
 // realtime from another client; bookings exactly once and resumed after a failure, the
 // labels as PDF, the delivery-note file limit.
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
