@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/ink.h"
 #include "components/theme.h"
 #include "core/number_text.h"
 
@@ -17,12 +16,17 @@ namespace {
 
 constexpr float kStatisticsMarkAlpha = 0.12f;
 
-// The text reads on the card's colour and on the faint mark the title may run over.
+// The text reads on the card's colour.
 QColor statisticsInk(const QColor& fill) {
-  QColor mark = textOn(fill);
+  return textOn(compositeOver(fill, currentTheme().surface));
+}
+
+// The faint mark the title may run over leans away from the ink (dark under white text,
+// light under dark text), so it only adds to the text's contrast.
+QColor statisticsMark(const QColor& fill) {
+  QColor mark = statisticsInk(fill).lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
   mark.setAlphaF(kStatisticsMarkAlpha);
-  return textOnAll({compositeOver(fill, currentTheme().surface),
-                    compositeOver(mark, compositeOver(fill, currentTheme().surface))});
+  return mark;
 }
 
 }  // namespace
@@ -106,9 +110,7 @@ void StatisticsCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(cardRect(), 8, 8);
   p.fillPath(path, options_.color);
   p.setClipPath(path);
-  QColor faint = statisticsInk(options_.color);
-  faint.setAlphaF(kStatisticsMarkAlpha);
-  makeIcon(options_.icon, faint).paint(&p, QRect(-8, 8, 100, 100));
+  makeIcon(options_.icon, statisticsMark(options_.color)).paint(&p, QRect(-8, 8, 100, 100));
 }
 
 }  // namespace korvanto
