@@ -136,7 +136,8 @@ TEST_F(AddJobSequence, APieceBookedAndSavedSurvivesNotifyEstimateAndDeliveryNote
   ASSERT_TRUE(question);
   press(question, "kvaStatus.apply");
   afterRequestedSave();
-  EXPECT_EQ(storedJobById(job.id).statusId, kvaAsked.id);
+  EXPECT_TRUE(waitFor([&] { return storedJobById(job.id).statusId == kvaAsked.id; }))
+      << bloc->state().message.value_or("");
 
   // "Gerät einsenden" -> "Lieferschein erstellen".
   click(QStringLiteral("job.tile.thirdParty"));
