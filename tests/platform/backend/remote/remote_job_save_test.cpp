@@ -261,6 +261,9 @@ TEST_F(RemoteJobSave, WhatCannotBeGivenBackIsLoggedAndGivenBackByTheNextSave) {
 // the save decided, and the caller gets the job the server holds, as after any save.
 // Saving it again makes no second job and counts nothing twice.
 TEST_F(RemoteJobSave, ACommitWhoseAnswerIsLostIsTheSaveTheServerWrote) {
+  // The confirmation's notice line is a checked write of its own; without the mail only
+  // the save's commit is counted.
+  jobs->mail.sendJobEmail = {};
   auto commit = [](const ServerRequest& r) { return rjsStepOf(r) == "commitJobSave"; };
   breakAt(commit, Cut::answerLost);
   const Job created = jobs->createJob(newJob(), customer, device, "Erika", store, {});
@@ -390,6 +393,9 @@ TEST_F(RemoteJobSave, AStepCutAfterAnyOfItsWritesLeavesNothingOfIt) {
 // rolls the transaction back and runs once more. Either way the commit is sent once per
 // transaction and the save is written once.
 TEST_F(RemoteJobSave, ACommitWhoseAnswerIsLostIsLookedUpNotSentAgain) {
+  // The confirmation's notice line is a checked write of its own; without the mail only
+  // the save's commit is counted.
+  jobs->mail.sendJobEmail = {};
   struct Case {
     const char* what;
     bool carriedOut;
