@@ -365,6 +365,7 @@ Database schemaGlobal() {
              integer("customerCount", 0),
              integer("supplierCount", 0),
              str("bccEmail"),
+             str("taxNumber"),
              integer("jobNumber"),
              integer("customerNumber"),
              integer("deliveryNumber"),

@@ -26,11 +26,12 @@ std::optional<double> approvalLimit(const std::string& repairCost) {
 }
 
 PageDecoration letterDecoration(bool withLetterPaper, const std::optional<std::string>& letterPaper,
-                                BackgroundPlacement placement, const Store& store) {
+                                BackgroundPlacement placement, const Store& store,
+                                bool withTaxNumber) {
   PageDecoration d;
   d.placement = placement;
   if (!hasLetterPaper(letterPaper))
-    d.foreground = [store] { return shopHeadLayer(store); };
+    d.foreground = [store, withTaxNumber] { return shopHeadLayer(store, withTaxNumber); };
   else if (withLetterPaper)
     d.letterPaper = letterPaper;
   return d;
@@ -40,7 +41,18 @@ bool hasLetterPaper(const std::optional<std::string>& letterPaper) {
   return letterPaper && !letterPaper->empty();
 }
 
-NodePtr shopHead(const Store& store) {
+std::optional<std::string> taxNumberLine(const Store& store) {
+  if (!store.taxNumber) return std::nullopt;
+  const std::string& given = *store.taxNumber;
+  const auto first = given.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  const std::string number = given.substr(first, given.find_last_not_of(" \t") - first + 1);
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const bool vatId = number.size() > 2 && letter(number[0]) && letter(number[1]);
+  return (vatId ? "USt-IdNr.: " : "Steuernummer: ") + number;
+}
+
+NodePtr shopHead(const Store& store, bool withTaxNumber) {
   const TextStyle small{.size = 9};
   std::vector<NodePtr> left;
   if (!store.storeName.empty()) {
@@ -57,6 +69,8 @@ NodePtr shopHead(const Store& store) {
     right.push_back(text("Telefon: " + store.telephoneNumber, small, {.maxLines = 1}));
   if (!store.email.empty())
     right.push_back(text("E-Mail: " + store.email, small, {.maxLines = 1}));
+  if (withTaxNumber)
+    if (auto line = taxNumberLine(store)) right.push_back(text(*line, small, {.maxLines = 1}));
   if (left.empty() && right.empty()) return nullptr;
 
   constexpr double width = 595.2756 - 0.002 - kLeftInset - kRightInset;
@@ -69,8 +83,8 @@ NodePtr shopHead(const Store& store) {
   });
 }
 
-NodePtr shopHeadLayer(const Store& store) {
-  NodePtr head = shopHead(store);
+NodePtr shopHeadLayer(const Store& store, bool withTaxNumber) {
+  NodePtr head = shopHead(store, withTaxNumber);
   if (!head) return nullptr;
   return box(std::move(head), {.padding = {kLeftInset, 40, kRightInset, 0}});
 }

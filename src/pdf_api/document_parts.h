@@ -26,10 +26,11 @@ std::optional<double> approvalLimit(const std::string& repairCost);
 // The letter paper behind every page when asked for and present. A shop without letter
 // paper gets the shop head over every page instead, so no page leaves without its
 // sender; one with letter paper printing on plain paper gets neither (its paper stock
-// carries the head).
+// carries the head). withTaxNumber: the head names the shop's tax number (invoices).
 pdf::PageDecoration letterDecoration(bool withLetterPaper,
                                      const std::optional<std::string>& letterPaper,
-                                     pdf::BackgroundPlacement placement, const Store& store);
+                                     pdf::BackgroundPlacement placement, const Store& store,
+                                     bool withTaxNumber = false);
 
 // A text that is there and not empty.
 inline bool present(const std::optional<std::string>& s) {
@@ -49,12 +50,16 @@ bool hasLetterPaper(const std::optional<std::string>& letterPaper);
 // The shop's name, address, phone and e-mail from its shop data, for pages without
 // letter paper (which carries them): name and address on the left, contact flush
 // right, a thin rule below. Empty parts are left out; nullptr when there is nothing
-// to print.
-pdf::NodePtr shopHead(const Store& store);
+// to print. withTaxNumber adds the tax number line under the contact when the shop has one.
+pdf::NodePtr shopHead(const Store& store, bool withTaxNumber = false);
 
 // The shop head on a whole page (a page foreground), 40 pt from its top between the
 // text insets; nullptr when the head is empty.
-pdf::NodePtr shopHeadLayer(const Store& store);
+pdf::NodePtr shopHeadLayer(const Store& store, bool withTaxNumber = false);
+
+// "USt-IdNr.: DE123456789" for a VAT id (two letters, then the number), else
+// "Steuernummer: 12/345/67890"; none when the shop has no tax number.
+std::optional<std::string> taxNumberLine(const Store& store);
 
 // "Werkstattnummer", customer address, numbers block and the job's QR code.
 pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store);

@@ -193,7 +193,8 @@ std::string PDFApi::generateInvoicePdf(const std::vector<Invoice>& invoices, con
   PdfDocument doc;
   for (const Invoice& invoice : invoices) {
     PageDecoration decoration =
-        letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store);
+        letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store,
+                         /*withTaxNumber=*/true);
     if (invoice.storno) {
       const DateTime storno = *invoice.storno;
       decoration.foreground = [storno, head = decoration.foreground] {

@@ -218,7 +218,9 @@ TEST_F(GeneralSettings, ListOpensEachPageAndTheFrameSavesOnlyOnTheButton) {
 TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdatedStore) {
   QWidget* page = open("shopData");
   EXPECT_EQ(field(page, "shopData.city")->text(), "Berlin");
+  EXPECT_EQ(field(page, "shopData.taxNumber")->text(), "");  // none yet: optional
   field(page, "shopData.storeName")->setText("Handy-Klinik");
+  field(page, "shopData.taxNumber")->setText(" DE123456789 ");
   field(page, "shopData.plz")->setText("01067");
   field(page, "shopData.jobOffset")->setText("");
   field(page, "shopData.email")->setText("kein-at");
@@ -237,6 +239,7 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   EXPECT_EQ(d["storeName"], "Handy-Klinik");
   EXPECT_EQ(d["plz"], "01067");  // text: the leading zero stays
   EXPECT_EQ(d["jobOffset"], 0);  // empty counts as none
+  EXPECT_EQ(d["taxNumber"], "DE123456789");
   EXPECT_EQ(d["appColor"], "Color.fromARGB(255, 64, 66, 226)");
   host->closePage(page);
 
@@ -244,6 +247,7 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   page = open("shopData");
   EXPECT_EQ(field(page, "shopData.storeName")->text(), "Handy-Klinik");
   EXPECT_EQ(field(page, "shopData.plz")->text(), "01067");
+  EXPECT_EQ(field(page, "shopData.taxNumber")->text(), "DE123456789");
 }
 
 TEST_F(GeneralSettings, NumberRangesConflictsAdjustForceAndCancel) {

@@ -300,7 +300,7 @@ void AppwriteStoreRepository::writeKeys(const Store& store,
 
 void AppwriteStoreRepository::updateStoreData(const Store& store) {
   writeKeys(store, {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url",
-                    "appColor", "secondaryColor", "jobOffset", "FirstTime", "vatFree"});
+                    "appColor", "secondaryColor", "jobOffset", "FirstTime", "vatFree", "taxNumber"});
 }
 
 void AppwriteStoreRepository::updateKioskMode(const Store& store) {

@@ -88,7 +88,7 @@ TEST_F(BackupTest, ThePayloadHoldsTheTickedCategoriesAndNoMailPassword) {
   payload = repo.generateKvxFile(all(), store());
   EXPECT_EQ(payload.size(), kvxCollections().size());
   ASSERT_EQ(payload["settings"].size(), 1u);
-  EXPECT_EQ(payload["settings"][0].size(), 32u);
+  EXPECT_EQ(payload["settings"][0].size(), 33u);
   EXPECT_EQ(payload["settings"][0]["customSMTP"],
             Json::parse(R"({"userName":"mail","host":"smtp.example.de","port":465,"ssl":false})"));
   EXPECT_EQ(payload["customers"].size(), 2u);

@@ -20,7 +20,7 @@ const char* kStoreDoc = R"json({
   "showRepeatTime": false, "enableExternalKiosk": true, "showPrices": true, "kvaCost": 19.5,
   "coffeeMode": true, "showIMEI": false, "reducedColor": true, "etikettStyle": 2, "kvaStyle": 3,
   "url": "https://example.de", "forcePin": true, "jobOffset": 7, "useStoragePlaces": false,
-  "email_signature": "Gruß", "lastActiveVersion": "2.0.10",
+  "email_signature": "Gruß", "lastActiveVersion": "2.0.10", "taxNumber": "DE123456789",
   "customerCount": 12, "supplierCount": 3, "2Ready": true, "lexOrganizationId": "org",
   "FirstTime": false, "logo": "logo1", "pdfLetter": "letter1", "teamID": "team1",
   "storeSpecificDatabase": "db1", "storeNumber": 42, "userProfilePics": ["w1;;;p1"],
@@ -58,7 +58,7 @@ TEST(StoreEntity, ReadsEveryFieldAndWritesTheStoredKeysInOrder) {
   EXPECT_EQ(s.updatedAt.toIso8601String(), "2024-02-03T04:05:06.000Z");
 
   const Json out = s.toJson();
-  ASSERT_EQ(out.size(), 45u);
+  ASSERT_EQ(out.size(), 46u);
   // Same keys and values as the document, except the mail server, which the full
   // form writes as a map, and the counters and system keys it never writes.
   Json expected = doc;
@@ -71,8 +71,9 @@ TEST(StoreEntity, ReadsEveryFieldAndWritesTheStoredKeysInOrder) {
   for (const auto& [k, v] : out.items()) keys.push_back(k);
   EXPECT_EQ(keys[6], "storeNotices");
   EXPECT_EQ(keys[31], "lastActiveVersion");
-  EXPECT_EQ(keys[32], "customerCount");
-  EXPECT_EQ(keys[44], "bccEmail");
+  EXPECT_EQ(keys[32], "taxNumber");
+  EXPECT_EQ(keys[33], "customerCount");
+  EXPECT_EQ(keys[45], "bccEmail");
 
   // Written and read back (the map form of customSMTP accepted): the same record.
   EXPECT_EQ(StoreEntity::fromJson(withStoreSystemKeys(out, doc)), s);
@@ -83,6 +84,7 @@ TEST(StoreEntity, DefaultsForMissingKeys) {
   EXPECT_FALSE(s.storeNotices.has_value());
   EXPECT_FALSE(s.checklist.has_value());
   EXPECT_FALSE(s.customSMTP.has_value());
+  EXPECT_FALSE(s.taxNumber.has_value());  // a shop from before the field
   EXPECT_EQ(s.jobEmail, kDefaultJobEmail);
   EXPECT_EQ(s.kvaEmail, kDefaultKvaEmail);
   EXPECT_EQ(s.invoiceEmail, kDefaultInvoiceEmail);
@@ -151,7 +153,8 @@ TEST(StoreEntity, MalformedDocumentsFailTheRead) {
 TEST(StoreEntity, BackupFormHasTheSettingsKeysAndNoMailPassword) {
   const StoreEntity s = StoreEntity::fromJson(Json::parse(kStoreDoc));
   const Json backup = s.toJson(/*obfuscate=*/true);
-  EXPECT_EQ(backup.size(), 32u);
+  EXPECT_EQ(backup.size(), 33u);
+  EXPECT_EQ(backup["taxNumber"], "DE123456789");  // a setting: restored with the rest
   EXPECT_EQ(backup.dump().find("geheim"), std::string::npos);
   EXPECT_EQ(backup["customSMTP"].dump(),
             R"({"userName":"mail@example.de","host":"smtp.example.de","port":465,"ssl":true})");

@@ -155,6 +155,44 @@ TEST(ShopHead, LeavesOutWhatTheShopDataLack) {
   }
 }
 
+// The invoice's head names the shop's tax number (as "USt-IdNr." for a VAT id); the other
+// documents, and an invoice on letter paper, do not.
+TEST(ShopHead, AnInvoiceWithoutLetterPaperNamesTheShopsTaxNumber) {
+  struct Case {
+    const char* given;
+    const char* line;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {"DE123456789", "USt-IdNr.: DE123456789"},
+      {" 143/123/45678 ", "Steuernummer: 143/123/45678"},
+      {"", nullptr},
+      {"   ", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    for (const DocumentKind& kind : documentKinds()) {
+      const bool invoice = std::string(kind.name).find("Rechnung") != std::string::npos;
+      ShopFixture f;
+      f.store.taxNumber = c.given;
+      const std::string t = test::layoutText(test::readFile(kind.build(f, false, std::nullopt)));
+      if (c.line && invoice) {
+        EXPECT_TRUE(has(t, c.line)) << kind.name << "\n" << t;
+      } else {
+        EXPECT_FALSE(has(t, "Steuernummer:")) << kind.name;
+        EXPECT_FALSE(has(t, "USt-IdNr.:")) << kind.name;
+      }
+      EXPECT_TRUE(has(t, "E-Mail: service@handyklinik.example")) << kind.name;
+    }
+  }
+  // A shop from before the field, and an invoice on letter paper: no line.
+  ShopFixture f;
+  EXPECT_FALSE(has(test::layoutText(test::readFile(documentKinds()[3].build(f, false, {}))),
+                   "Steuernummer"));
+  f.store.taxNumber = "DE123456789";
+  EXPECT_FALSE(has(test::layoutText(test::readFile(documentKinds()[3].build(f, true, letterPaper()))),
+                   "USt-IdNr."));
+}
+
 TEST(ShopHead, FlowingDocumentsRepeatTheHeadOnEveryPage) {
   ShopFixture f;
   Invoice invoice = invoiceFor(f);

@@ -72,6 +72,10 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     phone_ = field("telephone", QStringLiteral("Telefonnummer"), FieldKind::text, true);
     email_ = field("email", QStringLiteral("Email"), FieldKind::email, true);
     url_ = field("url", QStringLiteral("Website"), FieldKind::text, false);
+    taxNumber_ = field("taxNumber", QStringLiteral("Steuernummer / USt-IdNr."), FieldKind::text,
+                       false,
+                       QStringLiteral("steht im Kopf Ihrer Rechnungen, wenn kein Briefpapier "
+                                      "hinterlegt ist"));
     jobOffset_ = field(
         "jobOffset", QStringLiteral("Anzahl externer Aufträge"), FieldKind::integer, false,
         QStringLiteral("geben Sie hier die Anzahl an Aufträgen an, die Sie ca. durchgeführt "
@@ -105,6 +109,7 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     phone_->setText(QString::fromStdString(s.store.telephoneNumber));
     email_->setText(QString::fromStdString(s.store.email));
     url_->setText(QString::fromStdString(s.store.url.value_or("")));
+    taxNumber_->setText(QString::fromStdString(s.store.taxNumber.value_or("")));
     jobOffset_->setText(QString::number(s.store.jobOffset));
   }
   void show(const State& s) override {
@@ -156,6 +161,7 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     c.telephoneNumber = phone_->text().toStdString();
     c.email = email_->text().toStdString();
     c.url = url_->text().toStdString();
+    c.taxNumber = taxNumber_->text().trimmed().toStdString();
     // An empty count of earlier jobs is none.
     c.jobOffset = jobOffset_->integerValue().value_or(0);
     save([c](const Store& store, const ShopDataFields& f) {
@@ -168,7 +174,8 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
   }
 
   std::vector<CustomTextField*> fields_;
-  CustomTextField *storeName_, *street_, *plz_, *city_, *phone_, *email_, *url_, *jobOffset_;
+  CustomTextField *storeName_, *street_, *plz_, *city_, *phone_, *email_, *url_, *taxNumber_,
+      *jobOffset_;
   QCheckBox* vatFree_;
   ShopColorDot* primary_;
   ShopColorDot* secondary_;

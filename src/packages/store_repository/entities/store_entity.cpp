@@ -99,6 +99,7 @@ StoreEntity StoreEntity::fromJson(const Json& map) {
   s.supplierCount = json::intOr(map, "supplierCount", 0);
   s.vatFree = json::boolOr(map, "vatFree", false);
   s.bccEmail = json::optString(map, "bccEmail");
+  s.taxNumber = json::optString(map, "taxNumber");
   s.id = json::reqString(map, "$id");
   s.updatedAt = json::reqDate(map, "$updatedAt");
   s.createdAt = json::reqDate(map, "$createdAt");
@@ -150,6 +151,7 @@ Json StoreEntity::toJson(bool obfuscate) const {
   j["useStoragePlaces"] = useStoragePlaces;
   j["email_signature"] = emailSignature;
   j["lastActiveVersion"] = optText(lastActiveVersion);
+  j["taxNumber"] = optText(taxNumber);
   if (obfuscate) return j;
   j["customerCount"] = customerCount;
   j["supplierCount"] = supplierCount;

@@ -60,6 +60,8 @@ struct StoreFields {
   long long supplierCount = 0;
   bool vatFree = false;
   std::optional<std::string> bccEmail;
+  // Steuernummer or USt-IdNr., printed on invoices without letter paper; none in older shops.
+  std::optional<std::string> taxNumber;
   std::string id;
   DateTime updatedAt;
   DateTime createdAt;
@@ -72,7 +74,7 @@ struct StoreEntity : StoreFields {
   // defaults here. "customSMTP" may be the stored JSON text or, as in backup
   // files, the map itself (possibly without password).
   static StoreEntity fromJson(const Json& map);
-  // obfuscate: only the 32 settings keys, as written into backups, and the mail
+  // obfuscate: only the 33 settings keys, as written into backups, and the mail
   // server without its password.
   Json toJson(bool obfuscate = false) const;
 

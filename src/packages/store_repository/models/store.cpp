@@ -22,6 +22,7 @@ Store Store::copyWith(const StoreChanges& c) const {
   setIfGivenPlain(s.addCustomerPin, c.addCustomerPin);
   setIfGivenPlain(s.appColor, c.appColor);
   setIfGiven(s.bccEmail, c.bccEmail);
+  setIfGiven(s.taxNumber, c.taxNumber);
   setIfGiven(s.checklist, c.checklist);
   setIfGivenPlain(s.city, c.city);
   setIfGivenPlain(s.email, c.email);

@@ -40,6 +40,7 @@ struct StoreChanges {
   std::optional<std::string> storeName;
   std::optional<std::vector<StoreNotice>> storeNotices;
   std::optional<std::string> street;
+  std::optional<std::string> taxNumber;
   std::optional<std::string> telephoneNumber;
   std::optional<std::string> url;
   std::optional<bool> useStoragePlaces;
