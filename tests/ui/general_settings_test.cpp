@@ -187,7 +187,7 @@ TEST_F(GeneralSettings, ListOpensEachPageAndTheFrameSavesOnlyOnTheButton) {
       {"footer", "Fußzeilen"},
       {"checklist", "Checklisten-Vorlage"},
       {"tax", "Steuersätze"},
-      {"kiosk", "Kioskmode-Einstellungen"},
+      {"kiosk", "Kiosk-Einstellungen"},
       {"statistics", "Statistiken"}};
   for (const auto& [tile, title] : pages) {
     QWidget* page = open(tile);
@@ -513,7 +513,7 @@ TEST_F(GeneralSettings, KioskLinkIsTheWebAddressOrTheCallOnThisComputer) {
   EXPECT_EQ(copied, QString::fromStdString("korvanto --route /frontend/kiosk/store/" + storeId));
   field(page, "kioskSettings.pin")->setText("");
   click(page, "kioskSettings.save");
-  EXPECT_EQ(field(page, "kioskSettings.pin")->error(), "Kioskmode Pin kann nicht leer sein");
+  EXPECT_EQ(field(page, "kioskSettings.pin")->error(), "Kiosk-PIN kann nicht leer sein");
 }
 
 TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {

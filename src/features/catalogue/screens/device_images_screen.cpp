@@ -47,8 +47,8 @@ DeviceImagesScreen::DeviceImagesScreen(std::shared_ptr<DeviceImageBloc> bloc, Pa
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(18);
   auto* explanation = new QLabel(
-      QStringLiteral("Geben Sie hier für jede Marke ein Link zu dem entsprechenden Logo an.\n"
-                     "Dieses Logo wird dann im Kioskmode für eine bessere Übersichtlichkeit "
+      QStringLiteral("Geben Sie hier für jede Marke einen Link zu dem entsprechenden Logo an.\n"
+                     "Dieses Logo wird dann im Kiosk-Modus für eine bessere Übersichtlichkeit "
                      "angezeigt.\nEs werden Links zu Bildern sowohl im .jpeg / .jpg als auch "
                      "im .png Format unterstützt."),
       card);

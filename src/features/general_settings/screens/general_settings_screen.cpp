@@ -38,7 +38,7 @@ const std::vector<std::vector<SettingsTileSpec>>& settingsTileGroups() {
       {{"footer", "Fußzeilen", Icon::sheets, makeFooterPage},
        {"checklist", "Checkliste", Icon::checklist, makeChecklistPage},
        {"tax", "Steuersätze", Icon::euro, makeTaxPage}},
-      {{"kiosk", "Kioskmode", Icon::devices, makeKioskSettingsPage}},
+      {{"kiosk", "Kiosk-Modus", Icon::devices, makeKioskSettingsPage}},
       {{"statistics", "Statistiken", Icon::dataSet, makeStatisticsPage},
        {"migration", "Migration", Icon::importFile, nullptr}},
   };

@@ -26,26 +26,26 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
   KioskSettingsPage(std::shared_ptr<Container> bloc, PageHost& pages,
                     const GeneralSettingsContext& c)
       : StoreSettingsPage(
-            "kioskSettings", QStringLiteral("Kioskmode-Einstellungen"), pages, std::move(bloc),
-            {.saved = QStringLiteral("die Kioskmode-Einstellungen wurden erfolgreich gespeichert"),
-             .subject = "Kioskmode-Einstellungen"}),
+            "kioskSettings", QStringLiteral("Kiosk-Einstellungen"), pages, std::move(bloc),
+            {.saved = QStringLiteral("die Kiosk-Einstellungen wurden erfolgreich gespeichert"),
+             .subject = "Kiosk-Einstellungen"}),
         copy_(c.copyText ? c.copyText : std::function<void(const QString&)>(copyText)),
         frontendUrl_(c.frontendUrl) {
     pin_ = new CustomTextField(
         name() + ".pin",
-        {.label = QStringLiteral("Kioskmode Pin"),
+        {.label = QStringLiteral("Kiosk-PIN"),
          .kind = FieldKind::password,
          .required = true,
          .obscureText = true,
          .description = QStringLiteral(
-             "Dieser Pin wird benötigt, um den lokalen Kioskmode zu verlassen, um zu verhindern, "
-             "dass Kunden auf Ihre Daten zugreifen können")},
+             "Diese PIN wird benötigt, um den lokalen Kiosk-Modus zu verlassen. So können Kunden "
+             "nicht auf Ihre Daten zugreifen.")},
         this);
     column()->addWidget(pin_);
     column()->addSpacing(10);
     external_ = switchRow(
-        "external", Icon::link, QStringLiteral("Externen Kioskmode aktivieren"),
-        QStringLiteral("Externer Kioskmode"),
+        "external", Icon::link, QStringLiteral("Externen Kiosk-Modus aktivieren"),
+        QStringLiteral("Externer Kiosk-Modus"),
         QStringLiteral(
             "Ist diese Option aktiviert, können Aufträge vom Kunden online angelegt werden."),
         [](KioskSettingsFields& f) -> bool& { return f.enableExternalKiosk; });
@@ -54,7 +54,7 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
         {.text = QStringLiteral("Link kopieren"),
          .icon = Icon::link,
          .tooltip = QStringLiteral(
-             "Über diesen Link kann\nauf den externen Kioskmode\nzugegriffen werden"),
+             "Über diesen Link kann\nauf den externen Kiosk-Modus\nzugegriffen werden"),
          .expanded = false},
         [this] { copyLink(); }, this);
     link->setMaximumWidth(210);
@@ -80,20 +80,20 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
     }
     prices_ = switchRow(
         "prices", Icon::euro, QStringLiteral("Preise anzeigen"),
-        QStringLiteral("Preise im Kioskmode"),
+        QStringLiteral("Preise im Kiosk-Modus"),
         QStringLiteral(
-            "Ist diese Option aktiviert, werden im Kioskmode die für Geräte festgelegte "
-            "Reparaturpreise angezeigt.\nDiese Option setzt aber vorraus, dass Sie die "
+            "Ist diese Option aktiviert, werden im Kiosk-Modus die für Geräte festgelegten "
+            "Reparaturpreise angezeigt.\nDiese Option setzt aber voraus, dass Sie die "
             "Reparaturpreise regelmäßig überprüfen bzw. anpassen, da Kunden sonst unter "
             "Umständen falsche Preise angezeigt werden könnten."),
         [](KioskSettingsFields& f) -> bool& { return f.showPrices; });
     forcePin_ = switchRow(
-        "forcePin", Icon::pin, QStringLiteral("Passwort / Pin als Pflichtfeld"),
-        QStringLiteral("Passwort / Pin als Pflichtfeld"),
+        "forcePin", Icon::pin, QStringLiteral("Passwort / PIN als Pflichtfeld"),
+        QStringLiteral("Passwort / PIN als Pflichtfeld"),
         QStringLiteral(
-            "Ist diese Option aktiviert, sind Kunden dazu verpflichtet ein Passwort / Pin im "
-            "Kiosmode einzugeben um weiter zu kommen. Sollten Sie keines festgelegt haben, "
-            "müssten Sie in diesem Fall dann einen Platzhalter eingeben."),
+            "Ist diese Option aktiviert, sind Kunden dazu verpflichtet, im Kiosk-Modus ein "
+            "Passwort / eine PIN einzugeben, um weiterzukommen. Sollten sie keines festgelegt "
+            "haben, müssen sie in diesem Fall einen Platzhalter eingeben."),
         [](KioskSettingsFields& f) -> bool& { return f.forcePin; });
     addSaveButton([this] { submit(); });
     start();
