@@ -29,6 +29,7 @@
 #include "packages/maintenance_repository/entities/maintenance_entity.h"
 #include "packages/part_repository/entities/individual_part_entity.h"
 #include "packages/part_repository/entities/part_entity.h"
+#include "packages/part_repository/models/part_availability_status.h"
 #include "packages/process_repository/entities/process_entity.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/status_repository/entities/status_entity.h"
@@ -281,6 +282,33 @@ Json importedNumberValue(const Json& data) {
   return nullptr;
 }
 
+// A product from a file without its stock (the CSV export has neither stock nor
+// description): on overwrite it keeps what the stored product of its id has beyond the
+// file; a new one starts with its free units counted, as a delivery would leave it.
+void completeProduct(backend::BackendClient& server, const Shop& shop, Doc& doc, const Json* old,
+                     bool overwrite) {
+  if (old && overwrite) {
+    for (auto it = old->begin(); it != old->end(); ++it)
+      if (!it.key().empty() && it.key()[0] != '$' && !doc.data.contains(it.key()))
+        doc.data[it.key()] = it.value();
+  }
+  if (old || doc.data.contains("availableCount")) return;
+  const bool service = doc.data.value("service", Json(false)) == Json(true);
+  long long free = 0;
+  if (!service && !doc.id.empty())
+    free = server
+               .listDocuments(shop.databaseId, ids::individualParts,
+                              {Query::limit(1), Query::equal("partInfoId", doc.id),
+                               Query::equal("used", false)})
+               .total;
+  const auto warnAt = doc.data.find("warnAt");
+  const long long level =
+      warnAt != doc.data.end() && warnAt->is_number_integer() ? warnAt->get<long long>() : 1;
+  doc.data["availableCount"] = service ? 1 : free;
+  doc.data["partStatus"] =
+      service ? indexOf(PartAvailabilityStatus::available) : indexOf(partAvailabilityFor(free, level));
+}
+
 CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& server,
                               const Shop& shop, const std::string& key, const char* collection,
                               const Json& list, bool overwrite) {
@@ -316,6 +344,7 @@ CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& ser
     const Json* old = nullptr;
     if (!doc.id.empty())
       if (auto found = byId.find(doc.id); found != byId.end()) old = found->second;
+    if (key == "partInfos") completeProduct(*server, shop, doc, old, overwrite);
     Json probe = Json::object();
     if (old && !overwrite) {
       doc.exists = true;

@@ -20,6 +20,7 @@
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+#include "packages/part_repository/appwrite_part_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "ui/ui_fixture.h"
 
@@ -288,6 +289,87 @@ TEST_F(CsvRoundTrip, DevicesWithTheirFaultPrices) {
   devices.createDevice(b);
   roundTrip([&] { return devices.generateCsvRows(); }, CsvImportCategory::devices, ids::devices,
             deviceCsvFields(), 2);
+}
+
+// Products: the file has no stock, description or purchase price; replacing the products
+// keeps them, and a rate is found by its percentage.
+TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
+  const Json rate = server->createDocument(shopDb, ids::taxRates, "unique()",
+                                           Json{{"tax", 19.0}, {"storeID", storeId}}, std::nullopt);
+  const Tax tax{19, rate.at("$id").get<std::string>()};
+  AppwritePartRepository parts(user);
+  Part display;
+  display.name = "Display \"OLED\"; schwarz";
+  display.partNumber = "D-1";
+  display.description = "Beschreibung bleibt";
+  display.ekPrice = 60;
+  display.devices = {"geraet1", "geraet2"};
+  display.storage = "A1";
+  display.priceNettoB2B = 100;
+  display.priceBruttoB2C = 119;
+  display.quality = "Original";
+  display.tax = tax;
+  display.warnAt = 2;
+  Part service;
+  service.name = "Reparatur, Express";
+  service.partNumber = "S-1";
+  service.service = true;
+  service.priceNettoB2B = 20.5;
+  service.priceBruttoB2C = 24.4;
+  service.enableTime = true;
+  parts.createDelivery({display, service}, {3, 1}, "Lieferant", "LS-1", std::nullopt, std::nullopt,
+                       std::nullopt);
+  auto products = [&] { return parts.generateCsvRows().at(0); };
+  EXPECT_EQ(products().at(1).at(11), "19.0");  // the rate, in percent
+  roundTrip(products, CsvImportCategory::parts, ids::parts, partCsvFields(), 1);
+
+  auto stored = [&](const std::string& number) {
+    for (const Part& p : parts.listAllParts())
+      if (p.partNumber == number) return p;
+    ADD_FAILURE() << number;
+    return Part{};
+  };
+  const Part kept = stored("D-1");
+  EXPECT_EQ(kept.description, "Beschreibung bleibt");
+  EXPECT_EQ(kept.ekPrice, 60);
+  EXPECT_EQ(kept.availableCount, 3);
+  EXPECT_EQ(kept.partStatus, PartAvailabilityStatus::available);
+
+  // A file of its own: labels as headers, a German decimal comma, a rate written with
+  // "%", a product without id. An unknown rate stops the import with nothing written.
+  auto repository = std::make_shared<AppwriteFileHandlingRepository>(
+      user, [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  auto import = [&](const std::string& rateCell) {
+    const QString path = files.filePath("eigene.csv");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("Produktnummer;Produktbezeichnung;Preis B2B (Netto);Preis B2C (Brutto);Steuersatz\r\n"
+             "K-7;Kabel;\"12,50\";\"14,88\";" + rateCell + "\r\n").c_str());
+    f.close();
+    auto bloc = std::make_shared<CsvImportBloc>(CsvImportCategory::parts, "", "", ids::parts,
+                                                partCsvFields(), repository);
+    bloc->add(SelectedFile{path.toStdString()});
+    bloc->add(UploadCsvFile{});
+    bloc->waitUntilIdle();
+    const CsvImportState state = bloc->state();
+    bloc->close();
+    return state;
+  };
+  const CsvImportState refused = import("7 %");
+  EXPECT_EQ(refused.status, CsvImportStatus::error);
+  EXPECT_EQ(refused.message.value_or(""),
+            "Fehler beim Importieren der Datei (\"7 %\" ist kein Steuersatz des Shops (Zeile: 2, "
+            "Spalte Steuersatz))");
+  EXPECT_EQ(parts.listAllParts().size(), 2u);
+  const CsvImportState done = import("19 %");
+  ASSERT_EQ(done.status, CsvImportStatus::success) << done.message.value_or("");
+  const Part cable = stored("K-7");
+  EXPECT_DOUBLE_EQ(cable.priceNettoB2B, 12.5);
+  EXPECT_DOUBLE_EQ(cable.priceBruttoB2C, 14.88);
+  EXPECT_EQ(cable.tax ? cable.tax->id : cable.unknownTaxId.value_or(""), tax.id);
+  EXPECT_EQ(cable.availableCount, 0);
+  EXPECT_EQ(cable.partStatus, PartAvailabilityStatus::notAvailable);
+  EXPECT_EQ(stored("D-1").availableCount, 3);  // added to, not replaced
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ class PartsListTest : public PartsUiTest {
   std::unique_ptr<StackedPageHost> host;
   std::vector<DeliveryNoteRequest> routed;
   std::vector<std::string> csvNames;
+  int imports = 0;
 
   PartsScreen* openList(const std::shared_ptr<PartBloc>& bloc) {
     host = std::make_unique<StackedPageHost>();
@@ -36,6 +37,7 @@ class PartsListTest : public PartsUiTest {
       csvNames.push_back(name + ":" + std::to_string(rows.size()));
       return std::string("/tmp/") + name + ".csv";
     };
+    context.csvImport = [this](QWidget*) { ++imports; };
     auto* screen = new PartsScreen(bloc, context, host.get());
     host->addWidget(screen);
     host->resize(1200, 800);
@@ -109,6 +111,10 @@ TEST_F(PartsListTest, DeepLinksOpenAsGivenAndTheExportWritesBothFilesBeforeOneBa
   ASSERT_EVENTUALLY_EQ(csvNames.size(), 2u);
   EXPECT_EQ(csvNames, (std::vector<std::string>{"Produkte:2", "Produkte_Einzeleile:3"}));
   EXPECT_EVENTUALLY_EQ(barText(screen), "Die CSV-Dateien wurden im Downloads-Ordner gespeichert");
+  auto* import = screen->findChild<QToolButton*>("parts.import");  // the way back in
+  ASSERT_NE(import, nullptr);
+  import->click();
+  EXPECT_EQ(imports, 1);
   bloc->close();
 }
 

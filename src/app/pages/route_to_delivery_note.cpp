@@ -1,5 +1,6 @@
 #include "app/pages/route_to_delivery_note.h"
 
+#include "app/pages/csv_import_route.h"
 #include "app/pages/route_to_invoice.h"
 #include "app/pages/route_to_job.h"
 #include "features/authentication/blocs/store/store_bloc.h"
@@ -34,6 +35,10 @@ PartsContext partsContext(const HomeContentContext& c) {
   out.routeToDeliveryNote = [c](QWidget* from, const DeliveryNoteRequest& request,
                                 std::function<void()> closed) {
     routeToDeliveryNote(from, c, request, std::move(closed));
+  };
+  out.csvImport = [c](QWidget* from) {
+    routeToCsvImport(from, c, "Produkt", "Produkte", ids::parts, partCsvFields(),
+                     CsvImportCategory::parts);
   };
   return out;
 }

@@ -43,6 +43,8 @@ struct PartsContext {
   std::function<void(QWidget* from, const DeliveryNoteRequest& request,
                      std::function<void()> closed)>
       routeToDeliveryNote;
+  // The CSV import of products; the list offers "Importieren" only when set.
+  std::function<void(QWidget* from)> csvImport;
   // Writes an export and returns the file's path; default: the Downloads folder.
   CsvSaver saveCsv;
 };

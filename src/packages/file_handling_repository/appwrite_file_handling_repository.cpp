@@ -16,6 +16,7 @@
 #include "packages/customer_repository/models/customer.h"
 #include "packages/device_repository/models/error_price.h"
 #include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/part_repository/appwrite_part_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 
@@ -323,6 +324,18 @@ Json csvErrorPrices(const CsvDataRow& row, long long column,
   return list;
 }
 
+// The id of the shop's rate a cell names in percent ("19", "19,00", "7.0 %"); rates
+// that round to the same cent are the same.
+std::optional<std::string> csvTaxId(const std::string& text, const std::vector<Tax>& taxes) {
+  std::string s = csvTrimmed(text);
+  if (!s.empty() && s.back() == '%') s = csvTrimmed(s.substr(0, s.size() - 1));
+  const auto rate = num::parseDecimal(s);
+  if (!rate) return std::nullopt;
+  for (const auto& t : taxes)
+    if (num::round(t.tax) == num::round(*rate)) return t.id;
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Rows between two reports of the check: a large file shows movement from its start.
@@ -332,6 +345,7 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
                                const std::vector<std::string>& headers,
                                const std::vector<CsvDataRow>& rows,
                                const std::vector<Error>& faults,
+                               const std::vector<Tax>& taxes,
                                const std::function<bool(long long done)>& checked) {
   using T = CsvImportAttributeType;
   const CsvPlace place{rows, headers};
@@ -377,6 +391,26 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
         case T::integerOptional:
           doc[a.key] = csvWholeNumber(text).value_or(0);
           break;
+        case T::decimal: {
+          if (csvTrimmed(text).empty()) {
+            doc[a.key] = 0.0;
+            break;
+          }
+          auto n = num::parseDecimal(text);
+          if (!n) place.fail(text, " ist keine Zahl", r, column);
+          doc[a.key] = *n;
+          break;
+        }
+        case T::taxRate: {
+          if (csvTrimmed(text).empty()) {
+            doc[a.key] = nullptr;
+            break;
+          }
+          auto id = csvTaxId(text, taxes);
+          if (!id) place.fail(text, " ist kein Steuersatz des Shops", r, column);
+          doc[a.key] = *id;
+          break;
+        }
         case T::boolean: {
           const std::string lower = csvLower(text);
           if (lower != "ja" && lower != "nein")
@@ -440,16 +474,18 @@ void AppwriteFileHandlingRepository::uploadCsvFile(
   const long long total = static_cast<long long>(rows.size());
   if (progress && !progress({.category = "check", .total = total})) throw KvxCancelled();
   std::vector<Error> faults;
-  for (const auto& a : attributes)
-    if (a.type == CsvImportAttributeType::errorPrice) {
+  std::vector<Tax> taxes;
+  for (const auto& a : attributes) {
+    if (a.type == CsvImportAttributeType::errorPrice && faults.empty())
       faults = AppwriteErrorRepository(client_).listAllErrorsLocal();
-      break;
-    }
+    if (a.type == CsvImportAttributeType::taxRate && taxes.empty())
+      taxes = AppwritePartRepository(client_).listTaxRates().items;
+  }
   Json documents = Json::array();
   const auto checked = [&](long long done) {
     return !progress || progress({.category = "check", .done = done, .total = total});
   };
-  for (auto& d : csvDocuments(attributes, headers, rows, faults, checked))
+  for (auto& d : csvDocuments(attributes, headers, rows, faults, taxes, checked))
     documents.push_back(std::move(d));
   Json payload = Json::object();
   payload[collectionKey] = std::move(documents);

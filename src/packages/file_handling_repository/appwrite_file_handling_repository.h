@@ -5,6 +5,7 @@
 
 #include "packages/error_repository/models/error.h"
 #include "packages/file_handling_repository/file_handling_repo.h"
+#include "packages/part_repository/models/tax.h"
 #include "platform/backend/backend.h"
 
 namespace korvanto {
@@ -53,13 +54,15 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
 };
 
 // The documents of one CSV import, one per data row, built by the attributes' types.
-// faults is needed for an errorPrice attribute only. Throws std::runtime_error with
+// faults is needed for an errorPrice attribute only, taxes (the shop's rates) for a
+// taxRate attribute only. Throws std::runtime_error with
 // the German message of the first cell that does not convert. checked (optional) hears
 // every few hundred rows how many are done; false from it stops with KvxCancelled.
 std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes,
                                const std::vector<std::string>& headers,
                                const std::vector<CsvDataRow>& rows,
                                const std::vector<Error>& faults,
+                               const std::vector<Tax>& taxes = {},
                                const std::function<bool(long long done)>& checked = {});
 
 }  // namespace korvanto

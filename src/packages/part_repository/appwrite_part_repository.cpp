@@ -88,11 +88,15 @@ PagedResult<IndividualPart> AppwritePartRepository::listIndividualPartsFromDeliv
 }
 
 std::vector<Part> AppwritePartRepository::listAllParts() {
+  return allParts({});
+}
+
+std::vector<Part> AppwritePartRepository::allParts(const std::vector<Tax>& taxes) {
   std::vector<Part> out;
   // In number order: each page then seeks in the number's index past the last one read.
   frame::forEachDocumentPage(databases_, db(), ids::parts, {Query::orderAsc("partNumber")},
                              frame::StopRule::untilTotal, [&](std::vector<Json>& page) {
-                               for (const auto& d : page) out.push_back(readPart(d));
+                               for (const auto& d : page) out.push_back(readPart(d, taxes));
                              });
   return out;
 }
@@ -149,7 +153,8 @@ std::string AppwritePartRepository::uploadDeliveryNote(const std::string& pdf,
 }
 
 std::vector<std::vector<CsvRow>> AppwritePartRepository::generateCsvRows() {
-  const auto parts = listAllParts();
+  // With their rates: the rate column names each product's rate in percent.
+  const auto parts = allParts(listTaxRates().items);
   const auto units = listAllIndividualParts();
   return {Part::toCsvRows(parts), IndividualPart::toCsvRows(units, parts)};
 }

@@ -65,6 +65,8 @@ class AppwritePartRepository : public PartRepository {
                       const std::function<void(std::size_t, const Tax&)>& created = {}) override;
 
  private:
+  // Every product in number order, its rate looked up in taxes.
+  std::vector<Part> allParts(const std::vector<Tax>& taxes);
   long long freeUnits(const std::string& partId);
   // Writes only the recounted stock keys, so that a product read without its tax
   // rate (or changed meanwhile elsewhere) is not written back over.

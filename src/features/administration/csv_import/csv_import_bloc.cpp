@@ -12,7 +12,7 @@ namespace korvanto {
 namespace {
 
 constexpr std::array<const char*, 12> kCsvCategoryNames = {
-    "customers", "jobs",          "parts",     "individualParts", "maintenances", "devices",
+    "customers", "jobs",          "partInfos", "individualParts", "maintenances", "devices",
     "status",    "storagePlaces", "processes", "conditions",      "errors",       "loaners",
 };
 

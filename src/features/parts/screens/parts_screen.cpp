@@ -80,6 +80,7 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
     bloc_->add(LoadPart{.offset = offset, .query = query.value_or("")});
   };
   table.csvExport = [this] { bloc_->add(ExportCsvPart{}); };
+  if (context_.csvImport) table.csvImport = [this] { context_.csvImport(this); };
   frame_ = new CustomDataTable(std::move(table), this);
 
   onlyAvailable_ = makeIconButton(

@@ -137,6 +137,33 @@ std::vector<CsvImportAttribute> conditionCsvFields() {
   }, {"zustand-Index", "zustand-Bezeichnung", "zustand-ID"});
 }
 
+// Products as their export writes them; stock and description are not in the file and
+// stay as the shop has them.
+std::vector<CsvImportAttribute> partCsvFields() {
+  return build({
+      {"Geräte (IDs)", "devices", false, T::kommaList,
+       "Die IDs der passenden Geräte, durch Komma getrennt, wie sie der Export schreibt"},
+      {"Produktbezeichnung", "name", true, T::generic},
+      {"Produktnummer", "partNumber", true, T::generic},
+      {"Lager", "storage", false, T::generic},
+      {"Preis B2B (Netto)", "priiceNettoB2B", true, T::decimal},
+      {"Preis B2C (Brutto)", "priceBruttoB2C", true, T::decimal},
+      {"Qualität", "quality", false, T::generic},
+      {"Warnen bei", "warnAt", false, T::integerOptional},
+      {"Dienstleistung", "service", false, T::boolean},
+      {"Seriennummer nutzen", "useSerial", false, T::boolean},
+      {"Anteilige Stückzahlen", "enableTime", false, T::boolean},
+      {"Steuersatz (%)", "tax", false, T::taxRate,
+       "Der Steuersatz in Prozent, z. B. 19. Er muss unter Einstellungen > Allgemeine "
+       "Einstellungen > Steuersätze angelegt sein; eine leere Zelle bedeutet keinen Steuersatz"},
+      {"ID", "$id", false, T::genericOptional},
+  }, {"warenwirtschaft-GeraeteIDs", "warenwirtschaft-Produktbezeichnung",
+      "warenwirtschaft-Produktnummer", "warenwirtschaft-Lagerfach", "warenwirtschaft-B2B_Preis",
+      "warenwirtschaft-B2C_Preis", "warenwirtschaft-Qualitaet", "warenwirtschaft-warnung_bei",
+      "warenwirtschaft-dienstleistung", "warenwirtschaft-seriennummer_nutzen",
+      "warenwirtschaft-menge_als_zeit", "warenwirtschaft-steuersatz", "warenwirtschaft-id"});
+}
+
 namespace {
 
 // "gerät-Gruppe" and "Geraet Gruppe" alike: lower case, umlauts spelled out, letters

@@ -14,6 +14,8 @@ enum class CsvImportAttributeType {
   genericOptional,  // an empty (or white-space) cell gives no value
   integer,          // a whole number, else the import stops
   integerOptional,  // a whole number, else 0
+  decimal,          // a number with "," or "." (an empty cell 0), else the import stops
+  taxRate,          // a rate of the shop in percent, stored as the rate's id; empty: none
   boolean,          // "ja" or "nein" in any case, else the import stops
   kommaList,        // texts split at ","
   hexColor,         // hexadecimal colour, with or without "#"
@@ -56,6 +58,7 @@ std::vector<CsvImportAttribute> processCsvFields();
 std::vector<CsvImportAttribute> statusCsvFields();
 std::vector<CsvImportAttribute> storagePlaceCsvFields();
 std::vector<CsvImportAttribute> conditionCsvFields();
+std::vector<CsvImportAttribute> partCsvFields();
 
 // Assigns the file's columns by their headers when any header names an attribute (its
 // label, its export header with or without the export's prefix; case, umlauts and
