@@ -284,16 +284,24 @@ Json importedNumberValue(const Json& data) {
 
 // A product from a file without its stock (the CSV export has neither stock nor
 // description): on overwrite it keeps what the stored product of its id has beyond the
-// file; a new one starts with its free units counted, as a delivery would leave it.
+// file, and its stock is counted from its free units, its state from the file's
+// warning level, as the product editor does.
 void completeProduct(backend::BackendClient& server, const Shop& shop, Doc& doc, const Json* old,
                      bool overwrite) {
+  const bool complete = doc.data.contains("availableCount") && doc.data.contains("partStatus");
   if (old && overwrite) {
     for (auto it = old->begin(); it != old->end(); ++it)
       if (!it.key().empty() && it.key()[0] != '$' && !doc.data.contains(it.key()))
         doc.data[it.key()] = it.value();
   }
-  if (old || doc.data.contains("availableCount")) return;
-  const bool service = doc.data.value("service", Json(false)) == Json(true);
+  if (complete) return;  // a backup's product
+  auto given = [&](const char* key) {
+    if (auto it = doc.data.find(key); it != doc.data.end()) return *it;
+    if (old)
+      if (auto it = old->find(key); it != old->end()) return *it;
+    return Json();
+  };
+  const bool service = given("service") == Json(true);
   long long free = 0;
   if (!service && !doc.id.empty())
     free = server
@@ -301,12 +309,11 @@ void completeProduct(backend::BackendClient& server, const Shop& shop, Doc& doc,
                               {Query::limit(1), Query::equal("partInfoId", doc.id),
                                Query::equal("used", false)})
                .total;
-  const auto warnAt = doc.data.find("warnAt");
-  const long long level =
-      warnAt != doc.data.end() && warnAt->is_number_integer() ? warnAt->get<long long>() : 1;
+  const Json warnAt = given("warnAt");
+  const long long level = warnAt.is_number_integer() ? warnAt.get<long long>() : 1;
   doc.data["availableCount"] = service ? 1 : free;
-  doc.data["partStatus"] =
-      service ? indexOf(PartAvailabilityStatus::available) : indexOf(partAvailabilityFor(free, level));
+  doc.data["partStatus"] = service ? indexOf(PartAvailabilityStatus::available)
+                                   : indexOf(partAvailabilityFor(free, level));
 }
 
 CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& server,

@@ -336,15 +336,19 @@ TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
   EXPECT_EQ(kept.partStatus, PartAvailabilityStatus::available);
 
   // A file of its own: labels as headers, a German decimal comma, a rate written with
-  // "%", a product without id. An unknown rate stops the import with nothing written.
+  // "%", a new product without id, and a warning level raised for a stocked one, whose
+  // state follows. An unknown rate stops the import with nothing written.
   auto repository = std::make_shared<AppwriteFileHandlingRepository>(
       user, [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   auto import = [&](const std::string& rateCell) {
     const QString path = files.filePath("eigene.csv");
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("Produktnummer;Produktbezeichnung;Preis B2B (Netto);Preis B2C (Brutto);Steuersatz\r\n"
-             "K-7;Kabel;\"12,50\";\"14,88\";" + rateCell + "\r\n").c_str());
+    f.write(("Produktnummer;Produktbezeichnung;Preis B2B (Netto);Preis B2C (Brutto);Steuersatz;"
+             "Warnen bei;ID\r\n"
+             "K-7;Kabel;\"12,50\";\"14,88\";" + rateCell + ";1;\r\n" +
+             "D-1;Display;100;119;19;5;" + kept.id + "\r\n")
+                .c_str());
     f.close();
     auto bloc = std::make_shared<CsvImportBloc>(CsvImportCategory::parts, "", "", ids::parts,
                                                 partCsvFields(), repository);
@@ -369,7 +373,11 @@ TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
   EXPECT_EQ(cable.tax ? cable.tax->id : cable.unknownTaxId.value_or(""), tax.id);
   EXPECT_EQ(cable.availableCount, 0);
   EXPECT_EQ(cable.partStatus, PartAvailabilityStatus::notAvailable);
-  EXPECT_EQ(stored("D-1").availableCount, 3);  // added to, not replaced
+  const Part raised = stored("D-1");
+  EXPECT_EQ(raised.name, "Display");
+  EXPECT_EQ(raised.description, "Beschreibung bleibt");
+  EXPECT_EQ(raised.availableCount, 3);
+  EXPECT_EQ(raised.partStatus, PartAvailabilityStatus::warning);  // 3 free, warned at 5
 }
 
 }  // namespace
