@@ -119,6 +119,7 @@ void renderPartsScreens(DemoShop& shop, const QSize& size, bool mobile,
   auto partRepo = std::make_shared<AppwritePartRepository>(shop.owner);
   auto deviceRepo = std::make_shared<AppwriteDeviceRepository>(shop.owner);
   PartsContext context{.mobile = mobile, .showCsv = !mobile};
+  context.csvImport = [](QWidget*) {};  // the app opens the import page here
 
   auto host = std::make_unique<StackedPageHost>();
   host->resize(size);
