@@ -68,7 +68,7 @@ TEST_F(AddInvoiceTest, MailOutcomesAfterTheSave) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"no address: not tried, nothing said", unmailed, 0, S::loaded, nullptr},
+      {"no address", unmailed, 0, S::error, "E-Mail wurde nicht versendet"},
       {"server down", mailed, 1, S::error,
        "Die Rechnung konnte nicht per E-Mail versendet werden: Keine Verbindung zum Mail-Server"},
   };
@@ -87,14 +87,9 @@ TEST_F(AddInvoiceTest, MailOutcomesAfterTheSave) {
     const auto s = bloc->state();
     ASSERT_TRUE(s.invoice);
     EXPECT_EQ(s.invoice->invoiceNumber, std::to_string(number++));
-    if (c.message) {
-      ASSERT_TRUE(s.message);
-      EXPECT_TRUE(s.message->starts_with(c.message)) << *s.message;
-      EXPECT_TRUE(s.messageOverride);
-    } else {
-      EXPECT_FALSE(s.message) << *s.message;
-      EXPECT_FALSE(s.notice);
-    }
+    ASSERT_TRUE(s.message);
+    EXPECT_TRUE(s.message->starts_with(c.message)) << *s.message;
+    EXPECT_TRUE(s.messageOverride);
     bloc->close();
   }
   EXPECT_TRUE(smtp.messages().empty());

@@ -332,14 +332,6 @@ void AddInvoiceBloc::sendEmail(const SendInvoiceEmail& e) {
   const auto& invoice = loading.invoice;
   const bool address =
       loading.customer && loading.customer->email && !loading.customer->email->empty();
-  // After a save a customer without an address is simply not mailed, as with jobs:
-  // nothing failed, so nothing is reported.
-  if (e.automatic && invoice && !address && !loading.unfinished) {
-    auto next = state();
-    next.status = AddInvoiceStatus::loaded;
-    emit(std::move(next));
-    return;
-  }
   if (!invoice || !address || invoice->lexInvoiceId || loading.unfinished) {
     auto next = state();
     next.status = AddInvoiceStatus::error;
