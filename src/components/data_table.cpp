@@ -27,6 +27,7 @@
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
 #include "components/page_header.h"
+#include "components/pager.h"
 #include "components/theme.h"
 #include "core/logger.h"
 
@@ -509,31 +510,14 @@ QWidget* CustomDataTable::buildListCard() {
   setKind(count_, "count");
   top->addWidget(count_);
   top->addStretch(1);
-  previous_ = makeIconButton(
-      n + ".previousPage", Icon::previous, QStringLiteral("Vorherige Seite"),
-      [this] {
-        if (view_.offset - kListPageSize >= 0 && options_.changePage)
-          options_.changePage(view_.offset - kListPageSize, view_.query);
+  pager_ = new Pager(
+      n,
+      [this](long long offset) {
+        if (options_.changePage) options_.changePage(offset, view_.query);
       },
-      "flat", card);
-  indicator_ = new QPushButton(card);
-  indicator_->setObjectName(n + ".pageIndicator");
-  setKind(indicator_, "pager");
-  indicator_->setCursor(Qt::PointingHandCursor);
-  connect(indicator_, &QPushButton::clicked, this, [this] {
-    if (options_.changePage) options_.changePage(0, view_.query);
-  });
-  next_ = makeIconButton(
-      n + ".nextPage", Icon::next, QStringLiteral("Nächste Seite"),
-      [this] {
-        if (view_.offset + kListPageSize < view_.total && options_.changePage)
-          options_.changePage(view_.offset + kListPageSize, view_.query);
-      },
-      "flat", card);
-  top->addWidget(previous_);
-  top->addWidget(indicator_);
-  top->addWidget(next_);
-  indicator_->setVisible(!mobile_);
+      card);
+  top->addWidget(pager_);
+  pager_->setIndicatorVisible(!mobile_);
   column->addLayout(top);
 
   model_ = new DataTableModel(options_.columns, options_.selectable, this);
@@ -811,27 +795,7 @@ void CustomDataTable::setView(const DataTableView& view) {
   model_->setMarks(view.rowColors, view.selected);
   count_->setText((options_.countPrefix.isEmpty() ? QString() : options_.countPrefix + " ") +
                   options_.plural + " (" + dataTableNumber(view.total) + ")");
-  const long long pages = (view.total + kListPageSize - 1) / kListPageSize;
-  const long long page = (view.offset + kListPageSize - 1) / kListPageSize + 1;
-  indicator_->setText(dataTableNumber(page) + " / " + dataTableNumber(pages));
-  const long long first = std::min(view.total, view.offset + 1);
-  const long long last = std::min(view.total, view.offset + kListPageSize);
-  indicator_->setToolTip(view.total > 0 ? dataTableNumber(first) + QStringLiteral("–") +
-                                              dataTableNumber(last) + QStringLiteral(" von ") +
-                                              dataTableNumber(view.total) +
-                                              QStringLiteral(" · zur ersten Seite")
-                                        : QString());
-  // Grey arrows do nothing; they stay enabled so the keyboard focus never jumps.
-  const Theme& t = currentTheme();
-  const bool canBack = view.offset - kListPageSize >= 0;
-  const bool canForward = view.offset + kListPageSize < view.total;
-  const QColor grey = t.dark() ? t.muted.darker(170) : t.muted.lighter(160);
-  previous_->setIcon(makeIcon(Icon::previous, canBack ? t.onSurface : grey));
-  next_->setIcon(makeIcon(Icon::next, canForward ? t.onSurface : grey));
-  previous_->setCursor(canBack ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  next_->setCursor(canForward ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  previous_->setProperty("active", canBack);
-  next_->setProperty("active", canForward);
+  pager_->setPage(view.offset, view.total);
   if (mobile_) {
     // Cards only once loaded: a spinner instead while loading, nothing for an empty page.
     if (!view.loading) buildCards();
@@ -850,7 +814,7 @@ void CustomDataTable::setMobile(bool mobile) {
   mobile_ = mobile;
   if (menu_) menu_->setVisible(mobile);
   for (QWidget* w : desktopOnly_) w->setVisible(!mobile);
-  indicator_->setVisible(!mobile);
+  pager_->setIndicatorVisible(!mobile);
   listColumn_->setContentsMargins(1, 1, 1, mobile ? 1 : 8);
   table_->setVisible(!mobile);
   cards_->setVisible(mobile);

@@ -32,6 +32,7 @@ namespace korvanto {
 
 class LoadingOverlay;
 class PageHeader;
+class Pager;
 class DataTableModel;
 
 struct DataColumn {
@@ -174,9 +175,7 @@ class CustomDataTable : public QWidget {
   QPushButton* reset_ = nullptr;
   bool compact_ = false;
   QLabel* count_ = nullptr;
-  QToolButton* previous_ = nullptr;
-  QPushButton* indicator_ = nullptr;
-  QToolButton* next_ = nullptr;
+  Pager* pager_ = nullptr;
   QLabel* empty_ = nullptr;
   LoadingOverlay* loading_ = nullptr;
 };
