@@ -208,8 +208,9 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       const QFontMetrics fm(option.font);
       const QString text = fm.elidedText(cell->text.simplified(), Qt::ElideRight,
                                          std::max(10, r.width() - 2 * kTableCellPadding - 20));
-      const QRect pill(r.x() + kTableCellPadding, r.center().y() - fm.height() / 2 - 4,
-                       fm.horizontalAdvance(text) + 20, fm.height() + 8);
+      const int pillWidth = fm.horizontalAdvance(text) + 20;
+      const QRect pill(cell->centred ? r.center().x() - pillWidth / 2 : r.x() + kTableCellPadding,
+                       r.center().y() - fm.height() / 2 - 4, pillWidth, fm.height() + 8);
       QPainterPath path;
       path.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
       p->fillPath(path, *cell->badge);
