@@ -456,8 +456,10 @@ QWidget* CustomDataTable::buildSearchBar() {
   row->setSpacing(16);
   search_ = new QLineEdit(card);
   search_->setObjectName(options_.name + ".search");
-  search_->setPlaceholderText(QStringLiteral("Suche nach ") + options_.searchArticle +
-                              QStringLiteral(" ") + options_.singular);
+  search_->setPlaceholderText(!options_.searchHint.isEmpty()
+                                  ? options_.searchHint
+                                  : QStringLiteral("Suche nach ") + options_.searchArticle +
+                                        QStringLiteral(" ") + options_.singular);
   search_->setClearButtonEnabled(false);
   search_->setInputMethodHints(Qt::ImhNoAutoUppercase);
   search_->addAction(makeIcon(Icon::search, currentTheme().accent), QLineEdit::LeadingPosition);

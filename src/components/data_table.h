@@ -90,6 +90,7 @@ struct DataTableOptions {
   QString singular;
   QString plural;
   QString searchArticle = QStringLiteral("einem");
+  QString searchHint;   // "": "Suche nach <searchArticle> <singular>" (weak nouns: "Kunden")
   QString title;        // "": the plural
   QString addNoun;      // "": the singular
   QString countPrefix;  // word before the plural in the count line ("Alle")

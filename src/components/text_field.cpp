@@ -266,7 +266,9 @@ class CustomTextField::SuggestionPopup : public QFrame {
         full = field_->options_.label + QStringLiteral(" erstellen");
         setKind(text, "suggestionAction");
       } else {
-        full = QStringLiteral("Kein ") + field_->options_.label;
+        full = field_->options_.noneText.isEmpty()
+                   ? QStringLiteral("Kein ") + field_->options_.label
+                   : field_->options_.noneText;
         setKind(text, "suggestionAction");
       }
       text->setProperty("fullText", full);
