@@ -411,7 +411,7 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
   error_->setWordWrap(true);
   error_->hide();
   column->addWidget(error_);
-  if (fieldMayFail(options_)) {
+  if (fieldMayFail(options_) && options_.reserveErrorLine) {
     // The message's line stays free: one coming or going moves nothing under the mouse.
     QSizePolicy keep = error_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

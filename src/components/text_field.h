@@ -88,6 +88,9 @@ struct TextFieldOptions {
   // With suggestions and required: an entry must be chosen. False: the suggestions only
   // help, any text that is not empty will do.
   bool pickRequired = true;
+  // A field that may fail keeps its message's line free, so nothing moves when one comes.
+  // False where boxes side by side must line up; the line then comes with a message.
+  bool reserveErrorLine = true;
 
   std::function<void()> onChanged;    // after every edit by the user
   std::function<void()> onFinished;   // Enter, the form saving it, a click outside, leaving it
