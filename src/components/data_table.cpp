@@ -172,11 +172,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     p->setPen(t.outline);
     p->drawLine(r.bottomLeft(), r.bottomRight());
     if (index.column() < model_->firstDataColumn()) {
-      const bool on = model_->isSelected(row);
-      QColor border = marked ? text : t.muted;
-      border.setAlphaF(0.7f);
-      makeIcon(on ? Icon::checkBox : Icon::checkBoxEmpty, on ? t.accent : border)
-          .paint(p, QRect(r.center().x() - 11, r.center().y() - 11, 22, 22));
+      paintCheckIndicator(*p, QRectF(r).center(), model_->isSelected(row),
+                          marked ? text : QColor());
       p->restore();
       return;
     }

@@ -54,6 +54,24 @@ QString indicatorImage(Icon icon, const QColor& colour) {
 
 }  // namespace
 
+void paintCheckIndicator(QPainter& painter, const QPointF& centre, bool checked,
+                         const QColor& outline) {
+  const Theme& t = currentTheme();
+  const qreal side = kIndicatorSize - 2;  // the 2 px border drawn half inside
+  const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(checked ? t.primary : (outline.isValid() ? outline : t.indicator), 2));
+  // On a coloured row the empty box lets the row show through.
+  painter.setBrush(checked              ? QBrush(t.primary)
+                   : outline.isValid() ? QBrush(Qt::NoBrush)
+                                       : QBrush(t.fieldFill));
+  painter.drawRoundedRect(box, 4, 4);
+  if (checked)
+    makeIcon(Icon::check, t.onPrimary).paint(&painter, box.adjusted(1, 1, -1, -1).toRect());
+  painter.restore();
+}
+
 Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary) {
   Theme t;
   t.mode = mode;
