@@ -194,6 +194,13 @@ QPushButton[kind="primary"]:disabled, QPushButton[kind="danger"]:disabled {
   background: @disabledFill; color: @muted; }
 QPushButton[kind="primary"][compact="true"] { padding: 8px 10px; }
 QPushButton[kind="primary"]:focus, QPushButton[kind="danger"]:focus { outline: none; }
+QPushButton[kind="secondary"] { background: @surface; color: @onSurface; border: 1px solid @outline;
+  border-radius: 10px; padding: 8px 25px; font-weight: 700; }
+QPushButton[kind="secondary"]:hover { background: @hover; }
+QPushButton[kind="secondary"]:pressed { background: @outline; }
+QPushButton[kind="secondary"]:focus { border: 1px solid @accent; outline: none; }
+QPushButton[kind="secondary"]:disabled, QPushButton[kind="secondary"][inactive="true"] {
+  background: @disabledFill; color: @muted; border: 1px solid @disabledFill; }
 
 QToolButton[kind="tool"] { background: @surface; border: 1px solid @outline; border-radius: 10px;
   padding: 7px; }
