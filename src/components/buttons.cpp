@@ -28,6 +28,18 @@ ContainerIconButton::ContainerIconButton(const QString& objectName, ActionButton
   });
 }
 
+QSize ContainerIconButton::sizeHint() const {
+  QSize s = QPushButton::sizeHint();
+  if (!options_.verticalPadding) s.setHeight(kPrimaryButtonHeight);
+  return s;
+}
+
+QSize ContainerIconButton::minimumSizeHint() const {
+  QSize s = QPushButton::minimumSizeHint();
+  if (!options_.verticalPadding) s.setHeight(kPrimaryButtonHeight);
+  return s;
+}
+
 void ContainerIconButton::setActive(bool active) {
   if (options_.enabled == active) return;
   options_.enabled = active;
@@ -36,9 +48,12 @@ void ContainerIconButton::setActive(bool active) {
 
 void ContainerIconButton::restyle() {
   const Theme& t = currentTheme();
-  const QColor bg =
-      options_.color.value_or(QByteArray(options_.kind) == "danger" ? t.danger : t.primary);
-  QColor fg = options_.textColor.value_or(t.onPrimary);
+  const QByteArray kind(options_.kind);
+  const bool secondary = kind == "secondary";
+  const QColor bg = options_.color.value_or(kind == "danger" ? t.danger
+                                            : secondary      ? t.surface
+                                                             : t.primary);
+  QColor fg = options_.textColor.value_or(secondary ? t.onSurface : t.onPrimary);
   // A label that would not read on the button's colour (white on amber) follows the
   // program's text rule instead.
   if (options_.enabled && contrastRatio(compositeOver(fg, bg), compositeOver(bg, t.surface)) < 4.5)
@@ -66,7 +81,7 @@ void ContainerIconButton::restyle() {
                             .arg(options_.verticalPadding.value_or(7))
                             .arg(options_.horizontalPadding.value_or(30));
     sheet = QStringLiteral(
-                "QPushButton { background: %1; color: %2; padding: %3; border: none;"
+                "QPushButton { background: %1; color: %2; padding: %3; border: %8;"
                 " border-radius: 10px; }"
                 "QPushButton:hover { background: %4; }"
                 "QPushButton:pressed { background: %5; }"
@@ -74,7 +89,9 @@ void ContainerIconButton::restyle() {
                 " color: %7; }")
                 .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb), pad,
                      bg.lighter(110).name(QColor::HexArgb), bg.darker(112).name(QColor::HexArgb),
-                     t.disabledFill.name(QColor::HexArgb), t.muted.name(QColor::HexArgb));
+                     t.disabledFill.name(QColor::HexArgb), t.muted.name(QColor::HexArgb),
+                     secondary ? QStringLiteral("1px solid ") + t.outline.name(QColor::HexArgb)
+                               : QStringLiteral("none"));
   }
   if (styleSheet() != sheet) setStyleSheet(sheet);
   style()->unpolish(this);
@@ -100,6 +117,8 @@ QToolButton* makeIconButton(const QString& objectName, Icon icon, const QString&
                             : k == "flat"       ? t.onSurface
                                                 : t.accent));
   b->setIconSize(QSize(20, 20));
+  // Boxed buttons stand beside the action buttons in headers and toolbars: one height.
+  if (k == "tool") b->setMinimumSize(kPrimaryButtonHeight, kPrimaryButtonHeight);
   b->setToolTip(tooltip);
   b->setAccessibleName(tooltip);
   b->setCursor(Qt::PointingHandCursor);

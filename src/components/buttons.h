@@ -19,7 +19,7 @@ struct ActionButtonOptions {
   bool saveSuffix = false;  // label is text + " speichern"
   bool saveIcon = true;     // without icon: the save icon before the label
   std::optional<Icon> icon;
-  const char* kind = "primary";  // or "danger"
+  const char* kind = "primary";  // "danger" (red: deletes), "secondary" (neutral: cancels)
   QString tooltip;
   std::optional<QColor> color;           // background instead of the kind's
   std::optional<QColor> textColor;       // label and icon instead of the on-primary colour
@@ -30,8 +30,10 @@ struct ActionButtonOptions {
   bool expanded = true;                  // false: only as wide as its content
 };
 
-// A filled button in the theme's primary colour (or red for "danger"). An inactive
-// button stays hoverable and shows its tooltip, but a click does nothing.
+// A filled button in the theme's primary colour, red for "danger" (only what destroys:
+// delete, cancel an invoice), or the neutral outlined "secondary" (Abbrechen, Zurück).
+// All kinds share one height. An inactive button stays hoverable and shows its
+// tooltip, but a click does nothing.
 class ContainerIconButton : public QPushButton {
  public:
   ContainerIconButton(const QString& objectName, ActionButtonOptions options,
@@ -39,6 +41,10 @@ class ContainerIconButton : public QPushButton {
 
   void setActive(bool active);
   bool isActive() const { return options_.enabled; }
+
+  // kPrimaryButtonHeight, whatever the label or icon; taller only with its own padding.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  private:
   void restyle();

@@ -170,7 +170,8 @@ ColorPickerDialog::ColorPickerDialog(const QString& title, std::optional<QColor>
 
   auto* cancel = makeActionButton(
       QStringLiteral("colorPicker.cancel"),
-      {.text = QStringLiteral("Abbrechen"), .saveIcon = false}, [this] { reject(); }, this);
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [this] { reject(); }, this);
   auto* save = makeActionButton(
       QStringLiteral("colorPicker.save"), {.text = QStringLiteral("Speichern"), .saveIcon = false},
       [this] { accept(); }, this);

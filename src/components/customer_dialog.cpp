@@ -75,7 +75,7 @@ CustomDialog* showCustomerDialog(QWidget* parent, const Customer& customer,
       body));
   column->addWidget(makeActionButton(
       QStringLiteral("customerDialog.cancel"),
-      {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
       [guard] {
         if (guard) guard->reject();
       },

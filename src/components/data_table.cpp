@@ -27,6 +27,7 @@
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
 #include "components/page_header.h"
+#include "components/pager.h"
 #include "components/theme.h"
 #include "core/logger.h"
 
@@ -171,11 +172,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     p->setPen(t.outline);
     p->drawLine(r.bottomLeft(), r.bottomRight());
     if (index.column() < model_->firstDataColumn()) {
-      const bool on = model_->isSelected(row);
-      QColor border = marked ? text : t.muted;
-      border.setAlphaF(0.7f);
-      makeIcon(on ? Icon::checkBox : Icon::checkBoxEmpty, on ? t.accent : border)
-          .paint(p, QRect(r.center().x() - 11, r.center().y() - 11, 22, 22));
+      paintCheckIndicator(*p, QRectF(r).center(), model_->isSelected(row),
+                          marked ? text : QColor());
       p->restore();
       return;
     }
@@ -207,8 +205,9 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       const QFontMetrics fm(option.font);
       const QString text = fm.elidedText(cell->text.simplified(), Qt::ElideRight,
                                          std::max(10, r.width() - 2 * kTableCellPadding - 20));
-      const QRect pill(r.x() + kTableCellPadding, r.center().y() - fm.height() / 2 - 4,
-                       fm.horizontalAdvance(text) + 20, fm.height() + 8);
+      const int pillWidth = fm.horizontalAdvance(text) + 20;
+      const QRect pill(cell->centred ? r.center().x() - pillWidth / 2 : r.x() + kTableCellPadding,
+                       r.center().y() - fm.height() / 2 - 4, pillWidth, fm.height() + 8);
       QPainterPath path;
       path.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
       p->fillPath(path, *cell->badge);
@@ -454,8 +453,10 @@ QWidget* CustomDataTable::buildSearchBar() {
   row->setSpacing(16);
   search_ = new QLineEdit(card);
   search_->setObjectName(options_.name + ".search");
-  search_->setPlaceholderText(QStringLiteral("Suche nach ") + options_.searchArticle +
-                              QStringLiteral(" ") + options_.singular);
+  search_->setPlaceholderText(!options_.searchHint.isEmpty()
+                                  ? options_.searchHint
+                                  : QStringLiteral("Suche nach ") + options_.searchArticle +
+                                        QStringLiteral(" ") + options_.singular);
   search_->setClearButtonEnabled(false);
   search_->setInputMethodHints(Qt::ImhNoAutoUppercase);
   search_->addAction(makeIcon(Icon::search, currentTheme().accent), QLineEdit::LeadingPosition);
@@ -509,31 +510,14 @@ QWidget* CustomDataTable::buildListCard() {
   setKind(count_, "count");
   top->addWidget(count_);
   top->addStretch(1);
-  previous_ = makeIconButton(
-      n + ".previousPage", Icon::previous, QStringLiteral("Vorherige Seite"),
-      [this] {
-        if (view_.offset - kListPageSize >= 0 && options_.changePage)
-          options_.changePage(view_.offset - kListPageSize, view_.query);
+  pager_ = new Pager(
+      n,
+      [this](long long offset) {
+        if (options_.changePage) options_.changePage(offset, view_.query);
       },
-      "flat", card);
-  indicator_ = new QPushButton(card);
-  indicator_->setObjectName(n + ".pageIndicator");
-  setKind(indicator_, "pager");
-  indicator_->setCursor(Qt::PointingHandCursor);
-  connect(indicator_, &QPushButton::clicked, this, [this] {
-    if (options_.changePage) options_.changePage(0, view_.query);
-  });
-  next_ = makeIconButton(
-      n + ".nextPage", Icon::next, QStringLiteral("Nächste Seite"),
-      [this] {
-        if (view_.offset + kListPageSize < view_.total && options_.changePage)
-          options_.changePage(view_.offset + kListPageSize, view_.query);
-      },
-      "flat", card);
-  top->addWidget(previous_);
-  top->addWidget(indicator_);
-  top->addWidget(next_);
-  indicator_->setVisible(!mobile_);
+      card);
+  top->addWidget(pager_);
+  pager_->setIndicatorVisible(!mobile_);
   column->addLayout(top);
 
   model_ = new DataTableModel(options_.columns, options_.selectable, this);
@@ -811,27 +795,7 @@ void CustomDataTable::setView(const DataTableView& view) {
   model_->setMarks(view.rowColors, view.selected);
   count_->setText((options_.countPrefix.isEmpty() ? QString() : options_.countPrefix + " ") +
                   options_.plural + " (" + dataTableNumber(view.total) + ")");
-  const long long pages = (view.total + kListPageSize - 1) / kListPageSize;
-  const long long page = (view.offset + kListPageSize - 1) / kListPageSize + 1;
-  indicator_->setText(dataTableNumber(page) + " / " + dataTableNumber(pages));
-  const long long first = std::min(view.total, view.offset + 1);
-  const long long last = std::min(view.total, view.offset + kListPageSize);
-  indicator_->setToolTip(view.total > 0 ? dataTableNumber(first) + QStringLiteral("–") +
-                                              dataTableNumber(last) + QStringLiteral(" von ") +
-                                              dataTableNumber(view.total) +
-                                              QStringLiteral(" · zur ersten Seite")
-                                        : QString());
-  // Grey arrows do nothing; they stay enabled so the keyboard focus never jumps.
-  const Theme& t = currentTheme();
-  const bool canBack = view.offset - kListPageSize >= 0;
-  const bool canForward = view.offset + kListPageSize < view.total;
-  const QColor grey = t.dark() ? t.muted.darker(170) : t.muted.lighter(160);
-  previous_->setIcon(makeIcon(Icon::previous, canBack ? t.onSurface : grey));
-  next_->setIcon(makeIcon(Icon::next, canForward ? t.onSurface : grey));
-  previous_->setCursor(canBack ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  next_->setCursor(canForward ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  previous_->setProperty("active", canBack);
-  next_->setProperty("active", canForward);
+  pager_->setPage(view.offset, view.total);
   if (mobile_) {
     // Cards only once loaded: a spinner instead while loading, nothing for an empty page.
     if (!view.loading) buildCards();
@@ -850,7 +814,7 @@ void CustomDataTable::setMobile(bool mobile) {
   mobile_ = mobile;
   if (menu_) menu_->setVisible(mobile);
   for (QWidget* w : desktopOnly_) w->setVisible(!mobile);
-  indicator_->setVisible(!mobile);
+  pager_->setIndicatorVisible(!mobile);
   listColumn_->setContentsMargins(1, 1, 1, mobile ? 1 : 8);
   table_->setVisible(!mobile);
   cards_->setVisible(mobile);

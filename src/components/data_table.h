@@ -32,6 +32,7 @@ namespace korvanto {
 
 class LoadingOverlay;
 class PageHeader;
+class Pager;
 class DataTableModel;
 
 struct DataColumn {
@@ -89,6 +90,7 @@ struct DataTableOptions {
   QString singular;
   QString plural;
   QString searchArticle = QStringLiteral("einem");
+  QString searchHint;   // "": "Suche nach <searchArticle> <singular>" (weak nouns: "Kunden")
   QString title;        // "": the plural
   QString addNoun;      // "": the singular
   QString countPrefix;  // word before the plural in the count line ("Alle")
@@ -174,9 +176,7 @@ class CustomDataTable : public QWidget {
   QPushButton* reset_ = nullptr;
   bool compact_ = false;
   QLabel* count_ = nullptr;
-  QToolButton* previous_ = nullptr;
-  QPushButton* indicator_ = nullptr;
-  QToolButton* next_ = nullptr;
+  Pager* pager_ = nullptr;
   QLabel* empty_ = nullptr;
   LoadingOverlay* loading_ = nullptr;
 };

@@ -54,8 +54,7 @@ CustomDialog* showDateDialog(QWidget* parent, const DateDialogOptions& options,
       options.name + QStringLiteral(".cancel"),
       {.text = QStringLiteral("Abbrechen"),
        .saveIcon = false,
-       .color = currentTheme().container,
-       .textColor = currentTheme().onSurface,
+       .kind = "secondary",
        .expanded = false},
       [dialog] { dialog->reject(); }, dialog));
   buttons->addWidget(makeActionButton(

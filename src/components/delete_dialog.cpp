@@ -30,7 +30,8 @@ DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget*
       [this] { accept(); }, this);
   auto* cancel = makeActionButton(
       QStringLiteral("deleteDialog.cancel"),
-      {.text = QStringLiteral("Abbrechen"), .saveIcon = false}, [this] { reject(); }, this);
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [this] { reject(); }, this);
   // Enter confirms, Escape cancels (QDialog's own keys).
   confirm->setDefault(true);
   auto* buttons = new QHBoxLayout;

@@ -25,6 +25,17 @@ QPainterPath iconPath(Icon icon, QPainterPath* fill) {
       path.moveTo(5, 12);
       path.lineTo(19, 12);
       break;
+    case Icon::addMany:
+      path.addRoundedRect(QRectF(7.5, 3.5, 13, 13), 2.5, 2.5);
+      path.moveTo(14, 6.5);
+      path.lineTo(14, 13.5);
+      path.moveTo(10.5, 10);
+      path.lineTo(17.5, 10);
+      path.moveTo(3.5, 7.5);
+      path.lineTo(3.5, 18);
+      path.quadTo(3.5, 20.5, 6, 20.5);
+      path.lineTo(16.5, 20.5);
+      break;
     case Icon::back:
       path.moveTo(19, 12);
       path.lineTo(5, 12);

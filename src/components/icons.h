@@ -9,6 +9,7 @@ namespace korvanto {
 enum class Icon {
   // Actions and marks (drawn in icons.cpp).
   add,
+  addMany,  // several at once: a stack with a plus
   back,
   close,
   remove,  // waste bin

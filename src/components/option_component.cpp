@@ -42,7 +42,8 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
                                 .kind = FieldKind::decimal,
                                 .allowNegative = true,
                                 .labelAsHint = true,
-                                .showLabel = false},
+                                .showLabel = false,
+                                .reserveErrorLine = false},
                                this);
   price_->setText(QString::fromStdString(position.priceText()));
   regularPrice_ = new CustomTextField(
@@ -53,7 +54,8 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
        .labelAsHint = true,
        .showLabel = false,
        .trailingTooltip =
-           QStringLiteral("Preis wenn die Option außerhalb\ndieses KVAs gebucht wird (optional)")},
+           QStringLiteral("Preis wenn die Option außerhalb\ndieses KVAs gebucht wird (optional)"),
+       .reserveErrorLine = false},
       this);
   regularPrice_->setText(QString::fromStdString(position.regularPriceText()));
   // The prices read back as money once the editing is over; an empty regular price stays.
@@ -107,7 +109,7 @@ void OptionComponent::place(OptionRowLayout layout) {
       grid_->addWidget(descriptionCell_, 0, 0);
       grid_->addWidget(priceCell_, 0, 1);
       grid_->addWidget(regularPriceCell_, 0, 2);
-      grid_->addWidget(action_, 0, 3, Qt::AlignTop);
+      grid_->addWidget(action_, 0, 3, Qt::AlignVCenter);
       grid_->setColumnStretch(0, 2);
       grid_->setColumnStretch(1, 1);
       grid_->setColumnStretch(2, 1);
@@ -115,7 +117,7 @@ void OptionComponent::place(OptionRowLayout layout) {
     case OptionRowLayout::pricesBelow:
       // The description keeps the whole width; the prices go to a line of their own.
       grid_->addWidget(descriptionCell_, 0, 0, 1, 2);
-      grid_->addWidget(action_, 0, 2, Qt::AlignTop);
+      grid_->addWidget(action_, 0, 2, Qt::AlignVCenter);
       grid_->addWidget(priceCell_, 1, 0);
       grid_->addWidget(regularPriceCell_, 1, 1);
       grid_->setColumnStretch(0, 1);
@@ -123,7 +125,7 @@ void OptionComponent::place(OptionRowLayout layout) {
       break;
     case OptionRowLayout::stacked:
       grid_->addWidget(descriptionCell_, 0, 0);
-      grid_->addWidget(action_, 0, 1, Qt::AlignTop);
+      grid_->addWidget(action_, 0, 1, Qt::AlignVCenter);
       grid_->addWidget(priceCell_, 1, 0);
       grid_->addWidget(regularPriceCell_, 2, 0);
       grid_->setColumnStretch(0, 1);

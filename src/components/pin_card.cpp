@@ -34,10 +34,10 @@ PinCard::PinCard(PinCardOptions options, QWidget* parent)
   column->setSpacing(space::m);
   column->addWidget(field_);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(makeActionButton(options_.cancelName,
-                                      {.text = QStringLiteral("Abbrechen"), .saveIcon = false,
-                                       .kind = "danger"},
-                                      [this] { dismiss(); }, card));
+  buttons->addWidget(makeActionButton(
+      options_.cancelName,
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [this] { dismiss(); }, card));
   buttons->addWidget(makeActionButton(options_.confirmName,
                                       {.text = QStringLiteral("Bestätigen"), .saveIcon = false},
                                       [this] { confirm(); }, card));

@@ -266,7 +266,9 @@ class CustomTextField::SuggestionPopup : public QFrame {
         full = field_->options_.label + QStringLiteral(" erstellen");
         setKind(text, "suggestionAction");
       } else {
-        full = QStringLiteral("Kein ") + field_->options_.label;
+        full = field_->options_.noneText.isEmpty()
+                   ? QStringLiteral("Kein ") + field_->options_.label
+                   : field_->options_.noneText;
         setKind(text, "suggestionAction");
       }
       text->setProperty("fullText", full);
@@ -409,7 +411,7 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
   error_->setWordWrap(true);
   error_->hide();
   column->addWidget(error_);
-  if (fieldMayFail(options_)) {
+  if (fieldMayFail(options_) && options_.reserveErrorLine) {
     // The message's line stays free: one coming or going moves nothing under the mouse.
     QSizePolicy keep = error_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

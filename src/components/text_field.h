@@ -9,7 +9,7 @@
 // while it belongs to the text that is in the field, so a late answer for an older text
 // never lands. Arrow keys move the highlight, Enter chooses, leaving the field commits
 // the highlighted row through onFocusLost unless the pointer moved over the field since
-// the last key. Optional rows "<Label> erstellen" and "Kein <Label>", chips above the
+// the last key. Optional rows "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the
 // input for several chosen entries.
 //
 // objectNames: the input carries objectName; objectName + "Field" the whole field,
@@ -82,11 +82,15 @@ struct TextFieldOptions {
   QString leadingTooltip;        // a help icon left of the box with this text
   QString trailingTooltip;       // ... right of the box
   bool allowNone = false;        // a row "Kein <label>"
+  QString noneText;              // that row's text where "Kein <label>" is wrong German
   SuggestionProvider suggestions;
   bool requireChip = false;  // with required: at least one chip
   // With suggestions and required: an entry must be chosen. False: the suggestions only
   // help, any text that is not empty will do.
   bool pickRequired = true;
+  // A field that may fail keeps its message's line free, so nothing moves when one comes.
+  // False where boxes side by side must line up; the line then comes with a message.
+  bool reserveErrorLine = true;
 
   std::function<void()> onChanged;    // after every edit by the user
   std::function<void()> onFinished;   // Enter, the form saving it, a click outside, leaving it

@@ -54,6 +54,24 @@ QString indicatorImage(Icon icon, const QColor& colour) {
 
 }  // namespace
 
+void paintCheckIndicator(QPainter& painter, const QPointF& centre, bool checked,
+                         const QColor& outline) {
+  const Theme& t = currentTheme();
+  const qreal side = kIndicatorSize - 2;  // the 2 px border drawn half inside
+  const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(checked ? t.primary : (outline.isValid() ? outline : t.indicator), 2));
+  // On a coloured row the empty box lets the row show through.
+  painter.setBrush(checked              ? QBrush(t.primary)
+                   : outline.isValid() ? QBrush(Qt::NoBrush)
+                                       : QBrush(t.fieldFill));
+  painter.drawRoundedRect(box, 4, 4);
+  if (checked)
+    makeIcon(Icon::check, t.onPrimary).paint(&painter, box.adjusted(1, 1, -1, -1).toRect());
+  painter.restore();
+}
+
 Theme Theme::make(ThemeMode mode, std::uint32_t primary, std::uint32_t secondary) {
   Theme t;
   t.mode = mode;
@@ -176,6 +194,13 @@ QPushButton[kind="primary"]:disabled, QPushButton[kind="danger"]:disabled {
   background: @disabledFill; color: @muted; }
 QPushButton[kind="primary"][compact="true"] { padding: 8px 10px; }
 QPushButton[kind="primary"]:focus, QPushButton[kind="danger"]:focus { outline: none; }
+QPushButton[kind="secondary"] { background: @surface; color: @onSurface; border: 1px solid @outline;
+  border-radius: 10px; padding: 8px 25px; font-weight: 700; }
+QPushButton[kind="secondary"]:hover { background: @hover; }
+QPushButton[kind="secondary"]:pressed { background: @outline; }
+QPushButton[kind="secondary"]:focus { border: 1px solid @accent; outline: none; }
+QPushButton[kind="secondary"]:disabled, QPushButton[kind="secondary"][inactive="true"] {
+  background: @disabledFill; color: @muted; border: 1px solid @disabledFill; }
 
 QToolButton[kind="tool"] { background: @surface; border: 1px solid @outline; border-radius: 10px;
   padding: 7px; }

@@ -6,10 +6,12 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QPointF>
 #include <QString>
 #include <cstdint>
 
 class QApplication;
+class QPainter;
 class QWidget;
 
 namespace korvanto {
@@ -95,6 +97,13 @@ inline constexpr int kPrimaryButtonHeight = 40;
 inline constexpr int kDenseRowHeight = 32;
 // Check boxes and radio buttons are never smaller than this.
 inline constexpr int kIndicatorSize = 18;
+
+// A check box drawn by hand (table cells) as the style sheet draws QCheckBox: a rounded
+// square of kIndicatorSize centred on `centre`, outlined when off, filled with the primary
+// colour and a tick when on. `outline` replaces the off outline and leaves the empty box
+// unfilled (a box on a coloured row).
+void paintCheckIndicator(QPainter& painter, const QPointF& centre, bool checked,
+                         const QColor& outline = QColor());
 
 // Sets the "kind" property the style sheet selects on (e.g. "primary", "card").
 void setKind(QWidget* widget, const char* kind);

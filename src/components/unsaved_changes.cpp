@@ -40,11 +40,13 @@ UnsavedDialog::UnsavedDialog(const QString& what, QWidget* parent)
       QStringLiteral("unsavedDialog.discard"),
       {.text = QStringLiteral("Verwerfen"), .saveIcon = false, .kind = "danger", .expanded = false},
       [this] { done(static_cast<int>(UnsavedChoice::discard) + 10); }, this);
-  auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-  cancel->setObjectName(QStringLiteral("unsavedDialog.cancel"));
-  setKind(cancel, "pager");
-  cancel->setCursor(Qt::PointingHandCursor);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* cancel = makeActionButton(
+      QStringLiteral("unsavedDialog.cancel"),
+      {.text = QStringLiteral("Abbrechen"),
+       .saveIcon = false,
+       .kind = "secondary",
+       .expanded = false},
+      [this] { reject(); }, this);
   save->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(space::m);

@@ -128,6 +128,7 @@ TEST_F(CustomersPages, ListsCustomersAndSuppliersApartWithTheirOwnTotals) {
   EXPECT_EQ(cell(0, 2), "Lieferant");
   // A search stays in force across the switch; clearing it returns to the customers.
   auto* search = find<QLineEdit>(list, "customers.search");
+  EXPECT_EQ(search->placeholderText(), "Suche nach einem Kunden");
   QTest::keyClicks(search, "Lia");
   EXPECT_EVENTUALLY_EQ(bloc->state().query, std::optional<std::string>("Lia"));
   EXPECT_EQ(bloc->state().filter, true);

@@ -433,7 +433,7 @@ TEST_F(JobDialogs, StoredWorkshopsAreChosenTypedOverAndDeleted) {
   auto* workshop = field(dialog, "thirdPartyDialog.workshop");
   focusList(workshop);
   EXPECT_EQ(rows(dialog, "thirdPartyDialog.workshop", workshop),
-            QStringList({qs(north.toString()), qs(south.toString()), "Kein Werkstatt"}));
+            QStringList({qs(north.toString()), qs(south.toString()), "Keine Werkstatt"}));
   QTest::keyClick(workshop->editor(), Qt::Key_Tab);
   EXPECT_FALSE(dialog->chosenTarget());
   EXPECT_TRUE(find<QLineEdit>(dialog, "thirdPartyDialog.firm")->hasFocus());
@@ -449,7 +449,7 @@ TEST_F(JobDialogs, StoredWorkshopsAreChosenTypedOverAndDeleted) {
   workshop = field(dialog, "thirdPartyDialog.workshop");
   focusList(workshop);
   EXPECT_EQ(rows(dialog, "thirdPartyDialog.workshop", workshop),
-            QStringList({qs(south.toString()), qs(north.toString()), "Kein Werkstatt"}));
+            QStringList({qs(south.toString()), qs(north.toString()), "Keine Werkstatt"}));
 
   // Typing drops the stored address: the address inputs come back.
   QTest::keyClicks(workshop->editor(), "Nord");
@@ -458,7 +458,7 @@ TEST_F(JobDialogs, StoredWorkshopsAreChosenTypedOverAndDeleted) {
   ASSERT_TRUE(waitFor([&] {
     return !workshop->suggestionsPending() &&
            rows(dialog, "thirdPartyDialog.workshop", workshop) ==
-               QStringList({qs(north.toString()), "Kein Werkstatt"});
+               QStringList({qs(north.toString()), "Keine Werkstatt"});
   }));
   // Enter takes the highlighted address, writes it and moves on to the goal; it does not
   // also confirm the dialog.
@@ -481,7 +481,7 @@ TEST_F(JobDialogs, StoredWorkshopsAreChosenTypedOverAndDeleted) {
   QTest::mouseClick(remove, Qt::LeftButton);  // south, behind the chosen north
   ASSERT_TRUE(waitFor([&] {
     return rows(dialog, "thirdPartyDialog.workshop", workshop) ==
-           QStringList({qs(north.toString()), "Kein Werkstatt"});
+           QStringList({qs(north.toString()), "Keine Werkstatt"});
   }));
   EXPECT_EQ(server->listDocuments(shopDb, ids::deliveryTargets, {}).total, 1);
   EXPECT_FALSE(dialog->chosenTarget());  // a deletion drops the choice

@@ -227,8 +227,9 @@ TEST_F(DetailsTest, OffsetsAreClampedTheSearchStaysAndForwardStopsAtTheLastPage)
   EXPECT_EQ(bloc->state().offset, 25);
   EXPECT_EQ(bloc->state().individualParts->size(), 5u);
   QApplication::processEvents();
-  EXPECT_EQ(screen->findChild<QPushButton*>("partDetails.page")->text(), "2 / 2");
-  EXPECT_FALSE(screen->findChild<QToolButton*>("partDetails.next")->isEnabled());
+  EXPECT_EQ(screen->findChild<QPushButton*>("partDetails.pageIndicator")->text(), "2 / 2");
+  EXPECT_FALSE(
+      screen->findChild<QToolButton*>("partDetails.nextPage")->property("active").toBool());
   bloc->loadUnits(-25);
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().offset, 0);

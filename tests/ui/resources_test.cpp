@@ -22,6 +22,7 @@
 #include "components/app_bar.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/pager.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/cache.h"
@@ -43,8 +44,8 @@
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
 #include "packages/store_repository/store_repo.h"
 #include "platform/documents/smtp_test_server.h"
-#include "ui/ui_fixture.h"
 #include "ui/look_at.h"
+#include "ui/ui_fixture.h"
 
 namespace korvanto::test {
 namespace {
@@ -479,20 +480,20 @@ TEST_F(MaintenanceDates, JobHistoriePagesThroughTwentySixJobs) {
   auto bloc = editor(m);
   bloc->add(mx::LoadMaintenanceInfo{});
   bloc->add(mx::ToggleMaintenanceJobHistorie{});
-  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "1 / 2");
+  EXPECT_EQ(pagerText(bloc->state().offset, bloc->state().documentCount), "1 / 2");
   EXPECT_EQ(bloc->state().maintenanceJobHistorie->size(), 25u);
   bloc->add(mx::LoadMaintenanceJobHistorie{25});
-  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "2 / 2");
+  EXPECT_EQ(pagerText(bloc->state().offset, bloc->state().documentCount), "2 / 2");
   bloc->add(mx::LoadMaintenanceJobHistorie{50});  // forward again: stays
-  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "2 / 2");
+  EXPECT_EQ(pagerText(bloc->state().offset, bloc->state().documentCount), "2 / 2");
   bloc->add(mx::LoadMaintenanceJobHistorie{0});
   bloc->add(mx::LoadMaintenanceJobHistorie{-25});  // back from the first
-  EXPECT_EQ(maintenancePagerText(bloc->state().offset, bloc->state().documentCount), "1 / 2");
+  EXPECT_EQ(pagerText(bloc->state().offset, bloc->state().documentCount), "1 / 2");
   // Folding and unfolding again reads nothing new.
   bloc->add(mx::ToggleMaintenanceJobHistorie{});
   bloc->add(mx::ToggleMaintenanceJobHistorie{});
   EXPECT_EQ(bloc->state().offset, 0);
-  EXPECT_EQ(maintenancePagerText(0, 0), "1 / 0");
+  EXPECT_EQ(pagerText(0, 0), "1 / 0");
 
   // A contract without address: the reminder says so instead of "benachrichtigt".
   bloc->add(mx::SendMaintenanceEmail{Store{}});

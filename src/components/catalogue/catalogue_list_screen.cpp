@@ -20,6 +20,7 @@ CatalogueListFrame::CatalogueListFrame(const CatalogueTexts& texts, std::vector<
   table.singular = texts_.singular;
   table.plural = texts_.plural;
   table.searchArticle = texts_.searchArticle;
+  table.searchHint = texts_.searchHint;
   table.columns = std::move(columns);
   table.onBack = options_.onBack;
   table.showCsv = options_.showCsv;

@@ -28,6 +28,7 @@ struct CatalogueTexts {
   std::string updateLog;
   std::string deleteLog;
   QString searchArticle = QStringLiteral("einem");
+  QString searchHint;  // "": "Suche nach <searchArticle> <singular>"
 };
 
 }  // namespace korvanto

@@ -55,9 +55,10 @@ CustomDialog* showBackupRestoreDialog(QWidget* parent, const std::vector<BackupR
       QStringLiteral("backup.confirm.accept"),
       {.text = QStringLiteral("Daten ersetzen"), .saveIcon = false, .kind = "danger"},
       [dialog] { dialog->accept(); }, dialog);
-  auto* cancel = makeActionButton(QStringLiteral("backup.confirm.cancel"),
-                                  {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
-                                  [dialog] { dialog->reject(); }, dialog);
+  auto* cancel = makeActionButton(
+      QStringLiteral("backup.confirm.cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [dialog] { dialog->reject(); }, dialog);
   // Escape and Enter both leave the data as it is: replacing takes a deliberate click.
   cancel->setDefault(true);
   auto* buttons = new QHBoxLayout;

@@ -23,15 +23,17 @@ void AdminProgress::show(bool cancellable, long long done, long long total) {
     bar_->setTextVisible(false);
     bar_->setFixedWidth(260);
     column->addWidget(bar_, 0, Qt::AlignHCenter);
-    column->addWidget(makeActionButton(name_ + QStringLiteral(".cancel"),
-                                       {.text = QStringLiteral("Abbrechen"),
-                                        .saveIcon = false,
-                                        .icon = Icon::close,
-                                        .expanded = false},
-                                       [fn = cancel_] {
-                                         if (fn) fn();
-                                       },
-                                       box_),
+    column->addWidget(makeActionButton(
+                          name_ + QStringLiteral(".cancel"),
+                          {.text = QStringLiteral("Abbrechen"),
+                           .saveIcon = false,
+                           .icon = Icon::close,
+                           .kind = "secondary",
+                           .expanded = false},
+                          [fn = cancel_] {
+                            if (fn) fn();
+                          },
+                          box_),
                       0, Qt::AlignHCenter);
     overlay_->setIndicator(box_);
   } else if (!cancellable && box_) {

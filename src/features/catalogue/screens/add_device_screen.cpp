@@ -110,7 +110,8 @@ AddDeviceScreen::AddDeviceScreen(std::shared_ptr<AddDeviceBloc> bloc, PageHost& 
         .description = QStringLiteral("Starten Sie bei Bedarf von einem bereits vorhandenen "
                                       "Gerät, und übernehmen Sie mögliche Fehler, und deren "
                                       "Preise"),
-        .allowNone = true};
+        .allowNone = true,
+        .noneText = QStringLiteral("Keine Kopie")};
     // A search for a text typed over before it started is not run: its answer would be
     // dropped, and it would hold up the search for the text now in the field.
     copy.suggestions = [repository, typed = copyText_](const QString& text) {

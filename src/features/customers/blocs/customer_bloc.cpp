@@ -13,7 +13,8 @@ const CatalogueTexts& CustomerRow::texts() {
                                 .importCategory = "Kunde",
                                 .collection = ids::customers,
                                 .loadLog = "Fehler beim Laden der Kunden ",
-                                .exportLog = "Fehler beim Exportieren der Kunden "};
+                                .exportLog = "Fehler beim Exportieren der Kunden ",
+                                .searchHint = QStringLiteral("Suche nach einem Kunden")};
   return t;
 }
 

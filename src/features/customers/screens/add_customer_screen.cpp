@@ -20,6 +20,7 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/pager.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
@@ -158,23 +159,9 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
   historyToggle_ = makeIconButton(
       QStringLiteral("addCustomer.historyToggle"), Icon::chevronDown, QStringLiteral("Historie"),
       [this] { bloc_->add(ToggleCustomerJobHistorie{}); }, "flat", history_);
-  historyPager_ = new QWidget(history_);
-  auto* pager = new QHBoxLayout(historyPager_);
-  pager->setContentsMargins(0, 0, 0, 0);
-  pager->addWidget(makeIconButton(
-      QStringLiteral("addCustomer.historyBack"), Icon::previous, QStringLiteral("Zurück"),
-      [this] { bloc_->add(LoadCustomerJobHistorie{bloc_->state().offset - 25}); }, "tool",
-      historyPager_));
-  historyPage_ = new QPushButton(historyPager_);
-  historyPage_->setObjectName(QStringLiteral("addCustomer.historyPage"));
-  setKind(historyPage_, "pager");
-  connect(historyPage_, &QPushButton::clicked, this,
-          [this] { bloc_->add(LoadCustomerJobHistorie{0}); });
-  pager->addWidget(historyPage_);
-  pager->addWidget(makeIconButton(
-      QStringLiteral("addCustomer.historyNext"), Icon::next, QStringLiteral("Weiter"),
-      [this] { bloc_->add(LoadCustomerJobHistorie{bloc_->state().offset + 25}); }, "tool",
-      historyPager_));
+  historyPager_ = new Pager(
+      QStringLiteral("addCustomer.history"),
+      [this](long long offset) { bloc_->add(LoadCustomerJobHistorie{offset}); }, history_);
   historyHead->addWidget(historyTitle);
   historyHead->addWidget(historyToggle_);
   historyHead->addStretch(1);
@@ -291,9 +278,7 @@ void AddCustomerScreen::renderHistory(const AddCustomerState& state) {
   historyToggle_->setIcon(
       makeIcon(state.showHistory ? Icon::chevronUp : Icon::chevronDown, currentTheme().accent));
   historyPager_->setVisible(state.showHistory);
-  const long long page = static_cast<long long>(std::ceil(state.offset / 25.0)) + 1;
-  const long long pages = static_cast<long long>(std::ceil(state.documentCount / 25.0));
-  historyPage_->setText(QStringLiteral("%1 / %2").arg(page).arg(pages));
+  historyPager_->setPage(state.offset, state.documentCount);
   if (shown_ && shown_->customerJobHistorie == state.customerJobHistorie &&
       shown_->showHistory == state.showHistory)
     return;

@@ -5,8 +5,8 @@
 //
 // objectNames: addCustomer.<field> (number, anrede, titel, firstName, lastName, firm,
 // street, plz, city, email, mobile, telephone, notice), addCustomer.category,
-// .save, .saveWithJob, .sync, .openLexoffice, .delete, .historyToggle, .historyBack,
-// .historyPage, .historyNext, .history<i>, .loading
+// .save, .saveWithJob, .sync, .openLexoffice, .delete, .historyToggle, .history.previousPage,
+// .history.pageIndicator, .history.nextPage, .history<i>, .loading
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -27,6 +27,7 @@ class CustomAppBar;
 class CustomTextField;
 class LoadingOverlay;
 class PageHost;
+class Pager;
 
 // What the page needs beyond its container; the job seams come from app.
 struct CustomerEditorOptions {
@@ -86,8 +87,7 @@ class AddCustomerScreen : public QWidget {
   QPushButton* openLexoffice_;
   QWidget* history_;
   QToolButton* historyToggle_;
-  QWidget* historyPager_;
-  QPushButton* historyPage_;
+  Pager* historyPager_;
   QVBoxLayout* historyRows_;
   LoadingOverlay* loading_;
   std::optional<AddCustomerState> shown_;

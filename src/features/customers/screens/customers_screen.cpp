@@ -56,7 +56,7 @@ CustomersScreen::CustomersScreen(std::shared_ptr<CustomerBloc> bloc,
     };
   supplier_ = makeIconButton(
       QStringLiteral("customers.suppliers"), Icon::shop, QStringLiteral("Lieferanten\nanzeigen"),
-      [this] { customers_->add(LoadCustomer{.filter = !customers_->state().filter}); }, "flat",
+      [this] { customers_->add(LoadCustomer{.filter = !customers_->state().filter}); }, "tool",
       frame_);
   frame_->filterRow()->addWidget(supplier_);
   start();

@@ -149,9 +149,10 @@ CustomDialog* showZeroInvoiceDialog(QWidget* parent, std::function<void(bool)> d
                                     dialog->accept();
                                   },
                                   dialog));
-  row->addWidget(makeActionButton(QStringLiteral("invoiceZero.cancel"),
-                                  {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
-                                  [dialog] { dialog->reject(); }, dialog));
+  row->addWidget(makeActionButton(
+      QStringLiteral("invoiceZero.cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [dialog] { dialog->reject(); }, dialog));
   dialog->content()->addLayout(row);
   QObject::connect(dialog, &QDialog::finished, dialog, [confirmed, done](int) {
     if (done) done(*confirmed);
@@ -215,9 +216,10 @@ CustomDialog* showStornoDialog(QWidget* parent, std::shared_ptr<AddInvoiceBloc> 
         dialog->accept();
       },
       dialog));
-  row->addWidget(makeActionButton(QStringLiteral("invoiceStorno.cancel"),
-                                  {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
-                                  [dialog] { dialog->reject(); }, dialog));
+  row->addWidget(makeActionButton(
+      QStringLiteral("invoiceStorno.cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [dialog] { dialog->reject(); }, dialog));
   dialog->content()->addLayout(row);
   dialog->open();
   return dialog;

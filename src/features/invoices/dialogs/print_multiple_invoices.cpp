@@ -97,9 +97,10 @@ CustomDialog* showPrintMultipleInvoicesDialog(QWidget* parent, std::shared_ptr<I
         beforeInvoiceWithoutLetterPaper(parent, bloc->store(), [bloc, print] { bloc->add(print); });
       },
       dialog));
-  buttons->addWidget(makeActionButton(QStringLiteral("invoiceRange.cancel"),
-                                      {.text = QStringLiteral("Abbrechen"), .saveIcon = false},
-                                      [dialog] { dialog->reject(); }, dialog));
+  buttons->addWidget(makeActionButton(
+      QStringLiteral("invoiceRange.cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [dialog] { dialog->reject(); }, dialog));
   dialog->content()->addLayout(buttons);
   dialog->open();
   return dialog;

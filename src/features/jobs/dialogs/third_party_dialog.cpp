@@ -53,7 +53,8 @@ ThirdPartyDialog::ThirdPartyDialog(const JobEditorContext& context, QWidget* par
       .label = QStringLiteral("Werkstatt"),
       .description =
           QStringLiteral("Wählen Sie bei Bedarf eine Werkstatt, die Sie schonmal beauftragt haben"),
-      .allowNone = true};
+      .allowNone = true,
+      .noneText = QStringLiteral("Keine Werkstatt")};
   workshop.suggestions = [jobs, chosen](const QString& text) {
     const PagedResult<DeliveryTarget> found = jobs->queryDeliveryTargets(text.toStdString());
     std::string skip;

@@ -17,8 +17,10 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "components/branch_badge.h"
 #include "components/buttons.h"
 #include "components/csv_export.h"
+#include "components/customer_dialog.h"
 #include "components/data_table.h"
 #include "components/icons.h"
 #include "components/layout_mode.h"
@@ -28,7 +30,6 @@
 #include "core/cache.h"
 #include "core/clock.h"
 #include "core/logger.h"
-#include "components/customer_dialog.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/store_repository/store_repo.h"
 
@@ -57,11 +58,6 @@ struct JobsScreen::Cells {
     if (!j.worker) return nullptr;
     auto it = workers.find(*j.worker);
     return it == workers.end() ? nullptr : it->second;
-  }
-  const Branch* branch(const Job& j) const {
-    for (const Branch& b : branches)
-      if (j.branchID && b.id == *j.branchID) return &b;
-    return nullptr;
   }
 };
 
@@ -107,7 +103,7 @@ class JobsHeaderProxy : public QIdentityProxyModel {
   }
 };
 
-// The cells the frame cannot draw: branch badge, avatar, centred texts, the missing
+// The cells the frame cannot draw: avatar, centred texts, the missing
 // status and the badge on the edit button. Everything else goes to the frame.
 class JobsCellDelegate : public QStyledItemDelegate {
  public:
@@ -119,8 +115,8 @@ class JobsCellDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const Job* job = cells_->job(index.row());
     const int column = index.column();
-    const bool own = job && (column == jobs_columns::branch || column == jobs_columns::avatar ||
-                             column == jobs_columns::number || column == jobs_columns::storage ||
+    const bool own = job && (column == jobs_columns::avatar || column == jobs_columns::number ||
+                             column == jobs_columns::storage ||
                              (column == jobs_columns::status && !job->status));
     if (!own) {
       frame_->paint(p, option, index);
@@ -133,9 +129,6 @@ class JobsCellDelegate : public QStyledItemDelegate {
     const QColor text = paintBackground(p, option, index.row());
     const QRect r = option.rect;
     switch (column) {
-      case jobs_columns::branch:
-        paintBranch(p, r, *job);
-        break;
       case jobs_columns::avatar:
         paintAvatar(p, r, *job);
         break;
@@ -179,24 +172,6 @@ class JobsCellDelegate : public QStyledItemDelegate {
     p->setPen(t.outline);
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     return text;
-  }
-
-  void paintBranch(QPainter* p, const QRect& r, const Job& job) const {
-    const Theme& t = currentTheme();
-    const Branch* branch = cells_->branch(job);
-    const bool mine =
-        job.branchID && cells_->userBranchId && *job.branchID == *cells_->userBranchId;
-    const QRectF box(r.center().x() - 30, r.center().y() - 15, 60, 30);
-    QPainterPath path;
-    path.addRoundedRect(box, 4, 4);
-    p->fillPath(path, mine ? t.primary : (t.dark() ? t.surface : t.onPrimary));
-    if (!mine) {
-      p->setPen(t.outline);
-      p->drawPath(path);
-    }
-    p->setPen(mine ? t.onPrimary : t.onSurface);
-    p->drawText(box, Qt::AlignCenter,
-                branch ? QString::number(branch->number) : QStringLiteral("-"));
   }
 
   void paintAvatar(QPainter* p, const QRect& r, const Job& job) const {
@@ -537,13 +512,9 @@ void JobsScreen::render(const JobState& state) {
     view.rows.emplace();
     for (const Job& job : *state.data) {
       DataRow row(jobs_columns::count - 1);
-      const Branch* branch = cells_->branch(job);
-      if (!cells_->branches.empty()) {
-        row[0].text = branch ? QString::number(branch->number) : QStringLiteral("-");
-        row[0].tooltip = branch
-                             ? QStringLiteral("Auftrag in der\nFiliale: ") + jobsText(branch->name)
-                             : QStringLiteral("Auftrag in keiner\nFiliale");
-      }
+      if (!cells_->branches.empty())
+        row[0] = branchBadge(job.branchID, cells_->branches, cells_->userBranchId,
+                             QStringLiteral("Auftrag"));
       if (const Worker* w = cells_->worker(job)) {
         row[1].text = jobsWorkerName(*w);
         row[1].tooltip = jobsWorkerName(*w);

@@ -46,6 +46,7 @@ PartForm::PartForm(PartFormOptions options, QWidget* parent)
     nameOptions.pickRequired = false;
     nameOptions.suggestions = options_.nameSuggestions;
     nameOptions.allowNone = true;
+    nameOptions.noneText = QStringLiteral("Keine Produktbezeichnung");
     nameOptions.fillOnSelect = false;
     nameOptions.onSelect = options_.onNameSelect;
     nameOptions.onFocusLost = options_.onNameFocusLost;

@@ -20,6 +20,7 @@
 #include "components/masonry_layout.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/pager.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/title_and_value.h"
@@ -120,28 +121,13 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
   // On a narrow window the heading gives way before the controls do.
   heading_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   heading_->setMinimumWidth(0);
-  previous_ = makeIconButton(
-      QStringLiteral("partDetails.previous"), Icon::previous, QStringLiteral("Vorherige Seite"),
-      [self] {
-        if (self) self->bloc_->loadUnits(self->bloc_->state().offset - 25);
-      },
-      "flat", unitSection_);
-  page_ = new QPushButton(unitSection_);
-  page_->setObjectName(QStringLiteral("partDetails.page"));
-  page_->setFlat(true);
-  connect(page_, &QPushButton::clicked, this, [this] { bloc_->loadUnits(0); });
-  next_ = makeIconButton(
-      QStringLiteral("partDetails.next"), Icon::next, QStringLiteral("Nächste Seite"),
-      [self] {
-        if (self) self->bloc_->loadUnits(self->bloc_->state().offset + 25);
-      },
-      "flat", unitSection_);
+  pager_ = new Pager(
+      QStringLiteral("partDetails"), [this](long long offset) { bloc_->loadUnits(offset); },
+      unitSection_);
   row->addWidget(archive_, 0, Qt::AlignVCenter);
   row->addWidget(search_, 0, Qt::AlignVCenter);
   row->addWidget(heading_, 1, Qt::AlignVCenter);
-  row->addWidget(previous_);
-  row->addWidget(page_);
-  row->addWidget(next_);
+  row->addWidget(pager_);
   section->addLayout(row);
 
   table_ = new QTableWidget(unitSection_);
@@ -226,12 +212,7 @@ void PartDetailsScreen::render(const PartDetailsState& state) {
   heading_->setText(state.delivery  ? QStringLiteral("Produkte in der Lieferung")
                     : state.archive ? QStringLiteral("Verwendete Produkte")
                                     : QStringLiteral("Verfügbare Produkte"));
-  const long long pageNumber = (state.offset + 24) / 25 + 1;
-  const long long pageCount = (state.documentCount + 24) / 25;
-  page_->setText(QStringLiteral("%1 / %2").arg(pageNumber).arg(pageCount));
-  previous_->setEnabled(state.offset > 0);
-  // Forward stops at the last page.
-  next_->setEnabled(pageNumber < pageCount);
+  pager_->setPage(state.offset, state.documentCount);
 
   rebuildTiles(state);
   rebuildTable(state);

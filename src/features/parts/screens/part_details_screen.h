@@ -6,7 +6,7 @@
 //
 // objectNames: partDetailsScreen, partDetails.back, .title, .edit, .tiles, .tile<i>
 // (IconContainer; rows .tile<i>.row<j>), .download, .archive, .search, .heading,
-// .previous, .page, .next, .table, .empty, .tableLoading, .loading
+// .previousPage, .pageIndicator, .nextPage, .table, .empty, .tableLoading, .loading
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -26,6 +26,7 @@ class CustomAppBar;
 class CustomTextField;
 class LoadingOverlay;
 class PageHost;
+class Pager;
 
 class PartDetailsScreen : public QWidget {
  public:
@@ -62,9 +63,7 @@ class PartDetailsScreen : public QWidget {
   QToolButton* archive_;
   CustomTextField* search_;
   QLabel* heading_;
-  QToolButton* previous_;
-  QPushButton* page_;
-  QToolButton* next_;
+  Pager* pager_;
   QTableWidget* table_;
   QLabel* empty_;
   LoadingOverlay* tableLoading_;

@@ -90,7 +90,7 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
       frame_);
   frame_->filterRow()->addWidget(onlyAvailable_);
   frame_->addHeaderButton(makeIconButton(
-      QStringLiteral("parts.addProducts"), Icon::add, QStringLiteral("Neue Produkte\nanlegen"),
+      QStringLiteral("parts.addProducts"), Icon::addMany, QStringLiteral("Neue Produkte\nanlegen"),
       [this] { openIntake(false); }, "tool", frame_));
 
   auto* column = new QVBoxLayout(this);

@@ -118,11 +118,12 @@ ResourceListScreen<StoragePlace>* makeStoragePlacesScreen(std::shared_ptr<Storag
                                                           QWidget* parent) {
   auto c = baseConfig<StoragePlace>(context, QStringLiteral("storagePlaces"),
                                     QStringLiteral("Lagerfach"), QStringLiteral("Lagerfächer"));
-  c.table.columns = {{.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
-                     {.label = QStringLiteral("Index"), .size = DataColumn::Size::small},
-                     {.label = QStringLiteral("Bezeichnung"), .size = DataColumn::Size::large},
-                     {.label = QStringLiteral("Auftrag"), .size = DataColumn::Size::small},
-                     {.size = DataColumn::Size::fixed, .width = 50}};
+  c.table.columns = {
+      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70, .centred = true},
+      {.label = QStringLiteral("Index"), .size = DataColumn::Size::small},
+      {.label = QStringLiteral("Bezeichnung"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Auftrag"), .size = DataColumn::Size::small},
+      {.size = DataColumn::Size::fixed, .width = 50}};
   c.branchPin = true;
   c.csvName = QStringLiteral("Lagerfächer");
   if (context.openCsvImport)
@@ -152,7 +153,7 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
   auto c = baseConfig<Worker>(context, QStringLiteral("workers"), QStringLiteral("Mitarbeiter"),
                               QStringLiteral("Mitarbeiter"));
   c.table.columns = {
-      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70},
+      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70, .centred = true},
       {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 80},
       {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/branch_badge.h"
 #include "components/buttons.h"
 #include "components/csv_export.h"
 #include "components/data_table.h"
@@ -40,12 +41,6 @@ struct ResourceListConfig {
   bool wholeList = false;  // one page holds all: the page buttons reload the same list
   std::function<std::string(const std::string&, const std::vector<CsvRow>&)> saveCsv;
 };
-
-// The badge of a record's branch: the branch number on the primary colour for the own
-// branch, on the container colour for another, "-" without a loaded branch.
-DataCell branchBadge(const std::optional<std::string>& branchId,
-                     const std::vector<Branch>& branches,
-                     const std::optional<std::string>& ownBranchId, const QString& what);
 
 template <class Record>
 class ResourceListScreen : public QWidget {

@@ -216,17 +216,24 @@ void showSignatureDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
   QPointer<CustomDialog> guard(dialog);
   QPointer<SignatureCapture> padGuard(pad);
   auto result = std::make_shared<std::optional<QByteArray>>();
-  auto button = [&](const char* name, const QString& text, Icon icon, QColor colour,
+  // No colour: the neutral button of a cancel.
+  auto button = [&](const char* name, const QString& text, Icon icon, std::optional<QColor> colour,
                     std::function<void()> run) {
-    auto* b = makeActionButton(QString::fromLatin1(name),
-                               {.text = text, .saveIcon = false, .icon = icon, .color = colour,
-                                .textColor = QColor(Qt::white), .verticalPadding = 14},
-                               std::move(run), padPart);
+    auto* b =
+        makeActionButton(QString::fromLatin1(name),
+                         {.text = text,
+                          .saveIcon = false,
+                          .icon = icon,
+                          .kind = colour ? "primary" : "secondary",
+                          .color = colour,
+                          .textColor = colour ? std::optional<QColor>(Qt::white) : std::nullopt,
+                          .verticalPadding = 14},
+                         std::move(run), padPart);
     b->setMinimumHeight(50);
     return b;
   };
   buttons->addWidget(button("kioskSignature.cancel", QStringLiteral("Abbrechen"), Icon::cancel,
-                            QColor(0xC6, 0x28, 0x28), [guard] {
+                            std::nullopt, [guard] {
                               if (guard) guard->reject();
                             }));
   buttons->addWidget(button("kioskSignature.clear", QStringLiteral("Feld leeren"), Icon::remove,

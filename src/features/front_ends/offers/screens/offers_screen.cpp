@@ -15,6 +15,7 @@
 #include "components/masonry_layout.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/pager.h"
 #include "components/theme.h"
 #include "features/front_ends/offers/screens/add_offer_screen.h"
 #include "features/front_ends/offers/screens/front_end_labels.h"
@@ -105,19 +106,9 @@ OffersScreen::OffersScreen(std::shared_ptr<OfferBloc> bloc, OffersScreenOptions 
 
   auto* paging = new QHBoxLayout;
   paging->addStretch();
-  paging->addWidget(makeIconButton(QStringLiteral("offers.previous"), Icon::previous,
-                                   QStringLiteral("Vorherige Seite"),
-                                   [this] { bloc_->add(LoadOffers{bloc_->state().offset - 25}); },
-                                   "tool", this));
-  page_ = new QPushButton(this);
-  page_->setObjectName(QStringLiteral("offers.page"));
-  setKind(page_, "pager");
-  connect(page_, &QPushButton::clicked, this, [this] { bloc_->add(LoadOffers{0}); });
-  paging->addWidget(page_);
-  paging->addWidget(makeIconButton(QStringLiteral("offers.next"), Icon::next,
-                                   QStringLiteral("Nächste Seite"),
-                                   [this] { bloc_->add(LoadOffers{bloc_->state().offset + 25}); },
-                                   "tool", this));
+  pager_ = new Pager(
+      QStringLiteral("offers"), [this](long long offset) { bloc_->add(LoadOffers{offset}); }, this);
+  paging->addWidget(pager_);
   column->addLayout(paging);
 
   error_ = frontEndLabel(QStringLiteral("offers.error"), QString(), nullptr, this);
@@ -155,8 +146,7 @@ void OffersScreen::resizeEvent(QResizeEvent* event) {
 void OffersScreen::render(const OfferState& s) {
   const bool failedNow =
       s.status == OfferStatus::error && (!shown_ || shown_->status != OfferStatus::error);
-  const long long pages = (s.totalDocumentCount.value_or(0) + 24) / 25;
-  page_->setText(QStringLiteral("%1 / %2").arg((s.offset + 24) / 25 + 1).arg(pages));
+  pager_->setPage(s.offset, s.totalDocumentCount.value_or(0));
   overlay_->setActive(s.status == OfferStatus::loading);
   error_->setVisible(s.status == OfferStatus::error);
   error_->setText(QString::fromStdString(s.message.value_or("")));

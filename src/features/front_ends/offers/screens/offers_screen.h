@@ -8,13 +8,13 @@
 #include "features/front_ends/offers/blocs/offer_bloc.h"
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
 
 namespace korvanto {
 
 class LoadingOverlay;
 class MasonryLayout;
+class Pager;
 
 struct OffersScreenOptions {
   std::function<void()> onBack;  // back to the settings
@@ -38,7 +38,7 @@ class OffersScreen : public QWidget {
 
   std::shared_ptr<OfferBloc> bloc_;
   OffersScreenOptions options_;
-  QPushButton* page_;
+  Pager* pager_;
   QLabel* error_;
   QWidget* grid_;
   MasonryLayout* masonry_;

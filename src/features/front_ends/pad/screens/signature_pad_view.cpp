@@ -63,13 +63,17 @@ SignaturePadView::SignaturePadView(Actions actions, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch();
-  buttons->addWidget(makeActionButton(QStringLiteral("pad.signature.cancel"),
-                                      {.text = QStringLiteral("Abbrechen"), .saveIcon = false,
-                                       .icon = Icon::cancel, .kind = "danger", .expanded = false},
-                                      [this] {
-                                        if (actions_.decline) actions_.decline(requestId_);
-                                      },
-                                      right_));
+  buttons->addWidget(makeActionButton(
+      QStringLiteral("pad.signature.cancel"),
+      {.text = QStringLiteral("Abbrechen"),
+       .saveIcon = false,
+       .icon = Icon::cancel,
+       .kind = "secondary",
+       .expanded = false},
+      [this] {
+        if (actions_.decline) actions_.decline(requestId_);
+      },
+      right_));
   buttons->addWidget(makeActionButton(QStringLiteral("pad.signature.clear"),
                                       {.text = QStringLiteral("Feld leeren"), .saveIcon = false,
                                        .icon = Icon::remove, .color = QColor(0xFF, 0xB3, 0x00),

@@ -134,10 +134,10 @@ SignatureScreen::SignatureScreen(std::shared_ptr<SignatureBloc> bloc,
   boxLayout->addWidget(pin_);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  buttons->addWidget(makeActionButton(QStringLiteral("pad.exit.cancel"),
-                                      {.text = QStringLiteral("Abbrechen"), .saveIcon = false,
-                                       .kind = "danger"},
-                                      [this] { closeExitPrompt(); }, box));
+  buttons->addWidget(makeActionButton(
+      QStringLiteral("pad.exit.cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [this] { closeExitPrompt(); }, box));
   buttons->addWidget(makeActionButton(QStringLiteral("pad.exit.confirm"),
                                       {.text = QStringLiteral("Bestätigen"), .saveIcon = false},
                                       [this] { confirmExit(); }, box));

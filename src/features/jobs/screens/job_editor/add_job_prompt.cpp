@@ -244,7 +244,7 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
   // saved.
   auto* back = new QPushButton(QStringLiteral("Zurück"), signatureCard_);
   back->setObjectName(QStringLiteral("job.signatureBack"));
-  setKind(back, "pager");
+  setKind(back, "secondary");
   back->setCursor(Qt::PointingHandCursor);
   back->setFocusPolicy(Qt::NoFocus);
   connect(back, &QPushButton::clicked, this, [this] {

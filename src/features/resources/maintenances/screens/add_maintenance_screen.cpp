@@ -19,6 +19,7 @@
 #include "components/historie_row.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/pager.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
@@ -44,12 +45,6 @@ QDate qdateOf(const DateTime& d) {
 
 int maintenanceActionColumns(int width, int buttons) {
   return std::max(1, std::min(buttons, width / 430));
-}
-
-QString maintenancePagerText(long long offset, long long documentCount) {
-  const long long page = (offset + 24) / 25 + 1;
-  const long long pages = (documentCount + 24) / 25;
-  return QString::number(page) + QStringLiteral(" / ") + QString::number(pages);
 }
 
 AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> bloc,
@@ -192,23 +187,10 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
           [this] { bloc_->add(ToggleMaintenanceJobHistorie{}); });
   historieHead->addWidget(historieToggle_);
   historieHead->addStretch(1);
-  pagerRow_ = new QWidget(historieBox_);
-  auto* pagerLayout = new QHBoxLayout(pagerRow_);
-  pagerLayout->setContentsMargins(0, 0, 0, 0);
-  pagerLayout->addWidget(makeIconButton(
-      QStringLiteral("maintenance.historieBack"), Icon::previous, QStringLiteral("Zurück"),
-      [this] { bloc_->add(LoadMaintenanceJobHistorie{bloc_->state().offset - 25}); }, "tool",
-      pagerRow_));
-  pager_ = new QPushButton(pagerRow_);
-  pager_->setObjectName(QStringLiteral("maintenance.historiePage"));
-  connect(pager_, &QPushButton::clicked, this,
-          [this] { bloc_->add(LoadMaintenanceJobHistorie{0}); });
-  pagerLayout->addWidget(pager_);
-  pagerLayout->addWidget(makeIconButton(
-      QStringLiteral("maintenance.historieNext"), Icon::next, QStringLiteral("Weiter"),
-      [this] { bloc_->add(LoadMaintenanceJobHistorie{bloc_->state().offset + 25}); }, "tool",
-      pagerRow_));
-  historieHead->addWidget(pagerRow_);
+  pager_ = new Pager(
+      QStringLiteral("maintenance.historie"),
+      [this](long long offset) { bloc_->add(LoadMaintenanceJobHistorie{offset}); }, historieBox_);
+  historieHead->addWidget(pager_);
   historieColumn->addLayout(historieHead);
   historieRows_ = new QVBoxLayout;
   historieColumn->addLayout(historieRows_);
@@ -253,8 +235,8 @@ void AddMaintenanceScreen::render(const AddMaintenanceState& state) {
   notify_->setChecked(state.notifyCustomer);
   if (!shown_ || shown_->maintenance.has_value() != stored) rebuildActions(state);
   historieBox_->setVisible(stored);
-  pagerRow_->setVisible(state.showHistory);
-  pager_->setText(maintenancePagerText(state.offset, state.documentCount));
+  pager_->setVisible(state.showHistory);
+  pager_->setPage(state.offset, state.documentCount);
   historieToggle_->setIcon(
       makeIcon(state.showHistory ? Icon::previous : Icon::next, currentTheme().onSurface));
   if (!shown_ || shown_->maintenanceJobHistorie != state.maintenanceJobHistorie ||

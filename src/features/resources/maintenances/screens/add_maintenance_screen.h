@@ -23,6 +23,7 @@ namespace korvanto {
 
 class CustomTextField;
 class ContainerIconButton;
+class Pager;
 
 class AddMaintenanceScreen : public ResourceEditorPage {
  public:
@@ -33,7 +34,7 @@ class AddMaintenanceScreen : public ResourceEditorPage {
   void render(const AddMaintenanceState& state);
   const std::shared_ptr<AddMaintenanceBloc>& bloc() const { return bloc_; }
   int actionColumns() const { return actionColumns_; }
-  QPushButton* pager() const { return pager_; }
+  Pager* pager() const { return pager_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -62,8 +63,7 @@ class AddMaintenanceScreen : public ResourceEditorPage {
   QGridLayout* actions_;
   QWidget* historieBox_;
   QPushButton* historieToggle_;
-  QWidget* pagerRow_;
-  QPushButton* pager_;
+  Pager* pager_;
   QVBoxLayout* historieRows_;
   QToolButton* label_;
   std::optional<AddMaintenanceState> shown_;
@@ -73,8 +73,6 @@ class AddMaintenanceScreen : public ResourceEditorPage {
 
 // The number of columns of the action buttons for a window width.
 int maintenanceActionColumns(int width, int buttons);
-// "n / m" of the job pager.
-QString maintenancePagerText(long long offset, long long documentCount);
 
 struct MaintenanceRoute {
   std::optional<Customer> customer;  // prefill of a new contract (from a job)

@@ -263,8 +263,8 @@ CustomDialog* showFreeRequestDialog(QWidget* parent, std::shared_ptr<AddStorageP
       dialog));
   buttons->addWidget(makeActionButton(
       QStringLiteral("freeRequestDialog.cancel"),
-      {.text = QStringLiteral("Abbrechen"), .saveIcon = false}, [dialog] { dialog->reject(); },
-      dialog));
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [dialog] { dialog->reject(); }, dialog));
   dialog->content()->addLayout(buttons);
   dialog->open();
   return dialog;

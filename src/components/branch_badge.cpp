@@ -1,4 +1,6 @@
-#include "features/resources/common/resource_list_screen.h"
+#include "components/branch_badge.h"
+
+#include "components/theme.h"
 
 namespace korvanto {
 
@@ -10,16 +12,16 @@ DataCell branchBadge(const std::optional<std::string>& branchId,
     for (const auto& b : branches)
       if (b.id == *branchId) found = &b;
   DataCell cell;
+  cell.centred = true;
+  cell.badge = currentTheme().container;
   if (!found) {
     cell.text = QStringLiteral("-");
     cell.tooltip = what + QStringLiteral(" in keiner\nFiliale");
-    cell.badge = currentTheme().container;
     return cell;
   }
   cell.text = QString::number(found->number);
   cell.tooltip = what + QStringLiteral(" in der\nFiliale: ") + QString::fromStdString(found->name);
-  const bool own = ownBranchId && *ownBranchId == found->id;
-  cell.badge = own ? currentTheme().primary : currentTheme().container;
+  if (ownBranchId && *ownBranchId == found->id) cell.badge = currentTheme().primary;
   return cell;
 }
 
