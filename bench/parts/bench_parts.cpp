@@ -29,6 +29,8 @@ namespace {
 struct PartsBenchShop {
   std::shared_ptr<backend::EmbeddedBackend> client;
   Repositories repositories;
+  // Ended by endPartsBenchShop while the application is there: a window deleted after it
+  // crashes the program's end.
   std::unique_ptr<StackedPageHost> host;
 };
 
@@ -217,10 +219,21 @@ void BM_PartsCsvExport(benchmark::State& state) {
 }
 BENCHMARK(BM_PartsCsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Before the application ends: the window with what is left on it, then the repositories and
+// the backend, whose last view closes the folder and ends its threads.
+void endPartsBenchShop() {
+  auto& shop = partsBenchShop();
+  shop.host.reset();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  shop.repositories = {};
+  shop.client.reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The shop (generated on the first run, copied on every one) and its indexes are made
   // before the first benchmark, so no figure carries them.
-  return korvanto::bench::runScreenBenchmarks(argc, argv, [](QApplication&) { partsBenchShop(); });
+  return korvanto::bench::runScreenBenchmarks(
+      argc, argv, [](QApplication&) { partsBenchShop(); }, endPartsBenchShop);
 }

@@ -56,6 +56,36 @@ class ShopTest : public BackendTest {
   Json storeDocument() {
     return server->getDocument(ids::globalDatabase, ids::stores, storeId, {});
   }
+
+  // What the program reads of a shop besides its records: the version published in the
+  // template database, and the store document's fields as the first-shop set-up writes
+  // them (an empty address); `fields` adds to them or changes them.
+  void publishShop(const Json& fields = Json::object()) {
+    server->createDatabase(ids::templateDatabase, "templates", "");
+    server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
+                             {"read(\"any\")"});
+    provisioning::makeStrict(*server);
+    server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
+                           Json{{"version", "2.0.10"},
+                                {"buildNumber", 202411030},
+                                {"mac", false},
+                                {"windows", true},
+                                {"ios", false},
+                                {"android", false}},
+                           std::nullopt);
+    Json store{{"street", ""},
+               {"plz", ""},
+               {"city", ""},
+               {"telephoneNumber", ""},
+               {"email", "inhaber@example.de"},
+               {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+               {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+               {"storeNumber", 1},
+               {"addCustomerPin", ""},
+               {"userProfilePics", Json::array()}};
+    store.update(fields);
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId, store, std::nullopt);
+  }
 };
 
 }  // namespace korvanto::test

@@ -40,8 +40,9 @@
 #include "packages/job_repository/models/job.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
-#include "ui/ui_fixture.h"
 #include "ui/look_at.h"
+#include "ui/program_fixture.h"
+#include "ui/ui_fixture.h"
 
 namespace korvanto::test {
 namespace {
@@ -49,37 +50,19 @@ namespace {
 using Branch = KorvantoRoot::Branch;
 constexpr const char* kAuthPassword = "passwort123";
 
-class AuthScreens : public BackendTest {
+class AuthScreens : public ProgramTest {
  protected:
-  ScopedEnv dataDir{"KORVANTO_DATA_DIR", dir.path()};
-  std::shared_ptr<StoreBloc> store;
-  std::unique_ptr<MainWindow> window;
-  std::shared_ptr<backend::EmbeddedBackend> app;
-
-  void SetUp() override {
-    config::reload();
-    registerServerFunctions();
-    cache().removeAllExcept({});
-    StoreContext::clear();
-    applyTheme(*qApp, Theme::make(ThemeMode::light));
-  }
   void TearDown() override {
-    window.reset();
-    if (store) store->close();
-    store.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    ProgramTest::TearDown();
     setMobileMode(false);
-    StoreContext::clear();
-    cache().removeAllExcept({});
     applyTheme(*qApp, Theme::make(ThemeMode::light));
-    config::reload();
   }
 
-  void provisionFirstShop(const std::string& name = "Handy Klinik",
-                          const std::string& email = "chef@example.de") {
-    provisioning::provisionShop(*server, {name, email, "Inhaber", kAuthPassword});
+  // The shop, its store document changed by fields; gives that document.
+  Json provisionFirstShop(const Json& fields = Json::object()) {
+    return provisionShop({"Handy Klinik", "chef@example.de", "Inhaber", kAuthPassword}, fields);
   }
+  void keepOwnerSession() { keepSession("chef@example.de", kAuthPassword); }
 
   // A second shop in the same folder, as a server holds many.
   void addShop(const std::string& name, const std::string& email, long long number) {
@@ -107,17 +90,9 @@ class AuthScreens : public BackendTest {
 
   // The program's window on the folder; the session is read from the folder as at start.
   void open(int width = 1000, bool localServer = true, HomePageFactory makeHome = {}) {
-    app = backend::EmbeddedBackend::open(dir.path(), {true});
-    AppDeps deps;
-    deps.repositories = makeRepositories(app, [](const std::string&) {});
-    deps.client = app;
-    if (localServer) deps.localServer = server;
-    store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
-    deps.store = store;
+    AppDeps deps = programDeps(localServer);
     deps.makeHome = std::move(makeHome);
-    window = std::make_unique<MainWindow>(deps);
-    window->resize(width, 700);
-    window->show();
+    showWindow(std::move(deps), width, 700);
   }
 
   KorvantoRoot* root() const { return window->findChild<KorvantoRoot*>(QStringLiteral("root")); }
@@ -163,8 +138,7 @@ TEST_F(AuthScreens, WithoutASessionTheWelcomeScreenShows) {
 
 TEST_F(AuthScreens, AStoredSessionGoesStraightToHome) {
   provisionFirstShop();
-  backend::EmbeddedBackend::open(dir.path(), {true})
-      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  keepOwnerSession();
   open();
   ASSERT_TRUE(waitForBranch(Branch::home));
   EXPECT_EQ(shownShopName(), "Handy Klinik");
@@ -355,8 +329,7 @@ TEST_F(AuthScreens, DarkModeStartsWithTheShopAndStaysAfterSignOut) {
 
 TEST_F(AuthScreens, TheLayoutIsTakenFromTheWidthAtTheSplashScreenAndFollowsIt) {
   provisionFirstShop();
-  backend::EmbeddedBackend::open(dir.path(), {true})
-      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  keepOwnerSession();
   for (int width : {599, 600}) {
     SCOPED_TRACE(width);
     setMobileMode(false);
@@ -418,13 +391,9 @@ std::string windowWidestChain(QWidget* w) {
 }
 
 TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
-  provisionFirstShop();
   // Past the first-run wizard, which would cover the pages.
-  server->updateDocument(ids::globalDatabase, ids::stores,
-                         provisioning::existingShop(*server)->value("$id", std::string()),
-                         Json{{"FirstTime", false}}, std::nullopt);
-  backend::EmbeddedBackend::open(dir.path(), {true})
-      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  provisionFirstShop(Json{{"FirstTime", false}});
+  keepOwnerSession();
   setMobileMode(false);
   open(1440, true, [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
   ASSERT_TRUE(waitForBranch(Branch::home));
@@ -471,10 +440,7 @@ TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
 // Every page of the side bar fits a 480 px window with records that have long values:
 // nothing holds the window wider and nothing is cut off at the right.
 TEST_F(AuthScreens, EverySideBarPageFitsTheWindowAt480) {
-  provisionFirstShop();
-  const Json shop = provisioning::existingShop(*server).value();
-  server->updateDocument(ids::globalDatabase, ids::stores, shop.value("$id", std::string()),
-                         Json{{"FirstTime", false}}, std::nullopt);
+  const Json shop = provisionFirstShop(Json{{"FirstTime", false}});
   const std::string db = shop.value("storeSpecificDatabase", std::string());
   Customer customer;
   customer.number = "10042";
@@ -489,8 +455,7 @@ TEST_F(AuthScreens, EverySideBarPageFitsTheWindowAt480) {
   job.modell = "Samsung Galaxy S23 Ultra Enterprise Edition";
   job.customer = "Maximiliane Mustermann-Schwarzenberger";
   server->createDocument(db, ids::jobs, "unique()", job.toEntity().toJson(), std::nullopt);
-  backend::EmbeddedBackend::open(dir.path(), {true})
-      ->createEmailPasswordSession("chef@example.de", kAuthPassword);
+  keepOwnerSession();
   setMobileMode(false);
   open(1280, true, [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
   ASSERT_TRUE(waitForBranch(Branch::home));
@@ -653,18 +618,10 @@ TEST_F(FirstShop, AShopMadeMeanwhileIsReportedAndNothingHalfMade) {
 // The online kiosk of a shop made on this computer, opened by its address with no web
 // server: the guest's page loads the shop and its catalogue, the PIN stays hidden.
 TEST_F(FirstShop, TheOnlineKioskOfANewShopLoadsItsShopOnThisComputer) {
-  provisionFirstShop();
-  const Json shop = provisioning::existingShop(*server).value();
+  const Json shop =
+      provisionFirstShop(Json{{"enableExternalKiosk", true}, {"addCustomerPin", "4711"}});
   const std::string storeId = shop.at("$id").get<std::string>();
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
-                         Json{{"enableExternalKiosk", true}, {"addCustomerPin", "4711"}},
-                         std::nullopt);
-  AppDeps deps;
-  app = backend::EmbeddedBackend::open(dir.path(), {true});
-  deps.repositories = makeRepositories(app, [](const std::string&) {});
-  deps.client = app;
-  store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
-  deps.store = store;
+  AppDeps deps = programDeps(false);
   deps.guestRepositories = [] { return makeRepositories(backend::guestClient()); };
   window = std::make_unique<MainWindow>(
       deps, QStringLiteral("/frontend/kiosk/store/") + QString::fromStdString(storeId));
@@ -691,8 +648,7 @@ TEST_F(FirstShop, TheOnlineKioskOfANewShopLoadsItsShopOnThisComputer) {
 // No customer front end on the web: the tracking address shows the job's status page
 // of this computer to a guest who names the day of intake, and nothing to one who does not.
 TEST_F(FirstShop, TheTrackingAddressShowsTheJobsStatusOnThisComputer) {
-  provisionFirstShop();
-  const Json shop = provisioning::existingShop(*server).value();
+  const Json shop = provisionFirstShop();
   const std::string storeId = shop.at("$id").get<std::string>();
   server->createDocument(shop.at("storeSpecificDatabase").get<std::string>(), ids::jobs,
                          "unique()",
@@ -703,12 +659,7 @@ TEST_F(FirstShop, TheTrackingAddressShowsTheJobsStatusOnThisComputer) {
                               {"customer", "Erika Muster"}},
                          std::nullopt);
   const QString today = QDate::currentDate().toString(Qt::ISODate);
-  app = backend::EmbeddedBackend::open(dir.path(), {true});
-  AppDeps deps;
-  deps.repositories = makeRepositories(app, [](const std::string&) {});
-  deps.client = app;
-  store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
-  deps.store = store;
+  AppDeps deps = programDeps(false);
   deps.guestRepositories = [] { return makeRepositories(backend::guestClient()); };
   std::vector<QUrl> opened;
   deps.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };

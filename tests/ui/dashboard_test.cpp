@@ -21,7 +21,6 @@
 #include "features/home/dashboard/dashboard.h"
 #include "features/home/dashboard/dashboard_parts.h"
 #include "functions/shop_fixture.h"
-#include "functions/shop_provisioning.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
@@ -32,20 +31,6 @@
 
 namespace korvanto::test {
 namespace {
-
-// The store document's fields as provisioning writes them.
-Json shopFields() {
-  return Json{{"street", "Hauptstraße 1"},
-              {"plz", "10115"},
-              {"city", "Berlin"},
-              {"telephoneNumber", "030 123456"},
-              {"email", "inhaber@example.de"},
-              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-              {"storeNumber", 1},
-              {"addCustomerPin", ""},
-              {"userProfilePics", Json::array()}};
-}
 
 std::int64_t localMicros(const QDate& day, int hour, int minute) {
   return QDateTime(day, QTime(hour, minute)).toMSecsSinceEpoch() * 1000;
@@ -107,19 +92,10 @@ class DashboardPage : public ShopTest {
     applyTheme(*qApp, Theme::make(ThemeMode::light));
     // Four in the morning of today: evening greeting, this month's ranking.
     clock = std::make_unique<ManualClock>(localMicros(QDate::currentDate(), 4, 59));
-    server->createDatabase(ids::templateDatabase, "templates", "");
-    server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
-                             {"read(\"any\")"});
-    provisioning::makeStrict(*server);
-    server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                           Json{{"version", "2.0.10"},
-                                {"buildNumber", 202411030},
-                                {"mac", false},
-                                {"windows", true},
-                                {"ios", false},
-                                {"android", false}},
-                           std::nullopt);
-    server->updateDocument(ids::globalDatabase, ids::stores, storeId, shopFields(), std::nullopt);
+    publishShop(Json{{"street", "Hauptstraße 1"},
+                     {"plz", "10115"},
+                     {"city", "Berlin"},
+                     {"telephoneNumber", "030 123456"}});
     boss = member(teamId, "chef@example.de", {"owner", "admin"});
     annaId = addWorker("anna@example.de", "Anna Berger");
     bertId = addWorker("bert@example.de", "Bert Claasen");

@@ -23,53 +23,31 @@
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
 #include "platform/pdf/document_files.h"
+#include "ui/program_fixture.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
 namespace {
 
-class FirstJobJourney : public BackendTest {
+class FirstJobJourney : public ProgramTest {
  protected:
-  ScopedEnv dataDir{"KORVANTO_DATA_DIR", dir.path()};
-  ScopedEnv downloads{"KORVANTO_DOWNLOADS_DIR", dir.file("downloads")};
-  std::shared_ptr<backend::EmbeddedBackend> app;
-  std::shared_ptr<StoreBloc> store;
-  std::unique_ptr<MainWindow> window;
   std::vector<std::string> openedFiles;
 
   void SetUp() override {
-    config::reload();
-    registerServerFunctions();
-    cache().removeAllExcept({});
-    StoreContext::clear();
-    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    ProgramTest::SetUp();
     setOpenFileHandler([this](const std::string& path) { openedFiles.push_back(path); });
   }
   void TearDown() override {
-    window.reset();
-    if (store) store->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    ProgramTest::TearDown();
     setOpenFileHandler({});
-    StoreContext::clear();
-    cache().removeAllExcept({});
-    config::reload();
   }
 
   // As main() builds the program.
   void start() {
-    app = backend::EmbeddedBackend::open(dir.path(), {true});
-    AppDeps deps;
-    deps.repositories = makeRepositories(app, [](const std::string&) {});
-    deps.client = app;
-    deps.localServer = server;
-    store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
-    deps.store = store;
+    AppDeps deps = programDeps();
     deps.makeHome = [](const HomeDeps& home, QWidget* parent) { return makeHomePage(home, parent); };
     deps.openUrl = [](const QUrl&) {};
-    window = std::make_unique<MainWindow>(deps);
-    window->resize(1400, 900);
-    window->show();
+    showWindow(std::move(deps), 1400, 900);
     // Fields offer their suggestions only with the focus, which needs an active window.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

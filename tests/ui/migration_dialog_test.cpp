@@ -13,7 +13,6 @@
 #include "features/home/dialogs/migration_dialog.h"
 #include "functions/migration_function.h"
 #include "functions/shop_fixture.h"
-#include "functions/shop_provisioning.h"
 #include "packages/customer_repository/entities/customer_entity.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
@@ -114,30 +113,7 @@ class MigrationRun : public ShopTest {
 };
 
 TEST_F(MigrationRun, AllCategoriesInOrderThenStatisticsThenTheShopIsMarked) {
-  server->createDatabase(ids::templateDatabase, "templates", "");
-  server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
-                           {"read(\"any\")"});
-  provisioning::makeStrict(*server);
-  server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                         Json{{"version", "2.0.10"},
-                              {"buildNumber", 202411030},
-                              {"mac", false},
-                              {"windows", true},
-                              {"ios", false},
-                              {"android", false}},
-                         std::nullopt);
-  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
-                         Json{{"street", ""},
-                              {"plz", ""},
-                              {"city", ""},
-                              {"telephoneNumber", ""},
-                              {"email", "inhaber@example.de"},
-                              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-                              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-                              {"storeNumber", 1},
-                              {"addCustomerPin", ""},
-                              {"userProfilePics", Json::array()}},
-                         std::nullopt);
+  publishShop();
   addCustomer("23001");
   addCustomer("23002");
   // The home header reads the flag from the shop state, which follows the document.
