@@ -731,7 +731,8 @@ TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
   }
 }
 
-// Every entry of the frame reads, in both themes and both layouts.
+// Every page of the side bar reads in the real frame, painted texts included, in both
+// themes and both layouts.
 class HomeContrast : public HomeScreenTest,
                      public ::testing::WithParamInterface<std::tuple<ThemeMode, bool>> {};
 
@@ -741,9 +742,9 @@ TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
   ShopSetup setup;
   setup.mobile = mobile;
   ASSERT_NO_FATAL_FAILURE(start(setup));
-  for (HomeStatus entry : {HomeStatus::dashboard, HomeStatus::jobs, HomeStatus::customers,
-                           HomeStatus::invoices, HomeStatus::settings, HomeStatus::conditions}) {
-    SCOPED_TRACE(static_cast<int>(entry));
+  for (int i = 0; i < kHomeStatusCount; ++i) {
+    const HomeStatus entry = homeStatusAt(i);
+    SCOPED_TRACE(toString(entry));
     home->homeBloc()->add(HomeChangeMenu{.status = entry});
     ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
     // Text under a loading veil is exempt; what is drawn now is audited.

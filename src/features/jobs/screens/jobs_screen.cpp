@@ -314,7 +314,9 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
       {.label = QStringLiteral("Kunde"),
        .size = DataColumn::Size::large,
        .card = DataColumn::Card::title},
-      {.label = QStringLiteral("Status"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Status"),
+       .size = DataColumn::Size::large,
+       .card = DataColumn::Card::pill},
       {.size = DataColumn::Size::fixed, .width = 50}};
   table.showCsv = options_.showCsv;
   table.mobile = mobile;
