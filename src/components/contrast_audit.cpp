@@ -18,21 +18,36 @@
 namespace korvanto {
 namespace {
 
-// The colour most pixels of the area have: the background the text sits on.
-QColor auditBackground(const QImage& shot, const QRect& area) {
-  QMap<QRgb, int> counts;
+// The colour most pixels of the area have: the background the text sits on. Colours are
+// counted in coarse steps, so a grain or a gradient still has one; with the ink known,
+// pixels near it (the glyphs themselves) are not counted.
+QColor auditBackground(const QImage& shot, const QRect& area, const QColor& ink = QColor()) {
+  struct Bucket {
+    int count = 0;
+    long long r = 0, g = 0, b = 0;
+  };
+  QMap<QRgb, Bucket> counts;
   QRgb best = 0;
   int bestCount = -1;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) {
       const QRgb c = shot.pixel(x, y) | 0xFF000000u;
-      const int n = ++counts[c];
-      if (n > bestCount) {
-        bestCount = n;
-        best = c;
+      if (ink.isValid() && contrastRatio(QColor::fromRgb(c), ink) < 1.5) continue;
+      const QRgb key = c & 0xFFF0F0F0u;
+      Bucket& bucket = counts[key];
+      ++bucket.count;
+      bucket.r += qRed(c);
+      bucket.g += qGreen(c);
+      bucket.b += qBlue(c);
+      if (bucket.count > bestCount) {
+        bestCount = bucket.count;
+        best = key;
       }
     }
-  return QColor::fromRgb(best);
+  // Nothing but ink: the text is all there is (the ink's own colour answers 1 : 1).
+  if (bestCount <= 0) return ink.isValid() ? ink : QColor();
+  const Bucket& b = counts[best];
+  return QColor(int(b.r / b.count), int(b.g / b.count), int(b.b / b.count));
 }
 
 // The pixel that stands out most from the background: a glyph's full stroke.
@@ -290,10 +305,9 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     if (px.width() < 4 || px.height() < 4) continue;
     const auto exempt = exemption(w, t.area);
     if (!exempt) continue;
-    const QColor background = auditBackground(shot, px);
-    const QColor ink = t.pen.isValid() && t.pen.alpha() > 0
-                           ? compositeOver(t.pen, background)
-                           : auditInk(shot, px, background);
+    const bool solid = t.pen.isValid() && t.pen.alpha() > 0;
+    const QColor background = auditBackground(shot, px, solid ? t.pen : QColor());
+    const QColor ink = solid ? compositeOver(t.pen, background) : auditInk(shot, px, background);
     ContrastFinding f;
     f.widget = auditName(w);
     f.text = t.text.left(60).simplified();

@@ -264,7 +264,9 @@ void VersionOverlay::rebuild() {
   older_->setIcon(makeIcon(Icon::back, oldest ? notesGreyHalf() : theme.onSurface));
   newer_->setIcon(makeIcon(Icon::next, newest ? notesGreyHalf() : theme.onSurface));
   older_->setProperty("inert", oldest);
+  older_->setProperty("active", !oldest);
   newer_->setProperty("inert", newest);
+  newer_->setProperty("active", !newest);
 
   // Nothing pressed lies in the body, so its rows can go at once.
   while (QLayoutItem* item = bodyLayout_->takeAt(0)) {

@@ -250,7 +250,7 @@ QPushButton* snakeRoundButton(const QString& name, NoteSymbol symbol, const QCol
   b->setToolTip(tooltip);
   b->setFocusPolicy(Qt::NoFocus);
   b->setFixedSize(64, 64);
-  b->setIcon(QIcon(noteSymbolPixmap({symbol, Qt::white, {}}, 32)));
+  b->setIcon(QIcon(noteSymbolPixmap({symbol, textOn(fill), {}}, 32)));
   b->setIconSize(QSize(32, 32));
   b->setStyleSheet(
       QStringLiteral("QPushButton { background: %1; border: none; border-radius: 32px; }"

@@ -6,7 +6,8 @@
 //
 // objectNames: partDetailsScreen, partDetails.back, .title, .edit, .tiles, .tile<i>
 // (IconContainer; rows .tile<i>.row<j>), .download, .archive, .search, .heading,
-// .previous, .page, .next, .table, .empty, .tableLoading, .loading
+// .previous, .page, .next, .table, .cards (.card<i>, its .title, .status, .line<c>,
+// .label, .remove), .empty, .tableLoading, .loading
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -48,6 +49,7 @@ class PartDetailsScreen : public QWidget {
   };
   void rebuildTiles(const PartDetailsState& state);
   void rebuildTable(const PartDetailsState& state);
+  void rebuildCards(const PartDetailsState& state, const std::vector<IndividualPart>& units);
   void react(const PartDetailsState& previous, const PartDetailsState& next);
   std::vector<Column> columnsFor(const PartDetailsState& state) const;
   void leave();
@@ -66,6 +68,7 @@ class PartDetailsScreen : public QWidget {
   QPushButton* page_;
   QToolButton* next_;
   QTableWidget* table_;
+  QWidget* cards_;  // a narrow window's units: a card each instead of the table
   QLabel* empty_;
   LoadingOverlay* tableLoading_;
   LoadingOverlay* loading_;
