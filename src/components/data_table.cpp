@@ -328,7 +328,10 @@ class DataCardValue : public QLabel {
     return {fm.horizontalAdvance(full_) + 2, fm.height() * lines_};
   }
   QSize minimumSizeHint() const override {
-    return {std::min(sizeHint().width(), 48), QFontMetrics(font()).height() * lines_};
+    // A short single word (a number) keeps its width; longer values give way and wrap.
+    const int full = sizeHint().width();
+    const bool keep = !full_.contains(QLatin1Char(' ')) && full <= 120;
+    return {keep ? full : std::min(full, 48), QFontMetrics(font()).height() * lines_};
   }
 
  protected:

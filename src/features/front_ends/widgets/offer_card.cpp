@@ -186,7 +186,20 @@ void OfferCard::paintEvent(QPaintEvent*) {
     paintOfferNoise(p, box);
   else
     paintOfferPicture(p, box, picture_, offer_);
-  paintOfferText(p, box.adjusted(6, 6, -6, -6), offer_, width(), 2);
+  // A paused offer is dimmed, its text is not: the ink is chosen for the dimmed ground.
+  Offer shown = offer_;
+  if (!offer_.available) {
+    p.setOpacity(1.0);
+    const QColor behind = currentTheme().window;
+    auto dim = [&](std::uint32_t argb) {
+      QColor c = QColor::fromRgba(argb);
+      c.setAlphaF(0.5f);
+      return compositeOver(c, behind).rgba();
+    };
+    shown.color1 = dim(offer_.color1);
+    shown.color2 = dim(offer_.color2);
+  }
+  paintOfferText(p, box.adjusted(6, 6, -6, -6), shown, width(), 2);
 }
 
 FullScreenOfferCard::FullScreenOfferCard(const Offer& offer, const OfferImages& images,

@@ -329,7 +329,8 @@ SnakePage::SnakePage(std::function<int(int bound)> randBetween, std::function<vo
   auto* back = makeIconButton(
       QStringLiteral("snake.back"), Icon::back, QStringLiteral("Zurück"), [this] { leave(); },
       "flat", this);
-  back->setIcon(makeIcon(Icon::back, currentTheme().onSurface));
+  // It sits on the light top of the green sky, in both themes.
+  back->setIcon(makeIcon(Icon::back, textOn(QColor(0xFF95C097))));
   back->setFocusPolicy(Qt::NoFocus);
   back->move(10, 10);
   back->raise();
