@@ -744,7 +744,7 @@ void CustomDataTable::buildCards() {
       // A status the table shows as the row's colour is a pill of that colour here.
       std::optional<QColor> pill = cell.badge;
       if (!pill && place == DataColumn::Card::pill && !cell.text.isEmpty())
-        pill = colors[r].isValid() ? colors[r] : t.container;
+        pill = colors[r].isValid() ? colors[r] : t.outline;
       // Where a column is named the pill, other badges (amounts) stay on their own line.
       const bool asPill = titled && (place == DataColumn::Card::pill
                                          ? pill.has_value() || cell.icon.has_value()
