@@ -329,8 +329,11 @@ SnakePage::SnakePage(std::function<int(int bound)> randBetween, std::function<vo
   auto* back = makeIconButton(
       QStringLiteral("snake.back"), Icon::back, QStringLiteral("Zurück"), [this] { leave(); },
       "flat", this);
-  // It sits on the light top of the green sky, in both themes.
-  back->setIcon(makeIcon(Icon::back, textOn(QColor(0xFF95C097))));
+  // On a light plate of its own: it reads over the sky and over the game-over veil.
+  const QColor plate(0xFF, 0xFF, 0xFF, 0xD9);
+  back->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255, 255, 255, 217); "
+                                     "border: none; border-radius: 8px; }"));
+  back->setIcon(makeIcon(Icon::back, textOn(plate, QColor(0xFF2E7D32))));
   back->setFocusPolicy(Qt::NoFocus);
   back->move(10, 10);
   back->raise();

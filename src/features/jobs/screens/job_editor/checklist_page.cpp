@@ -180,7 +180,8 @@ QWidget* ChecklistPage::markGroup(int item, bool start) {
                          .arg(value));
     b->setCheckable(true);
     b->setFixedSize(kChecklistMark, kChecklistMark);
-    b->setIconSize(QSize(18, 18));
+    // At its drawn size the icons fall on whole pixels: a scaled "–" blurs to a faint grey.
+    b->setIconSize(QSize(24, 24));
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(QString::fromUtf8(kChecklistMarkTips[static_cast<std::size_t>(value)]));
     b->setAccessibleName(b->toolTip());
