@@ -327,6 +327,12 @@ class DataCardValue : public QLabel {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(full_) + 2, fm.height() * lines_};
   }
+  // The card grows with the lines its width gives (a card's own minimum is only 50).
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int lines = std::max<int>(1, static_cast<int>(dataTwoLines(font(), full_, width).size()));
+    return QFontMetrics(font()).height() * lines;
+  }
   QSize minimumSizeHint() const override {
     // A short single word (a number) keeps its width; longer values give way and wrap.
     const int full = sizeHint().width();

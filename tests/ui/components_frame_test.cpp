@@ -292,10 +292,12 @@ TEST_F(Frame, PhoneCardsShowATitleLineWithAStatusPillAndCutValuesAtAWord) {
       row("120012", "Anna", "Autohausberatungsgesellschaftsniederlassung")};
   (*v.rows)[0][3].text = "In Reparatur";
   (*v.rows)[1][3].text = "Angenommen";
+  // More cards than the window holds: they scroll, none is squeezed.
+  for (int i = 0; i < 12; ++i) v.rows->push_back(row(QString::number(120020 + i)));
   v.rowColors = {QColor(0xFF1565C0)};
-  v.total = 2;
+  v.total = 14;
   frame->setView(v);
-  QTest::qWait(20);
+  QTest::qWait(200);
   auto* card = get<QWidget>("customers.card0");
   ASSERT_NE(card, nullptr);
   // Every part of the card lies inside it: nothing runs off its right edge.
@@ -311,6 +313,11 @@ TEST_F(Frame, PhoneCardsShowATitleLineWithAStatusPillAndCutValuesAtAWord) {
       if (!l->text().isEmpty() && l->isVisibleTo(line)) texts << l->text();
     return texts.join("|");
   };
+  for (auto* value : card->findChildren<QLabel*>()) {
+    if (value->isVisible() && !value->text().isEmpty()) {
+      EXPECT_GE(value->height(), value->fontMetrics().height()) << value->text().toStdString();
+    }
+  }
   // The status is the pill in the title line, in the row's colour or a quiet one.
   EXPECT_EQ(label(card->findChild<QWidget*>("customers.card0.line3")), "In Reparatur");
   EXPECT_EQ(label(get<QWidget>("customers.card1")->findChild<QWidget*>("customers.card1.line3")),
