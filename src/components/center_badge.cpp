@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "components/theme.h"
 #include "core/utils/pz.h"
 #include "packages/invoice_repository/models/invoice.h"
 
@@ -37,8 +38,11 @@ void CenterBadge::paintEvent(QPaintEvent*) {
   const QRectF band(-textWidth / 2.0 - 60, -textHeight / 2.0 - 8, textWidth + 120, textHeight + 16);
   p.translate(width() / 2.0, height() / 2.0);
   p.rotate(-15);
-  p.fillRect(band, QColor::fromRgba(0xA2FF0000));
-  p.setPen(Qt::white);
+  // The red band lets the page show through a little; its text reads on it (4.5 : 1).
+  QColor fill = currentTheme().danger;
+  fill.setAlphaF(0.9f);
+  p.fillRect(band, fill);
+  p.setPen(textOn(fill));
   p.setFont(big);
   p.drawText(QRectF(band.x(), band.y() + 8, band.width(), bigMetrics.height()), Qt::AlignCenter,
              title());

@@ -5,28 +5,49 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QSet>
 #include <QWidget>
+#include <climits>
+#include <optional>
 
 #include "components/theme.h"
 
 namespace korvanto {
 namespace {
 
-// The colour most pixels of the area have: the background the text sits on.
-QColor auditBackground(const QImage& shot, const QRect& area) {
-  QMap<QRgb, int> counts;
+// The colour most pixels of the area have: the background the text sits on. Colours are
+// counted in coarse steps, so a grain or a gradient still has one; with the ink known,
+// pixels near it (the glyphs themselves) are not counted.
+QColor auditBackground(const QImage& shot, const QRect& area, const QColor& ink = QColor()) {
+  struct Bucket {
+    int count = 0;
+    long long r = 0, g = 0, b = 0;
+  };
+  QMap<QRgb, Bucket> counts;
   QRgb best = 0;
   int bestCount = -1;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) {
       const QRgb c = shot.pixel(x, y) | 0xFF000000u;
-      const int n = ++counts[c];
-      if (n > bestCount) {
-        bestCount = n;
-        best = c;
+      if (ink.isValid() && contrastRatio(QColor::fromRgb(c), ink) < 1.5) continue;
+      const QRgb key = c & 0xFFF0F0F0u;
+      Bucket& bucket = counts[key];
+      ++bucket.count;
+      bucket.r += qRed(c);
+      bucket.g += qGreen(c);
+      bucket.b += qBlue(c);
+      if (bucket.count > bestCount) {
+        bestCount = bucket.count;
+        best = key;
       }
     }
-  return QColor::fromRgb(best);
+  // Nothing but ink: the text is all there is (the ink's own colour answers 1 : 1).
+  if (bestCount <= 0) return ink.isValid() ? ink : QColor();
+  const Bucket& b = counts[best];
+  return QColor(int(b.r / b.count), int(b.g / b.count), int(b.b / b.count));
 }
 
 // The pixel that stands out most from the background: a glyph's full stroke.
@@ -63,6 +84,125 @@ bool auditLarge(const QFont& font) {
   return px >= 24 || (font.weight() >= QFont::Bold && px >= 18.66);
 }
 
+// A text a widget paints itself (a table cell, a pill, a calendar day, a chart's axis):
+// what it says, in which pen, where in root, and which widget painted it.
+struct PaintedText {
+  QWidget* painter = nullptr;
+  QString text;
+  QColor pen;  // invalid: not one solid colour, measured from the pixels
+  QRect area;  // in root's coordinates, clipped to what shows
+  QFont font;
+};
+
+// Paints nothing: notes every text drawn through it. Rendering root into it runs every
+// paintEvent of the tree with the painter the widgets would get, so delegates, charts and
+// hand-painted cards all report their texts.
+class TextRecordingEngine : public QPaintEngine {
+ public:
+  TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  std::vector<PaintedText> texts;
+
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  Type type() const override { return QPaintEngine::User; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawRects(const QRect*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawLines(const QLine*, int) override {}
+  void drawEllipse(const QRectF&) override {}
+  void drawEllipse(const QRect&) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPoints(const QPointF*, int) override {}
+  void drawPoints(const QPoint*, int) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+
+  void drawTextItem(const QPointF& at, const QTextItem& item) override {
+    QPainter* p = painter();
+    if (!p || item.text().trimmed().isEmpty()) return;
+    const QRectF local(at.x(), at.y() - item.ascent(), item.width(),
+                       item.ascent() + item.descent());
+    QRectF shown = local;
+    if (p->hasClipping()) shown &= p->clipBoundingRect();
+    QRect area = p->deviceTransform().mapRect(shown).toAlignedRect();
+    if (!systemClip().isEmpty()) area &= systemClip().boundingRect();
+    // Mostly clipped away (scrolled out of its frame): not read there.
+    if (area.height() * 2 < local.height() || area.width() < 4) return;
+    PaintedText t;
+    t.painter = dynamic_cast<QWidget*>(p->device());
+    t.text = item.text();
+    t.font = item.font();
+    t.area = area;
+    const QPen pen = p->pen();
+    if (pen.brush().style() == Qt::SolidPattern) {
+      t.pen = pen.color();
+      t.pen.setAlphaF(t.pen.alphaF() * static_cast<float>(p->opacity()));
+    }
+    texts.push_back(t);
+  }
+};
+
+class TextRecordingDevice : public QPaintDevice {
+ public:
+  explicit TextRecordingDevice(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  TextRecordingEngine& engine() { return engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / 960;
+      case PdmHeightMM:
+        return size_.height() * 254 / 960;
+      case PdmNumColors:
+        return INT_MAX;
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(QPaintDevice::devicePixelRatioFScale());
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  QSize size_;
+  mutable TextRecordingEngine engine_;
+};
+
+std::vector<PaintedText> paintedTexts(QWidget* root) {
+  TextRecordingDevice device(root->size());
+  {
+    QPainter p(&device);
+    root->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  return std::move(device.engine().texts);
+}
+
+// The name a finding goes by: the nearest objectName that is the program's own.
+QString auditName(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_")))
+      return p->objectName();
+  return w ? QString::fromLatin1(w->metaObject()->className()) : QString();
+}
+
 }  // namespace
 
 void markContrastExempt(QWidget* widget, const QString& reason) {
@@ -83,19 +223,50 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
   const double scale = root->width() > 0 ? double(shot.width()) / root->width() : 1.0;
   const QRect bounds(QPoint(0, 0), shot.size());
   const auto veils = auditVeils(root);
+  const auto toShot = [&](const QRect& inRoot) {
+    return QRect(int(inRoot.x() * scale), int(inRoot.y() * scale), int(inRoot.width() * scale),
+                 int(inRoot.height() * scale)) &
+           bounds;
+  };
+  // Why a text at inRoot, shown by w, is not held to the rule; nullopt: not seen at all.
+  const auto exemption = [&](QWidget* w, const QRect& inRoot) -> std::optional<QString> {
+    QString exempt = w->property(kContrastExempt).toString();
+    // A button shown as not available (the "inactive" state, a pager's arrow with no page
+    // there) counts as disabled.
+    const QVariant active = w->property("active");
+    if (exempt.isEmpty() &&
+        (w->property("inactive").toBool() || (active.isValid() && !active.toBool())))
+      exempt = QStringLiteral("inaktiv");
+    // Under a veil (drawn after the widget, so above it), the text is dimmed on purpose.
+    for (const auto& [veil, veilArea] : veils) {
+      if (veil == w || veil->isAncestorOf(w) || !veilArea.intersects(inRoot)) continue;
+      return veil->property(kContrastVeil).toString();
+    }
+    // Covered by a widget on top (an open suggestion list, a bar over a scrolled page):
+    // the text is not seen there, so it is not measured.
+    if (exempt.isEmpty()) {
+      QWidget* top = root->childAt(inRoot.center());
+      if (top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w)) return std::nullopt;
+    }
+    return exempt;
+  };
+  QSet<QWidget*> measured;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     // A dialog's parts belong to its own window and its own picture.
     if (!w->isVisibleTo(root) || !w->isEnabled() || w->isWindow() || w->window() != root->window())
       continue;
     QString text;
     QRect area;
+    bool iconOnly = false;
     if (auto* label = qobject_cast<QLabel*>(w)) {
       if (label->text().trimmed().isEmpty() || !label->pixmap().isNull()) continue;
       text = label->text();
       area = label->contentsRect();
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      if (button->text().trimmed().isEmpty()) continue;
-      text = button->text();
+      // An icon alone (a delete button, a back arrow) is held to 3 : 1, as large text is.
+      iconOnly = button->text().trimmed().isEmpty();
+      if (iconOnly && button->icon().isNull()) continue;
+      text = iconOnly ? QStringLiteral("Symbol ") + button->toolTip() : button->text();
       area = button->rect();
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       if (line->text().isEmpty() || line->echoMode() != QLineEdit::Normal) continue;
@@ -104,15 +275,16 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     } else {
       continue;
     }
+    measured.insert(w);
     // Only what shows: a child scrolled out of view or covered is not measured.
     QRect inRoot(w->mapTo(root, area.topLeft()), area.size());
     for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
       inRoot &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
-    const QRect px = QRect(int(inRoot.x() * scale), int(inRoot.y() * scale),
-                           int(inRoot.width() * scale), int(inRoot.height() * scale)) &
-                     bounds;
+    const QRect px = toShot(inRoot);
     // A text mostly scrolled out of its frame is not read there.
     if (px.width() < 4 || px.height() < 4 || inRoot.height() * 2 < area.height()) continue;
+    const auto exempt = exemption(w, inRoot);
+    if (!exempt) continue;
     const QColor background = auditBackground(shot, px);
     const QColor ink = auditInk(shot, px, background);
     ContrastFinding f;
@@ -120,23 +292,28 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
                                          : w->objectName();
     f.text = text.left(60).simplified();
     f.ratio = contrastRatio(ink, background);
-    f.needed = auditLarge(w->font()) ? 3.0 : 4.5;
-    f.exempt = w->property(kContrastExempt).toString();
-    // A button shown as not available (the "inactive" state) counts as disabled.
-    if (f.exempt.isEmpty() && w->property("inactive").toBool())
-      f.exempt = QStringLiteral("inaktiv");
-    // Under a veil (drawn after the widget, so above it), the text is dimmed on purpose.
-    for (const auto& [veil, veilArea] : veils) {
-      if (veil == w || veil->isAncestorOf(w) || !veilArea.intersects(inRoot)) continue;
-      f.exempt = veil->property(kContrastVeil).toString();
-      break;
-    }
-    // Covered by a widget on top (an open suggestion list, a bar over a scrolled page):
-    // the text is not seen there, so it is not measured.
-    if (f.exempt.isEmpty()) {
-      QWidget* top = root->childAt(inRoot.center());
-      if (top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w)) continue;
-    }
+    f.needed = iconOnly || auditLarge(w->font()) ? 3.0 : 4.5;
+    f.exempt = *exempt;
+    out.push_back(f);
+  }
+  // Texts the widgets paint themselves, measured in the pen they were drawn with against
+  // what lies under them in the picture.
+  for (const PaintedText& t : paintedTexts(root)) {
+    QWidget* w = t.painter;
+    if (!w || measured.contains(w) || !w->isEnabled() || w->window() != root->window()) continue;
+    const QRect px = toShot(t.area);
+    if (px.width() < 4 || px.height() < 4) continue;
+    const auto exempt = exemption(w, t.area);
+    if (!exempt) continue;
+    const bool solid = t.pen.isValid() && t.pen.alpha() > 0;
+    const QColor background = auditBackground(shot, px, solid ? t.pen : QColor());
+    const QColor ink = solid ? compositeOver(t.pen, background) : auditInk(shot, px, background);
+    ContrastFinding f;
+    f.widget = auditName(w);
+    f.text = t.text.left(60).simplified();
+    f.ratio = contrastRatio(ink, background);
+    f.needed = auditLarge(t.font) ? 3.0 : 4.5;
+    f.exempt = *exempt;
     out.push_back(f);
   }
   return out;

@@ -1,7 +1,7 @@
 #pragma once
 // The contrast check that keeps the program readable: every visible text of a widget
 // tree is measured against what is actually drawn behind it (the tree is rendered, so
-// style sheets, tints and transparency all count). Normal text needs 4.5 : 1, large
+// style sheets, tints and transparency all count), painted texts included. Normal text needs 4.5 : 1, large
 // text (24 px, or 19 px bold) 3 : 1; disabled controls are exempt, and so is text under
 // a veil: a widget marked with markContrastVeil (a loading overlay, the release notes over
 // the home screen) dims what lies under it on purpose; the finding keeps the reason.
@@ -28,7 +28,9 @@ void markContrastVeil(QWidget* veil, const QString& reason);
 // Marks a text that is decoration and not meant to be read (a watermark); reason as above.
 void markContrastExempt(QWidget* widget, const QString& reason);
 
-// Measures every visible text widget under root (labels, buttons, line edits with text).
+// Measures every visible text widget under root (labels, buttons, line edits with text)
+// and every text the widgets paint themselves (table cells, pills, calendars, charts): the
+// pen it was drawn with against what lies under it in the picture.
 std::vector<ContrastFinding> auditContrast(QWidget* root);
 // The same on an image of root already taken (root->grab()).
 std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot);

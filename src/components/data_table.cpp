@@ -133,6 +133,42 @@ class DataTableModel : public QAbstractTableModel {
 
 namespace {
 
+// A value on at most two lines of width: lines break between words only; a word longer
+// than the line is cut with "…" (the full value is the tooltip), never split inside.
+QStringList dataTwoLines(const QFont& font, const QString& shown, int width) {
+  QStringList lines;
+  if (shown.isEmpty() || width <= 0) return lines;
+  // An e-mail address breaks after its "@" rather than somewhere in a name.
+  QString text = shown;
+  text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
+  const QFontMetrics fm(font);
+  QTextLayout layout(text, font);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(wrap);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (first.isValid()) first.setLineWidth(width);
+  QTextLine second = layout.createLine();
+  if (second.isValid()) second.setLineWidth(width);
+  layout.endLayout();
+  if (!first.isValid()) return lines;
+  lines << fm.elidedText(text.mid(first.textStart(), first.textLength()).trimmed(),
+                         Qt::ElideRight, width);
+  if (second.isValid()) {
+    QString rest = text.mid(second.textStart()).trimmed();
+    // The cut of the last line falls at a word where the line has room for one.
+    if (fm.horizontalAdvance(rest) > width) {
+      const QString cut = fm.elidedText(rest, Qt::ElideRight, width);
+      const int space = cut.lastIndexOf(QLatin1Char(' '));
+      rest = space > 0 ? QString(cut.left(space) + QStringLiteral(" …")) : cut;
+    }
+    lines << rest;
+  }
+  for (QString& line : lines) line.remove(QChar(0x200B));
+  return lines;
+}
+
 constexpr int kTableRowHeight = 48;
 constexpr int kTableCellPadding = 12;
 
@@ -238,36 +274,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
   static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
                            Qt::Alignment horizontal = Qt::AlignLeft) {
     if (shown.isEmpty() || r.width() <= 0) return;
-    // An e-mail address breaks after its "@" rather than somewhere in a name.
-    QString text = shown;
-    text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
+    const QStringList lines = dataTwoLines(font, shown, r.width());
     const QFontMetrics fm(font);
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    // Lines break between words only; a word longer than the cell is cut with "…" (its
-    // full value is the cell's tooltip), never split inside.
-    wrap.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (first.isValid()) first.setLineWidth(r.width());
-    QTextLine second = layout.createLine();
-    if (second.isValid()) second.setLineWidth(r.width());
-    layout.endLayout();
-    if (!first.isValid()) return;
-    lines << fm.elidedText(text.mid(first.textStart(), first.textLength()).trimmed(),
-                           Qt::ElideRight, r.width());
-    if (second.isValid()) {
-      QString rest = text.mid(second.textStart()).trimmed();
-      // The cut of the last line falls at a word where the line has room for one.
-      if (fm.horizontalAdvance(rest) > r.width()) {
-        const QString cut = fm.elidedText(rest, Qt::ElideRight, r.width());
-        const int space = cut.lastIndexOf(QLatin1Char(' '));
-        rest = space > 0 ? QString(cut.left(space) + QStringLiteral(" …")) : cut;
-      }
-      lines << rest;
-    }
     const int h = fm.height();
     int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
     for (const QString& line : lines) {
@@ -304,6 +312,58 @@ class DataCardLine : public QWidget {
 
  private:
   std::function<void()> onTap_;
+};
+
+// A value on a card by the table's rule: at most two lines cut at a word, the full text in
+// the tooltip. It gives way to the card's width instead of widening the card.
+class DataCardValue : public QLabel {
+ public:
+  DataCardValue(const QString& text, QWidget* parent) : QLabel(parent), full_(text.simplified()) {
+    setTextFormat(Qt::PlainText);
+    setText(full_);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(full_) + 2, fm.height() * lines_};
+  }
+  // The card grows with the lines its width gives (a card's own minimum is only 50).
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int lines = std::max<int>(1, static_cast<int>(dataTwoLines(font(), full_, width).size()));
+    return QFontMetrics(font()).height() * lines;
+  }
+  QSize minimumSizeHint() const override {
+    // A short single word (a number) keeps its width; longer values give way and wrap.
+    const int full = sizeHint().width();
+    const bool keep = !full_.contains(QLatin1Char(' ')) && full <= 120;
+    return {keep ? full : std::min(full, 48), QFontMetrics(font()).height() * lines_};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    refit();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) refit();
+  }
+
+ private:
+  void refit() {
+    const QStringList lines = dataTwoLines(font(), full_, contentsRect().width());
+    if (lines.isEmpty()) return;
+    const QString shown = lines.join(QLatin1Char('\n'));
+    setToolTip(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == full_ ? QString()
+                                                                                    : full_);
+    if (static_cast<int>(lines.size()) != lines_) {
+      lines_ = static_cast<int>(lines.size());
+      updateGeometry();
+    }
+    if (text() != shown) setText(shown);
+  }
+  QString full_;
+  int lines_ = 1;
 };
 
 // A status on a pill of its colour, as the table draws it.
@@ -646,8 +706,11 @@ void CustomDataTable::buildCards() {
     auto* fields = new QVBoxLayout;
     fields->setSpacing(4);
     // The title line: number and name in bold, the status as a pill at its right.
-    bool titled = false;
-    for (const DataColumn& dc : options_.columns) titled |= dc.card == DataColumn::Card::title;
+    bool titled = false, pillColumn = false;
+    for (const DataColumn& dc : options_.columns) {
+      titled |= dc.card == DataColumn::Card::title;
+      pillColumn |= dc.card == DataColumn::Card::pill;
+    }
     QHBoxLayout* titleRow = nullptr;
     QHBoxLayout* pillRow = nullptr;
     if (titled) {
@@ -668,7 +731,14 @@ void CustomDataTable::buildCards() {
       const DataColumn::Card place = options_.columns[c].card;
       if (place == DataColumn::Card::hidden) continue;
       const bool inTitle = titled && place == DataColumn::Card::title && !cell.badge;
-      const bool asPill = titled && cell.badge.has_value();
+      // A status the table shows as the row's colour is a pill of that colour here.
+      std::optional<QColor> pill = cell.badge;
+      if (!pill && place == DataColumn::Card::pill && !cell.text.isEmpty())
+        pill = colors[r].isValid() ? colors[r] : t.outline;
+      // Where a column is named the pill, other badges (amounts) stay on their own line.
+      const bool asPill = titled && (place == DataColumn::Card::pill
+                                         ? pill.has_value() || cell.icon.has_value()
+                                         : pill.has_value() && !pillColumn);
       const std::function<void()> tap =
           cell.onTap ? [this, r, c] {
             if (r < static_cast<int>(cardRows_.size()) && c < static_cast<int>(cardRows_[r].size()) &&
@@ -693,18 +763,21 @@ void CustomDataTable::buildCards() {
       setKind(label, titled ? "muted" : "subheading");
       label->setVisible(!title.isEmpty() && !inTitle && !asPill);
       row->addWidget(label);
-      auto* value = cell.badge ? new DataBadgeLabel(*cell.badge, fieldLine) : new QLabel(fieldLine);
-      if (cell.icon) {
+      QLabel* value = nullptr;
+      if (pill) {
+        value = new DataBadgeLabel(*pill, fieldLine);
+        value->setText(cell.text);
+      } else if (cell.icon) {
+        value = new QLabel(fieldLine);
         value->setPixmap(makeIcon(*cell.icon, cell.iconColor.value_or(t.accent)).pixmap(20, 20));
       } else {
-        value->setText(cell.text);
-        value->setWordWrap(!cell.badge);
+        value = new DataCardValue(cell.text, fieldLine);
       }
       if (inTitle) setKind(value, "subtitle");
       value->setAttribute(Qt::WA_TransparentForMouseEvents);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
-      row->addWidget(value, cell.badge ? 0 : 1);
-      if (cell.badge && !asPill) row->addStretch(1);
+      row->addWidget(value, pill ? 0 : 1);
+      if (pill && !asPill) row->addStretch(1);
       if (inTitle)
         titleRow->addWidget(fieldLine, 0);
       else if (asPill)

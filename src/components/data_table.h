@@ -43,9 +43,10 @@ struct DataColumn {
   bool centred = false;     // the header label centred
   QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
   // On a narrow window's card: in the title line (number and name, bold), as a line of
-  // its own, or left out. A status (a badge) is the pill at the title's right whatever
-  // this says.
-  enum class Card { line, title, hidden };
+  // its own, left out, or as the pill at the title's right in the row's colour (a status
+  // the table shows as the row's colour). A cell with a badge is the pill whatever this
+  // says.
+  enum class Card { line, title, hidden, pill };
   Card card = Card::line;
 };
 

@@ -191,7 +191,7 @@ void HistorieRow::build() {
     }
     auto* remove = makeIconButton(name_ + QStringLiteral(".delete"), Icon::remove,
                                   QStringLiteral("Eintrag löschen"), onDelete, "flat", this);
-    remove->setIcon(makeIcon(Icon::remove, options_.enabled ? t.danger : t.muted));
+    remove->setIcon(makeIcon(Icon::remove, options_.enabled ? t.error : t.muted));
     deleteButton_ = remove;
     row->addWidget(remove, 0, Qt::AlignTop);
     outer->addLayout(row);
@@ -247,7 +247,8 @@ void HistorieRow::refresh() {
                           ? QStringLiteral("Bilder anzeigen\n(ungesicherte Änderungen vorhanden)")
                           : QStringLiteral("Bilder anzeigen"));
   images_->setProperty("unsaved", unsaved);
-  images_->setIcon(makeIcon(Icon::image, unsaved ? QColor(Qt::white) : t.onSurface));
+  // Dark on the amber the style sheet gives a row with unsaved pictures.
+  images_->setIcon(makeIcon(Icon::image, unsaved ? textOn(QColor(0xFF, 0xC1, 0x07)) : t.onSurface));
   images_->style()->unpolish(images_);
   images_->style()->polish(images_);
   // Pictures marked for removal alone give nothing to download.

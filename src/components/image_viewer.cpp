@@ -192,6 +192,9 @@ void HistorieImageViewer::showImage(int index) {
   previous_->setIcon(
       makeIcon(Icon::previous, hasPrevious ? QColor(Qt::white) : QColor(255, 255, 255, 70)));
   next_->setIcon(makeIcon(Icon::next, hasNext ? QColor(Qt::white) : QColor(255, 255, 255, 70)));
+  // A faint arrow with no picture there is not available, not text to read.
+  previous_->setProperty("active", hasPrevious);
+  next_->setProperty("active", hasNext);
 }
 
 void HistorieImageViewer::next() {

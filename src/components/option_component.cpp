@@ -82,7 +82,7 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
     auto* remove =
         makeIconButton(objectName + QStringLiteral(".delete"), Icon::remove,
                        QStringLiteral("Option löschen"), std::move(onDelete), "flat", this);
-    remove->setIcon(makeIcon(Icon::remove, t.danger));
+    remove->setIcon(makeIcon(Icon::remove, t.error));
     action_ = remove;
   } else {
     auto* mark = new QLabel(this);

@@ -1,6 +1,8 @@
 // The list frame: paging controls, search, CSV buttons, selection, row colours, the
 // statistic cards and the mobile layout's cards.
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -277,6 +279,71 @@ TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
   v.rows.reset();
   frame->setView(v);
   EXPECT_FALSE(get<QWidget>("customers.cards")->isVisible());
+}
+
+TEST_F(Frame, PhoneCardsShowATitleLineWithAStatusPillAndCutValuesAtAWord) {
+  auto o = options(true);
+  o.columns[0].card = DataColumn::Card::title;
+  o.columns[1].card = DataColumn::Card::title;
+  o.columns[3].card = DataColumn::Card::pill;
+  make(std::move(o));
+  frame->resize(480, 700);
+  DataTableView v;
+  v.rows = std::vector<DataRow>{
+      row("120011", "Maximilian Schneider-Hoffmann von Mustermannsdorf-Hohenlinden", "Köln"),
+      row("120012", "Anna", "Autohausberatungsgesellschaftsniederlassung")};
+  (*v.rows)[0][3].text = "In Reparatur";
+  (*v.rows)[1][3].text = "Angenommen";
+  // More cards than the window holds: they scroll, none is squeezed.
+  for (int i = 0; i < 12; ++i) v.rows->push_back(row(QString::number(120020 + i)));
+  v.rowColors = {QColor(0xFF1565C0)};
+  v.total = 14;
+  frame->setView(v);
+  QTest::qWait(200);
+  auto* card = get<QWidget>("customers.card0");
+  ASSERT_NE(card, nullptr);
+  // Every part of the card lies inside it: nothing runs off its right edge.
+  for (QWidget* part : card->findChildren<QWidget*>()) {
+    if (part->isVisible()) {
+      EXPECT_LE(part->mapTo(card, QPoint(part->width(), 0)).x(), card->width())
+          << part->objectName().toStdString();
+    }
+  }
+  auto label = [](QWidget* line) {
+    QStringList texts;
+    for (auto* l : line->findChildren<QLabel*>())
+      if (!l->text().isEmpty() && l->isVisibleTo(line)) texts << l->text();
+    return texts.join("|");
+  };
+  for (auto* value : card->findChildren<QLabel*>()) {
+    if (value->isVisible() && !value->text().isEmpty()) {
+      EXPECT_GE(value->height(), value->fontMetrics().height()) << value->text().toStdString();
+    }
+  }
+  // The status is the pill in the title line, in the row's colour or a quiet one.
+  EXPECT_EQ(label(card->findChild<QWidget*>("customers.card0.line3")), "In Reparatur");
+  EXPECT_EQ(label(get<QWidget>("customers.card1")->findChild<QWidget*>("customers.card1.line3")),
+            "Angenommen");
+  // The number stays whole; the long name wraps and is cut at a word with its full value
+  // as the tooltip.
+  EXPECT_EQ(label(card->findChild<QWidget*>("customers.card0.line0")), "120011");
+  auto* name = card->findChild<QWidget*>("customers.card0.line1")->findChildren<QLabel*>().last();
+  EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+  for (const QString& part : name->text().split(QRegularExpression("[\\s\\n]+"))) {
+    if (part != QStringLiteral("…")) {
+      EXPECT_TRUE(QStringLiteral("Maximilian Schneider-Hoffmann von Mustermannsdorf-Hohenlinden")
+                      .contains(part))
+          << part.toStdString();
+    }
+  }
+  EXPECT_EQ(name->toolTip(),
+            QStringLiteral("Maximilian Schneider-Hoffmann von Mustermannsdorf-Hohenlinden"));
+  // A single word longer than the line ends in "…" rather than breaking inside.
+  auto* city = get<QWidget>("customers.card1")
+                   ->findChild<QWidget*>("customers.card1.line2")
+                   ->findChildren<QLabel*>()
+                   .last();
+  EXPECT_FALSE(city->text().contains(QLatin1Char('\n')));
 }
 
 TEST_F(Frame, TheMobileMenuIconWhereThereIsNoBackArrow) {

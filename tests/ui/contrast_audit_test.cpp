@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <map>
 
@@ -43,6 +44,31 @@ TEST(ContrastAudit, FindsTextThatDoesNotRead) {
   EXPECT_FALSE(findings[0].passes());
   EXPECT_EQ(findings[0].widget, QStringLiteral("faint"));
   EXPECT_LT(findings[0].ratio, 2.0);
+}
+
+TEST(ContrastAudit, FindsPaintedTextThatDoesNotRead) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  QWidget page;
+  page.setAttribute(Qt::WA_StyledBackground);
+  setKind(&page, "page");
+  auto* column = new QVBoxLayout(&page);
+  auto* table = new QTableWidget(2, 1, &page);
+  table->setObjectName(QStringLiteral("cells"));
+  table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lesbar")));
+  auto* faint = new QTableWidgetItem(QStringLiteral("Blass"));
+  faint->setForeground(QColor(0xD8, 0xD8, 0xE0));
+  table->setItem(1, 0, faint);
+  column->addWidget(table);
+  page.resize(300, 200);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  std::map<QString, double> ratio;
+  for (const ContrastFinding& f : auditContrast(&page))
+    if (f.widget == QStringLiteral("cells")) ratio[f.text] = f.ratio;
+  ASSERT_EQ(ratio.count(QStringLiteral("Lesbar")), 1u);
+  ASSERT_EQ(ratio.count(QStringLiteral("Blass")), 1u);
+  EXPECT_GT(ratio[QStringLiteral("Lesbar")], 7.0);
+  EXPECT_LT(ratio[QStringLiteral("Blass")], 2.0);
 }
 
 TEST(ContrastAudit, TextUnderAVeilOrMarkedAsDecorationIsExemptWithItsReason) {

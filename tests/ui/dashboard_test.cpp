@@ -288,6 +288,9 @@ TEST_F(DashboardPage, RankingOnlyForAdministratorsWhoKeepItSwitchedOn) {
   open();
   EXPECT_EVENTUALLY_EQ(cardText("dashboard.manufacturer"), "Noch keine Daten");
   EXPECT_TRUE(rankingNames().isEmpty());  // switched off
+  // No empty row where the ranking would stand, and the text clears the card's symbol.
+  EXPECT_FALSE(page->findChild<QWidget*>("dashboard.ranking")->isVisible());
+  EXPECT_GE(page->findChild<QWidget*>("dashboard.manufacturer.title")->x(), 88);
   cache().set("showWorkerStatistics", true);
   myUser->add(GetMyUser{});  // any new state draws again
   store->add(LoadStoreStatistics{});

@@ -39,7 +39,10 @@
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
+#include "packages/customer_repository/models/customer.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/status_repository/models/status.h"
 #include "packages/partner_repository/appwrite_partner_repository.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
@@ -731,7 +734,8 @@ TEST_F(HomeScreenTest, UnbuiltEntriesSayNotAvailable) {
   }
 }
 
-// Every entry of the frame reads, in both themes and both layouts.
+// Every page of the side bar reads in the real frame, painted texts included, in both
+// themes and both layouts.
 class HomeContrast : public HomeScreenTest,
                      public ::testing::WithParamInterface<std::tuple<ThemeMode, bool>> {};
 
@@ -741,14 +745,56 @@ TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
   ShopSetup setup;
   setup.mobile = mobile;
   ASSERT_NO_FATAL_FAILURE(start(setup));
-  for (HomeStatus entry : {HomeStatus::dashboard, HomeStatus::jobs, HomeStatus::customers,
-                           HomeStatus::invoices, HomeStatus::settings, HomeStatus::conditions}) {
-    SCOPED_TRACE(static_cast<int>(entry));
+  // Records, so the lists paint rows, pills and cards: a light, a dark and no status colour.
+  const std::pair<const char*, std::optional<std::uint32_t>> statuses[] = {
+      {"Angenommen", std::nullopt}, {"In Reparatur", 0xFF1565C0u}, {"Warten auf Teile", 0xFFFFC107u}};
+  for (int i = 0; i < 3; ++i) {
+    Status st;
+    st.name = statuses[i].first;
+    st.index = i;
+    st.color = statuses[i].second;
+    Json status = st.toEntity().toJson();
+    status["storeID"] = storeId;
+    const std::string statusId =
+        server->createDocument(shopDb, ids::statuses, "unique()", status, std::nullopt)
+            .at("$id")
+            .get<std::string>();
+    Customer c = Customer::empty();
+    c.number = std::to_string(23001 + i);
+    c.firstName = i == 1 ? "Maximilian" : "Erika";
+    c.lastName = i == 1 ? "Schneider-Hoffmann" : "Mustermann";
+    c.category = "Person";
+    Json customer = c.toEntity().toJson();
+    customer["storeID"] = storeId;
+    c.id = server->createDocument(shopDb, ids::customers, "unique()", customer, std::nullopt)
+               .at("$id")
+               .get<std::string>();
+    Job j;
+    j.number = std::to_string(120010 + i);
+    j.modell = "iPhone 13";
+    j.customer = c.firstName + " " + c.lastName;
+    j.customerId = c.id;
+    j.statusId = statusId;
+    Json job = j.toEntity().toJson();
+    job["storeID"] = storeId;
+    server->createDocument(shopDb, ids::jobs, "unique()", job, std::nullopt);
+  }
+  for (int i = 0; i < kHomeStatusCount; ++i) {
+    const HomeStatus entry = homeStatusAt(i);
+    SCOPED_TRACE(toString(entry));
     home->homeBloc()->add(HomeChangeMenu{.status = entry});
     ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
-    // Text under a loading veil is exempt; what is drawn now is audited.
-    QApplication::processEvents();
+    // Text under a loading veil is exempt; what is drawn once the page loaded is audited.
+    QTest::qWait(150);
     EXPECT_EQ(contrastFailures(host.get()), "");
+    // The rows the list paints are among what was measured, the number uncut.
+    if (entry == HomeStatus::jobs) {
+      QStringList texts;
+      for (const ContrastFinding& f : auditContrast(host.get())) texts << f.text;
+      EXPECT_TRUE(texts.contains(QStringLiteral("120011")) &&
+                  texts.join(QLatin1Char('|')).contains(QStringLiteral("Maximilian Schneider-")))
+          << texts.join(QLatin1Char('|')).toStdString();
+    }
   }
 }
 

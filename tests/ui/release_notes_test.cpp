@@ -162,7 +162,8 @@ TEST_F(ReleaseNotes, ReducedColourGreysEveryIconButKeepsTheStarBadges) {
   const auto icons = overlay->findChildren<QWidget*>("releaseNotes.icon");
   ASSERT_EQ(icons.size(), 9);
   for (QWidget* icon : icons) {
-    EXPECT_EQ(icon->property("colour").toString(), QColor(Qt::gray).name());
+    // The theme's quiet grey, which still reads on the panel.
+    EXPECT_EQ(icon->property("colour").toString(), currentTheme().muted.name());
     badges += icon->property("badge").toBool();
   }
   EXPECT_EQ(badges, 2);

@@ -12,6 +12,7 @@
 #include "components/text_field.h"
 #include "core/date_time.h"
 #include "core/preferences.h"
+#include "core/version.h"
 #include "core/store_context.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/home/screens/home_content.h"
@@ -19,7 +20,10 @@
 #include "features/home/screens/home_screen.h"
 #include "functions/server_functions.h"
 #include "functions/shop_provisioning.h"
+#include "packages/customer_repository/models/customer.h"
+#include "packages/job_repository/models/job.h"
 #include "packages/repository_frame/repository_frame.h"
+#include "packages/status_repository/models/status.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "platform/backend/embedded/embedded_backend.h"
 #include "settle.h"
@@ -122,7 +126,72 @@ void homeChange(HomeView& v, HomeStatus entry) {
   homeSettle([home, entry] { return home->content()->current() == entry; }, 500);
 }
 
+// Statuses, customers and jobs, so the lists show painted rows and pills.
+void seedWindowRecords(HomeShop& shop) {
+  auto create = [&](const char* collection, Json data) {
+    data["storeID"] = shop.storeId;
+    return shop.server->createDocument(shop.databaseId, collection, "unique()", data, std::nullopt)
+        .at("$id")
+        .get<std::string>();
+  };
+  std::vector<std::string> statusIds;
+  const std::pair<const char*, std::optional<std::uint32_t>> statuses[] = {
+      {"Angenommen", std::nullopt}, {"In Reparatur", 0xFF1565C0u}, {"Warten auf Teile", 0xFFFFC107u}};
+  long long index = 0;
+  for (const auto& [name, color] : statuses) {
+    Status st;
+    st.name = name;
+    st.index = index++;
+    st.color = color;
+    st.repeatTime = 14;
+    statusIds.push_back(create(ids::statuses, st.toEntity().toJson()));
+  }
+  const char* first[] = {"Erika", "Maximilian", "Sophie"};
+  const char* last[] = {"Mustermann", "Schneider-Hoffmann", "Wagner"};
+  for (int i = 0; i < 3; ++i) {
+    Customer c = Customer::empty();
+    c.number = std::to_string(23001 + i);
+    c.firstName = first[i];
+    c.lastName = last[i];
+    c.city = "Berlin";
+    c.email = std::string(first[i]) + "@example.de";
+    c.category = "Person";
+    c.id = create(ids::customers, c.toEntity().toJson());
+    Job j;
+    j.number = std::to_string(120010 + i);
+    j.modell = i == 1 ? "Galaxy S23 Ultra" : "iPhone 13";
+    j.customer = c.firstName + " " + c.lastName;
+    j.customerId = c.id;
+    j.statusId = statusIds[static_cast<std::size_t>(i)];
+    create(ids::jobs, j.toEntity().toJson());
+  }
+}
+
 }  // namespace
+
+void renderWindowScreens(const QSize& size, bool narrow,
+                         const std::function<void(QWidget*, const QString&)>& save) {
+  registerServerFunctions();
+  const std::string oldDatabase = StoreContext::databaseId();
+  const std::string oldStore = StoreContext::storeId();
+  prefs::setString("lastVersionNumber", kAppVersion);
+  setMobileMode(narrow);
+  auto shop = makeHomeShop();
+  seedWindowRecords(*shop);
+  {
+    auto v = openHome(*shop, size, narrow);
+    for (int i = 0; i < kHomeStatusCount; ++i) {
+      const HomeStatus entry = homeStatusAt(i);
+      homeChange(v, entry);
+      homeSettle({}, 400);
+      QString name = QString::fromStdString(toString(entry)).section(QLatin1Char('.'), 1);
+      save(v.host.get(), QStringLiteral("window-") + name);
+    }
+    closeHome(v);
+  }
+  StoreContext::set(oldDatabase, oldStore);
+  setMobileMode(false);
+}
 
 void renderHomeScreens(const QSize& size, bool narrow,
                        const std::function<void(QWidget*, const QString&)>& save) {

@@ -13,5 +13,9 @@ namespace korvanto::screens {
 // save(widget, name) writes one picture; narrow is the mobile layout.
 void renderHomeScreens(const QSize& size, bool narrow,
                        const std::function<void(QWidget*, const QString&)>& save);
+// The real window with a few records, one picture per page of the side bar
+// ("window-<entry>"): what the contrast audit reads as the program's own composition.
+void renderWindowScreens(const QSize& size, bool narrow,
+                         const std::function<void(QWidget*, const QString&)>& save);
 
 }  // namespace korvanto::screens

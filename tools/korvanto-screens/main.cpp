@@ -301,6 +301,7 @@ const std::vector<Group>& groups() {
       KV_GROUP("dashboard", screens::renderDashGallery(r.shop(), size, narrow, r.saver())),
       KV_GROUP("shell", screens::renderShellScreens(size, r.saver())),
       KV_GROUP("home", screens::renderHomeScreens(size, narrow, r.saver())),
+      KV_GROUP("window", screens::renderWindowScreens(size, narrow, r.saver())),
       KV_GROUP("jobs", screens::renderJobScreens(r.shop(), size, narrow, r.saver())),
       KV_GROUP("kva", screens::renderKvaDialogScreens(r.shop(), size, r.saver())),
       KV_GROUP("job-search", screens::renderJobSearchScreens(r.shop(), size, narrow, r.saver())),

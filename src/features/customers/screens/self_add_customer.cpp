@@ -123,8 +123,8 @@ SelfAddCustomer::SelfAddCustomer(SelfAddCustomerOptions options, QWidget* parent
   tiles_->setAttribute(Qt::WA_StyledBackground);
   auto* back = makeIconButton(QStringLiteral("selfAddCustomer.back"), Icon::back,
                               QStringLiteral("Zurück"), [this] { showPinPanel(); }, "flat", tiles_);
-  // Grey at half opacity: staff know it, customers pass it by.
-  back->setIcon(makeIcon(Icon::back, QColor(128, 128, 128, 128)));
+  // Quiet grey: staff know it, customers pass it by; it still reads on the page.
+  back->setIcon(makeIcon(Icon::back, currentTheme().muted));
   auto* tilesColumn = new QVBoxLayout(tiles_);
   tilesColumn->setContentsMargins(16, 16, 16, 16);
   tilesColumn->addWidget(back, 0, Qt::AlignLeft);

@@ -12,6 +12,9 @@
 namespace korvanto {
 namespace {
 
+// The black laid over a picture under text.
+constexpr int kOfferVeil = 140;
+
 // The grain laid over cards without a picture; made once.
 const QImage& offerNoiseTexture() {
   static const QImage texture = [] {
@@ -53,7 +56,8 @@ void paintOfferPicture(QPainter& p, const QRectF& rect, const QImage& picture, c
   const QRectF target(rect.center().x() - scaled.width() / 2,
                       rect.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
   p.drawImage(target, picture);
-  if (offerHasText(offer)) p.fillRect(rect, QColor(0, 0, 0, 77));
+  // Dark enough that white text reads (4.5 : 1) even over a white part of the picture.
+  if (offerHasText(offer)) p.fillRect(rect, QColor(0, 0, 0, kOfferVeil));
 }
 
 void paintOfferNoise(QPainter& p, const QRectF& rect) {
@@ -68,7 +72,12 @@ void paintOfferNoise(QPainter& p, const QRectF& rect) {
 // offer unreadable).
 QColor offerInk(const Offer& offer) {
   const QColor chosen = QColor::fromRgba(offer.textColor);
-  if (offer.hasImage()) return chosen;
+  if (offer.hasImage()) {
+    // Over the veiled picture the ground lies between black and veiled white.
+    const QColor lightest = compositeOver(QColor(0, 0, 0, kOfferVeil), Qt::white);
+    const double worst = std::min(contrastRatio(chosen, Qt::black), contrastRatio(chosen, lightest));
+    return worst >= 4.5 ? chosen : QColor(Qt::white);
+  }
   const QColor a = QColor::fromRgba(offer.color1), b = QColor::fromRgba(offer.color2);
   const QColor middle((a.red() + b.red()) / 2, (a.green() + b.green()) / 2,
                       (a.blue() + b.blue()) / 2);
@@ -177,7 +186,20 @@ void OfferCard::paintEvent(QPaintEvent*) {
     paintOfferNoise(p, box);
   else
     paintOfferPicture(p, box, picture_, offer_);
-  paintOfferText(p, box.adjusted(6, 6, -6, -6), offer_, width(), 2);
+  // A paused offer is dimmed, its text is not: the ink is chosen for the dimmed ground.
+  Offer shown = offer_;
+  if (!offer_.available) {
+    p.setOpacity(1.0);
+    const QColor behind = currentTheme().window;
+    auto dim = [&](std::uint32_t argb) {
+      QColor c = QColor::fromRgba(argb);
+      c.setAlphaF(0.5f);
+      return compositeOver(c, behind).rgba();
+    };
+    shown.color1 = dim(offer_.color1);
+    shown.color2 = dim(offer_.color2);
+  }
+  paintOfferText(p, box.adjusted(6, 6, -6, -6), shown, width(), 2);
 }
 
 FullScreenOfferCard::FullScreenOfferCard(const Offer& offer, const OfferImages& images,

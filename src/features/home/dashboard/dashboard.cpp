@@ -84,6 +84,8 @@ class DashboardCard : public StatisticsCard {
     setProperty("colour", colour.name());
     // The box keeps the room between the cards; on a phone a card takes the line.
     setTrailingGap(0);
+    // The text keeps clear of the symbol at the card's left ("Noch keine Daten" ran into it).
+    layout()->setContentsMargins(kSymbolRight + 4, 8, 10, 8);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
 
@@ -97,10 +99,11 @@ class DashboardCard : public StatisticsCard {
     p.setClipPath(path);
     QColor faint = textOn(colour_);
     faint.setAlphaF(0.2f);
-    paintNoteSymbol(p, QRectF(-4, 12, 92, 92), symbol_, faint);
+    paintNoteSymbol(p, QRectF(-4, 12, kSymbolRight + 4, kSymbolRight + 4), symbol_, faint);
   }
 
  private:
+  static constexpr int kSymbolRight = 88;
   QColor colour_;
   NoteSymbol symbol_;
 };
@@ -261,8 +264,10 @@ class DashboardScreen : public QWidget {
       if (first || shown_->manufacturer != v.manufacturer || shown_->fault != v.fault ||
           shown_->plz != v.plz || shown_->reducedColor != v.reducedColor)
         fillCards(v);
-      rankingGap_->setVisible(v.showRanking);
-      ranking_->setVisible(v.showRanking);
+      // No repairs this month: no empty row and no gap where the ranking would be.
+      const bool ranking = v.showRanking && !v.ranking.empty();
+      rankingGap_->setVisible(ranking);
+      ranking_->setVisible(ranking);
       if (first || shown_->ranking != v.ranking || shown_->dark != v.dark) fillRanking(v);
       customers_->setSeries(v.newCustomers);
       jobs_->setSeries(v.newJobs);

@@ -431,7 +431,15 @@ void WorkerStatsCard::paintEvent(QPaintEvent*) {
   f.setBold(true);
   f.setPixelSize(63);
   p.setFont(f);
-  p.setPen(dashFaded(Qt::gray, 0.3));
+  // Quiet, but still read as the rank it is: the faintest grey large text reads in.
+  QColor rankInk = theme.muted;
+  for (float a = 0.3f; a < 1.0f; a += 0.05f) {
+    QColor faded = theme.muted;
+    faded.setAlphaF(a);
+    rankInk = compositeOver(faded, theme.container);
+    if (contrastRatio(rankInk, theme.container) >= 3.2) break;
+  }
+  p.setPen(rankInk);
   // Top right, where the short name lines leave room; at the bottom the count line ran
   // into it.
   p.drawText(card.adjusted(0, -8, -12, 0), Qt::AlignRight | Qt::AlignTop,

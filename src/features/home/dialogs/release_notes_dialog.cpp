@@ -48,6 +48,20 @@ class NotesPanel : public QFrame {
   }
 };
 
+// A symbol colour moved toward the text colour until it reads on the panel (3 : 1, as
+// large text): a light amber or cyan keeps its hue but is not lost on white.
+QColor notesReadable(const QColor& colour) {
+  const Theme& t = currentTheme();
+  QColor out = colour;
+  for (float towardText = 0.1f; contrastRatio(out, t.surface) < 3.0 && towardText <= 1.0f;
+       towardText += 0.1f) {
+    QColor text = t.onSurface;
+    text.setAlphaF(towardText);
+    out = compositeOver(text, colour);
+  }
+  return out;
+}
+
 // An entry's symbol, with the amber star badge when the entry is highlighted.
 class NotesIcon : public QWidget {
  public:
@@ -250,7 +264,9 @@ void VersionOverlay::rebuild() {
   older_->setIcon(makeIcon(Icon::back, oldest ? notesGreyHalf() : theme.onSurface));
   newer_->setIcon(makeIcon(Icon::next, newest ? notesGreyHalf() : theme.onSurface));
   older_->setProperty("inert", oldest);
+  older_->setProperty("active", !oldest);
   newer_->setProperty("inert", newest);
+  newer_->setProperty("active", !newest);
 
   // Nothing pressed lies in the body, so its rows can go at once.
   while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
@@ -288,7 +304,8 @@ void VersionOverlay::rebuild() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(20);
     NoteIcon icon = info.icon;
-    if (options_.reducedColor) icon.colour = QColor(Qt::gray);
+    if (options_.reducedColor) icon.colour = currentTheme().muted;
+    icon.colour = notesReadable(icon.colour);
     h->addWidget(new NotesIcon(icon, info.highlighted, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -196,7 +196,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
 
   auto* bell = new QToolButton(this);
   bell->setObjectName(QStringLiteral("home.notifications"));
-  bell->setIcon(makeIcon(Icon::bell, QColor(0x9E, 0x9E, 0x9E)));
+  bell->setIcon(makeIcon(Icon::bell, currentTheme().muted));
   bell->setIconSize(QSize(22, 22));
   bell->setToolTip(QStringLiteral("Benachrichtigungen"));
   setKind(bell, "flat");
@@ -215,7 +215,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
 
   auto* account = new QToolButton(this);
   account->setObjectName(QStringLiteral("home.accountMenu"));
-  account->setIcon(makeIcon(Icon::chevronDown, QColor(0x9E, 0x9E, 0x9E)));
+  account->setIcon(makeIcon(Icon::chevronDown, currentTheme().muted));
   account->setIconSize(QSize(22, 22));
   account->setToolTip(QStringLiteral("Optionen anzeigen"));
   account->setPopupMode(QToolButton::InstantPopup);

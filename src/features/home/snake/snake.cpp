@@ -250,7 +250,7 @@ QPushButton* snakeRoundButton(const QString& name, NoteSymbol symbol, const QCol
   b->setToolTip(tooltip);
   b->setFocusPolicy(Qt::NoFocus);
   b->setFixedSize(64, 64);
-  b->setIcon(QIcon(noteSymbolPixmap({symbol, Qt::white, {}}, 32)));
+  b->setIcon(QIcon(noteSymbolPixmap({symbol, textOn(fill), {}}, 32)));
   b->setIconSize(QSize(32, 32));
   b->setStyleSheet(
       QStringLiteral("QPushButton { background: %1; border: none; border-radius: 32px; }"
@@ -329,7 +329,11 @@ SnakePage::SnakePage(std::function<int(int bound)> randBetween, std::function<vo
   auto* back = makeIconButton(
       QStringLiteral("snake.back"), Icon::back, QStringLiteral("Zurück"), [this] { leave(); },
       "flat", this);
-  back->setIcon(makeIcon(Icon::back, currentTheme().onSurface));
+  // On a light plate of its own: it reads over the sky and over the game-over veil.
+  const QColor plate(0xFF, 0xFF, 0xFF, 0xD9);
+  back->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255, 255, 255, 217); "
+                                     "border: none; border-radius: 8px; }"));
+  back->setIcon(makeIcon(Icon::back, textOn(plate, QColor(0xFF2E7D32))));
   back->setFocusPolicy(Qt::NoFocus);
   back->move(10, 10);
   back->raise();

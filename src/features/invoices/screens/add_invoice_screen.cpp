@@ -53,6 +53,13 @@ QTableWidgetItem* invoiceCell(const QString& text) {
   return item;
 }
 
+// A position's row: as high as its product text needs at the column's width.
+int invoiceProductRowHeight(QLabel* product, int columnWidth) {
+  const int height = columnWidth > 40 ? product->heightForWidth(columnWidth)
+                                      : product->sizeHint().height();
+  return std::max(44, height + 10);
+}
+
 enum InvoiceColumn { colPos, colNumber, colProduct, colCount, colRate, colUnit, colTotal, colEdit,
                      colDelete, colCount_ };
 
@@ -223,6 +230,8 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   positions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   positions_->setWordWrap(true);
   auto* head = positions_->horizontalHeader();
+  // Titles stand where their values start.
+  head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   head->setSectionResizeMode(QHeaderView::Fixed);
   head->setSectionResizeMode(colProduct, QHeaderView::Stretch);
   head->setMinimumSectionSize(36);
@@ -231,6 +240,17 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
                                         {colRate, 132}, {colUnit, 130},   {colTotal, 140},
                                         {colEdit, 40},  {colDelete, 40}};
   for (const auto& [column, width] : widths) positions_->setColumnWidth(column, width);
+  // The product column follows the window: its wrapped lines take their rows' height.
+  connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (column != colProduct) return;
+    int height = positions_->horizontalHeader()->height() + 4;
+    for (int i = 0; i < positions_->rowCount(); ++i) {
+      if (auto* label = qobject_cast<QLabel*>(positions_->cellWidget(i, colProduct)))
+        positions_->setRowHeight(i, invoiceProductRowHeight(label, width));
+      height += positions_->rowHeight(i);
+    }
+    positions_->setFixedHeight(height);
+  });
   connect(positions_, &QTableWidget::cellClicked, this, [this](int row, int column) {
     const auto s = bloc_->state();
     if (s.invoice || row < 0 || row >= static_cast<int>(s.positions.size())) return;
@@ -551,7 +571,7 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
   const auto& lines = state.positions;
   positions_->setRowCount(static_cast<int>(lines.size()));
   const QColor editColour = composing ? currentTheme().accent : currentTheme().muted;
-  const QColor deleteColour = composing ? currentTheme().danger : currentTheme().muted;
+  const QColor deleteColour = composing ? currentTheme().error : currentTheme().muted;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     const auto& p = lines[static_cast<std::size_t>(i)];
     const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
@@ -568,6 +588,8 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     auto* productLabel = new QLabel(product);
     productLabel->setObjectName(QStringLiteral("invoice.positionProduct"));
     productLabel->setContentsMargins(8, 6, 8, 6);
+    // A long line ("IMEI / Seriennummer: …") wraps between words inside the cell.
+    productLabel->setWordWrap(true);
     positions_->setItem(i, colProduct, invoiceCell(QString()));
     positions_->setCellWidget(i, colProduct, productLabel);
     positions_->setItem(i, colCount, invoiceCell(invoiceScreenNumber(p.count)));
@@ -584,7 +606,7 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
       centred->addWidget(box, 0, Qt::AlignVCenter | Qt::AlignLeft);
       positions_->setCellWidget(i, column, holder);
     }
-    positions_->setRowHeight(i, std::max(44, productLabel->sizeHint().height() + 10));
+    positions_->setRowHeight(i, invoiceProductRowHeight(productLabel, positions_->columnWidth(colProduct)));
     auto* edit = new QTableWidgetItem(makeIcon(Icon::edit, editColour), QString());
     edit->setFlags(Qt::ItemIsEnabled);
     edit->setToolTip(QStringLiteral("Position bearbeiten"));

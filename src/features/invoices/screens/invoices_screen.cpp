@@ -32,8 +32,9 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   table.mobile = options_.mobile;
   table.showCsv = false;
   std::vector<DataColumn> columns;
-  // Room for the widest status pill ("Storniert") uncut.
-  if (!mobile()) columns.push_back({.size = DataColumn::Size::fixed, .width = 116});
+  // Room for the widest status pill ("Storniert") uncut; on a card the pill at the title.
+  columns.push_back(
+      {.size = DataColumn::Size::fixed, .width = 116, .card = DataColumn::Card::pill});
   columns.push_back({.label = QStringLiteral("Datum"), .size = DataColumn::Size::small});
   columns.push_back({.label = QStringLiteral("Nummer"),
                      .size = DataColumn::Size::small,
@@ -92,7 +93,7 @@ bool InvoicesScreen::mobile() const {
 
 DataRow InvoicesScreen::cells(const Invoice& invoice) {
   DataRow row;
-  if (!mobile()) {
+  {
     if (invoice.storno)
       row.push_back({.text = QStringLiteral("Storniert"), .tooltip = QStringLiteral("Storniert"),
                      .badge = currentTheme().danger});
@@ -169,10 +170,7 @@ void InvoicesScreen::render(const InvoiceState& state) {
     view.rows.emplace();
     for (const auto& invoice : *state.data) {
       view.rows->push_back(cells(invoice));
-      if (mobile())
-        view.rowColors.push_back(invoice.storno ? kInvoicesOpenRed
-                                 : invoice.open.value_or(true) ? QColor()
-                                                                : kInvoicesPaid);
+
     }
   } else if (state.status != InvoiceStatus::loading) {
     rows_.clear();

@@ -296,7 +296,7 @@ void PartDialog::rebuildCards(const AddPartJobState& state) {
           if (self) self->bloc_->add(RemovePartFromList{removed});
         },
         "flat", card);
-    remove->setIcon(makeIcon(Icon::remove, currentTheme().danger));
+    remove->setIcon(makeIcon(Icon::remove, currentTheme().error));
     card->setTrailing(remove);
     cardsLayout_->addWidget(card);
   }

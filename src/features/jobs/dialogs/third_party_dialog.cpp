@@ -268,7 +268,7 @@ QWidget* ThirdPartyDialog::deleteButtonFor(const DeliveryTarget& target) {
   auto* button = makeIconButton(
       QStringLiteral("thirdPartyDialog.workshop.delete"), Icon::remove, QStringLiteral("Löschen"),
       [this, target] { deleteTarget(target); }, "flat");
-  button->setIcon(makeIcon(Icon::remove, currentTheme().danger));
+  button->setIcon(makeIcon(Icon::remove, currentTheme().error));
   button->setIconSize(QSize(18, 18));
   // The input keeps the focus while its list is worked with.
   button->setFocusPolicy(Qt::NoFocus);

@@ -289,7 +289,9 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
       {.label = QStringLiteral("Kunde"),
        .size = DataColumn::Size::large,
        .card = DataColumn::Card::title},
-      {.label = QStringLiteral("Status"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("Status"),
+       .size = DataColumn::Size::large,
+       .card = DataColumn::Card::pill},
       {.size = DataColumn::Size::fixed, .width = 50}};
   table.showCsv = options_.showCsv;
   table.mobile = mobile;
@@ -400,9 +402,9 @@ void JobsScreen::buildFilters() {
 void JobsScreen::updateFilters(const JobState& state) {
   const Theme& t = currentTheme();
   const QColor off = t.muted;
-  archived_->setIcon(makeIcon(Icon::archive, state.showArchived ? t.primary : off));
-  branches_->setIcon(makeIcon(Icon::pin, state.showAllBranches ? t.primary : off));
-  mine_->setIcon(makeIcon(Icon::person, state.showOnlyMyJobs ? t.primary : off));
+  archived_->setIcon(makeIcon(Icon::archive, state.showArchived ? t.accent : off));
+  branches_->setIcon(makeIcon(Icon::pin, state.showAllBranches ? t.accent : off));
+  mine_->setIcon(makeIcon(Icon::person, state.showOnlyMyJobs ? t.accent : off));
   const bool any = !state.selectedJobs.empty();
   const QString n = QString::number(state.selectedJobs.size());
   invoiceJobs_->setVisible(any);

@@ -282,7 +282,7 @@ void AddPartScreen::rebuildLines(const AddPartState& state) {
     edit->setIcon(makeIcon(Icon::edit, theme.accent));
     lines_->setItem(r, kIntakeEdit, edit);
     auto* remove = new QTableWidgetItem;
-    remove->setIcon(makeIcon(Icon::remove, theme.danger));
+    remove->setIcon(makeIcon(Icon::remove, theme.error));
     remove->setToolTip(QStringLiteral("Produkt aus der Lieferung/\nBestellung löschen"));
     lines_->setItem(r, kIntakeRemove, remove);
   }

@@ -14,6 +14,7 @@
 #include "components/app_bar.h"
 #include "components/buttons.h"
 #include "components/clipboard.h"
+#include "components/data_cell.h"
 #include "components/delete_dialog.h"
 #include "components/icon_container.h"
 #include "components/loading_overlay.h"
@@ -142,9 +143,18 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
   table_->setMinimumWidth(0);
   table_->horizontalHeader()->setMinimumSectionSize(40);
   table_->horizontalHeader()->setHighlightSections(false);
+  // Titles stand where their left-aligned values start.
+  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   connect(table_, &QTableWidget::cellClicked, this,
           [this](int r, int c) { clickCell(r, c); });
   section->addWidget(table_, 1);
+  cards_ = new QWidget(unitSection_);
+  cards_->setObjectName(QStringLiteral("partDetails.cards"));
+  auto* cardColumn = new QVBoxLayout(cards_);
+  cardColumn->setContentsMargins(0, 0, 0, 0);
+  cardColumn->setSpacing(8);
+  section->addWidget(cards_);
+  cards_->hide();
   empty_ = new QLabel(QStringLiteral("Keine Produkte"), table_);
   empty_->setObjectName(QStringLiteral("partDetails.empty"));
   setKind(empty_, "muted");
@@ -394,16 +404,149 @@ void PartDetailsScreen::rebuildTable(const PartDetailsState& s) {
           item->setToolTip(QStringLiteral("Etikett ausdrucken"));
           break;
         case Column::remove:
-          item->setIcon(makeIcon(Icon::remove, theme.danger));
+          item->setIcon(makeIcon(Icon::remove, theme.error));
           item->setToolTip(QStringLiteral("Exemplar löschen"));
           break;
       }
       table_->setItem(r, c, item);
     }
   }
+  rebuildCards(s, units);
   tableLoading_->setActive(s.status == PartDetailsStatus::loadingIndividualParts);
   empty_->setVisible(units.empty() && s.status != PartDetailsStatus::loadingIndividualParts);
   empty_->setGeometry(table_->rect().adjusted(0, 30, 0, 0));
+}
+
+void PartDetailsScreen::rebuildCards(const PartDetailsState& s,
+                                     const std::vector<IndividualPart>& units) {
+  // A narrow window lists the units as cards; the table stays for "Keine Produkte".
+  const bool cards = context_.mobile && !units.empty();
+  table_->setVisible(!cards);
+  cards_->setVisible(cards);
+  auto* column = static_cast<QVBoxLayout*>(cards_->layout());
+  while (QLayoutItem* item = column->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  if (!cards) return;
+  const Theme& theme = currentTheme();
+  auto at = [this](Column c) {
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
+      if (columns_[i] == c) return i;
+    return -1;
+  };
+  for (int r = 0; r < static_cast<int>(units.size()); ++r) {
+    const IndividualPart& u = units[r];
+    const Part* product = nullptr;
+    for (const auto& p : s.parts)
+      if (p.id == u.partInfoId) product = &p;
+    const QString name = QStringLiteral("partDetails.card%1").arg(r);
+    auto* content = new QWidget;
+    auto* lines = new QVBoxLayout(content);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    // The title line: the unit's number and name, its state as a pill at the right.
+    QStringList title;
+    if (at(Column::productId) >= 0) title << detailsText(u.shortCode);
+    const Part* named = product ? product : (s.part ? &*s.part : nullptr);
+    if (named) {
+      if (s.delivery) title << detailsText(named->partNumber);
+      title << detailsText(named->name);
+    }
+    title.removeAll(QString());
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto* heading = new QLabel(title.join(QStringLiteral("  ")), content);
+    heading->setObjectName(name + QStringLiteral(".title"));
+    setKind(heading, "subtitle");
+    heading->setWordWrap(true);
+    top->addWidget(heading, 1);
+    const QColor fill = u.used ? parts_format::notAvailableColor() : parts_format::availableColor();
+    auto* pill = new QLabel(u.used ? QStringLiteral("Verwendet") : QStringLiteral("Verfügbar"),
+                            content);
+    pill->setObjectName(name + QStringLiteral(".status"));
+    pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; "
+                                       "padding: 2px 10px;")
+                            .arg(fill.name(), textOn(fill).name()));
+    top->addWidget(pill, 0, Qt::AlignTop);
+    lines->addLayout(top);
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+      QString caption, value;
+      bool tap = false;
+      switch (columns_[c]) {
+        case Column::supplier:
+          caption = QStringLiteral("Lieferant");
+          value = detailsText(u.supplier);
+          break;
+        case Column::noteNumber:
+          caption = QStringLiteral("Lieferschein");
+          value = detailsText(u.deliveryNoteNumber);
+          tap = !u.supplier.empty();
+          break;
+        case Column::ordered:
+          caption = QStringLiteral("Bestellt am");
+          value = parts_format::day(u.orderedOn);
+          break;
+        case Column::delivered:
+          caption = QStringLiteral("Geliefert am");
+          value = parts_format::day(u.deliveredOn);
+          break;
+        case Column::usedIn:
+          caption = QStringLiteral("Genutzt in");
+          value = u.targetNumber ? detailsText(*u.targetNumber) : QStringLiteral("-");
+          tap = u.targetId.has_value();
+          break;
+        default:
+          continue;
+      }
+      if (value.isEmpty()) continue;
+      auto* line = new QHBoxLayout;
+      line->setSpacing(8);
+      auto* label = new QLabel(caption, content);
+      setKind(label, "muted");
+      line->addWidget(label);
+      if (tap) {
+        auto* link = new QPushButton(value, content);
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; "
+                                           "text-align: left; background: transparent; }")
+                                .arg(theme.accent.name()));
+        connect(link, &QPushButton::clicked, this, [this, r, c] { clickCell(r, c); });
+        link->setObjectName(name + QStringLiteral(".line%1").arg(c));
+        line->addWidget(link);
+      } else {
+        auto* text = new QLabel(value, content);
+        text->setObjectName(name + QStringLiteral(".line%1").arg(c));
+        line->addWidget(text);
+      }
+      line->addStretch(1);
+      lines->addLayout(line);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(4);
+    if (const int c = at(Column::productId); c >= 0) {
+      auto* copy = makeIconButton(name + QStringLiteral(".copy"), Icon::copy,
+                                  QStringLiteral("Produkt-ID kopieren"),
+                                  [this, r, c] { clickCell(r, c); }, "flat", content);
+      actions->addWidget(copy);
+    }
+    actions->addStretch(1);
+    actions->addWidget(makeIconButton(name + QStringLiteral(".label"), Icon::label,
+                                      QStringLiteral("Etikett ausdrucken"),
+                                      [this, r, c = at(Column::label)] { clickCell(r, c); },
+                                      "flat", content));
+    auto* remove = makeIconButton(name + QStringLiteral(".remove"), Icon::remove,
+                                  QStringLiteral("Exemplar löschen"),
+                                  [this, r, c = at(Column::remove)] { clickCell(r, c); }, "flat",
+                                  content);
+    remove->setIcon(makeIcon(Icon::remove, theme.error));
+    actions->addWidget(remove);
+    lines->addLayout(actions);
+    auto* card = new CustomDataCell(content, {.inset = 10}, cards_);
+    card->setObjectName(name);
+    column->addWidget(card);
+  }
 }
 
 void PartDetailsScreen::clickCell(int row, int column) {

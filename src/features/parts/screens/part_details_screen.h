@@ -6,7 +6,8 @@
 //
 // objectNames: partDetailsScreen, partDetails.back, .title, .edit, .tiles, .tile<i>
 // (IconContainer; rows .tile<i>.row<j>), .download, .archive, .search, .heading,
-// .previousPage, .pageIndicator, .nextPage, .table, .empty, .tableLoading, .loading
+// .previousPage, .pageIndicator, .nextPage, .table, .cards (.card<i>, its .title, .status,
+// .line<c>, .label, .remove), .empty, .tableLoading, .loading
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,6 +50,7 @@ class PartDetailsScreen : public QWidget {
   };
   void rebuildTiles(const PartDetailsState& state);
   void rebuildTable(const PartDetailsState& state);
+  void rebuildCards(const PartDetailsState& state, const std::vector<IndividualPart>& units);
   void react(const PartDetailsState& previous, const PartDetailsState& next);
   std::vector<Column> columnsFor(const PartDetailsState& state) const;
   void leave();
@@ -65,6 +67,7 @@ class PartDetailsScreen : public QWidget {
   QLabel* heading_;
   Pager* pager_;
   QTableWidget* table_;
+  QWidget* cards_;  // a narrow window's units: a card each instead of the table
   QLabel* empty_;
   LoadingOverlay* tableLoading_;
   LoadingOverlay* loading_;

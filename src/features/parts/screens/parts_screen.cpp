@@ -59,9 +59,10 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
   table.addNoun = QStringLiteral("Lieferung");
   table.mobile = context_.mobile;
   using Size = DataColumn::Size;
-  table.columns = {{.size = Size::fixed, .width = 50},
-                   {.label = QStringLiteral("Nummer"), .size = Size::small},
-                   {.label = QStringLiteral("Bezeichnung"), .size = Size::large},
+  using Card = DataColumn::Card;
+  table.columns = {{.size = Size::fixed, .width = 50, .card = Card::pill},
+                   {.label = QStringLiteral("Nummer"), .size = Size::small, .card = Card::title},
+                   {.label = QStringLiteral("Bezeichnung"), .size = Size::large, .card = Card::title},
                    {.label = QStringLiteral("B2B (Netto)"), .size = Size::fixed, .width = 120},
                    {.label = QStringLiteral("B2C (Brutto)"), .size = Size::fixed, .width = 120},
                    {.label = QStringLiteral("Verfügbar"), .size = Size::fixed, .width = 105},

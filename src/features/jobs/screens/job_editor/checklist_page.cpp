@@ -60,7 +60,7 @@ void styleChecklistMark(QToolButton* button, int value, bool chosen) {
   // The theme has no on-primary-container colour; its tinted container keeps the mark
   // readable in both modes.
   const QColor bg = chosen ? checklistMarkColor(value) : t.container;
-  const QColor fg = chosen ? QColor(Qt::white) : t.muted;
+  const QColor fg = chosen ? textOn(bg) : t.muted;
   button->setIcon(makeIcon(checklistMarkIcon(value), fg));
   const QString sheet =
       QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
@@ -180,7 +180,8 @@ QWidget* ChecklistPage::markGroup(int item, bool start) {
                          .arg(value));
     b->setCheckable(true);
     b->setFixedSize(kChecklistMark, kChecklistMark);
-    b->setIconSize(QSize(18, 18));
+    // At its drawn size the icons fall on whole pixels: a scaled "–" blurs to a faint grey.
+    b->setIconSize(QSize(24, 24));
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(QString::fromUtf8(kChecklistMarkTips[static_cast<std::size_t>(value)]));
     b->setAccessibleName(b->toolTip());
