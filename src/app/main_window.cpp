@@ -158,6 +158,16 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   // Pages change their layout in place: nothing is rebuilt and typed text stays.
   const bool mobile = mobileWidth(width());
   setMobileMode(mobile);
+  // Pages take a narrower form while the window lays itself out (a list goes compact in
+  // its own resize): the window's layout keeps the least width it read before and would
+  // stop the edge there. It asks the pages again once they have settled.
+  if (!refitQueued_) {
+    refitQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      refitQueued_ = false;
+      pages_->updateGeometry();
+    });
+  }
   if (deps_.store && deps_.store->state().mobileMode != mobile)
     deps_.store->add(SetMobileMode{mobile});
 }

@@ -62,6 +62,7 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<AuthenticationBloc> authentication_;
   // The failure text the portal's job page hands to the sign-in page.
   std::optional<QString> portalMessage_;
+  bool refitQueued_ = false;
 };
 
 }  // namespace korvanto

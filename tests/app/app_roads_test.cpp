@@ -14,6 +14,7 @@
 #include "app/pages/route_to_delivery_note.h"
 #include "app/repositories.h"
 #include "components/custom_dialog.h"
+#include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
@@ -414,6 +415,74 @@ TEST_F(AppRoads, TheLocalKioskFilesItsJobsUnderTheWorkersBranch) {
   }));
   EXPECT_EQ(kiosk->bloc()->state().shop.branch->name, "Filiale Süd");
   kiosk->window()->close();
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+// What holds a window wide: from the window down, the widest visible child each time.
+std::string widestChain(QWidget* w) {
+  std::string out;
+  while (w) {
+    out += (w->objectName().isEmpty() ? w->metaObject()->className()
+                                      : w->objectName().toStdString()) +
+           " " + std::to_string(std::max(w->minimumWidth(), w->minimumSizeHint().width())) +
+           " > ";
+    QWidget* widest = nullptr;
+    int most = -1;
+    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!c->isVisible() || c->isWindow()) continue;
+      if (const int m = std::max(c->minimumWidth(), c->minimumSizeHint().width()); m > most) {
+        most = m;
+        widest = c;
+      }
+    }
+    w = widest;
+  }
+  return out;
+}
+
+// The program's window goes down to 480 on every page of the side bar, with a shop whose
+// records and names are long: opened wide and narrowed, and opened narrow.
+TEST_F(AppRoads, TheWindowGoesDownTo480OnEverySideBarPage) {
+  ASSERT_NO_FATAL_FAILURE(start({{"storeName", "Handy Klinik Reparaturwerkstatt Berlin-Charlottenburg"},
+                                 {"useStoragePlaces", true}}));
+  Customer c = storedCustomer("Maximiliane", "Mustermann-Schwarzenberger");
+  Job job;
+  job.number = "2024-000123";
+  job.modell = "Samsung Galaxy S23 Ultra Enterprise Edition";
+  job.customer = "Maximiliane Mustermann-Schwarzenberger";
+  job.customerId = c.id;
+  server->createDocument(StoreContext::databaseId(), ids::jobs, "unique()",
+                         job.toEntity().toJson(), std::nullopt);
+  const HomeStatus pages[] = {HomeStatus::dashboard, HomeStatus::jobs,      HomeStatus::customers,
+                              HomeStatus::invoices,  HomeStatus::inventory, HomeStatus::maintenance,
+                              HomeStatus::settings};
+  for (const bool openedNarrow : {false, true}) {
+    SCOPED_TRACE(openedNarrow ? "opened narrow" : "narrowed");
+    window->resize(openedNarrow ? 480 : 1280, 800);
+    for (HomeStatus entry : pages) {
+      SCOPED_TRACE(toString(entry));
+      window->resize(openedNarrow ? 480 : 1280, 800);
+      change(entry);
+      QTest::qWait(200);  // the page's records arrive
+      // As a hand drags the edge: the phone layout comes on the way down, and the lists
+      // go compact in their own resize.
+      for (int width = 1280; width >= 480; width -= 100) {
+        window->resize(std::max(width, 480), 800);
+        QApplication::processEvents();
+      }
+      window->resize(480, 800);
+      QApplication::processEvents();
+      QApplication::processEvents();  // the window asks its pages again
+      EXPECT_LE(window->minimumSizeHint().width(), 480) << widestChain(window->centralWidget());
+      window->resize(480, 800);  // the hand keeps pulling
+      EXPECT_EQ(window->width(), 480) << widestChain(window->centralWidget());
+    }
+  }
 }
 
 }  // namespace

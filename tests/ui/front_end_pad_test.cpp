@@ -103,6 +103,20 @@ TEST_F(PadTest, AnsweringSignatureAndCodeRequestsOfThisPadOnly) {
   EXPECT_NE(text(screen.get(), "pad.signature.points")
                 .indexOf(QStringLiteral("Freigabe der Reparatur bis zu einem Betrag von: 120,00 €")),
             -1);
+  // A phone-wide pad: the texts above the field, the buttons one under the other, all of
+  // it in the window.
+  screen->resize(480, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(screen->width(), 480);
+  EXPECT_LE(screen->minimumSizeHint().width(), 480);
+  EXPECT_LT(find<QWidget>(screen.get(), "pad.signature.intro")->mapTo(screen.get(), QPoint()).y(),
+            find<QWidget>(screen.get(), "pad.signature.field")->mapTo(screen.get(), QPoint()).y());
+  for (const char* name : {"pad.signature.cancel", "pad.signature.clear", "pad.signature.confirm"}) {
+    auto* b = find<QWidget>(screen.get(), name);
+    EXPECT_TRUE(screen->rect().contains(QRect(b->mapTo(screen.get(), QPoint()), b->size()))) << name;
+  }
+  screen->resize(1200, 800);
+  QApplication::processEvents();
 
   // Confirmed without drawing: "na", no file, the confirmation shows.
   click("pad.signature.confirm");

@@ -155,8 +155,10 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.cardCustomer") != nullptr; }));
   EXPECT_EVENTUALLY_EQ(text(entry.get(), "kioskStep.cardJob.line4"), QStringLiteral("Passwort: 12369"));
   EXPECT_EQ(text(entry.get(), "kioskStep.cardCustomer.line1"), QStringLiteral("Name: Erika Muster"));
-  // Narrow, the cards scroll and the submit button stays whole in view.
+  // Narrow, the cards scroll and the submit button stays whole in view; the start page
+  // under them holds the window no wider.
   entry->resize(480, 800);
+  EXPECT_EVENTUALLY_EQ(entry->width(), 480);
   ASSERT_TRUE(waitFor([&] {
     auto* submit = shown(entry.get(), "kioskStep.submit");
     return submit && submit->visibleRegion().boundingRect() == submit->rect();

@@ -146,7 +146,8 @@ class Renderer {
     if (qobject_cast<QDialog*>(w)) {
       const QString problems =
           screens::dialogFitProblems(w, QSize(size_.width, size_.height));
-      if (!problems.isEmpty()) fit_ += QFileInfo(file).fileName() + QStringLiteral(": ") + problems;
+      for (const QString& line : problems.split(u'\n', Qt::SkipEmptyParts))
+        fit_ += QFileInfo(file).fileName() + QStringLiteral(": ") + line + u'\n';
     }
   }
 

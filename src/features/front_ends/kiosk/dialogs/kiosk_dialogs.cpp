@@ -198,7 +198,10 @@ void showSignatureDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
   auto* body = new QFrame(dialog);
   body->setObjectName(QStringLiteral("kioskSignature.body"));
   body->setStyleSheet(QStringLiteral("#kioskSignature\\.body { background: black; border-radius: 12px; }"));
-  const bool wide = dialogConstraints(from).width() - 30 > 700;
+  const int room = dialogConstraints(from).width();
+  const bool wide = room - 30 > 700;
+  // On a phone the three buttons do not fit side by side: they stand one under the other.
+  const bool phone = room < 560;
   auto* layout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(body)) : new QVBoxLayout(body);
   layout->setContentsMargins(15, 15, 15, 15);
   layout->setSpacing(40);
@@ -212,7 +215,8 @@ void showSignatureDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
   pad->setFixedHeight(300);
   padColumn->addWidget(pad);
   padColumn->addSpacing(30);
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+  if (phone) buttons->setSpacing(10);
   QPointer<CustomDialog> guard(dialog);
   QPointer<SignatureCapture> padGuard(pad);
   auto result = std::make_shared<std::optional<QByteArray>>();

@@ -110,6 +110,9 @@ KioskEntry::KioskEntry(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions option
   page->addWidget(storeName_);
   page->addSpacing(space::xl);
   auto* tiles = new QWidget(start_);
+  // Side by side only from 670 on (see resizeEvent): the row's width never holds the
+  // window wider, under it the tiles stand one under the other.
+  tiles->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   tileRow_ = new QBoxLayout(QBoxLayout::LeftToRight, tiles);
   tileRow_->setSpacing(space::xl);
   auto* newDevice = kioskStartTile("kioskStart.newDevice", Icon::phone,
@@ -261,7 +264,12 @@ void KioskEntry::leave() {
 
 void KioskEntry::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  tileRow_->setDirection(width() > 670 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  const bool sideBySide = width() > 670;
+  tileRow_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  // One under the other, in the middle of the page.
+  for (int i = 0; i < tileRow_->count(); ++i)
+    if (QWidget* tile = tileRow_->itemAt(i)->widget())
+      tileRow_->setAlignment(tile, sideBySide ? Qt::Alignment() : Qt::AlignHCenter);
 }
 
 void openKioskWindow(QWidget* from, std::shared_ptr<KioskBloc> bloc, KioskEntryOptions options,

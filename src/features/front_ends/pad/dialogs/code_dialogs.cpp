@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
@@ -56,9 +57,11 @@ QHBoxLayout* codeDialogButtons(CustomDialog* dialog, std::function<void()> confi
   return row;
 }
 
-QLabel* codeDialogTitle(const QString& text, QWidget* parent) {
-  auto* title = frontEndLabel(QStringLiteral("pad.code.title"), text, nullptr, parent);
-  title->setMinimumWidth(460);  // the hint below reads in two lines
+QLabel* codeDialogTitle(const QString& text, CustomDialog* dialog) {
+  auto* title = frontEndLabel(QStringLiteral("pad.code.title"), text, nullptr, dialog);
+  // The hint below reads in two lines, in a narrow window in as many as it needs.
+  const QWidget* window = dialog->parentWidget() ? dialog->parentWidget() : dialog;
+  title->setMinimumWidth(std::min(460, dialogConstraints(window).width() - 60));
   QFont f = title->font();
   f.setPixelSize(25);
   f.setBold(true);

@@ -1,6 +1,6 @@
 #include "features/front_ends/pad/screens/signature_pad_view.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -14,7 +14,11 @@ namespace korvanto {
 SignaturePadView::SignaturePadView(Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("pad.signature"));
-  auto* row = new QHBoxLayout(this);
+  // Its width chooses its form (resizeEvent): the side-by-side form's width never holds
+  // the window wider.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+  row_ = row;
   row->setContentsMargins(20, 20, 20, 20);
   row->setSpacing(35);
 
@@ -60,7 +64,8 @@ SignaturePadView::SignaturePadView(Actions actions, QWidget* parent)
   capture_->setObjectName(QStringLiteral("pad.signature.field"));
   capture_->setBackgroundColor(QColor::fromRgba(0xFFFFC48Cu));
   field->addWidget(capture_, 1);
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+  buttons_ = buttons;
   buttons->setSpacing(10);
   buttons->addStretch();
   buttons->addWidget(makeActionButton(
@@ -106,7 +111,16 @@ void SignaturePadView::show(const JobToSign& request, const PadShop& shop) {
 
 void SignaturePadView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  capture_->setMinimumHeight(std::max(100, height() - 150));
+  const bool stacked = width() < 600;
+  row_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  const bool column = width() < 760;
+  buttons_->setDirection(column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  for (int i = 0; i < buttons_->count(); ++i)
+    if (QWidget* b = buttons_->itemAt(i)->widget())
+      b->setSizePolicy(column ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                       b->sizePolicy().verticalPolicy());
+  // Stacked, the texts above take their lines first.
+  capture_->setMinimumHeight(stacked ? 200 : std::max(100, height() - 150));
 }
 
 }  // namespace korvanto

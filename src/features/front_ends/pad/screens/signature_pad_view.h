@@ -1,7 +1,8 @@
 #pragma once
 // The signature view of one request: what the customer signs for on the left, the
-// drawing field and "Abbrechen", "Feld leeren", "Bestätigen" on the right. The field is
-// empty whenever another request is shown.
+// drawing field and "Abbrechen", "Feld leeren", "Bestätigen" on the right; narrower than
+// 600 the two stand one under the other, and narrower than 760 the buttons do. The field
+// is empty whenever another request is shown.
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "features/front_ends/pad/screens/pad_texts.h"
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -41,6 +43,8 @@ class SignaturePadView : public QWidget {
   QLabel* notices_;
   QWidget* left_;
   QWidget* right_;
+  QBoxLayout* row_;
+  QBoxLayout* buttons_;
   SignatureCapture* capture_;
 };
 
