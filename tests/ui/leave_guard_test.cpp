@@ -210,6 +210,10 @@ std::vector<EditorCase> keepTypedEditors() {
 TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
   for (const EditorCase& c : keepTypedEditors()) {
     SCOPED_TRACE(c.name);
+    // The offscreen platform leaves no window active once the last question went with its
+    // page; shortcuts such as Escape need an active window, as a desktop gives it back.
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
 
     // Untouched, the back arrow leaves at once.
     c.open(*this, base);
@@ -275,7 +279,7 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
          auto repo = std::make_shared<AppwriteStatusRepository>(t.user);
          return new AddStatusScreen(std::make_shared<AddStatusBloc>(std::nullopt, repo), *t.host);
        }),
-       {{"addStatus.index", "5"}, {"addStatus.name", "Neu"}},
+       {{"addStatus.index", "5"}, {"addStatus.name", "Neu"}, {"addStatus.repeatTime", "3"}},
        "addStatus.save",
        "addStatus.back"},
       {"fault", catalogue([](KeepTyped& t) -> QWidget* {
@@ -323,15 +327,35 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
     if (auto* device = dynamic_cast<AddDeviceScreen*>(page)) {
       ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
     }
+    LeaveGuard* guard = LeaveGuard::of(page);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->dirty());
     QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] {
-      auto* bar = MessageBar::shownIn(page);
-      return bar && bar->title() == QStringLiteral("Gespeichert");
-    }));
+    ASSERT_TRUE(waitFor([&] { return !guard->dirty(); }))
+        << (MessageBar::shownIn(page) ? MessageBar::shownIn(page)->text().toStdString() : "");
     QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
     EXPECT_EQ(question(), nullptr);
     if (question()) answer("unsavedDialog.discard");
     EXPECT_TRUE(gone(page));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The arrow at once after "Speichern", before the answer: the page goes once stored.
+    c.open(*this, base);
+    page = top();
+    QTest::qWait(50);
+    for (const auto& [name, text] : c.typed) {
+      auto* f = find<QLineEdit>(page, name);
+      f->setFocus();
+      QTest::keyClicks(f, text + "2");
+    }
+    if (auto* device = dynamic_cast<AddDeviceScreen*>(page)) {
+      ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
+    }
+    QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
+    QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+    EXPECT_TRUE(gone(page));
+    EXPECT_EQ(question(), nullptr);
+    if (question()) answer("unsavedDialog.discard");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }

@@ -316,6 +316,7 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
   if (previous.status == next.status) return;
   if (next.status == AddCustomerStatus::error) {
     saving_ = false;
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, label("Fehler"),
                      QString::fromStdString(generateErrorMessage(
                          "Kunden", next.message, next.messageOverride)),
@@ -379,6 +380,7 @@ void AddCustomerScreen::save(bool createJob) {
   }
   c.createdAt = c.updatedAt = DateTime::now();
   saving_ = true;
+  LeaveGuard::sentIn(this);
   if (current.customer)
     bloc_->add(EditCustomer{c, createJob});
   else

@@ -171,12 +171,13 @@ void AddStoragePlaceScreen::resizeEvent(QResizeEvent* event) {
 void AddStoragePlaceScreen::react(const AddStoragePlaceState& previous,
                                   const AddStoragePlaceState& next) {
   if (previous.status == next.status || !shownPage()) return;
-  if (next.status == AddStoragePlaceStatus::error)
+  if (next.status == AddStoragePlaceStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Lagerfachs", next.message, next.messageOverride)),
                      MessageKind::error);
-  else if (next.status == AddStoragePlaceStatus::saved) {
+  } else if (next.status == AddStoragePlaceStatus::saved) {
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("das Lagerfach wurde erfolgreich gespeichert"));
@@ -202,6 +203,7 @@ void AddStoragePlaceScreen::save() {
   p.allowedGroups = current.selectedGroups;
   p.branchID = current.branch ? std::optional<std::string>(current.branch->id) : std::nullopt;
   p.updatedAt = p.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
   if (current.storagePlace)
     bloc_->add(EditStoragePlace{p});
   else

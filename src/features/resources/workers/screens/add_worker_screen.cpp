@@ -169,6 +169,7 @@ void AddWorkerScreen::render(const AddWorkerState& state) {
 void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState& next) {
   if (previous.status == next.status || !shownPage()) return;
   if (next.status == AddWorkerStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Mitarbeiters", next.message, next.messageOverride)),
@@ -220,6 +221,7 @@ void AddWorkerScreen::save() {
   }
   w.updatedAt = DateTime::now();
   const Store store = values_.store ? values_.store() : Store{};
+  LeaveGuard::sentIn(this);
   if (current.worker)
     bloc_->add(EditWorker{w, store, password_->text().toStdString()});
   else
