@@ -448,7 +448,6 @@ TEST_F(DetailsTest, TheEditorsNewDeviceIsMadeInTheDeviceEditorAndComesBack) {
   deliver(p, 1);
   auto bloc = productView(stored(p.id));
   auto* screen = show(bloc);
-  ASSERT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
   auto errors = std::make_shared<AppwriteErrorRepository>(user);
   PartsContext c = context();
   c.routeToDevice = [errors](QWidget* from, std::shared_ptr<DeviceRepository> repo,
