@@ -175,6 +175,7 @@ QStringList LeaveGuard::snapshot() const {
 }
 
 bool LeaveGuard::dirty() const {
+  if (options_.nothingToSave && options_.nothingToSave()) return false;
   if (options_.dirty) return options_.dirty();
   return baseline_ && snapshot() != *baseline_;
 }

@@ -57,6 +57,8 @@ struct LeaveGuardOptions {
   // Whether the form holds changes; absent: its inputs differ from what they showed
   // when the user first acted in the page.
   std::function<bool()> dirty;
+  // True while the form cannot be stored any more (a final record): leaving never asks.
+  std::function<bool()> nothingToSave;
 };
 
 class LeaveGuard : public QObject {

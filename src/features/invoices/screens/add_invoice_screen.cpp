@@ -72,7 +72,10 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   setAttribute(Qt::WA_StyledBackground);
 
   bar_ = new CustomAppBar(QStringLiteral("invoice"), [this] { pages_.closePage(this); }, this);
-  new LeaveGuard(this, {.what = QStringLiteral("dieser Rechnung"), .save = [this] { save(); }});
+  // A stored invoice is not saved again: what it shows is what was stored.
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Rechnung"),
+                        .save = [this] { save(); },
+                        .nothingToSave = [this] { return bloc_->state().invoice.has_value(); }});
   mail_ = bar_->addAction(QStringLiteral("invoice.mail"), Icon::send,
                           QStringLiteral("Rechnung per\nMail versenden"),
                           [this] {
