@@ -622,6 +622,7 @@ void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceSt
   if (next.status == AddInvoiceStatus::saved || next.status == AddInvoiceStatus::error)
     waitingForSave_ = false;
   if (next.status == AddInvoiceStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(generateErrorMessage(
                          "Rechnung", next.message, next.messageOverride, "der")),
@@ -657,6 +658,7 @@ void AddInvoiceScreen::save() {
                    .freeText = freeText_->text().toStdString(),
                    .header = header_->text().toStdString()};
   waitingForSave_ = true;
+  LeaveGuard::sentIn(this);
   QPointer<AddInvoiceScreen> self(this);
   // The steps before the save, in order; a question closed without an answer stops it.
   auto submit = [self, event] {
@@ -670,6 +672,7 @@ void AddInvoiceScreen::save() {
       // Closing the question cancels the save: no final invoice by accident.
       if (!draft) {
         self->waitingForSave_ = false;
+        LeaveGuard::failedIn(self);
         return;
       }
       event.draft = draft;
@@ -694,6 +697,7 @@ void AddInvoiceScreen::save() {
     if (!self) return;
     if (!confirmed) {
       self->waitingForSave_ = false;
+      LeaveGuard::failedIn(self);
       return;
     }
     notice();
