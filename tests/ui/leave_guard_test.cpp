@@ -353,9 +353,9 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
     }
     QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
     QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
-    EXPECT_TRUE(gone(page));
     EXPECT_EQ(question(), nullptr);
     if (question()) answer("unsavedDialog.discard");
+    ASSERT_TRUE(waitFor([&] { return top() == base; }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }

@@ -805,6 +805,7 @@ TEST_F(ResourcesUi, StoragePlaceOfANewShopGetsItsFirstBranchFromTheEditor) {
   EXPECT_EQ(branchField->text(), QString::fromStdString(made.toString()));
   EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), false);
   EXPECT_EQ(branchField->check(), std::nullopt);
+  EXPECT_EQ(branchField->error(), QString());
   lookAt(page, "storage-place-branch-made");
   QTest::mouseClick(find<QAbstractButton>(page, "storagePlace.save"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(context.repositories.storagePlaces->listStoragePlaces(made.id, 0, true).items.size(),
@@ -919,6 +920,7 @@ TEST_F(ResourcesUi, WorkerOfANewShopGetsItsFirstBranchFromTheEditor) {
   ASSERT_NE(note, nullptr);
   EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), true);
   EXPECT_TRUE(text(page, "addWorker.noBranchText").contains("noch keine Filiale"));
+  lookAt(page, "worker-no-branch");
   for (auto [field, value] : std::vector<std::pair<const char*, QString>>{
            {"addWorker.firstNameField", "Jana"},
            {"addWorker.lastNameField", "Werk"},
@@ -933,6 +935,7 @@ TEST_F(ResourcesUi, WorkerOfANewShopGetsItsFirstBranchFromTheEditor) {
   const Branch made = context.repositories.branches->listAllBranches().front();
   EXPECT_EQ(branchField->text(), QString::fromStdString(made.toString()));
   EXPECT_EQ(branchField->check(), std::nullopt);
+  EXPECT_EQ(branchField->error(), QString());  // the earlier refusal is answered
   EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), false);
   lookAt(page, "worker-branch-made");
 }
