@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "components/buttons.h"
 #include "components/theme.h"
@@ -176,15 +177,18 @@ QStringList LeaveGuard::snapshot() const {
 }
 
 bool LeaveGuard::dirty() const {
+  if (options_.nothingToSave && options_.nothingToSave()) return false;
   if (options_.dirty) return options_.dirty();
   return baseline_ && snapshot() != *baseline_;
 }
 
 void LeaveGuard::saved() {
+  sending_ = false;
   // Both after the page's own reaction to the save (a stored number put into its field).
   QTimer::singleShot(0, this, [this] {
     if (!options_.dirty) baseline_ = snapshot();
   });
+  if (whenSaved_) QTimer::singleShot(0, this, std::exchange(whenSaved_, nullptr));
   if (!afterSave_) return;
   QTimer::singleShot(0, outside_ ? static_cast<QObject*>(qApp) : this, std::move(afterSave_));
   afterSave_ = nullptr;
@@ -194,10 +198,32 @@ void LeaveGuard::savedIn(const QWidget* page) {
   if (auto* guard = of(page)) guard->saved();
 }
 
+void LeaveGuard::sent() {
+  sending_ = true;
+}
+
+void LeaveGuard::failed() {
+  sending_ = false;
+  whenSaved_ = nullptr;
+}
+
+void LeaveGuard::sentIn(const QWidget* page) {
+  if (auto* guard = of(page)) guard->sent();
+}
+
+void LeaveGuard::failedIn(const QWidget* page) {
+  if (auto* guard = of(page)) guard->failed();
+}
+
 void LeaveGuard::leave(std::function<void()> then) {
   if (asking_) return;
   if (!dirty()) {
     then();
+    return;
+  }
+  // What the form holds is being stored: no question, the page goes once it is.
+  if (sending_) {
+    whenSaved_ = std::move(then);
     return;
   }
   ask(std::move(then), false);

@@ -57,6 +57,8 @@ struct LeaveGuardOptions {
   // Whether the form holds changes; absent: its inputs differ from what they showed
   // when the user first acted in the page.
   std::function<bool()> dirty;
+  // True while the form cannot be stored any more (a final record): leaving never asks.
+  std::function<bool()> nothingToSave;
 };
 
 class LeaveGuard : public QObject {
@@ -69,6 +71,13 @@ class LeaveGuard : public QObject {
   void saved();
   // saved() of the guard of page, if it has one.
   static void savedIn(const QWidget* page);
+  // The page sent its save: the back arrow used before the answer waits for it and
+  // leaves without a question once the page reports it stored; a failure (failed())
+  // keeps the page, with its message, and ends the wait.
+  void sent();
+  void failed();
+  static void sentIn(const QWidget* page);
+  static void failedIn(const QWidget* page);
   // The back arrow: then (which takes the page away) runs now, or once answered.
   void leave(std::function<void()> then);
   // Leaving from outside (the menu, the window): true when nothing would be lost and
@@ -98,6 +107,8 @@ class LeaveGuard : public QObject {
   // goes (the page closes itself after saving).
   std::function<void()> afterSave_;
   bool outside_ = false;
+  bool sending_ = false;             // a save sent and not yet answered
+  std::function<void()> whenSaved_;  // the back arrow used meanwhile
 };
 
 }  // namespace korvanto

@@ -355,14 +355,17 @@ TEST_F(AppRoads, TheJobEditorsNewCustomerTakesTheTypedNameAndItsContractItsCusto
   ASSERT_TRUE(waitFor([&] { return topAs<AddCustomerScreen>() != nullptr; }));
   EXPECT_EQ(find<CustomTextField>(top(), "addCustomer.firstNameField")->text(), "Max");
   EXPECT_EQ(find<CustomTextField>(top(), "addCustomer.lastNameField")->text(), "Mustermann");
-  pages()->closePage(top());
+  // Saved, the editor goes and the job has its customer.
+  QTest::mouseClick(find<QAbstractButton>(top(), "addCustomer.save"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return top() == job; }));
-  const Customer known = storedCustomer("Max", "Mustermann");
-  job->context().bloc->add(ChangeData{.createdCustomer = known});
   ASSERT_TRUE(waitFor([&] {
     const auto c = job->context().bloc->state().customer;
-    return c && c->id == known.id;
+    return c && !c->id.empty() && c->lastName == "Mustermann" && c->firstName == "Max";
   }));
+  const auto stored = composed.repositories.customers->getCustomerById(
+      job->context().bloc->state().customer->id);
+  EXPECT_EQ(stored.lastName, "Mustermann");
+  EXPECT_EVENTUALLY_EQ(customerField->text().contains("Mustermann"), true);
 
   // "Wartung konfigurieren" opens the contract, whose customer roads work as well.
   ASSERT_TRUE(job->context().routeToMaintenance);

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +74,43 @@ class AddInvoiceScreenTest : public AddInvoiceTest {
     field->input()->selectAll();
     QTest::keyClicks(field->input(), text);
   }
+  // Types into the field and chooses the first suggestion that holds `row`, as a user
+  // does: down to it and Enter.
+  static void chooseSuggestion(CustomTextField* field, const QString& typed, const QString& row) {
+    ASSERT_NE(field, nullptr);
+    typeInto(field, typed);
+    ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }));
+    QTest::qWait(20);
+    int at = -1;
+    const QString name = field->input()->objectName() + QStringLiteral(".suggestion");
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName().startsWith(name))
+        if (auto* label = w->findChild<QLabel*>();
+            label && label->property("fullText").toString().contains(row) && at < 0)
+          at = w->objectName().mid(name.size()).toInt();
+    ASSERT_GE(at, 0) << row.toStdString();
+    while (field->highlightedRow() < at) QTest::keyClick(field->input(), Qt::Key_Down);
+    QTest::keyClick(field->input(), Qt::Key_Return);
+  }
+  // The serial dialog on top: types the id and presses "Hinzufügen"; the refusal shown,
+  // or "" once the dialog took it.
+  QString enterSerial(const QString& id) {
+    CustomDialog* serial = dialog("invoiceSerial");
+    if (!serial) return QStringLiteral("kein Dialog");
+    auto* notFound = find<QLabel>(serial, "invoiceSerial.notFound");
+    notFound->hide();
+    find<CustomTextField>(serial, "invoiceSerial.idField")->setText(id);
+    QPointer<CustomDialog> open(serial);
+    click(serial, "invoiceSerial.add");
+    waitFor([&] { return !open || !open->isVisible() || notFound->isVisible(); });
+    return open && open->isVisible() ? notFound->text() : QString();
+  }
 };
+
+constexpr const char* kUnitOnInvoice = "Dieses Teil ist bereits in der Rechnung aufgeführt";
+constexpr const char* kUnitNotFound =
+    "Die eingegebene Individuelle ID konnte nicht gefunden werden\n"
+    "oder passt nicht zu dem Produkt mit der Artikelnummer DSP-1";
 
 TEST_F(AddInvoiceScreenTest, ANewInvoiceShowsItsLinesAndSumsAndSavesOnce) {
   show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed,
@@ -261,6 +299,149 @@ TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithI
   click(d, "invoicePosition.save");
   ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
   EXPECT_EQ(bloc->state().positions[0].b2b, 12.5);
+}
+
+// A chosen product gives the line its name and its prices to the cent; a whole-piece
+// product sells whole pieces and no more than are in stock, a time product fractions.
+TEST_F(AddInvoiceScreenTest, ThePositionDialogTakesTheProductToTheCentAndItsStock) {
+  server->updateDocument(shopDb, ids::parts, glue.id,
+                         Json{{"priceBruttoB2C", 4.996}, {"priiceNettoB2B", 4.1949}}, std::nullopt);
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
+  click(screen, "invoice.addPosition");
+  auto* d = dialog("invoicePosition");
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
+  ASSERT_NO_FATAL_FAILURE(
+      chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"), "Kleb", "Kleber"));
+  ASSERT_TRUE(waitFor([&] { return find<QWidget>(d, "invoicePosition.available")->isVisibleTo(d); }));
+  EXPECT_FALSE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
+  EXPECT_EQ(find<PriceBox>(d, "invoicePosition.available")->price(), 3);
+  EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2bPrice")->price(), 4.19);
+  EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2cPrice")->price(), 5.0);
+  // The Enter that chose it pressed nothing else: the line waits for its count.
+  QPointer<CustomDialog> alive(d);
+  QTest::qWait(50);
+  ASSERT_TRUE(alive && d->isVisible());
+  EXPECT_TRUE(bloc->state().positions.empty());
+
+  auto* count = find<CustomTextField>(d, "invoicePosition.countField");
+  typeInto(count, "4");
+  click(d, "invoicePosition.save");
+  QTest::qWait(50);
+  ASSERT_TRUE(alive && d->isVisible());
+  EXPECT_EQ(count->error(), QString("Die verfügbare Anzahl ist zu klein"));
+  typeInto(count, "2,7");
+  click(d, "invoicePosition.save");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
+  InvoicePosition line = bloc->state().positions[0];
+  EXPECT_EQ(line.name, "Kleber");
+  EXPECT_EQ(line.count, 2);  // whole pieces
+  EXPECT_EQ(line.b2c, 5.0);
+  EXPECT_EQ(line.b2b, 4.19);
+  EXPECT_TRUE(line.partId.empty());
+
+  // Sold by the hour: the count keeps its fraction.
+  server->updateDocument(shopDb, ids::parts, glue.id, Json{{"enableTime", true}}, std::nullopt);
+  click(screen, "invoice.addPosition");
+  d = dialog("invoicePosition");
+  ASSERT_NO_FATAL_FAILURE(
+      chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"), "Kleb", "Kleber"));
+  typeInto(find<CustomTextField>(d, "invoicePosition.countField"), "2,5");
+  click(d, "invoicePosition.save");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 2; }));
+  EXPECT_EQ(bloc->state().positions[1].count, 2.5);
+}
+
+// One id per unit: by its short code or its document id, never a sold unit, one of
+// another product, or one already on the invoice (however it was written there).
+TEST_F(AddInvoiceScreenTest, TheSerialDialogTakesOnlyAFreeUnitOfTheProduct) {
+  Part other = display;
+  other.id.clear();  // a product of its own
+  other.partNumber = "AK-1";
+  other.name = "Akku";
+  const IndividualPart foreign =
+      parts->createDelivery({other}, {1}, "L", "LS-2", std::nullopt, std::nullopt, std::nullopt)
+          .at(0);
+  const IndividualPart& free = displays[0];
+  const IndividualPart& sold = displays[1];
+  server->updateDocument(shopDb, ids::individualParts, sold.id, Json{{"used", true}},
+                         std::nullopt);
+  const QString onInvoice = QString::fromUtf8(kUnitOnInvoice);
+  const QString notFound = QString::fromUtf8(kUnitNotFound);
+  struct Case {
+    std::string typed;
+    std::vector<std::string> taken;
+    QString refusal;  // "" when taken
+  };
+  const Case cases[] = {
+      {free.shortCode, {}, ""},
+      {free.id, {}, ""},
+      {free.id, {free.id}, onInvoice},
+      {free.shortCode, {free.id}, onInvoice},
+      {sold.shortCode, {}, notFound},
+      {sold.id, {}, notFound},
+      {foreign.id, {}, notFound},
+      {foreign.shortCode, {}, notFound},
+      {"", {}, notFound},
+  };
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::optional<std::pair<std::optional<std::string>, std::string>> answer;
+    showInvoicePositionSerialDialog(screen, parts, display, 1, "", c.taken,
+                                    [&](std::optional<std::string> text, std::string unit) {
+                                      answer.emplace(std::move(text), std::move(unit));
+                                    });
+    EXPECT_EQ(enterSerial(QString::fromStdString(c.typed)), c.refusal);
+    if (c.refusal.isEmpty()) {
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->first, std::optional<std::string>(c.typed));
+      EXPECT_EQ(answer->second, free.id);
+    } else {
+      EXPECT_FALSE(answer);
+      dialog("invoiceSerial")->reject();
+      ASSERT_TRUE(answer);  // closed: no id
+      EXPECT_EQ(answer->first, std::nullopt);
+    }
+  }
+}
+
+// The position dialog asks one unit after the other; a unit chosen earlier in the series
+// or on another line is refused, and too few ids keep the dialog open without a line.
+TEST_F(AddInvoiceScreenTest, ASerialProductsLineCollectsOneIdPerUnit) {
+  const IndividualPart& a = displays[0];
+  const IndividualPart& b = displays[1];
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
+  click(screen, "invoice.addPosition");
+  auto* d = dialog("invoicePosition");
+  ASSERT_NO_FATAL_FAILURE(chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"),
+                                           "Displ", "Display"));
+  typeInto(find<CustomTextField>(d, "invoicePosition.countField"), "2");
+  click(d, "invoicePosition.save");
+  EXPECT_EQ(enterSerial(QString::fromStdString(a.shortCode)), QString());
+  EXPECT_EQ(enterSerial(QString::fromStdString(a.id)), QString::fromUtf8(kUnitOnInvoice));
+  dialog("invoiceSerial")->reject();  // the second unit left out
+  QTest::qWait(50);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(bloc->state().positions.empty());
+
+  click(d, "invoicePosition.save");
+  EXPECT_EQ(enterSerial(QString::fromStdString(a.shortCode)), QString());
+  EXPECT_EQ(enterSerial(QString::fromStdString(b.id)), QString());
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
+  EXPECT_EQ(bloc->state().positions[0].partId, (std::vector<std::string>{a.shortCode, b.id}));
+  EXPECT_EQ(bloc->state().positions[0].count, 2);
+
+  // Another line of the same product finds both units on the invoice.
+  click(screen, "invoice.addPosition");
+  d = dialog("invoicePosition");
+  ASSERT_NO_FATAL_FAILURE(chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"),
+                                           "Displ", "Display"));
+  typeInto(find<CustomTextField>(d, "invoicePosition.countField"), "1");
+  click(d, "invoicePosition.save");
+  EXPECT_EQ(enterSerial(QString::fromStdString(a.id)), QString::fromUtf8(kUnitOnInvoice));
+  EXPECT_EQ(enterSerial(QString::fromStdString(b.shortCode)), QString::fromUtf8(kUnitOnInvoice));
+  dialog("invoiceSerial")->reject();
 }
 
 TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {

@@ -342,6 +342,103 @@ TEST_F(CustomersPages, SyncComparesExactlyAndTakesTheContactWithOnePut) {
   EXPECT_FALSE(find<QToolButton>(p, "addCustomer.delete")->isVisibleTo(p));
 }
 
+// The history lists the customer's jobs 25 a page, newest number first: those that name
+// the customer by id and older ones whose stored customer holds the id; "Anzeigen" opens
+// the job.
+TEST_F(CustomersPages, TheHistoryPagesThroughTheCustomersJobsAndOpensOne) {
+  const Customer customer = seed(person("Max", "Muster"));
+  const Customer other = seed(person("Eva", "Anders"));
+  auto write = [&](int number, const Customer& c, bool byId) {
+    Job job;
+    job.number = std::to_string(100000 + number);
+    job.modell = "Fono X" + std::to_string(number);
+    job.imei = "35" + std::to_string(number);
+    if (byId) job.customerId = c.id;
+    return server
+        ->createDocument(shopDb, ids::jobs, "unique()", job.toEntity().toJson(c), std::nullopt)
+        .at("$id")
+        .get<std::string>();
+  };
+  for (int i = 1; i <= 25; ++i) write(i, customer, true);
+  const std::string oldest = write(0, customer, false);  // stored before jobs kept the id
+  write(30, other, true);
+
+  std::vector<std::string> opened;
+  host = std::make_unique<StackedPageHost>();
+  host->resize(1000, 900);
+  host->show();
+  auto* p = routeToCustomer(
+      host.get(),
+      {.customers = customers,
+       .jobs = jobs,
+       .options = {.openJob = [&](QWidget*, const std::string& id) { opened.push_back(id); }}},
+      customer);
+  auto* pager = find<QPushButton>(p, "addCustomer.historyPage");
+  auto row = [&](int i) { return p->findChild<QWidget*>(QStringLiteral("addCustomer.history%1").arg(i)); };
+  EXPECT_FALSE(pager->isVisibleTo(p));
+  EXPECT_EQ(row(0), nullptr);  // folded: nothing read yet
+
+  click(p, "addCustomer.historyToggle");
+  ASSERT_TRUE(waitFor([&] { return row(24) != nullptr; }));
+  EXPECT_EQ(row(25), nullptr);
+  EXPECT_TRUE(pager->isVisibleTo(p));
+  EXPECT_EQ(pager->text(), "1 / 2");
+  EXPECT_EQ(text(row(0), "addCustomer.history0.number"), "100025");
+
+  click(p, "addCustomer.historyNext");
+  EXPECT_EVENTUALLY_EQ(pager->text(), QString("2 / 2"));
+  ASSERT_TRUE(waitFor([&] { return row(0) != nullptr && row(1) == nullptr; }));
+  EXPECT_EQ(text(row(0), "addCustomer.history0.number"), "100000");
+  click(p, "addCustomer.historyNext");  // past the last page: stays
+  QTest::qWait(50);
+  EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::loaded);
+  EXPECT_EQ(pager->text(), "2 / 2");
+  click(row(0), "addCustomer.history0.open");
+  EXPECT_EQ(opened, std::vector<std::string>{oldest});
+
+  click(p, "addCustomer.historyBack");
+  EXPECT_EVENTUALLY_EQ(pager->text(), QString("1 / 2"));
+  ASSERT_TRUE(waitFor([&] { return row(24) != nullptr; }));
+  click(p, "addCustomer.historyToggle");
+  ASSERT_TRUE(waitFor([&] { return row(0) == nullptr; }));
+  EXPECT_FALSE(pager->isVisibleTo(p));
+}
+
+// "mit Auftrag speichern" stores the customer and hands it to a new job; the editor goes
+// once that job's page is gone.
+TEST_F(CustomersPages, SavingWithAJobHandsTheStoredCustomerToTheJobAndThenLeaves) {
+  host = std::make_unique<StackedPageHost>();
+  host->addWidget(new QWidget);
+  host->resize(1000, 900);
+  host->show();
+  std::optional<Customer> forJob;
+  std::function<void()> jobClosed;
+  std::optional<std::optional<Customer>> handedBack;
+  auto* p = routeToCustomer(
+      host->widget(0),
+      {.customers = customers,
+       .jobs = jobs,
+       .options = {.createJob =
+                       [&](QWidget*, const Customer& c, std::function<void()> closed) {
+                         forJob = c;
+                         jobClosed = std::move(closed);
+                       }}},
+      std::nullopt, [&](std::optional<Customer> c) { handedBack = c; });
+  type(p, "addCustomer.firstName", "Jana");
+  type(p, "addCustomer.lastName", "Neu");
+  click(p, "addCustomer.saveWithJob");
+  ASSERT_TRUE(waitFor([&] { return forJob.has_value(); }));
+  EXPECT_FALSE(forJob->id.empty());
+  EXPECT_EQ(forJob->lastName, "Neu");
+  EXPECT_EQ(stored(), 1);
+  EXPECT_EQ(host->currentWidget(), p);  // still there under the job
+  jobClosed();
+  ASSERT_TRUE(waitFor([&] { return handedBack.has_value(); }));
+  ASSERT_TRUE(*handedBack);
+  EXPECT_EQ((*handedBack)->id, forJob->id);
+  EXPECT_EQ(host->currentWidget(), host->widget(0));
+}
+
 class Kiosk : public CustomersPages {
  protected:
   std::unique_ptr<QWidget> window;

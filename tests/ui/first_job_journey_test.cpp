@@ -107,51 +107,75 @@ class FirstJobJourney : public ProgramTest {
     while (f->highlightedRow() < index) QTest::keyClick(f->input(), Qt::Key_Down);
     QTest::keyClick(f->input(), Qt::Key_Return);
   }
-  long long jobs() {
+  // The welcome screen's new shop and the first-run wizard, up to the home page.
+  void setUpShop() {
+    // Set up the shop in the welcome screen.
+    ASSERT_TRUE(click("welcome.firstShop"));
+    ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+    for (auto [name, value] : {std::pair{"firstShop.shopName", "Handy Klinik"},
+                               {"firstShop.firstName", "Clara"},
+                               {"firstShop.lastName", "Chef"},
+                               {"firstShop.email", "chef@example.de"},
+                               {"firstShop.password", "passwort123"},
+                               {"firstShop.repeat", "passwort123"}})
+      QTest::keyClicks(shown<QLineEdit>(QString::fromLatin1(name)), QString::fromUtf8(value));
+    ASSERT_TRUE(click("firstShop.create"));
+
+    // The first-run wizard: the shop's data, then the shipped iPhone and display packages.
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding") != nullptr; }, 30000));
+    ASSERT_TRUE(click("onboarding.next"));  // "Jetzt starten"
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.generalLayout") != nullptr; }));
+    ASSERT_TRUE(click("onboarding.next"));
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.store") != nullptr; }));
+    EXPECT_EQ(field("onboarding.storeName")->text(), "Handy Klinik");
+    field("onboarding.street")->setText("Lindenallee 1");
+    field("onboarding.plz")->setText("10115");
+    field("onboarding.city")->setText("Berlin");
+    field("onboarding.telephoneNumber")->setText("030 1234");
+    ASSERT_TRUE(click("onboarding.next"));  // "Mehr Einstellungen"
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.moreSettings") != nullptr; }));
+    ASSERT_TRUE(click("onboarding.next"));
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
+    QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Apple iPhone"
+    ASSERT_TRUE(click("onboarding.next"));
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.selectErrorsToLoad") != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
+    QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Display"
+    ASSERT_TRUE(click("onboarding.next"));  // "Hochladen"
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.finished") != nullptr; }, 60000));
+    ASSERT_TRUE(click("onboarding.next"));  // "Einrichtung abschließen"
+    ASSERT_TRUE(waitFor([&] { return shown("onboarding") == nullptr; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return shown("home.nav.jobs") != nullptr; }, 30000));
+  }
+  long long jobs() { return stored(ids::jobs); }
+  long long stored(const char* collection) {
     const auto shop = StoreContext::databaseId();
-    return shop.empty() ? 0 : server->listDocuments(shop, ids::jobs, {}).total;
+    return shop.empty() ? 0 : server->listDocuments(shop, collection, {}).total;
+  }
+  // A tile of the settings page by its title.
+  bool settingsTile(const QString& title) {
+    if (!click("home.nav.settings")) return false;
+    QWidget* tile = nullptr;
+    waitFor([&] {
+      for (auto* t : window->findChildren<QWidget*>())
+        if (t->isVisible() && t->objectName().startsWith("settingsHome.settings.tile"))
+          if (auto* l = t->findChild<QLabel*>(t->objectName() + ".title");
+              l && l->text() == title)
+            tile = t;
+      return tile != nullptr;
+    });
+    if (!tile) {
+      ADD_FAILURE() << "no tile " << title.toStdString();
+      return false;
+    }
+    QTest::mouseClick(tile, Qt::LeftButton);
+    return true;
   }
 };
 
 TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   start();
-  // Set up the shop in the welcome screen.
-  ASSERT_TRUE(click("welcome.firstShop"));
-  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
-  for (auto [name, value] : {std::pair{"firstShop.shopName", "Handy Klinik"},
-                             {"firstShop.firstName", "Clara"},
-                             {"firstShop.lastName", "Chef"},
-                             {"firstShop.email", "chef@example.de"},
-                             {"firstShop.password", "passwort123"},
-                             {"firstShop.repeat", "passwort123"}})
-    QTest::keyClicks(shown<QLineEdit>(QString::fromLatin1(name)), QString::fromUtf8(value));
-  ASSERT_TRUE(click("firstShop.create"));
-
-  // The first-run wizard: the shop's data, then the shipped iPhone and display packages.
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding") != nullptr; }, 30000));
-  ASSERT_TRUE(click("onboarding.next"));  // "Jetzt starten"
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.generalLayout") != nullptr; }));
-  ASSERT_TRUE(click("onboarding.next"));
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.store") != nullptr; }));
-  EXPECT_EQ(field("onboarding.storeName")->text(), "Handy Klinik");
-  field("onboarding.street")->setText("Lindenallee 1");
-  field("onboarding.plz")->setText("10115");
-  field("onboarding.city")->setText("Berlin");
-  field("onboarding.telephoneNumber")->setText("030 1234");
-  ASSERT_TRUE(click("onboarding.next"));  // "Mehr Einstellungen"
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.moreSettings") != nullptr; }));
-  ASSERT_TRUE(click("onboarding.next"));
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
-  QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Apple iPhone"
-  ASSERT_TRUE(click("onboarding.next"));
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.selectErrorsToLoad") != nullptr; }));
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
-  QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Display"
-  ASSERT_TRUE(click("onboarding.next"));  // "Hochladen"
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.finished") != nullptr; }, 60000));
-  ASSERT_TRUE(click("onboarding.next"));  // "Einrichtung abschließen"
-  ASSERT_TRUE(waitFor([&] { return shown("onboarding") == nullptr; }, 30000));
-  ASSERT_TRUE(waitFor([&] { return shown("home.nav.jobs") != nullptr; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(setUpShop());
 
   // "Auftrag anlegen".
   ASSERT_TRUE(click("home.nav.jobs"));
@@ -218,6 +242,79 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   EXPECT_TRUE(receipt.contains("Mustermann")) << receipt.toStdString();
   EXPECT_TRUE(receipt.contains("iPhone 15 Pro Max")) << receipt.toStdString();
   EXPECT_TRUE(receipt.contains("Display gebrochen")) << receipt.toStdString();
+}
+
+// After the first job: a storage place (whose branch is made on the way), an invoice
+// whose customer is made from it, and a loaner whose device is made from it.
+TEST_F(FirstJobJourney, ANewShopMakesItsPlaceInvoiceAndLoanerWithoutADeadEnd) {
+  start();
+  ASSERT_NO_FATAL_FAILURE(setUpShop());
+
+  // "Lagerfachverwaltung": the shop has no branch yet; one is made from the place's field.
+  ASSERT_TRUE(settingsTile("Lagerfachverwaltung"));
+  ASSERT_TRUE(click("storagePlaces.add"));
+  ASSERT_TRUE(waitFor([&] { return shown("storagePlace.noBranch") != nullptr; }));
+  ASSERT_TRUE(click("storagePlace.createBranch"));
+  for (auto [name, value] : {std::pair{"addBranch.number", "1"},
+                             {"addBranch.name", "Zentrale"},
+                             {"addBranch.street", "Lindenallee 1"},
+                             {"addBranch.plz", "10115"},
+                             {"addBranch.city", "Berlin"},
+                             {"addBranch.email", "zentrale@example.de"},
+                             {"addBranch.phone", "030 1234"}})
+    field(QString::fromLatin1(name))->setText(QString::fromUtf8(value));
+  ASSERT_TRUE(click("addBranch.save"));
+  ASSERT_TRUE(waitFor([&] { return stored(ids::branches) == 1; }));
+  ASSERT_TRUE(click("addBranch.back"));
+  ASSERT_TRUE(waitFor([&] { return shown("storagePlace.noBranch") == nullptr; }));
+  EXPECT_TRUE(field("storagePlace.branch")->text().contains("Zentrale"));
+  field("storagePlace.index")->setText("1");
+  field("storagePlace.name")->setText("Regal A");
+  ASSERT_TRUE(click("storagePlace.save"));
+  ASSERT_TRUE(waitFor([&] { return stored(ids::storagePlaces) == 1; }));
+  ASSERT_TRUE(click("storagePlace.back"));
+
+  // An invoice: its customer made in the customer editor, one free line, saved.
+  ASSERT_TRUE(click("home.nav.invoices"));
+  ASSERT_TRUE(click("invoices.add"));
+  typeInto("invoice.customer", "Jana");
+  choose("invoice.customer", "Kunde erstellen");
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") != nullptr; }));
+  field("addCustomer.firstName")->setText("Jana");
+  field("addCustomer.lastName")->setText("Rechnung");
+  ASSERT_TRUE(click("addCustomer.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddCustomerScreen>("addCustomerScreen") == nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return field("invoice.customer")->text().contains("Rechnung"); }));
+  ASSERT_TRUE(click("invoice.addPosition"));
+  field("invoicePosition.name")->setText("Reparatur");
+  field("invoicePosition.b2c")->setText("59,50");
+  ASSERT_TRUE(click("invoicePosition.save"));
+  ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+  ASSERT_TRUE(click("invoice.save"));
+  ASSERT_TRUE(waitFor([&] { return stored(ids::invoices) == 1; }, 30000));
+  ASSERT_TRUE(click("invoice.back"));
+  ASSERT_TRUE(waitFor([&] { return shown("invoice.back") == nullptr; }));  // stored: no question
+  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+
+  // A loaner whose device is made in the device editor.
+  ASSERT_TRUE(settingsTile("Leihgeräte"));
+  ASSERT_TRUE(click("loaners.add"));
+  field("addLoaner.name")->setText("Leihhandy 1");
+  typeInto("addLoaner.device", "Fairfon");
+  choose("addLoaner.device", "erstellen");
+  AddDeviceScreen* device = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (device = shown<AddDeviceScreen>("addDeviceScreen")); }));
+  for (auto [name, value] : {std::pair{"addDevice.group", "Smartphone"},
+                             {"addDevice.manufacturer", "Fairfon"},
+                             {"addDevice.modell", "FP 9"}})
+    shown<QLineEdit>(QString::fromLatin1(name))->setText(QString::fromLatin1(value));
+  ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
+  ASSERT_TRUE(click("addDevice.save"));
+  ASSERT_TRUE(waitFor([&] { return shown<AddDeviceScreen>("addDeviceScreen") == nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return field("addLoaner.device")->text().contains("FP 9"); }));
+  field("addLoaner.imei")->setText("350000000000009");
+  ASSERT_TRUE(click("addLoaner.save"));
+  ASSERT_TRUE(waitFor([&] { return stored(ids::loaners) == 1; }));
 }
 
 }  // namespace

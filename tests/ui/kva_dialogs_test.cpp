@@ -495,7 +495,12 @@ TEST_F(KvaDialogs, EstimateListShowsPricesStatusesAndTheNewButtonRule) {
   ASSERT_EQ(invoices[0].positions.size(), 2u);
   EXPECT_EQ(invoices[0].positions[0].b2c, 100);
   EXPECT_EQ(invoices[0].positions[1].name, "Schutzglas");
-  EXPECT_EQ(top(), list);  // the list stays underneath
+  EXPECT_NE(top(), list);  // gone before the invoice page opens, which would be beneath it
+  ASSERT_EVENTUALLY_EQ(results, std::vector<bool>{false});  // the job is not saved for it
+  results.clear();
+  showKVASelectionDialog(window.get(), context, record());
+  list = top<KVASelectionDialog>();
+  ASSERT_TRUE(list);
 
   // An unsaved estimate comes first and opens for editing.
   Kva unsaved;
@@ -589,12 +594,18 @@ TEST_F(KvaDialogs, InvoiceListOpensInvoicesAndStartsNewOnes) {
   ASSERT_TRUE(waitSeen(AddJobStatus::showInvoiceDialog));
   ASSERT_EQ(bloc->state().invoices->size(), 1u);
 
+  // Each page opens from the editor once the list is gone, never beneath it.
   std::vector<Invoice> opened;
   std::vector<InvoiceRequest> created;
-  context.openInvoice = [&](QWidget*, const Invoice& i, std::function<void()>) {
+  std::vector<QWidget*> from;
+  context.openInvoice = [&](QWidget* f, const Invoice& i, std::function<void()>) {
+    from.push_back(f);
+    EXPECT_FALSE(top<InvoiceSelectionDialog>());
     opened.push_back(i);
   };
-  context.routeToInvoice = [&](QWidget*, const InvoiceRequest& r, std::function<void()>) {
+  context.routeToInvoice = [&](QWidget* f, const InvoiceRequest& r, std::function<void()>) {
+    from.push_back(f);
+    EXPECT_FALSE(top<InvoiceSelectionDialog>());
     created.push_back(r);
   };
   showInvoiceSelectionDialog(window.get(), context, record());
@@ -616,13 +627,15 @@ TEST_F(KvaDialogs, InvoiceListOpensInvoicesAndStartsNewOnes) {
   QTest::mouseClick(find<QWidget>(list, "invoiceSelection.row0"), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].invoiceNumber, "RE-1001");
+  showInvoiceSelectionDialog(window.get(), context, record());
+  list = top<InvoiceSelectionDialog>();
+  ASSERT_TRUE(list);
   click(list, QStringLiteral("invoiceSelection.new"));
   ASSERT_EVENTUALLY_EQ(created.size(), 1u);
   EXPECT_FALSE(created[0].b2b);
   EXPECT_EQ(created[0].jobs.at(0).id, job.id);
   EXPECT_EQ(created[0].customer.id, customer.id);
-  EXPECT_EQ(top(), list);  // stays open underneath
-  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(from, (std::vector<QWidget*>{window.get(), window.get()}));
 }
 
 }  // namespace

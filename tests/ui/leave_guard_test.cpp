@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "components/custom_dialog.h"
+#include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/unsaved_changes.h"
 #include "features/catalogue/blocs/add_condition_bloc.h"
@@ -124,8 +125,6 @@ struct EditorCase {
   std::function<void(KeepTyped&, QWidget* from)> open;
   QString field;  // a one-line field the test types into
   QString back;   // the back arrow
-  // Leaves the second time by Escape rather than the arrow.
-  bool escape = false;
 };
 
 std::vector<EditorCase> keepTypedEditors() {
@@ -141,7 +140,7 @@ std::vector<EditorCase> keepTypedEditors() {
          routeToCustomer(from, {.customers = t.repos.customer, .jobs = t.repos.job}, std::nullopt,
                          {});
        },
-       "addCustomer.lastName", "addCustomer.back", true},
+       "addCustomer.lastName", "addCustomer.back"},
       {"device",
        [](KeepTyped& t, QWidget* from) {
          routeToDevice(from, t.resources.repositories.devices, t.settings.errors, false,
@@ -211,6 +210,10 @@ std::vector<EditorCase> keepTypedEditors() {
 TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
   for (const EditorCase& c : keepTypedEditors()) {
     SCOPED_TRACE(c.name);
+    // The offscreen platform leaves no window active once the last question went with its
+    // page; shortcuts such as Escape need an active window, as a desktop gives it back.
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
 
     // Untouched, the back arrow leaves at once.
     c.open(*this, base);
@@ -239,10 +242,8 @@ TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
     EXPECT_TRUE(field->text().contains("47"));
 
     // Escape asks the same; "Verwerfen" leaves.
-    if (c.escape)
-      QTest::keyClick(field, Qt::Key_Escape);
-    else
-      QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
     answer("unsavedDialog.discard");
     EXPECT_TRUE(gone(page));
@@ -251,6 +252,111 @@ TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
       bloc->close();
       bloc.reset();
     }
+  }
+}
+
+// What was stored is no change: once the page says it saved, the arrow leaves at once.
+TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
+  struct SavedCase {
+    const char* name;
+    std::function<void(KeepTyped&, QWidget* from)> open;
+    std::vector<std::pair<QString, QString>> typed;
+    QString save, back;
+  };
+  auto catalogue = [](auto make) {
+    return [make](KeepTyped& t, QWidget*) { t.host->openPage(make(t)); };
+  };
+  const std::vector<SavedCase> cases{
+      {"customer",
+       [](KeepTyped& t, QWidget* from) {
+         routeToCustomer(from, {.customers = t.repos.customer, .jobs = t.repos.job},
+                         std::nullopt, {});
+       },
+       {{"addCustomer.firstName", "Erika"}, {"addCustomer.lastName", "Muster"}},
+       "addCustomer.save",
+       "addCustomer.back"},
+      {"status", catalogue([](KeepTyped& t) -> QWidget* {
+         auto repo = std::make_shared<AppwriteStatusRepository>(t.user);
+         return new AddStatusScreen(std::make_shared<AddStatusBloc>(std::nullopt, repo), *t.host);
+       }),
+       {{"addStatus.index", "5"}, {"addStatus.name", "Neu"}, {"addStatus.repeatTime", "3"}},
+       "addStatus.save",
+       "addStatus.back"},
+      {"fault", catalogue([](KeepTyped& t) -> QWidget* {
+         return new AddErrorScreen(
+             std::make_shared<AddErrorBloc>(std::nullopt, t.settings.errors), *t.host);
+       }),
+       {{"addError.index", "5"}, {"addError.name", "Akku"}},
+       "addError.save",
+       "addError.back"},
+      {"device",
+       [](KeepTyped& t, QWidget* from) {
+         routeToDevice(from, t.resources.repositories.devices, t.settings.errors, false,
+                       std::nullopt, {});
+       },
+       {{"addDevice.group", "Smartphone"},
+        {"addDevice.manufacturer", "Fairfon"},
+        {"addDevice.modell", "FP 9"}},
+       "addDevice.save",
+       "addDevice.back"},
+      {"branch",
+       [](KeepTyped& t, QWidget* from) { openBranchEditor(from, t.resources, std::nullopt, {}); },
+       {{"addBranch.number", "3"},
+        {"addBranch.name", "Nord"},
+        {"addBranch.street", "Weg 1"},
+        {"addBranch.plz", "20095"},
+        {"addBranch.city", "Hamburg"},
+        {"addBranch.email", "nord@example.de"},
+        {"addBranch.phone", "040 1"}},
+       "addBranch.save",
+       "addBranch.back"},
+  };
+  for (const SavedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*this, base);
+    QWidget* page = top();
+    ASSERT_NE(page, base);
+    QTest::qWait(50);
+    for (const auto& [name, text] : c.typed) {
+      auto* f = find<QLineEdit>(page, name);
+      ASSERT_NE(f, nullptr);
+      f->setFocus();
+      QTest::keyClicks(f, text);
+    }
+    ASSERT_EQ(question(), nullptr);
+    if (auto* device = dynamic_cast<AddDeviceScreen*>(page)) {
+      ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
+    }
+    LeaveGuard* guard = LeaveGuard::of(page);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->dirty());
+    QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !guard->dirty(); }))
+        << (MessageBar::shownIn(page) ? MessageBar::shownIn(page)->text().toStdString() : "");
+    QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+    EXPECT_EQ(question(), nullptr);
+    if (question()) answer("unsavedDialog.discard");
+    EXPECT_TRUE(gone(page));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The arrow at once after "Speichern", before the answer: the page goes once stored.
+    c.open(*this, base);
+    page = top();
+    QTest::qWait(50);
+    for (const auto& [name, text] : c.typed) {
+      auto* f = find<QLineEdit>(page, name);
+      f->setFocus();
+      QTest::keyClicks(f, text + "2");
+    }
+    if (auto* device = dynamic_cast<AddDeviceScreen*>(page)) {
+      ASSERT_TRUE(waitFor([&] { return device->bloc()->state().extra.loaded; }));
+    }
+    QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
+    QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+    EXPECT_EQ(question(), nullptr);
+    if (question()) answer("unsavedDialog.discard");
+    ASSERT_TRUE(waitFor([&] { return top() == base; }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

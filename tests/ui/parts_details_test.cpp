@@ -1,24 +1,30 @@
 // The product form, the part details in both modes and the product editor through their
 // real containers on the embedded backend.
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QPointer>
 #include <QToolButton>
 
+#include "components/custom_dialog.h"
 #include "components/delete_dialog.h"
 #include "components/masonry_layout.h"
 #include "components/page_host.h"
+#include "features/catalogue/screens/add_device_screen.h"
 #include "features/parts/dialogs/edit_part_dialog.h"
 #include "features/parts/dialogs/part_form.h"
 #include "features/parts/dialogs/part_info_dialog.h"
 #include "features/parts/screens/part_details_screen.h"
+#include "packages/error_repository/appwrite_error_repository.h"
 #include "ui/parts_fixture.h"
 
 namespace korvanto::test {
@@ -433,6 +439,60 @@ TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
   EXPECT_EQ(doc["devices"], (Json{phone.id, "nicht-lesbar"}));
   EXPECT_EQ(doc["availableCount"], 2);
   EXPECT_EVENTUALLY_EQ(barText(screen), "Das Produkt wurde erfolgreich gespeichert");
+}
+
+// The device editor is a page: the product dialog steps aside while it is open, so the
+// page takes typing, and comes back with the device made there among its devices.
+TEST_F(DetailsTest, TheEditorsNewDeviceIsMadeInTheDeviceEditorAndComesBack) {
+  Part p = product("E-3", 1);
+  p.useSerial = false;
+  deliver(p, 1);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  auto errors = std::make_shared<AppwriteErrorRepository>(user);
+  PartsContext c = context();
+  c.routeToDevice = [errors](QWidget* from, std::shared_ptr<DeviceRepository> repo,
+                             std::function<void(std::optional<Device>)> done) {
+    routeToDevice(from, repo, errors, true, std::nullopt, std::move(done));
+  };
+  auto* dialog = showEditPartDialog(screen, bloc, c, {});
+  QPointer<EditPartDialog> guard(dialog);
+  const std::size_t before = dialog->form()->devices().size();
+
+  CustomTextField* field = dialog->findChild<CustomTextField*>("editPart.devicesField");
+  ASSERT_NE(field, nullptr);
+  field->editor()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }));
+  int create = -1;
+  for (int i = 0; i < field->rowCount(); ++i)
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == field->input()->objectName() + ".suggestion" + QString::number(i))
+        if (auto* label = w->findChild<QLabel*>();
+            label && label->property("fullText").toString().endsWith("erstellen"))
+          create = i;
+  ASSERT_GE(create, 0);
+  while (field->highlightedRow() < create) QTest::keyClick(field->input(), Qt::Key_Down);
+  QTest::keyClick(field->input(), Qt::Key_Return);
+
+  AddDeviceScreen* page = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (page = dynamic_cast<AddDeviceScreen*>(host->currentWidget())); }));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());  // nothing holds the page's input
+  for (auto [name, typed] : {std::pair{"addDevice.group", "Smartphone"},
+                             std::pair{"addDevice.manufacturer", "Fairfon"},
+                             std::pair{"addDevice.modell", "FP 9"}}) {
+    auto* line = find<QLineEdit>(page, name);
+    line->setFocus();
+    QTest::keyClicks(line, typed);
+    EXPECT_EQ(line->text(), QString::fromUtf8(typed));
+  }
+  ASSERT_TRUE(waitFor([&] { return page->bloc()->state().extra.loaded; }));
+  QTest::mouseClick(find<QPushButton>(page, "addDevice.save"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return guard && guard->isVisible(); }));
+  EXPECT_EQ(host->currentWidget(), screen);
+  ASSERT_EQ(dialog->form()->devices().size(), before + 1);
+  EXPECT_EQ(dialog->form()->devices().back().modell, "FP 9");
+  dialog->reject();
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ class ResourcesUi : public UiTest {
     host->resize(1100, 800);
     context.pages = host.get();
     context.admin = true;
+    context.openBranch = [this](QWidget* from, std::function<void(std::optional<Branch>)> done) {
+      openBranchEditor(from, context, std::nullopt, {}, std::move(done));
+    };
   }
   void TearDown() override {
     host.reset();
@@ -112,6 +115,30 @@ class ResourcesUi : public UiTest {
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
   }
   QWidget* top() { return host->currentWidget(); }
+
+  // A new shop's first branch, made in the branch editor that button of page opens; back
+  // on page once it is stored.
+  void makeFirstBranch(QWidget* page, const QString& button) {
+    QTest::mouseClick(find<QAbstractButton>(page, button), Qt::LeftButton);
+    QWidget* editor = top();
+    ASSERT_NE(dynamic_cast<AddBranchScreen*>(editor), nullptr);
+    for (auto [field, value] : std::vector<std::pair<const char*, QString>>{
+             {"addBranch.numberField", "1"},
+             {"addBranch.nameField", "Zentrale"},
+             {"addBranch.streetField", "Hauptstraße 1"},
+             {"addBranch.plzField", "10115"},
+             {"addBranch.cityField", "Berlin"},
+             {"addBranch.emailField", "zentrale@example.de"},
+             {"addBranch.phoneField", "030 123"}})
+      find<CustomTextField>(editor, field)->setText(value);
+    QTest::mouseClick(find<QAbstractButton>(editor, "addBranch.save"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(context.repositories.branches->listAllBranches().size(), 1u);
+    ASSERT_EVENTUALLY_EQ(
+        MessageBar::shownIn(editor) ? MessageBar::shownIn(editor)->title() : QString(),
+        QStringLiteral("Gespeichert"));
+    QTest::mouseClick(find<QAbstractButton>(editor, "addBranch.back"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(top() == page, true);
+  }
 
   Branch branch(long long number, const std::string& name, std::vector<std::string> workers = {}) {
     Branch b;
@@ -288,6 +315,82 @@ TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
     EXPECT_EQ(badge.badge, c.fill) << c.row;
   }
   bloc->close();
+}
+
+// The branch list: number badge (the own branch in the primary colour), name, count of
+// workers and address. The loaner list: name, model, the serial column under the shop's
+// name for it, and the job, whose cell opens the job when the loaner is lent out.
+TEST_F(ResourcesUi, BranchAndLoanerListsShowTheirColumns) {
+  const Branch own = branch(1, "Zentrale", {"w1", "w2"});
+  branch(2, "Filiale Nord");
+  context.ownBranchId = own.id;
+  auto branches = startBranchBloc(context.repositories.branches);
+  auto* branchList = makeBranchesScreen(branches, context);
+  showHost(branchList);
+  auto header = [](auto* list) {
+    QStringList titles;
+    auto* model = list->frame()->table()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+      titles << model->headerData(c, Qt::Horizontal).toString();
+    return titles;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    const auto& rows = branchList->frame()->view().rows;
+    return rows && rows->size() == 2;
+  }));
+  EXPECT_EQ(header(branchList), (QStringList{"Nummer", "Name", "Mitarbeiter", "Adresse", ""}));
+  const auto& rows = *branchList->frame()->view().rows;
+  const std::vector<std::vector<QString>> texts{
+      {"1", "Zentrale", "2", "Hauptstraße 1 10115 Berlin"},
+      {"2", "Filiale Nord", "0", "Hauptstraße 1 10115 Berlin"}};
+  for (std::size_t r = 0; r < texts.size(); ++r)
+    for (std::size_t c = 0; c < texts[r].size(); ++c)
+      EXPECT_EQ(rows[r][c].text, texts[r][c]) << r << "," << c;
+  EXPECT_EQ(rows[0][0].badge, currentTheme().primary);
+  EXPECT_EQ(rows[1][0].badge, currentTheme().container);
+  EXPECT_TRUE(rows[0][4].icon.has_value());
+  branches->close();
+
+  Loaner lent;
+  lent.name = "Leih 1";
+  lent.modell = "X1";
+  lent.imei = "351111";
+  lent = context.repositories.loaners->createLoaner(lent);
+  server->updateDocument(shopDb, ids::loaners, lent.id,
+                         Json{{"jobID", "job-7"}, {"connectedJob", "120007"}}, std::nullopt);
+  Loaner free;
+  free.name = "Leih 2";
+  free.modell = "X2";
+  free.imei = "352222";
+  context.repositories.loaners->createLoaner(free);
+  std::vector<std::string> openedJobs;
+  context.openJob = [&](QWidget*, const std::string& id, ClosedFn) { openedJobs.push_back(id); };
+  for (const bool showIMEI : {true, false}) {
+    SCOPED_TRACE(showIMEI);
+    context.showIMEI = showIMEI;
+    auto loaners = startLoanerBloc(context.repositories.loaners);
+    auto* loanerList = makeLoanersScreen(loaners, context);
+    host->addWidget(loanerList);
+    host->setCurrentWidget(loanerList);
+    ASSERT_TRUE(waitFor([&] {
+      const auto& r = loanerList->frame()->view().rows;
+      return r && r->size() == 2;
+    }));
+    EXPECT_EQ(header(loanerList),
+              (QStringList{"Name", "Modell", showIMEI ? "IMEI / SN" : "Seriennummer", "Auftrag", ""}));
+    const auto& cells = *loanerList->frame()->view().rows;
+    const int lentRow = cells[0][0].text == "Leih 1" ? 0 : 1;
+    EXPECT_EQ(cells[lentRow][1].text, "X1");
+    EXPECT_EQ(cells[lentRow][2].text, "351111");
+    EXPECT_EQ(cells[lentRow][3].text, "120007");
+    EXPECT_EQ(cells[1 - lentRow][3].text, "");
+    EXPECT_FALSE(cells[1 - lentRow][3].onTap);  // not lent out: nothing to open
+    ASSERT_TRUE(cells[lentRow][3].onTap);
+    cells[lentRow][3].onTap();
+    EXPECT_EQ(openedJobs.back(), "job-7");
+    loaners->close();
+  }
+  EXPECT_EQ(openedJobs.size(), 2u);
 }
 
 // The team list shows a worker's photo where the program has one (its cache first, then
@@ -683,9 +786,6 @@ TEST_F(ResourcesUi, StoragePlaceKeepsItsGroupsAndIsForcedFree) {
 // A new shop has no branch: the place's branch field says so, the branch editor opens
 // from there and the place comes back with the new branch chosen.
 TEST_F(ResourcesUi, StoragePlaceOfANewShopGetsItsFirstBranchFromTheEditor) {
-  context.openBranch = [this](QWidget* from, std::function<void(std::optional<Branch>)> done) {
-    openBranchEditor(from, context, std::nullopt, {}, std::move(done));
-  };
   showHost(new QWidget);
   openStoragePlaceEditor(top(), context, std::nullopt, {}, {});
   QWidget* page = top();
@@ -701,29 +801,12 @@ TEST_F(ResourcesUi, StoragePlaceOfANewShopGetsItsFirstBranchFromTheEditor) {
   EXPECT_EQ(branchField->error(), QString("Es muss eine Filiale ausgewählt werden"));
   EXPECT_TRUE(context.repositories.branches->listAllBranches().empty());  // none made behind the back
 
-  QTest::mouseClick(find<QAbstractButton>(page, "storagePlace.createBranch"), Qt::LeftButton);
-  QWidget* editor = top();
-  ASSERT_NE(dynamic_cast<AddBranchScreen*>(editor), nullptr);
-  for (auto [field, value] : std::vector<std::pair<const char*, QString>>{
-           {"addBranch.numberField", "1"},
-           {"addBranch.nameField", "Zentrale"},
-           {"addBranch.streetField", "Hauptstraße 1"},
-           {"addBranch.plzField", "10115"},
-           {"addBranch.cityField", "Berlin"},
-           {"addBranch.emailField", "zentrale@example.de"},
-           {"addBranch.phoneField", "030 123"}})
-    find<CustomTextField>(editor, field)->setText(value);
-  QTest::mouseClick(find<QAbstractButton>(editor, "addBranch.save"), Qt::LeftButton);
-  EXPECT_EVENTUALLY_EQ(context.repositories.branches->listAllBranches().size(), 1u);
-  EXPECT_EVENTUALLY_EQ(MessageBar::shownIn(editor) ? MessageBar::shownIn(editor)->title() : QString(),
-                       QStringLiteral("Gespeichert"));
-  QTest::mouseClick(find<QAbstractButton>(editor, "addBranch.back"), Qt::LeftButton);
-  EXPECT_EVENTUALLY_EQ(top() == page, true);
-
+  ASSERT_NO_FATAL_FAILURE(makeFirstBranch(page, "storagePlace.createBranch"));
   const Branch made = context.repositories.branches->listAllBranches().front();
   EXPECT_EQ(branchField->text(), QString::fromStdString(made.toString()));
   EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), false);
   EXPECT_EQ(branchField->check(), std::nullopt);
+  EXPECT_EQ(branchField->error(), QString());
   lookAt(page, "storage-place-branch-made");
   QTest::mouseClick(find<QAbstractButton>(page, "storagePlace.save"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(context.repositories.storagePlaces->listStoragePlaces(made.id, 0, true).items.size(),
@@ -826,6 +909,36 @@ TEST_F(ResourcesUi, WorkerPasswordRulesAndTheOwnRecord) {
   auto* branchField = page->findChild<CustomTextField*>("addWorker.branchField");
   ASSERT_NE(branchField, nullptr);
   EXPECT_EQ(branchField->check(), QString("Es muss eine Filiale ausgewählt werden"));
+}
+
+// The worker's branch field of a new shop says why it is empty and makes the first
+// branch as the storage place does, which comes back chosen.
+TEST_F(ResourcesUi, WorkerOfANewShopGetsItsFirstBranchFromTheEditor) {
+  showHost(new QWidget);
+  openWorkerEditor(top(), context, std::nullopt, std::nullopt, {});
+  QWidget* page = top();
+  auto* note = find<QWidget>(page, "addWorker.noBranch");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), true);
+  EXPECT_TRUE(text(page, "addWorker.noBranchText").contains("noch keine Filiale"));
+  lookAt(page, "worker-no-branch");
+  for (auto [field, value] : std::vector<std::pair<const char*, QString>>{
+           {"addWorker.firstNameField", "Jana"},
+           {"addWorker.lastNameField", "Werk"},
+           {"addWorker.emailField", "jana@example.de"},
+           {"addWorker.passwordField", "geheim123"}})
+    find<CustomTextField>(page, field)->setText(value);
+  auto* branchField = find<CustomTextField>(page, "addWorker.branchField");
+  QTest::mouseClick(find<QAbstractButton>(page, "addWorker.save"), Qt::LeftButton);
+  EXPECT_EQ(branchField->error(), QString("Es muss eine Filiale ausgewählt werden"));
+
+  ASSERT_NO_FATAL_FAILURE(makeFirstBranch(page, "addWorker.createBranch"));
+  const Branch made = context.repositories.branches->listAllBranches().front();
+  EXPECT_EQ(branchField->text(), QString::fromStdString(made.toString()));
+  EXPECT_EQ(branchField->check(), std::nullopt);
+  EXPECT_EQ(branchField->error(), QString());  // the earlier refusal is answered
+  EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), false);
+  lookAt(page, "worker-branch-made");
 }
 
 }  // namespace

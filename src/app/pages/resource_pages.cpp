@@ -127,7 +127,7 @@ ResourcesContext resourcesContext(const HomeContentContext& c) {
                        QWidget* from, std::function<void(std::optional<Device>)> done) {
     korvanto::routeToDevice(from, devices, errors, true, std::nullopt, std::move(done));
   };
-  // A storage place needs a branch: a new shop makes its first one from the place's field.
+  // A storage place and a worker need a branch: a new shop makes its first one from there.
   out.openBranch = [c](QWidget* from, std::function<void(std::optional<Branch>)> done) {
     openBranchEditor(from, resourcesContext(c), std::nullopt, {}, std::move(done));
   };

@@ -153,6 +153,7 @@ void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditor
   if (next == CatalogueEditorStatus::deleted) {
     leave();
   } else if (next == CatalogueEditorStatus::error) {
+    LeaveGuard::failedIn(this);
     const std::string text =
         wasDeleting ? "beim Löschen " + texts_.failureArticle + " " + texts_.failureSubject +
                           " ist ein Fehler aufgetreten " + (message ? "(" + *message + ")" : "")
@@ -173,7 +174,11 @@ void CatalogueEditorFrame::save() {
   if (saving_ || deleting_) return;  // one save at a time: a second click must not create twice
   // Set first: a container that answers at once (tests) resets it inside sendSave.
   saving_ = true;
-  if (!sendSave()) saving_ = false;
+  LeaveGuard::sentIn(this);
+  if (!sendSave()) {
+    saving_ = false;
+    LeaveGuard::failedIn(this);
+  }
 }
 
 void CatalogueEditorFrame::askDelete() {

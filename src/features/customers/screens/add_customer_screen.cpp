@@ -301,6 +301,7 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
   if (previous.status == next.status) return;
   if (next.status == AddCustomerStatus::error) {
     saving_ = false;
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, label("Fehler"),
                      QString::fromStdString(generateErrorMessage(
                          "Kunden", next.message, next.messageOverride)),
@@ -364,6 +365,7 @@ void AddCustomerScreen::save(bool createJob) {
   }
   c.createdAt = c.updatedAt = DateTime::now();
   saving_ = true;
+  LeaveGuard::sentIn(this);
   if (current.customer)
     bloc_->add(EditCustomer{c, createJob});
   else

@@ -36,6 +36,14 @@ CustomDialog* openInvoiceDialog(const QString& name, const QString& heading, QWi
   return dialog;
 }
 
+// Enter in these dialogs' fields is the field's own (a product chosen from the list, an
+// id checked): it must not press the dialog's button as well, which would save the line
+// before its count is given or check an id twice.
+void openWithoutDefaultButton(CustomDialog* dialog) {
+  for (auto* button : dialog->findChildren<QPushButton*>()) button->setAutoDefault(false);
+  dialog->open();
+}
+
 QLabel* invoiceDialogNote(const QString& text, QWidget* parent, const char* kind = "muted") {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
@@ -415,7 +423,7 @@ CustomDialog* showInvoicePositionSerialDialog(
   QObject::connect(dialog, &QDialog::finished, dialog, [answered, done](int) {
     if (!*answered && done) done(std::nullopt, "");
   });
-  dialog->open();
+  openWithoutDefaultButton(dialog);
   return dialog;
 }
 
@@ -710,7 +718,7 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
   QObject::connect(dialog, &QDialog::finished, dialog, [sent, done](int) {
     if (!*sent && done) done(false);
   });
-  dialog->open();
+  openWithoutDefaultButton(dialog);
   return dialog;
 }
 

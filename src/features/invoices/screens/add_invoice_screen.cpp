@@ -79,7 +79,10 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   setAttribute(Qt::WA_StyledBackground);
 
   bar_ = new CustomAppBar(QStringLiteral("invoice"), [this] { pages_.closePage(this); }, this);
-  new LeaveGuard(this, {.what = QStringLiteral("dieser Rechnung"), .save = [this] { save(); }});
+  // A stored invoice is not saved again: what it shows is what was stored.
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Rechnung"),
+                        .save = [this] { save(); },
+                        .nothingToSave = [this] { return bloc_->state().invoice.has_value(); }});
   mail_ = bar_->addAction(QStringLiteral("invoice.mail"), Icon::send,
                           QStringLiteral("Rechnung per\nMail versenden"),
                           [this] {
@@ -641,6 +644,7 @@ void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceSt
   if (next.status == AddInvoiceStatus::saved || next.status == AddInvoiceStatus::error)
     waitingForSave_ = false;
   if (next.status == AddInvoiceStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(generateErrorMessage(
                          "Rechnung", next.message, next.messageOverride, "der")),
@@ -676,6 +680,7 @@ void AddInvoiceScreen::save() {
                    .freeText = freeText_->text().toStdString(),
                    .header = header_->text().toStdString()};
   waitingForSave_ = true;
+  LeaveGuard::sentIn(this);
   QPointer<AddInvoiceScreen> self(this);
   // The steps before the save, in order; a question closed without an answer stops it.
   auto submit = [self, event] {
@@ -689,6 +694,7 @@ void AddInvoiceScreen::save() {
       // Closing the question cancels the save: no final invoice by accident.
       if (!draft) {
         self->waitingForSave_ = false;
+        LeaveGuard::failedIn(self);
         return;
       }
       event.draft = draft;
@@ -713,6 +719,7 @@ void AddInvoiceScreen::save() {
     if (!self) return;
     if (!confirmed) {
       self->waitingForSave_ = false;
+      LeaveGuard::failedIn(self);
       return;
     }
     notice();

@@ -102,13 +102,21 @@ void selectionAddRow(QVBoxLayout* list, std::vector<QWidget*>& rows, QWidget* bo
   rows.push_back(cell);
 }
 
+// An invoice page opens on the job editor: the dialog goes first, or the page would
+// open beneath it; it changed nothing of the job. Returns the widget it was opened from.
+QWidget* selectionLeave(QDialog* dialog) {
+  QWidget* from = dialog->parentWidget();
+  dialog->reject();
+  return from;
+}
+
 // An invoice's positions, made off the GUI thread from the editor's job (and its device).
 using SelectionPositions = std::function<std::vector<InvoicePosition>(
     JobRepository& jobs, const Job& job, const std::optional<Device>& device, bool showImei)>;
 
 // Opens the invoice page for the editor's job and customer with the positions made; says
 // so when the program has no invoice page.
-void selectionRouteInvoice(QWidget* dialog, const JobEditorContext& context, bool b2b,
+void selectionRouteInvoice(QDialog* dialog, const JobEditorContext& context, bool b2b,
                            SelectionPositions positions) {
   if (!context.routeToInvoice) {
     showDialogUnavailable(dialog, QStringLiteral("Rechnung"));
@@ -122,14 +130,14 @@ void selectionRouteInvoice(QWidget* dialog, const JobEditorContext& context, boo
   auto repository = context.bloc->repositories().job;
   const bool showImei = context.store.showIMEI;
   auto route = context.routeToInvoice;
-  QPointer<QWidget> self(dialog);
+  QPointer<QDialog> self(dialog);
   selectionRunAsync<std::vector<InvoicePosition>>(
-      self,
+      QPointer<QWidget>(dialog),
       [repository, job, device, showImei, positions = std::move(positions)] {
         return positions(*repository, job, device, showImei);
       },
       [self, route, job, customer, b2b](std::vector<InvoicePosition> made) {
-        route(self, InvoiceRequest{{job}, customer, std::move(made), b2b}, [] {});
+        route(selectionLeave(self), InvoiceRequest{{job}, customer, std::move(made), b2b}, [] {});
       });
 }
 
@@ -389,7 +397,8 @@ void InvoiceSelectionDialog::render(const AddJobState& state) {
             showDialogUnavailable(this, QStringLiteral("Rechnung"));
             return;
           }
-          context_.openInvoice(this, invoice, [] {});
+          const auto open = context_.openInvoice;
+          open(selectionLeave(this), invoice, [] {});
         },
         this);
   }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,23 @@
 #include "features/parts/parts_format.h"
 
 namespace korvanto {
+
+std::function<void(std::function<void(std::optional<Device>)>)> createDeviceAside(
+    QDialog* dialog, RouteToDevice route, std::shared_ptr<DeviceRepository> devices) {
+  QPointer<QDialog> self(dialog);
+  return [self, route = std::move(route), devices = std::move(devices)](
+             std::function<void(std::optional<Device>)> done) {
+    if (!self) return;
+    QWidget* from = self->parentWidget() ? self->parentWidget() : self.data();
+    self->hide();
+    route(from, devices, [self, done = std::move(done)](std::optional<Device> made) {
+      if (!self) return;
+      self->show();
+      done(std::move(made));
+    });
+  };
+}
+
 namespace {
 
 QLabel* partFormHint(const QString& text, QWidget* parent, const char* kind = "muted") {

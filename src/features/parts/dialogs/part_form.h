@@ -19,9 +19,18 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 
 namespace korvanto {
+
+// The device editor is a page of the window, which a dialog over it would cover: the
+// dialog steps aside while the page is open and comes back, with the device made, once
+// the page is gone. route: PartsContext::routeToDevice.
+using RouteToDevice = std::function<void(QWidget* from, std::shared_ptr<DeviceRepository>,
+                                         std::function<void(std::optional<Device>)> done)>;
+std::function<void(std::function<void(std::optional<Device>)>)> createDeviceAside(
+    QDialog* dialog, RouteToDevice route, std::shared_ptr<DeviceRepository> devices);
 
 struct PartFormOptions {
   QString prefix;

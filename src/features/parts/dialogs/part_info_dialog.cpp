@@ -72,10 +72,7 @@ PartInfoDialog::PartInfoDialog(std::shared_ptr<AddPartBloc> bloc, const PartsCon
     if (self && !self->filling_ && self->selected_) self->setSelected(std::nullopt);
   };
   if (context.routeToDevice)
-    options.createDevice = [self, route = context.routeToDevice,
-                            repo = bloc_->deviceRepository()](auto done) {
-      if (self) route(self, repo, std::move(done));
-    };
+    options.createDevice = createDeviceAside(this, context.routeToDevice, bloc_->deviceRepository());
   form_ = new PartForm(options, this);
   // 560 where the window has room; in a narrow one the form follows the dialog's width.
   form_->setMinimumWidth(std::min(560, dialogConstraints(parent ? parent : this).width() - 60));

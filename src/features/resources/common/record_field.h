@@ -88,6 +88,8 @@ class RecordField {
                                : std::nullopt);
     field_->setText(record ? options_.text(*record) : QString());
     mark_->setVisible(record.has_value());
+    // A record chosen for the field (one made in its editor) answers an earlier refusal.
+    if (record) field_->clearError();
   }
 
  private:

@@ -164,12 +164,13 @@ void AddBranchScreen::showPreview(const std::optional<std::string>& bytes, bool 
 
 void AddBranchScreen::react(const AddBranchState& previous, const AddBranchState& next) {
   if (previous.status == next.status || !shownPage()) return;
-  if (next.status == AddBranchStatus::error)
+  if (next.status == AddBranchStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(generateErrorMessage("Filiale", next.message,
                                                                  next.messageOverride, "der")),
                      MessageKind::error);
-  else if (next.status == AddBranchStatus::saved) {
+  } else if (next.status == AddBranchStatus::saved) {
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("die Filiale wurde erfolgreich gespeichert"));
@@ -206,6 +207,7 @@ void AddBranchScreen::save() {
     b.id = current.branch->id;
   }
   b.updatedAt = b.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
   if (current.branch)
     bloc_->add(EditBranch{b});
   else

@@ -135,12 +135,13 @@ void AddLoanerScreen::rebuildHistorie(const AddLoanerState& state) {
 
 void AddLoanerScreen::react(const AddLoanerState& previous, const AddLoanerState& next) {
   if (previous.status == next.status || !shownPage()) return;
-  if (next.status == AddLoanerStatus::error)
+  if (next.status == AddLoanerStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Leihgeräts", next.message, next.messageOverride)),
                      MessageKind::error);
-  else if (next.status == AddLoanerStatus::saved) {
+  } else if (next.status == AddLoanerStatus::saved) {
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("das Leihgerät wurde erfolgreich gespeichert"));
@@ -172,6 +173,7 @@ void AddLoanerScreen::save() {
   }
   l.historie = current.loanerHistorie;
   l.updatedAt = l.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
   if (current.loaner)
     bloc_->add(EditLoaner{l});
   else

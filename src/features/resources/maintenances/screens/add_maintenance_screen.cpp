@@ -327,6 +327,7 @@ void AddMaintenanceScreen::react(const AddMaintenanceState& previous,
   if (previous.status == next.status || !shownPage()) return;
   switch (next.status) {
     case AddMaintenanceStatus::error:
+      LeaveGuard::failedIn(this);
       MessageBar::show(
           this, QStringLiteral("Fehler"),
           qstr(generateErrorMessage("Wartung", next.message, next.messageOverride, "der")),
@@ -379,6 +380,7 @@ void AddMaintenanceScreen::save() {
   if (!ok) return;
   // The serial as it stands (a filled-in text never passed through onChanged).
   bloc_->add(ChangeData{.imeiText = imei_->text().toStdString()});
+  LeaveGuard::sentIn(this);
   if (bloc_->state().maintenance)
     bloc_->add(EditMaintenance{});
   else

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/logger.h"
+#include "features/resources/common/no_branch_hint.h"
 #include "packages/branch_repository/branch_repo.h"
 #include "packages/device_repository/device_repo.h"
 #include "packages/storage_place_repository/storage_place_repo.h"
@@ -93,16 +94,11 @@ void AddStoragePlaceBloc::selectGroups() {
 
 void AddStoragePlaceBloc::checkBranches() {
   if (!branches_) return;
-  try {
-    const bool none = branches_->listBranchs(0).items.empty();
-    AddStoragePlaceState next = state();
-    if (next.noBranch == none) return;
-    next.noBranch = none;
-    emit(std::move(next));
-  } catch (const std::exception& e) {
-    // Only the hint under the branch field depends on it.
-    logger().e("Filialen konnten nicht gezählt werden ", e);
-  }
+  const std::optional<bool> none = shopHasNoBranch(*branches_);
+  if (!none || state().noBranch == *none) return;
+  AddStoragePlaceState next = state();
+  next.noBranch = *none;
+  emit(std::move(next));
 }
 
 void AddStoragePlaceBloc::toggle(const std::string& group) {

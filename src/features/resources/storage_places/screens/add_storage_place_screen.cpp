@@ -69,28 +69,11 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
   form()->addWidget(index_);
   form()->addWidget(name_);
   form()->addWidget(branch_->field());
-  // A new shop has no branch: the field would offer nothing and refuse every save.
-  noBranch_ = new QWidget(card());
-  noBranch_->setObjectName(QStringLiteral("storagePlace.noBranch"));
-  auto* noBranchRow = new QVBoxLayout(noBranch_);
-  noBranchRow->setContentsMargins(0, 0, 0, 0);
-  noBranchRow->setSpacing(6);
-  auto* noBranchText = new QLabel(
+  noBranch_ = makeNoBranchHint(
+      QStringLiteral("storagePlace"),
       QStringLiteral("Ihr Shop hat noch keine Filiale. Jedes Lagerfach gehört zu einer Filiale, "
                      "legen Sie deshalb zuerst eine Filiale an."),
-      noBranch_);
-  noBranchText->setObjectName(QStringLiteral("storagePlace.noBranchText"));
-  setKind(noBranchText, "muted");
-  noBranchText->setWordWrap(true);
-  noBranchRow->addWidget(noBranchText);
-  if (openBranch_) {
-    auto* create = makeActionButton(
-        QStringLiteral("storagePlace.createBranch"),
-        {.text = QStringLiteral("Filiale anlegen"), .icon = Icon::add, .expanded = false},
-        [this] { createBranch(); }, noBranch_);
-    noBranchRow->addWidget(create, 0, Qt::AlignLeft);
-  }
-  noBranch_->setVisible(false);
+      openBranch_ ? std::function<void()>([this] { createBranch(); }) : nullptr, card());
   form()->addWidget(noBranch_);
 
   auto* heading = new QLabel(QStringLiteral("Gerätegruppen:"), card());
@@ -188,12 +171,13 @@ void AddStoragePlaceScreen::resizeEvent(QResizeEvent* event) {
 void AddStoragePlaceScreen::react(const AddStoragePlaceState& previous,
                                   const AddStoragePlaceState& next) {
   if (previous.status == next.status || !shownPage()) return;
-  if (next.status == AddStoragePlaceStatus::error)
+  if (next.status == AddStoragePlaceStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Lagerfachs", next.message, next.messageOverride)),
                      MessageKind::error);
-  else if (next.status == AddStoragePlaceStatus::saved) {
+  } else if (next.status == AddStoragePlaceStatus::saved) {
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("das Lagerfach wurde erfolgreich gespeichert"));
@@ -219,6 +203,7 @@ void AddStoragePlaceScreen::save() {
   p.allowedGroups = current.selectedGroups;
   p.branchID = current.branch ? std::optional<std::string>(current.branch->id) : std::nullopt;
   p.updatedAt = p.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
   if (current.storagePlace)
     bloc_->add(EditStoragePlace{p});
   else

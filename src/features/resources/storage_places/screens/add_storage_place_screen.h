@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/resources/common/no_branch_hint.h"
 #include "features/resources/common/record_field.h"
 #include "features/resources/common/resource_editor_page.h"
 #include "features/resources/resources_context.h"
@@ -21,10 +22,7 @@ class CustomTextField;
 
 class AddStoragePlaceScreen : public ResourceEditorPage {
  public:
-  // The branch editor for a new branch (ResourcesContext::openBranch); none: not offered.
-  using OpenBranchFn =
-      std::function<void(QWidget* from, std::function<void(std::optional<Branch>)> done)>;
-
+  // openBranch: the branch editor for the shop's first branch; none: not offered.
   AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc> bloc,
                         std::shared_ptr<BranchRepository> branches,
                         const std::vector<Branch>& knownBranches, PageHost& pages,

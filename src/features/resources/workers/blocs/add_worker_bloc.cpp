@@ -5,6 +5,7 @@
 #include "components/image_sources.h"
 #include "core/cache.h"
 #include "core/logger.h"
+#include "features/resources/common/no_branch_hint.h"
 #include "packages/store_repository/store_repo.h"
 #include "packages/worker_repository/worker_repo.h"
 
@@ -29,9 +30,11 @@ AddWorkerState AddWorkerState::inital(std::optional<Branch> branch, std::optiona
 
 AddWorkerBloc::AddWorkerBloc(std::optional<Branch> branch,
                              std::shared_ptr<WorkerRepository> workers,
-                             std::optional<Worker> worker, BlocOptions options)
+                             std::optional<Worker> worker,
+                             std::shared_ptr<BranchRepository> branches, BlocOptions options)
     : Bloc(AddWorkerState::inital(std::move(branch), std::move(worker)), options),
-      workers_(std::move(workers)) {}
+      workers_(std::move(workers)),
+      branches_(std::move(branches)) {}
 
 AddWorkerBloc::~AddWorkerBloc() {
   close();
@@ -56,6 +59,14 @@ void AddWorkerBloc::onEvent(const AddWorkerEvent& event) {
                           next.removedImage = true;
                           next.changedImage = false;
                           next.messageOverride = false;
+                          emit(std::move(next));
+                        },
+                        [this](const worker_editor::CheckBranches&) {
+                          if (!branches_) return;
+                          const std::optional<bool> none = shopHasNoBranch(*branches_);
+                          if (!none || state().noBranch == *none) return;
+                          AddWorkerState next = state();
+                          next.noBranch = *none;
                           emit(std::move(next));
                         }},
              event);

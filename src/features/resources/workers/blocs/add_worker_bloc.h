@@ -13,6 +13,7 @@
 
 namespace korvanto {
 
+class BranchRepository;
 class WorkerRepository;
 
 enum class AddWorkerStatus { initial, loading, loaded, saved, deleted, error };
@@ -24,6 +25,8 @@ struct AddWorkerState {
   std::optional<Branch> branch;
   std::optional<std::string> image;  // the picture shown
   bool changedImage = false;
+  // The shop has no branch yet, so the branch field can offer none.
+  bool noBranch = false;
   bool removedImage = false;
   std::optional<std::string> message;
   bool messageOverride = false;
@@ -64,16 +67,22 @@ struct UploadProfilePicture {
 struct RemoveProfilePicture {
   bool operator==(const RemoveProfilePicture&) const = default;
 };
+// Finds out whether the shop has any branch at all (noBranch).
+struct CheckBranches {
+  bool operator==(const CheckBranches&) const = default;
+};
 using AddWorkerEvent = std::variant<AddWorker, EditWorker, DeleteWorker, DataChanged,
-                                    UploadProfilePicture, RemoveProfilePicture>;
+                                    UploadProfilePicture, RemoveProfilePicture, CheckBranches>;
 
 }  // namespace worker_editor
 using AddWorkerEvent = worker_editor::AddWorkerEvent;
 
 class AddWorkerBloc : public Bloc<AddWorkerEvent, AddWorkerState> {
  public:
+  // branches: for CheckBranches; none: the check does nothing.
   AddWorkerBloc(std::optional<Branch> branch, std::shared_ptr<WorkerRepository> workers,
-                std::optional<Worker> worker, BlocOptions options = {});
+                std::optional<Worker> worker, std::shared_ptr<BranchRepository> branches = nullptr,
+                BlocOptions options = {});
   ~AddWorkerBloc() override;
 
  protected:
@@ -86,6 +95,7 @@ class AddWorkerBloc : public Bloc<AddWorkerEvent, AddWorkerState> {
   void fail(const std::string& message, bool override);
 
   std::shared_ptr<WorkerRepository> workers_;
+  std::shared_ptr<BranchRepository> branches_;
 };
 
 }  // namespace korvanto

@@ -50,11 +50,13 @@ QIcon workerPictureIcon(const std::optional<std::string>& bytes) {
 
 AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
                                  std::shared_ptr<BranchRepository> branches,
-                                 WorkerEditorValues values, PageHost& pages, QWidget* parent)
+                                 WorkerEditorValues values, PageHost& pages,
+                                 OpenBranchFn openBranch, QWidget* parent)
     : ResourceEditorPage(QStringLiteral("addWorker"), QStringLiteral("Mitarbeiter löschen"), pages,
                          parent),
       bloc_(std::move(bloc)),
-      values_(std::move(values)) {
+      values_(std::move(values)),
+      openBranch_(std::move(openBranch)) {
   new LeaveGuard(this, {.what = QStringLiteral("diesem Mitarbeiter"), .save = [this] { save(); }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Mitarbeiter"), QStringLiteral("der"), [this] {
@@ -107,6 +109,11 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
   };
   branch.markTooltip = QStringLiteral("Es ist eine\nFiliale ausgewählt");
   branch_ = std::make_unique<RecordField<Branch>>(std::move(branch), card());
+  noBranch_ = makeNoBranchHint(
+      QStringLiteral("addWorker"),
+      QStringLiteral("Ihr Shop hat noch keine Filiale. Jeder Mitarbeiter gehört zu einer Filiale, "
+                     "legen Sie deshalb zuerst eine Filiale an."),
+      openBranch_ ? std::function<void()>([this] { createBranch(); }) : nullptr, card());
   admin_ = new QCheckBox(QStringLiteral("Administrator"), card());
   admin_->setObjectName(QStringLiteral("addWorker.admin"));
   admin_->setEnabled(values_.admin);
@@ -120,7 +127,8 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
   setKind(adminNote, "muted");
   adminNote->setWordWrap(true);
   for (QWidget* w : std::initializer_list<QWidget*>{firstName_, lastName_, email_, password_,
-                                                    branch_->field(), admin_, adminNote})
+                                                    branch_->field(), noBranch_, admin_,
+                                                    adminNote})
     form()->addWidget(w);
   form()->addSpacing(6);
   form()->addWidget(makeActionButton(
@@ -146,6 +154,7 @@ void AddWorkerScreen::render(const AddWorkerState& state) {
            (state.worker ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
   deleteButton()->setVisible(state.worker && state.worker->id != values_.userId);
   setLoading(state.status == AddWorkerStatus::loading);
+  noBranch_->setVisible(state.noBranch);
   if (!shown_ || shown_->image != state.image) picture_->setIcon(workerPictureIcon(state.image));
   admin_->setChecked(state.admin);
   // An existing worker keeps the stored password while the field stays empty.
@@ -160,6 +169,7 @@ void AddWorkerScreen::render(const AddWorkerState& state) {
 void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState& next) {
   if (previous.status == next.status || !shownPage()) return;
   if (next.status == AddWorkerStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Mitarbeiters", next.message, next.messageOverride)),
@@ -182,6 +192,17 @@ void AddWorkerScreen::pickPicture() {
   });
 }
 
+void AddWorkerScreen::createBranch() {
+  QPointer<AddWorkerScreen> self(this);
+  openBranch_(this, [self](std::optional<Branch> created) {
+    if (!self || !self->shownPage()) return;
+    self->bloc_->add(worker_editor::CheckBranches{});
+    if (!created) return;
+    self->branch_->show(created);
+    self->bloc_->add(DataChanged{.branch = created});
+  });
+}
+
 void AddWorkerScreen::save() {
   bool ok = true;
   for (auto* f : {firstName_, lastName_, email_, password_, branch_->field()})
@@ -200,6 +221,7 @@ void AddWorkerScreen::save() {
   }
   w.updatedAt = DateTime::now();
   const Store store = values_.store ? values_.store() : Store{};
+  LeaveGuard::sentIn(this);
   if (current.worker)
     bloc_->add(EditWorker{w, store, password_->text().toStdString()});
   else
@@ -210,11 +232,13 @@ void openWorkerEditor(QWidget* from, const ResourcesContext& context, std::optio
                       std::optional<Branch> branch, ClosedFn closed) {
   PageHost& pages = resourcesPages(context, from);
   auto bloc = std::make_shared<AddWorkerBloc>(std::move(branch), context.repositories.workers,
-                                              std::move(worker));
+                                              std::move(worker), context.repositories.branches);
+  bloc->add(worker_editor::CheckBranches{});
   pages.openPage(
       new AddWorkerScreen(
           std::move(bloc), context.repositories.branches,
-          {.userId = context.userId, .admin = context.admin, .store = context.store}, pages),
+          {.userId = context.userId, .admin = context.admin, .store = context.store}, pages,
+          context.openBranch),
       std::move(closed));
 }
 

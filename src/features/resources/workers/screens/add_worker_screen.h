@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/resources/common/no_branch_hint.h"
 #include "features/resources/common/record_field.h"
 #include "features/resources/common/resource_editor_page.h"
 #include "features/resources/resources_context.h"
@@ -24,8 +25,10 @@ struct WorkerEditorValues {
 
 class AddWorkerScreen : public ResourceEditorPage {
  public:
+  // openBranch: the branch editor for the shop's first branch; none: not offered.
   AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc, std::shared_ptr<BranchRepository> branches,
-                  WorkerEditorValues values, PageHost& pages, QWidget* parent = nullptr);
+                  WorkerEditorValues values, PageHost& pages, OpenBranchFn openBranch = {},
+                  QWidget* parent = nullptr);
   ~AddWorkerScreen() override;
 
   void render(const AddWorkerState& state);
@@ -34,6 +37,7 @@ class AddWorkerScreen : public ResourceEditorPage {
   void react(const AddWorkerState& previous, const AddWorkerState& next);
   void save();
   void pickPicture();
+  void createBranch();
 
   std::shared_ptr<AddWorkerBloc> bloc_;
   WorkerEditorValues values_;
@@ -43,6 +47,8 @@ class AddWorkerScreen : public ResourceEditorPage {
   CustomTextField* email_;
   CustomTextField* password_;
   std::unique_ptr<RecordField<Branch>> branch_;
+  QWidget* noBranch_;
+  OpenBranchFn openBranch_;
   QCheckBox* admin_;
   std::optional<AddWorkerState> shown_;
 };
