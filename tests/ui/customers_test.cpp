@@ -373,7 +373,7 @@ TEST_F(CustomersPages, TheHistoryPagesThroughTheCustomersJobsAndOpensOne) {
        .jobs = jobs,
        .options = {.openJob = [&](QWidget*, const std::string& id) { opened.push_back(id); }}},
       customer);
-  auto* pager = find<QPushButton>(p, "addCustomer.historyPage");
+  auto* pager = find<QPushButton>(p, "addCustomer.history.pageIndicator");
   auto row = [&](int i) { return p->findChild<QWidget*>(QStringLiteral("addCustomer.history%1").arg(i)); };
   EXPECT_FALSE(pager->isVisibleTo(p));
   EXPECT_EQ(row(0), nullptr);  // folded: nothing read yet
@@ -385,18 +385,18 @@ TEST_F(CustomersPages, TheHistoryPagesThroughTheCustomersJobsAndOpensOne) {
   EXPECT_EQ(pager->text(), "1 / 2");
   EXPECT_EQ(text(row(0), "addCustomer.history0.number"), "100025");
 
-  click(p, "addCustomer.historyNext");
+  click(p, "addCustomer.history.nextPage");
   EXPECT_EVENTUALLY_EQ(pager->text(), QString("2 / 2"));
   ASSERT_TRUE(waitFor([&] { return row(0) != nullptr && row(1) == nullptr; }));
   EXPECT_EQ(text(row(0), "addCustomer.history0.number"), "100000");
-  click(p, "addCustomer.historyNext");  // past the last page: stays
+  click(p, "addCustomer.history.nextPage");  // past the last page: stays
   QTest::qWait(50);
   EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::loaded);
   EXPECT_EQ(pager->text(), "2 / 2");
   click(row(0), "addCustomer.history0.open");
   EXPECT_EQ(opened, std::vector<std::string>{oldest});
 
-  click(p, "addCustomer.historyBack");
+  click(p, "addCustomer.history.previousPage");
   EXPECT_EVENTUALLY_EQ(pager->text(), QString("1 / 2"));
   ASSERT_TRUE(waitFor([&] { return row(24) != nullptr; }));
   click(p, "addCustomer.historyToggle");
