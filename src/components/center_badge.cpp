@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTransform>
 
+#include "components/contrast_audit.h"
 #include "components/theme.h"
 #include "core/utils/pz.h"
 #include "packages/invoice_repository/models/invoice.h"
@@ -14,11 +16,32 @@ CenterBadge::CenterBadge(std::optional<DateTime> storno, bool accountingService,
   setObjectName(QStringLiteral("centerBadge"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (!accountingService && storno) date_ = QString::fromStdString(dateText(*storno));
+  // The stamp covers what lies under it on purpose: the contrast audit passes over it.
+  markContrastVeil(this, QStringLiteral("unter dem Stornostempel"));
   if (parent) {
-    setGeometry(parent->rect());
+    followParent();
     parent->installEventFilter(this);
   }
   raise();
+}
+
+QRectF CenterBadge::band() const {
+  QFont big = font();
+  big.setBold(true);
+  big.setPointSizeF(font().pointSizeF() * 2);
+  const QFontMetrics bigMetrics(big), smallMetrics(font());
+  const int textWidth = std::max(bigMetrics.horizontalAdvance(title()),
+                                 date_.isEmpty() ? 0 : smallMetrics.horizontalAdvance(date_));
+  const int textHeight = bigMetrics.height() + (date_.isEmpty() ? 0 : smallMetrics.height());
+  return {-textWidth / 2.0 - 60, -textHeight / 2.0 - 8, textWidth + 120.0, textHeight + 16.0};
+}
+
+void CenterBadge::followParent() {
+  setGeometry(parentWidget()->rect());
+  QTransform turn;
+  turn.translate(width() / 2.0, height() / 2.0);
+  turn.rotate(-15);
+  setContrastVeilArea(this, turn.mapRect(band()).toAlignedRect());
 }
 
 CenterBadge* CenterBadge::forInvoice(const Invoice& invoice, QWidget* parent) {
@@ -32,10 +55,7 @@ void CenterBadge::paintEvent(QPaintEvent*) {
   big.setBold(true);
   big.setPointSizeF(font().pointSizeF() * 2);
   const QFontMetrics bigMetrics(big), smallMetrics(font());
-  const int textWidth = std::max(bigMetrics.horizontalAdvance(title()),
-                                 date_.isEmpty() ? 0 : smallMetrics.horizontalAdvance(date_));
-  const int textHeight = bigMetrics.height() + (date_.isEmpty() ? 0 : smallMetrics.height());
-  const QRectF band(-textWidth / 2.0 - 60, -textHeight / 2.0 - 8, textWidth + 120, textHeight + 16);
+  const QRectF band = this->band();
   p.translate(width() / 2.0, height() / 2.0);
   p.rotate(-15);
   // The red band lets the page show through a little; its text reads on it (4.5 : 1).
@@ -55,8 +75,7 @@ void CenterBadge::paintEvent(QPaintEvent*) {
 }
 
 bool CenterBadge::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize)
-    setGeometry(parentWidget()->rect());
+  if (watched == parentWidget() && event->type() == QEvent::Resize) followParent();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -26,6 +26,8 @@ class CenterBadge : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QRectF band() const;  // the stamp's band, centred on the origin, before turning
+  void followParent();
   QString date_;
 };
 

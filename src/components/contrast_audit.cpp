@@ -68,13 +68,16 @@ QColor auditInk(const QImage& shot, const QRect& area, const QColor& background)
 
 constexpr const char* kContrastVeil = "contrastVeil";
 constexpr const char* kContrastExempt = "contrastExempt";
+constexpr const char* kContrastVeilArea = "contrastVeilArea";
 
 // The veils shown over root, with their area in root's coordinates.
 std::vector<std::pair<QWidget*, QRect>> auditVeils(QWidget* root) {
   std::vector<std::pair<QWidget*, QRect>> out;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(root) || w->property(kContrastVeil).toString().isEmpty()) continue;
-    out.emplace_back(w, QRect(w->mapTo(root, QPoint(0, 0)), w->size()));
+    const QVariant part = w->property(kContrastVeilArea);
+    const QRect area = part.isValid() ? part.toRect() : w->rect();
+    out.emplace_back(w, area.translated(w->mapTo(root, QPoint(0, 0))));
   }
   return out;
 }
@@ -207,6 +210,10 @@ QString auditName(QWidget* w) {
 
 void markContrastExempt(QWidget* widget, const QString& reason) {
   if (widget) widget->setProperty(kContrastExempt, reason.isEmpty() ? QVariant() : QVariant(reason));
+}
+
+void setContrastVeilArea(QWidget* veil, const QRect& area) {
+  if (veil) veil->setProperty(kContrastVeilArea, area);
 }
 
 void markContrastVeil(QWidget* veil, const QString& reason) {

@@ -6,6 +6,7 @@
 // a veil: a widget marked with markContrastVeil (a loading overlay, the release notes over
 // the home screen) dims what lies under it on purpose; the finding keeps the reason.
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ContrastFinding {
 // Marks a widget that dims what lies under it on purpose; reason in German for the
 // report (e.g. "unter dem Ladeschleier"). "" takes the mark away.
 void markContrastVeil(QWidget* veil, const QString& reason);
+// A veil that covers only part of its widget (a stamp painted across a page): the area it
+// hides, in the veil's own coordinates.
+void setContrastVeilArea(QWidget* veil, const QRect& area);
 // Marks a text that is decoration and not meant to be read (a watermark); reason as above.
 void markContrastExempt(QWidget* widget, const QString& reason);
 
