@@ -169,8 +169,9 @@ class DashboardScreen : public QWidget {
     f.setBold(true);
     f.setPixelSize(28);
     greeting_->setFont(f);
-    row->addWidget(greeting_);
-    row->addStretch(1);
+    // A long first name wraps instead of holding a phone-wide window open.
+    greeting_->setWordWrap(true);
+    row->addWidget(greeting_, 1);
     column_->addLayout(row);
     column_->addSpacing(40);
     statistics_ = new QWidget(content);
