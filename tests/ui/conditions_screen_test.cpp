@@ -51,6 +51,10 @@ class ConditionsPage : public UiTest {
     host->resize(1100, 760);
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    // Only the active window has a focused field, and a field in use keeps what was typed:
+    // a window an earlier test left active must not decide that.
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
   }
 
   QTableView* table() { return find<QTableView>(list, "conditions.table"); }
@@ -130,8 +134,10 @@ TEST_F(ConditionsPage, ShowsPagesNarrowsBySearchAndFollowsOtherClients) {
 
 TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   open();
-  EXPECT_EVENTUALLY_EQ(count(), QString("Zustände (0)"));
-  EXPECT_TRUE(find<QWidget>(list, "conditions.empty")->isVisible());
+  // "Zustände (0)" stands already while the first page loads; the empty text only once
+  // it has loaded.
+  ASSERT_TRUE(waitFor([&] { return find<QWidget>(list, "conditions.empty")->isVisible(); }));
+  EXPECT_EQ(count(), QString("Zustände (0)"));
 
   click(list, "conditions.add");
   QWidget* page = editor();
@@ -156,6 +162,7 @@ TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   EXPECT_EQ(conditionCount(), 0);
 
   index->clear();
+  index->setFocus();  // the user is in the field as the save answers
   QTest::keyClicks(index, "007");
   click(page, "addCondition.save");
   EXPECT_EVENTUALLY_EQ(text(page, "addCondition.title"), QString("Zustand bearbeiten"));

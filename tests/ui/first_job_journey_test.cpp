@@ -18,6 +18,7 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/catalogue/screens/add_device_screen.h"
 #include "features/customers/screens/add_customer_screen.h"
+#include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/home/screens/home_page.h"
 #include "functions/server_functions.h"
 #include "packages/repository_frame/repository_frame.h"
@@ -208,6 +209,12 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   ASSERT_TRUE(click("job.saveTop"));
   ASSERT_TRUE(click("job.skipSignature"));
   ASSERT_TRUE(waitFor([&] { return jobs() == 1; }, 30000));
+  // The stored row alone is not the end of the save: until the page has shown it saved,
+  // the back arrow still withdraws the signature request instead of leaving.
+  ASSERT_TRUE(waitFor([&] {
+    auto* page = shown<AddJobScreen>("job");
+    return page && page->shownState().status == AddJobStatus::saved;
+  }, 30000));
 
   // The job is in the list; its receipt reads back.
   ASSERT_TRUE(click("job.back"));
