@@ -18,6 +18,7 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "core/config.h"
+#include "core/store_context.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/front_ends/widgets/pattern_lock.h"
 #include "features/front_ends/widgets/signature_capture.h"
@@ -258,7 +259,12 @@ TEST_F(KioskScreenTest, TheKioskWindowIsLeftOnlyWithThePin) {
     if (w->objectName() == QStringLiteral("kioskWindow")) window = w;
   ASSERT_NE(window, nullptr);
   auto* entry = window->findChild<KioskEntry*>();
-  ASSERT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }));
+  ASSERT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }))
+      << "shop " << (entry->bloc()->state().shop.store ? entry->bloc()->state().shop.store->id : "-")
+      << ", catalogue of '" << entry->bloc()->state().catalogueShop << "', loading "
+      << entry->bloc()->state().loading << ", message "
+      << entry->bloc()->state().message.value_or("-") << ", context "
+      << StoreContext::storeId();
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_FALSE(main.isVisible());
 
