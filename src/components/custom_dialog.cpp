@@ -227,13 +227,21 @@ void CustomDialog::refitLater() {
   QTimer::singleShot(0, this, [this] {
     refitting_ = false;
     const QSize want = sizeHint();
+    const QPoint centre = geometry().center();
     if (want.height() > height() || want.width() > width()) {
-      const QPoint centre = geometry().center();
+      if (grownFrom_ == 0) grownFrom_ = height();
       fitToWindow();
-      QRect g = geometry();
-      g.moveCenter(centre);
-      move(g.topLeft());
+    } else if (grownFrom_ > 0 && want.height() < height()) {
+      // Validation messages gone: no blank band where they were, no smaller than before.
+      const int back = std::max(want.height(), grownFrom_);
+      if (back == grownFrom_) grownFrom_ = 0;
+      resize(width(), back);
+    } else {
+      return;
     }
+    QRect g = geometry();
+    g.moveCenter(centre);
+    move(g.topLeft());
   });
 }
 
@@ -277,6 +285,7 @@ void CustomDialog::setVisible(bool visible) {
   if (visible) {
     // open() asks for window modality; the barrier does that job instead (see above).
     setWindowModality(Qt::NonModal);
+    grownFrom_ = 0;
     fitToWindow();
     if (QWidget* p = parentWidget(); p && !veil_) veil_ = new DialogVeil(p->window());
     DialogBarrier::instance().push(this);

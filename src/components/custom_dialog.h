@@ -36,7 +36,8 @@ class CustomDialog : public QDialog {
 
   QSize sizeHint() const override;
 
-  // Grows the dialog to its content once the event loop has run (its body changed).
+  // Grows the dialog to its content once the event loop has run (its body changed), and
+  // gives that room back when the content shrinks again.
   void refitLater();
 
   // Open dialogs, the topmost last (tests, the screen tool).
@@ -57,6 +58,7 @@ class CustomDialog : public QDialog {
   QToolButton* close_;
   QPointer<QWidget> veil_;
   bool refitting_ = false;
+  int grownFrom_ = 0;  // the height before the content made the dialog grow; 0: not grown
 };
 
 }  // namespace korvanto

@@ -790,8 +790,12 @@ void CustomDataTable::buildCards() {
     auto* edit = new QLabel(content);
     edit->setPixmap(makeIcon(Icon::edit, t.accent).pixmap(20, 20));
     line->addWidget(edit, 0, Qt::AlignVCenter);
-    DataCellOptions cellOptions{.flex = 1, .inset = 8, .onTap = [this, r] { rowClicked(r); }};
-    if (colors[r].isValid()) cellOptions.borderColor = colors[r];
+    // A card without the 3 px status border keeps its room: the texts of all cards line up.
+    DataCellOptions cellOptions{.flex = 1, .inset = 11, .onTap = [this, r] { rowClicked(r); }};
+    if (colors[r].isValid()) {
+      cellOptions.borderColor = colors[r];
+      cellOptions.inset = 8;
+    }
     auto* cardCell = new CustomDataCell(content, cellOptions, cardsBody_);
     cardCell->setObjectName(options_.name + QStringLiteral(".card") + QString::number(r));
     cardsColumn_->addWidget(cardCell);

@@ -690,7 +690,7 @@ void CustomTextField::rebuildChips() {
         line->addWidget(trailing);
       }
     auto* remove = new QLabel(chip);
-    remove->setPixmap(makeIcon(Icon::remove, options_.enabled ? t.danger : t.muted).pixmap(18, 18));
+    remove->setPixmap(makeIcon(Icon::remove, options_.enabled ? t.error : t.muted).pixmap(18, 18));
     line->addWidget(remove);
     if (options_.enabled && options_.onSelect) {
       chip->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 // Message bars (time, queue), the dialog frame (every way of closing it), the delete
 // confirmation, the colour picker and the action button.
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -196,6 +197,23 @@ TEST_F(Window, TheFirstClickAfterADialogClosesReachesItsButton) {
     EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }, 2000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TEST_F(Window, ADialogGrowsForItsMessagesAndGivesTheRoomBackWhenTheyGo) {
+  auto* dialog = new CustomDialog("grow", input);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->content()->addWidget(new QLineEdit(dialog));
+  auto* message = new QLabel(QString("Dieses Feld muss ausgefüllt werden. ").repeated(12), dialog);
+  message->setWordWrap(true);
+  message->hide();
+  dialog->content()->addWidget(message);
+  dialog->open();
+  QApplication::processEvents();
+  const int before = dialog->height();
+  message->show();
+  EXPECT_TRUE(waitFor([&] { return dialog->height() > before + 40; }, 2000));
+  message->hide();
+  EXPECT_EVENTUALLY_EQ(dialog->height(), before);
 }
 
 TEST(DialogConstraints, AtMost800WideAndAMarginInsideTheWindow) {

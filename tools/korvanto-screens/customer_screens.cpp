@@ -59,17 +59,23 @@ CustomerScreensSeed seedCustomers(DemoShop& shop) {
                         "Richter", "Klein"};
   const char* streets[] = {"Lindenallee 12", "Hauptstraße 5", "Am Markt 3", "Gartenweg 17"};
   const char* cities[] = {"Berlin", "Hamburg", "München", "Köln"};
+  const int postcodes[] = {10115, 20095, 80331, 50667};
   CustomerScreensSeed seed;
   for (int i = 0; i < 32; ++i) {
     Customer c = Customer::empty();
     c.number = std::to_string(23001 + i);
     c.anrede = i % 2 ? "Herr" : "Frau";
     c.firstName = first[i % 8];
-    c.lastName = last[(i * 3) % 8];
+    // Every eighth row shifts the surname: no name twice in the list.
+    c.lastName = last[(i * 3 + i / 8) % 8];
     c.street = streets[i % 4];
-    c.plz = std::to_string(10115 + i * 7);
+    c.plz = std::to_string(postcodes[i % 4] + i / 4 * 2);
     c.city = cities[i % 4];
-    c.email = i % 3 ? c.firstName + "." + c.lastName + "@example.de" : "";
+    c.email = i % 3 ? QString::fromStdString(c.firstName + "." + c.lastName)
+                              .toLower()
+                              .toStdString() +
+                          "@example.de"
+                    : "";
     c.mobile = i % 2 ? "0170 55" + std::to_string(1000 + i) : "";
     c.telephone = i % 4 ? "" : "030 98" + std::to_string(7600 + i);
     if (i % 5 == 0) c.firm = "Reparatur " + c.lastName + " GmbH";

@@ -107,12 +107,14 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
                              {"android", false}},
                         std::nullopt);
 
-  // The catalogue in steps of ten, then scratches placed by the seeded generator.
+  // The catalogue in steps of ten, then one scratch per place in a seeded order: drawing
+  // places at random repeated entries in the list.
   std::mt19937 random(seed);
   std::vector<std::string> names(std::begin(kConditions), std::end(kConditions));
-  for (int i = 0; i < 4; ++i)
-    names.push_back(std::string("Kratzer ") +
-                    kPlaces[std::uniform_int_distribution<int>(0, 3)(random)]);
+  std::vector<std::string> scratches;
+  for (const char* place : kPlaces) scratches.push_back(std::string("Kratzer ") + place);
+  std::shuffle(scratches.begin(), scratches.end(), random);
+  names.insert(names.end(), scratches.begin(), scratches.end());
   long long index = 10;
   for (const auto& name : names) {
     shop.create(ids::conditions, Json{{"index", index}, {"name", name}, {"storeID", shop.storeId}});

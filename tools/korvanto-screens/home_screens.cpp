@@ -154,7 +154,8 @@ void seedWindowRecords(HomeShop& shop) {
     c.firstName = first[i];
     c.lastName = last[i];
     c.city = "Berlin";
-    c.email = std::string(first[i]) + "@example.de";
+    c.plz = i == 2 ? "10245" : "10115";
+    c.email = QString::fromUtf8(first[i]).toLower().toStdString() + "@example.de";
     c.category = "Person";
     c.id = create(ids::customers, c.toEntity().toJson());
     Job j;
@@ -164,6 +165,28 @@ void seedWindowRecords(HomeShop& shop) {
     j.customerId = c.id;
     j.statusId = statusIds[static_cast<std::size_t>(i)];
     create(ids::jobs, j.toEntity().toJson());
+  }
+  // The dashboard's cards and charts count these three customers and jobs.
+  long long faultIndex = 10;
+  for (auto [name, times] : {std::pair{"Displaybruch", 2}, std::pair{"Akku schwach", 1}}) {
+    create(ids::faults, Json{{"index", faultIndex}, {"name", name}, {"timesUsed", times}});
+    faultIndex += 10;
+  }
+  for (auto [name, times] : {std::pair{"Apple", 2}, std::pair{"Samsung", 1}})
+    shop.server->createDocument(shop.databaseId, ids::manufacturers, "unique()",
+                                Json{{"manufacturer", name}, {"timesUsed", times}}, std::nullopt);
+  const DateTime now = DateTime::now();
+  Json thisMonth = Json::array();
+  for (int month = 1; month <= 12; ++month) thisMonth.push_back(month == now.month() ? 3 : 0);
+  const std::string id = "statistics" + std::to_string(now.year());
+  const Json figures{{"year", now.year()},
+                     {"mostCommonPlz", "10115"},
+                     {"newCustomers", thisMonth},
+                     {"newJobs", thisMonth}};
+  try {
+    shop.server->updateDocument(shop.databaseId, ids::statistics, id, figures, std::nullopt);
+  } catch (const backend::BackendException&) {
+    shop.server->createDocument(shop.databaseId, ids::statistics, id, figures, std::nullopt);
   }
 }
 

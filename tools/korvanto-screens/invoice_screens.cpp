@@ -55,6 +55,7 @@ InvoiceScreensSeed seedInvoiceScreens(DemoShop& shop) {
   c.lastName = "Albrecht";
   c.email = "miriam.albrecht@example.de";
   c.street = "Lindenstraße 4";
+  c.plz = "34117";
   c.city = "Kassel";
   c.category = "Person";
   c.id = shop.create(ids::customers, c.toEntity().toJson());
@@ -79,6 +80,9 @@ InvoiceScreensSeed seedInvoiceScreens(DemoShop& shop) {
   i.payments = std::vector<InvoicePayment>{
       {DateTime::local(2025, 6, 3, 10), 100.0, i.id, std::string("Bar")},
       {DateTime::local(2025, 6, 10, 15), 50.0, i.id, std::string("Karte")}};
+  // Stored too, so the list's open amount is what the invoice shows.
+  AppwriteInvoiceRepository invoices(shop.owner);
+  for (const auto& payment : *i.payments) invoices.addInvoicePayment(payment, false);
   i.open = true;
   seed.paid = i;
   Invoice x = i;
@@ -235,10 +239,13 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
                                  std::make_shared<AppwriteStoreRepository>(shop.owner)};
     auto list = startInvoiceBloc(repos, Store{});
     auto screen = std::make_unique<InvoicesScreen>(list, InvoicesScreenOptions{.mobile = mobile});
+    // The cards count what the list below shows, as the statistics job would.
     StatisticDocument statistics;
-    statistics.openInvoices = 7;
-    statistics.openSum = 1284.5;
-    statistics.sales = std::vector<double>(12, 3120.0);
+    AppwriteInvoiceRepository invoices(shop.owner);
+    const auto open = invoices.listAllOpenInvoices();
+    statistics.openInvoices = static_cast<long long>(open.size());
+    for (const auto& invoice : open) statistics.openSum += invoice.openSum.value_or(invoice.sumBrutto);
+    statistics.sales = invoices.calculateSalesPerMonth();
     screen->setStatistics(statistics);
     screen->resize(size);
     screen->show();

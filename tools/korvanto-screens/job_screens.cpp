@@ -85,14 +85,34 @@ JobScreensSeed seedJobs(DemoShop& shop) {
   const char* customers[] = {"Erika Mustermann", "Max Schneider", "Sophie Wagner",
                              "Autohaus Berger GmbH, z. Hd. Frau Annemarie Krause-Hoffmann",
                              "Paul Fischer"};
+  // Each job points at the customer it names.
+  const char* others[][3] = {{"Max", "Schneider", ""},
+                             {"Sophie", "Wagner", ""},
+                             {"Annemarie", "Krause-Hoffmann", "Autohaus Berger GmbH"},
+                             {"Paul", "Fischer", ""}};
+  std::vector<std::string> customerIds{seed.customerId};
+  for (int i = 0; i < 4; ++i) {
+    Customer o = c;
+    o.number = std::to_string(10235 + i);
+    o.firstName = others[i][0];
+    o.lastName = others[i][1];
+    o.email = QString::fromStdString(o.firstName + "." + o.lastName).toLower().toStdString() +
+              "@example.de";
+    if (*others[i][2]) {
+      o.firm = others[i][2];
+      o.category = "Company";
+    }
+    customerIds.push_back(shop.create(ids::customers, o.toEntity().toJson()));
+  }
   const char* places[] = {"A1", "A2", "B4", "C3", ""};
   std::mt19937 random(7);
   for (int n = 1; n <= 42; ++n) {
     Job j;
     j.number = std::to_string(24000 + n);
     j.modell = models[random() % 6];
-    j.customer = customers[random() % 5];
-    j.customerId = seed.customerId;
+    const auto who = random() % 5;
+    j.customer = customers[who];
+    j.customerId = customerIds[who];
     j.storage = places[random() % 5];
     j.worker = seed.workers[random() % 3].id;
     j.branchID = branchIds[random() % 2];

@@ -142,26 +142,33 @@ void seedResources(DemoShop& shop) {
     const auto stored = loaners.createLoaner(l);
     if (i == 1) seed.lentLoaner = stored.id;
   }
-  const std::string customer = shop.create(ids::customers, Json{{"number", "10231"},
-                                                                {"firstName", "Erika"},
-                                                                {"lastName", "Mustermann"},
-                                                                {"street", "Hauptstraße 4"},
-                                                                {"plz", "80331"},
-                                                                {"city", "München"},
-                                                                {"email", "erika@example.de"},
-                                                                {"notice", "Zahlt nur bar"},
-                                                                {"storeID", shop.storeId}});
   AppwriteDeviceRepository devices(shop.owner);
   const Device device = devices.queryDevices("Handy", 0).items.front();
   AppwriteMaintenanceRepository maintenances(shop.owner);
   const DateTime now = DateTime::now();
   const long long due[] = {-2, 4, 10, 40, 200};
-  const char* people[] = {"Erika Mustermann", "Max Beispiel", "Anna Schmidt", "Jonas Weber",
-                          "Lea Fischer"};
+  // Each contract belongs to the customer its row names.
+  const char* people[][3] = {{"Erika", "Mustermann", "Hauptstraße 4"},
+                             {"Max", "Beispiel", "Lindwurmstraße 21"},
+                             {"Anna", "Schmidt", "Sendlinger Str. 7"},
+                             {"Jonas", "Weber", "Leopoldstraße 90"},
+                             {"Lea", "Fischer", "Rosenheimer Str. 33"}};
+  std::string contractCustomer;
   for (int i = 0; i < 5; ++i) {
+    const std::string first = people[i][0], last = people[i][1];
+    Json customer{{"number", std::to_string(10231 + i)},
+                  {"firstName", first},
+                  {"lastName", last},
+                  {"street", people[i][2]},
+                  {"plz", "80331"},
+                  {"city", "München"},
+                  {"email", QString::fromStdString(first + "." + last).toLower().toStdString() +
+                                "@example.de"},
+                  {"storeID", shop.storeId}};
+    if (i == 0) customer["notice"] = "Zahlt nur bar";
     Maintenance m;
-    m.customerID = customer;
-    m.customerSummary = std::string(people[i]) + ", München";
+    m.customerID = shop.create(ids::customers, customer);
+    m.customerSummary = first + " " + last + ", München";
     m.deviceID = device.id;
     m.deviceSummary = device.toString();
     m.imei = "SN-4711-" + std::to_string(i);
@@ -170,7 +177,10 @@ void seedResources(DemoShop& shop) {
     m.lastMaintenance = m.start = m.nextMaintenance.addDays(-m.repeatTime);
     m.notifyCustomer = i % 2 == 0;
     const auto stored = maintenances.createMaintenance(m);
-    if (i == 0) seed.contract = stored.id;
+    if (i == 0) {
+      seed.contract = stored.id;
+      contractCustomer = m.customerID;
+    }
   }
   // Whole jobs as the program writes them: the shop's job list reads these as well.
   for (int i = 0; i < 3; ++i) {
@@ -179,6 +189,8 @@ void seedResources(DemoShop& shop) {
     j.modell = "Handy One";
     j.imei = "SN-4711-0";
     j.maintenanceID = seed.contract;
+    j.customer = "Erika Mustermann";
+    j.customerId = contractCustomer;
     shop.create(ids::jobs, j.toEntity().toJson());
   }
 }

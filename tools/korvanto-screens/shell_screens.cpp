@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "app/error_screen.h"
@@ -38,6 +39,14 @@ std::unique_ptr<StackedPageHost> shellHost(QWidget* page, const QSize& size) {
   host->show();
   shellSettle();
   return host;
+}
+
+// As a user mends a field: the edit clears its message.
+void shellRetype(QWidget* root, const char* name, const QString& text) {
+  if (auto* input = root->findChild<QLineEdit*>(QString::fromLatin1(name))) {
+    input->selectAll();
+    QTest::keyClicks(input, text);
+  }
 }
 
 void shellClick(QWidget* root, const char* name) {
@@ -90,6 +99,10 @@ void renderShellScreens(const QSize& size,
       shellClick(dialog, "firstShop.create");
       shellSettle();
       save(dialog, QStringLiteral("first-shop-mistakes"));
+      shellRetype(dialog, "firstShop.email", QStringLiteral("inhaber@example.de"));
+      shellRetype(dialog, "firstShop.repeat", QStringLiteral("passwort123"));
+      shellSettle();
+      save(dialog, QStringLiteral("first-shop-corrected"));
       dialog->reject();
       shellSettle();
     }

@@ -196,8 +196,9 @@ class CustomerSyncBody : public QWidget {
 CustomDialog* showCustomerSyncDialog(QWidget* parent, std::shared_ptr<AddCustomerBloc> bloc) {
   auto* dialog = new CustomDialog(QStringLiteral("customerSync"), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // A no-break space keeps the slash with its word when the heading wraps.
   dialog->setHeading(
-      QStringLiteral("Synchronisationsfehler beheben /\nmit Lexware Office verbinden"));
+      QStringLiteral("Synchronisationsfehler beheben\u00A0/\nmit Lexware Office verbinden"));
   dialog->content()->addWidget(new CustomerSyncBody(std::move(bloc), dialog));
   dialog->open();
   return dialog;

@@ -158,10 +158,9 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
         });
       },
       card);
-  auto* customerRow = new QHBoxLayout;
-  customerRow->addWidget(customer_, 1);
-  customerRow->addWidget(customerEdit_, 0, Qt::AlignBottom);
-  form->addLayout(customerRow);
+  // Beside the box itself: level with it, not with the message line under it.
+  customer_->addBesideBox(customerEdit_, CustomTextField::Side::trailing);
+  form->addWidget(customer_);
 
   b2c_ = new QRadioButton(QStringLiteral("B2C Kunde"), card);
   b2c_->setObjectName(QStringLiteral("invoice.b2c"));
