@@ -885,6 +885,11 @@ TEST_F(HomeScreenTest, MobileLayoutHasOnlyTheBottomBar) {
   QTest::mouseClick(widget("home.tab.invoices"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(menu().status, HomeStatus::invoices);
   EXPECT_EVENTUALLY_EQ(home->bottomBar()->selected(), 3);
+  // Reached another way (a settings tile, a scanned code): the tabs follow the page.
+  change(HomeStatus::settings);
+  EXPECT_EVENTUALLY_EQ(home->bottomBar()->selected(), -1);
+  change(HomeStatus::jobs);
+  EXPECT_EVENTUALLY_EQ(home->bottomBar()->selected(), 2);
   shiftControl();
   EXPECT_FALSE(home->header()->codeFieldOpen());
 }

@@ -5,6 +5,7 @@
 
 #include "components/icons.h"
 #include "components/theme.h"
+#include "features/home/blocs/home_bloc.h"
 #include "features/home/screens/home_frame.h"
 
 namespace korvanto {
@@ -54,6 +55,15 @@ void HomeBottomBar::select(int tab) {
   selected_ = tab;
   refresh();
   if (onSelect_) onSelect_(homeStatusAt(tab));
+}
+
+void HomeBottomBar::setSelected(HomeStatus entry) {
+  int tab = -1;
+  for (int i = 0; i < static_cast<int>(tabs_.size()); ++i)
+    if (homeStatusAt(i) == entry) tab = i;
+  if (tab == selected_) return;
+  selected_ = tab;
+  refresh();
 }
 
 void HomeBottomBar::refresh() {

@@ -163,7 +163,9 @@ class HomeHeader : public QFrame {
 class HomeBottomBar : public QFrame {
  public:
   explicit HomeBottomBar(std::function<void(HomeStatus)> onSelect, QWidget* parent = nullptr);
+  // The tab of the page shown; -1 when the page has no tab (settings, parts …).
   int selected() const { return selected_; }
+  void setSelected(HomeStatus entry);
 
  private:
   void select(int tab);

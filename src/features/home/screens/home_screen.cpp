@@ -295,6 +295,7 @@ void HomeScreen::reactHome(const HomeState& previous, const HomeState& next) {
   // The highlight names the page shown, however it was reached (scanned codes, settings
   // tiles, the dashboard's menu icon); the settings pages belong to "Einstellungen".
   sideBar_->setSelected(isSettingsEntry(next.status) ? HomeStatus::settings : next.status);
+  bottomBar_->setSelected(next.status);
   const bool entryChanged = previous.status != next.status;
   if (next.status == HomeStatus::invoices && next.invoiceId &&
       (entryChanged || previous.invoiceId != next.invoiceId)) {
