@@ -686,10 +686,11 @@ void CustomDataTable::buildCards() {
   const std::vector<DataRow> rows = view_.rows.value_or(std::vector<DataRow>{});
   std::vector<QColor> colors;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) colors.push_back(model_->rowColor(i));
-  if (rows == cardRows_ && colors == cardColors_) {
+  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_) {
     cardRows_ = rows;  // the taps of the new state
     return;
   }
+  cardsBuilt_ = true;
   cardRows_ = rows;
   cardColors_ = colors;
   while (QLayoutItem* item = cardsColumn_->takeAt(0)) {
@@ -799,6 +800,15 @@ void CustomDataTable::buildCards() {
     auto* cardCell = new CustomDataCell(content, cellOptions, cardsBody_);
     cardCell->setObjectName(options_.name + QStringLiteral(".card") + QString::number(r));
     cardsColumn_->addWidget(cardCell);
+  }
+  if (rows.empty()) {
+    // An empty page says so, as the table does; a blank card looks broken.
+    auto* none = new QLabel(empty_->text(), cardsBody_);
+    none->setObjectName(options_.name + QStringLiteral(".cardsEmpty"));
+    setKind(none, "empty");
+    none->setAlignment(Qt::AlignCenter);
+    cardsColumn_->addSpacing(24);
+    cardsColumn_->addWidget(none, 0, Qt::AlignHCenter);
   }
   cardsColumn_->addStretch(1);
 }

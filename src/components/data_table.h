@@ -163,6 +163,7 @@ class CustomDataTable : public QWidget {
   QVBoxLayout* cardsColumn_ = nullptr;
   std::vector<DataRow> cardRows_;
   std::vector<QColor> cardColors_;
+  bool cardsBuilt_ = false;
   QLineEdit* search_ = nullptr;
   PageHeader* header_ = nullptr;
   QPushButton* add_ = nullptr;

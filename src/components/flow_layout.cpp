@@ -2,10 +2,17 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace korvanto {
 
 FlowLayout::FlowLayout(QWidget* parent) : ItemListLayout(parent) {}
+
+void FlowLayout::setCentred(bool centred) {
+  centred_ = centred;
+  invalidate();
+}
 
 void FlowLayout::setSpacings(int across, int down) {
   across_ = across;
@@ -48,19 +55,31 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   const auto m = contentsMargins();
   const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
   int x = area.x(), y = area.y(), lineHeight = 0;
+  std::vector<std::pair<QLayoutItem*, QRect>> line;
+  auto place = [&] {
+    // A centred flow shifts each finished line by half of what it leaves free.
+    const int shift = centred_ && !line.empty()
+                          ? std::max(0, area.right() + 1 - line.back().second.right() - 1) / 2
+                          : 0;
+    if (apply)
+      for (auto& [item, geometry] : line) item->setGeometry(geometry.translated(shift, 0));
+    line.clear();
+  };
   for (QLayoutItem* item : items_) {
     if (item->isEmpty()) continue;
     QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
     size.setWidth(std::min(size.width(), area.width()));  // a chip wider than the line shrinks
     if (x > area.x() && x + size.width() > area.x() + area.width()) {
+      place();
       x = area.x();
       y += lineHeight + down_;
       lineHeight = 0;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+    line.emplace_back(item, QRect(QPoint(x, y), size));
     x += size.width() + across_;
     lineHeight = std::max(lineHeight, size.height());
   }
+  place();
   return y + lineHeight - rect.y() + m.bottom();
 }
 

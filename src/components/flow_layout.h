@@ -10,6 +10,8 @@ class FlowLayout : public ItemListLayout {
   explicit FlowLayout(QWidget* parent = nullptr);
 
   void setSpacings(int across, int down);
+  // Each line sits in the middle of the width instead of at its left edge.
+  void setCentred(bool centred);
 
   QSize sizeHint() const override;
   QSize minimumSize() const override;
@@ -20,6 +22,7 @@ class FlowLayout : public ItemListLayout {
   int arrange(const QRect& rect, bool apply) const;
 
   int across_ = 10, down_ = 10;
+  bool centred_ = false;
 };
 
 }  // namespace korvanto

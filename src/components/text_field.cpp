@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -515,19 +516,11 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
     multi_->document()->setDocumentMargin(options_.dense ? 4 : 8);
     multi_->setInputMethodHints(hints);
     multi_->setAccessibleName(options_.label);
-    // Grows with its text: no inner scrolling.
-    auto grow = [this] {
-      const int docHeight = static_cast<int>(
-          std::ceil(multi_->document()->documentLayout()->documentSize().height()));
-      const int minimum =
-          std::max(options_.minHeight.value_or(0), multi_->fontMetrics().height() + 18);
-      const int h = std::max(minimum, docHeight + 2);
-      if (multi_->height() != h) multi_->setFixedHeight(h);
-    };
     connect(multi_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-            multi_, grow);
-    grow();
+            multi_, [this] { fitMultiline(); });
+    fitMultiline();
     connect(multi_, &QTextEdit::textChanged, this, [this] {
+      fitMultiline();  // empty or not decides between the hint's height and the text's
       if (!multi_->property("settingText").toBool()) userEdited();
     });
     multi_->installEventFilter(this);
@@ -1067,8 +1060,34 @@ void CustomTextField::updateBoxState() {
   fieldRepolish(box_);
 }
 
+void CustomTextField::fitMultiline() {
+  // Grows with its text: no inner scrolling. An empty field is as tall as its wrapped hint,
+  // so that a long hint in a narrow window is read whole.
+  int content = static_cast<int>(
+      std::ceil(multi_->document()->documentLayout()->documentSize().height()));
+  if (multi_->document()->isEmpty() && !multi_->placeholderText().isEmpty()) {
+    const int margin = static_cast<int>(std::ceil(multi_->document()->documentMargin()));
+    const int width = multi_->viewport()->width() - 2 * margin;
+    if (width > 40)
+      content = std::max(content, multi_->fontMetrics()
+                                          .boundingRect(QRect(0, 0, width, 10000),
+                                                        Qt::TextWordWrap,
+                                                        multi_->placeholderText())
+                                          .height() +
+                                      2 * margin);
+  }
+  const int minimum =
+      std::max(options_.minHeight.value_or(0), multi_->fontMetrics().height() + 18);
+  const int h = std::max(minimum, content + 2);
+  if (multi_->height() != h) multi_->setFixedHeight(h);
+}
+
 bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == multi_ && type == QEvent::Resize &&
+      static_cast<QResizeEvent*>(event)->oldSize().width() !=
+          static_cast<QResizeEvent*>(event)->size().width())
+    fitMultiline();
   if (watched == editor()) {
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
       updateBoxState();

@@ -198,6 +198,7 @@ class CustomTextField : public QWidget {
   void rebuildChips();
   void updateBoxState();
   void deliverFocusLost();
+  void fitMultiline();
 
   QString name_;
   TextFieldOptions options_;

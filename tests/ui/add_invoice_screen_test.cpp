@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "components/custom_dialog.h"
+#include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/price_box.h"
@@ -482,6 +483,29 @@ TEST_F(AddInvoiceScreenTest, ANarrowWindowNeverScrollsTheFormSideways) {
       host.reset();
       bloc->close();
     }
+}
+
+TEST_F(AddInvoiceScreenTest, AnEditorOpenedNarrowTakesTheWideFormWhenTheWindowWidens) {
+  const Invoice stored = storedInvoice(mailed, 100);
+  setMobileMode(true);
+  show(LoadInvoiceById{.invoiceId = stored.id}, {480, 800}, true);
+  ASSERT_TRUE(waitFor([&] { return !bloc->state().positions.empty(); }));
+  EXPECT_EVENTUALLY_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung verwalten"));
+  EXPECT_TRUE(find<QWidget>(screen, "invoice.positionCards")->isVisibleTo(screen));
+  setMobileMode(false);
+  host->resize(1200, 900);
+  EXPECT_EQ(text(screen, "invoice.title"),
+            QStringLiteral("Rechnung ") + QString::fromStdString(stored.invoiceNumber) +
+                QStringLiteral(" verwalten"));
+  EXPECT_TRUE(find<QWidget>(screen, "invoice.positions")->isVisibleTo(screen));
+  EXPECT_FALSE(find<QWidget>(screen, "invoice.positionCards")->isVisibleTo(screen));
+  EXPECT_EQ(find<QTableWidget>(screen, "invoice.positions")->rowCount(),
+            static_cast<int>(bloc->state().positions.size()));
+  // And back: the cards again, no message shown a second time.
+  setMobileMode(true);
+  EXPECT_TRUE(find<QWidget>(screen, "invoice.positionCards")->isVisibleTo(screen));
+  EXPECT_FALSE(find<QWidget>(screen, "invoice.positions")->isVisibleTo(screen));
+  setMobileMode(false);
 }
 
 TEST_F(AddInvoiceScreenTest, TheChosenCustomerHeadsTheListAndACancelledPickerKeepsTheDate) {

@@ -153,6 +153,9 @@ TEST_F(AddJobLeaveTest, TheSignaturePromptLeadsBackToTheFormAndWithdrawsTheReque
       QWidget* back = find("job.signatureBack");
       return back && back->isVisible();
     }));
+    // The skip button's words fit beside the way back.
+    QWidget* skip = find("job.skipSignature");
+    EXPECT_GE(skip->width(), skip->sizeHint().width());
   };
   auto backInTheForm = [&] {
     EXPECT_TRUE(waitFor([&] { return requestsOnThePad().empty(); }));

@@ -136,6 +136,26 @@ TEST(TextFieldInput, CounterTurnsRedOnlyBeyondTheLimit) {
   EXPECT_EQ(counter->text(), " (1 / 1000)");
 }
 
+TEST(TextFieldInput, AnEmptyMultilineFieldShowsItsWholeHintWhenNarrow) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  CustomTextField field(
+      "f.free", {.label = "Freitext",
+                 .kind = FieldKind::multiline,
+                 .hint = "bei einem leeren Feld wird die Einstellung aus dem Buchhaltungsdienst "
+                         "übernommen"});
+  QTextEdit* edit = field.multilineInput();
+  field.resize(900, 200);
+  field.show();
+  QTest::qWait(10);
+  const int wide = edit->height();
+  field.resize(260, 200);
+  QTest::qWait(10);
+  EXPECT_GT(edit->height(), wide);  // the hint wraps instead of being cut
+  field.setText("kurz");
+  QTest::qWait(10);
+  EXPECT_EQ(edit->height(), wide);  // typed text decides again
+}
+
 TEST(TextFieldInput, TheLastFailingFieldEndsUpFocused) {
   QWidget window;
   auto* column = new QVBoxLayout(&window);

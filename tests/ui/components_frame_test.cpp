@@ -274,11 +274,27 @@ TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
   QTest::mouseClick(card->findChild<QWidget*>("customers.card0.line3"), Qt::LeftButton);
   QTest::mouseClick(get<QWidget>("customers.card1"), Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(events, (std::vector<std::string>{"status", "open 1"}));
+  EXPECT_EQ(frame->findChild<QLabel*>("customers.cardsEmpty"), nullptr);
   // Loading: a spinner instead of the cards.
   v.loading = true;
   v.rows.reset();
   frame->setView(v);
   EXPECT_FALSE(get<QWidget>("customers.cards")->isVisible());
+  // An empty page says so, as the table does, and the text goes with the first card.
+  v.loading = false;
+  v.rows.emplace();
+  v.total = 0;
+  frame->setView(v);
+  QTest::qWait(10);
+  auto* none = frame->findChild<QLabel*>("customers.cardsEmpty");
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->isVisible());
+  EXPECT_EQ(none->text(), "Keine Kunden");
+  v.rows = std::vector<DataRow>{row("1009")};
+  v.total = 1;
+  frame->setView(v);
+  QTest::qWait(10);
+  EXPECT_EQ(frame->findChild<QLabel*>("customers.cardsEmpty"), nullptr);
 }
 
 TEST_F(Frame, PhoneCardsShowATitleLineWithAStatusPillAndCutValuesAtAWord) {

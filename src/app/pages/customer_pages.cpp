@@ -160,7 +160,7 @@ void addCustomerPages(HomeDeps& deps) {
   deps.settingsTiles.push_back(
       {.title = QStringLiteral("Kiosk-Modus (nur Kunde)"),
        .description =
-           QStringLiteral("Hier kann sich der Kunde selbst anlegen (In mehreren Sprachen "
+           QStringLiteral("Hier kann sich der Kunde selbst anlegen (in mehreren Sprachen "
                           "verfügbar)."),
        .icon = Icon::person,
        // The partner container is the one the home page gets (see KorvantoRoot).

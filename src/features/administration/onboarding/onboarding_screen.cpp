@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -328,6 +330,7 @@ QWidget* OnboardingScreen::templateStep(const OnboardingState& state, bool devic
   cards->setObjectName(QStringLiteral("onboarding.cards"));
   auto* flow = new FlowLayout(cards);
   flow->setSpacings(20, 20);
+  flow->setCentred(true);
   // One card per template, chosen ones framed; a tap toggles it.
   auto addCards = [&](const auto& categories, const auto& selected, const QString& unit,
                       auto count, auto select) {
@@ -426,7 +429,7 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
       return infoStep(
           QStringLiteral("Willkommen bei Korvanto"),
           QStringLiteral(
-              "Wir haben uns zum Ziel gesetzt eine möglichst einfache, intuitive und doch mächtige "
+              "Wir haben uns zum Ziel gesetzt, eine möglichst einfache, intuitive und doch mächtige "
               "Software zu entwickeln.\nDamit Sie aber noch besser mit Korvanto starten können, "
               "würden wir Ihnen empfehlen, diese Schnellstart-Anleitung durchzugehen."),
           kOnboardingLogo, QStringLiteral("Jetzt starten"), move(OnboardingStatus::generalLayout));
@@ -462,7 +465,7 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
               "Sie wissen jetzt über die wichtigsten Funktionen und das Layout von Korvanto "
               "Bescheid.\nLegen Sie los und passen Sie Korvanto an Ihre Vorstellungen an. "
               "Beschäftigen Sie sich etwas mit der Software und Sie werden schnell die Vorteile "
-              "einer modernen Reparaturverwaltung kennenlernen.\nScheuen Sie sich nicht davor "
+              "einer modernen Reparaturverwaltung kennenlernen.\nScheuen Sie sich nicht davor, "
               "uns bei Fragen, Problemen oder Wünschen über den Support-Tab in den "
               "Einstellungen zu kontaktieren. Wir helfen Ihnen dann schnellstmöglich.\n\nUm "
               "Ihnen den Start in Korvanto aber noch einfacher zu machen, haben wir zu einigen "
@@ -502,6 +505,13 @@ void OnboardingScreen::render(const OnboardingState& state) {
     step_->setObjectName(QStringLiteral("onboarding.step.") +
                          QLatin1String(onboardingStatusName(state.status)));
     column_->addWidget(step_);
+    // A new step starts at its top, not where the last one was scrolled to.
+    if (!shown_ || shown_->status != state.status)
+      for (QWidget* w = content_; w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+          scroll->verticalScrollBar()->setValue(0);
+          break;
+        }
   }
   shown_ = state;
   if (state.error)

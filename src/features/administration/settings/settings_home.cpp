@@ -72,10 +72,10 @@ std::vector<AdminTile> settingsFeatureTiles() {
                       "ein neuer Auftrag angelegt wird, eine Animation abgespielt."),
        Icon::devices, AdminTarget::settings, {}},
       {QStringLiteral("Kiosk-Modus (nur Kunde)"),
-       QStringLiteral("Hier kann sich der Kunde selbst anlegen (In mehreren Sprachen verfügbar)."),
+       QStringLiteral("Hier kann sich der Kunde selbst anlegen (in mehreren Sprachen verfügbar)."),
        Icon::person, AdminTarget::settings, {}},
       {QStringLiteral("Kiosk-Modus (mit Auftrag)"),
-       QStringLiteral("Hier kann sich der Kunde inkl. Auftrag selbst anlegen (Nur in Deutsch "
+       QStringLiteral("Hier kann sich der Kunde inkl. Auftrag selbst anlegen (nur auf Deutsch "
                       "verfügbar)."),
        Icon::qrCode, AdminTarget::settings, {}},
       {QStringLiteral("Unterschriftenpad"),
@@ -96,21 +96,21 @@ std::vector<AdminTile> settingsTiles(const SettingsHomeValues& v) {
   const QString selectable =
       QStringLiteral(", welche bei der Auftragsgenerierung ausgewählt werden können.");
   const Row rows[] = {
-      {"Allgemeine Einstellungen", "Hier können Ladenspezifische Einstellungen vorgenommen werden.",
+      {"Allgemeine Einstellungen", "Hier können ladenspezifische Einstellungen vorgenommen werden.",
        Icon::gear, AdminTarget::general, true},
       {"Filialen",
-       "Hier können Filialen erstellt und verwaltet werden. Filialen teilen Sich unter Anderem "
+       "Hier können Filialen erstellt und verwaltet werden. Filialen teilen sich unter anderem "
        "die Auftrags- bzw. Kundennummern.",
        Icon::shop, AdminTarget::branches, true},
-      {"Mitarbeiter", "Hier können Mitarbeiter angelegt und verwalten werden.", Icon::person,
+      {"Mitarbeiter", "Hier können Mitarbeiter angelegt und verwaltet werden.", Icon::person,
        AdminTarget::workers, v.admin},
       {"Lokale Einstellungen",
        "Hier kann eingestellt werden, welches Gerät das aktuelle Gerät als Unterschriftenpad "
-       "nutzt und zwischen Dark- und Lightmode gewechselt werden.",
+       "nutzt und zwischen hellem und dunklem Design gewechselt werden.",
        Icon::phone, AdminTarget::localSettings, true},
       {"Backups",
        "Hier können Backups erstellt werden und auch Backups wieder geladen werden. Wählen Sie "
-       "aus welche Daten gesichert werden sollen.",
+       "aus, welche Daten gesichert werden sollen.",
        Icon::archive, AdminTarget::backups, v.admin},
       {"Gerätedatenbank", "Hier können Gerätemodelle angelegt und verwaltet werden", Icon::devices,
        AdminTarget::devices, true},

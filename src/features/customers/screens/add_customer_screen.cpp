@@ -92,7 +92,7 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
       o.maxLength = 1000;
       o.minHeight = 90;
       o.description = QStringLiteral(
-          "vermerken Sie hier Kundenspezifische Informationen, auf die Sie beim Anlegen eines "
+          "Vermerken Sie hier kundenspezifische Informationen, auf die Sie beim Anlegen eines "
           "Auftrags hingewiesen werden möchten");
     }
     fields_[i] = new CustomTextField(

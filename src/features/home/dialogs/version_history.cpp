@@ -502,13 +502,13 @@ std::vector<Version> vhBuildVersionInfos() {
                 NoteSymbol::minusOne, noteColour::pinkAccent()),
         vhDrawn("BCC für Emails:",
                 "Unter allgemeine Einstellungen > Email Einstellungen kann jetzt eine Mail "
-                "festgelegt werden, an die eine Kopie jeder email gesendet wird.",
+                "festgelegt werden, an die eine Kopie jeder E-Mail gesendet wird.",
                 NoteSymbol::send, noteColour::amber()),
         vhFixed("Fehler beim Ändern des Passworts:",
                 "Ein Fehler, bei dem die Passwörter für Mitarbeiter nicht geändert werden konnten, "
                 "wurde behoben."),
         vhFixed("Fehler beim Bearbeiten von Geräten:",
-                "Ein Fehler, bei dem Geräte nicht korrekt bearbeitet werden konnten wurde "
+                "Ein Fehler, bei dem Geräte nicht korrekt bearbeitet werden konnten, wurde "
                 "behoben.")}});
   return v;
 }

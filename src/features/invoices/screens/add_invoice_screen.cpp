@@ -17,6 +17,7 @@
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/layout_mode.h"
 #include "components/center_badge.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
@@ -73,6 +74,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
       bloc_(std::move(bloc)),
       parts_(std::move(parts)),
       options_(std::move(options)),
+      mobile_(options_.mobile),
       pages_(pages) {
   setObjectName(QStringLiteral("addInvoiceScreen"));
   setKind(this, "page");
@@ -268,13 +270,12 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   positionCardsColumn_ = new QVBoxLayout(positionCards_);
   positionCardsColumn_->setContentsMargins(0, 0, 0, 0);
   form->addWidget(positionCards_);
-  positions_->setVisible(!options_.mobile);
-  positionCards_->setVisible(options_.mobile);
+  positions_->setVisible(!mobile_);
+  positionCards_->setVisible(mobile_);
 
   // Side by side on a desktop, one below the other on a phone and in a narrow window.
-  QBoxLayout* sumsRow = options_.mobile ? static_cast<QBoxLayout*>(new QVBoxLayout)
-                                        : static_cast<QBoxLayout*>(new QHBoxLayout);
-  if (!options_.mobile) sumsRow_ = sumsRow;
+  auto* sumsRow = new QHBoxLayout;
+  sumsRow_ = sumsRow;
   addPosition_ = makeActionButton(
       QStringLiteral("invoice.addPosition"),
       {.text = QStringLiteral("Position"), .saveIcon = false, .icon = Icon::add,
@@ -297,7 +298,8 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   sumsColumn->addWidget(taxText_);
   sumsColumn->addWidget(sum_);
   sumsRow->addWidget(addPosition_, 0, Qt::AlignTop | Qt::AlignLeft);
-  if (!options_.mobile) sumsRow->addStretch(1);
+  // Wide in a row, nothing in a column.
+  sumsRow->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed));
   sumsRow->addWidget(sums);
   form->addLayout(sumsRow);
 
@@ -374,16 +376,33 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   column->addWidget(bar_);
   column->addWidget(scroll, 1);
 
+  arrangeRows();
+  // Opened narrow and then widened (or the other way), the editor takes the other form.
+  followMobileMode(this, [this](bool mobile) {
+    if (mobile == mobile_) return;
+    mobile_ = mobile;
+    positions_->setVisible(!mobile_);
+    positionCards_->setVisible(mobile_);
+    arrangeRows();
+    if (shown_) {
+      const AddInvoiceState state = *shown_;  // nothing changed: no message comes again
+      render(state);
+    }
+  });
   bloc_->bind(this, [this](const AddInvoiceState& state) { render(state); });
 }
 
 void AddInvoiceScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  arrangeRows();
+}
+
+void AddInvoiceScreen::arrangeRows() {
   // Below this the sums box beside the add button, or the two payment buttons side by
   // side, would make the form wider than the window.
-  const bool narrow = width() < 620;
+  const bool narrow = mobile_ || width() < 620;
   const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-  if (sumsRow_ && sumsRow_->direction() != direction) sumsRow_->setDirection(direction);
+  if (sumsRow_->direction() != direction) sumsRow_->setDirection(direction);
   if (payLayout_->direction() != direction) payLayout_->setDirection(direction);
 }
 
@@ -404,7 +423,7 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
 
   if (!state.invoice)
     bar_->setTitle(QStringLiteral("Rechnung anlegen"));
-  else if (options_.mobile)
+  else if (mobile_)
     bar_->setTitle(QStringLiteral("Rechnung verwalten"));
   else
     bar_->setTitle(QStringLiteral("Rechnung ") +
@@ -413,7 +432,7 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
   const bool hasMail = state.invoice && state.invoice->customer.email &&
                        !state.invoice->customer.email->empty();
   mail_->setVisible(state.invoice && hasMail && (!online || !lex));
-  print_->setVisible(state.invoice && (!options_.mobile || !shop.pdfLetter));
+  print_->setVisible(state.invoice && (!mobile_ || !shop.pdfLetter));
   print_->setIcon(makeIcon(Icon::copy, state.invoice && state.invoice->status == "draft"
                                            ? currentTheme().muted
                                            : currentTheme().onPrimary));
@@ -569,7 +588,7 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
 }
 
 void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool composing) {
-  if (options_.mobile) renderPositionCards(state, composing);
+  if (mobile_) renderPositionCards(state, composing);
   const auto& lines = state.positions;
   positions_->setRowCount(static_cast<int>(lines.size()));
   const QColor editColour = composing ? currentTheme().accent : currentTheme().muted;

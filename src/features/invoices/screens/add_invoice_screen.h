@@ -59,10 +59,12 @@ class AddInvoiceScreen : public QWidget {
   void chooseCustomer(std::optional<Customer> customer);
   bool connected() const;
   Store currentStore() const;
+  void arrangeRows();
 
   std::shared_ptr<AddInvoiceBloc> bloc_;
   std::shared_ptr<PartRepository> parts_;
   AddInvoiceScreenOptions options_;
+  bool mobile_;  // the phone form: position cards, a short title
   // Side by side while the page is wide enough, else one below the other.
   QBoxLayout* sumsRow_ = nullptr;
   QBoxLayout* payLayout_ = nullptr;

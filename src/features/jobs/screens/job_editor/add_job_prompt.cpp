@@ -241,10 +241,15 @@ AddJobPrompt::AddJobPrompt(AddJobPromptActions actions, QWidget* parent)
       signatureCard_);
   skip->setAutoDefault(false);
   // The way back to the form, beside the skip: the request leaves the pad, nothing is
-  // saved.
-  auto* back = new QPushButton(QStringLiteral("Zurück"), signatureCard_);
+  // saved. An arrow, so that "Keine Unterschrift" keeps its whole width in the card.
+  auto* back = new QPushButton(signatureCard_);
   back->setObjectName(QStringLiteral("job.signatureBack"));
   setKind(back, "secondary");
+  back->setIcon(makeIcon(Icon::back, t.onSurface));
+  back->setIconSize(QSize(20, 20));
+  back->setToolTip(QStringLiteral("Zurück"));
+  back->setAccessibleName(QStringLiteral("Zurück"));
+  back->setFixedWidth(44);
   back->setCursor(Qt::PointingHandCursor);
   back->setFocusPolicy(Qt::NoFocus);
   connect(back, &QPushButton::clicked, this, [this] {
