@@ -5,7 +5,9 @@
 #include <QChart>
 #include <QDate>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
+#include <QLineSeries>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -20,6 +22,7 @@
 #include "features/home/blocs/home_bloc.h"
 #include "features/home/dashboard/dashboard.h"
 #include "features/home/dashboard/dashboard_parts.h"
+#include "features/home/screens/home_frame.h"
 #include "functions/shop_fixture.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
@@ -55,6 +58,34 @@ TEST(DashboardGreeting, FollowsTheLocalHourAndDropsTheEmojiInReducedColour) {
   EXPECT_EQ(getGreeting(localMicros(day, 4, 59), "Anna", true), "Guten Abend Anna");
   EXPECT_EQ(getGreeting(localMicros(day, 5, 0), "Anna", true), "Guten Morgen Anna");
   EXPECT_EQ(getGreeting(localMicros(day, 12, 0), "Anna", true), "Guten Tag Anna");
+}
+
+// A dark start paints with white until the shop's colour arrives: what was drawn
+// before (the built-in mark, the initials, the chart's line) takes the colour then.
+TEST(ShopColour, WhatWasDrawnWhileLoadingTakesTheShopsColour) {
+  applyTheme(*qApp, Theme::make(ThemeMode::dark, 0xFFFFFFFF));
+  HomeSideBar bar([](HomeStatus) {});
+  HomeHeader header(HomeHeaderCallbacks{});
+  header.setUser({.id = "u1", .firstName = "Mia", .lastName = "Schulz"});
+  MonthlyGraph graph("graph", "Neue Kunden");
+  const QColor shop(0xFF, 0x6D, 0x00);
+  applyTheme(*qApp, Theme::make(ThemeMode::dark, shop.rgba()));
+  QApplication::processEvents();
+  auto holds = [&](const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).rgb() == shop.rgb()) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(bar.findChild<QLabel*>("home.logo")->pixmap()));
+  EXPECT_TRUE(holds(header.findChild<QLabel*>("home.avatar")->pixmap()));
+  QLineSeries* line = nullptr;
+  for (auto* series : graph.chart()->series())
+    if (auto* l = qobject_cast<QLineSeries*>(series); l && l->pen().width() == 5) line = l;
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->pen().color().rgb(), shop.rgb());
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
 }
 
 TEST(DashboardScale, StepAndTopFollowTheLargestValue) {

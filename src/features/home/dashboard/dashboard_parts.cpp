@@ -229,12 +229,25 @@ namespace {
 constexpr double kDotRoom = 0.3;
 }  // namespace
 
+void MonthlyGraph::colourSeries() {
+  if (!line_ || !area_) return;
+  const QColor primary = currentTheme().primary;
+  area_->setBrush(dashFaded(primary, 0.3));
+  line_->setPen(QPen(primary, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void MonthlyGraph::changeEvent(QEvent* event) {
+  // The shop's colour may arrive after the graph was built (a dark start loads white).
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+    colourSeries();
+  QFrame::changeEvent(event);
+}
+
 MonthlyGraph::MonthlyGraph(const QString& objectName, const QString& title, QWidget* parent)
     : QFrame(parent), title_(title) {
   setObjectName(objectName);
   setFixedHeight(320);
   setAutoFillBackground(false);
-  const Theme& theme = currentTheme();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
@@ -263,10 +276,8 @@ MonthlyGraph::MonthlyGraph(const QString& objectName, const QString& title, QWid
   upper_ = new QLineSeries(chart_);
   area_ = new QAreaSeries(upper_);
   area_->setPen(Qt::NoPen);
-  area_->setBrush(dashFaded(theme.primary, 0.3));
   line_ = new QLineSeries;
-  QPen pen(theme.primary, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  line_->setPen(pen);
+  colourSeries();
   line_->setPointsVisible(true);
   line_->setMarkerSize(9);
   chart_->addSeries(area_);

@@ -63,15 +63,18 @@ class MonthlyGraph : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void colourSeries();
+
   QString title_;
   MonthlyScale scale_;
   QChartView* view_;
   QChart* chart_;
-  QLineSeries* line_;
-  QLineSeries* upper_;
-  QAreaSeries* area_;
+  QLineSeries* line_ = nullptr;
+  QLineSeries* upper_ = nullptr;
+  QAreaSeries* area_ = nullptr;
   QValueAxis* x_;
   QValueAxis* y_;
 };

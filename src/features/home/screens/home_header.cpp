@@ -284,6 +284,13 @@ void HomeHeader::setUser(const HomeHeaderUser& user) {
   refreshAvatar();
 }
 
+void HomeHeader::changeEvent(QEvent* event) {
+  // The initials sit on the shop's colour, which may arrive after the header was built.
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+    refreshAvatar();
+  QFrame::changeEvent(event);
+}
+
 void HomeHeader::refreshAvatar() {
   initials_ = homeInitials(user_.firstName, user_.lastName);
   avatar_->setPixmap(avatarPixmap(user_.picture, initials_));

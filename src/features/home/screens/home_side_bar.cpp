@@ -286,6 +286,10 @@ void HomeSideBar::applyInk() {
   storeNumber_->setStyleSheet(style);
   branch_->setStyleSheet(style);
   toggle_->setIcon(makeIcon(extended_ ? Icon::previous : Icon::next, ink));
+  // The built-in mark is drawn in the shop's colour, which may come after the bar.
+  QPixmap own;
+  if (logoBytes_.isEmpty() || !own.loadFromData(logoBytes_))
+    logo_->setPixmap(homeLogoPixmap(logoBytes_, logo_->size()));
 }
 
 void HomeSideBar::changeEvent(QEvent* event) {
