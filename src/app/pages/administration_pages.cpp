@@ -82,6 +82,8 @@ HomeStatus adminHomeStatus(AdminTarget target) {
 #undef KORVANTO_ADMIN_CASE
     case AdminTarget::settings: return HomeStatus::settings;
     case AdminTarget::support: return HomeStatus::support;
+    case AdminTarget::inventory: return HomeStatus::inventory;
+    case AdminTarget::maintenance: return HomeStatus::maintenance;
   }
   return HomeStatus::settings;
 }
@@ -92,6 +94,7 @@ SettingsHomeValues settingsHomeValues(const HomeContentContext& c) {
   v.admin = homeAdmin(c);
   const auto store = c.store ? c.store->state().store : std::nullopt;
   v.useStoragePlaces = store && store->useStoragePlaces;
+  v.maintenance = store && store->enableMaintenance;
   const auto user = c.myUser ? c.myUser->state().user : std::nullopt;
   if (user) {
     v.firstName = QString::fromStdString(user->firstName);

@@ -96,6 +96,10 @@ std::vector<AdminTile> settingsTiles(const SettingsHomeValues& v) {
   const QString selectable =
       QStringLiteral(", welche bei der Auftragsgenerierung ausgewählt werden können.");
   const Row rows[] = {
+      {"Warenwirtschaft", "Hier werden Produkte, Lieferungen und Lagerbestände verwaltet.",
+       Icon::dataSet, AdminTarget::inventory, v.mobile},
+      {"Wartungen", "Hier werden Wartungsverträge angelegt und verwaltet.", Icon::repeat,
+       AdminTarget::maintenance, v.mobile && v.maintenance},
       {"Allgemeine Einstellungen", "Hier können ladenspezifische Einstellungen vorgenommen werden.",
        Icon::gear, AdminTarget::general, true},
       {"Filialen",
@@ -257,9 +261,10 @@ QWidget* SettingsHomeScreen::makeHeader(QWidget* parent) {
 void SettingsHomeScreen::rebuild() {
   const bool gridsChange = !built_ || built_->mobile != values_.mobile ||
                            built_->admin != values_.admin ||
-                           built_->useStoragePlaces != values_.useStoragePlaces;
+                           built_->useStoragePlaces != values_.useStoragePlaces ||
+                           built_->maintenance != values_.maintenance;
   if (gridsChange) {
-    // Everything of the column is made anew: the tile lists depend on the three flags.
+    // Everything of the column is made anew: the tile lists depend on the flags.
     while (QLayoutItem* item = column_->takeAt(0)) {
       if (QWidget* w = item->widget()) {
         // Out of the tree at once: nothing finds the old tiles while they wait for deletion.

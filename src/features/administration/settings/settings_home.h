@@ -25,6 +25,9 @@ enum class AdminTarget {
   KORVANTO_SETTINGS_PAGES(KORVANTO_MENU_ENUMERATOR)  // general … offers
   settings,  // the partner connections open above the settings home
   support,
+  // On a phone the bottom bar has four tabs: the other menu pages are reached from here.
+  inventory,
+  maintenance,
 };
 
 // A tile of the settings home.
@@ -42,6 +45,7 @@ struct SettingsHomeValues {
   bool mobile = false;
   bool admin = false;
   bool useStoragePlaces = false;
+  bool maintenance = false;  // the shop has maintenance contracts switched on
   QString firstName;
   QString lastName;
   QByteArray picture;  // the cached profile picture; empty: initials
