@@ -458,6 +458,40 @@ TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {
   EXPECT_EQ(server->listDocuments(shopDb, ids::invoiceCancellations, {}).total, 1);
 }
 
+// A cancelled invoice is final: its lines show no edit or delete action, on a desktop
+// or a phone, and the container refuses the changes all the same.
+TEST_F(AddInvoiceScreenTest, ACancelledInvoiceOffersNoLineActions) {
+  Invoice made = storedInvoice(mailed, 40);
+  const Invoice open = made;
+  made.storno = DateTime::local(2025, 6, 12);
+  made.open = false;
+  for (const bool mobile : {false, true}) {
+    SCOPED_TRACE(mobile ? "mobil" : "desktop");
+    // An invoice that is only stored keeps its grey icons.
+    for (const auto& [invoice, cancelled] : {std::pair{open, false}, {made, true}}) {
+      show(LoadInvoiceById{.invoice = invoice}, {1200, 900}, mobile);
+      ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+      if (mobile) {
+        EXPECT_EQ(screen->findChildren<QWidget*>("invoice.positionEdit").isEmpty(), cancelled);
+        EXPECT_EQ(screen->findChildren<QWidget*>("invoice.positionDelete").isEmpty(), cancelled);
+      } else {
+        auto* table = find<QTableWidget>(screen, "invoice.positions");
+        EXPECT_EQ(table->isColumnHidden(7), cancelled);
+        EXPECT_EQ(table->isColumnHidden(8), cancelled);
+      }
+      bloc->add(RemovePosition{0});
+      bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 3, 99), 0});
+      bloc->add(EditPosition{lineOf(20, std::nullopt, {}, 1, 5)});
+      bloc->waitUntilIdle();
+      ASSERT_EQ(bloc->state().positions.size(), 1u);
+      EXPECT_EQ(bloc->state().positions[0].count, 1);
+      EXPECT_EQ(bloc->state().positions[0].b2c, 40);
+      host.reset();
+      bloc->close();
+    }
+  }
+}
+
 TEST_F(AddInvoiceScreenTest, ANarrowWindowNeverScrollsTheFormSideways) {
   const Invoice stored = storedInvoice(mailed, 100);
   for (const bool mobile : {false, true})

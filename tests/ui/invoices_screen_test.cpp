@@ -120,6 +120,32 @@ TEST_F(InvoicesScreenTest, ThePageShowsStateSumsAndFollowsAPaymentOfAnotherProce
   EXPECT_EQ(editorsOpened[0]->id, b.id);
 }
 
+// The cards stand flush with the right edge of the search and list cards below them.
+TEST_F(InvoicesScreenTest, TheStatisticsCardsEndAtTheRightEdgeOfTheList) {
+  stored("Alt", DateTime::local(2025, 5, 1), 100);
+  showList();
+  ASSERT_EVENTUALLY_EQ(rows(), 1);
+  StatisticDocument statistics;
+  statistics.openInvoices = 1;
+  statistics.openSum = 100;
+  screen->setStatistics(statistics);
+  QTest::qWait(50);
+  auto* listCard = find<QWidget>(screen.get(), "invoices.listCard");
+  auto* lastCard = find<QWidget>(screen.get(), "invoices.sales");
+  ASSERT_TRUE(listCard && lastCard);
+  const int right = listCard->mapTo(screen.get(), listCard->rect().topRight()).x();
+  const QPoint middle = lastCard->mapTo(screen.get(), lastCard->rect().center());
+  const QImage shot = screen->grab().toImage();
+  const double scale = shot.devicePixelRatio();
+  // The card's own colour reaches the column where the list's border stands.
+  const QColor edge = shot.pixelColor(static_cast<int>((right - 2) * scale),
+                                      static_cast<int>(middle.y() * scale));
+  EXPECT_EQ(edge.rgb(), QColor(0x2E, 0x7D, 0x32).rgb()) << edge.name().toStdString();
+  EXPECT_NE(shot.pixelColor(static_cast<int>((right + 2) * scale),
+                            static_cast<int>(middle.y() * scale)).rgb(),
+            QColor(0x2E, 0x7D, 0x32).rgb());
+}
+
 TEST_F(InvoicesScreenTest, TheCustomerCellOpensTheQuickViewOnlyWithACustomerRecord) {
   stored("Ohne", DateTime::local(2025, 5, 1), 10, false);
   stored("Mit", DateTime::local(2025, 6, 1), 10);

@@ -256,6 +256,32 @@ TEST_F(DetailsTest, OffsetsAreClampedTheSearchStaysAndForwardStopsAtTheLastPage)
   EXPECT_EQ(bloc->state().devices->size(), 1u);
 }
 
+// The unit heading is read whole: beside the search where the row has room, on its own
+// line above it in a narrow window (squeezed, it showed only a stray first letter).
+TEST_F(DetailsTest, TheUnitHeadingIsNeverCutBesideTheSearch) {
+  Part p = product("H-1");
+  deliver(p, 1);
+  for (const int width : {1200, 480}) {
+    SCOPED_TRACE(width);
+    auto bloc = productView(p);
+    auto* screen = show(bloc, width);
+    ASSERT_EVENTUALLY_EQ(bloc->state().documentCount, 1);
+    QApplication::processEvents();
+    auto* heading = screen->findChild<QLabel*>("partDetails.heading");
+    auto* search = screen->findChild<QWidget*>("partDetails.search");
+    ASSERT_TRUE(heading && search);
+    EXPECT_EQ(heading->text(), QStringLiteral("Verfügbare Produkte"));
+    EXPECT_GE(heading->width(), heading->fontMetrics().horizontalAdvance(heading->text()));
+    const QRect h(heading->mapTo(screen, QPoint()), heading->size());
+    const QRect s(search->mapTo(screen, QPoint()), search->size());
+    if (width == 1200)
+      EXPECT_GT(h.left(), s.right());  // in the row, after the search
+    else
+      EXPECT_LE(h.bottom(), s.top());  // on the line above
+    bloc->close();
+  }
+}
+
 TEST_F(DetailsTest, DeletesRecountTheStockAndKeepTheRate) {
   Part p = product("W-1", 1);
   p.tax = taxes[0];

@@ -540,6 +540,7 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     delete item;
   }
   positionCardsColumn_->addWidget(invoiceScreenCaption(QStringLiteral("Positionen:"), positionCards_));
+  const bool cancelled = state.invoice && state.invoice->storno;
   for (std::size_t i = 0; i < state.positions.size(); ++i) {
     const auto& p = state.positions[i];
     const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
@@ -561,6 +562,9 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     auto* text = new QLabel(lines, cardFrame);
     text->setWordWrap(true);
     row->addWidget(text, 1);
+    positionCardsColumn_->addWidget(cardFrame);
+    // A cancelled invoice is final: its lines offer no actions at all.
+    if (cancelled) continue;
     const auto index = i;
     auto* icons = new QVBoxLayout;
     auto* edit = makeIconButton(
@@ -583,7 +587,6 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     icons->addWidget(remove);
     icons->addStretch(1);
     row->addLayout(icons);
-    positionCardsColumn_->addWidget(cardFrame);
   }
 }
 
@@ -593,6 +596,10 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
   positions_->setRowCount(static_cast<int>(lines.size()));
   const QColor editColour = composing ? currentTheme().accent : currentTheme().muted;
   const QColor deleteColour = composing ? currentTheme().error : currentTheme().muted;
+  // A cancelled invoice is final: no edit or delete column, not even a grey one.
+  const bool cancelled = state.invoice && state.invoice->storno;
+  positions_->setColumnHidden(colEdit, cancelled);
+  positions_->setColumnHidden(colDelete, cancelled);
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     const auto& p = lines[static_cast<std::size_t>(i)];
     const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);

@@ -158,6 +158,8 @@ void InvoicesScreen::setStatistics(const std::optional<StatisticDocument>& stati
            .color = kInvoicesPaid,
            .icon = Icon::clock});
     }
+    // The row ends at the right edge of the list below it: no gap after the last card.
+    if (!cards_.empty()) cards_.back()->setTrailingGap(0);
   }
   if (shown_) render(*shown_);
 }

@@ -1,5 +1,6 @@
 #include "features/parts/screens/part_details_screen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "components/app_bar.h"
@@ -130,6 +132,8 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
   row->addWidget(heading_, 1, Qt::AlignVCenter);
   row->addWidget(pager_);
   section->addLayout(row);
+  unitRow_ = row;
+  unitSection_->installEventFilter(this);
 
   table_ = new QTableWidget(unitSection_);
   table_->setObjectName(QStringLiteral("partDetails.table"));
@@ -175,6 +179,36 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
 
 PartDetailsScreen::~PartDetailsScreen() {
   bloc_->close();
+}
+
+bool PartDetailsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == unitSection_ && event->type() == QEvent::Resize) placeHeading();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PartDetailsScreen::placeHeading() {
+  // The heading stays in the row only when it fits there whole; squeezed, it showed a
+  // stray first letter beside the search field. Otherwise it takes the line above.
+  auto* section = static_cast<QVBoxLayout*>(unitSection_->layout());
+  const QMargins margins = section->contentsMargins();
+  int need = heading_->sizeHint().width();
+  for (QWidget* w : {static_cast<QWidget*>(archive_), static_cast<QWidget*>(search_),
+                     static_cast<QWidget*>(pager_)})
+    if (!w->isHidden()) need += std::min(w->sizeHint().width(), w->maximumWidth()) +
+                                unitRow_->spacing();
+  const bool above =
+      unitSection_->width() - margins.left() - margins.right() < need;
+  if (above == headingAbove_) return;
+  headingAbove_ = above;
+  if (above) {
+    unitRow_->removeWidget(heading_);
+    unitRow_->insertStretch(2, 1);
+    section->insertWidget(0, heading_);
+  } else {
+    section->removeWidget(heading_);
+    delete unitRow_->takeAt(2);  // the stretch that held its place
+    unitRow_->insertWidget(2, heading_, 1, Qt::AlignVCenter);
+  }
 }
 
 void PartDetailsScreen::leave() {
@@ -223,6 +257,7 @@ void PartDetailsScreen::render(const PartDetailsState& state) {
                     : state.archive ? QStringLiteral("Verwendete Produkte")
                                     : QStringLiteral("Verfügbare Produkte"));
   pager_->setPage(state.offset, state.documentCount);
+  placeHeading();
 
   rebuildTiles(state);
   rebuildTable(state);

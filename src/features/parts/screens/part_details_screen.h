@@ -16,6 +16,7 @@
 #include "features/parts/blocs/part_details_bloc.h"
 #include "features/parts/parts_context.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -54,6 +55,9 @@ class PartDetailsScreen : public QWidget {
   void react(const PartDetailsState& previous, const PartDetailsState& next);
   std::vector<Column> columnsFor(const PartDetailsState& state) const;
   void leave();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The unit heading beside the search in the row, or on its own line when it would not fit.
+  void placeHeading();
 
   std::shared_ptr<PartDetailsBloc> bloc_;
   PartsContext context_;
@@ -65,6 +69,8 @@ class PartDetailsScreen : public QWidget {
   QToolButton* archive_;
   CustomTextField* search_;
   QLabel* heading_;
+  QHBoxLayout* unitRow_;
+  bool headingAbove_ = false;
   Pager* pager_;
   QTableWidget* table_;
   QWidget* cards_;  // a narrow window's units: a card each instead of the table
