@@ -80,7 +80,7 @@ void askKioskPin(QWidget* from, std::function<void(const std::string&)> chosen) 
   auto* dialog = new CustomDialog(QStringLiteral("kioskPin"), from);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setHeading(QStringLiteral("Kiosk PIN festlegen"));
-  auto* hint = new QLabel(QStringLiteral("Der Kiosk Modus lässt sich nur mit einer PIN wieder "
+  auto* hint = new QLabel(QStringLiteral("Der Kiosk-Modus lässt sich nur mit einer PIN wieder "
                                          "verlassen. Legen Sie zuerst eine PIN für Ihren Shop "
                                          "fest."),
                           dialog);

@@ -149,7 +149,7 @@ SelfAddCustomer::SelfAddCustomer(SelfAddCustomerOptions options, QWidget* parent
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 2);
     name->setFont(big);
-    tileColumn->addWidget(flag, 1);
+    tileColumn->addWidget(flag, 1, Qt::AlignHCenter);  // over the middle of its name
     tileColumn->addWidget(name);
     connect(tile, &QPushButton::clicked, this,
             [this, language = entry.language] { openLanguage(language); });
