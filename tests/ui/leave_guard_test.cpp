@@ -498,6 +498,29 @@ TEST_F(KeepTyped, TheBackArrowDuringARunningSaveWaitsForItsAnswer) {
   gate->open(false);
 }
 
+// A delivery with nothing to book is refused each time alike, so the page hears no new
+// answer to a second try: the back arrow asks instead of waiting for one.
+TEST_F(KeepTyped, ARefusedDeliveryLeavesTheBackArrowAsking) {
+  auto intake = std::make_shared<AddPartBloc>(true, resources.repositories.devices, parts,
+                                              std::vector<Tax>{});
+  auto* page = new AddPartScreen(intake, PartsContext{}, *host);
+  host->openPage(page);
+  QTest::qWait(50);
+  auto* supplier = find<QLineEdit>(page, "addPart.supplier");
+  supplier->setFocus();
+  QTest::keyClicks(supplier, "Teilehandel Nord");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QTest::mouseClick(find<QAbstractButton>(page, "addPart.save"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return intake->state().status == AddPartStatus::error; }));
+    QTest::qWait(50);
+  }
+  QTest::mouseClick(find<QAbstractButton>(page, "addPart.back"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  answer("unsavedDialog.cancel");
+  EXPECT_EQ(top(), page);
+  EXPECT_EQ(supplier->text(), "Teilehandel Nord");
+}
+
 TEST_F(KeepTyped, SavingFromTheQuestionStoresAndThenLeaves) {
   openBranchEditor(base, resources, std::nullopt, {});
   QWidget* page = top();
