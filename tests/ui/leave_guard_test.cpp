@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <condition_variable>
@@ -121,7 +122,8 @@ class KeepTyped : public AddInvoiceTest {
     ASSERT_TRUE(waitFor([] { return question() == nullptr; }, 3000));
   }
   bool gone(QWidget* page) const {
-    return waitFor([&] { return top() == base; }, 3000) && !page->isVisible();
+    const QPointer<QWidget> held(page);  // a page deleted during the wait is gone as well
+    return waitFor([&] { return top() == base; }, 3000) && (!held || !held->isVisible());
   }
 };
 
