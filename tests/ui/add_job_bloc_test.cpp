@@ -113,6 +113,35 @@ TEST_F(AddJobEditor, RefusalOnThePadSavesNothingAndSkippingTakesTheCard) {
   EXPECT_EQ(jobCount(), 1);
 }
 
+// Going back to the form after the pad answered changes nothing: its refusal stays said
+// and its signed job stays saved.
+TEST_F(AddJobEditor, WithdrawingWhenThePadAnsweredFirstKeepsTheAnswer) {
+  struct Answer {
+    const char* name;
+    std::function<void(const JobToSign&)> give;
+    AddJobStatus then;
+  };
+  const std::vector<Answer> answers{
+      {"refused", [&](const JobToSign& r) { padRefuses(r); }, AddJobStatus::error},
+      {"signed", [&](const JobToSign& r) { padSigns(r); }, AddJobStatus::saved},
+  };
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.name);
+    openNewJob();
+    bloc->add(form());
+    ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+    a.give(padRequest());
+    ASSERT_TRUE(waitSeen(a.then));
+    const AddJobState answered = bloc->state();
+    forgetSeen();
+    bloc->add(WithdrawSignature{});
+    bloc->waitUntilIdle();
+    EXPECT_EQ(bloc->state(), answered);
+    std::lock_guard lock(seenMutex);
+    EXPECT_TRUE(seen.empty());
+  }
+}
+
 TEST_F(AddJobEditor, ClosingTheEditorWithdrawsEveryOpenRequest) {
   cache().set("keypadNumber", 3LL);
   openNewJob();

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
+#include <condition_variable>
+#include <mutex>
 
 #include "components/custom_dialog.h"
 #include "components/message_bar.h"
@@ -29,6 +33,7 @@
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
+#include "functions/job/job_fixture.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -39,6 +44,7 @@
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/status_repository/appwrite_status_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/worker_repository/appwrite_worker_repository.h"
 #include "ui/add_invoice_fixture.h"
 #include "ui/ui_fixture.h"
@@ -116,7 +122,8 @@ class KeepTyped : public AddInvoiceTest {
     ASSERT_TRUE(waitFor([] { return question() == nullptr; }, 3000));
   }
   bool gone(QWidget* page) const {
-    return waitFor([&] { return top() == base; }, 3000) && !page->isVisible();
+    const QPointer<QWidget> held(page);  // a page deleted during the wait is gone as well
+    return waitFor([&] { return top() == base; }, 3000) && (!held || !held->isVisible());
   }
 };
 
@@ -358,6 +365,162 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
     ASSERT_TRUE(waitFor([&] { return top() == base; }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Every write of a save waits here until the test lets it through or fails it, as a slow
+// connection that answers late, or is lost, would.
+class WriteGate {
+ public:
+  void pass() {
+    std::unique_lock lock(mutex_);
+    reached_ = true;
+    changed_.wait(lock, [this] { return open_; });
+    if (fail_) throw std::runtime_error("Verbindung verloren");
+  }
+  bool reached() {
+    std::lock_guard lock(mutex_);
+    return reached_;
+  }
+  void open(bool fail) {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+      fail_ = fail;
+    }
+    changed_.notify_all();
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    open_ = fail_ = reached_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false, fail_ = false, reached_ = false;
+};
+
+// The back arrow used while a save is at the backend waits without a question: the page
+// goes once the save is stored; a failed save keeps the page with its message and what
+// was typed, and the arrow asks again afterwards.
+TEST_F(KeepTyped, TheBackArrowDuringARunningSaveWaitsForItsAnswer) {
+  auto gate = std::make_shared<WriteGate>();
+  auto edge = std::make_shared<EdgeClient>(user);
+  edge->beforeWrite = [gate](const std::string&, const std::string&) { gate->pass(); };
+  store.kvaFooter = "Gültig 14 Tage";  // what the estimate page requires besides its fee
+  GeneralSettingsContext slow = settings;
+  slow.store = std::make_shared<AppwriteStoreRepository>(edge);
+  std::shared_ptr<AddPartBloc> intake;
+  struct RunningCase {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::vector<std::pair<QString, QString>> typed;
+    QString save, back;
+    std::function<std::string()> stored;  // what the save writes, as the backend holds it
+  };
+  const std::vector<RunningCase> cases{
+      {"product",
+       [&]() -> QWidget* {
+         intake = std::make_shared<AddPartBloc>(true, resources.repositories.devices,
+                                                std::make_shared<AppwritePartRepository>(edge),
+                                                std::vector<Tax>{});
+         intake->add(PartChanged{display, 2, {}, std::nullopt});
+         return new AddPartScreen(intake, PartsContext{}, *host);
+       },
+       {{"addPart.supplier", "Teilehandel Nord"}},
+       "addPart.save",
+       "addPart.back",
+       [&] { return std::to_string(productOf(display.id).availableCount); }},
+      {"estimate settings", [&] { return makeKvaSettingsPage(slow, *host); },
+       {{"kva.cost", "15"}}, "kva.save", "kva.back",
+       [&] { return storeDocument()["kvaCost"].dump(); }},
+      {"mail server", [&] { return makeSmtpPage(slow, *host); },
+       {{"smtp.user", "post@example.de"},
+        {"smtp.password", "richtiges-passwort"},
+        {"smtp.host", "mail.example.de"},
+        {"smtp.port", "465"}},
+       "smtp.save",
+       "smtp.back",
+       [&] { return storeDocument()["customSMTP"].dump(); }},
+  };
+  for (const RunningCase& c : cases) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fails ? ", failing" : ", stored"));
+      gate->close();
+      const std::string before = c.stored();
+      host->openPage(c.make());
+      QWidget* page = top();
+      QTest::qWait(50);
+      for (const auto& [name, text] : c.typed) {
+        auto* f = find<QLineEdit>(page, name);
+        ASSERT_NE(f, nullptr);
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f, text);
+      }
+      if (intake) {
+        ASSERT_TRUE(waitFor([&] { return intake->state().lineCount() == 1; }));
+      }
+      ASSERT_TRUE(LeaveGuard::of(page) && LeaveGuard::of(page)->dirty());
+
+      QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
+      ASSERT_TRUE(waitFor([&] { return gate->reached(); }));
+      QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+      QTest::qWait(50);
+      EXPECT_EQ(question(), nullptr);
+      EXPECT_EQ(top(), page);
+      gate->open(fails);
+      if (!fails) {
+        EXPECT_TRUE(gone(page));
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_NE(c.stored(), before);
+      } else {
+        ASSERT_TRUE(waitFor([&] {
+          auto* bar = MessageBar::shownIn(page);
+          return bar && bar->title() == QStringLiteral("Fehler");
+        }));
+        QTest::qWait(50);
+        EXPECT_EQ(top(), page);
+        EXPECT_EQ(question(), nullptr);
+        for (const auto& [name, text] : c.typed) EXPECT_EQ(find<QLineEdit>(page, name)->text(), text);
+        if (intake) {
+          EXPECT_EQ(find<QTableWidget>(page, "addPart.lines")->rowCount(), 1);
+        }
+        EXPECT_EQ(c.stored(), before);
+        // The wait is over: the arrow asks again.
+        QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+        answer("unsavedDialog.discard");
+        EXPECT_TRUE(gone(page));
+      }
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    intake.reset();
+  }
+  gate->open(false);
+}
+
+// A delivery with nothing to book is refused each time alike, so the page hears no new
+// answer to a second try: the back arrow asks instead of waiting for one.
+TEST_F(KeepTyped, ARefusedDeliveryLeavesTheBackArrowAsking) {
+  auto intake = std::make_shared<AddPartBloc>(true, resources.repositories.devices, parts,
+                                              std::vector<Tax>{});
+  auto* page = new AddPartScreen(intake, PartsContext{}, *host);
+  host->openPage(page);
+  QTest::qWait(50);
+  auto* supplier = find<QLineEdit>(page, "addPart.supplier");
+  supplier->setFocus();
+  QTest::keyClicks(supplier, "Teilehandel Nord");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QTest::mouseClick(find<QAbstractButton>(page, "addPart.save"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return intake->state().status == AddPartStatus::error; }));
+    QTest::qWait(50);
+  }
+  QTest::mouseClick(find<QAbstractButton>(page, "addPart.back"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  answer("unsavedDialog.cancel");
+  EXPECT_EQ(top(), page);
+  EXPECT_EQ(supplier->text(), "Teilehandel Nord");
 }
 
 TEST_F(KeepTyped, SavingFromTheQuestionStoresAndThenLeaves) {

@@ -131,6 +131,7 @@ void LocalSettingsScreen::react(const LocalSettingsState& previous,
                                 const LocalSettingsState& next) {
   if (previous.status == next.status) return;
   if (next.status == LocalSettingsStatus::error) {
+    LeaveGuard::failedIn(this);
     QString text = QStringLiteral("beim ") +
                    (next.errorLoading.value_or(true) ? QStringLiteral("laden")
                                                      : QStringLiteral("speichern")) +
@@ -150,6 +151,7 @@ void LocalSettingsScreen::save() {
   const LocalSettingsState current = bloc_->state();
   // A text that is no whole number counts as pad 1.
   const long long pad = num::parseInteger(pad_->text().trimmed().toStdString()).value_or(1);
+  LeaveGuard::sentIn(this);
   bloc_->add(SaveLocalSettings{.keypadNumber = pad,
                                .darkMode = current.darkMode,
                                .showWorkerStatistics = current.showWorkerStatistics,

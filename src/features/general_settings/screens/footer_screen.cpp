@@ -45,6 +45,7 @@ class FooterPage : public GeneralSettingsPage {
                                               [this] { bloc_->add(AddNotice{}); }, this));
     addSaveButton([this] {
       commitFocused();
+      saveSent();
       bloc_->add(EditFooter{});
     });
     bloc_->bind(this, [this](const FooterState& s) { render(s); });

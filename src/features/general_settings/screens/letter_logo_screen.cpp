@@ -102,7 +102,10 @@ class LetterLogoPage : public GeneralSettingsPage {
         name() + ".letter", QSize(kLetterPreviewWidth, kLetterPreviewHeight),
         [this] { choose({"pdf"}, true); }, [this] { bloc_->add(DeletePdf{}); }, this);
     column()->addWidget(letter_);
-    addSaveButton([this] { bloc_->add(SaveLetterLogo{}); });
+    addSaveButton([this] {
+      saveSent();
+      bloc_->add(SaveLetterLogo{});
+    });
     bloc_->bind(this, [this](const LetterLogoState& s) { render(s); });
   }
   ~LetterLogoPage() override { bloc_->close(); }

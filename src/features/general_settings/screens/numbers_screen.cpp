@@ -29,6 +29,7 @@ class NumbersPage : public GeneralSettingsPage {
     invoice_ = field("invoice", QStringLiteral("Rechnungsnummer (nächste Rechnung)"));
     addSaveButton([this] {
       if (!validateFields({customer_, vendor_, job_, invoice_})) return;
+      saveSent();
       bloc_->add(EditNumbers{customer_->integerValue(), vendor_->integerValue(),
                              job_->integerValue(), invoice_->integerValue(), false});
     });
@@ -52,6 +53,7 @@ class NumbersPage : public GeneralSettingsPage {
       showSaved(QStringLiteral("die Nummernkreise wurden erfolgreich gespeichert"));
     if (s.status != NumbersStatus::error) return;
     if (s.error) {
+      saveRefused();
       if (shown()) showNumbersErrorDialog(this, bloc_, *s.error);
     } else {
       showFailure(QString::fromStdString(

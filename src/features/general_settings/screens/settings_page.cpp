@@ -99,12 +99,21 @@ bool GeneralSettingsPage::shown() const {
   return isVisible();
 }
 
+void GeneralSettingsPage::saveSent() {
+  LeaveGuard::sentIn(this);
+}
+
+void GeneralSettingsPage::saveRefused() {
+  LeaveGuard::failedIn(this);
+}
+
 void GeneralSettingsPage::showSaved(const QString& text) {
   LeaveGuard::savedIn(this);
   if (shown()) MessageBar::show(this, QStringLiteral("Gespeichert"), text);
 }
 
 void GeneralSettingsPage::showFailure(const QString& text) {
+  saveRefused();
   if (shown()) MessageBar::show(this, QStringLiteral("Fehler"), text, MessageKind::error);
 }
 

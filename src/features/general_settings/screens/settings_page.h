@@ -42,6 +42,11 @@ class GeneralSettingsPage : public QWidget {
   // A bold heading with a grey explanation under it.
   void addHeading(const QString& heading, const QString& description = {});
   void setLoading(bool loading);
+  // The page sent its save: the back arrow used before the answer waits for it and
+  // leaves once showSaved reports it stored; showFailure or saveRefused end the wait.
+  void saveSent();
+  // A save that failed without a failure bar (the page asks something instead).
+  void saveRefused();
   // Message bars; nothing once the page is no longer shown.
   void showSaved(const QString& text);
   void showFailure(const QString& text);

@@ -85,7 +85,10 @@ class SmtpPage : public GeneralSettingsPage {
          .color = currentTheme().secondary},
         [this] { test(); }, this));
     addSaveButton([this] {
-      if (auto record = fromForm()) bloc_->add(EditSMTP{*record});
+      if (auto record = fromForm()) {
+        saveSent();
+        bloc_->add(EditSMTP{*record});
+      }
     });
     bloc_->bind(this, [this](const SMTPState& s) { render(s); });
   }

@@ -46,6 +46,7 @@ class StoreSettingsPage : public GeneralSettingsPage {
   virtual void show(const State&) {}
   void change(std::function<void(Fields&)> edit) { bloc_->add(ChangeFields<Fields>{std::move(edit)}); }
   void save(std::function<Store(const Store&, const Fields&)> build) {
+    saveSent();
     bloc_->add(SaveStore<Fields>{std::move(build)});
   }
 

@@ -32,6 +32,7 @@ class TaxPage : public GeneralSettingsPage {
       for (auto* f : fields_)
         if (f->editor()->hasFocus()) f->save();  // the row being typed in goes first
       if (!validateFields(fields_)) return;
+      saveSent();
       bloc_->add(EditTax{});
     });
     bloc_->bind(this, [this](const TaxState& s) { render(s); });

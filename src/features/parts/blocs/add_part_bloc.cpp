@@ -135,16 +135,16 @@ void AddPartBloc::book(const AddDelivery& e) {
     fail("Die Lieferung enthält keine Produkte", true);
     return;
   }
-  std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < current.lineCount(); ++i)
-    if (!current.booked(i)) open.push_back(i);
-  if (open.empty()) {
+  if (!current.bookable()) {
     fail(std::string(current.delivery ? "Die Lieferung" : "Die Produkte") +
              " wurde bereits gebucht. Für einen Nachdruck der Etiketten „Etiketten drucken“ "
              "wählen.",
          true);
     return;
   }
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < current.lineCount(); ++i)
+    if (!current.booked(i)) open.push_back(i);
   emit(intakeWith(current, AddPartStatus::loading));
 
   AddPartState next = state();

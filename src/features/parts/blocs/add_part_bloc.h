@@ -51,6 +51,12 @@ struct AddPartState {
   // Line i is booked and is left out of the next save.
   bool booked(std::size_t line) const { return line < bookings.size() && bookings[line].done; }
   std::size_t lineCount() const { return parts ? parts->size() : 0; }
+  // Some line is not booked yet: a save has something to write.
+  bool bookable() const {
+    for (std::size_t i = 0; i < lineCount(); ++i)
+      if (!booked(i)) return true;
+    return false;
+  }
 
   bool operator==(const AddPartState&) const = default;
 };

@@ -293,6 +293,7 @@ void AddPartScreen::react(const AddPartState& previous, const AddPartState& next
   if (previous.status == next.status) return;
   const bool delivery = next.delivery;
   if (next.status == AddPartStatus::error) {
+    LeaveGuard::failedIn(this);
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(generateErrorMessage(
                          delivery ? "Lieferung" : "Produkte", next.message, next.messageOverride,
@@ -312,7 +313,11 @@ void AddPartScreen::openLine(std::optional<int> index) {
 
 void AddPartScreen::save() {
   // One booking at a time; the container refuses lines already booked.
-  if (bloc_->state().status == AddPartStatus::loading) return;
+  const AddPartState s = bloc_->state();
+  if (s.status == AddPartStatus::loading) return;
+  // A save with nothing left to book is refused; refused twice alike, the page hears no
+  // new state, so the back arrow must not wait for an answer then.
+  if (s.bookable()) LeaveGuard::sentIn(this);
   bloc_->add(AddDelivery{supplier_ ? supplier_->text().toStdString() : "",
                          noteNumber_ ? noteNumber_->text().toStdString() : ""});
 }

@@ -171,9 +171,11 @@ void AddJobBloc::cancelSignature(const CancelSignature& e) {
 }
 
 void AddJobBloc::withdrawSignature() {
-  if (auto open = requests_->take(&Requests::signature))
-    withdraw(*open, true, "Unterschrift Anfrage konnte nicht zurückgenommen werden ");
-  // An answer of the pad that came first was taken already and goes on to its save.
+  // None open: the pad answered first (its save goes on, or its refusal was said) or
+  // none was asked for; the state already tells what happened.
+  auto open = requests_->take(&Requests::signature);
+  if (!open) return;
+  withdraw(*open, true, "Unterschrift Anfrage konnte nicht zurückgenommen werden ");
   emit(state().copyWith({.status = AddJobStatus::loaded, .jobToSign = clear}));
 }
 
