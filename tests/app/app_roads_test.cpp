@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/korvanto_root.h"
@@ -417,7 +418,10 @@ TEST_F(AppRoads, TheLocalKioskFilesItsJobsUnderTheWorkersBranch) {
     return kiosk && kiosk->bloc()->state().shop.branch.has_value();
   }));
   EXPECT_EQ(kiosk->bloc()->state().shop.branch->name, "Filiale Süd");
-  kiosk->window()->close();
+  // Only the PIN closes the kiosk; it goes with the program's window.
+  QPointer<QWidget> kioskWindow = kiosk->window();
+  window.reset();
+  EXPECT_TRUE(kioskWindow.isNull());
 }
 
 }  // namespace
