@@ -6,20 +6,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/korvanto_root.h"
-#include "app/main_window.h"
 #include "app/pages/front_end_pages.h"
 #include "app/pages/route_to_delivery_note.h"
-#include "app/repositories.h"
 #include "components/custom_dialog.h"
 #include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
-#include "core/cache.h"
-#include "core/config.h"
 #include "core/preferences.h"
 #include "core/store_context.h"
 #include "features/administration/settings/settings_home.h"
@@ -36,12 +33,9 @@
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/resources/loaners/screens/add_loaner_screen.h"
 #include "features/resources/maintenances/screens/add_maintenance_screen.h"
-#include "functions/server_functions.h"
-#include "functions/shop_provisioning.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/repository_frame/repository_frame.h"
-#include "platform/backend/backend_fixture.h"
-#include "support/test_env.h"
+#include "ui/program_fixture.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -49,63 +43,32 @@ namespace {
 
 constexpr const char* kRoadsPassword = "passwort123";
 
-class AppRoads : public BackendTest {
+class AppRoads : public ProgramTest {
  protected:
-  ScopedEnv dataDir{"KORVANTO_DATA_DIR", dir.path()};
-  ScopedEnv downloads{"KORVANTO_DOWNLOADS_DIR", dir.file("downloads")};
-  std::shared_ptr<StoreBloc> store;
-  std::unique_ptr<MainWindow> window;
-  std::shared_ptr<backend::EmbeddedBackend> app;
   HomeDeps composed;  // what the root handed the home page
   std::vector<QUrl> urls;
 
-  void SetUp() override {
-    config::reload();
-    registerServerFunctions();
-    cache().removeAllExcept({});
-    StoreContext::clear();
-    applyTheme(*qApp, Theme::make(ThemeMode::light));
-  }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-    window.reset();
-    if (store) store->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    StoreContext::clear();
-    cache().removeAllExcept({});
-    config::reload();
+    ProgramTest::TearDown();
   }
 
   // The shop, signed in, at home; pages the start opens (the first-run wizard) are closed.
   void start(const Json& shop = Json::object()) {
-    provisioning::provisionShop(*server, {"Handy Klinik", "chef@example.de", "Inhaber",
-                                          kRoadsPassword});
-    Json doc = provisioning::existingShop(*server).value();
     Json change = shop;
     change["FirstTime"] = false;
     change["2Ready"] = true;
-    server->updateDocument(ids::globalDatabase, ids::stores, doc.at("$id").get<std::string>(),
-                           change, std::nullopt);
+    provisionShop({"Handy Klinik", "chef@example.de", "Inhaber", kRoadsPassword}, change);
     prefs::setString("lastVersionNumber", "9.9.9");  // no release notes
-    backend::EmbeddedBackend::open(dir.path(), {true})
-        ->createEmailPasswordSession("chef@example.de", kRoadsPassword);
-    app = backend::EmbeddedBackend::open(dir.path(), {true});
-    AppDeps deps;
-    deps.repositories = makeRepositories(app, [](const std::string&) {});
-    deps.client = app;
-    deps.localServer = server;
-    store = std::make_shared<StoreBloc>(deps.repositories.statistics, deps.repositories.store);
-    deps.store = store;
+    keepSession("chef@example.de", kRoadsPassword);
+    AppDeps deps = programDeps();
     deps.makeHome = [this](const HomeDeps& home, QWidget* parent) {
       composed = home;
       return makeHomePage(home, parent);
     };
     deps.openUrl = [this](const QUrl& url) { urls.push_back(url); };
-    window = std::make_unique<MainWindow>(deps);
-    window->resize(1280, 860);
-    window->show();
+    showWindow(std::move(deps), 1280, 860);
     window->activateWindow();
     ASSERT_TRUE(waitFor([&] { return home() != nullptr; }));
     ASSERT_TRUE(waitFor(
@@ -417,7 +380,10 @@ TEST_F(AppRoads, TheLocalKioskFilesItsJobsUnderTheWorkersBranch) {
     return kiosk && kiosk->bloc()->state().shop.branch.has_value();
   }));
   EXPECT_EQ(kiosk->bloc()->state().shop.branch->name, "Filiale Süd");
-  kiosk->window()->close();
+  // Only the PIN closes the kiosk; it goes with the program's window.
+  QPointer<QWidget> kioskWindow = kiosk->window();
+  window.reset();
+  EXPECT_TRUE(kioskWindow.isNull());
 }
 
 }  // namespace

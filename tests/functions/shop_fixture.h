@@ -73,16 +73,8 @@ class ShopTest : public BackendTest {
                                 {"ios", false},
                                 {"android", false}},
                            std::nullopt);
-    Json store{{"street", ""},
-               {"plz", ""},
-               {"city", ""},
-               {"telephoneNumber", ""},
-               {"email", "inhaber@example.de"},
-               {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-               {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-               {"storeNumber", 1},
-               {"addCustomerPin", ""},
-               {"userProfilePics", Json::array()}};
+    Json store = provisioning::storeDocument(
+        {.shopName = "Werkstatt", .ownerEmail = "inhaber@example.de"}, teamId, shopDb);
     store.update(fields);
     server->updateDocument(ids::globalDatabase, ids::stores, storeId, store, std::nullopt);
   }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <memory>
 
 #include "features/front_ends/window/front_end_window.h"
 #include "ui/ui_fixture.h"
@@ -48,6 +49,17 @@ TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
       EXPECT_EQ(asked, 0);
     }
   }
+}
+
+// A front end that refuses closing would otherwise stay on screen for good (and in the
+// process) after the program's window has gone.
+TEST(FrontEndWindowTest, TheProgramsWindowTakesItsFrontEndAlong) {
+  auto main = std::make_unique<QWidget>();
+  main->show();
+  QPointer<FrontEndWindow> window = new FrontEndWindow(
+      new QWidget, QGuiApplication::primaryScreen(), main.get(), {.refuseClose = true});
+  main.reset();
+  EXPECT_TRUE(window.isNull());
 }
 
 TEST(FrontEndWindowTest, OneScreenIsChosenWithoutAsking) {

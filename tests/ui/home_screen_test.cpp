@@ -157,31 +157,13 @@ class HomeScreenTest : public BackendTest {
     server->createDatabase(shopDb, "Werkstatt", teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shopDb, c, c);
     provisioning::makeStrict(*server);
-    Json doc{{"storeName", "Werkstatt Mitte"},
-             {"street", ""},
-             {"plz", ""},
-             {"city", ""},
-             {"telephoneNumber", ""},
-             {"email", "inhaber@example.de"},
-             {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-             {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-             {"teamID", teamId},
-             {"storeSpecificDatabase", shopDb},
-             {"storeNumber", 7},
-             {"addCustomerPin", ""},
-             {"userProfilePics", Json::array()},
-             {"jobNumber", 120000},
-             {"customerNumber", 23000},
-             {"deliveryNumber", 69999},
-             {"invoiceNumber", 1200000},
-             {"FirstTime", false},
-             {"2Ready", true}};
+    Json doc = provisioning::storeDocument(
+        {.shopName = "Werkstatt Mitte", .ownerEmail = "inhaber@example.de"}, teamId, shopDb);
+    doc.update({{"storeNumber", 7}, {"FirstTime", false}});
     doc.update(setup.store);
-    const std::string team = "team:" + teamId;
     storeId = server
                   ->createDocument(ids::globalDatabase, ids::stores, "unique()", doc,
-                                   std::vector<std::string>{"read(\"" + team + "\")",
-                                                            "update(\"" + team + "\")"})
+                                   provisioning::storePermissions(teamId))
                   .at("$id")
                   .get<std::string>();
     userId = server->createUser("inhaber@example.de", kHomePassword, "Erika Muster");

@@ -18,7 +18,6 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "core/config.h"
-#include "core/store_context.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/front_ends/widgets/pattern_lock.h"
 #include "features/front_ends/widgets/signature_capture.h"
@@ -244,27 +243,32 @@ TEST_F(KioskScreenTest, EveryWayOutOfTheHostPageResetsTheCheckIn) {
 // The local kiosk's own window: closing it (the window's close, Alt+F4) opens the PIN
 // card; only the shop's PIN closes it and brings the program's window back.
 TEST_F(KioskScreenTest, TheKioskWindowIsLeftOnlyWithThePin) {
+  bool left = false;  // before the main window: the kiosk window goes with it
   QWidget main;
   main.resize(600, 400);
   main.show();
-  bool left = false;
   KioskShop current = shop();
-  openKioskWindow(&main, makeBloc(user),
+  auto bloc = makeBloc(user);
+  openKioskWindow(&main, bloc,
                   {.watchShop = [current](QObject*, std::function<void(const KioskShop&)> changed) {
                     changed(current);
                   }},
                   [&] { left = true; });
+  // This test's window: one that an earlier test left open must not stand in for it.
   QPointer<QWidget> window;
+  KioskEntry* entry = nullptr;
   for (auto* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QStringLiteral("kioskWindow")) window = w;
+    if (auto* e = w->findChild<KioskEntry*>(); e && e->bloc() == bloc) {
+      window = w;
+      entry = e;
+    }
   ASSERT_NE(window, nullptr);
-  auto* entry = window->findChild<KioskEntry*>();
+  EXPECT_EQ(window->objectName(), QStringLiteral("kioskWindow"));
   ASSERT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }))
       << "shop " << (entry->bloc()->state().shop.store ? entry->bloc()->state().shop.store->id : "-")
       << ", catalogue of '" << entry->bloc()->state().catalogueShop << "', loading "
       << entry->bloc()->state().loading << ", message "
-      << entry->bloc()->state().message.value_or("-") << ", context "
-      << StoreContext::storeId();
+      << entry->bloc()->state().message.value_or("-");
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_FALSE(main.isVisible());
 

@@ -154,7 +154,10 @@ TEST_F(LexofficeReceiverTest, AReturnNotOfThePendingSignInIsRefusedAndEndsIt) {
   const std::vector<Case> cases = {
       {"forged nonce",
        [](const std::string& state) {
-         return "code=code-1&state=" + http::percentEncode(state.substr(0, state.size() - 1) + "X");
+         // Another last letter: the random one may be "X" itself.
+         const char other = state.back() == 'X' ? 'Y' : 'X';
+         return "code=code-1&state=" +
+                http::percentEncode(state.substr(0, state.size() - 1) + other);
        }},
       {"another shop",
        [this](const std::string& state) {

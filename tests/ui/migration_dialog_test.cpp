@@ -113,7 +113,7 @@ class MigrationRun : public ShopTest {
 };
 
 TEST_F(MigrationRun, AllCategoriesInOrderThenStatisticsThenTheShopIsMarked) {
-  publishShop();
+  publishShop({{"2Ready", false}});  // records of an older version
   addCustomer("23001");
   addCustomer("23002");
   // The home header reads the flag from the shop state, which follows the document.

@@ -65,23 +65,10 @@ class StoreContainer : public BackendTest {
 
   // As provisioning writes it.
   static Json storeDocument(const StoreBlocShopSeed& seed, const StoreBlocShop& shop) {
-    return Json{{"storeName", seed.name},
-                {"street", ""},
-                {"plz", ""},
-                {"city", ""},
-                {"telephoneNumber", ""},
-                {"email", shop.ownerEmail},
-                {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-                {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-                {"teamID", shop.teamId},
-                {"storeSpecificDatabase", shop.databaseId},
-                {"storeNumber", seed.storeNumber},
-                {"addCustomerPin", ""},
-                {"userProfilePics", Json::array()},
-                {"jobNumber", 120000},
-                {"customerNumber", 23000},
-                {"deliveryNumber", 69999},
-                {"invoiceNumber", 1200000}};
+    Json doc = provisioning::storeDocument({.shopName = seed.name, .ownerEmail = shop.ownerEmail},
+                                           shop.teamId, shop.databaseId);
+    doc["storeNumber"] = seed.storeNumber;
+    return doc;
   }
 
   StoreBlocShop provision(const StoreBlocShopSeed& seed) {
@@ -90,14 +77,12 @@ class StoreContainer : public BackendTest {
     server->createDatabase(shop.databaseId, seed.name, shop.teamId);
     for (const char* c : ids::shopCollections) server->createCollection(shop.databaseId, c, c);
     provisioning::makeStrict(*server);
-    const std::string team = "team:" + shop.teamId;
-    shop.storeId =
-        server
-            ->createDocument(
-                ids::globalDatabase, ids::stores, "unique()", storeDocument(seed, shop),
-                std::vector<std::string>{"read(\"" + team + "\")", "update(\"" + team + "\")"})
-            .at("$id")
-            .get<std::string>();
+    shop.storeId = server
+                       ->createDocument(ids::globalDatabase, ids::stores, "unique()",
+                                        storeDocument(seed, shop),
+                                        provisioning::storePermissions(shop.teamId))
+                       .at("$id")
+                       .get<std::string>();
     for (size_t i = 0; i < seed.workers.size(); ++i) {
       const std::string id =
           server->createUser(seed.workers[i], kStoreBlocPassword, seed.workers[i]);

@@ -6,6 +6,7 @@
 
 #include "core/store_context.h"
 #include "functions/server_functions.h"
+#include "functions/shop_provisioning.h"
 #include "packages/repository_frame/repository_frame.h"
 
 namespace korvanto::screens {
@@ -78,24 +79,17 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
   auto& server = *shop.server;
   server.createDatabase(ids::globalDatabase, "global", "");
   server.createCollection(ids::globalDatabase, ids::stores, "stores");
-  const std::string member = "team:" + team;
-  server.createDocument(
-      ids::globalDatabase, ids::stores, shop.storeId,
-      Json{{"storeName", "Werkstatt Demo"},
-           {"street", "Hauptstraße 12"},
-           {"plz", "10115"},
-           {"city", "Berlin"},
-           {"telephoneNumber", "030 1234567"},
-           {"email", "inhaber@example.de"},
-           {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
-           {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-           {"teamID", team},
-           {"storeSpecificDatabase", shop.databaseId},
-           {"storeNumber", 1},
-           {"addCustomerPin", ""},
-           {"userProfilePics", Json::array()},
-           {"2Ready", false}},
-      std::vector<std::string>{"read(\"" + member + "\")", "update(\"" + member + "\")"});
+  Json store = provisioning::storeDocument(
+      {.shopName = "Werkstatt Demo", .ownerEmail = "inhaber@example.de"}, team, shop.databaseId);
+  // An address for the letterheads; records of the older form, so the header offers
+  // their migration.
+  store.update({{"street", "Hauptstraße 12"},
+                {"plz", "10115"},
+                {"city", "Berlin"},
+                {"telephoneNumber", "030 1234567"},
+                {"2Ready", false}});
+  server.createDocument(ids::globalDatabase, ids::stores, shop.storeId, store,
+                        provisioning::storePermissions(team));
   server.createDatabase(ids::templateDatabase, "templates", "");
   server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion", {"read(\"any\")"});
   server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,

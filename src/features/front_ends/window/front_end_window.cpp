@@ -24,6 +24,9 @@ FrontEndWindow::FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainW
     setScreen(screen);
     setGeometry(screen->geometry());
   }
+  // The front end belongs to the program's window it came from: when that one goes
+  // (the program ends), the front end must not stay behind on its own.
+  if (main_) connect(main_, &QObject::destroyed, this, [this] { delete this; });
   if (main_ && QGuiApplication::screens().size() < 2) {
     hidMain_ = main_->isVisible();
     main_->hide();

@@ -2,7 +2,8 @@
 // A front end (kiosk, signature pad, television) alone on a screen, full screen. With
 // one screen the program's window steps aside while it runs and comes back after. A
 // window that refuses closing turns every way of closing it (the window's close,
-// Alt+F4, Escape) into `closeAsked`; only leave() closes it then.
+// Alt+F4, Escape) into `closeAsked`; only leave() closes it then. It is deleted with
+// the program's window it came from.
 //
 // objectNames: frontEndWindow; the chooser frontEndScreen, frontEndScreen.<n>
 #include <QWidget>
