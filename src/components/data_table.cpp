@@ -134,10 +134,12 @@ class DataTableModel : public QAbstractTableModel {
 namespace {
 
 // A value on at most two lines of width: lines break between words only; a word longer
-// than the line is cut with "…" (the full value is the tooltip), never split inside.
-QStringList dataTwoLines(const QFont& font, const QString& shown, int width) {
+// than the line is cut with "…" (the full value is the tooltip), never split inside. A
+// whole value is one such word, blanks and all.
+QStringList dataTwoLines(const QFont& font, const QString& shown, int width, bool whole = false) {
   QStringList lines;
   if (shown.isEmpty() || width <= 0) return lines;
+  if (whole) return {QFontMetrics(font).elidedText(shown, Qt::ElideRight, width)};
   // An e-mail address breaks after its "@" rather than somewhere in a name.
   QString text = shown;
   text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
@@ -255,7 +257,8 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       drawTwoLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
                    index.data(Qt::DisplayRole).toString().simplified(),
                    (cell && cell->centred) || columnCentred(index.column()) ? Qt::AlignHCenter
-                                                                            : Qt::AlignLeft);
+                                                                            : Qt::AlignLeft,
+                   column(index.column()) && column(index.column())->whole);
     }
     p->restore();
   }
@@ -266,15 +269,20 @@ class DataTableRowDelegate : public QStyledItemDelegate {
   }
 
  private:
+  const DataColumn* column(int section) const {
+    const int c = section - model_->firstDataColumn();
+    return c >= 0 && c < static_cast<int>(model_->columns().size()) ? &model_->columns()[c]
+                                                                      : nullptr;
+  }
   // A centred header stands over centred values.
-  bool columnCentred(int column) const {
-    const int c = column - model_->firstDataColumn();
-    return c >= 0 && c < static_cast<int>(model_->columns().size()) && model_->columns()[c].centred;
+  bool columnCentred(int section) const {
+    const DataColumn* c = column(section);
+    return c && c->centred;
   }
   static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
-                           Qt::Alignment horizontal = Qt::AlignLeft) {
+                           Qt::Alignment horizontal, bool whole) {
     if (shown.isEmpty() || r.width() <= 0) return;
-    const QStringList lines = dataTwoLines(font, shown, r.width());
+    const QStringList lines = dataTwoLines(font, shown, r.width(), whole);
     const QFontMetrics fm(font);
     const int h = fm.height();
     int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
@@ -318,7 +326,8 @@ class DataCardLine : public QWidget {
 // the tooltip. It gives way to the card's width instead of widening the card.
 class DataCardValue : public QLabel {
  public:
-  DataCardValue(const QString& text, QWidget* parent) : QLabel(parent), full_(text.simplified()) {
+  DataCardValue(const QString& text, bool whole, QWidget* parent)
+      : QLabel(parent), full_(text.simplified()), whole_(whole) {
     setTextFormat(Qt::PlainText);
     setText(full_);
   }
@@ -329,13 +338,14 @@ class DataCardValue : public QLabel {
   // The card grows with the lines its width gives (a card's own minimum is only 50).
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
-    const int lines = std::max<int>(1, static_cast<int>(dataTwoLines(font(), full_, width).size()));
+    const int lines =
+        std::max<int>(1, static_cast<int>(dataTwoLines(font(), full_, width, whole_).size()));
     return QFontMetrics(font()).height() * lines;
   }
   QSize minimumSizeHint() const override {
     // A short single word (a number) keeps its width; longer values give way and wrap.
     const int full = sizeHint().width();
-    const bool keep = !full_.contains(QLatin1Char(' ')) && full <= 120;
+    const bool keep = (whole_ || !full_.contains(QLatin1Char(' '))) && full <= 120;
     return {keep ? full : std::min(full, 48), QFontMetrics(font()).height() * lines_};
   }
 
@@ -351,7 +361,7 @@ class DataCardValue : public QLabel {
 
  private:
   void refit() {
-    const QStringList lines = dataTwoLines(font(), full_, contentsRect().width());
+    const QStringList lines = dataTwoLines(font(), full_, contentsRect().width(), whole_);
     if (lines.isEmpty()) return;
     const QString shown = lines.join(QLatin1Char('\n'));
     setToolTip(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == full_ ? QString()
@@ -363,6 +373,7 @@ class DataCardValue : public QLabel {
     if (text() != shown) setText(shown);
   }
   QString full_;
+  bool whole_;
   int lines_ = 1;
 };
 
@@ -772,7 +783,7 @@ void CustomDataTable::buildCards() {
         value = new QLabel(fieldLine);
         value->setPixmap(makeIcon(*cell.icon, cell.iconColor.value_or(t.accent)).pixmap(20, 20));
       } else {
-        value = new DataCardValue(cell.text, fieldLine);
+        value = new DataCardValue(cell.text, options_.columns[c].whole, fieldLine);
       }
       if (inTitle) setKind(value, "subtitle");
       value->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -844,6 +855,7 @@ void CustomDataTable::fitColumns() {
       const QString text = cell->text.simplified();
       longest = std::max(longest, fm.horizontalAdvance(text) + (cell->badge ? 20 : 0));
       if (cell->badge) word = std::max(word, fm.horizontalAdvance(text) + 20);
+      if (columns[i].whole) word = std::max(word, fm.horizontalAdvance(text));
       for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         word = std::max(word, fm.horizontalAdvance(w));
     }

@@ -41,6 +41,9 @@ struct DataColumn {
   Size size = Size::large;  // small: a narrow column; large: takes the rest
   int width = 0;            // fixed: the width in pixels
   bool centred = false;     // the header label centred
+  // Each value is one unit (a phone number): on one line, never broken between its parts;
+  // where the column is too narrow it is cut at its end with "…" (the tooltip shows it).
+  bool whole = false;
   QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
   // On a narrow window's card: in the title line (number and name, bold), as a line of
   // its own, left out, or as the pill at the title's right in the row's colour (a status

@@ -362,6 +362,59 @@ TEST_F(Frame, PhoneCardsShowATitleLineWithAStatusPillAndCutValuesAtAWord) {
   EXPECT_FALSE(city->text().contains(QLatin1Char('\n')));
 }
 
+// A phone number is one unit: its column gets the room for it on one line, where the
+// other columns share out the width; on a phone's card it is not wrapped either.
+TEST_F(Frame, AWholeColumnKeepsEachValueOnOneLine) {
+  auto o = options();
+  using Size = DataColumn::Size;
+  o.columns = {{.label = "Nummer", .size = Size::small},
+               {.label = "Vorname"},
+               {.label = "Nachname"},
+               {.label = "Firma"},
+               {.label = "Straße"},
+               {.label = "Plz", .size = Size::small},
+               {.label = "Stadt"},
+               {.label = "Email"},
+               {.label = "Telefon", .whole = true},
+               {.size = Size::fixed, .width = 50},
+               {.size = Size::fixed, .width = 50}};
+  make(std::move(o));
+  frame->resize(1280, 700);
+  const QStringList phones = {"0170 / 551029", "0170 551031", "030 987628"};
+  DataTableView v;
+  v.rows.emplace();
+  for (const QString& phone : phones)
+    v.rows->push_back({{.text = "23030"},
+                       {.text = "Paul"},
+                       {.text = "Wagner"},
+                       {.text = "Reparatur Richter GmbH"},
+                       {.text = "Hauptstraße 5"},
+                       {.text = "20109"},
+                       {.text = "Hamburg"},
+                       {.text = "paul.wagner@example.de"},
+                       {.text = phone},
+                       {.icon = Icon::copy},
+                       {.icon = Icon::edit}});
+  v.total = 3;
+  frame->setView(v);
+  QTest::qWait(10);
+  QTableView* table = frame->table();
+  const QFontMetrics fm(table->font());
+  int longest = 0;
+  for (const QString& phone : phones) longest = std::max(longest, fm.horizontalAdvance(phone));
+  // The cell draws inside 12 of padding on each side.
+  EXPECT_GE(table->horizontalHeader()->sectionSize(8), longest + 24);
+  EXPECT_EQ(table->model()->index(0, 8).data(Qt::ToolTipRole).toString(), "0170 / 551029");
+
+  frame->setMobile(true);
+  frame->resize(480, 700);
+  frame->setView(v);
+  QTest::qWait(50);
+  auto* line = get<QWidget>("customers.card0")->findChild<QWidget*>("customers.card0.line8");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->findChildren<QLabel*>().last()->text(), "0170 / 551029");
+}
+
 TEST_F(Frame, TheMobileMenuIconWhereThereIsNoBackArrow) {
   auto o = options(true);
   o.onMenu = [this] { events.push_back("menu"); };

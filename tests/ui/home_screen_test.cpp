@@ -876,6 +876,33 @@ TEST_F(HomeScreenTest, MobileLayoutHasOnlyTheBottomBar) {
   EXPECT_FALSE(home->header()->codeFieldOpen());
 }
 
+// The phone layout has no header: the migration banner stands over the page instead.
+TEST_F(HomeScreenTest, MobileLayoutShowsTheMigrationBannerOverThePage) {
+  ShopSetup setup;
+  setup.mobile = true;
+  setup.store = {{"2Ready", false}};
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  EXPECT_FALSE(shown("home.header"));
+  ASSERT_EVENTUALLY_EQ(shown("home.migrationBar.banner"), true);
+  QWidget* banner = widget("home.migrationBar.banner");
+  const QRect inBar(banner->mapTo(home, QPoint(0, 0)), banner->size());
+  EXPECT_LE(inBar.right(), home->width()) << "the banner is cut at the right";
+  EXPECT_GE(banner->width(), banner->sizeHint().width());
+
+  QTest::mouseClick(banner, Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(shown("migration"), true);
+  if (QWidget* dialog = widget("migration")) dialog->close();
+
+  // Wide again, the header carries it; migrated, neither shows it.
+  store->add(SetMobileMode{false});
+  EXPECT_EVENTUALLY_EQ(shown("home.migrationBanner"), true);
+  EXPECT_FALSE(shown("home.migrationBar"));
+  store->add(SetMobileMode{true});
+  EXPECT_EVENTUALLY_EQ(shown("home.migrationBar"), true);
+  changeStore({{"2Ready", true}});
+  EXPECT_EVENTUALLY_EQ(shown("home.migrationBar"), false);
+}
+
 TEST_F(HomeScreenTest, OneFirstRunWizardAtATime) {
   ShopSetup setup;
   setup.store = {{"FirstTime", true}};

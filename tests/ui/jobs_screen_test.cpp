@@ -16,6 +16,7 @@
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/kva_repository/appwrite_kva_repository.h"
+#include "contrast_check.h"
 #include "ui_fixture.h"
 
 namespace korvanto::test {
@@ -170,6 +171,32 @@ TEST_F(JobsScreenTest, RowColoursRepeatTimeFirstThenStatusColourThenEstimateType
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(jobRowColor(c.job, c.repeat, now), c.expected);
+  }
+}
+
+// A status colour the shop picked see-through: in the dark theme the row shows dark blue,
+// and the cells the page draws itself (number, storage place) must read on that like the
+// others do.
+TEST_F(JobsScreenTest, SeeThroughStatusRowsReadInEveryCellInBothThemes) {
+  Status status;
+  status.name = "In Reparatur";
+  status.color = 0x802196F3;
+  Job job;
+  job.statusId = server
+                     ->createDocument(shopDb, ids::statuses, "unique()",
+                                      status.toEntity().toJson(), std::nullopt)
+                     .at("$id")
+                     .get<std::string>();
+  job.storage = "B4";
+  writeJob("24026", job);
+  for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    SCOPED_TRACE(mode == ThemeMode::dark ? "dark" : "light");
+    applyTheme(*qApp, Theme::make(mode));
+    open({.useStoragePlaces = true});
+    ASSERT_EVENTUALLY_EQ(rows(), 1);
+    EXPECT_EQ(contrastFailures(screen.get()), "");
+    screen.reset();
+    bloc->close();
   }
 }
 

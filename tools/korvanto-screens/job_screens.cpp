@@ -47,8 +47,9 @@ JobScreensSeed seedJobs(DemoShop& shop) {
     StatusType type;
     std::optional<std::uint32_t> color;
   };
+  // One colour picked see-through, as shops do: its rows show what lies behind them.
   const StatusSeed statusSeeds[] = {{"Angenommen", StatusType::defaultStatus, std::nullopt},
-                                    {"In Reparatur", StatusType::defaultStatus, std::nullopt},
+                                    {"In Reparatur", StatusType::defaultStatus, 0x802196F3},
                                     {"KVA angenommen", StatusType::kvaAccepted, std::nullopt},
                                     {"KVA abgelehnt", StatusType::kvaDeclinedReturn, std::nullopt},
                                     {"Entsorgen", StatusType::kvaDeclinedTrash, std::nullopt},

@@ -95,7 +95,7 @@ void addDisplayPages(HomeDeps& deps) {
   deps.settingsTiles.push_back(
       {.title = QStringLiteral("TV-Modus"),
        .description = QStringLiteral(
-           "Es werden alle Angebote in einem Karussell angezeigt, und jedes mal, wenn ein neuer "
+           "Es werden alle Angebote in einem Karussell angezeigt, und jedes Mal, wenn ein neuer "
            "Auftrag angelegt wird, eine Animation abgespielt."),
        .icon = Icon::devices,
        .open = [store = deps.store, repositories = deps.repositories](QWidget* from) {

@@ -26,7 +26,7 @@ QString amount(double value) {
 }
 
 QString device(const Device& d) {
-  return QString::fromStdString(d.group + "   " + d.manufacturer + " " + d.modell);
+  return QString::fromStdString(d.toString());
 }
 
 QColor availableColor() {

@@ -68,7 +68,7 @@ SettingsGrid* settingsGrid(const QString& name, const std::vector<AdminTile>& ti
 std::vector<AdminTile> settingsFeatureTiles() {
   return {
       {QStringLiteral("TV-Modus"),
-       QStringLiteral("Es werden alle Angebote in einem Karussell angezeigt, und jedes mal, wenn "
+       QStringLiteral("Es werden alle Angebote in einem Karussell angezeigt, und jedes Mal, wenn "
                       "ein neuer Auftrag angelegt wird, eine Animation abgespielt."),
        Icon::devices, AdminTarget::settings, {}},
       {QStringLiteral("Kiosk-Modus (nur Kunde)"),

@@ -36,7 +36,7 @@ std::vector<DataColumn> customerColumns() {
           {.label = QStringLiteral("Plz"), .size = Size::small},
           {.label = QStringLiteral("Stadt")},
           {.label = QStringLiteral("Email")},
-          {.label = QStringLiteral("Telefon")},
+          {.label = QStringLiteral("Telefon"), .whole = true},
           {.size = Size::fixed, .width = 50},
           {.size = Size::fixed, .width = 50}};
 }

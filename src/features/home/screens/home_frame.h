@@ -160,6 +160,21 @@ class HomeHeader : public QFrame {
   HomeHeaderUser user_;
 };
 
+// The migration banner: a warning icon, the bold "Migrieren Sie Ihre Daten" and an arrow;
+// a click runs onClick.
+QWidget* homeMigrationBanner(const QString& objectName, QWidget* parent,
+                             std::function<void()> onClick);
+
+// The banner in the mobile layout, which has no header: a strip over the page in the
+// header's colours. objectNames "home.migrationBar", "home.migrationBar.banner".
+class HomeMigrationBar : public QFrame {
+ public:
+  explicit HomeMigrationBar(std::function<void()> onClick, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // The mobile layout's four tabs; objectNames "home.bottomBar", "home.tab.<entry>".
 class HomeBottomBar : public QFrame {
  public:

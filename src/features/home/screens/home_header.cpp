@@ -73,7 +73,54 @@ QPixmap homePartnerMark(const QString& name) {
   return out;
 }
 
+// The header's fill: on-primary in the light theme, a near-black bar in the dark.
+QColor homeHeaderFill() {
+  const Theme& theme = currentTheme();
+  return theme.dark() ? QColor(0x21, 0x21, 0x21) : theme.onPrimary;
+}
+
 }  // namespace
+
+QWidget* homeMigrationBanner(const QString& objectName, QWidget* parent,
+                             std::function<void()> onClick) {
+  auto* banner = new QWidget(parent);
+  banner->setObjectName(objectName);
+  banner->setCursor(Qt::PointingHandCursor);
+  banner->setToolTip(QStringLiteral(
+      "Migrieren Sie Ihre Daten,\ndamit Sie optimal mit der\nneuen Version arbeiten können."));
+  auto* row = new QHBoxLayout(banner);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* warning = new QLabel(banner);
+  warning->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xC1, 0x07)).pixmap(22, 22));
+  auto* text = new QLabel(QStringLiteral("Migrieren Sie Ihre Daten"), banner);
+  text->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  auto* arrow = new QLabel(banner);
+  arrow->setPixmap(makeIcon(Icon::next, currentTheme().onSurface).pixmap(14, 14));
+  row->addWidget(warning);
+  row->addWidget(text);
+  row->addWidget(arrow);
+  new HomeClickFilter(banner, std::move(onClick));
+  return banner;
+}
+
+HomeMigrationBar::HomeMigrationBar(std::function<void()> onClick, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("home.migrationBar"));
+  setFixedHeight(44);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(20, 0, 20, 0);
+  row->addWidget(homeMigrationBanner(QStringLiteral("home.migrationBar.banner"), this,
+                                     std::move(onClick)));
+  row->addStretch(1);
+}
+
+void HomeMigrationBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), homeHeaderFill());
+  p.setPen(currentTheme().outline);
+  p.drawLine(rect().bottomLeft(), rect().bottomRight());
+}
 
 std::optional<HomeVersionBanner> homeVersionBanner(const std::optional<AvailableVersion>& version) {
   if (!version) return std::nullopt;
@@ -105,24 +152,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   row->setSpacing(0);
 
   // Migration banner, while the shop's data are not in the current form.
-  migration_ = new QWidget(this);
-  migration_->setObjectName(QStringLiteral("home.migrationBanner"));
-  migration_->setCursor(Qt::PointingHandCursor);
-  migration_->setToolTip(QStringLiteral(
-      "Migrieren Sie Ihre Daten,\ndamit Sie optimal mit der\nneuen Version arbeiten können."));
-  auto* migrationRow = new QHBoxLayout(migration_);
-  migrationRow->setContentsMargins(0, 0, 0, 0);
-  migrationRow->setSpacing(6);
-  auto* warning = new QLabel(migration_);
-  warning->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xC1, 0x07)).pixmap(22, 22));
-  auto* migrationText = new QLabel(QStringLiteral("Migrieren Sie Ihre Daten"), migration_);
-  migrationText->setStyleSheet(QStringLiteral("font-weight: 700;"));
-  auto* arrow = new QLabel(migration_);
-  arrow->setPixmap(makeIcon(Icon::next, currentTheme().onSurface).pixmap(14, 14));
-  migrationRow->addWidget(warning);
-  migrationRow->addWidget(migrationText);
-  migrationRow->addWidget(arrow);
-  new HomeClickFilter(migration_, [this] {
+  migration_ = homeMigrationBanner(QStringLiteral("home.migrationBanner"), this, [this] {
     if (callbacks_.onMigration) callbacks_.onMigration();
   });
   row->addWidget(migration_);
@@ -346,8 +376,7 @@ bool HomeHeader::eventFilter(QObject* watched, QEvent* event) {
 
 void HomeHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const Theme& theme = currentTheme();
-  p.fillRect(rect(), theme.dark() ? QColor(0x21, 0x21, 0x21) : theme.onPrimary);
+  p.fillRect(rect(), homeHeaderFill());
 }
 
 }  // namespace korvanto

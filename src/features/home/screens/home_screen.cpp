@@ -163,6 +163,9 @@ HomeScreen::HomeScreen(HomeDeps deps, QWidget* parent) : QWidget(parent), deps_(
            }},
       panel);
   panelColumn->addWidget(header_);
+  migrationBar_ = new HomeMigrationBar([this] { openMigration(); }, panel);
+  migrationBar_->hide();
+  panelColumn->addWidget(migrationBar_);
   content_ = new HomeContentArea({deps_, home_, myUser_, partner_, store_}, panel);
   panelColumn->addWidget(content_, 1);
   body->addWidget(panel, 1);
@@ -193,6 +196,7 @@ void HomeScreen::applyLayout(bool mobile) {
   mobile_ = mobile;
   sideBar_->setVisible(!mobile);
   header_->setVisible(!mobile);
+  migrationBar_->setVisible(mobile && migrationShown_);
   bottomBar_->setVisible(mobile);
   auto* body = frame_->layout()->itemAt(0)->layout();
   body->setContentsMargins(0, 0, 0, 0);
@@ -210,7 +214,9 @@ void HomeScreen::renderStore(const StoreState& state) {
   const auto& store = state.store;
   sideBar_->setMaintenanceShown(store && store->enableMaintenance);
   sideBar_->setBadge(state.statisticDocument ? state.statisticDocument->warningParts : 0);
-  header_->setMigrationShown(store && !store->twoReady);
+  migrationShown_ = store && !store->twoReady;
+  header_->setMigrationShown(migrationShown_);
+  migrationBar_->setVisible(mobile_.value_or(false) && migrationShown_);
   // The banner leads to the download page: without its address there is none.
   header_->setVersionBanner(homeDownloadUrl().isEmpty() ? std::nullopt
                                                         : homeVersionBanner(state.availableVersion));

@@ -25,6 +25,7 @@ namespace korvanto {
 class HomeBottomBar;
 class HomeContentArea;
 class HomeHeader;
+class HomeMigrationBar;
 class HomeSideBar;
 class LoadingOverlay;
 
@@ -35,6 +36,7 @@ class HomeScreen : public QWidget {
 
   HomeSideBar* sideBar() const { return sideBar_; }
   HomeHeader* header() const { return header_; }
+  HomeMigrationBar* migrationBar() const { return migrationBar_; }
   HomeBottomBar* bottomBar() const { return bottomBar_; }
   HomeContentArea* content() const { return content_; }
   const HomeDeps& deps() const { return deps_; }
@@ -79,6 +81,8 @@ class HomeScreen : public QWidget {
   HomeSideBar* sideBar_;
   QWidget* panel_;
   HomeHeader* header_;
+  HomeMigrationBar* migrationBar_;  // the banner where the header is not shown
+  bool migrationShown_ = false;
   HomeContentArea* content_;
   HomeBottomBar* bottomBar_;
   QPointer<VersionOverlay> overlay_;

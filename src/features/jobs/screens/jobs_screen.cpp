@@ -167,7 +167,8 @@ class JobsCellDelegate : public QStyledItemDelegate {
     } else if (row < static_cast<int>(cells_->colors.size()) && cells_->colors[row].isValid() &&
                cells_->colors[row].alpha() != 0) {
       p->fillRect(option.rect, cells_->colors[row]);
-      text = readableTextOn(cells_->colors[row]);
+      // A see-through status colour reads on what shows through it, as the frame's cells do.
+      text = textOn(cells_->colors[row]);
     }
     p->setPen(t.outline);
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
