@@ -624,7 +624,8 @@ TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
   EXPECT_EQ(text(home, "settingsHome.userName"), "Erika Muster");
   EXPECT_EQ(screen->avatarInitials(), "EM");
   EXPECT_EQ(settingsHomeTile(home, "settingsHome.settings", "Angebote"), nullptr);
-  EXPECT_EQ(screen->settingsTileCount(), 14);  // an administrator, storage places
+  // An administrator, storage places, and the product management the phone's tabs lack.
+  EXPECT_EQ(screen->settingsTileCount(), 15);
 
   // "Profil bearbeiten" goes the home screen's way to the profile editor.
   home->findChild<QAction*>("settingsHome.profile")->trigger();
@@ -639,6 +640,16 @@ TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {
   QTest::mouseClick(find<QAbstractButton>(home, "settingsHome.video"), Qt::LeftButton);
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(urls[0].toString(), "https://video.example.de/werkstatt");
+}
+
+TEST_F(HomeScreenTest, OnAPhoneTheSettingsHomeLeadsToTheProductManagement) {
+  ShopSetup setup;
+  setup.mobile = true;
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  change(HomeStatus::settings);
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Warenwirtschaft"),
+                    Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::inventory));
 }
 
 // Without a channel set up the picture links nowhere, so it is not shown.
