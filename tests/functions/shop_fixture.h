@@ -60,18 +60,19 @@ class ShopTest : public BackendTest {
   // What the program reads of a shop besides its records: the version published in the
   // template database, and the store document's fields as the first-shop set-up writes
   // them (an empty address); `fields` adds to them or changes them.
+  // A released version for Windows (the update banner compares against it).
+  static Json publishedVersion() {
+    Json version = provisioning::appVersionDocument();
+    version.update(Json{{"buildNumber", 202411030}, {"windows", true}});
+    return version;
+  }
   void publishShop(const Json& fields = Json::object()) {
     server->createDatabase(ids::templateDatabase, "templates", "");
     server->createCollection(ids::templateDatabase, ids::appVersions, "appVersion",
                              {"read(\"any\")"});
     provisioning::makeStrict(*server);
     server->createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                           Json{{"version", "2.0.10"},
-                                {"buildNumber", 202411030},
-                                {"mac", false},
-                                {"windows", true},
-                                {"ios", false},
-                                {"android", false}},
+                           publishedVersion(),
                            std::nullopt);
     Json store = provisioning::storeDocument(
         {.shopName = "Werkstatt", .ownerEmail = "inhaber@example.de"}, teamId, shopDb);

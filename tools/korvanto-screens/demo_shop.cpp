@@ -92,13 +92,10 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
                         provisioning::storePermissions(team));
   server.createDatabase(ids::templateDatabase, "templates", "");
   server.createCollection(ids::templateDatabase, ids::appVersions, "appVersion", {"read(\"any\")"});
-  server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
-                        Json{{"version", "2.0.10"},
-                             {"buildNumber", 202411030},
-                             {"mac", false},
-                             {"windows", true},
-                             {"ios", false},
-                             {"android", false}},
+  // A released version for Windows, as a shop's server offers it.
+  Json version = provisioning::appVersionDocument();
+  version.update(Json{{"buildNumber", 202411030}, {"windows", true}});
+  server.createDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument, version,
                         std::nullopt);
 
   // The catalogue in steps of ten, then one scratch per place in a seeded order: drawing
