@@ -17,6 +17,7 @@
 #include "app/repositories.h"
 #include "app/server_refusal.h"
 #include "app/startup_probe.h"
+#include "components/camera_capture.h"
 #include "components/theme.h"
 #include "components/wheel_guard.h"
 #include "core/config.h"
@@ -31,6 +32,7 @@
 #include "mail_senders/job_mail_senders.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded/embedded_backend.h"
+#include "platform/camera/camera_service.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtTexts);
   applyTheme(app, Theme::make(ThemeMode::light));
   installWheelGuard(app);
+  // "Bilder aufnehmen" of the image dialog: the attached cameras (asked only when pressed).
+  setCameraCapture(cameraCaptureOn(multimediaCameraService()));
 
   const QString address = startAddress(QApplication::arguments());
   if (address.isEmpty()) {

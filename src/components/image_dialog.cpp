@@ -27,12 +27,12 @@ constexpr int kImageCardHeight = 90;
 // One collected picture: covers a 120 x 90 box with round corners inside a dashed frame.
 class ImageCard : public QWidget {
  public:
-  ImageCard(const QByteArray& bytes, std::function<void()> open, QWidget* parent)
-      : QWidget(parent), open_(std::move(open)) {
+  ImageCard(const QByteArray& bytes, QWidget* parent) : QWidget(parent) {
     image_ = QImage::fromData(bytes);
     setFixedSize(kImageCardWidth + 10, kImageCardHeight);
     setCursor(image_.isNull() ? Qt::ArrowCursor : Qt::PointingHandCursor);
   }
+  void setOpen(std::function<void()> open) { open_ = std::move(open); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -88,6 +88,32 @@ QPushButton* imageDialogButton(const QString& name, const QString& text, Icon ic
 }
 
 }  // namespace
+
+QWidget* makeImageCard(const QString& name, const std::vector<QByteArray>& pictures, int index,
+                       std::function<void()> remove, QWidget* parent) {
+  auto* card = new ImageCard(pictures[index], parent);
+  card->setObjectName(name);
+  card->setOpen([card, pictures, index] {
+    std::vector<ViewerImage> all;
+    for (int k = 0; k < static_cast<int>(pictures.size()); ++k)
+      all.push_back({std::to_string(k), pictures[k]});
+    HistorieImageViewer::open(card, std::move(all), {.start = index});
+  });
+  auto* mark = makeIconButton(name + QStringLiteral(".remove"), Icon::remove,
+                              QStringLiteral("Bild entfernen"), std::move(remove), "dangerIcon",
+                              card);
+  mark->setIcon(makeIcon(Icon::remove, Qt::white));
+  mark->setIconSize(QSize(16, 16));
+  mark->setFixedSize(28, 28);
+  mark->move(kImageCardWidth - 28 - 6, 6);
+  return card;
+}
+
+QWidget* makeEmptyImageCard(const QString& name, QWidget* parent) {
+  auto* card = new ImageCard({}, parent);
+  card->setObjectName(name);
+  return card;
+}
 
 ImageGridGeometry imageGridGeometry(const QSize& window) {
   ImageGridGeometry g{};
@@ -189,26 +215,9 @@ void ImageDialog::rebuildGrid() {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
   }
-  for (int i = 0; i < static_cast<int>(images_.size()); ++i) {
-    auto* card = new ImageCard(
-        images_[i],
-        [this, i] {
-          std::vector<ViewerImage> all;
-          for (int k = 0; k < static_cast<int>(images_.size()); ++k)
-            all.push_back({std::to_string(k), images_[k]});
-          HistorieImageViewer::open(this, std::move(all), {.start = i});
-        },
-        gridBody_);
-    card->setObjectName(QStringLiteral("imageDialog.image") + QString::number(i));
-    auto* remove = makeIconButton(
-        card->objectName() + QStringLiteral(".remove"), Icon::remove,
-        QStringLiteral("Bild entfernen"), [this, i] { removeImage(i); }, "dangerIcon", card);
-    remove->setIcon(makeIcon(Icon::remove, Qt::white));
-    remove->setIconSize(QSize(16, 16));
-    remove->setFixedSize(28, 28);
-    remove->move(kImageCardWidth - 28 - 6, 6);
-    grid_->addWidget(card);
-  }
+  for (int i = 0; i < static_cast<int>(images_.size()); ++i)
+    grid_->addWidget(makeImageCard(QStringLiteral("imageDialog.image") + QString::number(i),
+                                   images_, i, [this, i] { removeImage(i); }, gridBody_));
   gridBody_->updateGeometry();
 }
 

@@ -11,10 +11,19 @@
 
 class QLabel;
 class QScrollArea;
+class QWidget;
 
 namespace korvanto {
 
 class MasonryLayout;
+
+// One picture's card: the picture covers a 120 x 90 box with round corners in a dashed
+// frame, a red delete mark (objectName name + ".remove") at its top right runs remove. A
+// click on it opens the pager over all pictures, starting at this one.
+QWidget* makeImageCard(const QString& name, const std::vector<QByteArray>& pictures, int index,
+                       std::function<void()> remove, QWidget* parent);
+// The card of a picture still to come: a camera in a grey dashed frame.
+QWidget* makeEmptyImageCard(const QString& name, QWidget* parent);
 
 // The grid for a window: 600 wide with 4 columns above 700 wide, else the window
 // width - 100 with one column per 150; at least one column, never negative sizes.

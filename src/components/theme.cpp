@@ -274,6 +274,13 @@ QFrame[kind="iconContainer"] { background: @container; border: none; border-radi
 QToolButton[kind="imageButton"] { background: @surface; border: 1px solid @outline; border-radius: 8px; }
 QToolButton[kind="imageButton"]:hover { background: @hover; }
 QToolButton[kind="imageButton"][unsaved="true"] { background: #FFC107; border: none; }
+QToolButton[kind="captureButton"] { background: #E0E0E0; border: none; border-radius: 28px; }
+QToolButton[kind="captureButton"]:hover { background: #BDBDBD; }
+QToolButton[kind="captureButton"]:disabled { background: @disabledFill; }
+QPushButton[kind="sheetRow"] { background: transparent; color: @onSurface; border: none;
+  border-radius: 8px; padding: 10px 12px; text-align: left; }
+QPushButton[kind="sheetRow"]:hover { background: @hover; }
+QPushButton[kind="sheetRow"]:focus { outline: none; }
 QToolButton[kind="viewer"] { background: rgba(255, 255, 255, 28); border: none; border-radius: 24px; }
 QToolButton[kind="viewer"]:hover { background: rgba(255, 255, 255, 60); }
 QLabel[kind="overlayMessage"] { font-size: @subtitlepx; }

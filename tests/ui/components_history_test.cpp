@@ -1,5 +1,6 @@
 // History rows and their pictures: what a row offers for each kind of entry, what it
-// reports to its owner, the image dialog with its file and camera seams, and the viewer.
+// reports to its owner, the image dialog with its file and camera seams, the camera
+// capture, and the viewer.
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QCheckBox>
@@ -14,12 +15,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/camera_capture.h"
 #include "components/custom_dialog.h"
 #include "components/historie_row.h"
 #include "components/text_field.h"
+#include "components/theme.h"
+#include "components/ui_timers.h"
 #include "components/image_dialog.h"
 #include "components/image_sources.h"
 #include "components/image_viewer.h"
+#include "platform/camera/still_camera.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -404,6 +409,233 @@ TEST_F(Viewer, DeletingTheLastOfThreeShowsTheSecond) {
   EXPECT_EQ(v->current(), 1);
   EXPECT_EQ(keys(v), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(v->view()->hasImage());
+}
+
+// Taking pictures with a camera: choosing it, the live picture, shots taken, deleted and
+// confirmed, failures said in the picture, the camera released however the capture ends.
+// The camera is a stand-in showing a picture; the system's own is asked once.
+using namespace std::chrono_literals;
+
+QImage cameraPicture(QColor colour) {
+  QImage image(320, 180, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+
+class CameraFlow : public ::testing::Test {
+ protected:
+  QWidget window;
+  std::shared_ptr<StillCameraService> camera;
+  ImageDialog* images = nullptr;
+  std::vector<std::vector<QByteArray>> answers;
+
+  void SetUp() override { applyTheme(*qApp, Theme::make(ThemeMode::light)); }
+  void TearDown() override {
+    setCameraCapture({});
+    const auto open = CustomDialog::openDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The image dialog open over the window, its camera the stand-in with these devices.
+  void start(std::vector<CameraDevice> devices) {
+    camera = std::make_shared<StillCameraService>(std::move(devices), cameraPicture(Qt::red));
+    setCameraCapture(cameraCaptureOn(camera));
+    window.resize(1000, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    images = showImageDialog(
+        &window, [this](std::vector<QByteArray> got) { answers.push_back(std::move(got)); });
+  }
+  void pressCamera() {
+    QTest::mouseClick(find<QPushButton>(images, "imageDialog.camera"), Qt::LeftButton);
+  }
+  template <class D>
+  D* topDialog() {
+    const auto open = CustomDialog::openDialogs();
+    return open.isEmpty() ? nullptr : dynamic_cast<D*>(open.last());
+  }
+  CameraCaptureDialog* captureDialog() { return topDialog<CameraCaptureDialog>(); }
+  static void click(QWidget* dialog, const QString& name) {
+    QTest::mouseClick(find<QToolButton>(dialog, name), Qt::LeftButton);
+  }
+  static QColor previewCentre(CameraCaptureDialog* dialog) {
+    auto* preview = find<QWidget>(dialog, "cameraCapture.preview");
+    return preview->grab().toImage().pixelColor(preview->width() / 2, preview->height() / 2);
+  }
+  static CameraDevice device(const char* id, const char* name) {
+    return {QString::fromUtf8(id), QString::fromUtf8(name)};
+  }
+};
+
+TEST_F(CameraFlow, TwoCamerasAreListedByNameUpToTheBracketAndAClickChoosesOne) {
+  start({device("/dev/video0", "HD Webcam <usb-0000:00:14.0-1>"),
+         device("/dev/video2", "Mikroskop USB<2.0>")});
+  pressCamera();
+  auto* sheet = topDialog<CameraSheet>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(find<QPushButton>(sheet, "cameraSheet.camera0")->text(), "HD Webcam");
+  EXPECT_EQ(find<QPushButton>(sheet, "cameraSheet.camera1")->text(), "Mikroskop USB");
+  // The sheet lies at the bottom of the program's window.
+  EXPECT_EQ(sheet->geometry().bottom(), window.geometry().bottom());
+  EXPECT_TRUE(camera->opened.empty());
+  QTest::mouseClick(find<QPushButton>(sheet, "cameraSheet.camera1"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return captureDialog() != nullptr; }));
+  EXPECT_EQ(camera->opened, std::vector<QString>{"/dev/video2"});
+  EXPECT_EQ(images->note(), "");
+}
+
+TEST_F(CameraFlow, ClosingTheCameraSheetBesideItChoosesNone) {
+  start({device("a", "Links"), device("b", "Rechts")});
+  pressCamera();
+  ASSERT_NE(topDialog<CameraSheet>(), nullptr);
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_EVENTUALLY_EQ(CustomDialog::openDialogs().size(), 1);
+  EXPECT_TRUE(camera->opened.empty());
+  EXPECT_EQ(CustomDialog::openDialogs().last(), images);
+  EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(CameraFlow, WithoutACameraNothingOpensAndTheImageDialogKeepsItsPictures) {
+  start({});
+  images->addImages({pictureBytes("PNG", Qt::green)});
+  const auto before = images->images();
+  pressCamera();
+  EXPECT_EQ(images->note(), "Keine Kamera angeschlossen");
+  EXPECT_EQ(CustomDialog::openDialogs().size(), 1);
+  EXPECT_EQ(images->images(), before);
+  EXPECT_TRUE(camera->opened.empty());
+}
+
+TEST_F(CameraFlow, OneCameraOpensTheCaptureWhoseShotsAreTheStillsFiles) {
+  ManualUiTimers timers;
+  start({device("/dev/video0", "Theke")});
+  pressCamera();
+  auto* dialog = captureDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->heading()->text(), "Bilder hochladen / aufnehmen");
+  EXPECT_EQ(camera->opened, std::vector<QString>{"/dev/video0"});
+  // The camera's frames reach the preview through the same sink a real camera fills.
+  EXPECT_EQ(previewCentre(dialog), QColor(Qt::red));
+
+  click(dialog, "cameraCapture.take");
+  ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
+  // Half the picture over white while the still is taken.
+  const QColor flash = previewCentre(dialog);
+  EXPECT_EQ(flash.red(), 255);
+  EXPECT_NEAR(flash.green(), 128, 2);
+  EXPECT_TRUE(dialog->shots().empty());
+  timers.advance(100ms);
+  EXPECT_FALSE(dialog->flashing());
+  ASSERT_EQ(dialog->shots().size(), 1u);
+
+  camera->picture = cameraPicture(Qt::blue);
+  click(dialog, "cameraCapture.take");
+  ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
+  timers.advance(100ms);
+  ASSERT_EQ(dialog->shots().size(), 2u);
+  ASSERT_EQ(camera->stills.size(), 2u);
+  EXPECT_NE(camera->stills[0], camera->stills[1]);
+
+  click(dialog, "cameraCapture.shot0.remove");
+  ASSERT_EQ(dialog->shots().size(), 1u);
+  EXPECT_NE(dialog->findChild<QWidget*>("cameraCapture.shot0"), nullptr);
+  EXPECT_EQ(dialog->findChild<QWidget*>("cameraCapture.shot1"), nullptr);
+  click(dialog, "cameraCapture.confirm");
+  EXPECT_EQ(camera->released, 1);
+  EXPECT_FALSE(dialog->cameraOpen());
+  // The kept shot, byte for byte the file the camera wrote, joins the dialog's pictures.
+  ASSERT_EQ(images->images().size(), 1u);
+  EXPECT_EQ(images->images()[0], camera->stills[1]);
+  EXPECT_EQ(CustomDialog::openDialogs().size(), 1);
+}
+
+TEST_F(CameraFlow, EveryWayOutReleasesTheCameraOnceAndOnlyTheCheckAnswersShots) {
+  ManualUiTimers timers;
+  start({device("/dev/video0", "Theke")});
+  const std::vector<std::pair<const char*, std::function<void(CameraCaptureDialog*)>>> ways = {
+      {"check", [](CameraCaptureDialog* d) { click(d, "cameraCapture.confirm"); }},
+      {"beside", [this](CameraCaptureDialog*) {
+         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(3, 3));
+       }},
+      {"close icon", [](CameraCaptureDialog* d) { click(d, "cameraCapture.close"); }},
+      {"Escape", [](CameraCaptureDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }}};
+  size_t kept = 0;
+  for (size_t i = 0; i < ways.size(); ++i) {
+    SCOPED_TRACE(ways[i].first);
+    pressCamera();
+    auto* dialog = captureDialog();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog, "cameraCapture.take");
+    ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
+    timers.advance(100ms);
+    ASSERT_EQ(dialog->shots().size(), 1u);
+    ways[i].second(dialog);
+    ASSERT_TRUE(waitFor([&] { return captureDialog() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(camera->released, int(i) + 1);
+    if (i == 0) kept = 1;
+    EXPECT_EQ(images->images().size(), kept);
+    ASSERT_EQ(CustomDialog::openDialogs().size(), 1);
+  }
+}
+
+TEST_F(CameraFlow, AFailedOpeningIsSaidInThePreviewAndTakesNoShot) {
+  const std::pair<CameraFailure, const char*> cases[] = {
+      {CameraFailure::denied, "Kein Zugriff auf die Kamera"},
+      {CameraFailure::unavailable, "Die Kamera konnte nicht geöffnet werden"}};
+  start({device("/dev/video0", "Theke")});
+  int round = 0;
+  for (const auto& [failure, line] : cases) {
+    SCOPED_TRACE(line);
+    camera->failAtOpen = failure;
+    pressCamera();
+    auto* dialog = captureDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->previewMessage(), line);
+    auto* take = find<QToolButton>(dialog, "cameraCapture.take");
+    EXPECT_FALSE(take->isEnabled());
+    QTest::mouseClick(take, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(camera->stills.empty());
+    EXPECT_TRUE(dialog->shots().empty());
+    click(dialog, "cameraCapture.confirm");
+    EXPECT_EQ(camera->released, ++round);
+    EXPECT_TRUE(images->images().empty());
+  }
+}
+
+TEST_F(CameraFlow, APulledOutCameraEndsThePreviewAndKeepsTheShots) {
+  ManualUiTimers timers;
+  start({device("/dev/video0", "Theke")});
+  pressCamera();
+  auto* dialog = captureDialog();
+  ASSERT_NE(dialog, nullptr);
+  click(dialog, "cameraCapture.take");
+  ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
+  timers.advance(100ms);
+  camera->pullOut();
+  EXPECT_EQ(dialog->previewMessage(), "Die Kamera wurde getrennt");
+  EXPECT_FALSE(find<QToolButton>(dialog, "cameraCapture.take")->isEnabled());
+  EXPECT_EQ(dialog->shots().size(), 1u);
+  click(dialog, "cameraCapture.confirm");
+  EXPECT_EQ(camera->released, 1);
+  ASSERT_EQ(images->images().size(), 1u);
+  EXPECT_EQ(images->images()[0], camera->stills[0]);
+}
+
+// The program's own service, on a computer without a camera (as the build machines are).
+TEST_F(CameraFlow, TheSystemsCamerasOnAComputerWithoutOneAnswerNoCamera) {
+  std::shared_ptr<CameraService> system = multimediaCameraService();
+  if (!system->cameras().empty()) GTEST_SKIP() << "a camera is attached";
+  start({});
+  setCameraCapture(cameraCaptureOn(system));
+  images->addImages({pictureBytes("PNG", Qt::green)});
+  pressCamera();
+  EXPECT_EQ(images->note(), "Keine Kamera angeschlossen");
+  EXPECT_EQ(CustomDialog::openDialogs().size(), 1);
+  EXPECT_EQ(images->images().size(), 1u);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/camera_capture.h"
 #include "components/center_badge.h"
 #include "components/color_picker.h"
 #include "components/custom_dialog.h"
@@ -35,6 +37,7 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/title_and_value.h"
+#include "platform/camera/still_camera.h"
 #include "settle.h"
 
 namespace korvanto::screens {
@@ -117,20 +120,32 @@ JobHistorie galleryEntry(const std::string& message, int hour, bool autogenerate
   return h;
 }
 
-// The window with the dialog drawn where it stands over it (both are separate windows).
-void saveWithDialog(QWidget* window, QWidget* dialog, const QString& name,
-                    const std::function<void(QWidget*, const QString&)>& save) {
+// Dialogs over dialogs, each drawn over the window where it stands: centred, or at the
+// bottom edge for a sheet.
+void saveWithDialogStack(QWidget* window, const std::vector<std::pair<QWidget*, bool>>& dialogs,
+                         const QString& name,
+                         const std::function<void(QWidget*, const QString&)>& save) {
   QPixmap base = window->grab();
-  const QPixmap top = dialog->grab();
   {
     QPainter p(&base);
-    const QPoint at((window->width() - top.width()) / 2, (window->height() - top.height()) / 2);
-    p.drawPixmap(at, top);
+    for (const auto& [dialog, atBottom] : dialogs) {
+      const QPixmap top = dialog->grab();
+      const int x = (window->width() - top.width()) / 2;
+      p.drawPixmap(x, atBottom ? window->height() - top.height()
+                                : (window->height() - top.height()) / 2,
+                   top);
+    }
   }
   QLabel composite;
   composite.setPixmap(base);
   composite.resize(base.size() / base.devicePixelRatio());
   save(&composite, name);
+}
+
+// The window with the dialog drawn where it stands over it (both are separate windows).
+void saveWithDialog(QWidget* window, QWidget* dialog, const QString& name,
+                    const std::function<void(QWidget*, const QString&)>& save) {
+  saveWithDialogStack(window, {{dialog, false}}, name, save);
 }
 
 void fieldsPage(const QSize& size, bool narrow,
@@ -380,6 +395,76 @@ void dialogPages(const QSize& size, const std::function<void(QWidget*, const QSt
   }
 }
 
+// The camera sheet and the capture dialog over the image dialog, on a stand-in camera
+// whose live picture is a still one.
+void cameraPages(const QSize& size, const std::function<void(QWidget*, const QString&)>& save) {
+  QImage live;
+  live.loadFromData(
+      galleryPicture(QColor(0x54, 0x6E, 0x7A), QStringLiteral("Display gesprungen"), {1280, 720}));
+  auto camera = std::make_shared<StillCameraService>(
+      std::vector<CameraDevice>{{QStringLiteral("/dev/video0"),
+                                 QStringLiteral("HD Pro Webcam C920 <usb-0000:00:14.0-2>")},
+                                {QStringLiteral("/dev/video2"),
+                                 QStringLiteral("USB-Mikroskop <usb-0000:00:14.0-3>")}},
+      live);
+  setCameraCapture(cameraCaptureOn(camera));
+  const auto pressCamera = [](QWidget* images) {
+    QTest::mouseClick(images->findChild<QPushButton*>(QStringLiteral("imageDialog.camera")),
+                      Qt::LeftButton);
+  };
+  const auto closeAll = [] {
+    const auto open = CustomDialog::openDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->reject();
+    gallerySettle(30);
+  };
+  {
+    GalleryPage page(size, QStringLiteral("Auftrag 24-1187"));
+    page.card()->setMinimumHeight(300);
+    page.column->addStretch(1);
+    page.show();
+    auto* images = showImageDialog(page.window.get(), [](std::vector<QByteArray>) {});
+    gallerySettle();
+    pressCamera(images);
+    gallerySettle();
+    auto* sheet = CustomDialog::openDialogs().last();
+    saveWithDialogStack(page.window.get(), {{images, false}, {sheet, true}},
+                        QStringLiteral("components-camera-sheet"), save);
+    // The second camera: the capture dialog with two shots taken.
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cameraSheet.camera1")),
+                      Qt::LeftButton);
+    gallerySettle();
+    auto* capture = dynamic_cast<CameraCaptureDialog*>(CustomDialog::openDialogs().last());
+    for (int shot = 0; capture && shot < 2; ++shot) {
+      QTest::mouseClick(capture->findChild<QToolButton*>(QStringLiteral("cameraCapture.take")),
+                        Qt::LeftButton);
+      gallerySettle(250, [capture, shot] {
+        return static_cast<int>(capture->shots().size()) > shot && !capture->flashing();
+      });
+    }
+    gallerySettle();
+    if (capture)
+      saveWithDialogStack(page.window.get(), {{images, false}, {capture, false}},
+                          QStringLiteral("components-camera-capture"), save);
+    closeAll();
+  }
+  {
+    GalleryPage page(size, QStringLiteral("Auftrag 24-1187"));
+    page.card()->setMinimumHeight(300);
+    page.column->addStretch(1);
+    page.show();
+    camera->devices.resize(1);
+    camera->failAtOpen = CameraFailure::denied;
+    auto* images = showImageDialog(page.window.get(), [](std::vector<QByteArray>) {});
+    gallerySettle();
+    pressCamera(images);
+    gallerySettle();
+    saveWithDialogStack(page.window.get(), {{images, false}, {CustomDialog::openDialogs().last(), false}},
+                        QStringLiteral("components-camera-denied"), save);
+    closeAll();
+  }
+  setCameraCapture({});
+}
+
 void viewerPage(const QSize& size, const std::function<void(QWidget*, const QString&)>& save) {
   GalleryPage page(size, QString());
   page.show();
@@ -604,6 +689,7 @@ void renderComponentGallery(const QSize& size, bool narrow,
   listPage(size, narrow, save);
   messagePages(size, save);
   dialogPages(size, save);
+  cameraPages(size, save);
   viewerPage(size, save);
   displayPage(size, narrow, save);
   settingsPage(size, save);
