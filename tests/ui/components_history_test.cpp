@@ -457,6 +457,18 @@ class CameraFlow : public ::testing::Test {
     return open.isEmpty() ? nullptr : dynamic_cast<D*>(open.last());
   }
   CameraCaptureDialog* captureDialog() { return topDialog<CameraCaptureDialog>(); }
+  // One camera attached; "Bilder aufnehmen" pressed.
+  CameraCaptureDialog* openCapture() {
+    start({device("/dev/video0", "Theke")});
+    pressCamera();
+    return captureDialog();
+  }
+  // Takes a still and lets its flash pass.
+  static void shoot(CameraCaptureDialog* dialog, ManualUiTimers& timers) {
+    click(dialog, "cameraCapture.take");
+    ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
+    timers.advance(100ms);
+  }
   static void click(QWidget* dialog, const QString& name) {
     QTest::mouseClick(find<QToolButton>(dialog, name), Qt::LeftButton);
   }
@@ -510,9 +522,7 @@ TEST_F(CameraFlow, WithoutACameraNothingOpensAndTheImageDialogKeepsItsPictures) 
 
 TEST_F(CameraFlow, OneCameraOpensTheCaptureWhoseShotsAreTheStillsFiles) {
   ManualUiTimers timers;
-  start({device("/dev/video0", "Theke")});
-  pressCamera();
-  auto* dialog = captureDialog();
+  auto* dialog = openCapture();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->heading()->text(), "Bilder hochladen / aufnehmen");
   EXPECT_EQ(camera->opened, std::vector<QString>{"/dev/video0"});
@@ -531,9 +541,7 @@ TEST_F(CameraFlow, OneCameraOpensTheCaptureWhoseShotsAreTheStillsFiles) {
   ASSERT_EQ(dialog->shots().size(), 1u);
 
   camera->picture = cameraPicture(Qt::blue);
-  click(dialog, "cameraCapture.take");
-  ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
-  timers.advance(100ms);
+  shoot(dialog, timers);
   ASSERT_EQ(dialog->shots().size(), 2u);
   ASSERT_EQ(camera->stills.size(), 2u);
   EXPECT_NE(camera->stills[0], camera->stills[1]);
@@ -567,12 +575,11 @@ TEST_F(CameraFlow, EveryWayOutReleasesTheCameraOnceAndOnlyTheCheckAnswersShots) 
     pressCamera();
     auto* dialog = captureDialog();
     ASSERT_NE(dialog, nullptr);
-    click(dialog, "cameraCapture.take");
-    ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
-    timers.advance(100ms);
+    shoot(dialog, timers);
     ASSERT_EQ(dialog->shots().size(), 1u);
     ways[i].second(dialog);
-    ASSERT_TRUE(waitFor([&] { return captureDialog() == nullptr; }));
+    ASSERT_EVENTUALLY_EQ(camera->released, int(i) + 1);
+    // Once: deleting the dialog later lets go of nothing more.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(camera->released, int(i) + 1);
     if (i == 0) kept = 1;
@@ -608,13 +615,9 @@ TEST_F(CameraFlow, AFailedOpeningIsSaidInThePreviewAndTakesNoShot) {
 
 TEST_F(CameraFlow, APulledOutCameraEndsThePreviewAndKeepsTheShots) {
   ManualUiTimers timers;
-  start({device("/dev/video0", "Theke")});
-  pressCamera();
-  auto* dialog = captureDialog();
+  auto* dialog = openCapture();
   ASSERT_NE(dialog, nullptr);
-  click(dialog, "cameraCapture.take");
-  ASSERT_TRUE(waitFor([&] { return dialog->flashing(); }));
-  timers.advance(100ms);
+  shoot(dialog, timers);
   camera->pullOut();
   EXPECT_EQ(dialog->previewMessage(), "Die Kamera wurde getrennt");
   EXPECT_FALSE(find<QToolButton>(dialog, "cameraCapture.take")->isEnabled());
