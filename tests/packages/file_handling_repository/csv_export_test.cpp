@@ -67,8 +67,8 @@ TEST(CsvExport, JobRows) {
   EXPECT_EQ(r[24], "Ja");
   EXPECT_EQ(r[25], "Ja");
   EXPECT_EQ(r[28], "u1,u2");
-  EXPECT_EQ(r[30], "10.0");
-  EXPECT_EQ(r[35], "89.5");
+  EXPECT_EQ(r[30], "10,00");
+  EXPECT_EQ(r[35], "89,50");
   EXPECT_EQ(r[36], "j1");
   // absent values are empty cells
   const CsvRow& b = rows[2];
@@ -171,9 +171,11 @@ TEST(CsvExport, CatalogueRows) {
 }
 
 TEST(CsvExport, CellTexts) {
-  EXPECT_EQ(csv::decimal(12.5), "12.5");
-  EXPECT_EQ(csv::decimal(10.0), "10.0");
-  EXPECT_EQ(csv::decimal(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(csv::decimal(12.5), "12,50");
+  EXPECT_EQ(csv::decimal(10.0), "10,00");
+  EXPECT_EQ(csv::decimal(-5.0), "-5,00");
+  EXPECT_EQ(csv::decimal(12.345), "12,345");  // exact: no rounding to cents
+  EXPECT_EQ(csv::decimal(0.1 + 0.2), "0,30000000000000004");
   EXPECT_EQ(csv::date(DateTime::local(2024, 3, 5, 23, 59)), "05.03.2024");
   EXPECT_EQ(csv::date(std::optional<DateTime>{}), "");
   EXPECT_EQ(csv::braceForm(Json::parse(R"({"a":null,"b":[],"c":{"d":1.5},"e":"x y"})")),
