@@ -371,8 +371,8 @@ TEST_F(CsvRoundTrip, TextsThatStartLikeFormulasStayText) {
   auto productRows = [&] { return byNumber(parts.generateCsvRows().at(0)); };
   const auto rows = productRows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1], (CsvRow{"", "'=1+1", "'-12", "'@Regal 3", "-5,00", "95,00", "'+Neu", "0",
-                             "nein", "nein", "nein", "7,00", rows[1][12]}));
+  EXPECT_EQ(rows[1], (CsvRow{"", "'=1+1", "'-12", "'@Regal 3", "-5,00", "95,00", "'+Neu", "1",
+                             "nein", "ja", "nein", "7,00", rows[1][12]}));
   EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 4, rows[2].begin() + 6),
             (std::vector<std::string>{"12,345", "0,10"}));
   roundTrip(productRows, CsvImportCategory::parts, ids::parts, partCsvFields(), 3);
