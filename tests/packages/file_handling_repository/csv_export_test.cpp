@@ -170,6 +170,32 @@ TEST(CsvExport, CatalogueRows) {
   EXPECT_EQ(Error::toCsvRows({}).size(), 1u);
 }
 
+// A text that starts like a formula is written behind an apostrophe; the import takes
+// exactly that apostrophe off again.
+TEST(CsvExport, TextsThatStartLikeFormulasAreGuardedBothWays) {
+  struct Case {
+    std::string typed, written;
+  };
+  for (const Case& c : std::vector<Case>{{"=SUMME(A1:A9)", "'=SUMME(A1:A9)"},
+                                         {"+49 171 2345", "'+49 171 2345"},
+                                         {"-5,00", "'-5,00"},
+                                         {"@Lager", "'@Lager"},
+                                         {"\tTab", "'\tTab"},
+                                         {"\r=1", "'\r=1"},
+                                         {"'=schon", "''=schon"},
+                                         {"''", "'''"},
+                                         {"'s-Hertogenbosch", "'s-Hertogenbosch"},
+                                         {"'", "'"},
+                                         {"", ""},
+                                         {"Max = 5", "Max = 5"}}) {
+    EXPECT_EQ(csv::guardText(c.typed), c.written) << c.typed;
+    EXPECT_EQ(csv::unguardText(c.written), c.typed) << c.written;
+  }
+  // Header and text columns are guarded, number columns are not.
+  const auto rows = csv::guardTexts({{"-Kopf", "Preis"}, {"-Text", "-5,00"}}, csv::columns({1}));
+  EXPECT_EQ(rows, (std::vector<CsvRow>{{"'-Kopf", "Preis"}, {"'-Text", "-5,00"}}));
+}
+
 TEST(CsvExport, CellTexts) {
   EXPECT_EQ(csv::decimal(12.5), "12,50");
   EXPECT_EQ(csv::decimal(10.0), "10,00");
