@@ -100,7 +100,9 @@ TEST_F(InvoiceFromJob, LinesAddUpToTheAgreedPrice) {
                 "Auftragsnummer: " + job.number + "\nIMEI / Seriennummer: 351234567890123");
       sum += *lines[i].b2c;
     }
-    if (c.typed) EXPECT_NEAR(sum, *c.typed, 0.001);
+    if (c.typed) {
+      EXPECT_NEAR(sum, *c.typed, 0.001);
+    }
   }
 }
 

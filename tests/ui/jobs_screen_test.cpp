@@ -17,6 +17,7 @@
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/kva_repository/appwrite_kva_repository.h"
 #include "contrast_check.h"
+#include "ui/markup_check.h"
 #include "ui_fixture.h"
 
 namespace korvanto::test {
