@@ -48,15 +48,15 @@ class AddJobScreenTest : public AddJobPage {
   }
 };
 
-// The job's history as typed, however it looks: "<b>" and links are text.
+// The history's names as typed, however they look: "<b>" and links are text.
 TEST_F(AddJobScreenTest, RecordTextsShowAsTyped) {
   const Job job = storedJob(accepted, [](Job& j) {
     JobHistorie bold = JobHistorie::empty();
     bold.datum = DateTime::local(2026, 3, 1, 9);
-    bold.worker = "Muster";
-    bold.message = kTypedBold.toStdString();
+    bold.worker = kTypedBold.toStdString();  // the names are labels, the messages fields
+    bold.message = "Angenommen";
     JobHistorie link = bold;
-    link.message = kTypedLink.toStdString();
+    link.worker = kTypedLink.toStdString();
     j.historie = std::vector<JobHistorie>{bold, link};
   });
   openExistingPage(job);

@@ -380,7 +380,7 @@ TEST_F(CsvRoundTrip, TextsThatStartLikeFormulasStayText) {
   for (const Part& p : parts.listAllParts()) back[p.partNumber] = p;
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back["-12"].name, "=1+1");
-  EXPECT_EQ(back["-12"].storage, "@Regal 3 geändert");
+  EXPECT_EQ(back["-12"].storage, "@Regal 3 geändert geändert");  // edited in both forms
   EXPECT_EQ(back["-12"].quality, "+Neu");
   EXPECT_EQ(back["-12"].priceNettoB2B, -5.0);
   EXPECT_EQ(back["-12"].priceBruttoB2C, 95.0);

@@ -163,8 +163,8 @@ TEST_F(PortalTest, TheShopsTextsShowAsTyped) {
                {"deliveryNoteFreetext", kTypedLink.toStdString()}};
   JobHistorie line = JobHistorie::empty();
   line.datum = DateTime::local(2024, 5, 1, 10);
-  line.worker = "Inhaber";
-  line.message = kTypedBold.toStdString();
+  line.worker = kTypedBold.toStdString();  // the history's names are labels
+  line.message = "Gerät angenommen";
   changes["historie"] = Json::array({json::encodeText(line.toJson())});
   server->updateDocument(shopDb, ids::jobs, jobId, changes, std::nullopt);
   open("123456");

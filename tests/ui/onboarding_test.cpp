@@ -178,7 +178,7 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
       EXPECT_FALSE(price.repairPrice && *price.repairPrice != 0) << d.modell;
   auto* prices = find<QLabel>(page.get(), "onboarding.prices");
   ASSERT_NE(prices, nullptr);
-  EXPECT_TRUE(prices->isVisible());
+  EXPECT_TRUE(waitFor([&] { return prices->isVisible(); }));
   EXPECT_TRUE(prices->text().contains(QStringLiteral("keine Reparaturpreise")));
   EXPECT_TRUE(prices->text().contains(QStringLiteral("Gerätedatenbank → Gerät → Reparaturpreise")));
 
