@@ -24,6 +24,7 @@ CustomDialog* showCustomerDialog(QWidget* parent, const Customer& customer,
 
   auto* number = new QLabel(QString::fromStdString(customer.number), body);
   number->setObjectName(QStringLiteral("customerDialog.number"));
+  number->setTextFormat(Qt::PlainText);  // typed by people, some of them guests
   QFont big = number->font();
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 1.2);
@@ -33,6 +34,7 @@ CustomDialog* showCustomerDialog(QWidget* parent, const Customer& customer,
   auto* name =
       new QLabel(QString::fromStdString(customer.firstName + " " + customer.lastName), body);
   name->setObjectName(QStringLiteral("customerDialog.name"));
+  name->setTextFormat(Qt::PlainText);
   name->setWordWrap(true);
   setKind(name, "muted");
   column->addWidget(name);

@@ -673,10 +673,11 @@ QWidget* CustomDataTable::buildListCard() {
   empty_->setObjectName(n + ".empty");
   setKind(empty_, "empty");
   empty_->setAlignment(Qt::AlignCenter);
-  QString emptyText = QStringLiteral("Keine ") + options_.plural;
+  empty_->setTextFormat(Qt::RichText);  // the grey hint line; both texts escaped
+  QString emptyText = (QStringLiteral("Keine ") + options_.plural).toHtmlEscaped();
   if (!options_.emptyHint.isEmpty())
     emptyText =
-        emptyText.toHtmlEscaped() + QStringLiteral("<br><span style=\"color:%1\">%2</span>")
+        emptyText + QStringLiteral("<br><span style=\"color:%1\">%2</span>")
                                         .arg(t.muted.name(), options_.emptyHint.toHtmlEscaped());
   empty_->setText(emptyText);
   empty_->hide();
@@ -815,6 +816,7 @@ void CustomDataTable::buildCards() {
   if (rows.empty()) {
     // An empty page says so, as the table does; a blank card looks broken.
     auto* none = new QLabel(empty_->text(), cardsBody_);
+    none->setTextFormat(empty_->textFormat());
     none->setObjectName(options_.name + QStringLiteral(".cardsEmpty"));
     setKind(none, "empty");
     none->setAlignment(Qt::AlignCenter);

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QLabel>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
@@ -399,6 +401,26 @@ QToolTip { background: @messageFill; color: #FFFFFF; border: none; padding: 4px 
   return s;
 }
 
+namespace {
+
+// Fusion, with one rule for every label: what it shows is text, not markup. A record's
+// name or note typed as "<b>Max</b>" or a link reads as typed. A label that draws markup
+// on purpose says so with Qt::RichText (and escapes the record text inside).
+class PlainLabelStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    auto* label = qobject_cast<QLabel*>(widget);
+    // Tool tips keep their own format (they are labels too).
+    if (label && label->textFormat() == Qt::AutoText && !label->inherits("QTipLabel"))
+      label->setTextFormat(Qt::PlainText);
+  }
+  using QProxyStyle::polish;
+};
+
+}  // namespace
+
 void applyTheme(QApplication& app, const Theme& theme) {
   g_theme = theme;
   QFont font;
@@ -408,7 +430,7 @@ void applyTheme(QApplication& app, const Theme& theme) {
   font.setPointSizeF(textSize(TextRole::body) * 72.0 / 96.0);
   font.setHintingPreference(QFont::PreferNoHinting);
   if (app.font() != font) app.setFont(font);
-  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  app.setStyle(new PlainLabelStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
   app.setPalette(theme.palette());
   app.setStyleSheet(theme.styleSheet());
 }

@@ -14,6 +14,7 @@
 #include "features/front_ends/pad/screens/pad_texts.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
 #include "ui/add_job_screen_fixture.h"
+#include "ui/markup_check.h"
 
 namespace korvanto::test {
 namespace {
@@ -46,6 +47,22 @@ class AddJobScreenTest : public AddJobPage {
     return !wasSeen(AddJobStatus::loading) && !wasSeen(AddJobStatus::awaitingSignature);
   }
 };
+
+// The history's names as typed, however they look: "<b>" and links are text.
+TEST_F(AddJobScreenTest, RecordTextsShowAsTyped) {
+  const Job job = storedJob(accepted, [](Job& j) {
+    JobHistorie bold = JobHistorie::empty();
+    bold.datum = DateTime::local(2026, 3, 1, 9);
+    bold.worker = kTypedBold.toStdString();  // the names are labels, the messages fields
+    bold.message = "Angenommen";
+    JobHistorie link = bold;
+    link.worker = kTypedLink.toStdString();
+    j.historie = std::vector<JobHistorie>{bold, link};
+  });
+  openExistingPage(job);
+  ASSERT_TRUE(waitFor([&] { return labelsShowingAsTyped(host.get(), kTypedBold) >= 1; }));
+  EXPECT_GE(labelsShowingAsTyped(host.get(), kTypedLink), 1);
+}
 
 TEST_F(AddJobScreenTest, EmptyFormNamesEveryMissingInputAndSendsNothing) {
   openPage({}, false);

@@ -11,9 +11,11 @@
 #include "components/buttons.h"
 #include "components/color_picker.h"
 #include "components/custom_dialog.h"
+#include "components/customer_dialog.h"
 #include "components/delete_dialog.h"
 #include "components/message_bar.h"
 #include "components/ui_timers.h"
+#include "ui/markup_check.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -214,6 +216,30 @@ TEST_F(Window, ADialogGrowsForItsMessagesAndGivesTheRoomBackWhenTheyGo) {
   EXPECT_TRUE(waitFor([&] { return dialog->height() > before + 40; }, 2000));
   message->hide();
   EXPECT_EVENTUALLY_EQ(dialog->height(), before);
+}
+
+// Every label shows text as typed unless it draws markup on purpose; the customer quick
+// view shows a name and number typed like markup as they are.
+TEST_F(Window, LabelsShowRecordTextAsTyped) {
+  auto* plain = new QLabel(kTypedBold, &window);
+  auto* meant = new QLabel(QStringLiteral("<b>Bezahlt am:</b> 01.02.2026"), &window);
+  meant->setTextFormat(Qt::RichText);
+  window.layout()->addWidget(plain);
+  window.layout()->addWidget(meant);
+  QApplication::processEvents();
+  EXPECT_EQ(plain->textFormat(), Qt::PlainText);
+  EXPECT_EQ(meant->textFormat(), Qt::RichText);  // a label that says so keeps its markup
+
+  Customer customer = Customer::empty();
+  customer.number = kTypedLink.toStdString();
+  customer.firstName = "Max";
+  customer.lastName = "<b>Mustermann</b>";
+  auto* quick = showCustomerDialog(&window, customer);
+  ASSERT_TRUE(waitFor([&] { return quick->isVisible(); }));
+  EXPECT_EQ(text(quick, "customerDialog.name"), kTypedBold);
+  EXPECT_EQ(labelsShowingAsTyped(quick, kTypedBold), 1);
+  EXPECT_EQ(labelsShowingAsTyped(quick, kTypedLink), 1);
+  quick->reject();
 }
 
 TEST(DialogConstraints, AtMost800WideAndAMarginInsideTheWindow) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include "components/buttons.h"
@@ -291,6 +292,102 @@ TEST_F(CsvRoundTrip, DevicesWithTheirFaultPrices) {
             deviceCsvFields(), 2);
 }
 
+// Texts typed to look like formulas leave every export behind an apostrophe (numbers
+// stay numbers) and come back from the import as they were typed.
+TEST_F(CsvRoundTrip, TextsThatStartLikeFormulasStayText) {
+  struct Case {
+    std::string typed;    // stored in a text field
+    std::string written;  // its cell in the export
+  };
+  const std::vector<Case> texts = {
+      {"=HYPERLINK(\"http://x.example\";\"Klick\")", "'=HYPERLINK(\"http://x.example\";\"Klick\")"},
+      {"+49 171 2345678", "'+49 171 2345678"},
+      {"-5,00", "'-5,00"},  // a text, even when it reads like a number
+      {"@SUMME(A1)", "'@SUMME(A1)"},
+      {"\t=1+1", "'\t=1+1"},
+      {"\r=1+1", "'\r=1+1"},
+      {"'=schon geschützt", "''=schon geschützt"},
+      {"'s-Hertogenbosch", "'s-Hertogenbosch"},
+      {"Max = 5", "Max = 5"},
+  };
+  // Customers: each text in the first name, the notice and the phone.
+  AppwriteCustomerRepository customers(user);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    Customer c;
+    c.number = std::to_string(2000 + i);
+    c.anrede = "Herr";
+    c.firstName = texts[i].typed;
+    c.lastName = "Muster";
+    c.street = "Weg 1";
+    c.plz = "01067";
+    c.city = "Dresden";
+    c.notice = texts[i].typed;
+    c.telephone = texts[i].typed;
+    c.category = "Kunde";
+    server->createDocument(shopDb, ids::customers, "unique()", c.toEntity().toJson(), std::nullopt);
+  }
+  auto byNumber = [](std::vector<CsvRow> rows) {
+    std::sort(rows.begin() + 1, rows.end());
+    return rows;
+  };
+  const auto exported = byNumber(customers.generateCsvRows());
+  ASSERT_EQ(exported.size(), texts.size() + 1);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].typed);
+    EXPECT_EQ(exported[i + 1][3], texts[i].written);   // kunde-Vorname
+    EXPECT_EQ(exported[i + 1][11], texts[i].written);  // kunde-Telefon
+    EXPECT_EQ(exported[i + 1][14], texts[i].written);  // kunde-Hinweise
+  }
+  roundTrip([&] { return customers.generateCsvRows(); }, CsvImportCategory::customers,
+            ids::customers, customerCsvFields(), 8);
+  std::map<std::string, Customer> stored;
+  for (const Customer& c : customers.listAllCustomers()) stored[c.number] = c;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].typed);
+    const Customer& c = stored[std::to_string(2000 + i)];
+    EXPECT_EQ(c.firstName, texts[i].typed);
+    EXPECT_EQ(c.telephone, texts[i].typed);
+    EXPECT_EQ(c.notice, texts[i].typed);
+  }
+
+  // Products: texts guarded, prices written with a decimal comma and, negative too, as
+  // numbers; the import reads them back exactly.
+  const Json rate = server->createDocument(shopDb, ids::taxRates, "unique()",
+                                           Json{{"tax", 7.0}, {"storeID", storeId}}, std::nullopt);
+  AppwritePartRepository parts(user);
+  auto product = [&](const std::string& number, const std::string& name, double b2b, double b2c) {
+    Part p;
+    p.name = name;
+    p.partNumber = number;
+    p.storage = "@Regal 3";
+    p.quality = "+Neu";
+    p.priceNettoB2B = b2b;
+    p.priceBruttoB2C = b2c;
+    p.tax = Tax{7, rate.at("$id").get<std::string>()};
+    server->createDocument(shopDb, ids::parts, "unique()", p.toEntity().toJson(), std::nullopt);
+  };
+  product("-12", "=1+1", -5, 95);
+  product("P-2", "Akku", 12.345, 0.1);
+  auto productRows = [&] { return byNumber(parts.generateCsvRows().at(0)); };
+  const auto rows = productRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], (CsvRow{"", "'=1+1", "'-12", "'@Regal 3", "-5,00", "95,00", "'+Neu", "1",
+                             "nein", "ja", "nein", "7,00", rows[1][12]}));
+  EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 4, rows[2].begin() + 6),
+            (std::vector<std::string>{"12,345", "0,10"}));
+  roundTrip(productRows, CsvImportCategory::parts, ids::parts, partCsvFields(), 3);
+  std::map<std::string, Part> back;
+  for (const Part& p : parts.listAllParts()) back[p.partNumber] = p;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back["-12"].name, "=1+1");
+  EXPECT_EQ(back["-12"].storage, "@Regal 3 geändert geändert");  // edited in both forms
+  EXPECT_EQ(back["-12"].quality, "+Neu");
+  EXPECT_EQ(back["-12"].priceNettoB2B, -5.0);
+  EXPECT_EQ(back["-12"].priceBruttoB2C, 95.0);
+  EXPECT_EQ(back["P-2"].priceNettoB2B, 12.345);
+  EXPECT_EQ(back["P-2"].priceBruttoB2C, 0.1);
+}
+
 // Products: the file has no stock, description or purchase price; replacing the products
 // keeps them, and a rate is found by its percentage.
 TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
@@ -320,7 +417,7 @@ TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
   parts.createDelivery({display, service}, {3, 1}, "Lieferant", "LS-1", std::nullopt, std::nullopt,
                        std::nullopt);
   auto products = [&] { return parts.generateCsvRows().at(0); };
-  EXPECT_EQ(products().at(1).at(11), "19.0");  // the rate, in percent
+  EXPECT_EQ(products().at(1).at(11), "19,00");  // the rate, in percent
   roundTrip(products, CsvImportCategory::parts, ids::parts, partCsvFields(), 1);
 
   auto stored = [&](const std::string& number) {

@@ -15,6 +15,7 @@
 #include "functions/external/external_fixture.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "support/test_env.h"
+#include "ui/markup_check.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -154,6 +155,26 @@ TEST_F(PortalTest, TwoSavesAfterOneStatusChangeWriteOneStatusLine) {
   EXPECT_EQ(statusLines(), std::vector<std::string>{"Der Status wurder auf \"In Reparatur\" gesetzt"});
   EXPECT_EQ(stored(ids::jobs, jobId)["statusID"], statusRepair);
   EXPECT_EVENTUALLY_EQ(statuses->currentText(), QStringLiteral("In Reparatur"));
+}
+
+// What the shop typed reaches the partner as text, never as markup or a link.
+TEST_F(PortalTest, TheShopsTextsShowAsTyped) {
+  Json changes{{"modell", kTypedBold.toStdString()},
+               {"deliveryNoteFreetext", kTypedLink.toStdString()}};
+  JobHistorie line = JobHistorie::empty();
+  line.datum = DateTime::local(2024, 5, 1, 10);
+  line.worker = kTypedBold.toStdString();  // the history's names are labels
+  line.message = "Gerät angenommen";
+  changes["historie"] = Json::array({json::encodeText(line.toJson())});
+  server->updateDocument(shopDb, ids::jobs, jobId, changes, std::nullopt);
+  open("123456");
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
+  ASSERT_TRUE(waitFor([&] { return labelsShowingAsTyped(page.get(), kTypedBold) >= 1; }));
+  auto* details = showJobDetailsDialog(page.get(), bloc->state());
+  ASSERT_TRUE(waitFor([&] { return details->isVisible(); }));
+  EXPECT_EQ(labelsShowingAsTyped(details, kTypedBold), 1);  // the device line
+  EXPECT_EQ(labelsShowingAsTyped(details, kTypedLink), 1);  // the delivery note's text
+  details->reject();
 }
 
 TEST_F(PortalTest, EstimatesAreNumberedFromTheNewestListed) {

@@ -7,6 +7,7 @@
 #include "features/front_ends/widgets/rolling_counter.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "ui/front_end_fixture.h"
+#include "ui/markup_check.h"
 
 namespace korvanto::test {
 namespace {
@@ -95,6 +96,15 @@ TEST_F(TelevisionTest, CountsEveryJobAndCelebratesOnlyNewOnes) {
   clock.advance(std::chrono::milliseconds(3000));
   EXPECT_EVENTUALLY_EQ(bloc->state().status, TelevisionStatus::loaded);
   EXPECT_EQ(bloc->state().count, 1237);
+}
+
+// Offers typed like markup: the carousel paints their lines as text; no label draws them.
+TEST_F(TelevisionTest, OfferTextsShowAsTyped) {
+  offer(kTypedBold.toStdString(), true);
+  open();
+  ASSERT_TRUE(waitFor([&] { return bloc->state().offers.size() == 1; }));
+  QApplication::processEvents();
+  EXPECT_EQ(labelsShowingAsTyped(screen.get(), kTypedBold), 0);
 }
 
 TEST_F(TelevisionTest, ClosingBeforeTheListenerExistsStillCloses) {

@@ -355,6 +355,34 @@ TEST_F(JobSearchFieldsTest, RepairPriceCellComparesWithTheApprovalLimitAndAsksFo
       {120, "viel", QVariant(), "120,00 €", ""},
       {49.5, "50", green, "49,50 €", "Der aktuelle Preis ist unter der Freigabe"},
   };
+  // The phone has no prices: with a fault chosen and no price typed, a line says where
+  // prices are entered; a typed price or a priced fault hides it.
+  auto* hint = control<QLabel>("job.reparaturpreis.hinweis");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_FALSE(hint->isVisible());  // no fault yet
+  Error battery;
+  battery.id = "f-akku";
+  battery.name = "Akku schwach";
+  bloc->add(ChangeData{.jobSum = clear});
+  bloc->add(AddErrorToList{battery});
+  sync();
+  fields->refreshRepairPrice();
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("Gerätedatenbank → Gerät → Reparaturpreise")));
+  ASSERT_TRUE(bloc->state().device);
+  Device priced = *bloc->state().device;
+  priced.errorPrices = std::vector<ErrorPrice>{{battery.id, 39.0, true}};
+  bloc->add(ChangeData{.createdDevice = priced});
+  sync();
+  fields->refreshRepairPrice();
+  EXPECT_EQ(text(window.get(), "job.reparaturpreis.text"), "39,00 €");
+  EXPECT_FALSE(hint->isVisible());
+  bloc->add(ChangeData{.createdDevice = phone});
+  bloc->add(ChangeData{.jobSum = 79.0});
+  sync();
+  fields->refreshRepairPrice();
+  EXPECT_FALSE(hint->isVisible());
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.price);
     SCOPED_TRACE(c.limit.toStdString());

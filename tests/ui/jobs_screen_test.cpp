@@ -17,6 +17,7 @@
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/kva_repository/appwrite_kva_repository.h"
 #include "contrast_check.h"
+#include "ui/markup_check.h"
 #include "ui_fixture.h"
 
 namespace korvanto::test {
@@ -100,6 +101,23 @@ class JobsScreenTest : public UiTest {
   }
   int rows() { return table()->model()->rowCount(); }
 };
+
+// A customer typed like markup is listed as typed, in the table and on the cards.
+TEST_F(JobsScreenTest, RecordTextsShowAsTyped) {
+  Job job;
+  job.customer = kTypedBold.toStdString();
+  writeJob("1", job);
+  open();
+  ASSERT_EQ(rows(), 1);
+  bool listed = false;
+  for (int c = 0; c < table()->model()->columnCount(); ++c)
+    listed = listed || cell(0, c).toString() == kTypedBold;
+  EXPECT_TRUE(listed);  // the table's cells paint their text as it is
+  screen.reset();
+  bloc->close();
+  open({}, true);
+  EXPECT_GE(labelsShowingAsTyped(screen.get(), kTypedBold), 1);
+}
 
 TEST_F(JobsScreenTest, ColumnsFollowBranchesAndStoragePlaces) {
   Job job;

@@ -4,15 +4,18 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QVBoxLayout>
 
 #include <thread>
 
+#include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
 #include "features/front_ends/widgets/front_end_links.h"
 #include "functions/shop_templates.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "support/test_env.h"
 #include "ui/kiosk_fixture.h"
+#include "ui/markup_check.h"
 
 namespace korvanto::test {
 namespace {
@@ -162,9 +165,9 @@ TEST_F(KioskUiTest, FaultsOfferedAndThePriceSumWritten) {
   for (const auto& c : std::vector<Case>{
            {"Alpha", {"Display", "Akku"}, "", "129,50"},
            {"Alpha", {"Display", "Akku"}, "50", "129,50"},
-           {"Alpha", {"Sonstiges"}, "", "0,00"},
+           {"Alpha", {"Sonstiges"}, "", ""},  // no price: nothing to approve yet
            {"Alpha", {"Sonstiges"}, "75,5", "75,5"},  // a sum of 0 keeps what was typed
-           {"Basic", {"Display"}, "", "0,00"},
+           {"Basic", {"Display"}, "", ""},
        }) {
     auto bloc = loadedBloc();
     bloc->add(KioskChangeDevice{deviceNamed(bloc->state(), c.model)});
@@ -215,6 +218,94 @@ void kioskFillToSummary(KioskBloc& bloc, const KioskState& loaded, const std::st
   bloc.add(KioskNextStep{});
 }
 
+// A signature as the pad sends it: a small black PNG.
+std::string kioskSignaturePng() {
+  QImage image(30, 10, QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+// "Freigabe bis" left empty is no approval: not on the summary, not signed, not on the job.
+TEST_F(KioskUiTest, AnEmptyApprovalStaysEmptyUpToTheJob) {
+  struct Case {
+    bool online;
+    const char* model;
+    std::string typed;        // in "Freigabe bis" on the details step
+    QString summary;          // the summary's line
+    QString signedFor;        // the consent's approval line; "" none
+    std::string stored;       // the job's repairCost
+  };
+  const std::vector<Case> cases = {
+      {false, "Basic", "", QStringLiteral("Freigabe bis: "), QString(), ""},
+      {true, "Basic", "", QStringLiteral("Freigabe bis: "), QString(), ""},
+      {false, "Basic", "  ", QStringLiteral("Freigabe bis: "), QString(), ""},
+      {false, "Basic", "79,5", QStringLiteral("Freigabe bis: 79,50 €"),
+       QStringLiteral("- Freigabe der Reparatur bis zu einem Preis von 79,50 €"), "79.50"},
+      {true, "Alpha", "", QStringLiteral("Freigabe bis: 49,50 €"),
+       QStringLiteral("- Freigabe der Reparatur bis zu einem Preis von 49,50 €"), "49.50"},
+      {false, "Basic", "0", QStringLiteral("Freigabe bis: 0,00 €"), QString(), "0.00"},
+  };
+  const std::string png = kioskSignaturePng();
+  long long jobsBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.online ? "online " : "local ") + c.model + " \"" + c.typed + "\"");
+    auto bloc = makeBloc(user, c.online, {}, BlocOptions{.inlineMode = true});
+    bloc->add(KioskShopChanged{shop()});
+    bloc->add(KioskChangeDevice{deviceNamed(bloc->state(), c.model)});
+    bloc->add(KioskSelectError{faultNamed(bloc->state(), "Display")});
+    bloc->add(KioskNextStep{});
+    ASSERT_EQ(bloc->state().status, KioskStatus::enterDetails);
+    EXPECT_EQ(bloc->state().texts.repairCost->text(),
+              std::string(c.model) == "Alpha" ? "49,50" : "");  // only a price is suggested
+    if (!c.typed.empty()) bloc->state().texts.repairCost->setText(c.typed);
+    bloc->add(KioskEnteredCode{"1234"});
+    bloc->add(KioskNextStep{});
+    const auto& t = bloc->state().texts;
+    t.firstName->setText(std::string("Max"));
+    t.lastName->setText(std::string("Muster"));
+    t.street->setText(std::string("Weg 1"));
+    t.plz->setText(std::string("12345"));
+    t.city->setText(std::string("Musterstadt"));
+    bloc->add(KioskNextStep{});
+    ASSERT_EQ(bloc->state().status, KioskStatus::summary);
+    EXPECT_EQ(kioskJobLines(bloc->state(), true).at(3), c.summary);
+    const QStringList consent = kioskConsentLines(bloc->state());
+    const QStringList approvals = consent.filter(QStringLiteral("Freigabe"));
+    EXPECT_EQ(approvals, c.signedFor.isEmpty() ? QStringList() : QStringList{c.signedFor});
+    EXPECT_FALSE(consent.join('\n').contains(QStringLiteral("0,00")));
+    bloc->add(KioskCreateJob{png});
+    ASSERT_EQ(bloc->state().status, KioskStatus::submitted);
+    ASSERT_EQ(count(ids::jobs), ++jobsBefore);
+    const Json job = server->listDocuments(shopDb, ids::jobs,
+                                           {backend::Query::equal("number",
+                                                                  bloc->state().job->number)})
+                         .documents.at(0);
+    EXPECT_EQ(job["repairCost"], c.stored);
+    bloc->close();
+  }
+}
+
+// A guest types his name and notes like markup: the summary shows them as typed.
+TEST_F(KioskUiTest, TheSummaryShowsTypedTextAsTyped) {
+  auto bloc = loadedBloc();
+  kioskFillToSummary(*bloc, bloc->state(), "erika@example.de");
+  ASSERT_EQ(bloc->state().status, KioskStatus::summary);
+  bloc->state().texts.lastName->setText(kTypedBold);
+  bloc->state().texts.notes->setText(kTypedLink);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  for (bool full : {true, false}) layout->addWidget(makeKioskSummaryCards(bloc, full, &window));
+  window.resize(900, 900);
+  window.show();
+  ASSERT_TRUE(waitFor([&] { return labelsShowingAsTyped(&window, kTypedLink) >= 1; }));
+  EXPECT_GE(labelsShowingAsTyped(&window, kTypedBold), 1);  // "Name: Erika Max <b>…"
+  bloc->close();
+}
+
 TEST_F(KioskUiTest, OneJobPerCheckInAndNoWayBackFromTheConfirmation) {
   auto bloc = loadedBloc();
   kioskFillToSummary(*bloc, bloc->state(), "erika@example.de");
@@ -227,24 +318,19 @@ TEST_F(KioskUiTest, OneJobPerCheckInAndNoWayBackFromTheConfirmation) {
   EXPECT_EQ(bloc->state().status, KioskStatus::summary);
   EXPECT_TRUE(bloc->state().message->starts_with("Fehler beim Übermitteln des Auftrags ("));
 
-  QImage image(30, 10, QImage::Format_ARGB32);
-  image.fill(Qt::black);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  bloc->add(KioskCreateJob{bytes.toStdString()});
+  const std::string bytes = kioskSignaturePng();
+  bloc->add(KioskCreateJob{bytes});
   ASSERT_EQ(bloc->state().status, KioskStatus::submitted);
   EXPECT_EQ(bloc->state().job->number, "42");
   EXPECT_EQ(bloc->state().customer->number, "101");
   // Neither a second submission nor a way back files another job.
-  bloc->add(KioskCreateJob{bytes.toStdString()});
+  bloc->add(KioskCreateJob{bytes});
   bloc->add(KioskLastStep{});
   EXPECT_EQ(bloc->state().status, KioskStatus::submitted);
   bloc->add(KioskJumpStep{KioskStatus::summary});
   bloc->add(KioskJumpStep{KioskStatus::selectGroup});
   EXPECT_EQ(bloc->state().status, KioskStatus::submitted);
-  bloc->add(KioskCreateJob{bytes.toStdString()});
+  bloc->add(KioskCreateJob{bytes});
   EXPECT_EQ(count(ids::jobs), 1);
 
   bloc->add(KioskReset{});

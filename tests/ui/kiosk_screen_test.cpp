@@ -191,7 +191,7 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   ASSERT_EQ(count(ids::jobs), 1);
   const Json job = server->listDocuments(shopDb, ids::jobs, {}).documents.at(0);
   EXPECT_EQ(job["code"], "12369");
-  EXPECT_EQ(job["repairCost"], "129,50");
+  EXPECT_EQ(job["repairCost"], "129.50");  // as the job editor writes it
   QImage signature;
   signature.loadFromData(QByteArray::fromStdString(backend::Storage(user).getFileDownload(
                              ids::signatureImages, job["signatureIDCreated"].get<std::string>())),

@@ -172,6 +172,15 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   EXPECT_EQ(iphones.items.front().manufacturer, "Apple");
   AppwriteErrorRepository faultSearch(user);
   EXPECT_FALSE(faultSearch.queryErrors("Display gebrochen").items.empty());
+  // The templates bring no prices, and the last step says so and where they go.
+  for (const auto& d : deviceSearch.listAllDevices())
+    for (const auto& price : d.errorPrices.value_or(std::vector<ErrorPrice>{}))
+      EXPECT_FALSE(price.repairPrice && *price.repairPrice != 0) << d.modell;
+  auto* prices = find<QLabel>(page.get(), "onboarding.prices");
+  ASSERT_NE(prices, nullptr);
+  EXPECT_TRUE(waitFor([&] { return prices->isVisible(); }));
+  EXPECT_TRUE(prices->text().contains(QStringLiteral("keine Reparaturpreise")));
+  EXPECT_TRUE(prices->text().contains(QStringLiteral("Gerätedatenbank → Gerät → Reparaturpreise")));
 
   // Back from the end runs the import again, which finds nothing left to do.
   back();

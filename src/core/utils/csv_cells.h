@@ -1,9 +1,12 @@
 #pragma once
 // Cell texts of the CSV exports of every record list.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/date_time.h"
@@ -23,9 +26,15 @@ inline std::string whole(long long v) {
 inline std::string whole(const std::optional<long long>& v) {
   return v ? whole(*v) : "";
 }
-// Shortest form that reads back as the same value, always with a fraction: 12.5, 10.0.
+// Shortest form that reads back as the same value, with a decimal comma and at least
+// two decimals as German spreadsheets read it: 12,50, 10,00, 0,125.
 inline std::string decimal(double v) {
-  return num::shortest(v);
+  std::string s = num::shortest(v);
+  const auto point = s.find('.');
+  if (point == std::string::npos || s.find_first_of("eE") != std::string::npos) return s;
+  s[point] = ',';
+  while (s.size() - point - 1 < 2) s += '0';
+  return s;
 }
 inline std::string decimal(const std::optional<double>& v) {
   return v ? decimal(*v) : "";
@@ -98,6 +107,41 @@ inline std::string colorCell(const std::optional<std::uint32_t>& argb) {
   char buf[9];
   std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(argb.value_or(0)));
   return buf;
+}
+
+// A text a spreadsheet would run as a formula ("=", "+", "-", "@", tab or CR first) is
+// written after an apostrophe. A text that starts with an apostrophe the import would take
+// off gets one more, so that every text comes back as it was.
+inline bool startsAsFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+inline std::string guardText(std::string text) {
+  if (startsAsFormula(text) || (text.size() > 1 && text.front() == '\'' &&
+                                (text[1] == '\'' || startsAsFormula(text.substr(1)))))
+    text.insert(text.begin(), '\'');
+  return text;
+}
+// The import's side: exactly the apostrophe guardText put in front is taken off.
+inline std::string unguardText(std::string text) {
+  if (text.size() > 1 && text.front() == '\'' &&
+      (text[1] == '\'' || startsAsFormula(std::string_view(text).substr(1))))
+    text.erase(text.begin());
+  return text;
+}
+
+// Guards every text cell of the rows: the header row whole, in the records' rows every
+// column that numberColumn does not name. Numbers stay numbers ("-5,00" is no formula).
+inline std::vector<CsvRow> guardTexts(std::vector<CsvRow> rows,
+                                      const std::function<bool(std::size_t)>& numberColumn = {}) {
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size(); ++c)
+      if (r == 0 || !numberColumn || !numberColumn(c)) rows[r][c] = guardText(std::move(rows[r][c]));
+  return rows;
+}
+inline std::function<bool(std::size_t)> columns(std::vector<std::size_t> numbers) {
+  return [numbers = std::move(numbers)](std::size_t c) {
+    return std::find(numbers.begin(), numbers.end(), c) != numbers.end();
+  };
 }
 
 // The list's header row, ready for the records' rows.

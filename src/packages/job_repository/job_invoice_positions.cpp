@@ -1,6 +1,11 @@
 // The invoice lines proposed for jobs: their faults at the catalogue prices of the
 // device model, or their cost estimates with the options the customer chose.
+#include <cmath>
+
+#include "packages/device_repository/utils/calculate_job_sum.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/kva_repository/appwrite_kva_repository.h"
+#include "packages/kva_repository/utils/calculate_kva_sum.h"
 
 namespace korvanto {
 
@@ -44,6 +49,30 @@ long long nextNumber(const std::vector<InvoicePosition>& lines) {
   return static_cast<long long>(lines.size()) * 10 + 10;
 }
 
+long long cents(double amount) {
+  return std::llround(amount * 100);
+}
+
+// The price the customer agreed to: the one typed on the job (on its receipt and the
+// signature), else the job's newest estimate once accepted. Nothing: the catalogue decides.
+std::optional<double> agreedPrice(const Job& job, AppwriteKvaRepository& estimates) {
+  if (job.jobSum) return job.jobSum;
+  std::optional<Kva> newest;
+  if (job.kvaData) {
+    if (!job.kvaData->empty()) newest = job.kvaData->front();  // highest version first
+  } else if (!job.id.empty()) {
+    newest = estimates.getMostRecentKva(job.id);
+  }
+  if (newest && newest->statusType == StatusType::kvaAccepted) return calculateKvaSum(*newest);
+  return std::nullopt;
+}
+
+std::string faultNames(const std::vector<Error>& faults) {
+  std::string names;
+  for (const auto& fault : faults) names += (names.empty() ? "" : ", ") + fault.name;
+  return names.empty() ? "Reparatur" : names;
+}
+
 }  // namespace job_invoice_lines
 
 std::vector<InvoicePosition> AppwriteJobRepository::generateInvoicePositionsJob(
@@ -51,15 +80,24 @@ std::vector<InvoicePosition> AppwriteJobRepository::generateInvoicePositionsJob(
   using namespace job_invoice_lines;
   std::map<std::string, Device> own;
   auto& known = devices ? *devices : own;
+  AppwriteKvaRepository estimates(client_);
   std::vector<InvoicePosition> lines;
   for (const auto& job : jobs) {
     const Device& device = deviceOf(job, known, devices_);
+    const std::string description =
+        "Auftragsnummer: " + job.number + "\n" + serialLabel(showImei) + ": " + job.imei;
+    const auto agreed = agreedPrice(job, estimates);
+    // The catalogue splits an agreed price only where its prices add up to it; otherwise
+    // the job is one line at the agreed price, so the invoice asks what the customer signed.
+    if (agreed && (job.error.empty() || cents(calculateJobSum(device, job.error)) != cents(*agreed))) {
+      lines.push_back(line(device.toString() + "\n" + faultNames(job.error), description, *agreed,
+                           nextNumber(lines)));
+      continue;
+    }
     for (const auto& fault : job.error) {
       // Each line its own number, so that lines of one job stay apart on the invoice.
-      lines.push_back(
-          line(device.toString() + "\n" + fault.name,
-               "Auftragsnummer: " + job.number + "\n" + serialLabel(showImei) + ": " + job.imei,
-               repairPriceOf(device, fault.id), nextNumber(lines)));
+      lines.push_back(line(device.toString() + "\n" + fault.name, description,
+                           repairPriceOf(device, fault.id), nextNumber(lines)));
     }
   }
   return lines;

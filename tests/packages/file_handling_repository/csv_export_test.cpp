@@ -67,8 +67,8 @@ TEST(CsvExport, JobRows) {
   EXPECT_EQ(r[24], "Ja");
   EXPECT_EQ(r[25], "Ja");
   EXPECT_EQ(r[28], "u1,u2");
-  EXPECT_EQ(r[30], "10.0");
-  EXPECT_EQ(r[35], "89.5");
+  EXPECT_EQ(r[30], "10,00");
+  EXPECT_EQ(r[35], "89,50");
   EXPECT_EQ(r[36], "j1");
   // absent values are empty cells
   const CsvRow& b = rows[2];
@@ -170,10 +170,38 @@ TEST(CsvExport, CatalogueRows) {
   EXPECT_EQ(Error::toCsvRows({}).size(), 1u);
 }
 
+// A text that starts like a formula is written behind an apostrophe; the import takes
+// exactly that apostrophe off again.
+TEST(CsvExport, TextsThatStartLikeFormulasAreGuardedBothWays) {
+  struct Case {
+    std::string typed, written;
+  };
+  for (const Case& c : std::vector<Case>{{"=SUMME(A1:A9)", "'=SUMME(A1:A9)"},
+                                         {"+49 171 2345", "'+49 171 2345"},
+                                         {"-5,00", "'-5,00"},
+                                         {"@Lager", "'@Lager"},
+                                         {"\tTab", "'\tTab"},
+                                         {"\r=1", "'\r=1"},
+                                         {"'=schon", "''=schon"},
+                                         {"''", "'''"},
+                                         {"'s-Hertogenbosch", "'s-Hertogenbosch"},
+                                         {"'", "'"},
+                                         {"", ""},
+                                         {"Max = 5", "Max = 5"}}) {
+    EXPECT_EQ(csv::guardText(c.typed), c.written) << c.typed;
+    EXPECT_EQ(csv::unguardText(c.written), c.typed) << c.written;
+  }
+  // Header and text columns are guarded, number columns are not.
+  const auto rows = csv::guardTexts({{"-Kopf", "Preis"}, {"-Text", "-5,00"}}, csv::columns({1}));
+  EXPECT_EQ(rows, (std::vector<CsvRow>{{"'-Kopf", "Preis"}, {"'-Text", "-5,00"}}));
+}
+
 TEST(CsvExport, CellTexts) {
-  EXPECT_EQ(csv::decimal(12.5), "12.5");
-  EXPECT_EQ(csv::decimal(10.0), "10.0");
-  EXPECT_EQ(csv::decimal(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(csv::decimal(12.5), "12,50");
+  EXPECT_EQ(csv::decimal(10.0), "10,00");
+  EXPECT_EQ(csv::decimal(-5.0), "-5,00");
+  EXPECT_EQ(csv::decimal(12.345), "12,345");  // exact: no rounding to cents
+  EXPECT_EQ(csv::decimal(0.1 + 0.2), "0,30000000000000004");
   EXPECT_EQ(csv::date(DateTime::local(2024, 3, 5, 23, 59)), "05.03.2024");
   EXPECT_EQ(csv::date(std::optional<DateTime>{}), "");
   EXPECT_EQ(csv::braceForm(Json::parse(R"({"a":null,"b":[],"c":{"d":1.5},"e":"x y"})")),

@@ -171,10 +171,10 @@ TEST(PartCsv, ProductRows) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].size(), 13u);
   EXPECT_EQ(rows[0][11], "warenwirtschaft-steuersatz");
-  EXPECT_EQ(rows[1], (CsvRow{"d1, d2", "Display", "P-100", "A3", "95.5", "119.0", "Original", "2",
-                             "nein", "ja", "nein", "19.0", "p1"}));
+  EXPECT_EQ(rows[1], (CsvRow{"d1, d2", "Display", "P-100", "A3", "95,50", "119,00", "Original", "2",
+                             "nein", "ja", "nein", "19,00", "p1"}));
   EXPECT_EQ(rows[2],
-            (CsvRow{"", "Arbeitszeit", "", "", "12.5", "0.0", "", "1", "ja", "ja", "ja", "", ""}));
+            (CsvRow{"", "Arbeitszeit", "", "", "12,50", "0,00", "", "1", "ja", "ja", "ja", "", ""}));
   EXPECT_EQ(Part::toCsvRows({}).size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/logger.h"
 #include "features/administration/common/admin_progress.h"
+#include "core/utils/csv_cells.h"
 #include "core/utils/csv_reader.h"
 
 namespace korvanto {
@@ -82,6 +83,9 @@ void CsvImportBloc::readFile(const std::string& path) {
     const std::string text = csv::decodeImportText(readCsvBytes(path));
     std::vector<csv::CsvRow> rows = csv::parseCsv(text);
     if (rows.empty()) throw std::runtime_error("Die Datei enthält keine Zeilen");
+    // The apostrophe the exports put before a text that starts like a formula comes off.
+    for (auto& row : rows)
+      for (std::string& cell : row) cell = csv::unguardText(std::move(cell));
     CsvImportState next = before;
     next.csvColumns = std::move(rows.front());
     std::vector<CsvDataRow> data;

@@ -458,8 +458,8 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
     case OnboardingStatus::uploading:
       return uploadingStep(state);
     case OnboardingStatus::finished:
-    case OnboardingStatus::close:
-      return infoStep(
+    case OnboardingStatus::close: {
+      QWidget* step = infoStep(
           QStringLiteral("Das war's"),
           QStringLiteral(
               "Sie wissen jetzt über die wichtigsten Funktionen und das Layout von Korvanto "
@@ -471,6 +471,19 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
               "Ihnen den Start in Korvanto aber noch einfacher zu machen, haben wir zu einigen "
               "Funktionen bereits Videos auf YouTube veröffentlicht (weitere sind in Arbeit)."),
           kOnboardingNone, QStringLiteral("Einrichtung abschließen"), [this] { bloc_->add(FinishedOnboarding{}); });
+      // The templates bring models and faults, no prices: until the shop enters its own,
+      // every job starts at 0,00 €.
+      auto* prices = onboardingText(
+          QStringLiteral("Wichtig: Die Gerätevorlagen enthalten keine Reparaturpreise. Bis Sie "
+                         "Ihre Preise eintragen, stehen neue Aufträge, die Preisanzeige im Kiosk "
+                         "und Rechnungen bei 0,00 €. Ihre Preise tragen Sie unter "
+                         "Gerätedatenbank → Gerät → Reparaturpreise ein."),
+          "subheading", step);
+      prices->setObjectName(QStringLiteral("onboarding.prices"));
+      auto* column = static_cast<QVBoxLayout*>(step->layout());
+      column->insertWidget(column->count() - 2, prices);  // above the spacing and the button
+      return step;
+    }
   }
   return new QWidget(content_);
 }

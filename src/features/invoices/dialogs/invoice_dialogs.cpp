@@ -317,6 +317,7 @@ CustomDialog* showInvoicePaymentDialog(QWidget* parent, std::shared_ptr<AddInvoi
   auto* dateRow = new QHBoxLayout;
   auto* dateLabel = new QLabel(dialog);
   dateLabel->setObjectName(QStringLiteral("invoicePayment.date"));
+  dateLabel->setTextFormat(Qt::RichText);
   auto showDate = [dateLabel, form] {
     dateLabel->setText(QStringLiteral("<b>Bezahlt am:</b> ") +
                        QString::fromStdString(dateText(form->date.toLocal())));

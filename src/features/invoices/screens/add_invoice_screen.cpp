@@ -560,6 +560,7 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
              QStringLiteral(" €<br>Gesamtpreis:  ") + invoiceScreenNumber(unit * p.count) +
              QStringLiteral(" €");
     auto* text = new QLabel(lines, cardFrame);
+    text->setTextFormat(Qt::RichText);  // the record texts in it are escaped
     text->setWordWrap(true);
     row->addWidget(text, 1);
     positionCardsColumn_->addWidget(cardFrame);
@@ -614,6 +615,7 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     for (const auto& id : p.partId)
       product += QStringLiteral("<br>- ") + QString::fromStdString(id).toHtmlEscaped();
     auto* productLabel = new QLabel(product);
+    productLabel->setTextFormat(Qt::RichText);  // the record texts in it are escaped
     productLabel->setObjectName(QStringLiteral("invoice.positionProduct"));
     productLabel->setContentsMargins(8, 6, 8, 6);
     // A long line ("IMEI / Seriennummer: …") wraps between words inside the cell.

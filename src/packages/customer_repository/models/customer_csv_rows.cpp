@@ -16,7 +16,7 @@ std::vector<CsvRow> Customer::toCsvRows(const std::vector<Customer>& customers) 
                     csv::text(c.mobile), csv::text(c.telephone), csv::text(c.worker), c.category,
                     csv::text(c.notice), csv::text(c.lexContactId), c.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows));
 }
 
 }  // namespace korvanto

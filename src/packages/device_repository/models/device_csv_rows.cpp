@@ -31,7 +31,8 @@ std::vector<CsvRow> Device::toCsvRows(const std::vector<Device>& devices,
     }
     rows.push_back(std::move(row));
   }
-  return rows;
+  // the fault columns hold prices
+  return csv::guardTexts(std::move(rows), [](std::size_t c) { return c >= 5; });
 }
 
 }  // namespace korvanto

@@ -9,7 +9,7 @@ std::vector<CsvRow> Error::toCsvRows(const std::vector<Error>& errors) {
       {"fehler-Index", "fehler-Bezeichnung", "fehler-Anzahl-Reparaturen", "fehler-ID"});
   for (const auto& e : errors)
     rows.push_back({csv::whole(e.index), e.name, csv::whole(e.timesUsed), e.id});
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({0, 2}));
 }
 
 }  // namespace korvanto

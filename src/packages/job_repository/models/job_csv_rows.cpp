@@ -84,7 +84,7 @@ std::vector<CsvRow> Job::toCsvRows(const std::vector<Job>& jobs) {
                     csv::decimal(j.jobSum),
                     j.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({30, 35}));
 }
 
 }  // namespace korvanto

@@ -17,7 +17,7 @@ std::vector<CsvRow> Loaner::toCsvRows(const std::vector<Loaner>& loaners) {
     rows.push_back({l.name, l.group, l.manufacturer, l.modell, l.imei, csv::text(l.connectedJob),
                     csv::text(l.jobID), csv::join(history), csv::yesNo(l.issued), l.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows));
 }
 
 }  // namespace korvanto

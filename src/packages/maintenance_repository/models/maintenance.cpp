@@ -14,7 +14,7 @@ std::vector<CsvRow> Maintenance::toCsvRows(const std::vector<Maintenance>& contr
                     csv::date(m.nextMaintenance), csv::whole(m.repeatTime),
                     csv::yesNo(m.notifyCustomer), m.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({5}));
 }
 
 }  // namespace korvanto

@@ -26,7 +26,7 @@ std::vector<CsvRow> IndividualPart::toCsvRows(const std::vector<IndividualPart>&
                     csv::text(u.targetNumber), csv::text(u.targetId), csv::yesNo(u.jobTarget),
                     product ? product->partNumber : "", u.partInfoId, u.shortCode, u.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows));
 }
 
 }  // namespace korvanto

@@ -32,7 +32,7 @@ std::vector<CsvRow> Part::toCsvRows(const std::vector<Part>& parts) {
                     // the rate in percent; the rate's id says nothing to a reader of the file
                     p.tax ? csv::decimal(p.tax->tax) : "", p.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({4, 5, 7, 11}));
 }
 
 }  // namespace korvanto

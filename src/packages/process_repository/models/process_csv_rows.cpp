@@ -9,7 +9,7 @@ std::vector<CsvRow> Process::toCsvRows(const std::vector<Process>& processes) {
       {"abwicklung-Index", "abwicklung-Bezeichnung", "abwicklung-Standard", "abwicklung-ID"});
   for (const auto& p : processes)
     rows.push_back({csv::whole(p.index), p.name, csv::yesNo(p.main), p.id});
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({0}));
 }
 
 }  // namespace korvanto

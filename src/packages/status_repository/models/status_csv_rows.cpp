@@ -15,7 +15,7 @@ std::vector<CsvRow> Status::toCsvRows(const std::vector<Status>& statuses) {
                     csv::yesNo(s.external), s.emailText, csv::colorCell(s.color),
                     csv::yesNo(s.notification), s.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({0, 2, 3}));
 }
 
 }  // namespace korvanto

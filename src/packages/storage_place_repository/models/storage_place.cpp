@@ -12,7 +12,7 @@ std::vector<CsvRow> StoragePlace::toCsvRows(const std::vector<StoragePlace>& pla
     rows.push_back({csv::whole(p.index), p.name, csv::text(p.connectedJob), csv::text(p.jobID),
                     csv::join(p.allowedGroups), csv::text(p.branchID), p.id});
   }
-  return rows;
+  return csv::guardTexts(std::move(rows), csv::columns({0}));
 }
 
 }  // namespace korvanto

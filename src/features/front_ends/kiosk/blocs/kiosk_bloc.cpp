@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/logger.h"
+#include "core/number_text.h"
 
 namespace korvanto {
 
@@ -114,6 +115,16 @@ double kioskReadAmount(const std::string& text) {
   bool ok = false;
   const double value = QString::fromStdString(text).trimmed().replace(',', '.').toDouble(&ok);
   return ok && std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<double> kioskApproval(const std::string& text) {
+  if (QString::fromStdString(text).trimmed().isEmpty()) return std::nullopt;
+  return kioskReadAmount(text);
+}
+
+std::string kioskApprovalStored(const std::string& text) {
+  const auto approval = kioskApproval(text);
+  return approval ? num::fixed(*approval, 2) : std::string();
 }
 
 KioskBloc::KioskBloc(std::shared_ptr<CustomerRepository> customers,
@@ -369,7 +380,9 @@ void KioskBloc::nextStep() {
         const auto price = kioskFaultPrice(s.device, fault);
         if (price && *price != 0) sum += *price;
       }
-      if (sum != 0 || s.texts.repairCost->empty()) s.texts.repairCost->setText(kioskAmountText(sum));
+      // The catalogue's price suggests an approval; without one the field stays empty,
+      // so nobody signs an approval of 0,00 €.
+      if (sum != 0) s.texts.repairCost->setText(kioskAmountText(sum));
       KioskState n = next();
       n.status = KioskStatus::enterDetails;
       emit(std::move(n));
@@ -502,7 +515,7 @@ void KioskBloc::createJob(const std::string& signaturePng) {
     form.additions = t.additions->text();
     form.code = t.code->text();
     form.reference = t.reference->text();
-    form.repairCost = t.repairCost->text();
+    form.repairCost = kioskApprovalStored(t.repairCost->text());
     form.errorNotes = t.errorNotes->text();
     ExternalJobResult result =
         jobs_->createExternalJob(*s.shop.store, s.shop.branch, *s.statusElement, *s.device,

@@ -136,6 +136,10 @@ std::optional<double> kioskFaultPrice(const std::optional<Device>& device, const
 std::string kioskAmountText(double amount);
 // A typed amount read with "," as ".", 0 when it does not read as a number.
 double kioskReadAmount(const std::string& text);
+// The repair approval the customer typed; nothing when the field was left empty.
+std::optional<double> kioskApproval(const std::string& text);
+// The approval as the job keeps it, as the job editor writes it ("79.00"); "" for none.
+std::string kioskApprovalStored(const std::string& text);
 
 struct KioskLoadShop {};  // online: the shop of storeId, then its catalogue
 struct KioskShopChanged {

@@ -177,9 +177,10 @@ QStringList kioskConsentLines(const KioskState& s) {
     lines << QStringLiteral("- Für den Zeitraum der Reparatur in der Werkstatt verbleibendes "
                             "Zubehör: \"") +
                  t.additions->qtext() + QStringLiteral("\"");
-  lines << QStringLiteral("- Freigabe der Reparatur bis zu einem Preis von ") +
-               QString::fromStdString(kioskAmountText(kioskReadAmount(t.repairCost->text()))) +
-               QStringLiteral(" €");
+  // As on the pad and the receipt: only an amount is a limit to sign.
+  if (const auto approval = kioskApproval(t.repairCost->text()); approval && *approval > 0)
+    lines << QStringLiteral("- Freigabe der Reparatur bis zu einem Preis von ") +
+                 QString::fromStdString(kioskAmountText(*approval)) + QStringLiteral(" €");
   lines << QStringLiteral("- Verarbeitung Ihrer persönlichen Daten nach der DSGVO");
   lines << QString() << QStringLiteral("Hinweise:");
   const std::vector<StoreNotice> notices =

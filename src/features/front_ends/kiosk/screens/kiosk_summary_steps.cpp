@@ -118,6 +118,14 @@ std::vector<QString> kioskDeviceLines(const KioskState& s) {
               kioskOrDash(s.device ? std::optional<std::string>(s.device->modell) : std::nullopt)};
 }
 
+namespace {
+// The typed approval with its unit; empty stays empty.
+QString kioskApprovalLine(const std::string& typed) {
+  const auto approval = kioskApproval(typed);
+  return approval ? kioskSumQ(kioskAmountText(*approval)) + QStringLiteral(" €") : QString();
+}
+}  // namespace
+
 std::vector<QString> kioskJobLines(const KioskState& s, bool full) {
   const auto& t = s.texts;
   QStringList faults;
@@ -125,8 +133,7 @@ std::vector<QString> kioskJobLines(const KioskState& s, bool full) {
   return {QStringLiteral("Ihr Auftrag:"),
           QStringLiteral("Fehler: ") + (faults.isEmpty() ? QStringLiteral("-") : faults.join(QStringLiteral(", "))),
           QStringLiteral("Fehlerergänzung: ") + t.errorNotes->qtext(),
-          QStringLiteral("Freigabe bis: ") +
-              kioskSumQ(kioskAmountText(kioskReadAmount(t.repairCost->text()))) + QStringLiteral(" €"),
+          QStringLiteral("Freigabe bis: ") + kioskApprovalLine(t.repairCost->text()),
           QStringLiteral("Passwort: ") + (full ? t.code->qtext() : kioskSumQ(s.password)),
           QStringLiteral("Zubehör: ") + t.additions->qtext(),
           QStringLiteral("Referenz: ") + t.reference->qtext(),

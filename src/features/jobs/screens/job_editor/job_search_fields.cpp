@@ -89,11 +89,23 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
   device_ = makeChoiceField(Choice::device);
   condition_ = makeChoiceField(Choice::condition);
   errorsRow_ = new QWidget(parent);
-  auto* row = new QHBoxLayout(errorsRow_);
+  auto* row = new QVBoxLayout(errorsRow_);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setSpacing(2);
   errors_ = makeErrorsField();
   row->addWidget(errors_);
+  // The device templates bring no prices: the owner learns it where the price stays 0.
+  priceHint_ = new QLabel(
+      QStringLiteral("Für diese Fehler ist beim Gerät kein Reparaturpreis hinterlegt. Preise "
+                     "tragen Sie unter Gerätedatenbank → Gerät → Reparaturpreise ein; für "
+                     "diesen Auftrag legen Sie ihn mit einem Klick auf den Preis fest."),
+      errorsRow_);
+  priceHint_->setObjectName(QStringLiteral("job.reparaturpreis.hinweis"));
+  priceHint_->setTextFormat(Qt::PlainText);
+  priceHint_->setWordWrap(true);
+  setKind(priceHint_, "muted");
+  priceHint_->hide();
+  row->addWidget(priceHint_);
   process_ = makeChoiceField(Choice::process);
 
   const Theme& t = currentTheme();
@@ -674,6 +686,7 @@ void JobSearchFields::refreshRepairPrice() {
   }
   priceText_->setText(QString::fromStdString(num::money(price)));
   priceCell_->setToolTip(tooltip);
+  priceHint_->setVisible(!state_.jobSum && state_.device && !state_.errors.empty() && price == 0);
 }
 
 }  // namespace korvanto

@@ -102,6 +102,8 @@ class JobSearchFields {
   QWidget* priceSlot_ = nullptr;
   CustomDataCell* priceCell_ = nullptr;
   QLabel* priceText_ = nullptr;
+  // Under the faults while the chosen device has no price for them.
+  QLabel* priceHint_ = nullptr;
   int priceTone_ = -2;  // the cell's colour as built: -1 default, 0 within, 1 over the limit
   ContainerIconButton* parts_ = nullptr;
   QString chipPrices_;  // the prices the fault chips were built with
