@@ -299,7 +299,7 @@ TEST_F(AuthScreens, ASessionEndedInTheOtherProgramLeadsBackToSignInWithASentence
   EXPECT_TRUE(waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("home")) == nullptr; }));
   auto* notice = find<QLabel>(window.get(), QStringLiteral("welcome.notice"));
   ASSERT_NE(notice, nullptr);
-  EXPECT_TRUE(notice->isVisible());
+  EXPECT_TRUE(notice->isVisible());  // not under the wizard the new shop opened
   EXPECT_EQ(notice->text(), QString::fromUtf8(kSessionEndedElsewhere));
   EXPECT_TRUE(StoreContext::databaseId().empty());
   lookAt(window.get(), "welcome-session-ended");

@@ -194,9 +194,10 @@ TEST_F(ProductFormTest, APickLeavesTheNextClickToTheFieldUnderTheList) {
     CustomTextField* field;
     QString typed;
     QString next;
+    int row;  // the phone comes after the tablet
   };
-  const std::vector<Case> cases{{form->nameField(), "Teil K", "partForm.number"},
-                                {form->devicesField(), "iphone", "partForm.quality"}};
+  const std::vector<Case> cases{{form->nameField(), "Teil K", "partForm.number", 0},
+                                {form->devicesField(), "apple", "partForm.quality", 1}};
   for (const auto& c : cases) {
     const std::string which = c.field->input()->objectName().toStdString();
     userClick(c.field->input());
@@ -204,7 +205,7 @@ TEST_F(ProductFormTest, APickLeavesTheNextClickToTheFieldUnderTheList) {
     ASSERT_TRUE(waitFor([&] { return c.field->suggestionsShown() && !c.field->suggestionsPending(); }))
         << which;
     userClick(c.field->window()->findChild<QWidget*>(c.field->input()->objectName() +
-                                                     ".suggestion0"));
+                                                     ".suggestion" + QString::number(c.row)));
     bloc->waitUntilIdle();
     QTest::qWait(20);
     EXPECT_FALSE(c.field->suggestionsShown()) << which;
