@@ -23,6 +23,7 @@
 
 #include "components/buttons.h"
 #include "components/data_cell.h"
+#include "components/failure_text.h"
 #include "components/layout_mode.h"
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
@@ -909,7 +910,9 @@ void CustomDataTable::setView(const DataTableView& view) {
                   (failed ? QString() : " (" + dataTableNumber(view.total) + ")"));
   QString empty;
   if (failed) {
-    const QString detail = (view.failure->isEmpty() ? QString() : *view.failure + " – ") +
+    // The German sentence the message bar shows, not the backend's report.
+    const QString said = userFacingFailure(*view.failure).shown;
+    const QString detail = (said.isEmpty() ? QString() : said + " – ") +
                            QStringLiteral("„Neu laden“ versucht es erneut.");
     empty = (options_.plural + QStringLiteral(" konnten nicht geladen werden")).toHtmlEscaped() +
             QStringLiteral("<br><span style=\"color:%1\">%2</span>")
