@@ -86,8 +86,24 @@ KorvantoRoot::KorvantoRoot(RootDeps deps, QWidget* parent)
 KorvantoRoot::~KorvantoRoot() = default;
 
 void KorvantoRoot::authenticationChanged(const AuthenticationState& state) {
-  if (state.status == AuthenticationStatus::unauthenticated) deps_.store->add(LogOut{});
+  if (state.status == AuthenticationStatus::unauthenticated) {
+    deps_.store->add(LogOut{});
+    closePagesAbove();
+  }
   if (state.status == AuthenticationStatus::authenticated) deps_.store->add(GetStore{});
+}
+
+// Signed out (here or elsewhere): the pages the signed-in user opened over the root (a
+// wizard, an editor) go, so the sign-in screen is what the window shows.
+void KorvantoRoot::closePagesAbove() {
+  if (deps_.router)
+    while (deps_.router->depth() > 0) deps_.router->pop(deps_.router->top());
+  auto* host = dynamic_cast<StackedPageHost*>(&pageHostFor(this));
+  if (!host) return;
+  QWidget* base = this;
+  while (base && base->parentWidget() != host) base = base->parentWidget();
+  if (!base) return;
+  for (int i = host->count() - 1; i > host->indexOf(base); --i) host->closePage(host->widget(i));
 }
 
 void KorvantoRoot::render() {

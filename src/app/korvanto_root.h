@@ -60,6 +60,7 @@ class KorvantoRoot : public QWidget {
 
  private:
   void authenticationChanged(const AuthenticationState& state);
+  void closePagesAbove();
   void render();
   QWidget* build(Branch branch);
   QWidget* buildHome();

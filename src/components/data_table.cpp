@@ -23,6 +23,7 @@
 
 #include "components/buttons.h"
 #include "components/data_cell.h"
+#include "components/failure_text.h"
 #include "components/layout_mode.h"
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
@@ -408,6 +409,15 @@ QString dataTableNumber(long long v) {
   return QString::number(v);
 }
 
+// "Keine <plural>", with the hint in grey under it.
+QString dataTableEmptyText(const QString& plural, const QString& hint) {
+  QString text = (QStringLiteral("Keine ") + plural).toHtmlEscaped();
+  if (!hint.isEmpty())
+    text += QStringLiteral("<br><span style=\"color:%1\">%2</span>")
+                .arg(currentTheme().muted.name(), hint.toHtmlEscaped());
+  return text;
+}
+
 }  // namespace
 
 CustomDataTable::CustomDataTable(DataTableOptions options, QWidget* parent)
@@ -564,7 +574,6 @@ QWidget* CustomDataTable::buildSearchBar() {
 
 QWidget* CustomDataTable::buildListCard() {
   const QString& n = options_.name;
-  const Theme& t = currentTheme();
   auto* card = new QFrame(this);
   card->setObjectName(n + ".listCard");
   setKind(card, "card");
@@ -674,12 +683,7 @@ QWidget* CustomDataTable::buildListCard() {
   setKind(empty_, "empty");
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setTextFormat(Qt::RichText);  // the grey hint line; both texts escaped
-  QString emptyText = (QStringLiteral("Keine ") + options_.plural).toHtmlEscaped();
-  if (!options_.emptyHint.isEmpty())
-    emptyText =
-        emptyText + QStringLiteral("<br><span style=\"color:%1\">%2</span>")
-                                        .arg(t.muted.name(), options_.emptyHint.toHtmlEscaped());
-  empty_->setText(emptyText);
+  empty_->setText(dataTableEmptyText(options_.plural, options_.emptyHint));
   empty_->hide();
 
   loading_ = new LoadingOverlay(n + ".loading", card);
@@ -698,11 +702,13 @@ void CustomDataTable::buildCards() {
   const std::vector<DataRow> rows = view_.rows.value_or(std::vector<DataRow>{});
   std::vector<QColor> colors;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) colors.push_back(model_->rowColor(i));
-  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_) {
+  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_ &&
+      empty_->text() == cardsEmptyText_) {
     cardRows_ = rows;  // the taps of the new state
     return;
   }
   cardsBuilt_ = true;
+  cardsEmptyText_ = empty_->text();
   cardRows_ = rows;
   cardColors_ = colors;
   while (QLayoutItem* item = cardsColumn_->takeAt(0)) {
@@ -821,7 +827,12 @@ void CustomDataTable::buildCards() {
     setKind(none, "empty");
     none->setAlignment(Qt::AlignCenter);
     cardsColumn_->addSpacing(24);
-    cardsColumn_->addWidget(none, 0, Qt::AlignHCenter);
+    if (empty_->property("failed").toBool()) {
+      none->setWordWrap(true);  // a failure's text wraps in a narrow window
+      cardsColumn_->addWidget(none);
+    } else {
+      cardsColumn_->addWidget(none, 0, Qt::AlignHCenter);
+    }
   }
   cardsColumn_->addStretch(1);
 }
@@ -894,8 +905,25 @@ void CustomDataTable::setView(const DataTableView& view) {
     model_->setRows({});
   fitColumns();
   model_->setMarks(view.rowColors, view.selected);
-  count_->setText((options_.countPrefix.isEmpty() ? QString() : options_.countPrefix + " ") +
-                  options_.plural + " (" + dataTableNumber(view.total) + ")");
+  // A page that could not be read has no count and says why instead of "Keine …".
+  const bool failed = view.failure && !view.loading && !view.rows;
+  const QString prefix = view.countPrefix.value_or(options_.countPrefix);
+  count_->setText((prefix.isEmpty() ? QString() : prefix + " ") + options_.plural +
+                  (failed ? QString() : " (" + dataTableNumber(view.total) + ")"));
+  QString empty;
+  if (failed) {
+    // The German sentence the message bar shows, not the backend's report.
+    const QString said = userFacingFailure(*view.failure).shown;
+    const QString detail = (said.isEmpty() ? QString() : said + " – ") +
+                           QStringLiteral("„Neu laden“ versucht es erneut.");
+    empty = (options_.plural + QStringLiteral(" konnten nicht geladen werden")).toHtmlEscaped() +
+            QStringLiteral("<br><span style=\"color:%1\">%2</span>")
+                .arg(currentTheme().muted.name(), detail.toHtmlEscaped());
+  } else {
+    empty = dataTableEmptyText(options_.plural, view.emptyHint.value_or(options_.emptyHint));
+  }
+  if (empty_->text() != empty) empty_->setText(empty);
+  empty_->setProperty("failed", failed);
   pager_->setPage(view.offset, view.total);
   if (mobile_) {
     // Cards only once loaded: a spinner instead while loading, nothing for an empty page.
@@ -970,8 +998,17 @@ void CustomDataTable::reload() {
 }
 
 void CustomDataTable::placeEmptyText() {
-  empty_->adjustSize();
   const QRect area = table_->viewport()->rect();
+  // A failure's text may be long: it wraps within the table instead of running past it.
+  const bool failed = empty_->property("failed").toBool();
+  empty_->setWordWrap(failed);
+  if (failed) {
+    empty_->setFixedWidth(std::max(120, std::min(520, area.width() - 32)));
+  } else {
+    empty_->setMinimumWidth(0);
+    empty_->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  empty_->adjustSize();
   empty_->move(area.center() - QPoint(empty_->width() / 2, empty_->height() / 2));
 }
 

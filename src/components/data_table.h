@@ -87,7 +87,23 @@ struct DataTableView {
   std::vector<bool> selected;
   bool selectionActive = true;  // with selectable: a click selects instead of opening
   bool showStatistics = false;  // the statistics the cards read are loaded
+  // The page could not be read (the container's failure text): said in place of the
+  // records, never shown as an empty list with a count of 0.
+  std::optional<QString> failure;
+  // This state's word before the plural and hint under "Keine …", where they follow its
+  // filters; none: the options'.
+  std::optional<QString> countPrefix;
+  std::optional<QString> emptyHint;
 };
+
+// The failure a list state shows in place of its page: when its read failed and it holds
+// no page, its message (a general sentence when it has none); nothing otherwise.
+inline std::optional<QString> listFailure(bool failed, bool hasPage,
+                                          const std::optional<std::string>& message) {
+  if (!failed || hasPage) return std::nullopt;
+  return message && !message->empty() ? QString::fromStdString(*message)
+                                      : QStringLiteral("Es ist ein unbekannter Fehler aufgetreten");
+}
 
 struct DataTableOptions {
   QString name;  // objectName prefix, e.g. "conditions"
@@ -183,6 +199,7 @@ class CustomDataTable : public QWidget {
   QLabel* count_ = nullptr;
   Pager* pager_ = nullptr;
   QLabel* empty_ = nullptr;
+  QString cardsEmptyText_;  // what the cards of an empty page said when built
   LoadingOverlay* loading_ = nullptr;
 };
 

@@ -367,7 +367,7 @@ class CustomTextField::SuggestionPopup : public QFrame {
       QPointer<CustomTextField> field(popup_->field_);
       const int index = index_;
       QTimer::singleShot(0, field, [field, index] {
-        if (field) field->chooseRow(index, true);
+        if (field && field->chooseRow(index, true)) field->focusNextInput();
       });
     }
 
@@ -833,6 +833,7 @@ void CustomTextField::userEdited() {
   finishedByClick_ = false;
   refreshCounter();
   showError({});
+  listClosed_ = false;
   if (options_.onChanged) options_.onChanged();
   if (options_.suggestions && editor()->hasFocus()) requestSuggestions();
 }
@@ -886,7 +887,7 @@ void CustomTextField::answer(long long seq, std::optional<SuggestionResult> resu
   resultValid_ = true;
   if (highlighted_ < 0) highlighted_ = 0;
   if (highlighted_ >= rowCount()) highlighted_ = std::max(0, rowCount() - 1);
-  if (popup_ && editor()->hasFocus()) {
+  if (popup_ && editor()->hasFocus() && !listClosed_) {
     std::vector<SuggestionPopup::RowSpec> specs;
     if (result_)
       for (int i = 0; i < static_cast<int>(result_->entries.size()); ++i)
@@ -899,7 +900,7 @@ void CustomTextField::answer(long long seq, std::optional<SuggestionResult> resu
   }
   if (pendingEnter_) {
     pendingEnter_ = false;
-    chooseHighlighted();
+    if (chooseHighlighted()) focusNextInput();
   }
   if (pendingFocusLost_) {
     pendingFocusLost_ = false;
@@ -907,14 +908,16 @@ void CustomTextField::answer(long long seq, std::optional<SuggestionResult> resu
   }
 }
 
-void CustomTextField::chooseRow(int row, bool byClick) {
-  if (!popup_ || row < 0 || row >= popup_->count()) return;
+bool CustomTextField::chooseRow(int row, bool byClick) {
+  if (!popup_ || row < 0 || row >= popup_->count()) return false;
   highlighted_ = row;
   popup_->setHighlighted(row);
   const auto spec = popup_->spec(row);
   if (spec.kind == SuggestionPopup::RowKind::create) {
+    // The record made in the editor is the choice: the field it comes back to stays closed.
+    closeAfterPick();
     if (options_.onCreate) options_.onCreate();
-    return;
+    return false;
   }
   std::optional<SuggestionEntry> entry;
   if (spec.kind == SuggestionPopup::RowKind::entry && result_) entry = result_->entries[spec.entry];
@@ -929,15 +932,54 @@ void CustomTextField::chooseRow(int row, bool byClick) {
   } else if (options_.fillOnSelect) {
     setText(entry ? entry->text : QString());
   }
+  closeAfterPick();
+  return true;
 }
 
-void CustomTextField::chooseHighlighted() {
-  if (!resultValid_ || !popup_ || popup_->count() == 0) return;
-  if (!result_) return;  // the provider failed: nothing was loaded
-  chooseRow(std::clamp(highlighted_, 0, popup_->count() - 1), false);
+bool CustomTextField::chooseHighlighted() {
+  if (!resultValid_ || !popup_ || popup_->count() == 0) return false;
+  if (!result_) return false;  // the provider failed: nothing was loaded
+  return chooseRow(std::clamp(highlighted_, 0, popup_->count() - 1), false);
+}
+
+void CustomTextField::closeAfterPick() {
+  listClosed_ = true;
+  touched_ = false;  // the pick chose; leaving takes nothing more from the list
+  pendingEnter_ = false;
+  pendingFocusLost_ = false;
+  if (pendingSeq_) {
+    pendingSeq_ = 0;  // a late answer opens nothing
+    setFieldSearchWanted(this, 0);
+  }
+  resultValid_ = false;
+  if (popup_) popup_->hide();
+  if (options_.onListHover) options_.onListHover(false);
+}
+
+void CustomTextField::focusNextInput() {
+  QWidget* from = editor();
+  if (!from->hasFocus()) return;  // the caller moved it already
+  QWidget* next = nullptr;
+  QWidget* w = from->nextInFocusChain();
+  for (int guard = 0; w && w != from && guard < 1000; ++guard, w = w->nextInFocusChain()) {
+    // Not the buttons beside the box ("Bearbeiten"): the next field of the form.
+    if (w->window() == from->window() && !isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+      next = w;
+      break;
+    }
+  }
+  if (!next) return;
+  for (QWidget* p = next->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      area->ensureWidgetVisible(next);
+      break;
+    }
+  next->setFocus(Qt::TabFocusReason);
 }
 
 void CustomTextField::moveHighlight(int by) {
+  if (listClosed_) return;  // nothing shown to move in
   const int count = rowCount();
   if (by < 0 && highlighted_ <= 0) return;
   highlighted_ = std::clamp(highlighted_ + by, 0, std::max(0, count - 1));
@@ -950,16 +992,18 @@ void CustomTextField::moveHighlight(int by) {
 }
 
 void CustomTextField::enterPressed() {
+  bool picked = false;
   if (options_.suggestions) {
     if (pendingSeq_)
       pendingEnter_ = true;  // chosen once the answer for this text is in
     else
-      chooseHighlighted();
+      picked = chooseHighlighted();
   }
   filtering_ = false;
   if (options_.onFinished) options_.onFinished();
   filtering_ = false;
   if (options_.onSubmitted) options_.onSubmitted();
+  if (picked) focusNextInput();
 }
 
 void CustomTextField::focusIn(Qt::FocusReason reason) {
@@ -983,7 +1027,7 @@ void CustomTextField::focusIn(Qt::FocusReason reason) {
   window()->installEventFilter(this);
   popup_->setRows({});
   popup_->hide();
-  requestSuggestions();
+  if (!listClosed_) requestSuggestions();
   // The whole text is taken, ready to be typed over. A click places the caret after
   // the focus arrives, so then the selection waits for the click to be done.
   if (line_ && reason != Qt::MouseFocusReason) {

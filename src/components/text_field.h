@@ -9,7 +9,9 @@
 // while it belongs to the text that is in the field, so a late answer for an older text
 // never lands. Arrow keys move the highlight, Enter chooses, leaving the field commits
 // the highlighted row through onFocusLost unless the pointer moved over the field since
-// the last key. Optional rows "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the
+// the last key. A pick (a click on a row, Enter) closes the list and moves the focus to
+// the next input of the window; the list of that field opens again only when the user
+// types in it, so it never covers the field the next click is meant for. Optional rows "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the
 // input for several chosen entries.
 //
 // objectNames: the input carries objectName; objectName + "Field" the whole field,
@@ -192,8 +194,11 @@ class CustomTextField : public QWidget {
   void enterPressed();
   void requestSuggestions();
   void answer(long long seq, std::optional<SuggestionResult> result);
-  void chooseRow(int row, bool byClick);
-  void chooseHighlighted();
+  // True when a record (or the none row) was picked, false for the create row or nothing.
+  bool chooseRow(int row, bool byClick);
+  bool chooseHighlighted();
+  void closeAfterPick();
+  void focusNextInput();
   void moveHighlight(int by);
   void rebuildChips();
   void updateBoxState();
@@ -226,6 +231,7 @@ class CustomTextField : public QWidget {
   bool resultValid_ = false;                // it belongs to the current text
   bool pointerMoved_ = false;
   bool filtering_ = false;
+  bool listClosed_ = false;  // a pick closed the list: only typing opens it again
   bool inside_ = false;
   bool touched_ = false;  // typed in or moved the highlight since the focus came
   long long edits_ = 0;  // the field has the focus, as far as editing goes

@@ -183,6 +183,8 @@ QLabel[kind="fieldLabel"] { font-weight: 600; }
 QLabel[kind="fieldError"] { color: @error; }
 QLabel[kind="empty"] { background: @surface; border: 1px solid @outline; border-radius: 8px;
   padding: 10px 16px; color: @muted; }
+QLabel[kind="notice"] { background: @containerSoft; border: 1px solid @outline;
+  border-radius: 8px; padding: 10px 16px; color: @onSurface; }
 
 QPushButton[kind="primary"], QPushButton[kind="danger"] {
   color: @onPrimary; border: none; border-radius: 10px; padding: 9px 26px; font-weight: 700; }

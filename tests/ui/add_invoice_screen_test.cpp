@@ -353,6 +353,30 @@ TEST_F(AddInvoiceScreenTest, ThePositionDialogTakesTheProductToTheCentAndItsStoc
   EXPECT_EQ(bloc->state().positions[1].count, 2.5);
 }
 
+// The product picked by a click: its list closes, so the click on the count field under
+// where it lay reaches the field.
+TEST_F(AddInvoiceScreenTest, APickedProductLeavesTheNextClickToTheCountField) {
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
+  click(screen, "invoice.addPosition");
+  auto* d = dialog("invoicePosition");
+  ASSERT_NE(d, nullptr);
+  auto* product = find<CustomTextField>(d, "invoicePosition.productField");
+  userClick(product->input());
+  QTest::keyClicks(product->input(), "Kleb");
+  ASSERT_TRUE(waitFor([&] { return product->suggestionsShown() && !product->suggestionsPending(); }));
+  userClick(product->window()->findChild<QWidget*>("invoicePosition.product.suggestion0"));
+  ASSERT_TRUE(waitFor([&] { return find<QWidget>(d, "invoicePosition.available")->isVisibleTo(d); }));
+  EXPECT_FALSE(product->suggestionsShown());
+  QLineEdit* count = find<CustomTextField>(d, "invoicePosition.countField")->input();
+  EXPECT_EQ(userClick(count), count);
+  count->selectAll();
+  QTest::keyClicks(count, "2");
+  click(d, "invoicePosition.save");
+  ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
+  EXPECT_EQ(bloc->state().positions[0].name, "Kleber");
+  EXPECT_EQ(bloc->state().positions[0].count, 2);
+}
+
 // One id per unit: by its short code or its document id, never a sold unit, one of
 // another product, or one already on the invoice (however it was written there).
 TEST_F(AddInvoiceScreenTest, TheSerialDialogTakesOnlyAFreeUnitOfTheProduct) {

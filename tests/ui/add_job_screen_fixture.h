@@ -97,12 +97,7 @@ class AddJobPage : public AddJobEditor {
   QWidget* clickOnTop(const QString& name) {
     QWidget* w = find(name);
     if (!w) w = field(name) ? field(name)->editor() : nullptr;
-    if (!w) return nullptr;
-    const QPoint at = host->mapFromGlobal(w->mapToGlobal(w->rect().center()));
-    QWidget* top = host->childAt(at);
-    if (!top) return nullptr;
-    QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(host.get(), at));
-    return top;
+    return w ? userClick(w) : nullptr;
   }
   void type(const QString& name, const QString& text) {
     CustomTextField* f = field(name);

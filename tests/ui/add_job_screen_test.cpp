@@ -448,6 +448,33 @@ TEST_F(AddJobScreenTest, LoanerStillOutIsAskedAndYesSavesWithOverride) {
   EXPECT_EQ(padRequest().type, SignatureType::jobArchived);
 }
 
+// A device picked by a click: its list closes and the focus goes on, so the click on
+// the field under where the list lay reaches that field.
+TEST_F(AddJobScreenTest, APickedDeviceLeavesTheNextClickToTheFieldUnderItsList) {
+  openPage({}, false);
+  bloc->add(ChangeData{.createdCustomer = customer});
+  settle();
+  CustomTextField* device = field("job.geraet");
+  ASSERT_TRUE(device);
+  userClick(device->editor());
+  QTest::keyClicks(device->editor(), "acme");
+  ASSERT_TRUE(waitFor([&] { return device->suggestionsShown() && !device->suggestionsPending(); }));
+  QWidget* color = field("job.farbe")->editor();
+  EXPECT_NE(onTop(color), color);  // the open list lies over it
+  userClick(screen->window()->findChild<QWidget*>("job.geraet.suggestion0"));
+  settle();
+  ASSERT_TRUE(bloc->state().device);
+  EXPECT_EQ(bloc->state().device->id, phone.id);
+  EXPECT_FALSE(device->suggestionsShown());
+  EXPECT_TRUE(color->hasFocus());
+  EXPECT_EQ(clickOnTop("job.farbe"), color);
+  QTest::keyClicks(color, "Blau");
+  settle();
+  EXPECT_EQ(text("job.farbe"), QStringLiteral("Blau"));
+  EXPECT_EQ(device->text(), QString::fromStdString(phone.toString()));
+  EXPECT_EQ(bloc->state().device->id, phone.id);
+}
+
 TEST_F(AddJobScreenTest, ErrorsAreShownAndADeleteClosesOnlyWhenDone) {
   // a complete text is shown as it is
   openPage({.jobId = std::string("gibtEsNicht")}, true);

@@ -26,6 +26,7 @@
 #include "core/config.h"
 #include "core/preferences.h"
 #include "core/store_context.h"
+#include "features/authentication/blocs/authentication/authentication_bloc.h"
 #include "features/authentication/blocs/sign_in/first_shop_bloc.h"
 #include "features/authentication/blocs/sign_in/sign_in_bloc.h"
 #include "features/authentication/screens/welcome_screen.h"
@@ -40,6 +41,7 @@
 #include "packages/job_repository/models/job.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
+#include "platform/backend/embedded/embedded_backend.h"
 #include "ui/look_at.h"
 #include "ui/program_fixture.h"
 #include "ui/ui_fixture.h"
@@ -274,6 +276,39 @@ TEST_F(AuthScreens, SignOutAndSignInToASecondShopStartClean) {
   EXPECT_NE(StoreContext::databaseId(), firstDatabase);
   EXPECT_FALSE(cache().contains("createdError"));
   EXPECT_FALSE(cache().contains("statistics_2024_id"));
+}
+
+// Two programs on one data folder (the pad beside the main window) share the session
+// kept there. Signed out in the other one, which then signs in as another worker, this
+// window goes to the sign-in screen and says why, instead of showing empty lists.
+TEST_F(AuthScreens, ASessionEndedInTheOtherProgramLeadsBackToSignInWithASentence) {
+  const Json shop = provisionFirstShop();
+  server->addMembership(shop.at("teamID").get<std::string>(),
+                        server->createUser("kollege@example.de", kAuthPassword, "Kollege"), {});
+  keepOwnerSession();
+  open(1000, true,
+       [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("welcome.notice")), nullptr);
+
+  auto other = backend::EmbeddedBackend::open(dir.path(), {true});
+  ASSERT_EQ(other->getAccount().at("email"), "chef@example.de");
+  other->deleteSession("current");
+  other->createEmailPasswordSession("kollege@example.de", kAuthPassword);
+  ASSERT_TRUE(waitForBranch(Branch::welcome));
+  EXPECT_TRUE(waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("home")) == nullptr; }));
+  auto* notice = find<QLabel>(window.get(), QStringLiteral("welcome.notice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());  // not under the wizard the new shop opened
+  EXPECT_EQ(notice->text(), QString::fromUtf8(kSessionEndedElsewhere));
+  EXPECT_TRUE(StoreContext::databaseId().empty());
+  lookAt(window.get(), "welcome-session-ended");
+
+  // Signed in here again: the shop is back, the other program keeps its own worker.
+  signIn(QStringLiteral("chef@example.de"), QString::fromLatin1(kAuthPassword));
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  EXPECT_EQ(shownShopName(), "Handy Klinik");
+  EXPECT_EQ(other->getAccount().at("email"), "kollege@example.de");
 }
 
 TEST_F(AuthScreens, AStartFailureShowsTheErrorScreenAndZumLoginLeadsToSignIn) {

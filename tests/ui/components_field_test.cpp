@@ -273,17 +273,33 @@ TEST_F(SuggestionField, RowsKeysAndEnter) {
   EXPECT_EQ(field->highlightedRow(), 4);  // stays on the last row
   key(Qt::Key_Up);
   EXPECT_EQ(field->highlightedRow(), 3);
-  key(Qt::Key_Return);  // the create row only creates
-  EXPECT_EQ(created, 1);
-  EXPECT_TRUE(selected.empty());
   key(Qt::Key_Up);
   key(Qt::Key_Up);
   key(Qt::Key_Return);
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0]->text, "Bernd Ast");
   EXPECT_EQ(field->text(), "");  // with onSelect the caller sets the text
+  // The pick closed the list and went on to the next input.
+  EXPECT_FALSE(field->suggestionsShown());
+  EXPECT_TRUE(window.findChild<QLineEdit*>("other")->hasFocus());
+
+  // Back in the field the list stays closed, and keys choose nothing, until typing.
+  focus();
+  EXPECT_FALSE(field->suggestionsShown());
   key(Qt::Key_Down);
-  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  EXPECT_EQ(selected.size(), 1u);
+  QTest::keyClicks(field->input(), "zz");
+  settle();
+  ASSERT_TRUE(field->suggestionsShown());
+  EXPECT_EQ(rowTexts(), QStringList({"Kunde erstellen", "Kein Kunde"}));
+  key(Qt::Key_Return);  // the create row only creates, and closes the list
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(selected.size(), 1u);
+  EXPECT_FALSE(field->suggestionsShown());
+  QTest::keyClicks(field->input(), "z");
+  settle();
+  ASSERT_TRUE(field->suggestionsShown());
   key(Qt::Key_Down);
   key(Qt::Key_Return);  // the none row chooses nothing
   ASSERT_EQ(selected.size(), 2u);
@@ -410,7 +426,8 @@ TEST_F(SuggestionField, ARowClickFillsTheTextAndChips) {
   ASSERT_TRUE(waitFor([&] { return selected.size() == 1u; }));
   EXPECT_EQ(selected[0]->text, "Carla Berg");
   EXPECT_EQ(field->text(), "Carla Berg");
-  EXPECT_TRUE(field->input()->hasFocus());  // the list takes no focus
+  EXPECT_FALSE(field->suggestionsShown());
+  EXPECT_TRUE(window.findChild<QLineEdit*>("other")->hasFocus());
 
   // A chip hands its entry to the caller, who removes it.
   field->setChips({{"Display"}, {"Akku"}});
@@ -419,6 +436,44 @@ TEST_F(SuggestionField, ARowClickFillsTheTextAndChips) {
   QTest::mouseClick(chip, Qt::LeftButton);
   ASSERT_EQ(selected.size(), 2u);
   EXPECT_EQ(selected[1]->text, "Akku");
+}
+
+// The list lies over the input under the field. A pick closes it for good, also when
+// the answer for the text typed last comes after the pick: the next click is the input's.
+TEST_F(SuggestionField, APickLeavesTheNextClickToTheInputUnderTheList) {
+  make({.onSelect = [this](const std::optional<SuggestionEntry>& e) {
+    selected.push_back(e);
+    field->setText(e ? e->text : QString());
+  }});
+  auto* other = window.findChild<QLineEdit*>("other");
+  userClick(field->input());
+  QTest::keyClicks(field->input(), "b");
+  settle();
+  ASSERT_EQ(rowTexts(), QStringList({"Anna Berg", "Bernd Ast", "Carla Berg"}));
+  ASSERT_NE(onTop(other), other);  // the open list covers it
+  ASSERT_TRUE(field->suggestionsShown());
+  {
+    std::lock_guard lock(mutex);
+    holdText = "be";
+  }
+  QTest::keyClicks(field->input(), "e");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return held;
+  }));
+  userClick(window.findChild<QWidget*>("f.customer.suggestion1"));
+  ASSERT_TRUE(waitFor([&] { return selected.size() == 1u; }));
+  EXPECT_EQ(selected[0]->text, "Bernd Ast");
+  EXPECT_TRUE(other->hasFocus());
+  release();
+  CustomTextField::waitForSuggestions();
+  QTest::qWait(20);
+  EXPECT_FALSE(field->suggestionsShown());
+  EXPECT_EQ(userClick(other), other);
+  QTest::keyClicks(other, "12");
+  EXPECT_EQ(other->text(), "12");
+  EXPECT_EQ(field->text(), "Bernd Ast");
+  EXPECT_EQ(selected.size(), 1u);
 }
 
 TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {

@@ -19,6 +19,7 @@
 #include "functions/partner/lexoffice_fake.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "ui/look_at.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -136,6 +137,33 @@ TEST_F(CustomersPages, ListsCustomersAndSuppliersApartWithTheirOwnTotals) {
   click(list, "customers.reset");
   EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (28)"));
   EXPECT_FALSE(bloc->state().filter);
+}
+
+// A read the backend refuses (the session gone) is said as such, in the table and on a
+// narrow window's cards, never shown as "Kunden (0)" and "Keine Kunden"; the next read
+// that works shows the customers again.
+TEST_F(CustomersPages, AFailedReadIsSaidAndNeverShownAsAnEmptyList) {
+  seed(person("Erika", "Muster"));
+  for (const bool mobile : {false, true}) {
+    customers = std::make_shared<AppwriteCustomerRepository>(guest());
+    open(mobile);
+    QLabel* empty = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      empty = list->findChild<QLabel*>(mobile ? "customers.cardsEmpty" : "customers.empty");
+      return bloc->state().status == CatalogueListStatus::error && empty &&
+             empty->text().contains("konnten nicht geladen werden");
+    })) << mobile;
+    EXPECT_EQ(text(list, "customers.count"), QString("Kunden")) << mobile;
+    EXPECT_FALSE(empty->text().contains("Keine Kunden")) << mobile;
+    EXPECT_TRUE(empty->text().contains("„Neu laden“ versucht es erneut")) << mobile;
+    if (!mobile) lookAt(list, "customers-read-failed");
+    bloc->close();
+  }
+
+  customers = std::make_shared<AppwriteCustomerRepository>(user);
+  open();
+  EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (1)"));
+  EXPECT_FALSE(find<QLabel>(list, "customers.empty")->isVisible());
 }
 
 TEST_F(CustomersPages, MailAndPhoneCellsCopyAtTheDeskAndOpenOnMobiles) {

@@ -472,8 +472,13 @@ TEST_F(JobDialogs, StoredWorkshopsAreChosenTypedOverAndDeleted) {
   EXPECT_TRUE(
       waitFor([&] { return field(dialog, "thirdPartyDialog.goal")->editor()->hasFocus(); }));
 
-  // A listed address can be deleted; the list is searched again.
-  focusList(workshop);
+  // A listed address can be deleted; the list is searched again. After the pick the list
+  // opens again on typing: emptying the input lists every address.
+  workshop->editor()->setFocus(Qt::MouseFocusReason);
+  EXPECT_FALSE(workshop->suggestionsShown());
+  workshop->input()->selectAll();
+  QTest::keyClick(workshop->input(), Qt::Key_Backspace);
+  ASSERT_TRUE(waitFor([&] { return workshop->suggestionsShown() && !workshop->suggestionsPending(); }));
   auto* row = dialog->findChild<QWidget*>("thirdPartyDialog.workshop.suggestion1");
   ASSERT_NE(row, nullptr);
   auto* remove = row->findChild<QToolButton*>("thirdPartyDialog.workshop.delete");

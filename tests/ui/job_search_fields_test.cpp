@@ -61,7 +61,6 @@ class JobSearchFieldsTest : public AddJobEditor {
   std::unique_ptr<JobSearchFields> fields;
   QLineEdit* other = nullptr;
   AddJobState rendered;
-  std::vector<CustomTextField*> movedOn;
   QString limit;
 
   void TearDown() override {
@@ -80,10 +79,6 @@ class JobSearchFieldsTest : public AddJobEditor {
     context.workers = workers;
     fields = std::make_unique<JobSearchFields>(context, window.get());
     fields->approvalLimit = [this] { return limit; };
-    fields->focusNext = [this](CustomTextField* f) {
-      movedOn.push_back(f);
-      other->setFocus(Qt::TabFocusReason);
-    };
     auto* column = new QVBoxLayout(window.get());
     for (QWidget* w : std::vector<QWidget*>{
              fields->customer(), fields->status(), fields->storagePlace(), fields->device(),
@@ -187,7 +182,6 @@ TEST_F(JobSearchFieldsTest, TypingClearsTheChoiceAndLeavingTakesTheMatchOrEmptie
   sync();
   EXPECT_FALSE(bloc->state().statusElement);
   EXPECT_EQ(fields->status()->text(), "zzz");
-  EXPECT_TRUE(movedOn.empty());  // leaving is no choice
 }
 
 TEST_F(JobSearchFieldsTest, TabThroughAnUntouchedOptionalFieldTakesNothing) {
@@ -233,7 +227,9 @@ TEST_F(JobSearchFieldsTest, ChoosingMovesOnAndTabKeepsOrTakesTheFirstMatch) {
   ASSERT_TRUE(bloc->state().condition);
   EXPECT_EQ(bloc->state().condition->name, "Displaybruch");
   EXPECT_EQ(fields->condition()->text(), "Displaybruch");
-  EXPECT_EQ(movedOn, std::vector<CustomTextField*>{fields->condition()});
+  // The pick closed the list and went on to the next field.
+  EXPECT_FALSE(fields->condition()->suggestionsShown());
+  EXPECT_TRUE(fields->errors()->editor()->hasFocus());
 
   // Tab through a chosen field: the choice, listed first, stays.
   focus(fields->process());
@@ -291,8 +287,11 @@ TEST_F(JobSearchFieldsTest, FaultChipsToggleAndCarryTheDevicesPrices) {
   sync();
   EXPECT_EQ(bloc->state().errors, std::vector<Error>{display});
   EXPECT_EQ(errors->text(), "");
-  EXPECT_TRUE(errors->editor()->hasFocus());  // faults are chosen one after the other
-  EXPECT_TRUE(movedOn.empty());
+  // A fault is a pick as any other: the focus goes on, the list opens again on typing.
+  EXPECT_FALSE(errors->editor()->hasFocus());
+  EXPECT_FALSE(errors->suggestionsShown());
+  focus(errors);
+  EXPECT_FALSE(errors->suggestionsShown());
   // No price of its own: the cell sums the device's prices.
   EXPECT_EQ(text(window.get(), "job.reparaturpreis.text"), "89,90 €");
 
@@ -309,6 +308,7 @@ TEST_F(JobSearchFieldsTest, FaultChipsToggleAndCarryTheDevicesPrices) {
 
   // A chosen fault is marked in the list; choosing it again removes it, and so does a
   // click on its chip.
+  focus(errors);
   type(errors, "display");
   auto* chosenRow = control("job.fehler.suggestion0");
   ASSERT_NE(chosenRow, nullptr);
@@ -324,6 +324,7 @@ TEST_F(JobSearchFieldsTest, FaultChipsToggleAndCarryTheDevicesPrices) {
   EXPECT_TRUE(errors->chips().empty());
 
   // Leaving the faults field only empties its input.
+  focus(errors);
   type(errors, "akk");
   key(errors, Qt::Key_Tab);
   sync();
@@ -515,10 +516,12 @@ TEST_F(JobSearchFieldsTest, CreateRowsTakeOnlyWhatTheirRouteSaved) {
                             std::function<void(std::optional<Error>)> done) { done(newFault); }});
   sync();
   // Tabbed into afresh, the highlight walks down to the create row (typing would clear
-  // the choice already).
-  auto chooseCreateRow = [&](CustomTextField* f, int rowsAfter) {
+  // the choice already). After a create the list opens again only on typing.
+  auto chooseCreateRow = [&](CustomTextField* f, int rowsAfter, const QString& typed = {}) {
     other->setFocus(Qt::TabFocusReason);
     focus(f);
+    EXPECT_EQ(f->suggestionsShown(), typed.isEmpty());
+    if (!typed.isEmpty()) type(f, typed);
     const int createRow = f->rowCount() - 1 - rowsAfter;
     ASSERT_EQ(rows(f).value(createRow),
               f == fields->device() ? "Gerät erstellen" : "Fehler erstellen");
@@ -533,7 +536,7 @@ TEST_F(JobSearchFieldsTest, CreateRowsTakeOnlyWhatTheirRouteSaved) {
   EXPECT_TRUE(fields->device()->editor()->hasFocus());
 
   deviceAnswer = newDevice;
-  chooseCreateRow(fields->device(), 1);  // the none row follows
+  chooseCreateRow(fields->device(), 1, "kein-treffer");
   ASSERT_TRUE(bloc->state().device);
   EXPECT_EQ(bloc->state().device->id, newDevice.id);
   EXPECT_EQ(fields->device()->text(), QString::fromStdString(newDevice.toString()));

@@ -183,6 +183,42 @@ TEST_F(ProductFormTest, ADeviceCreatedFromTheListIsChosenAndChoosingItAgainRemov
   EXPECT_TRUE(dialog->form()->devices().empty());
 }
 
+// A pick in the product dialog closes its list and moves on: the click on the field
+// under where the list lay reaches that field.
+TEST_F(ProductFormTest, APickLeavesTheNextClickToTheFieldUnderTheList) {
+  Part stock = product("K-1", 4);
+  deliver(stock, 1);
+  auto* dialog = open();
+  PartForm* form = dialog->form();
+  struct Case {
+    CustomTextField* field;
+    QString typed;
+    QString next;
+    int row;  // the phone comes after the tablet
+  };
+  const std::vector<Case> cases{{form->nameField(), "Teil K", "partForm.number", 0},
+                                {form->devicesField(), "apple", "partForm.quality", 1}};
+  for (const auto& c : cases) {
+    const std::string which = c.field->input()->objectName().toStdString();
+    userClick(c.field->input());
+    QTest::keyClicks(c.field->input(), c.typed);
+    ASSERT_TRUE(waitFor([&] { return c.field->suggestionsShown() && !c.field->suggestionsPending(); }))
+        << which;
+    userClick(c.field->window()->findChild<QWidget*>(c.field->input()->objectName() +
+                                                     ".suggestion" + QString::number(c.row)));
+    bloc->waitUntilIdle();
+    QTest::qWait(20);
+    EXPECT_FALSE(c.field->suggestionsShown()) << which;
+    auto* next = dialog->findChild<QLineEdit*>(c.next);
+    ASSERT_NE(next, nullptr) << which;
+    EXPECT_TRUE(next->hasFocus()) << which;
+    EXPECT_EQ(userClick(next), next) << which;
+  }
+  EXPECT_EQ(form->nameField()->text(), "Teil K-1");
+  ASSERT_EQ(form->devices().size(), 1u);
+  EXPECT_EQ(form->devices()[0].id, phone.id);
+}
+
 class DetailsTest : public PartsUiTest {
  protected:
   std::unique_ptr<StackedPageHost> host;

@@ -3,6 +3,7 @@
 // realtime from another client; bookings exactly once and resumed after a failure, the
 // labels as PDF, the delivery-note file limit.
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -195,6 +196,48 @@ TEST_F(IntakeTest, MixedLinesBookOnceAndTheirLabelsNameTheirProducts) {
   book(bloc);
   EXPECT_EQ(unitCount(), 7);
   EXPECT_EQ(bloc->state().individualParts->size(), 2u);
+}
+
+// Booked lines are stored for good: back after the save leaves without "Änderungen
+// speichern?" (whose "Speichern" could only be refused as booked already); a line added
+// after the booking still asks.
+TEST_F(IntakeTest, ABookedPageHasNothingLeftToSave) {
+  const auto unsavedShown = [] {
+    const auto open = CustomDialog::openDialogs();
+    return std::any_of(open.begin(), open.end(), [](CustomDialog* d) {
+      return d->objectName() == "unsavedDialog" && d->isVisible();
+    });
+  };
+  for (const bool delivery : {false, true}) {
+    auto bloc = openIntake(delivery);
+    QPointer<AddPartScreen> page(screen);
+    bloc->add(PartChanged{product(delivery ? "L-1" : "P-1"), 2, {}, std::nullopt});
+    bloc->waitUntilIdle();
+    QApplication::processEvents();
+    userClick(screen->findChild<QPushButton*>("addPart.save"));
+    ASSERT_TRUE(waitFor([&] { return !bloc->state().bookable(); })) << delivery;
+    ASSERT_TRUE(waitFor([&] {
+      return bloc->state().status == AddPartStatus::loaded && bloc->state().savedDocument;
+    })) << delivery;
+    QTest::qWait(20);
+    userClick(screen->findChild<QWidget*>("addPart.back"));
+    EXPECT_EVENTUALLY_EQ(page.isNull() || !page->isVisible(), true);
+    EXPECT_FALSE(unsavedShown()) << delivery;
+    EXPECT_NE(bloc->state().status, AddPartStatus::error) << delivery;
+  }
+
+  auto bloc = openIntake(false);
+  bloc->add(PartChanged{product("P-2"), 1, {}, std::nullopt});
+  bloc->waitUntilIdle();
+  QApplication::processEvents();
+  userClick(screen->findChild<QPushButton*>("addPart.save"));
+  ASSERT_TRUE(waitFor([&] { return bloc->state().savedDocument.has_value(); }));
+  bloc->add(PartChanged{product("P-3"), 1, {}, std::nullopt});
+  bloc->waitUntilIdle();
+  QApplication::processEvents();
+  userClick(screen->findChild<QWidget*>("addPart.back"));
+  EXPECT_EVENTUALLY_EQ(unsavedShown(), true);
+  for (auto* d : CustomDialog::openDialogs()) d->reject();
 }
 
 TEST_F(IntakeTest, DoubleClickOnSaveBooksOnce) {

@@ -317,6 +317,84 @@ TEST_F(ResourcesUi, BranchBadgesFollowTheOwnBranchAndReachPastTheFirstPage) {
   bloc->close();
 }
 
+// The owner a new shop starts with belongs to no branch: he sees the places of every
+// branch, also one he has just saved, and the filter says what the list shows. A worker
+// of a branch starts with his own.
+TEST_F(ResourcesUi, AUserOfNoBranchSeesAllPlacesAndTheFilterSaysWhatIsShown) {
+  const Branch first = branch(1, "Zentrale");
+  const Branch second = branch(2, "Nord");
+  place(1, "A1", first.id);
+  place(2, "B1", second.id);
+  place(3, "C1", std::nullopt);
+  struct Case {
+    std::optional<std::string> own;
+    QString count, shows, tooltip;                 // as the list opens
+    QString countAfter, showsAfter, tooltipAfter;  // after a press on the pin
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, "Lagerfächer (3)", "Alle Filialen", "Nur Lagerfächer ohne\nFiliale anzeigen",
+       "Lagerfächer (1)", "Ohne Filiale", "Alle Filialen\nanzeigen"},
+      {first.id, "Lagerfächer (2)", "Filiale 1 – Zentrale", "Alle Filialen\nanzeigen",
+       "Lagerfächer (3)", "Alle Filialen", "Nur die eigene Filiale\nanzeigen"},
+  };
+  showHost(new QWidget);
+  for (const auto& c : cases) {
+    const std::string which = c.own ? "eigene Filiale" : "keine Filiale";
+    context.ownBranchId = c.own;
+    auto bloc = startStoragePlaceBloc(context.repositories.branches,
+                                      context.repositories.storagePlaces, c.own);
+    auto* list = makeStoragePlacesScreen(bloc, context);
+    host->addWidget(list);
+    host->setCurrentWidget(list);
+    auto* count = find<QLabel>(list, "storagePlaces.count");
+    ASSERT_TRUE(waitFor([&] {
+      return bloc->state().status == ResourceListStatus::loaded &&
+             bloc->state().branches.size() == 2 && count->text() == c.count;
+    })) << which << ": " << count->text().toStdString();
+    EXPECT_EQ(list->branchFilter()->text(), c.shows) << which;
+    EXPECT_EQ(list->pin()->toolTip(), c.tooltip) << which;
+    lookAt(list, QString::fromStdString("storage-places-" + std::string(c.own ? "own" : "all")));
+    QTest::mouseClick(list->pin(), Qt::LeftButton);
+    EXPECT_EVENTUALLY_EQ(count->text(), c.countAfter);
+    EXPECT_EQ(list->branchFilter()->text(), c.showsAfter) << which;
+    EXPECT_EQ(list->pin()->toolTip(), c.tooltipAfter) << which;
+    bloc->close();
+    host->removeWidget(list);
+    delete list;
+  }
+
+  // The owner saves a place of a branch from the list: back on the list it is there.
+  context.ownBranchId.reset();
+  auto bloc = startStoragePlaceBloc(context.repositories.branches,
+                                    context.repositories.storagePlaces, std::nullopt);
+  auto* list = makeStoragePlacesScreen(bloc, context);
+  host->addWidget(list);
+  host->setCurrentWidget(list);
+  auto* count = find<QLabel>(list, "storagePlaces.count");
+  ASSERT_EVENTUALLY_EQ(count->text(), QString("Lagerfächer (3)"));
+  ASSERT_TRUE(waitFor([&] { return bloc->state().branches.size() == 2; }));
+  QTest::mouseClick(find<QAbstractButton>(list, "storagePlaces.add"), Qt::LeftButton);
+  QWidget* editor = top();
+  ASSERT_NE(editor, list);
+  find<CustomTextField>(editor, "storagePlace.indexField")->setText("4");
+  find<CustomTextField>(editor, "storagePlace.nameField")->setText("D1");
+  auto* branchField = find<CustomTextField>(editor, "storagePlace.branchField");
+  userClick(branchField->input());
+  QTest::keyClicks(branchField->input(), "nord");
+  ASSERT_TRUE(waitFor([&] {
+    return branchField->rowCount() == 1 && branchField->suggestionsShown() &&
+           !branchField->suggestionsPending();
+  }));
+  userClick(editor->window()->findChild<QWidget*>("storagePlace.branch.suggestion0"));
+  ASSERT_EVENTUALLY_EQ(branchField->text(), QString::fromStdString(second.toString()));
+  QTest::mouseClick(find<QAbstractButton>(editor, "storagePlace.save"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(context.repositories.storagePlaces->listStoragePlaces({}, 0, true).total, 4);
+  QTest::mouseClick(find<QAbstractButton>(editor, "storagePlace.back"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(top(), static_cast<QWidget*>(list));
+  EXPECT_EVENTUALLY_EQ(count->text(), QString("Lagerfächer (4)"));
+  bloc->close();
+}
+
 // The branch list: number badge (the own branch in the primary colour), name, count of
 // workers and address. The loaner list: name, model, the serial column under the shop's
 // name for it, and the job, whose cell opens the job when the loaner is lent out.
@@ -672,6 +750,73 @@ TEST_F(MaintenanceDates, LabelNamesTheDatesTheCustomerAndTheCode) {
   EXPECT_NE(text.find("01.01.2030"), std::string::npos) << text;
   EXPECT_NE(text.find("03.10.2029"), std::string::npos) << text;  // the last: 90 days before
   EXPECT_NE(text.find("1001"), std::string::npos) << text;         // the customer's number
+}
+
+// The walk: the device picked by a click, then a click on the serial field. The
+// list is gone, so the click reaches the field, and the save finds both filled.
+TEST_F(MaintenanceDates, APickedDeviceLeavesTheNextClickToTheSerialField) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  device("Handy", "Fono", "X1");
+  const Device wanted = device("Handy", "Fono", "X2");
+  showHost(new QWidget);
+  auto* page = routeToMaintenance(top(), context, {.customer = c}, {});
+  auto* deviceField = find<CustomTextField>(page, "maintenance.deviceField");
+  ASSERT_TRUE(waitFor([&] { return !find<QLineEdit>(page, "maintenance.customer")->text().isEmpty(); }));
+  userClick(deviceField->input());
+  QTest::keyClicks(deviceField->input(), "fono");
+  QWidget* row = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    row = page->window()->findChild<QWidget*>("maintenance.device.suggestion1");
+    return row && row->isVisible() && !deviceField->suggestionsPending();
+  }));
+  userClick(row);
+  ASSERT_TRUE(waitFor([&] { return deviceField->text() == QString::fromStdString(wanted.toString()); }));
+  auto* imei = find<QLineEdit>(page, "maintenance.imei");
+  EXPECT_FALSE(deviceField->suggestionsShown());
+  EXPECT_EQ(userClick(imei), imei);
+  QTest::keyClicks(imei, "350000000000009");
+  userClick(find<QWidget>(page, "maintenance.save"));
+  ASSERT_EVENTUALLY_EQ(context.repositories.maintenances->listAllMaintenances().size(), 1u);
+  const Maintenance stored = context.repositories.maintenances->listAllMaintenances().front();
+  EXPECT_EQ(stored.deviceID, wanted.id);
+  EXPECT_EQ(stored.imei, "350000000000009");
+  EXPECT_EQ(stored.customerID, c.id);
+}
+
+// A customer changed from the contract's editor: the editor and the contract list show
+// the customer as stored now.
+TEST_F(MaintenanceDates, ACustomerEditedFromTheContractShowsItsNewNameEverywhere) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  Customer changed = c;
+  changed.lastName = "Neumann";
+  changed.street = "Neuer Weg 9";
+  context.openCustomer = [&](QWidget*, const std::optional<Customer>& chosen,
+                             std::function<void(std::optional<Customer>)> done) {
+    ASSERT_TRUE(chosen);
+    done(context.repositories.customers->updateCustomer(changed));
+  };
+  auto list = startMaintenanceBloc(context.repositories.maintenances);
+  auto* screen = makeMaintenancesScreen(list, context);
+  showHost(screen);
+  auto firstName = [&] {
+    const auto& rows = screen->frame()->view().rows;
+    return rows && !rows->empty() ? (*rows)[0][0].text : QString();
+  };
+  EXPECT_EVENTUALLY_EQ(firstName(), QString::fromStdString(c.toShortString()));
+  auto* page = routeToMaintenance(top(), context, {.maintenance = m}, {});
+  auto* customerInput = find<QLineEdit>(page, "maintenance.customer");
+  ASSERT_EVENTUALLY_EQ(customerInput->text(), QString::fromStdString(c.toString()));
+  userClick(find<QWidget>(page, "maintenance.editCustomer"));
+  EXPECT_EVENTUALLY_EQ(customerInput->text(), QString::fromStdString(changed.toString()));
+  EXPECT_TRUE(customerInput->text().contains("Neuer Weg 9"));
+  // The stored contract and its list row follow without a save of the contract.
+  EXPECT_EQ(context.repositories.maintenances->getMaintenanceById(m.id).customerSummary,
+            changed.toShortString());
+  host->closePage(page);
+  EXPECT_EVENTUALLY_EQ(firstName(), QString::fromStdString(changed.toShortString()));
+  list->close();
 }
 
 // ---- branch editor ----

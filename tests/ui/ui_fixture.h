@@ -99,6 +99,22 @@ W* find(const QWidget* root, const QString& name) {
   return w;
 }
 
+// A left click as the user makes it: on whatever lies on top at the middle of w in its
+// window (a list floating over w takes it). Gives the widget that got the click.
+// What lies on top at the middle of w in its window (w itself, a child of it, or what
+// covers it).
+inline QWidget* onTop(QWidget* w) {
+  QWidget* window = w->window();
+  QWidget* top = window->childAt(w->mapTo(window, w->rect().center()));
+  return top ? top : window;
+}
+inline QWidget* userClick(QWidget* w) {
+  QWidget* top = onTop(w);
+  const QPoint at = w->mapTo(w->window(), w->rect().center());
+  QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(w->window(), at));
+  return top;
+}
+
 inline QString text(const QWidget* root, const QString& name) {
   auto* label = find<QLabel>(root, name);
   return label ? label->text() : QString();

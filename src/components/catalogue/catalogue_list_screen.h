@@ -96,6 +96,8 @@ class CatalogueListScreen : public CatalogueListFrame {
     view.offset = state.offset;
     view.total = state.totalDocumentCount;
     view.query = state.query;
+    view.failure = listFailure(state.status == CatalogueListStatus::error, state.data.has_value(),
+                               state.message);
     frame_->setView(view);
     rendered(state);
     // The first state counts as a change from the container's initial one: a load that

@@ -273,6 +273,18 @@ Customer AppwriteCustomerRepository::updateCustomer(const Customer& customer) {
       if (page.items.empty() || static_cast<long long>(jobIds.size()) >= page.total) break;
     }
     for (const auto& jobId : jobIds) jobs_.updateJobCustomer(jobId, stored);
+    // The contracts name their customer by a summary of their own (their list and its
+    // search read it): it follows the customer as the jobs' copies do.
+    const std::string summary = stored.toShortString();
+    for (const Json& contract :
+         frame::listAllDocuments(databases_, StoreContext::databaseId(), ids::maintenances,
+                                 {Query::equal("CustomerID", stored.id)},
+                                 frame::StopRule::untilTotal))
+      if (const auto it = contract.find("customerSummary");
+          it == contract.end() || !it->is_string() || it->get<std::string>() != summary)
+        databases_.updateDocument(StoreContext::databaseId(), ids::maintenances,
+                                  contract.at("$id").get<std::string>(),
+                                  Json{{"customerSummary", summary}});
   } catch (const std::exception& e) {
     throw CustomerCopiesIncomplete(stored, e.what());
   }

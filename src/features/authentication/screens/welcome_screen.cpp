@@ -50,6 +50,18 @@ WelcomeScreen::WelcomeScreen(std::shared_ptr<AuthenticationBloc> authentication,
   medium.setPixelSize(20);
   subtitle->setFont(medium);
 
+  // Why the sign-in is asked for again, when the session ended elsewhere.
+  auto* notice = new QLabel(body);
+  notice->setObjectName(QStringLiteral("welcome.notice"));
+  setKind(notice, "notice");
+  notice->setTextFormat(Qt::PlainText);
+  notice->setWordWrap(true);
+  notice->setMaximumWidth(600);
+  const AuthenticationState now = authentication->state();
+  if (now.status == AuthenticationStatus::unauthenticated && now.message)
+    notice->setText(QString::fromStdString(*now.message));
+  notice->setVisible(!notice->text().isEmpty());
+
   signIn_ = new SignInScreen(signInBloc_, body);
 
   firstShopButton_ = new QPushButton(QStringLiteral("Neuen Shop auf diesem Computer einrichten"));
@@ -70,6 +82,10 @@ WelcomeScreen::WelcomeScreen(std::shared_ptr<AuthenticationBloc> authentication,
   column->addWidget(title, 0, Qt::AlignHCenter);
   column->addSpacing(10);
   column->addWidget(subtitle, 0, Qt::AlignHCenter);
+  if (!notice->text().isEmpty()) {
+    column->addSpacing(24);
+    column->addWidget(notice);
+  }
   column->addWidget(signIn_);
   column->addSpacing(24);
   column->addWidget(firstShopButton_, 0, Qt::AlignHCenter);

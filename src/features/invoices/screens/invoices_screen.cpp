@@ -181,6 +181,7 @@ void InvoicesScreen::render(const InvoiceState& state) {
   view.total = state.totalDocumentCount;
   view.query = state.query;
   view.showStatistics = statistics_.has_value();
+  view.failure = listFailure(state.status == InvoiceStatus::error, state.data.has_value(), state.message);
   frame_->setView(view);
   react(shown_.value_or(InvoiceState{}), state);
   shown_ = state;

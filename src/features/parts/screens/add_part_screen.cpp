@@ -48,9 +48,15 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
   const QString subject = delivery ? QStringLiteral("Lieferung") : QStringLiteral("Produkte");
 
   bar_ = new CustomAppBar(QStringLiteral("addPart"), [this] { pages_.closePage(this); }, this);
+  // Booked lines are stored for good: with every line booked there is nothing to ask
+  // about (a second save would only be refused).
   new LeaveGuard(this, {.what = delivery ? QStringLiteral("dieser Lieferung")
                                          : QStringLiteral("diesen Produkten"),
-                        .save = [this] { save(); }});
+                        .save = [this] { save(); },
+                        .nothingToSave = [this] {
+                          const AddPartState s = bloc_->state();
+                          return s.lineCount() > 0 && !s.bookable();
+                        }});
   bar_->setTitle(subject + QStringLiteral(" anlegen"));
 
   auto* scroll = new QScrollArea(this);

@@ -132,6 +132,7 @@ void PartsScreen::render(const PartState& state) {
   view.offset = state.offset;
   view.total = state.totalDocumentCount;
   view.query = state.query;
+  view.failure = listFailure(state.status == PartStatus::error, state.data.has_value(), state.message);
   frame_->setView(view);
 
   // Primary while out-of-stock products are shown, grey while they are hidden.

@@ -4,6 +4,7 @@
 // state, shows failures and exports, reloads the first page when the editor closes, and
 // offers the branch pin where the list filters by branch.
 #include <QColor>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -24,6 +25,25 @@
 #include "features/resources/common/resource_list_bloc.h"
 
 namespace korvanto {
+
+// What the branch filter of a list shows, in words: every branch, the own one or (for a
+// user of no branch) the records of none.
+inline QString resourceBranchFilterText(bool all, const std::optional<std::string>& own,
+                                        const std::vector<Branch>& branches) {
+  if (all) return QStringLiteral("Alle Filialen");
+  if (!own) return QStringLiteral("Ohne Filiale");
+  for (const Branch& b : branches)
+    if (b.id == *own)
+      return QStringLiteral("Filiale %1 – %2").arg(b.number).arg(QString::fromStdString(b.name));
+  return QStringLiteral("Eigene Filiale");
+}
+
+// The filter button's tooltip: what a press shows instead.
+inline QString resourceBranchFilterTooltip(bool all, const std::optional<std::string>& own) {
+  if (!all) return QStringLiteral("Alle Filialen\nanzeigen");
+  return own ? QStringLiteral("Nur die eigene Filiale\nanzeigen")
+             : QStringLiteral("Nur Lagerfächer ohne\nFiliale anzeigen");
+}
 
 template <class Record>
 struct ResourceListConfig {
@@ -86,12 +106,18 @@ class ResourceListScreen : public QWidget {
                                      .branchId = config_.ownBranchId});
           });
       frame_->filterRow()->addWidget(pin_);
+      filterText_ = new QLabel(this);
+      filterText_->setObjectName(config_.table.name + QStringLiteral(".branchFilter"));
+      filterText_->setTextFormat(Qt::PlainText);
+      setKind(filterText_, "muted");
+      frame_->filterRow()->addWidget(filterText_);
     }
     bloc_->bind(this, [this](const State& state) { render(state); });
   }
 
   CustomDataTable* frame() const { return frame_; }
   QToolButton* pin() const { return pin_; }
+  QLabel* branchFilter() const { return filterText_; }
 
   void render(const State& state) {
     if (state.data) rows_ = *state.data;
@@ -109,6 +135,8 @@ class ResourceListScreen : public QWidget {
     view.offset = state.offset;
     view.total = state.totalDocumentCount;
     view.query = state.query;
+    view.failure = listFailure(state.status == ResourceListStatus::error, state.data.has_value(),
+                               state.message);
     frame_->setView(view);
     if (add_ && config_.addDisabledOnError)
       add_->setEnabled(state.status != ResourceListStatus::error);
@@ -116,6 +144,9 @@ class ResourceListScreen : public QWidget {
       pin_->setProperty("active", state.showAllBranches);
       pin_->setIcon(makeIcon(
           Icon::pin, state.showAllBranches ? currentTheme().primary : currentTheme().muted));
+      pin_->setToolTip(resourceBranchFilterTooltip(state.showAllBranches, config_.ownBranchId));
+      filterText_->setText(
+          resourceBranchFilterText(state.showAllBranches, config_.ownBranchId, state.branches));
     }
     react(shown_.value_or(State{}), state);
     shown_ = state;
@@ -149,6 +180,7 @@ class ResourceListScreen : public QWidget {
   CustomDataTable* frame_ = nullptr;
   QPushButton* add_ = nullptr;
   QToolButton* pin_ = nullptr;
+  QLabel* filterText_ = nullptr;
   std::optional<State> shown_;
   std::vector<Record> rows_;
 };

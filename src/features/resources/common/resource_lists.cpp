@@ -88,8 +88,11 @@ std::shared_ptr<BranchBloc> startBranchBloc(std::shared_ptr<BranchRepository> br
 std::shared_ptr<StoragePlaceBloc> startStoragePlaceBloc(
     std::shared_ptr<BranchRepository> branches, std::shared_ptr<StoragePlaceRepository> places,
     std::optional<std::string> ownBranchId) {
+  // A user of no branch (the owner a new shop starts with) has no own branch to narrow
+  // to: he sees the places of all branches.
+  const bool all = !ownBranchId.has_value();
   return startResourceList(storagePlaceListSource(std::move(branches), std::move(places)),
-                           LoadResources{.branchId = std::move(ownBranchId)});
+                           LoadResources{.showAllBranches = all, .branchId = std::move(ownBranchId)});
 }
 
 std::shared_ptr<WorkerBloc> startWorkerBloc(std::shared_ptr<BranchRepository> branches,

@@ -300,6 +300,10 @@ Json EmbeddedBackend::createEmailPasswordSession(const std::string& email,
   core_->addEvent("session", userId, "", id, "create", {"user:" + userId}, session);
   tx.commit();
   setSecret(secret);
+  {
+    std::lock_guard own(sessionMutex_);
+    knownSession_ = id;
+  }
   return session;
 }
 

@@ -390,6 +390,10 @@ std::shared_ptr<EmbeddedBackend> EmbeddedBackend::open(const std::string& folder
   if (options.persistSession) {
     QFile f(QString::fromStdString(key + "/session"));
     if (f.open(QIODevice::ReadOnly)) view->secret_ = f.readAll().trimmed().toStdString();
+    if (!view->secret_.empty()) {
+      std::lock_guard lock(view->core_->mutex);
+      view->whoAmI();  // the session found in the folder is the one this client stands for
+    }
   }
   return view;
 }
@@ -419,10 +423,24 @@ std::string EmbeddedBackend::sessionSecret() const {
   std::lock_guard lock(sessionMutex_);
   return secret_;
 }
+std::string EmbeddedBackend::ownSession() const {
+  std::lock_guard lock(sessionMutex_);
+  return knownSession_;
+}
+Who EmbeddedBackend::whoAmI() const {
+  const std::string secret = sessionSecret();
+  Who w = core_->whoFor(secret, elevated_);
+  if (!w.sessionId.empty()) {
+    std::lock_guard lock(sessionMutex_);
+    if (secret_ == secret) knownSession_ = w.sessionId;
+  }
+  return w;
+}
 void EmbeddedBackend::setSecret(const std::string& secret) {
   {
     std::lock_guard lock(sessionMutex_);
     secret_ = secret;
+    knownSession_.clear();
   }
   if (options_.persistSession) writeSecretFile(core_->folder, secret);
 }
@@ -441,7 +459,7 @@ void EmbeddedBackend::trial(const std::function<void()>& work) {
 
 Caller EmbeddedBackend::caller() {
   std::lock_guard lock(core_->mutex);
-  Who w = core_->whoFor(sessionSecret(), elevated_);
+  Who w = whoAmI();
   return Caller{w.userId, w.email, w.teams};
 }
 

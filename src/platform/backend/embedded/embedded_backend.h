@@ -19,6 +19,7 @@
 namespace korvanto::backend {
 
 class EmbeddedCore;
+struct Who;
 
 // Opening a folder of an older version moves its text index into one per collection:
 // called with the texts done and all of them after each step (and once before the
@@ -178,6 +179,10 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   Caller caller();
   bool isElevated() const { return elevated_; }
   std::string sessionSecret() const;
+  // The session this client last stood for, also after it was ended elsewhere ("" none):
+  // its end is told to this client's account subscribers, as a server tells a connection
+  // that signed in with it.
+  std::string ownSession() const;
 
  private:
   EmbeddedBackend(std::shared_ptr<EmbeddedCore> core, Options options, bool elevated);
@@ -186,6 +191,9 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   bool elevated_;
   mutable std::mutex sessionMutex_;
   std::string secret_;  // the session's secret; only its hash is stored
+  mutable std::string knownSession_;  // the id of the session secret_ found last
+  // The caller of a call, with the core's lock held; notes its session.
+  Who whoAmI() const;
   void setSecret(const std::string& secret);
   bool databaseExistsLocked(const std::string& id);
   Json changeAttribute(const std::string& db, const std::string& coll, const std::string& id,

@@ -487,6 +487,6 @@ void sweepFiles(EmbeddedCore& core);
   std::lock_guard lock(core_->mutex); \
   auto& conn = *core_->conn;          \
   (void)conn;                         \
-  Who w = core_->whoFor(sessionSecret(), elevated_)
+  Who w = whoAmI()
 
 }  // namespace korvanto::backend

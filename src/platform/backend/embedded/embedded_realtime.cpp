@@ -128,6 +128,7 @@ void EmbeddedCore::dispatchLoop() {
       long long id;
       RealtimeMessage msg;
       std::vector<std::string> roles;
+      std::string endedSession;  // a session deleted: its id
     };
     std::vector<Row> rows;
     try {
@@ -156,6 +157,7 @@ void EmbeddedCore::dispatchLoop() {
                 DateTime::fromMicrosecondsSinceEpoch(st.integer(1), true).toIso8601String();
             expandEvent(st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), r.msg);
             r.roles = stringList(parseOr(st.text(7), Json::array()));
+            if (st.text(2) == "session" && st.text(6) == "delete") r.endedSession = st.text(5);
             r.msg.payload = parseOr(st.text(8), Json::object());
             rows.push_back(std::move(r));
           }
@@ -164,12 +166,14 @@ void EmbeddedCore::dispatchLoop() {
       if (!rows.empty()) lastEvent = rows.back().id;
       if (!rows.empty() && !live.empty()) {
         std::map<EmbeddedSubscription*, Who> whos;
+        std::map<EmbeddedSubscription*, std::string> ownSessions;
         for (auto& s : live) {
           auto v = s->view.lock();
           Who w;
           if (v) {
             std::lock_guard lock(mutex);
             w = whoFor(v->sessionSecret(), v->isElevated());
+            ownSessions[s.get()] = v->ownSession();
           }
           whos[s.get()] = w;
         }
@@ -184,6 +188,9 @@ void EmbeddedCore::dispatchLoop() {
             bool allowed = w.elevated;
             for (const auto& role : r.roles)
               if (w.has(role)) allowed = true;
+            // The end of the session a client stood for reaches it, though it has no
+            // rights any more (another window signed out with the same session).
+            if (!r.endedSession.empty() && ownSessions[s.get()] == r.endedSession) allowed = true;
             if (!allowed) continue;
             std::lock_guard call(s->callMutex);
             if (s->closed()) continue;

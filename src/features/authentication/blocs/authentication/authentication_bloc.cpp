@@ -46,7 +46,8 @@ void AuthenticationBloc::onEvent(const AuthenticationEvent& event) {
   std::visit(overloaded{[this](const AuthenticationSubscribe&) { subscribe(); },
                         [this](const AuthenticationStarted&) { started(); },
                         [this](const AuthenticationUserChanged& e) { userChanged(e.user); },
-                        [this](const AuthenticationLogout&) { logout(); }},
+                        [this](const AuthenticationLogout&) { logout(); },
+                        [this](const AuthenticationCheckSession&) { checkSession(); }},
              event);
 }
 
@@ -68,8 +69,12 @@ void AuthenticationBloc::started() {
 
 void AuthenticationBloc::subscribe() {
   if (isClosed()) return;
-  // Changes of the account are only noted; the listener runs on the dispatcher thread.
-  auto subscription = users_->user([](bool) { logger().t("Kontoereignis empfangen"); });
+  // A change of the account may be the end of the own session (signed out in another
+  // window); the listener runs on the dispatcher thread and only queues the check.
+  auto subscription = users_->user([this](bool) {
+    logger().t("Kontoereignis empfangen");
+    add(AuthenticationCheckSession{});
+  });
   frame::StreamSubscription old;
   {
     std::lock_guard lock(watch_->mutex);
@@ -98,6 +103,23 @@ void AuthenticationBloc::userChanged(const std::optional<Json>& user) {
     return;
   }
   emit(AuthenticationState{AuthenticationStatus::authenticated, *user, std::nullopt});
+}
+
+void AuthenticationBloc::checkSession() {
+  if (state().status != AuthenticationStatus::authenticated) return;
+  try {
+    users_->getCurrentUser();
+  } catch (const std::exception& e) {
+    // Only a refused session ends it; no connection for a moment does not.
+    if (!authenticationNoSession(e)) {
+      logger().e("Fehler beim Prüfen der Sitzung ", e);
+      return;
+    }
+    logger().i("Die Sitzung wurde an anderer Stelle beendet");
+    cancelAccountSubscription();
+    emit(AuthenticationState{AuthenticationStatus::unauthenticated, std::nullopt,
+                             std::string(kSessionEndedElsewhere)});
+  }
 }
 
 void AuthenticationBloc::logout() {

@@ -17,7 +17,9 @@ enum class AuthenticationStatus { unknown, authenticated, unauthenticated, error
 struct AuthenticationState {
   AuthenticationStatus status = AuthenticationStatus::unknown;
   std::optional<Json> user;            // the account; only when authenticated
-  std::optional<std::string> message;  // the error's text; only with error
+  // The error's text with error; with unauthenticated why the session ended, when it
+  // ended elsewhere (another window signed out).
+  std::optional<std::string> message;
 
   bool operator==(const AuthenticationState&) const = default;
 };
@@ -28,9 +30,17 @@ struct AuthenticationUserChanged {
   std::optional<Json> user;  // none: signed out
 };
 struct AuthenticationLogout {};
+// Something happened to the account (a session made or ended): is the own one still there?
+struct AuthenticationCheckSession {};
 
-using AuthenticationEvent = std::variant<AuthenticationSubscribe, AuthenticationStarted,
-                                         AuthenticationUserChanged, AuthenticationLogout>;
+// Shown on the sign-in screen when the session ended in another window or program.
+inline constexpr const char* kSessionEndedElsewhere =
+    "Sie wurden abgemeldet, weil Ihre Sitzung in einem anderen Fenster beendet wurde. Bitte "
+    "melden Sie sich erneut an.";
+
+using AuthenticationEvent =
+    std::variant<AuthenticationSubscribe, AuthenticationStarted, AuthenticationUserChanged,
+                 AuthenticationLogout, AuthenticationCheckSession>;
 
 class AuthenticationBloc : public Bloc<AuthenticationEvent, AuthenticationState> {
  public:
@@ -48,6 +58,7 @@ class AuthenticationBloc : public Bloc<AuthenticationEvent, AuthenticationState>
   void subscribe();
   void userChanged(const std::optional<Json>& user);
   void logout();
+  void checkSession();
   void cancelAccountSubscription();
 
   std::shared_ptr<UserRepository> users_;

@@ -355,16 +355,6 @@ void AddJobScreen::buildForm(QWidget* form) {
   search_->approvalLimit = [this] { return approval_ ? approval_->text() : QString(); };
   search_->onListHover = [this](bool over) { blockScroll(over); };
   search_->onEdited = [this] { choicesEdited_ = true; };
-  search_->focusNext = [this](CustomTextField* field) {
-    // The next input in the tab chain that can take the focus.
-    QWidget* next = field->editor()->nextInFocusChain();
-    for (int guard = 0; next && guard < 200; ++guard, next = next->nextInFocusChain()) {
-      if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) &&
-          form_->isAncestorOf(next) && !field->isAncestorOf(next))
-        break;
-    }
-    if (next && form_->isAncestorOf(next)) next->setFocus(Qt::TabFocusReason);
-  };
   auto notQuick = [&](QWidget* w) {
     column->addWidget(w);
     if (quickMode_) w->hide();

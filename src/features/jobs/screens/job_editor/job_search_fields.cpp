@@ -320,7 +320,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
     if (onEdited) onEdited();
   };
   o.onSelect = [this, alive = alive_, choice](const std::optional<SuggestionEntry>& entry) {
-    if (*alive) choose(choice, entry, true);
+    if (*alive) choose(choice, entry);
   };
   o.onFocusLost = [this, alive = alive_, choice](const std::optional<SuggestionResult>& result,
                                                  int row) {
@@ -402,8 +402,7 @@ CustomTextField* JobSearchFields::makeErrorsField() {
   return new CustomTextField(QStringLiteral("job.fehler"), std::move(o), page_);
 }
 
-void JobSearchFields::choose(Choice choice, const std::optional<SuggestionEntry>& entry,
-                             bool moveFocus) {
+void JobSearchFields::choose(Choice choice, const std::optional<SuggestionEntry>& entry) {
   CustomTextField* field = fieldOf(choice);
   ChangeData e;
   QString text;
@@ -449,21 +448,21 @@ void JobSearchFields::choose(Choice choice, const std::optional<SuggestionEntry>
   context_.bloc->add(std::move(e));
   if (onEdited) onEdited();
   // The none row empties the input, as a click on it does.
+  // A pick moves the focus on by itself (the field's rule).
   field->setText(text);
-  if (moveFocus && focusNext) focusNext(field);
 }
 
 void JobSearchFields::choiceFocusLost(Choice choice, const std::optional<SuggestionResult>& result,
                                       int row) {
   if (awaitingSignature() || !result) return;
   if (row >= 0 && row < static_cast<int>(result->entries.size())) {
-    choose(choice, result->entries[row], false);
+    choose(choice, result->entries[row]);
     return;
   }
   // Past the entries: the typed text stands for nothing. The status keeps it in view;
   // typing has already cleared the status itself.
   if (choice == Choice::status) return;
-  choose(choice, std::nullopt, false);
+  choose(choice, std::nullopt);
 }
 
 bool JobSearchFields::awaitingSignature() const {

@@ -53,8 +53,6 @@ class JobSearchFields {
   // The user changed a choice (chose, cleared, created or added a fault): the form then
   // holds something the stored job does not.
   std::function<void()> onEdited;
-  // A choice was made in field: the form moves the focus to its next input.
-  std::function<void(CustomTextField* field)> focusNext;
 
  private:
   enum class Choice { customer, status, storagePlace, device, condition, process };
@@ -63,7 +61,7 @@ class JobSearchFields {
   CustomTextField* makeChoiceField(Choice choice);
   CustomTextField* makeErrorsField();
   CustomTextField* fieldOf(Choice choice) const;
-  void choose(Choice choice, const std::optional<SuggestionEntry>& entry, bool moveFocus);
+  void choose(Choice choice, const std::optional<SuggestionEntry>& entry);
   void choiceFocusLost(Choice choice, const std::optional<SuggestionResult>& result, int row);
   void createCustomer();
   void createDevice();

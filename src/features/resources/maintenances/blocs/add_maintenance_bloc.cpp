@@ -145,6 +145,9 @@ void AddMaintenanceBloc::reloadCustomer(const std::string& id) {
     Customer customer = repositories_.customers->getCustomerById(id);
     AddMaintenanceState next = state();
     next.status = AddMaintenanceStatus::loaded;
+    // The field shows the customer as stored now (a changed name or street).
+    next.customerText = customer.toString();
+    ++next.textsRevision;
     next.customer = std::move(customer);
     emit(std::move(next));
   } catch (const std::exception& e) {
