@@ -352,12 +352,14 @@ TEST(PartLabels, LongStorageNamesWrapUnderTheCode) {
     const std::string column = test::run(
         "pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W", "40", "-H", "72",
                       test::pdfFile(pdf), "-"});
+    // pdftotext joins a "-" at a line's end with the next line: hyphens are left out on
+    // both sides.
     std::string joined;
     for (char ch : column)
-      if (!std::isspace(static_cast<unsigned char>(ch))) joined.push_back(ch);
+      if (!std::isspace(static_cast<unsigned char>(ch)) && ch != '-') joined.push_back(ch);
     std::string name;
     for (char ch : storage)
-      if (ch != ' ') name.push_back(ch);
+      if (ch != ' ' && ch != '-') name.push_back(ch);
     EXPECT_EQ(joined, name) << column;
     EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:Ab3dE5fG"});
   }
