@@ -214,9 +214,10 @@ TEST(InvoiceLetterPaperNotice, SaysWhereTheTaxNumberComesFrom) {
     SCOPED_TRACE(said.toStdString());
     EXPECT_TRUE(said.contains(QStringLiteral("Shop-Daten")));
     EXPECT_EQ(said.contains(QStringLiteral("noch keine hinterlegt")), c.asksForIt);
-    if (!c.asksForIt)
+    if (!c.asksForIt) {
       EXPECT_TRUE(said.contains(QString::fromStdString(*c.taxNumber).trimmed() +
                                 QStringLiteral(" steht damit auf jeder Rechnung")));
+    }
   }
 }
 

@@ -122,9 +122,10 @@ TEST(FilePickers, BackupsAndCsvFilesArePickedFromDownloads) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(QDir(dialog->directory()).absolutePath() == downloads, c.inDownloads)
         << dialog->directory().absolutePath().toStdString();
-    if (!c.inDownloads)
+    if (!c.inDownloads) {
       EXPECT_EQ(filePickerStartFolder(c.extensions),
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    }
     dialog->reject();
   }
 }
