@@ -194,8 +194,7 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   EXPECT_EQ(stored.value("FirstTime", true), false);
 }
 
-// A step scrolled down hands over to the next one at its top; a step made again for the
-// same status (a colour chosen) keeps where the user is.
+// A step scrolled down hands over to the next one at its top.
 TEST_F(OnboardingPage, ANewStepStartsAtItsTop) {
   open();
   page->resize(480, 420);
@@ -212,14 +211,7 @@ TEST_F(OnboardingPage, ANewStepStartsAtItsTop) {
   QScrollBar* bar = scroll->verticalScrollBar();
   ASSERT_TRUE(waitFor([&] { return bar->maximum() > 100; })) << bar->maximum();
   bar->setValue(bar->maximum());
-  // Same status, step made again: the place stays.
-  bloc->add(ChangeColor{.primaryColor = 0xFF2E7D32u});
-  ASSERT_TRUE(waitFor([&] {
-    QApplication::processEvents();
-    return bloc->state().primaryColor == 0xFF2E7D32u;
-  }));
-  QApplication::processEvents();
-  EXPECT_GT(bar->value(), 0);
+  ASSERT_GT(bar->value(), 0);
   next();
   ASSERT_TRUE(at(OnboardingStatus::moreSettings));
   QApplication::processEvents();

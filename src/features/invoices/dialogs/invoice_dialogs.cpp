@@ -187,7 +187,9 @@ QString letterPaperNoticeText(const Store& shop) {
                      "Eine Rechnung in Deutschland muss die Steuernummer oder die "
                      "Umsatzsteuer-Identifikationsnummer Ihrer Werkstatt tragen. In den "
                      "Shop-Daten ist noch keine hinterlegt: Tragen Sie sie dort unter "
-                     "„Steuernummer / USt-IdNr.“ ein, dann steht sie auf jeder Rechnung.");
+                     "„Steuernummer / USt-IdNr.“ ein, dann steht sie auf jeder Rechnung, oder "
+                     "hinterlegen Sie ein Briefpapier mit diesen Angaben unter Einstellungen → "
+                     "Allgemeine Einstellungen → Briefpapier / Logo.");
 }
 
 void beforeInvoiceWithoutLetterPaper(QWidget* parent, const Store& shop,
