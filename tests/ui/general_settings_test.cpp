@@ -224,7 +224,7 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   field(page, "shopData.jobOffset")->setText("");
   field(page, "shopData.email")->setText("kein-at");
   click(page, "shopData.save");
-  EXPECT_EQ(field(page, "shopData.email")->error(), "Bitte gültige Email eingeben");
+  EXPECT_EQ(field(page, "shopData.email")->error(), "Bitte gültige E-Mail-Adresse eingeben");
   QTest::qWait(50);
   EXPECT_EQ(storeDoc()["storeName"], "Werkstatt");  // refused: nothing sent
 
