@@ -47,7 +47,7 @@ CustomDialog* showCustomerDialog(QWidget* parent, const Customer& customer,
         options.openUrl ? options.openUrl : [](const QUrl& url) { QDesktopServices::openUrl(url); };
     column->addWidget(makeActionButton(
         QStringLiteral("customerDialog.email"),
-        {.text = QStringLiteral("Kunde Email"), .saveIcon = false},
+        {.text = QStringLiteral("E-Mail an Kunden"), .saveIcon = false},
         [guard, open, email] {
           QUrl url;
           url.setScheme(QStringLiteral("mailto"));

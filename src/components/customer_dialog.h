@@ -1,5 +1,5 @@
 #pragma once
-// The customer quick view of the job and invoice lists: number, name, "Kunde Email"
+// The customer quick view of the job and invoice lists: number, name, "E-Mail an Kunden"
 // (only with an address), "Anzeigen" (the customer editor) and "Abbrechen".
 #include <QUrl>
 #include <functional>

@@ -483,9 +483,12 @@ QWidget* CustomDataTable::buildHeader() {
   return header;
 }
 
-void CustomDataTable::addHeaderButton(QWidget* button) {
+void CustomDataTable::addHeaderButton(QWidget* button, bool desktopOnly) {
   // Before the add button, after the reload button's space.
   header_->insertAction(button, add_);
+  if (!desktopOnly) return;
+  desktopOnly_.push_back(button);
+  button->setVisible(!mobile_);
 }
 
 QWidget* CustomDataTable::buildStatistics() {

@@ -150,7 +150,8 @@ class CustomDataTable : public QWidget {
   // Where the list screen puts its own parts: further header buttons (before the add
   // button), statistic cards (shown outside the mobile layout while the view says the
   // statistics are loaded), and filter switches in the search bar.
-  void addHeaderButton(QWidget* button);
+  // desktopOnly: hidden in the mobile layout, and following a live switch of it.
+  void addHeaderButton(QWidget* button, bool desktopOnly = false);
   QHBoxLayout* statisticsRow() const { return statisticsRow_; }
   QHBoxLayout* filterRow() const { return filterRow_; }
 
@@ -193,7 +194,7 @@ class CustomDataTable : public QWidget {
   QHBoxLayout* filterLine_ = nullptr;  // the filters' own line in the mobile layout
   QVBoxLayout* listColumn_ = nullptr;
   QToolButton* menu_ = nullptr;
-  std::vector<QWidget*> desktopOnly_;  // CSV buttons
+  std::vector<QWidget*> desktopOnly_;  // CSV buttons and the buttons of desk-only pages
   QPushButton* reset_ = nullptr;
   bool compact_ = false;
   QLabel* count_ = nullptr;

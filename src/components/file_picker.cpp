@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <memory>
 
+#include "core/config.h"
+
 namespace korvanto {
 namespace {
 
@@ -15,8 +17,7 @@ void systemFilePicker(QWidget* parent, const QStringList& extensions,
   for (const auto& e : extensions)
     patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
   auto* dialog =
-      new QFileDialog(parent, QStringLiteral("Datei wählen"),
-                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+      new QFileDialog(parent, QStringLiteral("Datei wählen"), filePickerStartFolder(extensions),
                       extensions.join(QStringLiteral(", ")).toUpper() + QStringLiteral(" (") +
                           patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
   dialog->setObjectName(QStringLiteral("filePicker"));
@@ -40,6 +41,16 @@ FilePicker& filePickerSlot() {
 }
 
 }  // namespace
+
+QString filePickerStartFolder(const QStringList& extensions) {
+  for (const QString& e : extensions)
+    if (e.compare(QStringLiteral("kvx"), Qt::CaseInsensitive) == 0 ||
+        e.compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
+      const QString downloads = QString::fromStdString(config::downloadsDir());
+      if (!downloads.isEmpty()) return downloads;
+    }
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 
 void pickFile(QWidget* parent, const QStringList& extensions,
               std::function<void(std::optional<QString>)> done) {

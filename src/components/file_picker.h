@@ -15,6 +15,9 @@ namespace korvanto {
 using FilePicker = std::function<void(QWidget* parent, const QStringList& extensions,
                                       std::function<void(std::optional<QString>)> done)>;
 
+// Where the system picker opens: backups and CSV files are written to the Downloads
+// folder and looked for there; anything else in the documents folder.
+QString filePickerStartFolder(const QStringList& extensions);
 // Opens the picker (extensions without dot: {"pdf"}).
 void pickFile(QWidget* parent, const QStringList& extensions,
               std::function<void(std::optional<QString>)> done);

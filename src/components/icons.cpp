@@ -356,6 +356,8 @@ QPainterPath iconPath(Icon icon, QPainterPath* fill) {
     case Icon::storage:
     case Icon::brokenImage:
     case Icon::inbox:
+    case Icon::print:
+    case Icon::labels:
       return moreIconPath(icon, fill);
   }
   return path;

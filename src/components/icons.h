@@ -36,7 +36,7 @@ enum class Icon {
   checkCircle,  // paid
   cancel,       // cross in a circle
   clock,        // open, later
-  copy,         // print, copy a job
+  copy,         // copy a job or a text
   document,     // print on letter paper
   link,         // two chain links: options shown as a pair
   eye,
@@ -73,6 +73,8 @@ enum class Icon {
   brokenImage,  // a condition
   inbox,        // a process
   palette,      // a colour choice
+  print,        // a printer: print a document
+  labels,       // a label beside a slip: labels with the pickup slip
 };
 
 // Drawn for a logical size of 24 at twice the pixel density; a disabled state is

@@ -257,6 +257,34 @@ QPainterPath moreIconPath(Icon icon, QPainterPath* fill) {
         fill->addEllipse(QPointF(15, 8.5), 1.3, 1.3);
       }
       break;
+    case Icon::print:
+      // The paper going in at the top, the body, the printed sheet coming out below.
+      path.moveTo(7.5, 9);
+      path.lineTo(7.5, 4);
+      path.lineTo(16.5, 4);
+      path.lineTo(16.5, 9);
+      path.addRoundedRect(QRectF(3.5, 9, 17, 8), 1.5, 1.5);
+      path.addRect(QRectF(7.5, 14, 9, 6));
+      if (fill) fill->addEllipse(QPointF(17.3, 11.6), 0.9, 0.9);
+      break;
+    case Icon::labels:
+      // A small tag and, behind it, a slip with two lines.
+      path.moveTo(3, 8);
+      path.lineTo(9.5, 8);
+      path.lineTo(14, 12);
+      path.lineTo(9.5, 16);
+      path.lineTo(3, 16);
+      path.closeSubpath();
+      path.addEllipse(QPointF(6.2, 12), 1.2, 1.2);
+      path.moveTo(15, 4.5);
+      path.lineTo(20.5, 4.5);
+      path.lineTo(20.5, 19.5);
+      path.lineTo(15, 19.5);
+      path.moveTo(16.5, 15.5);
+      path.lineTo(19, 15.5);
+      path.moveTo(16.5, 8.5);
+      path.lineTo(19, 8.5);
+      break;
     default:
       break;  // drawn in icons.cpp
   }

@@ -22,7 +22,7 @@ PinCard::PinCard(PinCardOptions options, QWidget* parent)
   setKind(card, "card");
   card->setFixedWidth(300);
   TextFieldOptions pinField{
-      .label = QStringLiteral("Pin"), .kind = FieldKind::integer, .obscureText = true};
+      .label = QStringLiteral("PIN"), .kind = FieldKind::integer, .obscureText = true};
   pinField.extraValidator = [this]() -> std::optional<QString> {
     if (wrongPin_) return options_.wrongPinText;
     return std::nullopt;

@@ -264,7 +264,9 @@ class CustomTextField::SuggestionPopup : public QFrame {
         full = entry.text;
         if (field_->options_.entryTrailing) trailing = field_->options_.entryTrailing(entry);
       } else if (spec.kind == RowKind::create) {
-        full = field_->options_.label + QStringLiteral(" erstellen");
+        full = field_->options_.createText.isEmpty()
+                   ? field_->options_.label + QStringLiteral(" erstellen")
+                   : field_->options_.createText;
         setKind(text, "suggestionAction");
       } else {
         full = field_->options_.noneText.isEmpty()
@@ -729,7 +731,8 @@ std::optional<QString> CustomTextField::check() const {
         case FieldKind::email: {
           static const QRegularExpression email(
               QStringLiteral("^[a-zA-Z0-9+_.-]+@[a-zA-Z0-9.-]+.[a-z]"));
-          if (!email.match(t).hasMatch()) return QStringLiteral("Bitte gültige Email eingeben");
+          if (!email.match(t).hasMatch())
+            return QStringLiteral("Bitte gültige E-Mail-Adresse eingeben");
           break;
         }
         case FieldKind::phone: {

@@ -100,6 +100,7 @@ struct TextFieldOptions {
   // Leaving the field: the answer shown (if any) and the highlighted row.
   std::function<void(const std::optional<SuggestionResult>&, int row)> onFocusLost;
   std::function<void()> onCreate;  // a row "<label> erstellen"
+  QString createText;              // that row's text where "<label> erstellen" is wrong German
   // A row or a chip was chosen; nothing for the "Kein" row.
   std::function<void(const std::optional<SuggestionEntry>&)> onSelect;
   // Extra element at the right of a row and inside a chip; nullptr for none.

@@ -403,7 +403,7 @@ ExternalKVA sentEstimate(const Json& body) {
   if (!std::isfinite(out.price) || out.price < 0) throw Refusal{"Der Preis ist ungültig."};
   if (QString::fromStdString(out.description).trimmed().isEmpty() ||
       QString::fromStdString(out.email).trimmed().isEmpty())
-    throw Refusal{"Beschreibung und Email-Adresse dürfen nicht leer sein."};
+    throw Refusal{"Beschreibung und E-Mail-Adresse dürfen nicht leer sein."};
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "core/utils/pz.h"
 #include "mail_senders/mail_senders.h"
 #include "mail_senders/shop_mail.h"
+#include "packages/customer_repository/models/salutation.h"
 #include "platform/mail/mail_message.h"
 
 namespace korvanto {
@@ -15,11 +16,9 @@ void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& custom
   // Sent only when asked for by hand: nothing sent must not read as sent.
   if (to.empty()) throw mail::MailError("Der Kunde hat keine E-Mail-Adresse hinterlegt.");
 
-  const std::string anrede = customer.anrede.value_or("");
   const std::string body =
-      "Sehr geehrte/r" + (anrede.empty() ? std::string() : " " + anrede) + " " +
-      customer.firstName + " " + customer.lastName +
-      ",\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung Ihres "
+      letterSalutation(customer) +
+      ",\ndiese E-Mail stellt eine freundliche Erinnerung an die bald anstehende Wartung Ihres "
       "Gerätes (" +
       maintenance.device->manufacturer + " " + maintenance.device->modell + " - " +
       (store.showIMEI ? "IMEI / Seriennummer" : "Seriennummer") + ": " + maintenance.imei +

@@ -1,5 +1,6 @@
 #include "mail_senders/mail_senders.h"
 #include "mail_senders/shop_mail.h"
+#include "packages/customer_repository/models/salutation.h"
 #include "platform/mail/mail_message.h"
 
 namespace korvanto {
@@ -22,11 +23,11 @@ void sendStatusNotificationEmail(const Job& job, const std::optional<Customer>& 
   const std::string to = shop_mail::recipient(customer, std::nullopt);
   if (to.empty()) return;
 
-  std::string body =
-      "Sehr verehrte/r " + customer->anrede.value_or("") + " " + customer->lastName +
-      ",\nWir freuen uns Sie informieren zu können, dass sich der Status Ihrer Reparatur verändert "
-      "hat:\n  \nNeuer Status: " +
-      status.name + " ";
+  std::string body = letterSalutation(*customer) +
+                     ",\nwir freuen uns, Sie informieren zu können, dass sich der Status Ihrer "
+                     "Reparatur verändert "
+                     "hat:\n  \nNeuer Status: " +
+                     status.name + " ";
   if (given(trackingNumber)) body += "\nTrackingnummer: " + *trackingNumber;
   body += " ";
   if (given(deliveryService)) body += "\nDienstleister: " + *deliveryService;

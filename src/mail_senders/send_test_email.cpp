@@ -8,7 +8,7 @@ void sendTestEmail(const std::string& senderName, const std::string& recipient,
   mail::MailMessage m;
   m.from = {smtp.userName, senderName};
   m.to = {recipient};
-  m.subject = "SMTP Server Test";
+  m.subject = "SMTP-Server-Test";
   m.body =
       "Wenn Sie diese E-Mail erhalten haben, sind die Daten, die Sie in Korvanto eingegeben haben "
       "korrekt.\n\nDie "

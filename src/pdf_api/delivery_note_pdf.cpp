@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "core/utils/local_route.h"
 #include "core/utils/pz.h"
+#include "packages/customer_repository/models/salutation.h"
 #include "pdf_api/document_parts.h"
 #include "pdf_api/kva_history_parts.h"
 #include "pdf_api/pdf_api.h"
@@ -85,15 +86,15 @@ NodePtr body(const DeliveryNote& note, const Job& job, const std::string& pin,
              const std::string& freetext, const Store& store,
              const std::optional<std::string>& login, const std::string& userName) {
   const TextStyle small{.size = 10};
-  const std::string addressee = present(note.target.partner) ? "/r " + *note.target.partner
-                                                             : std::string(" Damen und Herren");
+  // The contact person is a name without a form of address.
+  const std::string salutation = letterSalutation("", "", "", note.target.partner.value_or(""));
   std::vector<NodePtr> parts{
       gap(190),
       text("Lieferung", {.size = 19, .bold = true}),
       gap(20),
-      text("Sehr verehrte" + addressee +
-               ",\nWir liefern ihnen heute die folgenden Positionen zur " + note.goal + ":",
-           small),
+      text(
+          salutation + ",\nwir liefern Ihnen heute die folgenden Positionen zur " + note.goal + ":",
+          small),
       gap(20),
       tableHead({{"Pos", 50}, {"Bezeichnung", 360}, {"Menge", 50}}),
       gap(2),
@@ -121,8 +122,8 @@ NodePtr body(const DeliveryNote& note, const Job& job, const std::string& pin,
     parts.push_back(text(
         "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung "
         "im Partnerportal der Werkstatt (Werkstattnummer " +
-            std::to_string(store.storeNumber) + ", Auftragsnummer " + job.number + ", Pin " +
-            pin + "). Auf dem Computer der Werkstatt öffnet sich der Auftrag im Partnerportal "
+            std::to_string(store.storeNumber) + ", Auftragsnummer " + job.number + ", PIN " + pin +
+            "). Auf dem Computer der Werkstatt öffnet sich der Auftrag im Partnerportal "
             "mit dem Aufruf \"" +
             localRouteCommand(jobPath) + "\".",
         small));
@@ -151,17 +152,16 @@ std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& jo
   // Without the portal's web address there is no code to scan; the PIN is printed anyway.
   if (!login) {
     layers.push_back({0, 230,
-                      box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End),
+                      box(row({text("PIN: " + pin, {.size = 10})}, MainAlign::End),
                           {.padding = {0, 0, 57, 0}})});
   } else {
     const std::string jobAddress =
         *login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
-    layers.push_back(
-        {0, 230,
-         column({box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End),
-                     {.padding = {0, 0, 54, 0}}),
-                 box(row({text("Pin: " + pin, {.size = 10})}, MainAlign::End),
-                     {.padding = {0, 0, 57, 0}})})});
+    layers.push_back({0, 230,
+                      column({box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End),
+                                  {.padding = {0, 0, 54, 0}}),
+                              box(row({text("PIN: " + pin, {.size = 10})}, MainAlign::End),
+                                  {.padding = {0, 0, 57, 0}})})});
   }
   // The partner sees who sent the device: the note never goes on letter paper.
   PageDecoration sender;

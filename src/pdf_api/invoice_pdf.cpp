@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "core/utils/placeholders.h"
 #include "core/utils/pz.h"
+#include "packages/customer_repository/models/salutation.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "pdf_api/document_parts.h"
 #include "pdf_api/pdf_api.h"
@@ -69,7 +70,6 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
   const Customer& c = invoice.customer;
   std::vector<NodePtr> address = addressLines(c);
   address.push_back(gap(30));
-  const std::string salutation = present(c.anrede) ? *c.anrede + " " : "";
 
   std::vector<NodePtr> numbers{invoiceNumberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
                                invoiceNumberRow("Kundennummer:    ", c.number)};
@@ -88,8 +88,7 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
       gap(25),
       text("Rechnung", {.size = 19, .bold = true}),
       gap(10),
-      text("Sehr geehrte/r " + salutation + c.firstName + " " + c.lastName +
-               ",\nwir erlauben uns ihnen folgendes zu berechnen",
+      text(letterSalutation(c) + ",\nwir erlauben uns, Ihnen Folgendes zu berechnen:",
            {.size = 10}),
       gap(20),
       columnHeader(),

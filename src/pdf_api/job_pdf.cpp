@@ -32,7 +32,7 @@ NodePtr deviceBlock(const Job& job, const Device& device, const Store& store) {
     rows.push_back(labelRow(text("Reparaturfreigabe bis:", small), text(euroText(*limit), small)));
   const double expected = job.jobSum ? *job.jobSum : calculateJobSum(device, job.error);
   if (expected != 0) {
-    rows.push_back(labelRow(column({gap(10), text("Vorraussichtlicher Preis:", small), gap(5)}),
+    rows.push_back(labelRow(column({gap(10), text("Voraussichtlicher Preis:", small), gap(5)}),
                             column({gap(5), priceBox(expected)})));
   }
   rows.push_back(gap(10));

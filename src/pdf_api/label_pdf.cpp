@@ -48,12 +48,12 @@ NodePtr jobNumberColumn(const Job& job, const Customer& customer, double width) 
   return column(std::move(lines), Align::End, width);
 }
 
-// The storage place under a part's code is only 25 pt wide: longer names wrap onto up to
-// three lines in a smaller type instead of being cut after a few letters.
+// The storage place under a part's code is only 25 pt wide: longer names wrap at their
+// blanks onto up to three lines, set smaller until every word fits whole.
 NodePtr storageUnderCode(const std::string& storage) {
-  const std::size_t letters = storage.size();
-  const double size = letters <= 5 ? 8 : letters <= 12 ? 6.5 : 5;
-  return line(storage, {.size = size}, 25, Align::Center, 3);
+  return text(
+      storage, {.size = 8},
+      {.width = 25, .maxLines = 3, .align = Align::Center, .minSize = 4, .wholeWords = true});
 }
 
 // Where the number column ends on every label: the storage compartment's line.
@@ -100,7 +100,8 @@ NodePtr contactJobLabel(const Job& job, const Customer& customer) {
   const std::string phone = docs::present(customer.mobile)      ? *customer.mobile
                             : docs::present(customer.telephone) ? *customer.telephone
                                                                 : "Keine Telefonnummer";
-  const std::string email = docs::present(customer.email) ? *customer.email : "Keine Email-Adresse";
+  const std::string email =
+      docs::present(customer.email) ? *customer.email : "Keine E-Mail-Adresse";
   return labelPage(
       5, {
              {0, 0,
@@ -165,8 +166,10 @@ std::string PDFApi::buildJobLabelPdf(const Job& job, const Customer& customer,
 void PDFApi::generateJobLabelPdf(const Job& job, const Customer& customer,
                                  const std::optional<Branch>& branch, const Store& store,
                                  bool withPickupSlip, Printer& printer) {
-  // Cancelling the dialog is no failure; what was printed is not needed.
-  printer.print(buildJobLabelPdf(job, customer, branch, store, withPickupSlip), "Document");
+  // Cancelling the dialog is no failure; what was printed is not needed. The name is the
+  // job's own, so printing to a file never takes another job's labels' place.
+  printer.print(buildJobLabelPdf(job, customer, branch, store, withPickupSlip),
+                "Etiketten_" + job.number);
 }
 
 std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& labels) {
@@ -179,9 +182,15 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
       devices = label.devices.front().manufacturer + " " + label.devices.front().modell;
       if (label.devices.size() >= 2) devices += ", ...";
     }
-    // A unit booked in without a delivery date prints the day such units were first kept.
-    const std::string delivered = unit.deliveredOn ? dateText(*unit.deliveredOn) : "01.01.2023";
     const TextStyle note{.size = 7, .italic = true};
+    std::vector<NodePtr> lines{
+        line(label.part.partNumber, {.size = 10, .bold = true}, 95, Align::Start, 2),
+        line(label.part.name, {.size = 7}, 95, Align::Start, 2), line(devices, note, 95),
+        line(unit.supplier + " - " + unit.deliveryNoteNumber, note, 95)};
+    // A unit booked in without a delivery date has none to print.
+    if (unit.deliveredOn)
+      lines.push_back(line("Geliefert: " + dateText(*unit.deliveredOn), note, 95));
+    lines.push_back(line("ID: " + unit.shortCode, note, 95));
     NodePtr content = row(
         {
             hgap(5),
@@ -189,13 +198,7 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
                     storageUnderCode(label.part.storage)},
                    Align::Center),
             hgap(10),
-            column(
-                {line(label.part.partNumber, {.size = 10, .bold = true}, 95, Align::Start, 2),
-                 line(label.part.name, {.size = 7}, 95, Align::Start, 2), line(devices, note, 95),
-                 line(unit.supplier + " - " + unit.deliveryNoteNumber, note, 95),
-                 line("Geliefert: " + delivered, note, 95),
-                 line("ID: " + unit.shortCode, note, 95)},
-                Align::Start, 95),
+            column(std::move(lines), Align::Start, 95),
         },
         MainAlign::Start, Align::Center);
     doc.addPage(PageFormat::label(kStickerWidth, kStickerHeight),
@@ -219,7 +222,7 @@ std::string PDFApi::generateMaintenanceLabel(const Maintenance& maintenance,
   NodePtr page = labelPage(
       5, {
              {0, 0,
-              column({text("Latzte Wartung:", caption),
+              column({text("Letzte Wartung:", caption),
                       text(dateText(maintenance.lastMaintenance), date),
                       text("Nächste Wartung:", caption),
                       text(dateText(maintenance.nextMaintenance), date), gap(5),

@@ -24,7 +24,7 @@ TEST_F(FixedMailTest, StatusUpdateNamesStatusTrackingServiceAndOwnText) {
       "Auftragsnummer, das Datum der Auftragserstellung und den Werkstattcode: \"4711\" an.\n  \n" +
       kPlainSignature;
   const std::string head =
-      "Sehr verehrte/r Frau Größmann,\nWir freuen uns Sie informieren zu können, dass sich der "
+      "Sehr geehrte Frau Größmann,\nwir freuen uns, Sie informieren zu können, dass sich der "
       "Status Ihrer "
       "Reparatur verändert hat:\n  \nNeuer Status: Fertig zur Abholung ";
   struct Case {
@@ -79,9 +79,9 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
     std::string greeting, serial;
   };
   const Case cases[] = {
-      {"Herr", true, "Sehr geehrte/r Herr Jürgen Größmann,", "IMEI / Seriennummer: SN-778"},
-      {std::nullopt, false, "Sehr geehrte/r Jürgen Größmann,", "Seriennummer: SN-778"},
-      {"", true, "Sehr geehrte/r Jürgen Größmann,", "IMEI / Seriennummer: SN-778"},
+      {"Herr", true, "Sehr geehrter Herr Größmann,", "IMEI / Seriennummer: SN-778"},
+      {std::nullopt, false, "Guten Tag Jürgen Größmann,", "Seriennummer: SN-778"},
+      {"", true, "Guten Tag Jürgen Größmann,", "IMEI / Seriennummer: SN-778"},
   };
   for (const Case& c : cases) {
     Customer customer = kunde();
@@ -95,12 +95,13 @@ TEST_F(FixedMailTest, MaintenanceReminderNamesDeviceAndDueDate) {
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i]["subject"], "Wartungserinnerung");
     EXPECT_EQ(got[i]["mail_from"], kBuiltInAddress);
-    EXPECT_EQ(text(got[i]),
-              cases[i].greeting +
-                  "\ndiese Email stellt eine freundliche Erinnerung an die bald anstehende Wartung "
-                  "Ihres Gerätes (Kärcher K 5 - " +
-                  cases[i].serial + ") dar.\n\nDie Wartung wäre fällig am: 03.04.2025\n\n" +
-                  kPlainSignature + "\n      ")
+    EXPECT_EQ(
+        text(got[i]),
+        cases[i].greeting +
+            "\ndiese E-Mail stellt eine freundliche Erinnerung an die bald anstehende Wartung "
+            "Ihres Gerätes (Kärcher K 5 - " +
+            cases[i].serial + ") dar.\n\nDie Wartung wäre fällig am: 03.04.2025\n\n" +
+            kPlainSignature + "\n      ")
         << i;
   }
 
@@ -241,7 +242,7 @@ TEST_F(FixedMailTest, ServerTestUsesExactlyTheTypedSettings) {
   EXPECT_EQ(got[0]["login"], "neu@werkstatt.de");
   EXPECT_EQ(got[0]["from"], "Handy-Klinik Süd <neu@werkstatt.de>");
   EXPECT_EQ(got[0]["rcpt_tos"], Json::array({"info@handy-klinik.de"}));
-  EXPECT_EQ(got[0]["subject"], "SMTP Server Test");
+  EXPECT_EQ(got[0]["subject"], "SMTP-Server-Test");
   EXPECT_EQ(text(got[0]),
             "Wenn Sie diese E-Mail erhalten haben, sind die Daten, die Sie in Korvanto eingegeben "
             "haben korrekt.\n\n"

@@ -1,14 +1,17 @@
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QPointer>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCalendarWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include "components/custom_dialog.h"
@@ -125,6 +128,10 @@ TEST_F(AddInvoiceScreenTest, ANewInvoiceShowsItsLinesAndSumsAndSavesOnce) {
   EXPECT_EQ(find<CustomTextField>(screen, "invoice.customerField")->text(),
             QString::fromStdString(mailed.toString()));
   EXPECT_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung anlegen"));
+  // Without an accounting service nothing fills an empty free text.
+  EXPECT_EQ(
+      find<CustomTextField>(screen, "invoice.freeTextField")->multilineInput()->placeholderText(),
+      QStringLiteral("wird unter der Summe angezeigt"));
 
   auto* save = find<QWidget>(screen, "invoice.save");
   QTest::mouseClick(save, Qt::LeftButton);
@@ -192,6 +199,28 @@ TEST_F(AddInvoiceScreenTest, AnInvoiceOverNothingIsSavedOnlyWhenConfirmed) {
   EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
 }
 
+// The notice names the shop data's tax number as what the invoice carries, and asks for
+// it only when the shop has none.
+TEST(InvoiceLetterPaperNotice, SaysWhereTheTaxNumberComesFrom) {
+  struct Case {
+    std::optional<std::string> taxNumber;
+    bool asksForIt;
+  };
+  for (const Case& c : {Case{std::nullopt, true}, Case{"  ", true}, Case{"DE123456789", false},
+                        Case{" 12/345/67890 ", false}}) {
+    Store shop;
+    shop.taxNumber = c.taxNumber;
+    const QString said = letterPaperNoticeText(shop);
+    SCOPED_TRACE(said.toStdString());
+    EXPECT_TRUE(said.contains(QStringLiteral("Shop-Daten")));
+    EXPECT_EQ(said.contains(QStringLiteral("noch keine hinterlegt")), c.asksForIt);
+    if (!c.asksForIt) {
+      EXPECT_TRUE(said.contains(QString::fromStdString(*c.taxNumber).trimmed() +
+                                QStringLiteral(" steht damit auf jeder Rechnung")));
+    }
+  }
+}
+
 TEST_F(AddInvoiceScreenTest, PrintingWithoutLetterPaperWarnsOnceAndNamesTheFile) {
   prefs::setBool(kInvoiceLetterPaperNoticeKey, false);
   const Invoice made = storedInvoice(unmailed, 100);
@@ -206,6 +235,11 @@ TEST_F(AddInvoiceScreenTest, PrintingWithoutLetterPaperWarnsOnceAndNamesTheFile)
   for (auto* label : notice->findChildren<QLabel*>()) said += label->text();
   EXPECT_TRUE(said.contains(QStringLiteral("Steuernummer"))) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("Briefpapier / Logo"))) << said.toStdString();
+  // Where the printed tax number comes from, and that this shop has none there yet.
+  EXPECT_TRUE(
+      said.contains(QStringLiteral("Einstellungen → Allgemeine Einstellungen → Shop-Daten")))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("„Steuernummer / USt-IdNr.“"))) << said.toStdString();
   {
     std::lock_guard lock(openedMutex);
     EXPECT_TRUE(opened.empty());  // nothing printed before the notice is closed
@@ -287,6 +321,13 @@ TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithI
   auto* d = dialog("invoicePosition");
   ASSERT_NE(d, nullptr);
   typeInto(find<CustomTextField>(d, "invoicePosition.nameField"), "Reinigung");
+  // Rates read as on the invoice: "19,00 %".
+  auto* rates = find<QComboBox>(d, "invoicePosition.tax");
+  ASSERT_GT(rates->count(), 0);
+  for (int i = 0; i < rates->count(); ++i)
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+,\\d\\d %$")).match(rates->itemText(i)).hasMatch())
+        << rates->itemText(i).toStdString();
   auto* b2b = find<CustomTextField>(d, "invoicePosition.b2bField");
   typeInto(b2b, "12,5,0");
   click(d, "invoicePosition.save");
@@ -626,6 +667,10 @@ TEST_F(AddInvoiceScreenTest, AConnectedSaveGoesThroughTheAccountingService) {
                          .positions = std::vector<InvoicePosition>{
                              lineOf(10, std::nullopt, {}, 1, 119)}});
     EXPECT_TRUE(find<QWidget>(screen, "invoice.headerField")->isVisibleTo(screen));
+    EXPECT_TRUE(find<CustomTextField>(screen, "invoice.freeTextField")
+                    ->multilineInput()
+                    ->placeholderText()
+                    .contains(QStringLiteral("Lexware Office")));
     click(screen, "invoice.save");
     auto* question = dialog("invoiceDraft");
     ASSERT_NE(question, nullptr);

@@ -199,8 +199,8 @@ TEST_F(AuthScreens, FormMistakesAreShownUnderTheFields) {
     const char* emailError;
     const char* passwordError;
   } cases[] = {
-      {"", "", "Email kann nicht leer sein", "Passwort kann nicht leer sein"},
-      {"chef", "passwort123", "Bitte gültige Email eingeben", ""},
+      {"", "", "E-Mail kann nicht leer sein", "Passwort kann nicht leer sein"},
+      {"chef", "passwort123", "Bitte gültige E-Mail-Adresse eingeben", ""},
       {"chef@example.de", "", "", "Passwort kann nicht leer sein"},
   };
   for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(AuthScreens, AWrongPasswordIsReportedForFifteenSeconds) {
   ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(window.get()) != nullptr; }));
   MessageBar* bar = MessageBar::shownIn(window.get());
   EXPECT_EQ(bar->title(), QStringLiteral("Fehler"));
-  EXPECT_EQ(bar->text(), QStringLiteral("Email oder Passwort nicht korrekt."));
+  EXPECT_EQ(bar->text(), QStringLiteral("E-Mail oder Passwort nicht korrekt."));
   EXPECT_EQ(bar->kind(), MessageKind::error);
   timers.advance(std::chrono::milliseconds(14900));
   EXPECT_EQ(MessageBar::shownIn(window.get()), bar);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
@@ -100,7 +101,12 @@ class BackupPage : public ShopTest {
         QDir(QString::fromStdString(config::downloadsDir())).entryList({"backup_*.kvx"}, QDir::Files);
     EXPECT_EQ(names.size(), 1) << names.join(",").toStdString();
     if (names.size() != 1) return {};
-    EXPECT_FALSE(names[0].contains(':'));
+    // Local time to the second, without ":" and without a fraction.
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^backup_\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.kvx$"))
+                    .match(names[0])
+                    .hasMatch())
+        << names[0].toStdString();
     QFile f(QString::fromStdString(config::downloadsDir()) + "/" + names[0]);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

@@ -1,18 +1,24 @@
 // The first text of a widget and the CSV hand-off bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 #include "components/csv_export.h"
+#include "components/file_picker.h"
 #include "components/message_bar.h"
 #include "components/theme_fade.h"
 #include "components/widget_text.h"
+#include "core/config.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto {
@@ -96,6 +102,32 @@ TEST(CsvExports, AFailedWriteIsNoSuccess) {
   EXPECT_EQ(bar->title(), "Fehler");
   EXPECT_EQ(bar->kind(), MessageKind::error);
   EXPECT_EQ(MessageBar::queuedIn(&window), 0);
+}
+
+// Backups and CSV files are written to the Downloads folder: the system picker looks for
+// them there; other files (letter paper, logo) in the documents folder.
+TEST(FilePickers, BackupsAndCsvFilesArePickedFromDownloads) {
+  const QString downloads = QDir(QString::fromStdString(config::downloadsDir())).absolutePath();
+  struct Case {
+    QStringList extensions;
+    bool inDownloads;
+  };
+  for (const Case& c : {Case{{"kvx"}, true}, Case{{"csv"}, true}, Case{{"CSV"}, true},
+                        Case{{"pdf"}, false}, Case{{"jpeg", "png", "jpg"}, false}}) {
+    SCOPED_TRACE(c.extensions.join(',').toStdString());
+    setFilePicker({});  // the system's dialog
+    QWidget parent;
+    pickFile(&parent, c.extensions, [](std::optional<QString>) {});
+    auto* dialog = parent.findChild<QFileDialog*>(QStringLiteral("filePicker"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath() == downloads, c.inDownloads)
+        << dialog->directory().absolutePath().toStdString();
+    if (!c.inDownloads) {
+      EXPECT_EQ(filePickerStartFolder(c.extensions),
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    }
+    dialog->reject();
+  }
 }
 
 TEST(ThemeFades, AShownWindowFadesFromItsOldLook) {

@@ -34,11 +34,11 @@ TEST(TextFieldChecks, EachKeyboardTypeChecksItsText) {
       {FieldKind::text, false, "", ""},
       {FieldKind::email, false, "", ""},
       {FieldKind::email, true, "", "Name kann nicht leer sein"},
-      {FieldKind::email, false, "kunde@b", "Bitte gültige Email eingeben"},
+      {FieldKind::email, false, "kunde@b", "Bitte gültige E-Mail-Adresse eingeben"},
       {FieldKind::email, false, "kunde@bxc", ""},
       {FieldKind::email, false, "kunde@b.de", ""},
-      {FieldKind::email, false, "kunde@b.DE", "Bitte gültige Email eingeben"},
-      {FieldKind::email, false, "kunde.example.de", "Bitte gültige Email eingeben"},
+      {FieldKind::email, false, "kunde@b.DE", "Bitte gültige E-Mail-Adresse eingeben"},
+      {FieldKind::email, false, "kunde.example.de", "Bitte gültige E-Mail-Adresse eingeben"},
       {FieldKind::phone, false, "+49 171-123 45#6", ""},
       {FieldKind::phone, false, "0171/12345", "Bitte eine gültige Telefonnummer eingeben"},
       {FieldKind::password, false, "1234567",
@@ -48,8 +48,7 @@ TEST(TextFieldChecks, EachKeyboardTypeChecksItsText) {
       {FieldKind::decimal, false, "12.5", ""},
       {FieldKind::decimal, false, "1,2.5", "Bitte eine gültige Dezimalzahl eingeben"},
       {FieldKind::decimal, false, ",", "Bitte eine gültige Dezimalzahl eingeben"},
-      {FieldKind::integer, false, "9223372036854775808",
-       "Name ist zu groß"},
+      {FieldKind::integer, false, "9223372036854775808", "Name ist zu groß"},
       {FieldKind::multiline, true, "", "Name kann nicht leer sein"},
       {FieldKind::multiline, false, "zwei\nZeilen", ""},
   };
@@ -85,7 +84,7 @@ TEST(TextFieldChecks, RecordChoicesAndExtraChecks) {
                                     return QString("schon vergeben");
                                   }});
   mail.setText("kaputt");
-  EXPECT_EQ(mail.check(), QString("Bitte gültige Email eingeben"));
+  EXPECT_EQ(mail.check(), QString("Bitte gültige E-Mail-Adresse eingeben"));
   EXPECT_EQ(asked, 0);
   mail.setText("a@b.de");
   EXPECT_EQ(mail.check(), QString("schon vergeben"));
@@ -172,7 +171,7 @@ TEST(TextFieldInput, TheLastFailingFieldEndsUpFocused) {
   ok->input()->setFocus();
   EXPECT_FALSE(validateFields({name, ok, mail}));
   EXPECT_EQ(name->error(), "Name kann nicht leer sein");
-  EXPECT_EQ(mail->error(), "Bitte gültige Email eingeben");
+  EXPECT_EQ(mail->error(), "Bitte gültige E-Mail-Adresse eingeben");
   EXPECT_TRUE(mail->input()->hasFocus());
   // Typing starts over: the failure goes.
   QTest::keyClicks(mail->input(), "x");

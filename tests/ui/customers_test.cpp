@@ -218,7 +218,7 @@ TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
   type(p, "addCustomer.email", "kein-at");
   click(p, "addCustomer.save");
   EXPECT_EQ(find<CustomTextField>(p, "addCustomer.emailField")->error(),
-            "Bitte gültige Email eingeben");
+            "Bitte gültige E-Mail-Adresse eingeben");
   type(p, "addCustomer.email", "erika@example.de");
 
   std::vector<AddCustomerStatus> seen;
@@ -350,7 +350,7 @@ TEST_F(CustomersPages, SyncComparesExactlyAndTakesTheContactWithOnePut) {
   EXPECT_FALSE(line("customerSync.lexoffice.person")->property("equal").toBool());
   EXPECT_FALSE(line("customerSync.korvanto.person")->property("equal").toBool());
   // A contact without address: nothing after the label, and red beside the customer's.
-  EXPECT_EQ(line("customerSync.lexoffice.email")->text(), "Email: ");
+  EXPECT_EQ(line("customerSync.lexoffice.email")->text(), "E-Mail: ");
   EXPECT_FALSE(line("customerSync.korvanto.email")->property("equal").toBool());
   EXPECT_FALSE(line("customerSync.korvanto.place")->property("equal").toBool());
   EXPECT_FALSE(line("customerSync.korvanto.street")->property("equal").toBool());

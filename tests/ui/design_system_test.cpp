@@ -248,7 +248,7 @@ TEST(DesignTexts, BackendReportsAndSettingNamesBecomeGerman) {
        true},
       {"Die Statusseite ist nicht eingerichtet (es fehlt die Einstellung STATUS_PAGE_URL).",
        "Die Statusseite ist nicht eingerichtet.", true},
-      {"Email oder Passwort nicht korrekt.", "Email oder Passwort nicht korrekt.", false},
+      {"E-Mail oder Passwort nicht korrekt.", "E-Mail oder Passwort nicht korrekt.", false},
   };
   for (const Case& c : cases) {
     const FailureText t = userFacingFailure(QString::fromUtf8(c.raw));

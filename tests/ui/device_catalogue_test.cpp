@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "components/catalogue/switch_row.h"
+#include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
@@ -260,6 +261,15 @@ TEST_F(DeviceCatalogue, TheListOpensLogosAtTheDeskAndShowsWhatTheEditorSaved) {
     auto* logos = list->findChild<QAbstractButton*>("devices.logos");
     if (mobile) {
       EXPECT_TRUE(logos == nullptr || !logos->isVisibleTo(list));
+      // The window widens and narrows again: the button follows the layout live.
+      const bool before = mobileMode();
+      setMobileMode(true);
+      setMobileMode(false);
+      ASSERT_NE(logos, nullptr);
+      EXPECT_TRUE(logos->isVisibleTo(list));
+      setMobileMode(true);
+      EXPECT_FALSE(logos->isVisibleTo(list));
+      setMobileMode(before);
       bloc->close();
       continue;
     }

@@ -142,7 +142,7 @@ class FirstJobJourney : public ProgramTest {
     ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.selectErrorsToLoad") != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return shown("onboarding.card0") != nullptr; }));
     QTest::mouseClick(shown("onboarding.card0"), Qt::LeftButton);  // "Display"
-    ASSERT_TRUE(click("onboarding.next"));  // "Hochladen"
+    ASSERT_TRUE(click("onboarding.next"));                         // "Importieren"
     ASSERT_TRUE(waitFor([&] { return shown("onboarding.step.finished") != nullptr; }, 60000));
     ASSERT_TRUE(click("onboarding.next"));  // "Einrichtung abschließen"
     ASSERT_TRUE(waitFor([&] { return shown("onboarding") == nullptr; }, 30000));

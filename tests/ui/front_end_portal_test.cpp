@@ -121,7 +121,7 @@ TEST_F(PortalTest, AWrongPinSendsThePartnerBackWithTheFunctionsText) {
   find<CustomTextField>(&login, "portalLogin.jobNumberField")->setText(QStringLiteral("42"));
   login.submit();
   EXPECT_EQ(shown, 0);
-  EXPECT_EQ(text(&login, "portalLogin.pinError"), QStringLiteral("Pin kann nicht leer sein"));
+  EXPECT_EQ(text(&login, "portalLogin.pinError"), QStringLiteral("PIN kann nicht leer sein"));
   find<CustomTextField>(&login, "portalLogin.pinField")->setText(QStringLiteral("123456"));
   login.submit();
   EXPECT_EQ(shown, 1);

@@ -36,7 +36,11 @@ TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(window->hidesMainWindow(), c.mainShown);
 
-    window->close();
+    // Escape, where the content holds the focus, closes as the window's close does.
+    if (c.refuseClose)
+      window->close();
+    else
+      QTest::keyClick(content, Qt::Key_Escape);
     if (c.refuseClose) {
       QTest::keyClick(window, Qt::Key_Escape);
       EXPECT_EQ(asked, 2);  // the close and Escape

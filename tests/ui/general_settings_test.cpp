@@ -174,21 +174,20 @@ TEST_F(GeneralSettings, ListOpensEachPageAndTheFrameSavesOnlyOnTheButton) {
   EXPECT_EQ(backs, 1);
   EXPECT_EQ(open("migration"), nullptr);
   EXPECT_EQ(migrations, 1);
-  const std::pair<const char*, const char*> pages[] = {
-      {"shopData", "Shop-Daten"},
-      {"smtp", "E-Mail-Server"},
-      {"letterLogo", "Briefpapier / Logo"},
-      {"styles", "Anzeige / Stile"},
-      {"numbers", "Nummernkreise"},
-      {"emailSettings", "Email Einstellungen"},
-      {"kva", "Kostenvoranschlag-Einstellungen"},
-      {"invoices", "Rechnungs-Einstellungen"},
-      {"maintenance", "Wartungs-Einstellungen"},
-      {"footer", "Fußzeilen"},
-      {"checklist", "Checklisten-Vorlage"},
-      {"tax", "Steuersätze"},
-      {"kiosk", "Kiosk-Einstellungen"},
-      {"statistics", "Statistiken"}};
+  const std::pair<const char*, const char*> pages[] = {{"shopData", "Shop-Daten"},
+                                                       {"smtp", "E-Mail-Server"},
+                                                       {"letterLogo", "Briefpapier / Logo"},
+                                                       {"styles", "Anzeige / Stile"},
+                                                       {"numbers", "Nummernkreise"},
+                                                       {"emailSettings", "E-Mail-Einstellungen"},
+                                                       {"kva", "Kostenvoranschlag-Einstellungen"},
+                                                       {"invoices", "Rechnungs-Einstellungen"},
+                                                       {"maintenance", "Wartungs-Einstellungen"},
+                                                       {"footer", "Fußzeilen"},
+                                                       {"checklist", "Checklisten-Vorlage"},
+                                                       {"tax", "Steuersätze"},
+                                                       {"kiosk", "Kiosk-Einstellungen"},
+                                                       {"statistics", "Statistiken"}};
   for (const auto& [tile, title] : pages) {
     QWidget* page = open(tile);
     ASSERT_NE(page, nullptr) << tile;
@@ -225,7 +224,7 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   field(page, "shopData.jobOffset")->setText("");
   field(page, "shopData.email")->setText("kein-at");
   click(page, "shopData.save");
-  EXPECT_EQ(field(page, "shopData.email")->error(), "Bitte gültige Email eingeben");
+  EXPECT_EQ(field(page, "shopData.email")->error(), "Bitte gültige E-Mail-Adresse eingeben");
   QTest::qWait(50);
   EXPECT_EQ(storeDoc()["storeName"], "Werkstatt");  // refused: nothing sent
 
@@ -366,17 +365,17 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
 
   field(page, "smtp.port")->setText(QString::number(smtp.port()));
   click(page, "smtp.test");
-  ASSERT_TRUE(bar("Die Testmail wurde an die Email Adresse laden@example.de versendet"));
+  ASSERT_TRUE(bar("Die Testmail wurde an die E-Mail-Adresse laden@example.de versendet"));
   auto messages = smtp.messages(1);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0]["subject"], "SMTP Server Test");
+  EXPECT_EQ(messages[0]["subject"], "SMTP-Server-Test");
   EXPECT_EQ(messages[0]["rcpt_tos"], Json::array({"laden@example.de"}));
   EXPECT_EQ(messages[0]["body"].get<std::string>().find("richtiges-passwort"), std::string::npos);
   EXPECT_EQ(storeDoc()["customSMTP"], nullptr);  // a test saves nothing
 
   field(page, "smtp.password")->setText("falsches-passwort");
   click(page, "smtp.test");
-  ASSERT_TRUE(bar("Beim Senden der Email ist ein Fehler aufgetreten. Überprüfen Sie die Daten."));
+  ASSERT_TRUE(bar("Beim Senden der E-Mail ist ein Fehler aufgetreten. Überprüfen Sie die Daten."));
 
   field(page, "smtp.password")->setText("richtiges-passwort");
   click(page, "smtp.save");
@@ -392,7 +391,7 @@ TEST_F(GeneralSettingsMail, SmtpTestSaveAndDeleteKeepThePasswordOutOfSight) {
   EXPECT_EQ(field(page, "smtp.password")->text(), "");
   EXPECT_EQ(field(page, "smtp.host")->text(), "localhost");
   click(page, "smtp.test");
-  ASSERT_TRUE(bar("Die Testmail wurde an die Email Adresse laden@example.de versendet"));
+  ASSERT_TRUE(bar("Die Testmail wurde an die E-Mail-Adresse laden@example.de versendet"));
   EXPECT_EQ(smtp.messages(2).size(), 2u);
   field(page, "smtp.host")->setText("127.0.0.1");
   click(page, "smtp.test");
@@ -439,7 +438,7 @@ TEST_F(GeneralSettingsMail, TemplateTestMailsUseTheFieldTextAndTheStoredBlindCop
 
   field(page, "emailSettings.bcc")->setText("");
   click(page, "emailSettings.save");
-  ASSERT_TRUE(bar("Die Email Einstellungen wurden erfolgreich gespeichert"));
+  ASSERT_TRUE(bar("Die E-Mail-Einstellungen wurden erfolgreich gespeichert"));
   EXPECT_EQ(storeDoc()["bccEmail"], nullptr);
   EXPECT_EQ(storeDoc()["jobEmail"], "Auftrag {auftragsnummer} für {vorname}");
 }
@@ -521,6 +520,9 @@ TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {
   Error water;
   water.name = "Wasserschaden";
   water = faults.createError(water);
+  Error pump;
+  pump.name = "Wasserpumpe defekt";
+  faults.createError(pump);
   server->updateDocument(ids::globalDatabase, ids::stores, storeId,
                          Json{{"storeNotices", Json::array({StoreNotice{{}, "Erster", false}.toJson().dump(),
                                                             StoreNotice{{water.id, "geloescht"}, "Zweiter", true}.toJson().dump()})}},
@@ -534,6 +536,24 @@ TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {
   auto* dialog = dynamic_cast<EditGroupsDialog*>(CustomDialog::openDialogs().first());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->chosenIds(), std::vector<std::string>{water.id});  // the deleted one left out
+  // The search marks the faults already among the rules.
+  auto* search = field(dialog, "editGroups.errorSearch");
+  search->editor()->setFocus();
+  QTest::keyClicks(search->input(), "Wasser");
+  ASSERT_TRUE(waitFor([&] { return !search->suggestionsPending() && search->rowCount() >= 2; }));
+  int marked = 0;
+  for (int i = 0; i < search->rowCount(); ++i) {
+    QWidget* row = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("editGroups.errorSearch.suggestion%1").arg(i)) row = w;
+    ASSERT_NE(row, nullptr) << i;
+    const QString name = row->findChild<QLabel*>()->property("fullText").toString();
+    const bool chosen = row->findChild<QWidget*>("editGroups.chosen") != nullptr;
+    EXPECT_EQ(chosen, name == QStringLiteral("Wasserschaden")) << name.toStdString();
+    marked += chosen ? 1 : 0;
+  }
+  EXPECT_EQ(marked, 1);
+  search->setText({});
   click(dialog, "editGroups.save");
   ASSERT_TRUE(bar("Die Fußzeilen wurden erfolgreich gespeichert"));
   const Json notices = storeDoc()["storeNotices"];

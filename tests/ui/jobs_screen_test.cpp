@@ -255,7 +255,7 @@ TEST_F(JobsScreenTest, StatusReactionsRunOncePerChange) {
   EXPECT_EQ(openedTargets, 1);
   EXPECT_EQ(resets, 1);
 
-  // The same customer twice: two quick views; "Kunde Email" writes a mail.
+  // The same customer twice: two quick views; "E-Mail an Kunden" writes a mail.
   for (int i = 0; i < 2; ++i) {
     clickCell(0, 6);
     ASSERT_EVENTUALLY_EQ(CustomDialog::openDialogs().size(), 1);

@@ -65,7 +65,8 @@ TEST(KioskStatusStepTest, OnlySetAddressesAreNamed) {
     QString text;
   };
   const QString numbers = QStringLiteral(
-      "die Auftragsnummer 42, das Datum 05.03.2026, Ihre Kundennummer 101 und die Wekstattnummer 7");
+      "die Auftragsnummer 42, das Datum 05.03.2026, Ihre Kundennummer 101 und die Werkstattnummer "
+      "7");
   for (const auto& c :
        {Case{site, app,
              QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\nBesuchen Sie hierzu "

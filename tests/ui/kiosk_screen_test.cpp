@@ -403,7 +403,9 @@ TEST_F(KioskScreenTest, TheOnlineKioskFollowsTheShopsSwitchAsAGuest) {
   EXPECT_EQ(done.customer->number, "101");
   ASSERT_TRUE(waitFor([&] { return shown(entry, "kioskStep.step3") != nullptr; }));
   EXPECT_TRUE(text(entry, "kioskStep.step3").contains(QStringLiteral("\"https://status.example.de\" oder laden Sie sich die App unter \"https://example.de/app\"")));
-  EXPECT_TRUE(text(entry, "kioskStep.step3").contains(QStringLiteral("Ihre Kundennummer 101 und die Wekstattnummer 7 ein.")));
+  EXPECT_TRUE(
+      text(entry, "kioskStep.step3")
+          .contains(QStringLiteral("Ihre Kundennummer 101 und die Werkstattnummer 7 ein.")));
   EXPECT_TRUE(text(entry, "kioskStep.step2").contains(QStringLiteral("Werkstatt\nA42\nWerkstr. 1\n10115 Berlin")));
   const QString receipt = QString::fromStdString(downloads.path()) + QStringLiteral("/Auftrag_42.pdf");
   EXPECT_EQ(QString::fromStdString(done.receiptPath), receipt);

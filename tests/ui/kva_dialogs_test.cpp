@@ -1,6 +1,7 @@
 // The cost-estimate dialogs of the job editor on a provisioned shop: the estimate dialog
 // with its option groups and status question, and the lists of estimates and invoices.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -402,6 +403,12 @@ TEST_F(KvaDialogs, TheStatusQuestionFollowsASaveWhenTheShopHasAnEstimateStatus) 
   ASSERT_TRUE(question);
   EXPECT_EQ(question->objectName(), QStringLiteral("kvaStatus"));
   EXPECT_TRUE(results.empty());  // the estimate dialog waits for the answer
+  // The question names the status "Anpassen" sets: the shop's own estimate status.
+  const QString said = find<QLabel>(question, "kvaStatus.text")->text();
+  EXPECT_TRUE(said.contains(
+      QStringLiteral("\"%1\" gesetzt werden").arg(QString::fromStdString(kvaAsked.name))))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("Kostenvoranschlag generiert")));
   click(question, QStringLiteral("kvaStatus.apply"));
   ASSERT_EVENTUALLY_EQ(results, std::vector<bool>{true});
   bloc->waitUntilIdle();

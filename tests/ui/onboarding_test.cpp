@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <thread>
 
@@ -132,6 +134,9 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   QApplication::processEvents();
   EXPECT_EQ(bloc->state().status, OnboardingStatus::store);
   field("city")->setText("Leipzig");
+  // The tax number an invoice without letter paper carries is asked here too.
+  EXPECT_EQ(field("taxNumber")->text(), "");
+  field("taxNumber")->setText(" DE123456789 ");
   next();
   ASSERT_TRUE(at(OnboardingStatus::moreSettings));
   // Back to the shop data: what was typed is there again.
@@ -156,6 +161,8 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   tapCard(0);
   tapCard(9);
   ASSERT_TRUE(waitFor([&] { return bloc->state().selectedErrorCategories.size() == 2; }));
+  EXPECT_EQ(find<QPushButton>(page.get(), "onboarding.next")->text(),
+            QStringLiteral("Importieren"));
   next();
   ASSERT_TRUE(at(OnboardingStatus::finished));
   EXPECT_TRUE(find<QWidget>(page.get(), "onboarding.back")->isVisible());
@@ -192,7 +199,32 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   const Json stored = storeDocument();
   EXPECT_EQ(stored.value("storeName", ""), "Handy-Klinik");
   EXPECT_EQ(stored.value("city", ""), "Leipzig");
+  EXPECT_EQ(stored.value("taxNumber", ""), "DE123456789");
   EXPECT_EQ(stored.value("FirstTime", true), false);
+}
+
+// A step scrolled down hands over to the next one at its top.
+TEST_F(OnboardingPage, ANewStepStartsAtItsTop) {
+  open();
+  page->resize(480, 420);
+  QApplication::processEvents();
+  next();
+  ASSERT_TRUE(at(OnboardingStatus::generalLayout));
+  next();
+  ASSERT_TRUE(at(OnboardingStatus::store));
+  QScrollArea* scroll = nullptr;
+  for (QWidget* w = find<QWidget>(page.get(), step(OnboardingStatus::store)); w && !scroll;
+       w = w->parentWidget())
+    scroll = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(scroll, nullptr);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  ASSERT_TRUE(waitFor([&] { return bar->maximum() > 100; })) << bar->maximum();
+  bar->setValue(bar->maximum());
+  ASSERT_GT(bar->value(), 0);
+  next();
+  ASSERT_TRUE(at(OnboardingStatus::moreSettings));
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(OnboardingPage, AFailedTemplateIsSkippedOrTriedAgain) {

@@ -110,7 +110,7 @@ TEST_F(PartsListTest, DeepLinksOpenAsGivenAndTheExportWritesBothFilesBeforeOneBa
 
   bloc->add(ExportCsvPart{});
   ASSERT_EVENTUALLY_EQ(csvNames.size(), 2u);
-  EXPECT_EQ(csvNames, (std::vector<std::string>{"Produkte:2", "Produkte_Einzeleile:3"}));
+  EXPECT_EQ(csvNames, (std::vector<std::string>{"Produkte:2", "Produkte_Einzelteile:3"}));
   EXPECT_EVENTUALLY_EQ(barText(screen), "Die CSV-Dateien wurden im Downloads-Ordner gespeichert");
   auto* import = screen->findChild<QToolButton*>("parts.import");  // the way back in
   ASSERT_NE(import, nullptr);

@@ -58,7 +58,7 @@ TEST(VersionTable, ThirtyNineVersionsOldestFirstEndingWithTheProgramsOwn) {
   const auto& own = table.back().entries;
   EXPECT_EQ(own[0].title, "Negative Optionskosten:");
   EXPECT_EQ(own[1].text,
-            "Unter allgemeine Einstellungen > Email Einstellungen kann jetzt eine Mail festgelegt "
+            "Unter allgemeine Einstellungen > E-Mail-Einstellungen kann jetzt eine Mail festgelegt "
             "werden, an die eine Kopie jeder E-Mail gesendet wird.");
   const std::string lastA = "Updaten Sie also am besten all Ihre Geräte auf die Version 2.x.x";
   const std::string lastB = "Updaten Sie also am besten all Ihre Geräte auf eine Version 2.x.x";
@@ -207,6 +207,21 @@ TEST_F(ReleaseNotes, ClosingAndShowingAgainStartsAfresh) {
   overlay = openReleaseNotes(window.get(), {});
   EXPECT_EQ(overlay->shownVersion(), "2.0.10");
   EXPECT_EQ(overlay->tapCount(), 0);
+}
+
+// Escape closes the notes as the close button does: they hold the keyboard when they open.
+TEST_F(ReleaseNotes, EscapeClosesThem) {
+  open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QApplication::processEvents();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(focused == overlay || overlay->isAncestorOf(focused));
+  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_EQ(closed, 1);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(overlay.isNull());
 }
 
 TEST_F(ReleaseNotes, TheGameOpensAboveAndLeavesTheOverlayAsItWas) {

@@ -106,7 +106,7 @@ TEST_F(SupportPage, IncompleteFormsAreRefusedAndAFailedSendKeepsTheTexts) {
   send();
   QApplication::processEvents();
   EXPECT_EQ(find<CustomTextField>(page.get(), "support.emailField")->error(),
-            "Bitte gültige Email eingeben");
+            "Bitte gültige E-Mail-Adresse eingeben");
   EXPECT_EQ(bloc->state().status, SupportStatus::loaded);
 
   line("email")->selectAll();

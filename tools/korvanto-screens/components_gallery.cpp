@@ -167,7 +167,7 @@ void fieldsPage(const QSize& size, bool narrow,
   form->addLayout(row);
   auto* mail = new CustomTextField(
       QStringLiteral("g.mail"),
-      {.label = QStringLiteral("Email"), .kind = FieldKind::email, .icon = Icon::search}, card);
+      {.label = QStringLiteral("E-Mail"), .kind = FieldKind::email, .icon = Icon::search}, card);
   mail->setText(QStringLiteral("anna.berg@b"));
   form->addWidget(mail);
   auto* phone = new CustomTextField(QStringLiteral("g.phone"),

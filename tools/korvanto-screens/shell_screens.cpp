@@ -156,7 +156,7 @@ void renderShellScreens(const QSize& size,
   route(new NotFound, "not-found");
   route(new UnavailableRoutePage(QStringLiteral("Werkstattportal"),
                                  {{"store", QStringLiteral("Shop"), "65f1c2a9e0b3d4f5a6b7"},
-                                  {"errorMessage", QStringLiteral("Meldung"), "Falsche Pin"}}),
+                                  {"errorMessage", QStringLiteral("Meldung"), "Falsche PIN"}}),
         "route-unavailable");
   route(new RouteErrorPage(QStringLiteral("/frontend/unbekannt")), "route-error");
   route(new TrackingRoutePage(QString(), "s1", "1042", {}), "tracking-unset");

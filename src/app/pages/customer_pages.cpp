@@ -87,7 +87,7 @@ void askKioskPin(QWidget* from, std::function<void(const std::string&)> chosen) 
   hint->setWordWrap(true);
   auto* field = new CustomTextField(
       QStringLiteral("kioskPin.pin"),
-      {.label = QStringLiteral("Pin"), .kind = FieldKind::integer, .required = true}, dialog);
+      {.label = QStringLiteral("PIN"), .kind = FieldKind::integer, .required = true}, dialog);
   QPointer<CustomDialog> guard(dialog);
   auto confirm = [guard, field, chosen] {
     if (!guard || !field->validate()) return;

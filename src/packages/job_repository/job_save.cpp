@@ -428,7 +428,7 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
       std::string cause = e.what();
       const std::string lead = "E-Mail konnte nicht gesendet werden: ";
       if (cause.starts_with(lead)) cause.erase(0, lead.size());
-      throw std::runtime_error("Email Benachrichtigung konnte nicht versendet werden: " + cause);
+      throw std::runtime_error("E-Mail-Benachrichtigung konnte nicht versendet werden: " + cause);
     }
   }
   return job;

@@ -8,7 +8,7 @@ namespace korvanto {
 // The texts sign-in fails with.
 namespace signin_text {
 inline constexpr const char* alreadySignedIn = "Sie sind bereits angemeldet.";
-inline constexpr const char* wrongCredentials = "Email oder Passwort nicht korrekt.";
+inline constexpr const char* wrongCredentials = "E-Mail oder Passwort nicht korrekt.";
 inline constexpr const char* tooManyAttempts =
     "Zu viele Login Versuche. Versuchen Sie es in einer Stunde erneut.";
 inline constexpr const char* failed = "Anmeldung fehlgeschlagen: ";  // followed by the cause

@@ -109,7 +109,19 @@ class TextNode : public Node {
     const double avail = std::max(0.0, options_.width.value_or(maxWidth));
     const auto maxLines = static_cast<std::size_t>(std::max(0, options_.maxLines));
     style_ = given_;
-    if (options_.minSize > 0 && options_.minSize < given_.size) {
+    if (options_.wholeWords && options_.minSize > 0 && options_.minSize < given_.size) {
+      const auto fits = [&](const TextStyle& style) {
+        std::size_t count = 0;
+        for (const std::string& p : paragraphs_) {
+          for (const std::string& word : splitWords(p))
+            if (ctx.textWidth(word, style) > avail + 1e-6) return false;
+          count += wrapParagraph(ctx, p, style, avail, 0).size();
+        }
+        return maxLines == 0 || count <= maxLines;
+      };
+      while (style_.size > options_.minSize && !fits(style_))
+        style_.size = std::max(options_.minSize, style_.size * 0.95);
+    } else if (options_.minSize > 0 && options_.minSize < given_.size) {
       double widest = 0;
       for (const std::string& p : paragraphs_) widest = std::max(widest, ctx.textWidth(p, given_));
       // A hair under the exact fit, so rounding never wraps the last character.

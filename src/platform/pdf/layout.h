@@ -74,6 +74,9 @@ struct TextOptions {
   // When above 0: a text wider than its space is first set smaller, down to this size,
   // and only then wrapped (a number that must not be cut).
   double minSize = 0;
+  // With minSize: set smaller until no word has to be split and the text fits in maxLines
+  // (a name that reads wrong when broken mid-word); split only what minSize cannot hold.
+  bool wholeWords = false;
 };
 
 struct BoxOptions {

@@ -1,6 +1,7 @@
 #include "platform/pdf/printer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/config.h"
 #include "core/logger.h"
 #include "platform/pdf/layout.h"
 #include "platform/pdf/rasterizer.h"
@@ -25,6 +27,19 @@ constexpr int kMaxDpi = 300;
 QPageLayout layoutFor(const QSizeF& points) {
   const QPageSize size(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
   return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+// Where the dialog's "print to file" proposes to write: the document's own name in the
+// Downloads folder, beside the program's other documents. Empty without such a folder.
+QString printFileProposal(const std::string& documentName) {
+  const QString folder = QString::fromStdString(config::downloadsDir());
+  if (folder.isEmpty()) return {};
+  QString name = QString::fromStdString(documentName);
+  for (QChar& c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+      c = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("Dokument");
+  return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 }  // namespace
@@ -68,9 +83,15 @@ bool DialogPrinter::print(const std::string& pdf, const std::string& documentNam
       app,
       [parent = parent_, pdf, documentName, firstPage] {
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        const QString proposal = printFileProposal(documentName);
+        // The dialog takes the file name it proposes from the printer as it is opened;
+        // setting one also chooses "print to file", so the printer goes back to the
+        // system's printers right after: only the proposal stays.
+        if (!proposal.isEmpty()) printer->setOutputFileName(proposal);
+        auto* dialog = new QPrintDialog(printer.get(), parent.data());
+        if (!proposal.isEmpty()) printer->setOutputFormat(QPrinter::NativeFormat);
         printer->setDocName(QString::fromStdString(documentName));
         printer->setPageLayout(layoutFor(firstPage));
-        auto* dialog = new QPrintDialog(printer.get(), parent.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // The connection keeps the printer until the dialog is gone.
         QObject::connect(dialog, &QDialog::accepted, dialog, [printer, pdf, parent] {

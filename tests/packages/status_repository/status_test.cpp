@@ -76,7 +76,15 @@ TEST(Status, BadDocumentsFailTheRead) {
 
 TEST(Status, TypeTextsAndLabels) {
   EXPECT_EQ(toString(StatusType::kvaDeclinedReturn), "StatusType.kvaDeclinedReturn");
-  EXPECT_EQ(statusTypeLabel(StatusType::kvaDeclinedReturn), "KVA abgelehnt - Gerät zurück - 3");
-  EXPECT_EQ(statusTypeLabel(StatusType::deviceSend), "Gerät versendet - 7");
+  EXPECT_EQ(statusTypeLabel(StatusType::kvaDeclinedReturn), "KVA abgelehnt - Gerät zurück");
+  EXPECT_EQ(statusTypeLabel(StatusType::deviceSend), "Gerät versendet");
+  // Types are named, never numbered, in what the editor says about them.
+  for (int i = 0; i < kStatusTypeCount; ++i) {
+    const std::string text = statusTypeLabel(static_cast<StatusType>(i)) +
+                             statusTypeDescription(static_cast<StatusType>(i));
+    EXPECT_EQ(text.find("Typ " + std::to_string(i)), std::string::npos) << text;
+    EXPECT_EQ(text.find(" - " + std::to_string(i)), std::string::npos) << text;
+    EXPECT_EQ(text.find("Email"), std::string::npos) << text;
+  }
   EXPECT_EQ(statusTypeFromIndex(7), StatusType::deviceSend);
 }

@@ -54,8 +54,8 @@ TEST(DeliveryNote, PrintsAddressPositionPortalLinkAndCode) {
                            "Auftragsnummer: 12345",
                            "Ansprechpartner: Lena Vogt",
                            "Lieferung",
-                           "Sehr verehrte/r Klaus Meier,",
-                           "Wir liefern ihnen heute die folgenden Positionen zur Reparatur:",
+                           "Guten Tag Klaus Meier,",
+                           "wir liefern Ihnen heute die folgenden Positionen zur Reparatur:",
                            "Pos Bezeichnung Menge",
                            "10 Apfel Telefon 15 Pro 1 St.",
                            "IMEI / SN: 351234567890123",
@@ -65,7 +65,7 @@ TEST(DeliveryNote, PrintsAddressPositionPortalLinkAndCode) {
                            "\"https://portal.example.de/frontend/worker/store/1042\"",
                            "Alternativ können Sie auch den QR-Code",
                            "Mit freundlichen Grüßen",
-                           "Pin: 4711"})
+                           "PIN: 4711"})
     EXPECT_TRUE(has(t, line)) << line << "\n" << t;
   EXPECT_EQ(test::decodeCodes(pdf),
             std::vector<std::string>{
@@ -76,12 +76,12 @@ TEST(DeliveryNote, OptionalLinesFollowTheirData) {
   test::expectTexts<NoteFixture>({
       {"no contact person",
        [](NoteFixture& f) { f.note.target.partner = std::nullopt; },
-       {"Sehr verehrte Damen und Herren,"},
-       {"Klaus Meier", "verehrte/r"}},
+       {"Sehr geehrte Damen und Herren,"},
+       {"Klaus Meier", "/r "}},
       {"empty contact person",
        [](NoteFixture& f) { f.note.target.partner = ""; },
-       {"Sehr verehrte Damen und Herren,"},
-       {"verehrte/r"}},
+       {"Sehr geehrte Damen und Herren,"},
+       {"/r "}},
       {"serial number, no fault notes, no free text",
        [](NoteFixture& f) {
          f.store.showIMEI = false;
@@ -128,12 +128,12 @@ TEST(DeliveryNote, WithoutPortalAddressNamesThePinAndThePortalOnTheShopsComputer
   EXPECT_TRUE(has(text, "Lieferung")) << text;
   EXPECT_FALSE(has(text, "QR-Code scannen")) << text;
   EXPECT_FALSE(has(text, "https://")) << text;
-  EXPECT_TRUE(has(text, "Pin: 4711")) << text;
+  EXPECT_TRUE(has(text, "PIN: 4711")) << text;
   // The paragraph as one line, wherever the page broke it.
   const std::string flat =
       QString::fromStdString(text).replace(QRegularExpression("\\s+"), " ").toStdString();
   for (const char* part : {"im Partnerportal der Werkstatt (Werkstattnummer 1042, Auftragsnummer "
-                           "12345, Pin 4711).",
+                           "12345, PIN 4711).",
                            "\"korvanto --route /frontend/worker/store/1042/12345/4711\""})
     EXPECT_TRUE(has(flat, part)) << part << "\n" << text;
   EXPECT_TRUE(test::decodeCodes(test::readFile(path)).empty());

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QTest>
 #include <future>
 
+#include "core/config.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/printer.h"
 
@@ -43,6 +47,24 @@ TEST(DialogPrinter, PrintsFromAWorkerWithoutWaitingForTheGui) {
   QPrintDialog* dialog = openPrintDialog();
   ASSERT_NE(dialog, nullptr);
   QPointer<QPrintDialog> guard(dialog);
+  dialog->reject();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+// "Print to file" proposes the document's own name in the Downloads folder, not
+// "Document.pdf" in the home folder that the next print would overwrite.
+TEST(DialogPrinter, ProposesTheDocumentsNameInDownloads) {
+  const QString downloads = QString::fromStdString(config::downloadsDir());
+  DialogPrinter printer;
+  ASSERT_TRUE(printer.print(printerTestPdf(), "Etiketten_12345"));
+  QPrintDialog* dialog = openPrintDialog();
+  ASSERT_NE(dialog, nullptr);
+  QPointer<QPrintDialog> guard(dialog);
+  auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->text(), QDir(downloads).filePath(QStringLiteral("Etiketten_12345.pdf")));
+  // Only proposed: nothing is written until the user prints.
+  EXPECT_FALSE(QFileInfo::exists(file->text()));
   dialog->reject();
   EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
 }

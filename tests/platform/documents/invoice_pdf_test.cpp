@@ -96,8 +96,8 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
                            "SteuerID: DE123456789",
                            "Datum: 05.03.2024",
                            "Rechnung\n",
-                           "Sehr geehrte/r Frau Ayse Kolodziej,",
-                           "wir erlauben uns ihnen folgendes zu berechnen",
+                           "Sehr geehrte Frau Kolodziej,",
+                           "wir erlauben uns, Ihnen Folgendes zu berechnen:",
                            "Pos. Nr. Bezeichnung Menge Einzel P. Gesamt P.",
                            "1 DSP-15 Display Telefon 15 1 119,00 € 119,00 €",
                            "Original, inkl. Rahmen\n SN-4711\n SN-4712\n",
@@ -163,7 +163,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
          i.customer.firm = "";
          i.taxID = "";
        },
-       {"Sehr geehrte/r Ayse Kolodziej,", "Rechnung R-2024-017 für Ayse Kolodziej."},
+       {"Guten Tag Ayse Kolodziej,", "Rechnung R-2024-017 für Ayse Kolodziej."},
        {"SteuerID:", "Müller GmbH", "Frau"}},
       {"placeholders are filled once",
        [](Invoice& i) { i.customer.firstName = "{nachname}"; },
@@ -184,6 +184,43 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
   f.invoice.customer.anrede = "";
   f.invoice.customer.firm = std::nullopt;
   EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+}
+
+// The salutation follows the stored form of address; the letter addresses the reader
+// as "Ihnen".
+TEST(InvoicePdf, TheSalutationFollowsTheFormOfAddress) {
+  struct Case {
+    std::optional<std::string> anrede;
+    std::optional<std::string> titel;
+    std::string firstName, lastName;
+    std::string salutation;
+  };
+  const Case cases[] = {
+      {"Herr", std::nullopt, "Paul", "Schneider", "Sehr geehrter Herr Schneider,"},
+      {"herr ", "", "Paul", "Schneider", "Sehr geehrter Herr Schneider,"},
+      {"Frau", std::nullopt, "Ayşe", "Kołodziej", "Sehr geehrte Frau Kolodziej,"},
+      {"Frau", "Dr.", "Eva", "Weber", "Sehr geehrte Frau Dr. Weber,"},
+      {"Herr Prof.", "Dr.", "Paul", "Schneider", "Sehr geehrter Herr Prof. Schneider,"},
+      {"Herr", std::nullopt, "Paul", "", "Sehr geehrter Herr Paul,"},
+      {std::nullopt, std::nullopt, "Kim", "Berger", "Guten Tag Kim Berger,"},
+      {"", std::nullopt, "", "Berger", "Guten Tag Berger,"},
+      {"Divers", std::nullopt, "Kim", "Berger", "Guten Tag Kim Berger,"},
+      {"Firma", std::nullopt, "", "", "Sehr geehrte Damen und Herren,"},
+  };
+  for (const Case& c : cases) {
+    InvoiceFixture f;
+    f.invoice.customer.anrede = c.anrede;
+    f.invoice.customer.titel = c.titel;
+    f.invoice.customer.firstName = c.firstName;
+    f.invoice.customer.lastName = c.lastName;
+    const auto pages = pageTexts(f.build(), false);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(has(pages[0], c.salutation + "\nwir erlauben uns, Ihnen Folgendes zu berechnen:"))
+        << c.anrede.value_or("(none)") << " " << c.lastName << "\n"
+        << pages[0];
+    EXPECT_FALSE(has(pages[0], "/r ")) << pages[0];
+    EXPECT_FALSE(has(pages[0], " ihnen ")) << pages[0];
+  }
 }
 
 TEST(InvoicePdf, SeveralInvoicesFlowEachFromItsOwnPageAndCancelledOnesAreStamped) {

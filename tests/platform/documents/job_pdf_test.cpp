@@ -119,7 +119,7 @@ TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
                            "Gerät zurückerhalten:"})
     EXPECT_TRUE(has(t, line)) << line << "\n" << t;
   for (const char* absent : {"Referenz:", "Mobilnummer:", "Gilt für ein anderes Gerät.",
-                             "Leihgerät:", "Reparaturfreigabe bis:", "Vorraussichtlicher Preis:"})
+                             "Leihgerät:", "Reparaturfreigabe bis:", "Voraussichtlicher Preis:"})
     EXPECT_FALSE(has(t, absent)) << absent;
   auto codes = test::decodeCodes(pdf);
   std::sort(codes.begin(), codes.end());
@@ -158,11 +158,11 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        {"Reparaturfreigabe bis:"}},
       {"job sum",
        [](ReceiptFixture& f) { f.job.jobSum = 1234.5; },
-       {"Vorraussichtlicher Preis: 1234,50 Euro"},
+       {"Voraussichtlicher Preis: 1234,50 Euro"},
        {}},
       {"negative job sum",
        [](ReceiptFixture& f) { f.job.jobSum = -3; },
-       {"Vorraussichtlicher Preis: -3,00 Euro"},
+       {"Voraussichtlicher Preis: -3,00 Euro"},
        {}},
       {"price from the device",
        [](ReceiptFixture& f) {
@@ -170,7 +170,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
              std::vector<ErrorPrice>{{.error = "e1", .repairPrice = 89.9, .enabled = true},
                                      {.error = "e2", .repairPrice = 30, .enabled = false}};
        },
-       {"Vorraussichtlicher Preis: 119,90 Euro"},
+       {"Voraussichtlicher Preis: 119,90 Euro"},
        {}},
       {"empty IMEI, serial number wording",
        [](ReceiptFixture& f) {

@@ -69,7 +69,7 @@ struct JobFixture {
   }
 };
 
-TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterAsDocument) {
+TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterUnderTheJobsName) {
   test::TempDir dir;
   for (const bool withSlip : {false, true}) {
     JobFixture f;
@@ -88,7 +88,7 @@ TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterAsDocument) {
     const std::string printed = test::readFile(out);
     EXPECT_EQ(test::pdfPages(printed), pages);
     EXPECT_EQ(test::pdfPageSize(printed), "144 x 72 pts");
-    EXPECT_TRUE(has(test::run("pdfinfo", {test::pdfFile(printed)}), "Document"));
+    EXPECT_TRUE(has(test::run("pdfinfo", {test::pdfFile(printed)}), "Etiketten_12345"));
   }
 }
 
@@ -143,7 +143,7 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
        {"A-12"}},
       {"contact: telephone when there is no mobile",
        [](JobFixture& f) { f.store.etikettStyle = 1; },
-       {"05.03.2024", "030 1234567", "Keine Email-Adresse", "12345", "Ayse", "A-12",
+       {"05.03.2024", "030 1234567", "Keine E-Mail-Adresse", "12345", "Ayse", "A-12",
         "Telefon 15 Pro"},
        {}},
       {"contact: mobile before telephone",
@@ -160,7 +160,7 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
          f.customer.telephone = "";
          f.customer.firm = "Müller GmbH";
        },
-       {"Keine Telefonnummer", "Keine Email-Adresse", "Müller GmbH"},
+       {"Keine Telefonnummer", "Keine E-Mail-Adresse", "Müller GmbH"},
        {"Ayse"}},
   };
   for (const Case& c : cases) {
@@ -295,7 +295,8 @@ TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
       {{"R3", "DSP-15", "Display Telefon 15", "Apfel Telefon 15, ...", "Nordteile - LS-778",
         "Geliefert: 05.03.2024", "ID: Ab3dE5fG"},
        {"Birne"}},
-      {{"Geliefert: 01.01.2023", "ID: Zz9yY8xX"}, {"Apfel", "Birne", ", ..."}},
+      // No delivery date: no line with a made-up one.
+      {{"Nordteile - LS-778", "ID: Zz9yY8xX"}, {"Apfel", "Birne", ", ...", "Geliefert", "2023"}},
       {{"Birne X", "Geliefert: 02.01.2024"}, {", ..."}},
   };
   for (int p = 0; p < 3; ++p) {
@@ -316,30 +317,49 @@ TEST(PartLabels, LongTextsAreCutAtTheirLineLimits) {
       "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn";
   w.individualPart.supplier = "Ein sehr langer Lieferantenname mit vielen Worten";
   const std::string t = pageText(test::readFile(PDFApi::generatePartLabelPdf({w})), 1);
-  for (const char* s : {"EINS", "eins", "Ein sehr", "Geliefert: 01.01.2023", "ID: Ab3dE5fG"})
+  for (const char* s : {"EINS", "eins", "Ein sehr", "ID: Ab3dE5fG"})
     EXPECT_TRUE(has(t, s)) << s << "\n" << t;
   for (const char* s : {"ACHT", "vierzehn", "LS-778"}) EXPECT_FALSE(has(t, s)) << s << "\n" << t;
 }
 
-// The storage place sits in a 25 pt column under the code: long names wrap (split
-// between letters where they have no blank) in a smaller type and stay whole.
+// The storage place sits in a 25 pt column under the code: long names wrap at their
+// blanks in a smaller type and stay whole; only a name too long for the smallest type is
+// split between letters.
 TEST(PartLabels, LongStorageNamesWrapUnderTheCode) {
-  for (const std::string storage :
-       {"R3", "Regal-12", "Kellerregal B Fach 17", "Kellerregal-B-Fach-17-oben"}) {
+  struct Case {
+    std::string storage;
+    bool wordsWhole;
+  };
+  for (const Case& c : {Case{"R3", true}, Case{"Regal-12", true}, Case{"Schublade 3", true},
+                        Case{"Schublade", true}, Case{"Kellerregal B Fach 17", true},
+                        Case{"Kellerregal-B-Fach-17-oben", false}}) {
+    const std::string& storage = c.storage;
     SCOPED_TRACE(storage);
     PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
     w.part.storage = storage;
     const std::string pdf = test::readFile(PDFApi::generatePartLabelPdf({w}));
+    if (c.wordsWhole) {
+      // Each word of the name is one word on the label, whole and inside the column.
+      std::vector<std::string> words;
+      for (const auto& [word, box] : labelWordBoxes(pdf))
+        if (box.right() <= 40) words.push_back(word);
+      std::vector<std::string> expected;
+      for (const QString& word : QString::fromStdString(storage).split(' '))
+        expected.push_back(word.toStdString());
+      EXPECT_EQ(words, expected);
+    }
     // Only the left column: the code and the place under it.
     const std::string column = test::run(
         "pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W", "40", "-H", "72",
                       test::pdfFile(pdf), "-"});
+    // pdftotext joins a "-" at a line's end with the next line: hyphens are left out on
+    // both sides.
     std::string joined;
     for (char ch : column)
-      if (!std::isspace(static_cast<unsigned char>(ch))) joined.push_back(ch);
+      if (!std::isspace(static_cast<unsigned char>(ch)) && ch != '-') joined.push_back(ch);
     std::string name;
     for (char ch : storage)
-      if (ch != ' ') name.push_back(ch);
+      if (ch != ' ' && ch != '-') name.push_back(ch);
     EXPECT_EQ(joined, name) << column;
     EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:Ab3dE5fG"});
   }
@@ -359,7 +379,7 @@ TEST(MaintenanceLabel, PrintsDatesCustomerDeviceAndCodeAndOverwritesPerCustomer)
   const std::string pdf = test::readFile(first);
   EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
   const std::string t = pageText(pdf, 1);
-  for (const char* s : {"Latzte Wartung:", "05.03.2024", "Nächste Wartung:", "05.09.2024", "100042",
+  for (const char* s : {"Letzte Wartung:", "05.03.2024", "Nächste Wartung:", "05.09.2024", "100042",
                         "Kunden Nummer", "Kaffeewerk Barista 3000"})
     EXPECT_TRUE(has(t, s)) << s << "\n" << t;
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:wt-77b1c2d3e4f5a6b7c8d9"});

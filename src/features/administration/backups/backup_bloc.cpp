@@ -15,8 +15,10 @@
 namespace korvanto {
 namespace {
 
+// "backup_2026-12-16T06-16-48.kvx": local time to the second, no ":" for file systems
+// that refuse it.
 std::string backupFileName() {
-  std::string stamp = DateTime::now().toIso8601String();
+  std::string stamp = DateTime::now().toIso8601String().substr(0, 19);
   std::replace(stamp.begin(), stamp.end(), ':', '-');
   return "backup_" + stamp + ".kvx";
 }

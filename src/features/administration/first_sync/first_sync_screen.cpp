@@ -66,8 +66,9 @@ std::vector<SyncLine> customerSyncLines(const Customer& c, const std::array<bool
   return {{QStringLiteral("Kundennummer: ") + syncText(c.number), green[0], true},
           {person, green[1]},
           {QStringLiteral("Straße: ") + syncText(c.street), green[2]},
-          {QStringLiteral("Ort: ") + syncText(c.plz) + QStringLiteral(" ") + syncText(c.city), green[3]},
-          {QStringLiteral("Email: ") + syncText(c.email), green[4]},
+          {QStringLiteral("Ort: ") + syncText(c.plz) + QStringLiteral(" ") + syncText(c.city),
+           green[3]},
+          {QStringLiteral("E-Mail: ") + syncText(c.email), green[4]},
           {QStringLiteral("Telefon: ") + syncText(c.telephone), green[5]},
           {QStringLiteral("Mobil: ") + syncText(c.mobile), green[6]}};
 }

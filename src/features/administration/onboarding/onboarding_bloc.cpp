@@ -26,9 +26,14 @@ OnboardingState OnboardingState::initial(const Store& store) {
   OnboardingState s;
   s.primaryColor = store.appColor;
   s.secondaryColor = store.secondaryColor;
-  s.shop = {store.storeName, store.street,          store.plz,
-            store.city,      store.telephoneNumber, store.email,
-            store.url.value_or("")};
+  s.shop = {store.storeName,
+            store.street,
+            store.plz,
+            store.city,
+            store.telephoneNumber,
+            store.email,
+            store.url.value_or(""),
+            store.taxNumber.value_or("")};
   return s;
 }
 
@@ -170,6 +175,7 @@ void OnboardingBloc::finish() {
   updated.telephoneNumber = s.shop.telephoneNumber;
   updated.email = s.shop.email;
   updated.url = s.shop.url;
+  updated.taxNumber = s.shop.taxNumber;
   updated.appColor = s.primaryColor;
   updated.secondaryColor = s.secondaryColor;
   updated.firstTime = false;

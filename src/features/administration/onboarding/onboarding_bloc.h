@@ -33,6 +33,7 @@ enum class OnboardingStatus {
 // what was typed.
 struct OnboardingShopData {
   std::string storeName, street, plz, city, telephoneNumber, email, url;
+  std::string taxNumber;  // printed on invoices without letter paper
   bool operator==(const OnboardingShopData&) const = default;
 };
 

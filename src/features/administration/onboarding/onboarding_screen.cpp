@@ -184,10 +184,11 @@ OnboardingScreen::~OnboardingScreen() {
 
 OnboardingShopData OnboardingScreen::typedShop() const {
   OnboardingShopData d = shown_ ? shown_->shop : OnboardingShopData{};
-  if (fields_.size() != 7) return d;
-  std::string* parts[] = {&d.storeName, &d.street,          &d.plz, &d.city,
-                          &d.telephoneNumber, &d.email, &d.url};
-  for (std::size_t i = 0; i < 7; ++i) *parts[i] = fields_[i]->text().trimmed().toStdString();
+  std::string* parts[] = {&d.storeName,       &d.street, &d.plz, &d.city,
+                          &d.telephoneNumber, &d.email,  &d.url, &d.taxNumber};
+  if (fields_.size() != std::size(parts)) return d;
+  for (std::size_t i = 0; i < std::size(parts); ++i)
+    *parts[i] = fields_[i]->text().trimmed().toStdString();
   return d;
 }
 
@@ -234,6 +235,7 @@ QWidget* OnboardingScreen::storeStep(const OnboardingState& state) {
     FieldKind kind;
     bool required;
     const std::string& value;
+    const char* description = "";
   };
   const FieldRow rows[] = {
       {"storeName", "Shop-Name", FieldKind::text, true, state.shop.storeName},
@@ -241,14 +243,19 @@ QWidget* OnboardingScreen::storeStep(const OnboardingState& state) {
       {"plz", "Postleitzahl", FieldKind::integer, true, state.shop.plz},
       {"city", "Ort", FieldKind::text, true, state.shop.city},
       {"telephoneNumber", "Telefonnummer", FieldKind::text, true, state.shop.telephoneNumber},
-      {"email", "Email", FieldKind::email, true, state.shop.email},
+      {"email", "E-Mail", FieldKind::email, true, state.shop.email},
       {"url", "Website", FieldKind::text, false, state.shop.url},
+      {"taxNumber", "Steuernummer / USt-IdNr.", FieldKind::text, false, state.shop.taxNumber,
+       "steht im Kopf Ihrer Rechnungen, wenn kein Briefpapier hinterlegt ist"},
   };
   fields_.clear();
   for (const FieldRow& r : rows) {
-    auto* field = new CustomTextField(
-        QStringLiteral("onboarding.") + QLatin1String(r.name),
-        {.label = QString::fromUtf8(r.label), .kind = r.kind, .required = r.required}, card);
+    auto* field = new CustomTextField(QStringLiteral("onboarding.") + QLatin1String(r.name),
+                                      {.label = QString::fromUtf8(r.label),
+                                       .kind = r.kind,
+                                       .required = r.required,
+                                       .description = QString::fromUtf8(r.description)},
+                                      card);
     field->setText(QString::fromStdString(r.value));
     form->addWidget(field);
     fields_.push_back(field);
@@ -354,16 +361,16 @@ QWidget* OnboardingScreen::templateStep(const OnboardingState& state, bool devic
              [](const ErrorCategory& c) { return OnboardingEvent{SelectErrorCategory{c}}; });
   column->addWidget(cards);
   column->addWidget(
-      makeActionButton(QStringLiteral("onboarding.next"),
-                       {.text = devices ? QStringLiteral("Fehler auswählen")
-                                        : QStringLiteral("Hochladen"),
-                        .saveIcon = false,
-                        .expanded = false},
-                       [this, devices] {
-                         bloc_->add(MoveToScreen{devices ? OnboardingStatus::selectErrorsToLoad
-                                                         : OnboardingStatus::uploading});
-                       },
-                       step),
+      makeActionButton(
+          QStringLiteral("onboarding.next"),
+          {.text = devices ? QStringLiteral("Fehler auswählen") : QStringLiteral("Importieren"),
+           .saveIcon = false,
+           .expanded = false},
+          [this, devices] {
+            bloc_->add(MoveToScreen{devices ? OnboardingStatus::selectErrorsToLoad
+                                            : OnboardingStatus::uploading});
+          },
+          step),
       0, Qt::AlignHCenter);
   return step;
 }

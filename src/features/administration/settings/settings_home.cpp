@@ -245,7 +245,7 @@ QWidget* SettingsHomeScreen::makeHeader(QWidget* parent) {
                                      QStringLiteral("Profil bearbeiten"));
   profile->setObjectName(QStringLiteral("settingsHome.profile"));
   QAction* logout =
-      menu->addAction(makeIcon(Icon::logout, currentTheme().onSurface), QStringLiteral("Logout"));
+      menu->addAction(makeIcon(Icon::logout, currentTheme().onSurface), QStringLiteral("Abmelden"));
   logout->setObjectName(QStringLiteral("settingsHome.logout"));
   connect(profile, &QAction::triggered, this, [this] {
     if (context_.openOwnProfile) context_.openOwnProfile();

@@ -75,11 +75,11 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
       card);
   email_ = new CustomTextField(
       QStringLiteral("support.email"),
-      {.label = QStringLiteral("Email-Adresse"),
+      {.label = QStringLiteral("E-Mail-Adresse"),
        .kind = FieldKind::email,
        .required = true,
        .description = QStringLiteral(
-           "Geben Sie eine Email-Adresse an, unter der wir Sie erreichen können, wenn wir "
+           "Geben Sie eine E-Mail-Adresse an, unter der wir Sie erreichen können, wenn wir "
            "Rückfragen haben oder uns mit Ihrem Problem / Wunsch auseinandergesetzt haben.")},
       card);
   description_ = new CustomTextField(

@@ -46,7 +46,7 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
                                    .onSubmitted = submitOnEnter},
                                   this);
   email_ = new CustomTextField(QStringLiteral("firstShop.email"),
-                               {.label = QStringLiteral("Email"),
+                               {.label = QStringLiteral("E-Mail"),
                                 .kind = FieldKind::email,
                                 .required = true,
                                 .description = QStringLiteral("Die Adresse, mit der sich der "

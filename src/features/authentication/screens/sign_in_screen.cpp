@@ -44,7 +44,7 @@ SignInScreen::SignInScreen(std::shared_ptr<SignInBloc> bloc, QWidget* parent)
   setMaximumWidth(600);
 
   email_ = new CustomTextField(QStringLiteral("signIn.email"),
-                               {.label = QStringLiteral("Email"),
+                               {.label = QStringLiteral("E-Mail"),
                                 .kind = FieldKind::email,
                                 .required = true,
                                 .onSubmitted = [this] { submit(); }},
@@ -94,7 +94,7 @@ void SignInScreen::render(const SignInState& state) {
   shown_ = state;
   if (state.status == SignInStatus::success || state.status == SignInStatus::failure)
     pending_ = false;
-  // An earlier "Email oder Passwort nicht korrekt." is wrong once the sign-in worked.
+  // An earlier "E-Mail oder Passwort nicht korrekt." is wrong once the sign-in worked.
   if (state.status == SignInStatus::success) MessageBar::dismissErrors(this);
   if (state.status == SignInStatus::failure && previous.status != SignInStatus::failure &&
       !(explainFailure && explainFailure()))

@@ -100,14 +100,15 @@ AddStatusScreen::AddStatusScreen(std::shared_ptr<AddStatusBloc> bloc, PageHost& 
   name_ = addNameField(QStringLiteral("z. B. In Reparatur"));
   emailText_ = new CustomTextField(
       QStringLiteral("addStatus.emailText"),
-      {.label = QStringLiteral("Email Text"), .kind = FieldKind::multiline, .minHeight = 90}, card);
+      {.label = QStringLiteral("E-Mail-Text"), .kind = FieldKind::multiline, .minHeight = 90},
+      card);
   form()->addWidget(emailText_);
 
   auto* blocPtr = this->bloc().get();
   notification_ = new SwitchRow(
       QStringLiteral("addStatus.notification"), QStringLiteral("Automatisch benachrichtigen"),
       QStringLiteral("wenn ein Auftrag mit diesem Status gespeichert wird\n(Funktion ändert "
-                     "nichts an dem ersten Status oder Status von Typ 1)"),
+                     "nichts am ersten Status oder einem Status vom Typ „KVA angefordert“)"),
       [blocPtr](bool on) { blocPtr->add(ChangeStatusValue{.automaticNotification = on}); }, card);
   form()->addWidget(notification_);
 

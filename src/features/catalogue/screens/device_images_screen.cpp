@@ -31,7 +31,7 @@ DeviceImagesScreen::DeviceImagesScreen(std::shared_ptr<DeviceImageBloc> bloc, Pa
   setAttribute(Qt::WA_StyledBackground);
 
   bar_ = new CustomAppBar(QStringLiteral("deviceImages"), [this] { pages_.closePage(this); }, this);
-  bar_->setTitle(QStringLiteral("Marken Logos"));
+  bar_->setTitle(QStringLiteral("Markenlogos"));
   auto* top = makeActionButton(
       QStringLiteral("deviceImages.saveTop"),
       {.text = QStringLiteral("Speichern"), .lightText = true, .expanded = false},
@@ -59,9 +59,9 @@ DeviceImagesScreen::DeviceImagesScreen(std::shared_ptr<DeviceImageBloc> bloc, Pa
   rowsColumn_ = new QVBoxLayout;
   rowsColumn_->setSpacing(16);
   column->addLayout(rowsColumn_);
-  auto* bottom = makeActionButton(QStringLiteral("deviceImages.save"),
-                                  {.text = QStringLiteral("Marken Logos"), .saveSuffix = true},
-                                  [this] { save(); }, card);
+  auto* bottom = makeActionButton(
+      QStringLiteral("deviceImages.save"),
+      {.text = QStringLiteral("Markenlogos"), .saveSuffix = true}, [this] { save(); }, card);
   bottom->setAutoDefault(false);
   column->addSpacing(6);
   column->addWidget(bottom);

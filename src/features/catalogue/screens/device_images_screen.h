@@ -1,5 +1,5 @@
 #pragma once
-// "Marken Logos": one link field per manufacturer with a preview of the picture, saved
+// "Markenlogos": one link field per manufacturer with a preview of the picture, saved
 // together. Each field belongs to its manufacturer by id across reloads.
 #include <QWidget>
 #include <map>

@@ -18,14 +18,15 @@ DevicesScreen::DevicesScreen(std::shared_ptr<DeviceBloc> bloc, CatalogueListOpti
                            {.size = DataColumn::Size::fixed, .width = 50}},
                           std::move(options), parent),
       devices_(bloc) {
-  if (!frame()->mobile())
-    frame()->addHeaderButton(makeActionButton(
-        QStringLiteral("devices.logos"),
-        {.icon = Icon::image,
-         .tooltip = QStringLiteral("Marken Logos"),
-         .horizontalPadding = 12,
-         .expanded = false},
-        [this] { openLogos(); }, this));
+  // A desk's page: hidden in the phone layout, back when the window widens again.
+  frame()->addHeaderButton(makeActionButton(
+                               QStringLiteral("devices.logos"),
+                               {.icon = Icon::image,
+                                .tooltip = QStringLiteral("Markenlogos"),
+                                .horizontalPadding = 12,
+                                .expanded = false},
+                               [this] { openLogos(); }, this),
+                           /*desktopOnly=*/true);
   start();
 }
 

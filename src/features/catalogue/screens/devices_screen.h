@@ -1,5 +1,5 @@
 #pragma once
-// The device list page: Gruppe, Marke, Modell; the "Marken Logos" button opens the
+// The device list page: Gruppe, Marke, Modell; the "Markenlogos" button opens the
 // manufacturer logo page.
 #include "components/catalogue/catalogue_list_screen.h"
 #include "features/catalogue/blocs/device_bloc.h"

@@ -11,8 +11,10 @@ StatusScreen::StatusScreen(std::shared_ptr<StatusBloc> bloc, CatalogueListOption
           {{.size = DataColumn::Size::fixed, .width = 40},
            {.label = QStringLiteral("Index"), .size = DataColumn::Size::small},
            {.label = QStringLiteral("Bezeichnung"), .size = DataColumn::Size::large},
-           {.label = QStringLiteral("Wiedervorlage"), .size = DataColumn::Size::small, .centred = true},
-           {.label = QStringLiteral("Typ"), .size = DataColumn::Size::small, .centred = true},
+           {.label = QStringLiteral("Wiedervorlage"),
+            .size = DataColumn::Size::small,
+            .centred = true},
+           {.label = QStringLiteral("Typ"), .size = DataColumn::Size::large},
            {.size = DataColumn::Size::fixed, .width = 50}},
           std::move(options), parent) {
   start();
@@ -23,7 +25,7 @@ DataRow StatusScreen::cells(const Status& s) const {
           {.text = QString::number(s.index)},
           {.text = QString::fromStdString(s.name)},
           {.text = QString::number(s.repeatTime), .centred = true},
-          {.text = QString::number(static_cast<int>(s.type)), .centred = true},
+          {.text = QString::fromStdString(statusTypeLabel(s.type))},
           {.icon = Icon::edit, .tooltip = QStringLiteral("Status bearbeiten")}};
 }
 

@@ -75,14 +75,19 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
     FieldKind kind;
     bool translated;
   };
-  const FieldSpec specs[fieldCount] = {
-      {"Kundennummer", FieldKind::text, false},  {"Anrede", FieldKind::text, true},
-      {"Titel", FieldKind::text, true},          {"Vorname", FieldKind::text, true},
-      {"Nachname", FieldKind::text, true},       {"Firma", FieldKind::text, true},
-      {"Straße und Hausnummer", FieldKind::text, true},
-      {"Postleitzahl", FieldKind::text, true},   {"Stadt", FieldKind::text, true},
-      {"Email Adresse", FieldKind::email, true}, {"Mobilnummer", FieldKind::phone, true},
-      {"Telefonnummer", FieldKind::phone, true}, {"Hinweise", FieldKind::multiline, false}};
+  const FieldSpec specs[fieldCount] = {{"Kundennummer", FieldKind::text, false},
+                                       {"Anrede", FieldKind::text, true},
+                                       {"Titel", FieldKind::text, true},
+                                       {"Vorname", FieldKind::text, true},
+                                       {"Nachname", FieldKind::text, true},
+                                       {"Firma", FieldKind::text, true},
+                                       {"Straße und Hausnummer", FieldKind::text, true},
+                                       {"Postleitzahl", FieldKind::text, true},
+                                       {"Stadt", FieldKind::text, true},
+                                       {"E-Mail-Adresse", FieldKind::email, true},
+                                       {"Mobilnummer", FieldKind::phone, true},
+                                       {"Telefonnummer", FieldKind::phone, true},
+                                       {"Hinweise", FieldKind::multiline, false}};
   for (int i = 0; i < fieldCount; ++i) {
     TextFieldOptions o;
     o.label = specs[i].translated ? label(specs[i].label) : QString::fromUtf8(specs[i].label);

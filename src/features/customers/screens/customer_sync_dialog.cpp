@@ -59,7 +59,7 @@ std::vector<SyncLine> syncLines(const Customer& c, const Customer& other) {
        QStringLiteral("Ort: ") + QString::fromStdString(c.plz) + QStringLiteral(" ") +
            QString::fromStdString(c.city),
        c.plz == other.plz && c.city == other.city},
-      {"email", QStringLiteral("Email: ") + opt(c.email), c.email == other.email},
+      {"email", QStringLiteral("E-Mail: ") + opt(c.email), c.email == other.email},
       {"telephone", QStringLiteral("Telefon: ") + opt(c.telephone), c.telephone == other.telephone},
       {"mobile", QStringLiteral("Mobil: ") + opt(c.mobile), c.mobile == other.mobile},
   };

@@ -33,9 +33,9 @@ std::vector<DataColumn> customerColumns() {
           {.label = QStringLiteral("Nachname"), .card = Card::title},
           {.label = QStringLiteral("Firma")},
           {.label = QStringLiteral("Straße")},
-          {.label = QStringLiteral("Plz"), .size = Size::small},
+          {.label = QStringLiteral("PLZ"), .size = Size::small},
           {.label = QStringLiteral("Stadt")},
-          {.label = QStringLiteral("Email")},
+          {.label = QStringLiteral("E-Mail")},
           {.label = QStringLiteral("Telefon"), .whole = true},
           {.size = Size::fixed, .width = 50},
           {.size = Size::fixed, .width = 50}};
@@ -104,7 +104,7 @@ DataRow CustomersScreen::cells(const Customer& c) const {
           {.text = QString::fromStdString(c.city)},
           emailCell,
           phoneCell,
-          {.icon = Icon::copy,
+          {.icon = Icon::add,
            .tooltip = QStringLiteral("Auftrag für\nKunde erstellen"),
            .onTap =
                [self, c] {

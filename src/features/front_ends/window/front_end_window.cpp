@@ -56,8 +56,14 @@ void FrontEndWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FrontEndWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && options_.refuseClose) {
-    if (options_.closeAsked) options_.closeAsked();
+  if (event->key() == Qt::Key_Escape) {
+    // Full screen there is no title bar to close it by: Escape leaves (the television),
+    // or asks the front end that refuses closing.
+    if (options_.refuseClose) {
+      if (options_.closeAsked) options_.closeAsked();
+    } else {
+      close();
+    }
     return;
   }
   QWidget::keyPressEvent(event);

@@ -1,8 +1,9 @@
 #pragma once
 // A front end (kiosk, signature pad, television) alone on a screen, full screen. With
-// one screen the program's window steps aside while it runs and comes back after. A
-// window that refuses closing turns every way of closing it (the window's close,
-// Alt+F4, Escape) into `closeAsked`; only leave() closes it then. It is deleted with
+// one screen the program's window steps aside while it runs and comes back after.
+// Escape closes it like the window's close. A window that refuses closing turns every
+// way of closing it (the window's close, Alt+F4, Escape) into `closeAsked`; only
+// leave() closes it then. It is deleted with
 // the program's window it came from.
 //
 // objectNames: frontEndWindow; the chooser frontEndScreen, frontEndScreen.<n>

@@ -48,7 +48,7 @@ using SmtpTestSender = std::function<void(const std::string& senderName,
                                           const std::string& recipient, const CustomSMTP& smtp)>;
 
 inline constexpr const char* kSmtpTestFailed =
-    "Beim Senden der Email ist ein Fehler aufgetreten. Überprüfen Sie die Daten.";
+    "Beim Senden der E-Mail ist ein Fehler aufgetreten. Überprüfen Sie die Daten.";
 
 class SMTPBloc : public Bloc<SMTPEvent, SMTPState> {
  public:

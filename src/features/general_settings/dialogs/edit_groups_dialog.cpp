@@ -6,12 +6,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/buttons.h"
+#include "components/icons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 
 namespace korvanto {
+namespace {
+
+// The mark of a row already among the rules: choosing it again takes it off.
+QWidget* editGroupsChosenMark() {
+  auto* mark = new QLabel;
+  mark->setObjectName(QStringLiteral("editGroups.chosen"));
+  mark->setPixmap(makeIcon(Icon::check, currentTheme().accent).pixmap(18, 18));
+  mark->setToolTip(QStringLiteral("Bereits gewählt – erneut wählen entfernt ihn"));
+  return mark;
+}
+
+}  // namespace
 
 EditGroupsDialog::EditGroupsDialog(std::shared_ptr<FooterBloc> bloc, std::size_t index,
                                    const StoreNotice& notice, const FooterTargets& targets,
@@ -85,7 +99,14 @@ EditGroupsDialog::EditGroupsDialog(std::shared_ptr<FooterBloc> bloc, std::size_t
            [this](const std::optional<SuggestionEntry>& entry) {
              if (entry) toggle(std::any_cast<Error>(entry->value));
              errorSearch_->setText({});
-           }},
+           },
+       .entryTrailing = [this](const SuggestionEntry& entry) -> QWidget* {
+         const auto* fault = std::any_cast<Error>(&entry.value);
+         const bool chosen =
+             fault && std::any_of(errorRules_.begin(), errorRules_.end(),
+                                  [&](const Error& e) { return e.id == fault->id; });
+         return chosen ? editGroupsChosenMark() : nullptr;
+       }},
       this);
   auto devicesRepo = bloc_->deviceRepository();
   deviceSearch_ = new CustomTextField(
@@ -105,7 +126,14 @@ EditGroupsDialog::EditGroupsDialog(std::shared_ptr<FooterBloc> bloc, std::size_t
            [this](const std::optional<SuggestionEntry>& entry) {
              if (entry) toggle(std::any_cast<Device>(entry->value));
              deviceSearch_->setText({});
-           }},
+           },
+       .entryTrailing = [this](const SuggestionEntry& entry) -> QWidget* {
+         const auto* device = std::any_cast<Device>(&entry.value);
+         const bool chosen =
+             device && std::any_of(deviceRules_.begin(), deviceRules_.end(),
+                                   [&](const Device& d) { return d.id == device->id; });
+         return chosen ? editGroupsChosenMark() : nullptr;
+       }},
       this);
   content()->addWidget(errorSearch_);
   content()->addWidget(deviceSearch_);

@@ -13,17 +13,17 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
  public:
   EmailTextPage(std::shared_ptr<Container> bloc, PageHost& pages)
       : StoreSettingsPage(
-            "emailSettings", QStringLiteral("Email Einstellungen"), pages, std::move(bloc),
-            {.saved = QStringLiteral("die Email Einstellungen wurden erfolgreich gespeichert"),
-             .subject = "Email-Textes",
+            "emailSettings", QStringLiteral("E-Mail-Einstellungen"), pages, std::move(bloc),
+            {.saved = QStringLiteral("die E-Mail-Einstellungen wurden erfolgreich gespeichert"),
+             .subject = "E-Mail-Textes",
              .successTitle = QStringLiteral("Versendet"),
              .successText = QStringLiteral("die Test-E-Mail wurde erfolgreich versendet")}) {
     bcc_ = new CustomTextField(
         name() + ".bcc",
-        {.label = QStringLiteral("BCC Email"),
+        {.label = QStringLiteral("BCC E-Mail"),
          .kind = FieldKind::email,
          .description = QStringLiteral(
-             "Alle ausgehende Emails werden an die hier angegebene Email Adresse als Blindkopie "
+             "Alle ausgehenden E-Mails werden an die hier angegebene E-Mail-Adresse als Blindkopie "
              "weitergeleitet.\nDies ist hilfreich, wenn Sie bspw. Rechnungen unabhängig von "
              "Korvanto revisionssicher speichern möchten.\nUnter Umständen kann ein Neustart "
              "von Korvanto erforderlich sein, damit die Änderung wirksam wird."),
@@ -32,7 +32,7 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
     column()->addWidget(bcc_);
     column()->addSpacing(10);
     signature_ = new CustomTextField(name() + ".signature",
-                                     {.label = QStringLiteral("Email Signatur"),
+                                     {.label = QStringLiteral("E-Mail-Signatur"),
                                       .kind = FieldKind::multiline,
                                       .required = true,
                                       .minHeight = 110,
@@ -44,16 +44,16 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
     const QString to = QString::fromStdString(store.email);
     const QString jobHelp = QStringLiteral(
         "Verfügbare Platzhalter: {auftragsnummer}, {anrede}, {vorname}, {nachname}, {imei}");
-    job_ = templateRow("jobEmail", QStringLiteral("Auftrag Email"), jobHelp,
-                       QStringLiteral("Auftrag Vorlage testen\n(wird an ") + to +
-                           QStringLiteral(" gesendet)"),
-                       TemplateMail::job);
-    kva_ = templateRow("kvaEmail", QStringLiteral("KVA Email"), jobHelp,
-                       QStringLiteral("KVA Vorlage testen\n(wird an ") + to +
-                           QStringLiteral(" gesendet)"),
-                       TemplateMail::kva);
+    job_ = templateRow(
+        "jobEmail", QStringLiteral("Auftrags-E-Mail"), jobHelp,
+        QStringLiteral("Auftrag Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
+        TemplateMail::job);
+    kva_ = templateRow(
+        "kvaEmail", QStringLiteral("KVA-E-Mail"), jobHelp,
+        QStringLiteral("KVA Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
+        TemplateMail::kva);
     invoice_ = templateRow(
-        "invoiceEmail", QStringLiteral("Rechnung Email"),
+        "invoiceEmail", QStringLiteral("Rechnungs-E-Mail"),
         QStringLiteral("Verfügbare Platzhalter: {rechnungsnummer}, {anrede}, {vorname}, "
                        "{nachname}, {imei}"),
         QStringLiteral("Rechnung Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),

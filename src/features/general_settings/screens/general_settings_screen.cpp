@@ -31,7 +31,7 @@ const std::vector<std::vector<SettingsTileSpec>>& settingsTileGroups() {
        {"letterLogo", "Briefpapier / Logo", Icon::document, makeLetterLogoPage},
        {"styles", "Anzeige / Stile", Icon::image, makeStylePage}},
       {{"numbers", "Nummernkreise", Icon::listCheck, makeNumbersPage}},
-      {{"emailSettings", "Email Einstellungen", Icon::send, makeEmailTextPage}},
+      {{"emailSettings", "E-Mail-Einstellungen", Icon::send, makeEmailTextPage}},
       {{"kva", "Kostenvoranschläge", Icon::receipt, makeKvaSettingsPage},
        {"invoices", "Rechnungen", Icon::receiptLong, makeInvoiceSettingsPage},
        {"maintenance", "Wartungen", Icon::repeat, makeMaintenanceSettingsPage}},

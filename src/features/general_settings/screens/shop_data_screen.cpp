@@ -70,7 +70,7 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     plz_ = field("plz", QStringLiteral("Postleitzahl"), FieldKind::integer, true);
     city_ = field("city", QStringLiteral("Ort"), FieldKind::text, true);
     phone_ = field("telephone", QStringLiteral("Telefonnummer"), FieldKind::text, true);
-    email_ = field("email", QStringLiteral("Email"), FieldKind::email, true);
+    email_ = field("email", QStringLiteral("E-Mail"), FieldKind::email, true);
     url_ = field("url", QStringLiteral("Website"), FieldKind::text, false);
     taxNumber_ = field("taxNumber", QStringLiteral("Steuernummer / USt-IdNr."), FieldKind::text,
                        false,

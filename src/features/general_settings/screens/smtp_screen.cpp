@@ -26,9 +26,9 @@ class SmtpPage : public GeneralSettingsPage {
         name() + ".delete", Icon::remove, QStringLiteral("E-Mail-Server löschen"),
         [this] { bloc_->add(EditSMTP{std::nullopt}); }, "dangerIcon");
     addText(QStringLiteral(
-        "Wenn Sie den SMTP Server einrichten, werden Emails (wie Benachrichtigungen) in Ihrem "
-        "Namen versand.\nSollten Sie keinen SMTP Server eingerichtet haben, können Sie zwar "
-        "Benachrichtigungen versenden, Antworten auf diese Emails erreichen Sie dann aber "
+        "Wenn Sie den SMTP-Server einrichten, werden E-Mails (wie Benachrichtigungen) in Ihrem "
+        "Namen versandt.\nSollten Sie keinen SMTP-Server eingerichtet haben, können Sie zwar "
+        "Benachrichtigungen versenden, Antworten auf diese E-Mails erreichen Sie dann aber "
         "nicht. "));
     addText(QStringLiteral("Die Daten für Ihren E-Mail-Server erfahren Sie von Ihrem "
                            "E-Mail-Anbieter."),
@@ -70,7 +70,7 @@ class SmtpPage : public GeneralSettingsPage {
     auto* sslText = new QVBoxLayout;
     sslText->addWidget(makeSettingsCaption(QStringLiteral("SSL verwenden"), this));
     auto* sslHelp = new QLabel(
-        QStringLiteral("SSL wird empfohlen. Sollte es zu Problemen mit dem SMTP Server kommen, "
+        QStringLiteral("SSL wird empfohlen. Sollte es zu Problemen mit dem SMTP-Server kommen, "
                        "kann es helfen, SSL zu deaktivieren"),
         this);
     sslHelp->setWordWrap(true);
@@ -142,7 +142,7 @@ class SmtpPage : public GeneralSettingsPage {
     }
     if (s.status == SMTPStatus::success)
       showInfo(QStringLiteral("Versendet"),
-               QStringLiteral("die Testmail wurde an die Email Adresse ") +
+               QStringLiteral("die Testmail wurde an die E-Mail-Adresse ") +
                    QString::fromStdString(currentStore_().email) + QStringLiteral(" versendet"));
     if (s.status == SMTPStatus::error)
       showFailure(QString::fromStdString(

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,6 +105,8 @@ VersionOverlay::VersionOverlay(ReleaseNotesOptions options, QWidget* parent)
       lastTap_(nowMicros()) {
   setObjectName(QStringLiteral("releaseNotes"));
   setAttribute(Qt::WA_NoMousePropagation);
+  // Takes the keyboard while shown, so Escape reaches it.
+  setFocusPolicy(Qt::StrongFocus);
   markContrastVeil(this, QStringLiteral("unter den Versionshinweisen"));
   if (parent) {
     parent->installEventFilter(this);
@@ -214,6 +217,19 @@ void VersionOverlay::dismiss() {
   hide();
   if (options_.onClose) options_.onClose();
   deleteLater();
+}
+
+void VersionOverlay::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    dismiss();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void VersionOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  setFocus(Qt::OtherFocusReason);
 }
 
 bool VersionOverlay::eventFilter(QObject* watched, QEvent* event) {

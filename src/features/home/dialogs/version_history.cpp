@@ -138,7 +138,7 @@ std::vector<Version> vhBuildVersionInfos() {
         vhNote("Unterschriftenpad Update:",
                "Unterschriften werden jetzt direkt im Auftrag gespeichert.", "✍",
                noteColour::teal()),
-        vhNote("Automatischer Logout entfernt:",
+        vhNote("Automatische Abmeldung entfernt:",
                "Die automatische Abmeldung nach längerer Pause entfällt.", "➜",
                noteColour::green()),
         vhNote("HEX Farben:", "Die Shopfarben können als HEX Wert eingegeben werden.", "◐",
@@ -227,8 +227,9 @@ std::vector<Version> vhBuildVersionInfos() {
                "€", noteColour::green()),
         vhNote("Preisfilter:", "Fehlerbilder lassen sich nach Preis filtern.", "⇅",
                noteColour::blue()),
-        vhNote("Externer Kiosk-Modus:", "Der Kioskmodus kann auch auf einem separaten Gerät laufen.",
-               "⇆", noteColour::deepPurple()),
+        vhNote(
+            "Externer Kiosk-Modus:", "Der Kioskmodus kann auch auf einem separaten Gerät laufen.",
+            "⇆", noteColour::deepPurple()),
         vhNote("Einklappbare Seitenleiste:",
                "Die Seitenleiste lässt sich einklappen, um mehr Platz zu schaffen.", "◂",
                noteColour::teal()),
@@ -243,7 +244,7 @@ std::vector<Version> vhBuildVersionInfos() {
         vhNote("Sperrcode löschen:",
                "Der Sperrcode eines Geräts kann nach der Reparatur gelöscht werden.", "☒",
                noteColour::red()),
-        vhNote("Statusspezifische Emailtexte:",
+        vhNote("Statusspezifische E-Mail-Texte:",
                "Für jeden Status kann ein eigener E-Mail-Text hinterlegt werden.", "✉",
                noteColour::pink()),
         vhNote(
@@ -415,8 +416,8 @@ std::vector<Version> vhBuildVersionInfos() {
                 vhBugfix("Das Unterschriftenpad verlor gelegentlich die Verbindung.")}});
   v.push_back(
       {"1.8.3",
-       {vhNote("Pin als mögliches Pflichtfeld:",
-               "Der Geräte-Pin kann als Pflichtfeld festgelegt werden.", "✱", noteColour::red())}});
+       {vhNote("PIN als mögliches Pflichtfeld:",
+               "Die Geräte-PIN kann als Pflichtfeld festgelegt werden.", "✱", noteColour::red())}});
   v.push_back(
       {"1.8.4", {vhBugfix("Ein Fehler beim Drucken von Kostenvoranschlägen wurde behoben.")}});
   v.push_back(
@@ -442,7 +443,7 @@ std::vector<Version> vhBuildVersionInfos() {
                noteColour::deepOrange()),
         vhNote("Startzeiten verbessert:", "Korvanto startet deutlich schneller.", "⚡",
                noteColour::amber()),
-        vhNote("Vorraussichtlicher Reparaturpreis:",
+        vhNote("Voraussichtlicher Reparaturpreis:",
                "Beim Anlegen wird ein voraussichtlicher Preis vorgeschlagen.", "€",
                noteColour::green()),
         vhNote("Auftragsabwicklung auswählen:",
@@ -500,8 +501,8 @@ std::vector<Version> vhBuildVersionInfos() {
        {vhDrawn("Negative Optionskosten:",
                 "Optionen in Kostenvoranschlägen können jetzt einen negativen Preis haben.",
                 NoteSymbol::minusOne, noteColour::pinkAccent()),
-        vhDrawn("BCC für Emails:",
-                "Unter allgemeine Einstellungen > Email Einstellungen kann jetzt eine Mail "
+        vhDrawn("BCC für E-Mails:",
+                "Unter allgemeine Einstellungen > E-Mail-Einstellungen kann jetzt eine Mail "
                 "festgelegt werden, an die eine Kopie jeder E-Mail gesendet wird.",
                 NoteSymbol::send, noteColour::amber()),
         vhFixed("Fehler beim Ändern des Passworts:",

@@ -257,7 +257,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
                                      QStringLiteral("Profil bearbeiten"));
   profile->setObjectName(QStringLiteral("home.profile"));
   QAction* logout =
-      menu->addAction(makeIcon(Icon::logout, currentTheme().onSurface), QStringLiteral("Logout"));
+      menu->addAction(makeIcon(Icon::logout, currentTheme().onSurface), QStringLiteral("Abmelden"));
   logout->setObjectName(QStringLiteral("home.logout"));
   connect(profile, &QAction::triggered, this, [this] {
     if (callbacks_.onProfile) callbacks_.onProfile();

@@ -66,7 +66,7 @@ struct HomeDeps {
   // from the client.
   std::shared_ptr<PartnerRepository> partners;
 
-  // "Logout" in the account menu: the root sends AuthenticationLogout.
+  // "Abmelden" in the account menu: the root sends AuthenticationLogout.
   std::function<void()> logout;
   // The system browser (download page); absent: QDesktopServices.
   std::function<void(const QUrl&)> openUrl;

@@ -169,6 +169,29 @@ CustomDialog* showZeroInvoiceDialog(QWidget* parent, std::function<void(bool)> d
   return dialog;
 }
 
+QString letterPaperNoticeText(const Store& shop) {
+  const QString intro = QStringLiteral(
+      "Für Ihre Werkstatt ist kein Briefpapier hinterlegt. Rechnungen tragen deshalb Name, "
+      "Anschrift, Telefonnummer, E-Mail-Adresse und Steuernummer / USt-IdNr. aus den "
+      "Shop-Daten (Einstellungen → Allgemeine Einstellungen → Shop-Daten).\n\n");
+  const bool hasTaxNumber =
+      shop.taxNumber && !QString::fromStdString(*shop.taxNumber).trimmed().isEmpty();
+  if (hasTaxNumber)
+    return intro + QStringLiteral(
+                       "Ihre Steuernummer / USt-IdNr. %1 steht damit auf jeder "
+                       "Rechnung. Ein eigenes Briefpapier können Sie unter "
+                       "Einstellungen → Allgemeine Einstellungen → Briefpapier / "
+                       "Logo hinterlegen.")
+                       .arg(QString::fromStdString(*shop.taxNumber).trimmed());
+  return intro + QStringLiteral(
+                     "Eine Rechnung in Deutschland muss die Steuernummer oder die "
+                     "Umsatzsteuer-Identifikationsnummer Ihrer Werkstatt tragen. In den "
+                     "Shop-Daten ist noch keine hinterlegt: Tragen Sie sie dort unter "
+                     "„Steuernummer / USt-IdNr.“ ein, dann steht sie auf jeder Rechnung, oder "
+                     "hinterlegen Sie ein Briefpapier mit diesen Angaben unter Einstellungen → "
+                     "Allgemeine Einstellungen → Briefpapier / Logo.");
+}
+
 void beforeInvoiceWithoutLetterPaper(QWidget* parent, const Store& shop,
                                      std::function<void()> go) {
   const char* const kShown = kInvoiceLetterPaperNoticeKey;
@@ -189,15 +212,7 @@ void beforeInvoiceWithoutLetterPaper(QWidget* parent, const Store& shop,
   }
   auto* dialog = openInvoiceDialog(QStringLiteral("invoiceLetterNotice"),
                                    QStringLiteral("Rechnung ohne Briefpapier"), parent);
-  dialog->content()->addWidget(invoiceDialogNote(
-      QStringLiteral(
-          "Für Ihre Werkstatt ist kein Briefpapier hinterlegt. Rechnungen tragen deshalb Name, "
-          "Anschrift, Telefonnummer und E-Mail-Adresse aus den Shop-Daten.\n\nEine Rechnung "
-          "in Deutschland muss auch die Steuernummer oder die Umsatzsteuer-"
-          "Identifikationsnummer Ihrer Werkstatt tragen. Hinterlegen Sie dazu ein Briefpapier "
-          "mit diesen Angaben unter Einstellungen → Allgemeine Einstellungen → Briefpapier / "
-          "Logo."),
-      dialog));
+  dialog->content()->addWidget(invoiceDialogNote(letterPaperNoticeText(shop), dialog));
   dialog->content()->addWidget(makeActionButton(QStringLiteral("invoiceLetterNotice.ok"),
                                                 {.text = QStringLiteral("Verstanden"),
                                                  .saveIcon = false},
@@ -566,7 +581,7 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
   tax->setObjectName(QStringLiteral("invoicePosition.tax"));
   tax->setPlaceholderText(QStringLiteral("Steuersatz auswählen"));
   for (const auto& t : taxes)
-    tax->addItem(QString::fromStdString(num::fixed(t.tax, 2)) + QStringLiteral(" %"), t.tax);
+    tax->addItem(QString::fromStdString(num::decimalComma(t.tax)) + QStringLiteral(" %"), t.tax);
   tax->setCurrentIndex(-1);
   freeColumn->addWidget(name);
   freeColumn->addWidget(description);

@@ -32,11 +32,13 @@ CustomDialog* showZeroInvoiceDialog(QWidget* parent, std::function<void(bool)> d
 // The preference that remembers the notice below was given.
 inline constexpr const char* kInvoiceLetterPaperNoticeKey = "invoiceLetterPaperNoticeShown";
 // Before an invoice is printed or mailed without letter paper because the shop has none:
-// once per installation (remembered in the preferences) a notice that an invoice needs
-// the shop's tax number and where letter paper is set; `go` runs when it is closed.
+// once per installation (remembered in the preferences) a notice that the invoice then
+// carries the shop data's tax number, and where to enter it when there is none; `go`
+// runs when it is closed.
 // Otherwise `go` runs at once. objectNames "invoiceLetterNotice", ".ok".
 void beforeInvoiceWithoutLetterPaper(QWidget* parent, const Store& shop,
                                      std::function<void()> go);
+QString letterPaperNoticeText(const Store& shop);
 
 // "Stornieren" sends StornoInvoice. objectNames "invoiceStorno", ".confirm", ".cancel".
 CustomDialog* showStornoDialog(QWidget* parent, std::shared_ptr<AddInvoiceBloc> bloc);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -93,7 +94,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
                               if (self) self->bloc_->add(SendInvoiceEmail{self->currentStore()});
                             });
                           });
-  print_ = bar_->addAction(QStringLiteral("invoice.print"), Icon::copy,
+  print_ = bar_->addAction(QStringLiteral("invoice.print"), Icon::print,
                            QStringLiteral("Rechnung drucken"), [this] { print(false); });
   printLetter_ = bar_->addAction(QStringLiteral("invoice.printLetter"), Icon::document,
                                  QStringLiteral("Rechnung auf\nBriefpapier drucken"),
@@ -214,10 +215,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
                                 card);
   freeText_ = new CustomTextField(
       QStringLiteral("invoice.freeText"),
-      {.label = QStringLiteral("Freitext"),
-       .kind = FieldKind::multiline,
-       .hint = QStringLiteral("bei einem leeren Feld wird die Einstellung aus Lexware Office übernommen")},
-      card);
+      {.label = QStringLiteral("Freitext"), .kind = FieldKind::multiline}, card);
   form->addWidget(header_);
   form->addWidget(freeText_);
 
@@ -433,9 +431,9 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
                        !state.invoice->customer.email->empty();
   mail_->setVisible(state.invoice && hasMail && (!online || !lex));
   print_->setVisible(state.invoice && (!mobile_ || !shop.pdfLetter));
-  print_->setIcon(makeIcon(Icon::copy, state.invoice && state.invoice->status == "draft"
-                                           ? currentTheme().muted
-                                           : currentTheme().onPrimary));
+  print_->setIcon(makeIcon(Icon::print, state.invoice && state.invoice->status == "draft"
+                                            ? currentTheme().muted
+                                            : currentTheme().onPrimary));
   printLetter_->setVisible(state.invoice && shop.pdfLetter && (!online || !lex));
 
   // The job lines of a new invoice made from repair jobs.
@@ -491,6 +489,11 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
   header_->setVisible((state.invoice && state.invoice->header) || online);
   header_->setFieldEnabled(composing);
   freeText_->setFieldEnabled(composing);
+  // The accounting service fills an empty free text only where one is connected.
+  freeText_->multilineInput()->setPlaceholderText(
+      online ? QStringLiteral("bei einem leeren Feld wird die Einstellung aus Lexware Office "
+                              "übernommen")
+             : QStringLiteral("wird unter der Summe angezeigt"));
 
   renderPositions(state, composing);
 

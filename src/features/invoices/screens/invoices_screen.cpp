@@ -76,9 +76,8 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   frame_ = new CustomDataTable(std::move(table), this);
   if (!mobile()) {
     auto* print = makeIconButton(
-        QStringLiteral("invoices.print"), Icon::copy, QStringLiteral("Zeitraum\ndrucken"),
-        [this] { showPrintMultipleInvoicesDialog(this, bloc_, options_.now); }, "tool",
-        frame_);
+        QStringLiteral("invoices.print"), Icon::print, QStringLiteral("Zeitraum\ndrucken"),
+        [this] { showPrintMultipleInvoicesDialog(this, bloc_, options_.now); }, "tool", frame_);
     frame_->addHeaderButton(print);
   }
   auto* column = new QVBoxLayout(this);

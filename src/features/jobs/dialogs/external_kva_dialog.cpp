@@ -96,7 +96,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
                                 QString::fromStdString(kva.email), this);
   connect(email, &QPushButton::clicked, this,
           [this] { openContact(QStringLiteral("mailto"), kva_.email); });
-  contactLine(QStringLiteral("Email: "), email);
+  contactLine(QStringLiteral("E-Mail: "), email);
   if (kva.phonenNumber && !kva.phonenNumber->empty()) {
     auto* phone = externalKvaLink(QStringLiteral("externalKvaDialog.phone"),
                                   QString::fromStdString(*kva.phonenNumber), this);

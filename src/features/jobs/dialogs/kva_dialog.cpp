@@ -179,7 +179,7 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
         QStringLiteral("kva.printLetterPaper"), Icon::add,
         QStringLiteral("KVA auf\nBriefpapier drucken"), [this] { print(true); }, "tool", actions);
     for (QToolButton* b : {print_, printLetterPaper_}) b->setIconSize(QSize(24, 24));
-    print_->setIcon(makeIcon(Icon::copy, t.accent));
+    print_->setIcon(makeIcon(Icon::print, t.accent));
     printLetterPaper_->setIcon(makeIcon(Icon::document, t.accent));
     row->addWidget(print_);
     row->addWidget(printLetterPaper_);
@@ -227,7 +227,7 @@ void KVADialog::render(const AddJobState& state) {
     spinner_->start();
   } else {
     spinner_->stop();
-    print_->setIcon(makeIcon(Icon::copy, t.accent));
+    print_->setIcon(makeIcon(Icon::print, t.accent));
     printLetterPaper_->setIcon(makeIcon(Icon::document, t.accent));
   }
 }

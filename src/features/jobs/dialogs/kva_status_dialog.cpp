@@ -12,10 +12,16 @@ namespace korvanto {
 KVAStatusDialog::KVAStatusDialog(QWidget* parent, JobEditorContext context)
     : CustomDialog(QStringLiteral("kvaStatus"), parent) {
   setHeading(QStringLiteral("Status automatisch anpassen?"));
+  // Names the status "Anpassen" really sets: the shop's own estimate status.
+  const std::optional<Status> target =
+      context.bloc ? context.bloc->state().kvaStatus : std::optional<Status>();
+  const QString name = target ? QStringLiteral("\"%1\"").arg(QString::fromStdString(target->name))
+                              : QStringLiteral("einen Status vom Typ „KVA angefordert“");
   auto* text = new QLabel(
       QStringLiteral("Damit der Kunde über den Kostenvoranschlag benachrichtigt wird und im "
-                     "Kundenfrontend\neine Entscheidung treffen kann, muss der Status auf "
-                     "\"Kostenvoranschlag generiert\" gesetzt werden"),
+                     "Kundenfrontend\neine Entscheidung treffen kann, muss der Status auf %1 "
+                     "gesetzt werden")
+          .arg(name),
       this);
   text->setObjectName(QStringLiteral("kvaStatus.text"));
   text->setWordWrap(true);

@@ -136,8 +136,8 @@ void AddPartBloc::book(const AddDelivery& e) {
     return;
   }
   if (!current.bookable()) {
-    fail(std::string(current.delivery ? "Die Lieferung" : "Die Produkte") +
-             " wurde bereits gebucht. Für einen Nachdruck der Etiketten „Etiketten drucken“ "
+    fail(std::string(current.delivery ? "Die Lieferung wurde" : "Die Produkte wurden") +
+             " bereits gebucht. Für einen Nachdruck der Etiketten „Etiketten drucken“ "
              "wählen.",
          true);
     return;

@@ -81,6 +81,7 @@ PartForm::PartForm(PartFormOptions options, QWidget* parent)
                                      this);
   QPointer<PartForm> self(this);
   TextFieldOptions deviceOptions{.label = QStringLiteral("Geräte"), .fillOnSelect = false};
+  deviceOptions.createText = QStringLiteral("Gerät erstellen");  // one device at a time
   deviceOptions.suggestions = [repo = options_.devices](const QString& text) {
     SuggestionResult out;
     if (!repo) return out;

@@ -151,8 +151,9 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
         if (self) self->openLine(std::nullopt);
       },
       "tool", card));
-  addRow->addWidget(intakeBold(delivery ? QStringLiteral("Produkte in der Lieferung:")
-                                        : QStringLiteral("Produkte die hinzugefügt werden sollen:"),
+  addRow->addWidget(intakeBold(delivery
+                                   ? QStringLiteral("Produkte in der Lieferung:")
+                                   : QStringLiteral("Produkte, die hinzugefügt werden sollen:"),
                                card));
   addRow->addStretch(1);
   column->addLayout(addRow);
@@ -308,8 +309,8 @@ void AddPartScreen::react(const AddPartState& previous, const AddPartState& next
   } else if (next.status == AddPartStatus::saved) {
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
-                     (delivery ? QStringLiteral("die Lieferung") : QStringLiteral("die Produkte")) +
-                         QStringLiteral(" wurde erfolgreich gespeichert"));
+                     delivery ? QStringLiteral("Die Lieferung wurde erfolgreich gespeichert")
+                              : QStringLiteral("Die Produkte wurden erfolgreich gespeichert"));
   }
 }
 

@@ -280,7 +280,8 @@ void PartDetailsScreen::rebuildTiles(const PartDetailsState& s) {
     }
     tiles.emplace_back(QStringLiteral("Lieferdaten"), detailsTileColor(context_, 0xFF673AB7),
                        Icon::send, data);
-    tiles.emplace_back(QStringLiteral("Lieferschein"), currentTheme().primary, Icon::copy, note);
+    tiles.emplace_back(QStringLiteral("Lieferschein"), currentTheme().primary, Icon::document,
+                       note);
     if (first && first->deliveryNoteId && !first->deliveryNoteId->empty()) {
       QPointer<PartDetailsScreen> self(this);
       download = makeActionButton(

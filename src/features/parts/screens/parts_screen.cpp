@@ -170,7 +170,7 @@ void PartsScreen::writeCsv(const PartState& state) {
   // Both files first; one bar for both.
   try {
     context_.saveCsv("Produkte", state.csvData->first);
-    context_.saveCsv("Produkte_Einzeleile", state.csvData->second);
+    context_.saveCsv("Produkte_Einzelteile", state.csvData->second);
   } catch (const std::exception& e) {
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QStringLiteral("CSV Datei konnte nicht erstellt werden (%1)")

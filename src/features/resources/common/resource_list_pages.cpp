@@ -157,7 +157,7 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
       {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 80},
       {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},
-      {.label = QStringLiteral("Email"), .size = DataColumn::Size::large},
+      {.label = QStringLiteral("E-Mail"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Admin"), .size = DataColumn::Size::small},
       {.size = DataColumn::Size::fixed, .width = 50}};
   c.table.showCsv = false;

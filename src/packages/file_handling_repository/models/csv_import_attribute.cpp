@@ -40,29 +40,31 @@ std::vector<CsvImportAttribute> build(std::initializer_list<Def> defs,
 }  // namespace
 
 std::vector<CsvImportAttribute> customerCsvFields() {
-  return build({
-      {"Kundennummer", "number", true, T::generic},
-      {"Anrede", "anrede", true, T::generic},
-      {"Titel", "titel", false, T::generic},
-      {"Vorname", "firstName", true, T::generic},
-      {"Nachname", "lastName", true, T::generic},
-      {"Firma", "firm", true, T::generic},
-      {"Straße", "street", true, T::generic},
-      {"PLZ", "plz", true, T::generic},
-      {"Stadt", "city", true, T::generic},
-      {"Email", "email", false, T::generic},
-      {"Mobil", "mobile", false, T::generic},
-      {"Telefon", "telephone", false, T::generic},
-      {"Mitarbeiter", "worker", false, T::generic},
-      {"Kategorie", "category", false, T::generic},
-      {"Hinweise", "notice", false, T::genericOptional},
-      {"Lexware Office ID", "lecContactId", false, T::genericOptional},
-      {"ID", "$id", false, T::generic},
-      {"Zusammenfassung", "summary", false, T::customerSummary},
-  }, {"kunde-Nummer", "kunde-Anrede", "kunde-Titel", "kunde-Vorname", "kunde-Nachname",
-      "kunde-Firma", "kunde-Strasse", "kunde-Plz", "kunde-Ort", "kunde-Email", "kunde-Mobil",
-      "kunde-Telefon", "kunde-Mitarbeiter", "kunde-Kategorie", "kunde-Hinweise",
-      "kunde-lexofficeId", "kunde-ID"});
+  return build(
+      {
+          {"Kundennummer", "number", true, T::generic},
+          {"Anrede", "anrede", true, T::generic},
+          {"Titel", "titel", false, T::generic},
+          {"Vorname", "firstName", true, T::generic},
+          {"Nachname", "lastName", true, T::generic},
+          {"Firma", "firm", true, T::generic},
+          {"Straße", "street", true, T::generic},
+          {"PLZ", "plz", true, T::generic},
+          {"Stadt", "city", true, T::generic},
+          {"E-Mail", "email", false, T::generic},
+          {"Mobil", "mobile", false, T::generic},
+          {"Telefon", "telephone", false, T::generic},
+          {"Mitarbeiter", "worker", false, T::generic},
+          {"Kategorie", "category", false, T::generic},
+          {"Hinweise", "notice", false, T::genericOptional},
+          {"Lexware Office ID", "lecContactId", false, T::genericOptional},
+          {"ID", "$id", false, T::generic},
+          {"Zusammenfassung", "summary", false, T::customerSummary},
+      },
+      {"kunde-Nummer", "kunde-Anrede", "kunde-Titel", "kunde-Vorname", "kunde-Nachname",
+       "kunde-Firma", "kunde-Strasse", "kunde-Plz", "kunde-Ort", "kunde-Email", "kunde-Mobil",
+       "kunde-Telefon", "kunde-Mitarbeiter", "kunde-Kategorie", "kunde-Hinweise",
+       "kunde-lexofficeId", "kunde-ID"});
 }
 
 std::vector<CsvImportAttribute> deviceCsvFields() {
@@ -100,19 +102,21 @@ std::vector<CsvImportAttribute> processCsvFields() {
 }
 
 std::vector<CsvImportAttribute> statusCsvFields() {
-  return build({
-      {"Index", "index", true, T::integer},
-      {"Name", "name", true, T::generic},
-      {"repeatTime", "repeatTime", true, T::integer},
-      {"Typ", "type", true, T::integer},
-      {"Intern Verfügbar", "internal", true, T::boolean},
-      {"Extern Verfügbar", "external", true, T::boolean},
-      {"Email Text", "emailText", false, T::generic},
-      {"Farbe", "color", false, T::hexColor},
-      {"Automatische Benachrichtigung", "notification", true, T::boolean},
-      {"ID", "$id", false, T::generic},
-  }, {"status-Index", "status-Bezeichnung", "status-wiedervorlage", "status-typ", "status-intern",
-      "status-extern", "status-email", "status-farbe", "status-benachrichtigung", "status-ID"});
+  return build(
+      {
+          {"Index", "index", true, T::integer},
+          {"Name", "name", true, T::generic},
+          {"repeatTime", "repeatTime", true, T::integer},
+          {"Typ", "type", true, T::integer},
+          {"Intern Verfügbar", "internal", true, T::boolean},
+          {"Extern Verfügbar", "external", true, T::boolean},
+          {"E-Mail-Text", "emailText", false, T::generic},
+          {"Farbe", "color", false, T::hexColor},
+          {"Automatische Benachrichtigung", "notification", true, T::boolean},
+          {"ID", "$id", false, T::generic},
+      },
+      {"status-Index", "status-Bezeichnung", "status-wiedervorlage", "status-typ", "status-intern",
+       "status-extern", "status-email", "status-farbe", "status-benachrichtigung", "status-ID"});
 }
 
 std::vector<CsvImportAttribute> storagePlaceCsvFields() {

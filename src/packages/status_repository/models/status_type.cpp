@@ -10,22 +10,29 @@ struct Names {
 };
 
 constexpr Names kNames[kStatusTypeCount] = {
-    {"defaultStatus", "Allgemeiner Status - 0",
-     "Der Typ 0 signalisiert einen Status der keine besonderen Funktionen hat, und sollte standardmäßig gewählt werden."},
-    {"kvaAsked", "KVA angefordert - 1",
-     "Beim speichern eines Auftrags mit einem Status von Typ 1, wird automatisch eine Email versendet und eine Auswahl in der Online Verfolgung angezeigt."},
-    {"kvaAccepted", "KVA angenommen - 2",
-     "Der Status vom Typ 2 wird vom Kunde ausgewählt, wenn er den KVA bestätigt."},
-    {"kvaDeclinedReturn", "KVA abgelehnt - Gerät zurück - 3",
-     "Der Status vom Typ 3 wird vom Kunde ausgewählt, wenn er den KVA ablehnt, und sein Gerät zurück möchte."},
-    {"kvaDeclinedTrash", "KVA abgelehnt - Gerät entsorgen - 4",
-     "Der Status vom Typ 4 wird vom Kunde ausgewählt, wenn er den KVA ablehnt, und sein Gerät nicht zurück möchte."},
-    {"inRepair", "Reparatur - 5",
-     "Ein Status vom Typ 5 wird verwendet, um die Reparatur zu kennzeichnen, und damit die Statistiken zu aktualisieren."},
-    {"createdExternally", "Extern angelegt - 6",
-     "Wird ein Auftrag im Online-Kiosk angelegt, wird der Status vom Typ 6 verwendet, um dies zu kennzeichnen."},
-    {"deviceSend", "Gerät versendet - 7",
-     "Beim speichern eines Auftrags mit einem Status von Typ 7 wird beim Benachrichtigen nach einer Trackingnummer gefragt, die in der Email steht."},
+    {"defaultStatus", "Allgemeiner Status",
+     "Ein allgemeiner Status hat keine besonderen Funktionen und sollte standardmäßig gewählt "
+     "werden."},
+    {"kvaAsked", "KVA angefordert",
+     "Beim Speichern eines Auftrags mit einem Status vom Typ „KVA angefordert“ wird automatisch "
+     "eine E-Mail versendet und in der Online-Verfolgung eine Auswahl angezeigt."},
+    {"kvaAccepted", "KVA angenommen",
+     "Einen Status vom Typ „KVA angenommen“ wählt der Kunde, wenn er den KVA bestätigt."},
+    {"kvaDeclinedReturn", "KVA abgelehnt - Gerät zurück",
+     "Einen Status vom Typ „KVA abgelehnt - Gerät zurück“ wählt der Kunde, wenn er den KVA "
+     "ablehnt und sein Gerät zurück möchte."},
+    {"kvaDeclinedTrash", "KVA abgelehnt - Gerät entsorgen",
+     "Einen Status vom Typ „KVA abgelehnt - Gerät entsorgen“ wählt der Kunde, wenn er den KVA "
+     "ablehnt und sein Gerät nicht zurück möchte."},
+    {"inRepair", "Reparatur",
+     "Ein Status vom Typ „Reparatur“ kennzeichnet die Reparatur und hält damit die Statistiken "
+     "aktuell."},
+    {"createdExternally", "Extern angelegt",
+     "Wird ein Auftrag im Online-Kiosk angelegt, erhält er einen Status vom Typ „Extern "
+     "angelegt“."},
+    {"deviceSend", "Gerät versendet",
+     "Beim Speichern eines Auftrags mit einem Status vom Typ „Gerät versendet“ wird beim "
+     "Benachrichtigen nach einer Trackingnummer gefragt, die in der E-Mail steht."},
 };
 
 }  // namespace

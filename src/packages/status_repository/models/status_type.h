@@ -21,7 +21,7 @@ inline constexpr int kStatusTypeCount = 8;
 
 // "StatusType.kvaAsked".
 std::string toString(StatusType type);
-// The label of the status editor, e.g. "KVA angefordert - 1".
+// The type's name on screen, e.g. "KVA angefordert".
 std::string statusTypeLabel(StatusType type);
 // What the type does, shown under the label in the status editor.
 std::string statusTypeDescription(StatusType type);

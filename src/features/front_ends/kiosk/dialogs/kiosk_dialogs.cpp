@@ -90,7 +90,7 @@ void showPasswordTypeDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc) {
     std::function<void()> open;
   };
   const std::vector<Choice> choices{
-      {"kioskPasswordType.pin", Icon::pin, QStringLiteral("Pin"),
+      {"kioskPasswordType.pin", Icon::pin, QStringLiteral("PIN"),
        [guard, bloc, answered] {
          if (guard) showTextPinPasswordDialog(guard, bloc, true, answered);
        }},
@@ -113,13 +113,14 @@ void showPasswordTypeDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc) {
 
 void showTextPinPasswordDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc, bool isPin,
                                std::function<void(bool)> done) {
-  const QString word = isPin ? QStringLiteral("Pin") : QStringLiteral("Passwort");
+  const QString word = isPin ? QStringLiteral("PIN") : QStringLiteral("Passwort");
   auto* dialog = kioskDialog("kioskCode", word + QStringLiteral(" angeben"), from);
   dialog->setMaximumWidth(dialogConstraints(from).width() - 100);
-  dialog->content()->addWidget(kioskGreyText(
-      QStringLiteral("Geben Sie hier ") + (isPin ? QStringLiteral("Ihren Pin") : QStringLiteral("Ihr Passwort")) +
-          QStringLiteral(" ein"),
-      dialog));
+  dialog->content()->addWidget(
+      kioskGreyText(QStringLiteral("Geben Sie hier ") +
+                        (isPin ? QStringLiteral("Ihre PIN") : QStringLiteral("Ihr Passwort")) +
+                        QStringLiteral(" ein"),
+                    dialog));
   auto* field = new CustomTextField(QStringLiteral("kioskCode.field"), {.label = word}, dialog);
   bindKioskText(field, bloc->state().texts.code.get());
   dialog->content()->addWidget(field);

@@ -112,13 +112,17 @@ class KioskEnterDetails : public QWidget {
         },
         content);
     passwordRow->addWidget(button);
-    passwordRow->addWidget(kioskDetailLabel(
-        forcePin ? QStringLiteral("Bitte geben Sie Ihr Passwort / Pin an, damit wir Ihr Gerät in "
-                                  "einer Ein- / Ausgangsprüfung untersuchen können")
-                 : QStringLiteral("Ohne die Angabe des Codes / Musters kann keine Ein- / "
-                                  "Ausgangsprüfung stattfinden.\nEs kann daher auch keine Garantie "
-                                  "für weitere Fehler übernommen werden."),
-        content, "caption"), 1);
+    passwordRow->addWidget(
+        kioskDetailLabel(
+            forcePin
+                ? QStringLiteral(
+                      "Bitte geben Sie Ihr Passwort / Ihre PIN an, damit wir Ihr Gerät in "
+                      "einer Ein- / Ausgangsprüfung untersuchen können")
+                : QStringLiteral("Ohne die Angabe des Codes / Musters kann keine Ein- / "
+                                 "Ausgangsprüfung stattfinden.\nEs kann daher auch keine Garantie "
+                                 "für weitere Fehler übernommen werden."),
+            content, "caption"),
+        1);
     column->addLayout(passwordRow);
 
     field("kioskStep.additions", {.label = QStringLiteral("Zubehör")}, t.additions.get());
@@ -193,10 +197,10 @@ class KioskEnterCustomerDetails : public QWidget {
          field("kioskStep.firstName", QStringLiteral("Vorname"), true, t.firstName.get()),
          field("kioskStep.lastName", QStringLiteral("Nachname"), true, t.lastName.get())});
     row({field("kioskStep.street", QStringLiteral("Straße und Hausnummer"), true, t.street.get())});
-    row({field("kioskStep.plz", QStringLiteral("Plz"), true, t.plz.get()),
+    row({field("kioskStep.plz", QStringLiteral("PLZ"), true, t.plz.get()),
          field("kioskStep.city", QStringLiteral("Ort"), true, t.city.get())});
     row({field("kioskStep.telephone", QStringLiteral("Telefon"), false, t.telephone.get()),
-         field("kioskStep.email", QStringLiteral("Email"), false, t.email.get())});
+         field("kioskStep.email", QStringLiteral("E-Mail"), false, t.email.get())});
     column->addStretch(1);
 
     KioskStepSpec spec{.stepNumber = 4,

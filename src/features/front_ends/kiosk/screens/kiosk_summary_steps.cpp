@@ -149,7 +149,7 @@ std::vector<QString> kioskCustomerLines(const KioskState& s, bool full) {
   return {QStringLiteral("Ihre Daten:"), name,
           QStringLiteral("Adresse: ") + t.street->qtext() + QStringLiteral(" - ") + t.plz->qtext() +
               QStringLiteral(" ") + t.city->qtext(),
-          QStringLiteral("Email: ") + t.email->qtext(),
+          QStringLiteral("E-Mail: ") + t.email->qtext(),
           QStringLiteral("Telefon: ") + t.telephone->qtext()};
 }
 
@@ -401,7 +401,7 @@ QString kioskStatusStepText(const KioskStatusStep& step) {
   const QString numbers = QStringLiteral("die Auftragsnummer ") + step.jobNumber +
                           QStringLiteral(", das Datum ") + step.date +
                           QStringLiteral(", Ihre Kundennummer ") + step.customerNumber +
-                          QStringLiteral(" und die Wekstattnummer ") + step.storeNumber;
+                          QStringLiteral(" und die Werkstattnummer ") + step.storeNumber;
   const QString site = step.statusPage ? q + QString::fromStdString(*step.statusPage) + q : QString();
   const QString app = step.app ? q + QString::fromStdString(*step.app) + q : QString();
   const QString online = QStringLiteral("Verfolgen Sie den Status Ihrer Reparatur online:\n");

@@ -76,14 +76,15 @@ CustomDialog* showPasswordDialog(QWidget* parent, std::shared_ptr<SignatureBloc>
   auto* dialog = new CustomDialog(QStringLiteral("pad.password"), parent);
   auto answered = std::make_shared<bool>(false);
   auto* c = dialog->content();
-  const QString what = pin ? QStringLiteral("Pin") : QStringLiteral("Passwort");
+  const QString what = pin ? QStringLiteral("PIN") : QStringLiteral("Passwort");
   c->addWidget(codeDialogTitle(what, dialog));
-  c->addWidget(frontEndLabel(QStringLiteral("pad.password.text"),
-                             QStringLiteral("Geben Sie in das unten stehende Feld ") +
-                                 (pin ? QStringLiteral("Ihren Pin") : QStringLiteral("Ihr Passwort")) +
-                                 QStringLiteral(" ein, damit wir Ihr Gerät vollständig auf "
-                                                "Funktion prüfen können."),
-                             "muted", dialog));
+  c->addWidget(
+      frontEndLabel(QStringLiteral("pad.password.text"),
+                    QStringLiteral("Geben Sie in das unten stehende Feld ") +
+                        (pin ? QStringLiteral("Ihre PIN") : QStringLiteral("Ihr Passwort")) +
+                        QStringLiteral(" ein, damit wir Ihr Gerät vollständig auf "
+                                       "Funktion prüfen können."),
+                    "muted", dialog));
   auto* field = new CustomTextField(
       QStringLiteral("pad.password.field"),
       {.label = what,

@@ -126,7 +126,7 @@ SignatureScreen::SignatureScreen(std::shared_ptr<SignatureBloc> bloc,
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(20, 20, 20, 20);
   pin_ = new CustomTextField(QStringLiteral("pad.exit.pin"),
-                             {.label = QStringLiteral("Pin"),
+                             {.label = QStringLiteral("PIN"),
                               .kind = CustomKeyboardType::integer,
                               .obscureText = true,
                               .onSubmitted = [this] { confirmExit(); }},
@@ -184,10 +184,10 @@ QWidget* SignatureScreen::makeCodeChooser() {
     const auto s = bloc_->state();
     return s.jobsToSign.empty() ? std::string() : s.jobsToSign.front().id;
   };
-  row->addWidget(new PadCodeCard(QStringLiteral("pad.code.pin"), Icon::pin, QStringLiteral("Pin"),
-                                 QStringLiteral("Ein Sperrcode welcher nur Zahlen enthält"),
-                                 [this, firstId] { showPasswordDialog(this, bloc_, firstId(), true); },
-                                 cards),
+  row->addWidget(new PadCodeCard(
+                     QStringLiteral("pad.code.pin"), Icon::pin, QStringLiteral("PIN"),
+                     QStringLiteral("Ein Sperrcode welcher nur Zahlen enthält"),
+                     [this, firstId] { showPasswordDialog(this, bloc_, firstId(), true); }, cards),
                  1);
   row->addWidget(new PadCodeCard(
                      QStringLiteral("pad.code.text"), Icon::edit, QStringLiteral("Text"),

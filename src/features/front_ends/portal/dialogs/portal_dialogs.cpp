@@ -72,7 +72,7 @@ CustomDialog* showHistoryEntryDialog(QWidget* parent, std::shared_ptr<ThirdParty
   auto* c = dialog->content();
   c->addWidget(frontEndLabel(
       QStringLiteral("portal.entry.hint"),
-      QStringLiteral("Geben Sie hier ein neuen Eintrag für die Historie an. Dieser wird dem "
+      QStringLiteral("Geben Sie hier einen neuen Eintrag für die Historie an. Dieser wird dem "
                      "Einsendenden angezeigt, aber nicht dem Endkunden."),
       "muted", dialog));
   auto* name = new CustomTextField(QStringLiteral("portal.entry.name"),
@@ -145,11 +145,11 @@ CustomDialog* showThirdPartyKvaDialog(QWidget* parent, std::shared_ptr<ThirdPart
   c->addWidget(description);
   auto* email = new CustomTextField(
       QStringLiteral("portal.kva.email"),
-      {.label = QStringLiteral("Email-Adresse"),
+      {.label = QStringLiteral("E-Mail-Adresse"),
        .kind = CustomKeyboardType::email,
        .required = true,
        .description = QStringLiteral(
-           "Wir kontaktieren Sie über diese Email-Adresse bezüglich unserer Entscheidung.")},
+           "Wir kontaktieren Sie über diese E-Mail-Adresse bezüglich unserer Entscheidung.")},
       dialog);
   c->addWidget(email);
   auto* phone = new CustomTextField(

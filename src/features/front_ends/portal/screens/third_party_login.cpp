@@ -38,7 +38,7 @@ ThirdPartyLogin::ThirdPartyLogin(ThirdPartyLoginOptions options, QWidget* parent
                                 {.label = QStringLiteral("Auftragsnummer"), .required = true}, box);
   column->addWidget(number_);
   pin_ = new CustomTextField(QStringLiteral("portalLogin.pin"),
-                             {.label = QStringLiteral("Pin"),
+                             {.label = QStringLiteral("PIN"),
                               .kind = CustomKeyboardType::integer,
                               .required = true,
                               .obscureText = true,

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kRequestSaveDelay{500};
 constexpr std::chrono::milliseconds kCopyDelay{100};
 // What the job repository throws when the job was written and only the mail failed.
 constexpr const char* kRepositoryMailFailure =
-    "Email Benachrichtigung konnte nicht versendet werden";
+    "E-Mail-Benachrichtigung konnte nicht versendet werden";
 
 std::string trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");

@@ -155,7 +155,7 @@ void AddJobBloc::generateDeliveryNotePdf(const GenerateDeliveryNotePdf& e) {
     if (!PDFApi::partnerPortalConfigured())
       done.documentNotice =
           "Das Partnerportal ist nur auf diesem Computer erreichbar. Der Lieferschein nennt "
-          "dem Partner die Pin und wie sich der Auftrag hier im Partnerportal öffnet; einen "
+          "dem Partner die PIN und wie sich der Auftrag hier im Partnerportal öffnet; einen "
           "Link und QR-Code für das Internet hat er nicht.";
     emit(state().copyWith(done));
   } catch (const std::exception& ex) {

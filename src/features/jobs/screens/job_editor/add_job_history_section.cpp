@@ -80,7 +80,7 @@ AddJobHistorySection::AddJobHistorySection(JobEditorContext context, QWidget* pa
       },
       body_));
   buttons->addWidget(addJobHistoryButton(
-      QStringLiteral("job.historyPrint"), Icon::copy, QStringLiteral("Historie drucken"),
+      QStringLiteral("job.historyPrint"), Icon::print, QStringLiteral("Historie drucken"),
       [bloc] { bloc->add(GenerateHistoriePdf{.withLetterPaper = false}); }, body_));
   buttons->addWidget(addJobHistoryButton(
       QStringLiteral("job.historyPrintLetter"), Icon::document,

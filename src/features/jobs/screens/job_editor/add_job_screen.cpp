@@ -208,7 +208,7 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
     return b;
   };
   auto bloc = bloc_;
-  print_ = action("job.print", Icon::copy, "Auftrag drucken",
+  print_ = action("job.print", Icon::print, "Auftrag drucken",
                   [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = false}); });
   printLetter_ = action("job.printLetter", Icon::document, "Auftrag auf\nBriefpapier drucken",
                         [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = true}); });
@@ -217,7 +217,7 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
     bloc->add(GenerateJobLables{.withPickupSlip = false, .branch = branch});
   });
   labelSlip_ = action(
-      "job.labelSlip", Icon::receiptLong, "Etiketten + Abholschein\ndrucken",
+      "job.labelSlip", Icon::labels, "Etiketten + Abholschein\ndrucken",
       [bloc, branch] { bloc->add(GenerateJobLables{.withPickupSlip = true, .branch = branch}); });
   delete_ = bar_->addAction(
       QStringLiteral("job.delete"), Icon::remove, QStringLiteral("Auftrag löschen"),
@@ -344,11 +344,11 @@ void AddJobScreen::buildForm(QWidget* form) {
   quick(addJobPair(firstName_, lastName_, form));
   street_ = addField(QStringLiteral("job.strasse"), QStringLiteral("Straße"), text, form);
   quick(street_);
-  plz_ = addField(QStringLiteral("job.plz"), QStringLiteral("Plz"), text, form);
+  plz_ = addField(QStringLiteral("job.plz"), QStringLiteral("PLZ"), text, form);
   city_ = addField(QStringLiteral("job.ort"), QStringLiteral("Ort"), text, form);
   quick(addJobPair(plz_, city_, form));
   phone_ = addField(QStringLiteral("job.telefon"), QStringLiteral("Telefon"), text, form);
-  email_ = addField(QStringLiteral("job.email"), QStringLiteral("Email"), text, form);
+  email_ = addField(QStringLiteral("job.email"), QStringLiteral("E-Mail"), text, form);
   quick(addJobPair(phone_, email_, form));
 
   search_ = std::make_unique<JobSearchFields>(context_, form);

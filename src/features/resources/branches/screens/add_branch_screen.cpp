@@ -71,9 +71,9 @@ AddBranchScreen::AddBranchScreen(std::shared_ptr<AddBranchBloc> bloc, PageHost& 
   number_ = field("number", QStringLiteral("Filialnummer"), FieldKind::integer);
   name_ = field("name", QStringLiteral("Name"), FieldKind::text);
   street_ = field("street", QStringLiteral("Straße"), FieldKind::text);
-  plz_ = field("plz", QStringLiteral("Plz"), FieldKind::text);
+  plz_ = field("plz", QStringLiteral("PLZ"), FieldKind::text);
   city_ = field("city", QStringLiteral("Ort"), FieldKind::text);
-  email_ = field("email", QStringLiteral("Email Adresse"), FieldKind::email);
+  email_ = field("email", QStringLiteral("E-Mail-Adresse"), FieldKind::email);
   phone_ = field("phone", QStringLiteral("Telefonnummer"), FieldKind::phone);
   for (auto* f : {number_, name_, street_, plz_, city_, email_, phone_}) form()->addWidget(f);
 

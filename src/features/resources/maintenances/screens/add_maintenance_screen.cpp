@@ -157,7 +157,7 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
   connect(notify_, &QCheckBox::clicked, this,
           [this](bool on) { bloc_->add(ChangeData{.notifyCustomer = on}); });
   auto* notifyText = new QLabel(
-      QStringLiteral("Der Kunde wird ca. 4 Wochen vor der nächsten Wartung automatisch per Email "
+      QStringLiteral("Der Kunde wird ca. 4 Wochen vor der nächsten Wartung automatisch per E-Mail "
                      "an die Wartung erinnert."),
       card());
   setKind(notifyText, "muted");

@@ -86,7 +86,7 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
                                   {.label = QStringLiteral("Nachname"), .required = true}, card());
   email_ = new CustomTextField(
       QStringLiteral("addWorker.email"),
-      {.label = QStringLiteral("Email Adresse"), .kind = FieldKind::email, .required = true},
+      {.label = QStringLiteral("E-Mail-Adresse"), .kind = FieldKind::email, .required = true},
       card());
   TextFieldOptions password{
       .label = QStringLiteral("Passwort"), .kind = FieldKind::password, .obscureText = true};
