@@ -97,7 +97,8 @@ QWidget* homeMigrationBanner(const QString& objectName, QWidget* parent,
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   auto* warning = new QLabel(banner);
-  warning->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xC1, 0x07)).pixmap(22, 22));
+  // The theme's amber: the bright one reads only on the dark header.
+  warning->setPixmap(makeIcon(Icon::warning, currentTheme().warning).pixmap(22, 22));
   auto* text = new QLabel(QStringLiteral("Migrieren Sie Ihre Daten"), banner);
   text->setStyleSheet(QStringLiteral("font-weight: 700;"));
   auto* arrow = new QLabel(banner);
