@@ -194,9 +194,16 @@ void MainWindow::fitLayout() {
   if (fitting_) return;
   fitting_ = true;
   const int w = width();
-  const auto measure = [this] {
+  // The page shown: one covered by it keeps the least size it had when it was last laid
+  // out, which is no need of the window's now.
+  const auto need = [this] {
+    QWidget* page = pages_->currentWidget();
+    if (!page) return QSize(0, 0);
+    return page->minimumSizeHint().expandedTo(page->minimumSize());
+  };
+  const auto measure = [&] {
     mainWindowSettleLayouts();
-    (mobileMode() ? narrowNeed_ : wideNeed_) = pages_->minimumSizeHint().width();
+    (mobileMode() ? narrowNeed_ : wideNeed_) = need().width();
   };
   measure();
   bool mobile = mobileWidth(w) || w < wideNeed_;
@@ -214,7 +221,7 @@ void MainWindow::fitLayout() {
     postedMobile_ = mobile;
     deps_.store->add(SetMobileMode{mobile});
   }
-  const QSize least(std::max(kNarrowestWidth, narrowNeed_), pages_->minimumSizeHint().height());
+  const QSize least(std::max(kNarrowestWidth, narrowNeed_), need().height());
   if (minimumSize() != least) setMinimumSize(least);
   fitting_ = false;
 }
