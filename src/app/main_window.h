@@ -1,8 +1,9 @@
 #pragma once
 // The program's one window: a stack of pages whose bottom page is the page of the
 // address it was opened with ("/" is the application itself), with the theme following
-// the shop state. The window remembers its size, and its width chooses the layout
-// (mobile below 600) live in both directions.
+// the shop state. The window remembers its size, and its width chooses the layout live
+// in both directions: mobile below 600 and wherever the page's wide form has not the
+// width it needs.
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
@@ -48,9 +49,11 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QWidget* buildPage(const QString& address);
+  void fitLayout();
   QWidget* buildPortalLogin(const QString& store);
   QWidget* buildPortalJob(const QString& store, const std::string& jobNumber,
                           const std::string& pin);
@@ -62,7 +65,12 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<AuthenticationBloc> authentication_;
   // The failure text the portal's job page hands to the sign-in page.
   std::optional<QString> portalMessage_;
-  bool refitQueued_ = false;
+  bool fitQueued_ = false;
+  bool fitting_ = false;
+  // The least widths of the page's two forms, as last read while each showed.
+  int wideNeed_ = 0;
+  int narrowNeed_ = 0;
+  std::optional<bool> postedMobile_;
 };
 
 }  // namespace korvanto

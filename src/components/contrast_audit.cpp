@@ -97,6 +97,36 @@ struct PaintedText {
   QFont font;
 };
 
+// A picture drawn as an icon (an outline drawn in one colour on transparency, as makeIcon
+// gives): that colour. A photo, a logo or a picture of several colours: none.
+std::optional<QColor> auditIconInk(const QPixmap& pixmap) {
+  if (pixmap.isNull() || !pixmap.hasAlphaChannel()) return std::nullopt;
+  const QImage image = pixmap.toImage();
+  if (image.width() > 256 || image.height() > 256) return std::nullopt;
+  QColor ink;
+  int solid = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qAlpha(c) < 250) continue;
+      const QColor colour = QColor::fromRgb(c | 0xFF000000u);
+      if (!ink.isValid())
+        ink = colour;
+      else if (contrastRatio(colour, ink) > 1.25)
+        return std::nullopt;
+      ++solid;
+    }
+  if (solid < 8) return std::nullopt;
+  return ink;
+}
+
+// An icon a widget paints (a label's pixmap, a mark in a table row): its colour and where.
+struct PaintedIcon {
+  QWidget* painter = nullptr;
+  QColor ink;
+  QRect area;  // in root's coordinates, clipped to what shows
+};
+
 // Paints nothing: notes every text drawn through it. Rendering root into it runs every
 // paintEvent of the tree with the painter the widgets would get, so delegates, charts and
 // hand-painted cards all report their texts.
@@ -104,12 +134,26 @@ class TextRecordingEngine : public QPaintEngine {
  public:
   TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
   std::vector<PaintedText> texts;
+  std::vector<PaintedIcon> icons;
 
   bool begin(QPaintDevice*) override { return true; }
   bool end() override { return true; }
   Type type() const override { return QPaintEngine::User; }
   void updateState(const QPaintEngineState&) override {}
-  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF&) override {
+    QPainter* p = painter();
+    if (!p || r.width() < 8 || r.height() < 8) return;
+    const auto ink = auditIconInk(pixmap);
+    if (!ink) return;
+    QRectF shown = r;
+    if (p->hasClipping()) shown &= p->clipBoundingRect();
+    QRect area = p->deviceTransform().mapRect(shown).toAlignedRect();
+    if (!systemClip().isEmpty()) area &= systemClip().boundingRect();
+    if (area.height() * 2 < r.height() || area.width() * 2 < r.width()) return;
+    QColor c = *ink;
+    c.setAlphaF(static_cast<float>(p->opacity()));
+    icons.push_back({dynamic_cast<QWidget*>(p->device()), c, area});
+  }
   void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
   void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
   void drawRects(const QRectF*, int) override {}
@@ -189,13 +233,18 @@ class TextRecordingDevice : public QPaintDevice {
   mutable TextRecordingEngine engine_;
 };
 
-std::vector<PaintedText> paintedTexts(QWidget* root) {
+struct PaintedMarks {
+  std::vector<PaintedText> texts;
+  std::vector<PaintedIcon> icons;
+};
+
+PaintedMarks paintedMarks(QWidget* root) {
   TextRecordingDevice device(root->size());
   {
     QPainter p(&device);
     root->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
   }
-  return std::move(device.engine().texts);
+  return {std::move(device.engine().texts), std::move(device.engine().icons)};
 }
 
 // The name a finding goes by: the nearest objectName that is the program's own.
@@ -305,7 +354,8 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
   }
   // Texts the widgets paint themselves, measured in the pen they were drawn with against
   // what lies under them in the picture.
-  for (const PaintedText& t : paintedTexts(root)) {
+  const PaintedMarks marks = paintedMarks(root);
+  for (const PaintedText& t : marks.texts) {
     QWidget* w = t.painter;
     if (!w || measured.contains(w) || !w->isEnabled() || w->window() != root->window()) continue;
     const QRect px = toShot(t.area);
@@ -320,6 +370,24 @@ std::vector<ContrastFinding> auditContrast(QWidget* root, const QImage& shot) {
     f.text = t.text.left(60).simplified();
     f.ratio = contrastRatio(ink, background);
     f.needed = auditLarge(t.font) ? 3.0 : 4.5;
+    f.exempt = *exempt;
+    out.push_back(f);
+  }
+  // Icons drawn from pictures (a label's pixmap, a mark in a row) are held to 3 : 1, as an
+  // icon button is; a button already measured is not measured twice.
+  for (const PaintedIcon& icon : marks.icons) {
+    QWidget* w = icon.painter;
+    if (!w || measured.contains(w) || !w->isEnabled() || w->window() != root->window()) continue;
+    const QRect px = toShot(icon.area);
+    if (px.width() < 4 || px.height() < 4) continue;
+    const auto exempt = exemption(w, icon.area);
+    if (!exempt) continue;
+    const QColor background = auditBackground(shot, px, QColor(icon.ink.rgb()));
+    ContrastFinding f;
+    f.widget = auditName(w);
+    f.text = QStringLiteral("Symbol");
+    f.ratio = contrastRatio(compositeOver(icon.ink, background), background);
+    f.needed = 3.0;
     f.exempt = *exempt;
     out.push_back(f);
   }

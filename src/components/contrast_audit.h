@@ -2,7 +2,8 @@
 // The contrast check that keeps the program readable: every visible text of a widget
 // tree is measured against what is actually drawn behind it (the tree is rendered, so
 // style sheets, tints and transparency all count), painted texts included. Normal text needs 4.5 : 1, large
-// text (24 px, or 19 px bold) 3 : 1; disabled controls are exempt, and so is text under
+// text (24 px, or 19 px bold) 3 : 1, icons (icon buttons and icons drawn from pictures in
+// one colour) 3 : 1; disabled controls are exempt, and so is text under
 // a veil: a widget marked with markContrastVeil (a loading overlay, the release notes over
 // the home screen) dims what lies under it on purpose; the finding keeps the reason.
 #include <QImage>

@@ -1,5 +1,7 @@
 #include "components/data_table.h"
 
+#include <cmath>
+
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -854,7 +856,6 @@ void CustomDataTable::fitColumns() {
     else
       available -= header->sectionSize(first + i);
   }
-  if (large.empty() || available <= 0) return;
   QFont bold = table_->font();
   bold.setBold(true);
   const QFontMetrics fm(table_->font()), headerFm(bold);
@@ -883,6 +884,14 @@ void CustomDataTable::fitColumns() {
     sumNeed += need[k];
     sumLeast += least[k];
   }
+  // The table's own least width: every column its least. Narrower, the page takes its
+  // narrow form (cards) instead of cutting numbers and headers.
+  int fixedWidth = options_.selectable ? header->sectionSize(0) : 0;
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    if (columns[i].size != DataColumn::Size::large) fixedWidth += header->sectionSize(first + i);
+  const int leastWidth = fixedWidth + static_cast<int>(std::ceil(sumLeast)) + 2 * table_->frameWidth();
+  if (table_->minimumWidth() != leastWidth) table_->setMinimumWidth(leastWidth);
+  if (large.empty() || available <= 0) return;
   std::vector<double> widths(large.size());
   for (std::size_t k = 0; k < large.size(); ++k) {
     if (sumNeed <= available)  // room to spare: shared in proportion to the need

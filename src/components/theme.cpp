@@ -300,8 +300,8 @@ QCheckBox::indicator:focus, QRadioButton::indicator:focus { border-color: @accen
 QCheckBox::indicator:checked, QGroupBox::indicator:checked { background: @primary; border-color: @primary;
   image: url(@checkImage); }
 QCheckBox::indicator:indeterminate { background: @primary; border-color: @primary; image: url(@dashImage); }
-QRadioButton::indicator:checked { border-color: @primary; background: qradialgradient(cx: 0.5, cy: 0.5,
-  radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 @primary, stop: 0.55 @primary, stop: 0.62 @fieldFill, stop: 1 @fieldFill); }
+QRadioButton::indicator:checked { border-color: @accent; background: qradialgradient(cx: 0.5, cy: 0.5,
+  radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 @accent, stop: 0.55 @accent, stop: 0.62 @fieldFill, stop: 1 @fieldFill); }
 QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: @outline; background: @hover; }
 QCheckBox::indicator:checked:disabled { background: @muted; border-color: @muted; }
 QRadioButton::indicator:checked:disabled { border-color: @muted; background: qradialgradient(cx: 0.5,

@@ -447,8 +447,18 @@ TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
     // As a hand drags the window's edge: across the line to the mobile layout and back.
     for (const int width : {1440, 900, 899, 600, 599, 480, 599, 600, 1440}) {
       SCOPED_TRACE(width);
-      const bool mobile = width < kMobileWidth;
       window->resize(width, 900);
+      QApplication::processEvents();
+      // Below 600 the narrow form; wider, the wide one where the page has its width, else
+      // the narrow one.
+      const bool mobile = width < kMobileWidth ||
+                          (mobileMode() && width < 1440);
+      if (width < kMobileWidth || width == 1440) {
+        EXPECT_EQ(mobileMode(), width < kMobileWidth);
+      }
+      if (!mobile) {
+        EXPECT_LE(page->minimumSizeHint().width(), page->width()) << windowWidestChain(window.get());
+      }
       // No page holds the window wider than asked; the mobile layout goes down to 480.
       EXPECT_EQ(window->width(), width) << windowWidestChain(window.get());
       EXPECT_EVENTUALLY_EQ(store->state().mobileMode, mobile);
@@ -511,7 +521,146 @@ TEST_F(AuthScreens, EverySideBarPageFitsTheWindowAt480) {
     EXPECT_EQ(window->width(), 480) << windowWidestChain(window.get());
     EXPECT_LE(window->minimumSizeHint().width(), 480) << windowWidestChain(window.get());
     EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
+    // A way to the other pages: the menu (the settings home's tiles) or a back arrow.
+    if (entry == HomeStatus::settings) continue;
+    QAbstractButton* way = nullptr;
+    for (auto* b : home->content()->screen()->findChildren<QAbstractButton*>())
+      if (b->isVisible() &&
+          (b->objectName().endsWith(".menu") || b->objectName().endsWith(".back")))
+        way = b;
+    ASSERT_NE(way, nullptr) << "no menu and no back arrow";
+    QTest::mouseClick(way, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::settings; }));
   }
+}
+
+// The side bar as it should be after any way through the widths: all of it, one column,
+// every entry answering a click.
+std::string sideBarFaults(HomeScreen* home) {
+  std::string out;
+  HomeSideBar* bar = home->sideBar();
+  if (!bar->isVisible()) return "no side bar";
+  if (bar->width() != HomeSideBar::kExtendedWidth) out += "width " + std::to_string(bar->width()) + "\n";
+  for (const char* name : {"home.logo", "home.storeNumber"}) {
+    auto* w = bar->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!w || !w->isVisible()) out += std::string(name) + " missing\n";
+  }
+  // The entries stand one under the other, each as wide as the bar and not covered.
+  int y = -1;
+  for (const char* entry : {"dashboard", "customers", "jobs", "invoices", "inventory", "settings"}) {
+    auto* item = bar->findChild<QWidget*>(QStringLiteral("home.nav.") + QString::fromLatin1(entry));
+    if (!item || !item->isVisible()) {
+      out += std::string(entry) + " missing\n";
+      continue;
+    }
+    const QRect r = item->geometry();
+    if (r.top() < y || (y >= 0 && r.top() > y + 60) || r.width() != bar->width())
+      out += std::string(entry) + " out of its place (" + std::to_string(r.x()) + "," +
+             std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+             std::to_string(r.height()) + " after " + std::to_string(y) + ", bar " +
+             std::to_string(bar->width()) + "x" + std::to_string(bar->height()) + ")\n";
+    y = r.bottom();
+    if (bar->childAt(r.center()) != item && !item->isAncestorOf(bar->childAt(r.center())))
+      out += std::string(entry) + " covered\n";
+  }
+  return out;
+}
+
+// A window narrowed from wide in one move (one resize, as a window manager's drag ends)
+// goes down to the page's narrow form, and widened again in one move the side bar is
+// whole and answers: on every page of the side bar, and in the job and invoice editors.
+TEST_F(AuthScreens, OneMoveToNarrowAndOneBackOnEveryPage) {
+  provisionFirstShop(Json{{"FirstTime", false}});
+  keepOwnerSession();
+  setMobileMode(false);
+  open(1280, true, [](const HomeDeps& deps, QWidget* parent) { return makeHomePage(deps, parent); });
+  window->resize(1280, 800);
+  ASSERT_TRUE(waitForBranch(Branch::home));
+  HomeScreen* home = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (home = window->findChild<HomeScreen*>("home")) != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return home->isVisible() && home->sideBar()->isVisible(); }));
+  const auto shown = [&](const QString& name) {
+    for (auto* w : window->findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  // One resize to 480, one back; the page shown goes narrow and comes back wide.
+  const auto narrowAndBack = [&](const std::function<void(bool mobile)>& check) {
+    window->resize(480, 800);
+    EXPECT_EQ(window->width(), 480) << windowWidestChain(window.get());
+    EXPECT_EQ(mobileMode(), true);
+    EXPECT_EVENTUALLY_EQ(store->state().mobileMode, true);
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), 480) << windowWidestChain(window.get());
+    EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
+    check(true);
+    window->resize(1280, 800);
+    EXPECT_EQ(window->width(), 1280);
+    EXPECT_EQ(mobileMode(), false);
+    EXPECT_EVENTUALLY_EQ(store->state().mobileMode, false);
+    QApplication::processEvents();
+    check(false);
+  };
+  for (auto [entry, nav] : {std::pair{HomeStatus::dashboard, "dashboard"},
+                            {HomeStatus::customers, "customers"},
+                            {HomeStatus::jobs, "jobs"},
+                            {HomeStatus::invoices, "invoices"},
+                            {HomeStatus::inventory, "inventory"},
+                            {HomeStatus::settings, "settings"}}) {
+    SCOPED_TRACE(nav);
+    QTest::mouseClick(
+        home->sideBar()->findChild<QWidget*>(QStringLiteral("home.nav.") + QString::fromLatin1(nav)),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
+    QTest::qWait(50);  // the page's first records arrive
+    narrowAndBack([&](bool mobile) {
+      EXPECT_EVENTUALLY_EQ(home->bottomBar()->isVisible(), mobile);
+      EXPECT_EQ(home->sideBar()->isVisible(), !mobile);
+      if (entry == HomeStatus::jobs) {
+        EXPECT_EVENTUALLY_EQ(shown("jobs.cards") != nullptr, mobile);
+      }
+    });
+    EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
+  }
+  // The editors, opened wide.
+  for (const char* list : {"jobs", "invoices"}) {
+    SCOPED_TRACE(list);
+    const QString name = QString::fromLatin1(list);
+    QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav." + name), Qt::LeftButton);
+    QWidget* add = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (add = shown(name + ".add")) != nullptr; }));
+    QTest::mouseClick(add, Qt::LeftButton);
+    const QString back = name == "jobs" ? QStringLiteral("job.back") : QStringLiteral("invoice.back");
+    ASSERT_TRUE(waitFor([&] { return shown(back) != nullptr; }));
+    narrowAndBack([&](bool) { EXPECT_NE(shown(back), nullptr); });
+    QTest::mouseClick(shown(back), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shown(back) == nullptr; }));
+    EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
+  }
+  // The side bar answers after all of it.
+  QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav.dashboard"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::dashboard; }));
+  QWidget* jobs = home->sideBar()->findChild<QWidget*>("home.nav.jobs");
+  // What lies at the entry's place in the window takes the click.
+  const QPoint at = jobs->mapTo(window.get(), jobs->rect().center());
+  QWidget* hit = window->childAt(at);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), at));
+  EXPECT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::jobs; }));
+  // Between the phone's width and the wide form's: the page turns compact instead of
+  // holding the window or cutting its columns.
+  QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav.jobs"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::jobs; }));
+  const int wideNeed = window->minimumSizeHint().width();
+  window->resize(650, 800);
+  EXPECT_EQ(window->width(), 650) << windowWidestChain(window.get());
+  QApplication::processEvents();
+  const bool fits = home->content()->screen()->minimumSizeHint().width() <=
+                    home->content()->screen()->width();
+  EXPECT_TRUE(fits) << windowWidestChain(window.get());
+  EXPECT_EQ(shown("jobs.table") == nullptr, mobileMode()) << "wide needs " << wideNeed;
+  window->resize(1280, 800);
+
 }
 
 TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {

@@ -24,8 +24,9 @@ TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
   for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
     SCOPED_TRACE(testing::Message() << c.refuseClose << c.mainShown);
     QWidget main;
-    main.resize(400, 300);
+    main.setGeometry(137, 91, 400, 300);
     if (c.mainShown) main.show();
+    const QRect placed = main.geometry();
     int asked = 0;
     auto* content = new QWidget;
     QPointer<FrontEndWindow> window =
@@ -49,6 +50,10 @@ TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
     }
     ASSERT_TRUE(waitFor([&] { return window.isNull(); }));  // deleted once closed
     EXPECT_EQ(main.isVisible(), c.mainShown);
+    // Back where it was, not at the screen's corner.
+    if (c.mainShown) {
+      EXPECT_EQ(main.geometry(), placed);
+    }
     if (!c.refuseClose) {
       EXPECT_EQ(asked, 0);
     }

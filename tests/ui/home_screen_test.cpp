@@ -49,6 +49,7 @@
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "ui/contrast_check.h"
 #include "support/test_env.h"
+#include "components/layout_mode.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -138,6 +139,7 @@ class HomeScreenTest : public BackendTest {
   }
   void TearDown() override {
     host.reset();
+    setMobileMode(false);
     if (partner) partner->close();
     if (store) store->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -174,6 +176,8 @@ class HomeScreenTest : public BackendTest {
     store = std::make_shared<StoreBloc>(std::make_shared<AppwriteStatisticsRepository>(app),
                                         std::make_shared<AppwriteStoreRepository>(app));
     store->add(GetStore{});
+    // As the window does: the layout at once, the shop state after it.
+    setMobileMode(setup.mobile);
     if (setup.mobile) store->add(SetMobileMode{true});
     ASSERT_TRUE(waitFor([&] {
       auto s = store->state();
@@ -791,6 +795,31 @@ TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
   }
 }
 
+// Switched while the program runs, the header's boxes take the new theme: no white square
+// left in the dark header, and back in the light.
+TEST_F(HomeScreenTest, TheHeaderFollowsTheThemeWhileRunning) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+    SCOPED_TRACE(mode == ThemeMode::dark ? "dark" : "light");
+    const Theme theme = Theme::make(mode);
+    applyTheme(*qApp, theme);
+    QApplication::processEvents();
+    QWidget* button = widget("home.codeButton");
+    const QImage shot = button->grab().toImage();
+    const QColor ground = shot.pixelColor(6, shot.height() / 2);
+    const QColor expected = mode == ThemeMode::dark ? theme.headerFill : QColor(Qt::white);
+    EXPECT_LT(contrastRatio(ground, expected), 1.1) << ground.name().toStdString();
+    // The QR mark in the theme's accent, readable on the box.
+    const QImage icon = find<QLabel>(home, "home.codeIcon")->pixmap().toImage();
+    double best = 1.0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x)
+        if (qAlpha(icon.pixel(x, y)) == 255)
+          best = std::max(best, contrastRatio(icon.pixelColor(x, y), ground));
+    EXPECT_GE(best, 3.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothThemes, HomeContrast,
                          ::testing::Combine(::testing::Values(ThemeMode::light, ThemeMode::dark),
                                             ::testing::Bool()));
@@ -905,9 +934,11 @@ TEST_F(HomeScreenTest, MobileLayoutShowsTheMigrationBannerOverThePage) {
   if (QWidget* dialog = widget("migration")) dialog->close();
 
   // Wide again, the header carries it; migrated, neither shows it.
+  setMobileMode(false);
   store->add(SetMobileMode{false});
   EXPECT_EVENTUALLY_EQ(shown("home.migrationBanner"), true);
   EXPECT_FALSE(shown("home.migrationBar"));
+  setMobileMode(true);
   store->add(SetMobileMode{true});
   EXPECT_EVENTUALLY_EQ(shown("home.migrationBar"), true);
   changeStore({{"2Ready", true}});

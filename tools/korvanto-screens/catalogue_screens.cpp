@@ -92,12 +92,19 @@ void seedCatalogue(DemoShop& shop) {
                              {"Smartphone", "Google", "Pixel 8"},
                              {"Tablet", "Apple", "iPad Air"},
                              {"Laptop", "Lenovo", "ThinkPad T14"}};
+  // The first model with the shop's repair prices, as "Gerät bearbeiten" shows them.
+  std::vector<ErrorPrice> prices;
+  const double euros[] = {249.0, 89.0, 69.0, 129.0};
+  for (const Error& e : errors.listErrors(25, 0).items)
+    if (prices.size() < std::size(euros))
+      prices.push_back({.error = e.id, .repairPrice = euros[prices.size()], .enabled = true});
   for (const auto& m : models) {
     Device d;
     d.group = m[0];
     d.manufacturer = m[1];
     d.modell = m[2];
     d.tags = {"Aktuell"};
+    if (&m == &models[0]) d.errorPrices = prices;
     devices.createDevice(d);
   }
   for (const auto& m : devices.listAllManufacturers()) {

@@ -1,5 +1,7 @@
 #include "customer_screens.h"
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,17 +32,10 @@ class DemoContactsRepository : public AppwriteCustomerRepository {
  public:
   using AppwriteCustomerRepository::AppwriteCustomerRepository;
   Customer getLexofficeCustomer(const std::string& contactId) override {
-    Customer c = Customer::empty();
-    c.number = "10007";
-    c.anrede = "Frau";
-    c.firstName = "Erika";
-    c.lastName = "Mustermann";
-    c.street = "Lindenallee 12";
-    c.plz = "10115";
-    c.city = "Berlin";
+    // The shop's own customer as the accounting service holds her.
+    Customer c = demo::customer(demo::Who::erika);
     c.email = "";
-    c.telephone = "030 1234567";
-    c.mobile = "";
+    c.telephone = demo::kTelephone;
     c.lexContactId = contactId;
     c.version = 3;
     return c;
@@ -61,13 +56,28 @@ CustomerScreensSeed seedCustomers(DemoShop& shop) {
   const char* cities[] = {"Berlin", "Hamburg", "München", "Köln"};
   const int postcodes[] = {10115, 20095, 80331, 50667};
   CustomerScreensSeed seed;
-  for (int i = 0; i < 32; ++i) {
+  // The customers the other pictures name first, then more with numbers of their own.
+  const int named = static_cast<int>(demo::Who::count);
+  std::vector<std::string> taken;
+  for (int i = 0; i < named; ++i) {
+    Customer c = demo::customer(static_cast<demo::Who>(i));
+    if (i == 0) c.notice = "Bevorzugt Rückruf am Nachmittag";
+    c.mobile = i % 2 ? "0170 55" + std::to_string(1000 + i) : "";
+    c.id = shop.create(ids::customers, c.toEntity().toJson());
+    taken.push_back(c.firstName + " " + c.lastName);
+    if (i == 0) seed.erika = c;
+  }
+  int number = 23001 + named;
+  for (int i = 0; i < 32 && number < 23001 + 32; ++i) {
     Customer c = Customer::empty();
-    c.number = std::to_string(23001 + i);
     c.anrede = i % 2 ? "Herr" : "Frau";
     c.firstName = first[i % 8];
     // Every eighth row shifts the surname: no name twice in the list.
     c.lastName = last[(i * 3 + i / 8) % 8];
+    if (std::find(taken.begin(), taken.end(), c.firstName + " " + c.lastName) != taken.end())
+      continue;
+    taken.push_back(c.firstName + " " + c.lastName);
+    c.number = std::to_string(number++);
     c.street = streets[i % 4];
     c.plz = std::to_string(postcodes[i % 4] + i / 4 * 2);
     c.city = cities[i % 4];
@@ -80,14 +90,12 @@ CustomerScreensSeed seedCustomers(DemoShop& shop) {
     c.telephone = i % 4 ? "" : "030 98" + std::to_string(7600 + i);
     if (i % 5 == 0) c.firm = "Reparatur " + c.lastName + " GmbH";
     c.category = i == 7 ? "Lieferant" : c.firm ? "Company" : "Person";
-    c.notice = i == 31 ? "Bevorzugt Rückruf am Nachmittag" : "";
     c.id = shop.create(ids::customers, c.toEntity().toJson());
-    if (i == 31) seed.erika = c;
   }
   // A few jobs for the history.
   for (int i = 0; i < 3; ++i) {
     Job j;
-    j.number = std::to_string(120010 + i);
+    j.number = std::to_string(124010 + i);
     j.modell = i == 1 ? "Galaxy S23" : "iPhone 13";
     j.imei = "3548901234567" + std::to_string(10 + i);
     j.customerId = seed.erika.id;

@@ -45,19 +45,12 @@ Json dashMonths(std::mt19937& random, int base, int spread) {
   return out;
 }
 
-// Three more workers and the most used fault and brand; made once per demo shop.
+// The most used fault and brand (the staff is the demo shop's); made once per demo shop.
 void provisionDashShop(DemoShop& shop) {
   static bool done = false;
   if (done) return;
   done = true;
   auto& server = *shop.server;
-  const std::string team = server.databaseTeam(shop.databaseId);
-  for (const char* name : {"Anna Berger", "Bert Claasen", "Clara Dietz"}) {
-    const std::string email =
-        std::string(name).substr(0, std::string(name).find(' ')) + "@example.de";
-    const std::string id = server.createUser(email, "demo-passwort", name);
-    server.addMembership(team, id, {});
-  }
   int index = 10;
   for (auto [name, times] : {std::pair{"Displaybruch", 412}, std::pair{"Akku schwach", 233},
                              std::pair{"Ladebuchse defekt", 97}})

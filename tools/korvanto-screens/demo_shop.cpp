@@ -1,6 +1,7 @@
 #include "demo_shop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <vector>
 
@@ -48,7 +49,71 @@ const char* const kConditions[] = {
 };
 const char* const kPlaces[] = {"links oben", "rechts unten", "an der Kante", "mittig"};
 
+struct DemoCustomer {
+  const char* first;
+  const char* last;
+  const char* firm;
+  const char* street;
+  const char* plz;
+};
+// In the order of demo::Who.
+const DemoCustomer kDemoCustomers[] = {
+    {"Erika", "Mustermann", "", "Hauptstraße 4", "10115"},
+    {"Max", "Schneider", "", "Lindenstraße 21", "10117"},
+    {"Sophie", "Wagner", "", "Torstraße 7", "10119"},
+    {"Annemarie", "Krause-Hoffmann", "Autohaus Berger GmbH", "Chausseestraße 90", "10115"},
+    {"Paul", "Fischer", "", "Rosenthaler Straße 33", "10119"},
+    {"Anna", "Schmidt", "", "Schönhauser Allee 70", "10437"},
+    {"Jonas", "Weber", "", "Invalidenstraße 12", "10115"},
+    {"Lea", "Fischer", "", "Brunnenstraße 5", "10119"},
+    {"Jürgen", "Größmann", "", "Lindenstraße 4", "10117"},
+    {"Miriam", "Albrecht", "", "Gartenweg 17", "10407"},
+    {"Lukas", "Hartmann", "", "Bernauer Straße 2", "10435"},
+};
+static_assert(std::size(kDemoCustomers) == static_cast<std::size_t>(demo::Who::count));
+
 }  // namespace
+
+namespace demo {
+
+Customer customer(Who who) {
+  const auto i = static_cast<std::size_t>(who);
+  const DemoCustomer& d = kDemoCustomers[i];
+  Customer c = Customer::empty();
+  c.number = std::to_string(23001 + i);
+  c.firstName = d.first;
+  c.lastName = d.last;
+  c.street = d.street;
+  c.plz = d.plz;
+  c.city = kCity;
+  std::string mail = c.firstName + "." + c.lastName;
+  for (auto [from, to] : {std::pair{"ü", "ue"}, {"ö", "oe"}, {"ß", "ss"}})
+    for (std::size_t at; (at = mail.find(from)) != std::string::npos;)
+      mail.replace(at, std::string(from).size(), to);
+  for (char& ch : mail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  c.email = mail + "@example.de";
+  c.anrede = i % 2 ? "Herr" : "Frau";
+  if (*d.firm) {
+    c.firm = d.firm;
+    c.category = "Company";
+  } else {
+    c.category = "Person";
+  }
+  return c;
+}
+
+void fillShop(Store& store) {
+  store.storeName = kShopName;
+  store.storeNumber = kStoreNumber;
+  store.street = kStreet;
+  store.plz = kPlz;
+  store.city = kCity;
+  store.telephoneNumber = kTelephone;
+  store.email = kEmail;
+  store.url = kUrl;
+}
+
+}  // namespace demo
 
 std::string DemoShop::create(const char* collection, const Json& data) const {
   return server->createDocument(databaseId, collection, "unique()", data, std::nullopt)
@@ -62,12 +127,19 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
   const std::string team = backend::uniqueId();
   shop.databaseId = backend::uniqueId();
   shop.storeId = backend::uniqueId();
-  shop.server->createTeam(team, "Werkstatt Demo");
-  shop.server->createDatabase(shop.databaseId, "Werkstatt Demo", team);
+  shop.server->createTeam(team, demo::kShopName);
+  shop.server->createDatabase(shop.databaseId, demo::kShopName, team);
   for (const char* c : ids::shopCollections) shop.server->createCollection(shop.databaseId, c, c);
-  const std::string userId =
-      shop.server->createUser("inhaber@example.de", "demo-passwort", "Erika Muster");
-  shop.server->addMembership(team, userId, {"owner", "admin"});
+  // The staff: the owner signs in, the others are members of the shop's team.
+  for (std::size_t i = 0; i < std::size(demo::kStaff); ++i) {
+    const demo::Person& p = demo::kStaff[i];
+    const std::string name = std::string(p.first) + " " + p.last;
+    std::string email = i == 0 ? "inhaber@example.de" : std::string(p.first) + "@example.de";
+    for (char& ch : email) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string id = shop.server->createUser(email, "demo-passwort", name);
+    shop.server->addMembership(team, id, i == 0 ? std::vector<std::string>{"owner", "admin"}
+                                                : std::vector<std::string>{});
+  }
   shop.owner = backend::EmbeddedBackend::open(folder, {false});
   shop.owner->createEmailPasswordSession("inhaber@example.de", "demo-passwort");
   shop.guest = backend::EmbeddedBackend::open(folder, {false});
@@ -80,13 +152,18 @@ DemoShop makeDemoShop(const std::string& folder, unsigned seed) {
   server.createDatabase(ids::globalDatabase, "global", "");
   server.createCollection(ids::globalDatabase, ids::stores, "stores");
   Json store = provisioning::storeDocument(
-      {.shopName = "Werkstatt Demo", .ownerEmail = "inhaber@example.de"}, team, shop.databaseId);
+      {.shopName = demo::kShopName, .ownerEmail = "inhaber@example.de"}, team, shop.databaseId);
   // An address for the letterheads; records of the older form, so the header offers
   // their migration.
-  store.update({{"street", "Hauptstraße 12"},
-                {"plz", "10115"},
-                {"city", "Berlin"},
-                {"telephoneNumber", "030 1234567"},
+  store.update({{"street", demo::kStreet},
+                {"plz", demo::kPlz},
+                {"city", demo::kCity},
+                {"telephoneNumber", demo::kTelephone},
+                {"storeNumber", demo::kStoreNumber},
+                {"jobNumber", demo::kNextJob},
+                {"customerNumber", demo::kNextCustomer},
+                {"vendorNumber", demo::kNextVendor},
+                {"invoiceNumber", demo::kNextInvoice},
                 {"2Ready", false}});
   server.createDocument(ids::globalDatabase, ids::stores, shop.storeId, store,
                         provisioning::storePermissions(team));

@@ -28,20 +28,20 @@ Customer firstSyncDemoCustomer(const std::string& number, const std::string& fir
 }
 
 LexofficeInitialSyncState firstSyncDemoState() {
-  const Customer newOne = firstSyncDemoCustomer("10023", "Erika", "Muster", "Hauptstr. 4",
-                                                "erika@example.de", "c-23", 2);
-  const Customer changed = firstSyncDemoCustomer("10017", "Jonas", "Weber", "Lindenweg 9",
+  const Customer newOne = firstSyncDemoCustomer("23350", "Hanna", "Lorenz", "Hauptstr. 4",
+                                                "hanna@example.de", "c-23", 2);
+  const Customer changed = firstSyncDemoCustomer("23007", "Jonas", "Weber", "Lindenweg 9",
                                                  "jonas@example.de", "c-17", 4);
   Customer shopChanged = changed;
   shopChanged.street = "Lindenweg 7";
   shopChanged.version = 3;
-  const Customer linked = firstSyncDemoCustomer("10011", "Mia", "Schulz", "Ringstr. 1",
+  const Customer linked = firstSyncDemoCustomer("23351", "Mia", "Schulz", "Ringstr. 1",
                                                 "mia@example.de", "c-11", 1);
   Customer shopUnlinked = linked;
   shopUnlinked.lexContactId.reset();
   LexofficeInitialSyncState s;
   s.customers = pairSyncCustomers({newOne, changed, linked}, {shopChanged, shopUnlinked});
-  InvoiceOverview invoice{.voucherNumber = "RE-2024-0042", .contactName = "Muster, Erika",
+  InvoiceOverview invoice{.voucherNumber = "RE-2024-0042", .contactName = "Lorenz, Hanna",
                           .sumBrutto = 1234.5, .id = "inv-42"};
   InvoiceOverview shopInvoice = invoice;
   shopInvoice.id.reset();

@@ -100,7 +100,7 @@ class DemoPortalJobs : public AppwriteJobRepository {
     repair.name = "In Reparatur";
     data.statuses = {fresh, repair};
     data.job.id = "job1";
-    data.job.number = "24077";
+    data.job.number = demo::kKvaJob;
     data.job.statusId = "s2";
     data.job.group = "Smartphone";
     data.job.manufacturer = "Acme";
@@ -146,9 +146,7 @@ JobToSign frontEndRequest(SignatureType type) {
   Error fault;
   fault.name = "Displaybruch";
   job.error = {fault};
-  Customer c = Customer::empty();
-  c.firstName = "Jonas";
-  c.lastName = "Becker";
+  const Customer c = demo::customer(demo::Who::lukas);
   return packageJobForSigning(job, c, 1, type);
 }
 

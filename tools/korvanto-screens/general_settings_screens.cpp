@@ -34,12 +34,15 @@ std::string generalSettingsLetterPdf() {
   p.fillRect(QRect(0, 0, 595, 90), QColor(0x40, 0x42, 0xe2));
   p.setPen(Qt::white);
   p.setFont(QFont(QStringLiteral("Sans"), 22, QFont::Bold));
-  p.drawText(QRect(40, 20, 500, 50), Qt::AlignVCenter, QStringLiteral("Handy-Klinik"));
+  p.drawText(QRect(40, 20, 500, 50), Qt::AlignVCenter, QString::fromUtf8(demo::kShopName));
   p.setPen(QColor(90, 90, 90));
   p.setFont(QFont(QStringLiteral("Sans"), 8));
   p.drawLine(40, 790, 555, 790);
   p.drawText(QRect(40, 795, 515, 20), Qt::AlignCenter,
-             QStringLiteral("Handy-Klinik · Marktplatz 4 · 04109 Leipzig · 0341 555 0110"));
+             QStringLiteral("%1 · %2 · %3 %4 · %5")
+                 .arg(QString::fromUtf8(demo::kShopName), QString::fromUtf8(demo::kStreet),
+                      QString::fromUtf8(demo::kPlz), QString::fromUtf8(demo::kCity),
+                      QString::fromUtf8(demo::kTelephone)));
   p.end();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -84,10 +87,10 @@ class ScreensStoreRepository : public StoreRepository {
     return {};
   }
   NextNumbers getNumbers() override {
-    return {{"customerNumber", 23412},
-            {"vendorNumber", 70031},
-            {"jobNumber", 124017},
-            {"invoiceNumber", 1200388}};
+    return {{"customerNumber", demo::kNextCustomer},
+            {"vendorNumber", demo::kNextVendor},
+            {"jobNumber", demo::kNextJob},
+            {"invoiceNumber", demo::kNextInvoice}};
   }
   void updateNumbers(long long, long long, long long, long long, bool,
                      const std::optional<NextNumbers>&) override {}
@@ -111,13 +114,7 @@ class ScreensStoreRepository : public StoreRepository {
 Store generalSettingsDemoStore(const DemoShop& shop) {
   Store s;
   s.id = shop.storeId;
-  s.storeName = "Handy-Klinik";
-  s.street = "Marktplatz 4";
-  s.plz = "04109";
-  s.city = "Leipzig";
-  s.telephoneNumber = "0341 555 0110";
-  s.email = "service@handy-klinik.de";
-  s.url = "https://handy-klinik.de";
+  demo::fillShop(s);
   s.appColor = 0xFF4042E2;
   s.secondaryColor = 0xFFE73A60;
   s.jobOffset = 1250;
@@ -130,7 +127,8 @@ Store generalSettingsDemoStore(const DemoShop& shop) {
                "{auftragsnummer}).";
   s.kvaEmail = "Guten Tag {anrede} {nachname},\nanbei Ihr Kostenvoranschlag.";
   s.invoiceEmail = "Guten Tag {anrede} {nachname},\nanbei Ihre Rechnung {rechnungsnummer}.";
-  s.emailSignature = "Ihr Team der Handy-Klinik\nMarktplatz 4, 04109 Leipzig";
+  s.emailSignature = std::string("Ihr Team der ") + demo::kShopName + "\n" + demo::kStreet + ", " +
+                     demo::kPlz + " " + demo::kCity;
   s.bccEmail = "archiv@handy-klinik.de";
   s.customSMTP = CustomSMTP{"service@handy-klinik.de", "geheim-123", "smtp.handy-klinik.de",
                             465, true};

@@ -1,5 +1,9 @@
 #include "home_screens.h"
 
+#include <map>
+
+#include "demo_shop.h"
+
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,12 +57,23 @@ std::unique_ptr<HomeShop> makeHomeShop() {
   shop->server =
       backend::EmbeddedBackend::open(shop->dir.path().toStdString(), {false})->elevated();
   provisioning::provisionShop(
-      *shop->server, {"Handy Klinik", "inhaber@example.de", "Erika Muster", "demo-passwort"});
+      *shop->server, {demo::kShopName, "inhaber@example.de",
+                      std::string(demo::kStaff[0].first) + " " + demo::kStaff[0].last,
+                      "demo-passwort"});
   auto store = *provisioning::existingShop(*shop->server);
   shop->storeId = store.at("$id").get<std::string>();
   shop->databaseId = store.at("storeSpecificDatabase").get<std::string>();
   shop->server->updateDocument(ids::globalDatabase, ids::stores, shop->storeId,
-                               Json{{"FirstTime", false}, {"storeNumber", 4711}}, std::nullopt);
+                               Json{{"FirstTime", false},
+                                    {"storeNumber", demo::kStoreNumber},
+                                    {"street", demo::kStreet},
+                                    {"plz", demo::kPlz},
+                                    {"city", demo::kCity},
+                                    {"telephoneNumber", demo::kTelephone},
+                                    {"jobNumber", demo::kNextJob},
+                                    {"customerNumber", demo::kNextCustomer},
+                                    {"invoiceNumber", demo::kNextInvoice}},
+                               std::nullopt);
   // The newest published version, newer than this one.
   shop->server->updateDocument(ids::templateDatabase, ids::appVersions, ids::appVersionDocument,
                                Json{{"version", "2.0.11"},
@@ -137,8 +152,18 @@ void seedWindowRecords(HomeShop& shop) {
   std::vector<std::string> statusIds;
   const std::pair<const char*, std::optional<std::uint32_t>> statuses[] = {
       {"Angenommen", std::nullopt}, {"In Reparatur", 0xFF1565C0u}, {"Warten auf Teile", 0xFFFFC107u}};
+  // The shop's own statuses, as provisioning made them; only what is missing is added
+  // (a second "Angenommen" in the list would be the demo's, not the program's).
+  std::map<std::string, std::string> existing;
+  for (const Json& doc : shop.server->listDocuments(shop.databaseId, ids::statuses, {}).documents)
+    existing[doc.value("name", std::string())] = doc.at("$id").get<std::string>();
   long long index = 0;
   for (const auto& [name, color] : statuses) {
+    if (auto found = existing.find(name); found != existing.end()) {
+      statusIds.push_back(found->second);
+      ++index;
+      continue;
+    }
     Status st;
     st.name = name;
     st.index = index++;
@@ -146,20 +171,12 @@ void seedWindowRecords(HomeShop& shop) {
     st.repeatTime = 14;
     statusIds.push_back(create(ids::statuses, st.toEntity().toJson()));
   }
-  const char* first[] = {"Erika", "Maximilian", "Sophie"};
-  const char* last[] = {"Mustermann", "Schneider-Hoffmann", "Wagner"};
+  const demo::Who people[] = {demo::Who::erika, demo::Who::max, demo::Who::sophie};
   for (int i = 0; i < 3; ++i) {
-    Customer c = Customer::empty();
-    c.number = std::to_string(23001 + i);
-    c.firstName = first[i];
-    c.lastName = last[i];
-    c.city = "Berlin";
-    c.plz = i == 2 ? "10245" : "10115";
-    c.email = QString::fromUtf8(first[i]).toLower().toStdString() + "@example.de";
-    c.category = "Person";
+    Customer c = demo::customer(people[i]);
     c.id = create(ids::customers, c.toEntity().toJson());
     Job j;
-    j.number = std::to_string(120010 + i);
+    j.number = std::to_string(124010 + i);
     j.modell = i == 1 ? "Galaxy S23 Ultra" : "iPhone 13";
     j.customer = c.firstName + " " + c.lastName;
     j.customerId = c.id;

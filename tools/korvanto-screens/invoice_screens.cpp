@@ -49,15 +49,7 @@ InvoiceScreensSeed seedInvoiceScreens(DemoShop& shop) {
   if (seeded) return *seeded;
   InvoiceScreensSeed seed;
   for (double rate : {19.0, 7.0}) shop.create(ids::taxRates, Tax{rate, ""}.toJson());
-  Customer c = Customer::empty();
-  c.number = "10412";
-  c.firstName = "Miriam";
-  c.lastName = "Albrecht";
-  c.email = "miriam.albrecht@example.de";
-  c.street = "Lindenstraße 4";
-  c.plz = "34117";
-  c.city = "Kassel";
-  c.category = "Person";
+  Customer c = demo::customer(demo::Who::miriam);
   c.id = shop.create(ids::customers, c.toEntity().toJson());
   seed.customer = c;
   seed.lines = {invoiceScreensLine(10, "Displaytausch", "Original-Display inkl. Einbau", 1,
@@ -68,7 +60,7 @@ InvoiceScreensSeed seedInvoiceScreens(DemoShop& shop) {
   seed.lines[0].partId = {"3fa81c2e"};
 
   Invoice i;
-  i.invoiceNumber = "1042";
+  i.invoiceNumber = std::to_string(demo::kNextInvoice - 2);
   i.date = DateTime::local(2025, 6, 3);
   i.customer = c;
   i.customerId = c.id;
@@ -86,7 +78,7 @@ InvoiceScreensSeed seedInvoiceScreens(DemoShop& shop) {
   i.open = true;
   seed.paid = i;
   Invoice x = i;
-  x.invoiceNumber = "1043";
+  x.invoiceNumber = std::to_string(demo::kNextInvoice - 1);
   x.payments = std::vector<InvoicePayment>{};
   x.id = shop.create(ids::invoices, x.toEntity().toJson());
   shop.create(ids::invoiceCancellations, stornoRecordJson(x.id));
@@ -113,7 +105,7 @@ InvoicePage openInvoicePage(DemoShop& shop, const QSize& size, bool mobile,
                                std::make_shared<AppwritePartRepository>(shop.owner),
                                std::make_shared<AppwriteStoreRepository>(shop.owner)};
   Store store;
-  store.storeName = "Demo-Werkstatt";
+  demo::fillShop(store);
   p.bloc = std::make_shared<AddInvoiceBloc>(false, repos, store);
   p.bloc->add(LoadTaxes{});
   p.bloc->add(std::move(load));

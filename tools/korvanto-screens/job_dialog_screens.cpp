@@ -36,7 +36,7 @@ void seedJobDialogs(DemoShop& shop) {
     loaners.createLoaner(l);
   }
   const char* targets[][4] = {
-      {"Reparatur Nord GmbH", "Frau Lena Wolf", "Hafenweg 3", "20457 Hamburg"},
+      {"Reparatur Nord GmbH", "Frau Sandra Kühn", "Hafenweg 3", "20457 Hamburg"},
       {"Mikrolöt-Service Süd", "", "Lindwurmstraße 88", "80337 München"}};
   for (const auto& t : targets) {
     DeliveryTarget d;
@@ -51,7 +51,7 @@ void seedJobDialogs(DemoShop& shop) {
 std::shared_ptr<AddJobBloc> jobDialogEditor(DemoShop& shop, const Job& job, const MyUser& user) {
   Store store;
   store.id = shop.storeId;
-  store.storeName = "Handy-Klinik";
+  demo::fillShop(store);
   return std::make_shared<AddJobBloc>(AddJobArgs{.user = user, .job = job, .store = store},
                                       makeAddJobRepositories(shop.owner));
 }
@@ -72,7 +72,7 @@ void renderJobDialogScreens(DemoShop& shop, const QSize& size, bool,
   user.lastName = "Muster";
   Job job;
   job.id = "demojob";
-  job.number = "24017";
+  job.number = demo::kDialogJob;
   job.modell = "Galaxy S22 Ultra";
   job.trackingNumber = "00340434161094042557";
   job.deliveryService = "DHL";

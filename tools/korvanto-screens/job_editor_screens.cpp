@@ -66,22 +66,16 @@ JobEditorSeed seedJobEditor(DemoShop& shop) {
     e.name = name;
     seed.faults.push_back(repos.error->createError(e));
   }
-  Customer c = Customer::empty();
-  c.firstName = "Jürgen";
-  c.lastName = "Größmann";
-  c.email = "juergen.groessmann@example.de";
+  Customer c = demo::customer(demo::Who::juergen);
   c.telephone = "0171 2345678";
-  c.category = "Kunde";
-  c.number = "10412";
   // Written directly: the demo shop keeps no running customer number.
   c.id = shop.create(ids::customers, c.toEntity().toJson());
   seed.customer = c;
-  const char* workerNames[][2] = {{"Erika", "Muster"}, {"Jonas", "Becker"}};
   for (int i = 0; i < 2; ++i) {
     Worker w;
     w.id = "editorWorker" + std::to_string(i);
-    w.firstName = workerNames[i][0];
-    w.lastName = workerNames[i][1];
+    w.firstName = demo::kStaff[i].first;
+    w.lastName = demo::kStaff[i].last;
     seed.workers.push_back(w);
   }
   seed.user.id = seed.workers[0].id;
@@ -90,7 +84,7 @@ JobEditorSeed seedJobEditor(DemoShop& shop) {
   seed.user.admin = true;
 
   Job j;
-  j.number = "24017";
+  j.number = demo::kEditorJob;
   j.statusId = first.id;
   j.statusName = first.name;
   j.group = d.group;
@@ -135,7 +129,7 @@ JobEditorPage openJobEditor(DemoShop& shop, const JobEditorSeed& seed, const QSi
                             bool mobile, AddJobArgs args, bool existing) {
   Store store;
   store.id = shop.storeId;
-  store.storeName = "Handy-Klinik";
+  demo::fillShop(store);
   store.useStoragePlaces = true;
   store.showIMEI = true;
   args.user = seed.user;

@@ -34,11 +34,10 @@ JobScreensSeed seedJobs(DemoShop& shop) {
   if (seeded) return *seeded;
   JobScreensSeed seed;
   std::vector<std::string> branchIds;
-  const char* branchNames[] = {"Mitte", "Nord"};
   for (int i = 0; i < 2; ++i) {
     Branch b;
     b.number = i + 1;
-    b.name = branchNames[i];
+    b.name = demo::kBranches[i].name;
     branchIds.push_back(shop.create(ids::branches, b.toEntity().toJson()));
   }
   seed.branchId = branchIds[0];
@@ -65,18 +64,12 @@ JobScreensSeed seedJobs(DemoShop& shop) {
     st.repeatTime = 14;
     statusIds.push_back(shop.create(ids::statuses, st.toEntity().toJson()));
   }
-  Customer c;
-  c.number = "10234";
-  c.firstName = "Erika";
-  c.lastName = "Mustermann";
-  c.email = "erika.mustermann@example.de";
-  c.category = "Person";
+  Customer c = demo::customer(demo::Who::erika);
   seed.customerId = shop.create(ids::customers, c.toEntity().toJson());
-  const char* workerNames[][2] = {{"Erika", "Muster"}, {"Jonas", "Becker"}, {"Lena", "Wolf"}};
   for (int i = 0; i < 3; ++i) {
     Worker w;
-    w.firstName = workerNames[i][0];
-    w.lastName = workerNames[i][1];
+    w.firstName = demo::kStaff[i].first;
+    w.lastName = demo::kStaff[i].last;
     w.id = "worker" + std::to_string(i);
     seed.workers.push_back(w);
   }
@@ -87,29 +80,14 @@ JobScreensSeed seedJobs(DemoShop& shop) {
                              "Autohaus Berger GmbH, z. Hd. Frau Annemarie Krause-Hoffmann",
                              "Paul Fischer"};
   // Each job points at the customer it names.
-  const char* others[][3] = {{"Max", "Schneider", ""},
-                             {"Sophie", "Wagner", ""},
-                             {"Annemarie", "Krause-Hoffmann", "Autohaus Berger GmbH"},
-                             {"Paul", "Fischer", ""}};
   std::vector<std::string> customerIds{seed.customerId};
-  for (int i = 0; i < 4; ++i) {
-    Customer o = c;
-    o.number = std::to_string(10235 + i);
-    o.firstName = others[i][0];
-    o.lastName = others[i][1];
-    o.email = QString::fromStdString(o.firstName + "." + o.lastName).toLower().toStdString() +
-              "@example.de";
-    if (*others[i][2]) {
-      o.firm = others[i][2];
-      o.category = "Company";
-    }
-    customerIds.push_back(shop.create(ids::customers, o.toEntity().toJson()));
-  }
+  for (demo::Who who : {demo::Who::max, demo::Who::sophie, demo::Who::annemarie, demo::Who::paul})
+    customerIds.push_back(shop.create(ids::customers, demo::customer(who).toEntity().toJson()));
   const char* places[] = {"A1", "A2", "B4", "C3", ""};
   std::mt19937 random(7);
   for (int n = 1; n <= 42; ++n) {
     Job j;
-    j.number = std::to_string(24000 + n);
+    j.number = std::to_string(124000 + n);
     j.modell = models[random() % 6];
     const auto who = random() % 5;
     j.customer = customers[who];
@@ -167,11 +145,7 @@ void renderJobScreens(DemoShop& shop, const QSize& size, bool mobile,
   jobScreensSettle(loaded);
   save(host.get(), "jobs-empty");
 
-  Customer c;
-  c.number = "10234";
-  c.firstName = "Erika";
-  c.lastName = "Mustermann";
-  c.email = "erika.mustermann@example.de";
+  const Customer c = demo::customer(demo::Who::erika);
   auto* dialog = showCustomerDialog(screen, c);
   jobScreensSettle();
   save(dialog, "jobs-customerDialog");

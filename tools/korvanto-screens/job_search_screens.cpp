@@ -35,15 +35,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
   static std::optional<JobSearchSeed> seeded;
   if (seeded) return *seeded;
   JobSearchSeed seed;
-  Customer c = Customer::empty();
-  c.number = "10311";
-  c.firstName = "Jürgen";
-  c.lastName = "Größmann";
-  c.street = "Lindenstraße 4";
-  c.plz = "10115";
-  c.city = "Berlin";
-  c.email = "j.groessmann@example.de";
-  c.category = "Person";
+  Customer c = demo::customer(demo::Who::juergen);
   c.notice = "Zahlt nur bar.\nVor Abholung anrufen.";
   c.id = shop.create(ids::customers, c.toEntity().toJson());
   seed.customer = c;
@@ -94,7 +86,7 @@ JobSearchSeed seedJobSearch(DemoShop& shop) {
   seed.condition = condition;
 
   Job j;
-  j.number = "24117";
+  j.number = demo::kSearchJob;
   j.customerId = c.id;
   j.statusId = seed.status.id;
   j.deviceID = d.id;

@@ -91,9 +91,9 @@ class KioskDemoJobs : public AppwriteJobRepository {
     Customer c = Customer::empty();
     c.firstName = form.firstName;
     c.lastName = form.lastName;
-    c.number = "23017";
+    c.number = std::to_string(demo::kNextCustomer);
     Job job;
-    job.number = "4711";
+    job.number = std::to_string(demo::kNextJob);
     job.createdAt = DateTime::local(2026, 3, 5, 10, 30);
     return {c, job};
   }
@@ -111,11 +111,8 @@ class KioskDemoCustomers : public AppwriteCustomerRepository {
 KioskShop kioskDemoShop() {
   Store s;
   s.id = "demo";
-  s.storeName = "Handy-Werkstatt Mitte";
-  s.street = "Lindenallee 12";
-  s.plz = "10115";
-  s.city = "Berlin";
-  s.storeNumber = 7;
+  demo::fillShop(s);
+  s.storeNumber = demo::kStoreNumber;
   s.addCustomerPin = "4711";
   s.forcePin = true;
   s.showPrices = true;

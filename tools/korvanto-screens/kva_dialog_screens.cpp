@@ -49,15 +49,10 @@ KvaScreensSeed seedKvaScreens(DemoShop& shop, const AddJobRepositories& repos) {
   d.manufacturer = "Acme";
   d.modell = "Phone 12";
   d.id = shop.create(ids::devices, d.toEntity().toJson());
-  Customer c = Customer::empty();
-  c.number = "10377";
-  c.firstName = "Jonas";
-  c.lastName = "Becker";
-  c.email = "jonas.becker@example.de";
-  c.category = "Person";
+  Customer c = demo::customer(demo::Who::lukas);
   c.id = shop.create(ids::customers, c.toEntity().toJson());
   Job j;
-  j.number = "24077";
+  j.number = demo::kKvaJob;
   j.statusId = asked.id;
   j.statusName = asked.name;
   j.customerId = c.id;
@@ -100,7 +95,7 @@ KvaScreensSeed seedKvaScreens(DemoShop& shop, const AddJobRepositories& repos) {
 
   for (int n = 0; n < 2; ++n) {
     Invoice inv;
-    inv.invoiceNumber = "RE-" + std::to_string(2401 + n);
+    inv.invoiceNumber = std::to_string(demo::kNextInvoice - 4 + n);
     inv.date = DateTime::now().addDays(-n);
     inv.customer = c;
     InvoicePosition p;
@@ -121,7 +116,7 @@ void renderKvaDialogScreens(DemoShop& shop, const QSize& size,
                             const std::function<void(QWidget*, const QString&)>& save) {
   Store store;
   store.id = shop.storeId;
-  store.storeName = "Handy-Klinik";
+  demo::fillShop(store);
   const AddJobRepositories repos = kvaScreensRepositories(shop.owner);
   const KvaScreensSeed seed = seedKvaScreens(shop, repos);
   auto bloc = std::make_shared<AddJobBloc>(AddJobArgs{.job = seed.job, .store = store}, repos);

@@ -32,6 +32,7 @@
 #include "components/layout_mode.h"
 #include "components/page_host.h"
 #include "components/theme.h"
+#include "core/preferences.h"
 #include "catalogue_screens.h"
 #include "components_gallery.h"
 #include "contrast_report.h"
@@ -329,6 +330,8 @@ const std::vector<Group>& groups() {
 
 void Renderer::render(const Group& group, ThemeMode mode, const Size& size) {
   applyTheme(*qApp, Theme::make(mode));
+  // The program's own setting says the theme shown (the local settings page reads it).
+  prefs::setBool("korvantoLight", mode != ThemeMode::dark);
   mode_ = mode == ThemeMode::dark ? "dark" : "light";
   size_ = size;
   // Every screen is built in the layout the program takes at this width.

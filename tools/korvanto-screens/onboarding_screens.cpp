@@ -1,5 +1,7 @@
 #include "onboarding_screens.h"
 
+#include "demo_shop.h"
+
 #include <QWidget>
 #include <stdexcept>
 
@@ -43,12 +45,7 @@ class ScreensTemplates : public FileHandlingRepository {
 void renderOnboardingScreens(const QSize& size,
                              const std::function<void(QWidget*, const QString&)>& save) {
   Store store;
-  store.storeName = "Handy-Klinik Leipzig";
-  store.street = "Hauptstraße 1";
-  store.plz = "04109";
-  store.city = "Leipzig";
-  store.telephoneNumber = "0341 123456";
-  store.email = "laden@example.de";
+  demo::fillShop(store);
   store.appColor = 0xFF4042E2;
   store.secondaryColor = 0xFFE73A60;
   auto bloc = std::make_shared<OnboardingBloc>(std::make_shared<ScreensTemplates>(), nullptr,

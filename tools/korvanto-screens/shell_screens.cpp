@@ -1,5 +1,7 @@
 #include "shell_screens.h"
 
+#include "demo_shop.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -68,7 +70,7 @@ void renderShellScreens(const QSize& size,
   auto shopServer =
       backend::EmbeddedBackend::open(provisioned.path().toStdString(), {false})->elevated();
   provisioning::provisionShop(*shopServer,
-                              {"Handy Klinik", "inhaber@example.de", "Inhaber", "demo-passwort"});
+                              {demo::kShopName, "inhaber@example.de", "Inhaber", "demo-passwort"});
 
   {
     auto users = std::make_shared<AppwriteUserRepository>(emptyServer);
@@ -90,7 +92,7 @@ void renderShellScreens(const QSize& size,
     if (!CustomDialog::openDialogs().isEmpty()) {
       CustomDialog* dialog = CustomDialog::openDialogs().last();
       save(dialog, QStringLiteral("first-shop"));
-      shellType(dialog, "firstShop.shopName", QStringLiteral("Handy Klinik"));
+      shellType(dialog, "firstShop.shopName", QString::fromUtf8(demo::kShopName));
       shellType(dialog, "firstShop.firstName", QStringLiteral("Clara"));
       shellType(dialog, "firstShop.lastName", QStringLiteral("Chef"));
       shellType(dialog, "firstShop.email", QStringLiteral("inhaber@example"));

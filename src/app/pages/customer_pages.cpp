@@ -62,6 +62,7 @@ HomeContent customersPage(const HomeContentContext& c, QWidget* parent) {
   options.showCsv = homeAdmin(c);  // the list hides CSV in the mobile layout itself
   options.mobile = homeMobile(c);
   options.openUrl = c.deps.openUrl;
+  options.openMenu = homeBackToSettings(c);
   options.editor = pageCustomerEditorOptions(c);
   options.csvImport = [c](QWidget* from) {
     routeToCsvImport(from, c, "Kunde", "Kunden", ids::customers, customerCsvFields(),

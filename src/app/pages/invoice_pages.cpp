@@ -18,6 +18,7 @@ HomeContent invoicesPage(const HomeContentContext& c, QWidget* parent) {
   InvoicesScreenOptions options;
   options.mobile = homeMobile(c);
   options.connected = [c] { return accountingConnection(c).has_value(); };
+  options.openMenu = homeBackToSettings(c);
   options.openUrl = c.deps.openUrl;
   options.openInvoice = [c](QWidget* from, std::optional<Invoice> invoice,
                             std::function<void()> closed) {

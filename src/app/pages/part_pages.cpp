@@ -13,7 +13,9 @@ namespace {
 HomeContent partsPage(const HomeContentContext& c, QWidget* parent) {
   const auto& r = c.deps.repositories;
   auto bloc = startPartBloc(r.devices, r.parts);
-  auto* screen = new PartsScreen(bloc, partsContext(c), nullptr, parent);
+  PartsContext context = partsContext(c);
+  context.openMenu = homeBackToSettings(c);
+  auto* screen = new PartsScreen(bloc, std::move(context), nullptr, parent);
   // A delivery note or unit named by the home screen (a scanned "pt-" code) opens once:
   // the home screen forgets it first, so a later state does not open it again.
   if (c.home)

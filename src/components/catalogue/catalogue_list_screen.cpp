@@ -23,6 +23,7 @@ CatalogueListFrame::CatalogueListFrame(const CatalogueTexts& texts, std::vector<
   table.searchHint = texts_.searchHint;
   table.columns = std::move(columns);
   table.onBack = options_.onBack;
+  table.onMenu = options_.onMenu;
   table.showCsv = options_.showCsv;
   table.mobile = options_.mobile;
   table.addElement = [this] { openNew(); };

@@ -26,6 +26,8 @@ struct CatalogueListOptions {
   PageHost* pages = nullptr;
   // The back arrow; the shell returns to its settings page. None: no arrow.
   std::function<void()> onBack;
+  // The menu icon in the mobile layout when there is no back arrow (a page of the menu).
+  std::function<void()> onMenu;
   // The CSV buttons: for administrators outside mobile mode.
   bool showCsv = true;
   // Writes an export and returns the file's path; default: the Downloads folder.

@@ -30,6 +30,7 @@ struct PartsContext {
   bool mobile = false;
   bool showCsv = true;         // administrators outside mobile mode
   bool reducedColor = false;   // the information tiles in grey
+  std::function<void()> openMenu;  // the list's menu icon in the mobile layout
   // Create a device; done gets the device saved (none when left without saving).
   std::function<void(QWidget* from, std::shared_ptr<DeviceRepository> devices,
                      std::function<void(std::optional<Device>)> done)>

@@ -47,7 +47,7 @@ void routeNotice(QWidget* page, const QString& name, const QString& title, const
   auto* column = routeColumn(page);
   auto* icon = new QLabel(page);
   icon->setObjectName(name + QStringLiteral(".icon"));
-  icon->setPixmap(makeIcon(Icon::warning, currentTheme().primary).pixmap(72, 72));
+  icon->setPixmap(makeIcon(Icon::warning, currentTheme().accent).pixmap(72, 72));
   icon->setAlignment(Qt::AlignCenter);
   auto* heading = routeLabel(name + QStringLiteral(".title"), title, page);
   routeScale(heading, 1.6, true);

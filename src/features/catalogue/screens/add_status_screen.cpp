@@ -16,6 +16,7 @@
 #include "components/buttons.h"
 #include "components/catalogue/switch_row.h"
 #include "components/color_picker.h"
+#include "components/contrast_audit.h"
 #include "components/theme.h"
 
 namespace korvanto {
@@ -170,6 +171,7 @@ AddStatusScreen::AddStatusScreen(std::shared_ptr<AddStatusBloc> bloc, PageHost& 
   setKind(colorLabel, "subheading");
   swatch_ = new QLabel(card);
   swatch_->setObjectName(QStringLiteral("addStatus.color"));
+  markContrastExempt(swatch_, QStringLiteral("Farbmuster"));
   colorButton_ = makeIconButton(
       QStringLiteral("addStatus.pickColor"), Icon::palette, QStringLiteral("Statusfarbe wählen"),
       [this] { pickColor(); }, "tool", card);

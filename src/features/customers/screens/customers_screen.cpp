@@ -20,6 +20,7 @@ CatalogueListOptions customerListOptions(const CustomersScreenOptions& o) {
   list.showCsv = o.showCsv;
   list.mobile = o.mobile;
   list.saveCsv = o.saveCsv;
+  list.onMenu = o.openMenu;
   if (o.csvImport)
     list.importCsv = [import = o.csvImport](QWidget* from, const CatalogueTexts&) { import(from); };
   return list;
@@ -116,7 +117,7 @@ DataRow CustomersScreen::cells(const Customer& c) const {
 
 void CustomersScreen::rendered(const CustomerState& state) {
   supplier_->setIcon(
-      makeIcon(Icon::shop, state.filter ? currentTheme().primary : currentTheme().muted));
+      makeIcon(Icon::shop, state.filter ? currentTheme().accent : currentTheme().muted));
   supplier_->setProperty("active", state.filter);
 }
 

@@ -20,6 +20,7 @@ namespace korvanto {
 struct CustomersScreenOptions {
   bool showCsv = true;  // administrators outside the mobile layout
   bool mobile = false;  // e-mail and phone cells open the mail and phone programs
+  std::function<void()> openMenu;  // the menu icon of the mobile layout
   std::function<std::string(const std::string& name, const std::vector<CsvRow>& rows)> saveCsv;
   // mailto: and tel:; default QDesktopServices.
   std::function<void(const QUrl&)> openUrl;

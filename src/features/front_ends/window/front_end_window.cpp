@@ -29,6 +29,8 @@ FrontEndWindow::FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainW
   if (main_) connect(main_, &QObject::destroyed, this, [this] { delete this; });
   if (main_ && QGuiApplication::screens().size() < 2) {
     hidMain_ = main_->isVisible();
+    // Shown again, a window the window manager placed may be put at the screen's corner.
+    mainGeometry_ = main_->saveGeometry();
     main_->hide();
   }
   showFullScreen();
@@ -38,7 +40,10 @@ FrontEndWindow::FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainW
 }
 
 FrontEndWindow::~FrontEndWindow() {
-  if (main_ && hidMain_) main_->show();
+  if (main_ && hidMain_) {
+    main_->restoreGeometry(mainGeometry_);
+    main_->show();
+  }
 }
 
 void FrontEndWindow::leave() {

@@ -41,6 +41,7 @@ class FrontEndWindow : public QWidget {
   FrontEndWindowOptions options_;
   QPointer<QWidget> main_;
   bool hidMain_ = false;
+  QByteArray mainGeometry_;
 };
 
 // Calls chosen with the screen to show a front end on: the only one at once, else the

@@ -138,12 +138,13 @@ class HomeHeader : public QFrame {
   void setCodeOpen(bool open);
   void codeFinished();
   void refreshAvatar();
+  void applyInk();
 
   HomeHeaderCallbacks callbacks_;
-  QWidget* migration_;
-  QWidget* migrationGap_;
-  QFrame* codeButton_;
-  QLabel* codeIcon_;
+  QWidget* migration_ = nullptr;
+  QWidget* migrationGap_ = nullptr;
+  QFrame* codeButton_ = nullptr;
+  QLabel* codeIcon_ = nullptr;
   QHBoxLayout* codeRow_;
   CustomTextField* codeField_;
   bool codeOpen_ = false;
@@ -151,8 +152,10 @@ class HomeHeader : public QFrame {
   QWidget* chips_;
   QHBoxLayout* chipsRow_;
   std::vector<QString> partners_;
-  QFrame* version_;
-  QLabel* versionText_;
+  QFrame* version_ = nullptr;
+  QLabel* versionMark_ = nullptr;
+  QLabel* versionText_ = nullptr;
+  QToolButton* bell_ = nullptr;
   std::optional<HomeVersionBanner> versionBanner_;
   QLabel* avatar_;
   QLabel* name_;

@@ -31,6 +31,18 @@ void homeShadow(QWidget* w) {
 
 // White in the light theme; in the dark a raised dark box, so it does not glare. A
 // partner's mark keeps its white box in both (its letters are drawn dark).
+// Again at every change of the theme (a box built in the light theme stays white).
+void homeBoxStyle(QFrame* box, int radius, bool followTheme) {
+  const Theme& t = currentTheme();
+  const bool dark = followTheme && t.dark();
+  const QString style =
+      QStringLiteral("QFrame[homeBox=\"true\"] { background: %1; border-radius: %2px; border: %3; }")
+          .arg(dark ? t.headerFill.name() : QStringLiteral("white"))
+          .arg(radius)
+          .arg(dark ? QStringLiteral("1px solid ") + t.outline.name() : QStringLiteral("none"));
+  if (box->styleSheet() != style) box->setStyleSheet(style);
+}
+
 QFrame* homeWhiteBox(const QString& objectName, int radius, QWidget* parent,
                      bool followTheme = true) {
   auto* box = new QFrame(parent);
@@ -38,14 +50,7 @@ QFrame* homeWhiteBox(const QString& objectName, int radius, QWidget* parent,
   box->setAttribute(Qt::WA_StyledBackground);
   // Selected by a property: object names with a dot are no CSS ids.
   box->setProperty("homeBox", true);
-  const Theme& t = currentTheme();
-  const bool dark = followTheme && t.dark();
-  box->setStyleSheet(QStringLiteral("QFrame[homeBox=\"true\"] { background: %1; border-radius: %2px;"
-                                    " border: %3; }")
-                         .arg(dark ? t.headerFill.name() : QStringLiteral("white"))
-                         .arg(radius)
-                         .arg(dark ? QStringLiteral("1px solid ") + t.outline.name()
-                                   : QStringLiteral("none")));
+  homeBoxStyle(box, radius, followTheme);
   box->setCursor(Qt::PointingHandCursor);
   homeShadow(box);
   return box;
@@ -92,7 +97,8 @@ QWidget* homeMigrationBanner(const QString& objectName, QWidget* parent,
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   auto* warning = new QLabel(banner);
-  warning->setPixmap(makeIcon(Icon::warning, QColor(0xFF, 0xC1, 0x07)).pixmap(22, 22));
+  // The theme's amber: the bright one reads only on the dark header.
+  warning->setPixmap(makeIcon(Icon::warning, currentTheme().warning).pixmap(22, 22));
   auto* text = new QLabel(QStringLiteral("Migrieren Sie Ihre Daten"), banner);
   text->setStyleSheet(QStringLiteral("font-weight: 700;"));
   auto* arrow = new QLabel(banner);
@@ -170,7 +176,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   codeRow_->setContentsMargins(0, 0, 0, 0);
   codeRow_->setSpacing(0);
   codeIcon_ = new QLabel(codeButton_);
-  codeIcon_->setPixmap(makeIcon(Icon::qrCode, currentTheme().accent).pixmap(24, 24));
+  codeIcon_->setObjectName(QStringLiteral("home.codeIcon"));
   codeIcon_->setAlignment(Qt::AlignCenter);
   codeRow_->addWidget(codeIcon_, 1);
   codeField_ = new CustomTextField(QStringLiteral("home.codeField"),
@@ -179,12 +185,9 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
                                     .required = false,
                                     .width = 183,
                                     .dense = true,
-                                    .backgroundColor = currentTheme().fieldFill,
                                     .showLabel = false,
                                     .finishOnTapOutside = true},
                                    codeButton_);
-  codeField_->input()->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                         .arg(currentTheme().onSurface.name()));
   codeField_->setOnFinished([this] { codeFinished(); });
   // Installed after the field's own filter, so it sees a focus change first.
   codeField_->input()->installEventFilter(this);
@@ -208,13 +211,10 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   auto* versionRow = new QHBoxLayout(version_);
   versionRow->setContentsMargins(12, 0, 14, 0);
   versionRow->setSpacing(8);
-  auto* codeMark = new QLabel(version_);
-  codeMark->setPixmap(makeIcon(Icon::code, currentTheme().accent).pixmap(20, 20));
+  versionMark_ = new QLabel(version_);
   versionText_ = new QLabel(version_);
   versionText_->setObjectName(QStringLiteral("home.versionBanner.text"));
-  versionText_->setStyleSheet(
-      QStringLiteral("color: %1; font-weight: 700;").arg(currentTheme().onSurface.name()));
-  versionRow->addWidget(codeMark);
+  versionRow->addWidget(versionMark_);
   versionRow->addWidget(versionText_);
   new HomeClickFilter(version_, [this] {
     if (callbacks_.onVersion) callbacks_.onVersion();
@@ -225,8 +225,8 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   row->addStretch(1);
 
   auto* bell = new QToolButton(this);
+  bell_ = bell;
   bell->setObjectName(QStringLiteral("home.notifications"));
-  bell->setIcon(makeIcon(Icon::bell, currentTheme().muted));
   bell->setIconSize(QSize(22, 22));
   bell->setToolTip(QStringLiteral("Benachrichtigungen"));
   setKind(bell, "flat");
@@ -268,6 +268,7 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   account->setMenu(menu);
   row->addWidget(account);
   refreshAvatar();
+  applyInk();
 }
 
 void HomeHeader::setMigrationShown(bool shown) {
@@ -316,9 +317,25 @@ void HomeHeader::setUser(const HomeHeaderUser& user) {
 
 void HomeHeader::changeEvent(QEvent* event) {
   // The initials sit on the shop's colour, which may arrive after the header was built.
-  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
     refreshAvatar();
+    applyInk();
+  }
   QFrame::changeEvent(event);
+}
+
+// What the header draws in the theme's colours follows a change of the theme.
+void HomeHeader::applyInk() {
+  if (!codeButton_ || !version_ || !bell_) return;
+  const Theme& t = currentTheme();
+  homeBoxStyle(codeButton_, 10, true);
+  homeBoxStyle(version_, 12, true);
+  codeIcon_->setPixmap(makeIcon(Icon::qrCode, t.accent).pixmap(24, 24));
+  codeField_->input()->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
+  versionMark_->setPixmap(makeIcon(Icon::code, t.accent).pixmap(20, 20));
+  versionText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(t.onSurface.name()));
+  bell_->setIcon(makeIcon(Icon::bell, t.muted));
 }
 
 void HomeHeader::refreshAvatar() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/layout_mode.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
@@ -182,6 +183,9 @@ HomeScreen::HomeScreen(HomeDeps deps, QWidget* parent) : QWidget(parent), deps_(
   myUser_->bind(this, [this](const MyUserState& s) { renderUser(s); });
   partner_->bind(this, [this](const PartnerState& s) { renderPartner(s); });
   home_->bind(this, [this](const HomeState& s) { renderHome(s); });
+  // The window's width changes the layout at once, before the shop state has heard of it:
+  // the window reads the least width of the form shown right after.
+  followMobileMode(this, [this](bool mobile) { applyLayout(mobile); });
 }
 
 HomeScreen::~HomeScreen() {
@@ -210,7 +214,12 @@ void HomeScreen::applyLayout(bool mobile) {
 }
 
 void HomeScreen::renderStore(const StoreState& state) {
-  applyLayout(state.mobileMode);
+  // Only a change of the shop state's layout: an older state arriving after the window
+  // changed it again does not take the layout back.
+  if (storeMobile_ != state.mobileMode) {
+    storeMobile_ = state.mobileMode;
+    applyLayout(state.mobileMode == mobileMode() || !mobile_ ? state.mobileMode : *mobile_);
+  }
   const auto& store = state.store;
   sideBar_->setMaintenanceShown(store && store->enableMaintenance);
   sideBar_->setBadge(state.statisticDocument ? state.statisticDocument->warningParts : 0);

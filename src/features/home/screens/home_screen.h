@@ -89,6 +89,7 @@ class HomeScreen : public QWidget {
   LoadingOverlay* loading_;
 
   std::optional<bool> mobile_;
+  std::optional<bool> storeMobile_;
   std::optional<HomeState> shownHome_;
   std::optional<std::uint64_t> profileRequest_;
   std::optional<std::uint64_t> profileFailure_;

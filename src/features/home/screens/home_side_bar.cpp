@@ -196,6 +196,8 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
                      " font-weight: 700; padding: 0 5px;"));
   badge_->hide();
   inventory->installEventFilter(this);
+  // Shown again after the narrow layout, the bar lays out what changed while it was hidden.
+  installEventFilter(this);
 
   widthAnimation_->setDuration(300);
   widthAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
@@ -263,17 +265,28 @@ void HomeSideBar::setShop(const QByteArray& logo, const QString& storeNumber,
 
 void HomeSideBar::refreshItems() {
   const bool full = extended_ && width() >= kExtendedWidth - 1;
+  const bool headerChanged = header_->isVisibleTo(this) != extended_;
   header_->setVisible(extended_);
   for (auto& [status, item] : items_) item->setShowLabel(full);
   HomeNavItem* inventory = items_.at(HomeStatus::inventory);
   const int x =
       full ? inventory->width() - badge_->width() - 18 : inventory->width() - badge_->width() - 6;
   badge_->move(std::max(0, x), full ? (inventory->height() - badge_->height()) / 2 : 2);
+  // The header came or went: every entry moves now, not only those laid out after it (a
+  // bar changed while hidden kept its first entries where the narrow bar had them).
+  if (headerChanged && layout()) {
+    layout()->invalidate();
+    layout()->activate();
+  }
 }
 
 bool HomeSideBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == items_.at(HomeStatus::inventory))
     refreshItems();
+  if (event->type() == QEvent::Show && watched == this && layout()) {
+    layout()->invalidate();
+    layout()->activate();
+  }
   return QFrame::eventFilter(watched, event);
 }
 

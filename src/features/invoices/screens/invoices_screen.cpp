@@ -26,6 +26,7 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   setObjectName(QStringLiteral("invoicesScreen"));
   DataTableOptions table;
   table.name = QStringLiteral("invoices");
+  table.onMenu = options_.openMenu;
   table.singular = QStringLiteral("Rechnung");
   table.plural = QStringLiteral("Rechnungen");
   table.searchArticle = QStringLiteral("einer");

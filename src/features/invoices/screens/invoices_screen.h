@@ -19,6 +19,7 @@ class StatisticsCard;
 
 struct InvoicesScreenOptions {
   std::optional<bool> mobile;  // default: mobileMode()
+  std::function<void()> openMenu;  // the menu icon of the mobile layout
   // Whether the shop is connected to the accounting service, read at each use.
   std::function<bool()> connected;
   // The editor for a stored invoice or a new one (none); `closed` runs once it is gone.

@@ -436,7 +436,7 @@ void PartDetailsScreen::rebuildTable(const PartDetailsState& s) {
           if (u.targetId) item->setForeground(theme.accent);
           break;
         case Column::label:
-          item->setIcon(makeIcon(Icon::label, theme.primary));
+          item->setIcon(makeIcon(Icon::label, theme.accent));
           item->setToolTip(QStringLiteral("Etikett ausdrucken"));
           break;
         case Column::remove:

@@ -53,6 +53,7 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
 
   DataTableOptions table;
   table.name = QStringLiteral("parts");
+  table.onMenu = context_.openMenu;
   table.singular = QStringLiteral("Produkt");
   table.plural = QStringLiteral("Produkte");
   table.title = QStringLiteral("Warenwirtschaft");

@@ -52,6 +52,7 @@ QPushButton* kioskTypeTile(const char* name, Icon icon, const QString& label, QW
                                      "border-radius: 12px; }"));
   auto* column = new QVBoxLayout(tile);
   auto* iconLabel = new QLabel(tile);
+  // The tile stays white in both themes: the shop's colour reads on it as it is.
   iconLabel->setPixmap(makeIcon(icon, currentTheme().primary).pixmap(50, 50));
   iconLabel->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(label, tile);

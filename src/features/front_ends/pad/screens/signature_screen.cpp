@@ -39,7 +39,7 @@ class PadCodeCard : public QFrame {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 24, 20, 24);
     auto* mark = new QLabel(this);
-    mark->setPixmap(makeIcon(icon, currentTheme().primary).pixmap(50, 50));
+    mark->setPixmap(makeIcon(icon, currentTheme().accent).pixmap(50, 50));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
     column->addSpacing(20);
