@@ -1072,7 +1072,7 @@ TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
        "kioskStart", false},
       {"Kiosk-Modus (nur Kunde)", "selfAddCustomer.back", "selfAddCustomer.pin",
        "selfAddCustomer.confirm", "selfAddCustomer", true},
-      {"Unterschriftenpad", "pad.back", "pad.exit.pin", "pad.exit.confirm", "pad.back", false},
+      {"Unterschriftenpad", "pad.back", "pad.exit.pin", "pad.exit.confirm", "pad", false},
   };
   struct Place {
     const char* stored;
@@ -1118,12 +1118,12 @@ TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
       EXPECT_EQ(server->getDocument(ids::globalDatabase, ids::stores, storeId, {})
                     .value("addCustomerPin", std::string()),
                 pin);
-      QPointer<QWidget> window = page->window();
-      QTest::mouseClick(find<QAbstractButton>(window, exit.back), Qt::LeftButton);
-      auto* input = find<QLineEdit>(window, exit.pin);
+      QTest::mouseClick(find<QAbstractButton>(page, exit.back), Qt::LeftButton);
+      auto* input = find<QLineEdit>(page, exit.pin);
+      ASSERT_NE(input, nullptr);
       ASSERT_TRUE(waitFor([&] { return input->isVisible(); }));
       QTest::keyClicks(input, QString::fromStdString(pin));
-      QTest::mouseClick(find<QAbstractButton>(window, exit.confirm), Qt::LeftButton);
+      QTest::mouseClick(find<QAbstractButton>(page, exit.confirm), Qt::LeftButton);
       ASSERT_TRUE(waitFor([&] { return !page || !page->isVisible(); }));
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

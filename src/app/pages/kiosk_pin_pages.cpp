@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
