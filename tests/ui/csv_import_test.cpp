@@ -431,7 +431,7 @@ TEST_F(CsvImportPage, ReplacingProductsAsksAndKeepsThoseTheirUnitsStillName) {
                    "Kabel,K-7,10,11.9,\r\n"
                    "Display neu,D-1,100,119," + QByteArray::fromStdString(displayId) + "\r\n"));
   ASSERT_TRUE(settled(CsvImportStatus::loaded));
-  QTest::mouseClick(find<QCheckBox>(page.get(), "csvImport.wipe"), Qt::LeftButton);
+  find<QCheckBox>(page.get(), "csvImport.wipe")->click();
   ASSERT_TRUE(waitFor([&] { bloc->waitUntilIdle(); return bloc->state().wipe; }));
 
   auto question = [&]() -> CustomDialog* {

@@ -527,7 +527,8 @@ TEST_F(GeneralSettings, KioskPinIsDigitsOfAtLeastFour) {
   QWidget* page = open("kiosk");
   CustomTextField* pin = field(page, "kioskSettings.pin");
   click(page, "kioskSettings.save");
-  EXPECT_EQ(pin->error(), "Die PIN darf nur aus Ziffern bestehen");
+  EXPECT_FALSE(pin->error().isEmpty());  // refused: the exits could not take it
+  EXPECT_EQ(updatedStore().addCustomerPin, "Werkstatt1");
   const struct {
     const char* typed;
     const char* kept;

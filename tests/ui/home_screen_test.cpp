@@ -1043,14 +1043,25 @@ TEST_F(HomeScreenTest, TheKioskRegistersWithTheAccountingConnectionAndKeepsTheCo
   EXPECT_TRUE(lex.contact(contact).is_object()) << contact;  // made at the service
 }
 
-// The first widget of that name in any window (the kiosk and the pad have their own).
-QWidget* anyWindowChild(const QString& name) {
+// A shown widget of that name in any window (the kiosk and the pad have their own) that
+// is not among those seen before.
+QWidget* anyWindowChild(const QString& name, const QList<QWidget*>& before = {}) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->objectName() == name && top->isVisible()) return top;
-    for (QWidget* w : top->findChildren<QWidget*>(name))
-      if (w->isVisible()) return w;
+    QList<QWidget*> found = top->findChildren<QWidget*>(name);
+    if (top->objectName() == name) found.prepend(top);
+    for (QWidget* w : found)
+      if (w->isVisible() && !before.contains(w)) return w;
   }
   return nullptr;
+}
+
+QList<QWidget*> allNamed(const QString& name) {
+  QList<QWidget*> out;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == name) out << top;
+    out << top->findChildren<QWidget*>(name);
+  }
+  return out;
 }
 
 // Each way out (the kiosk's PIN card, the self-registration's panel, the pad's prompt)
@@ -1094,6 +1105,7 @@ TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
       for (const auto& t : homeDeps.settingsTiles)
         if (t.title == QString::fromUtf8(exit.tile)) tile = &t;
       ASSERT_NE(tile, nullptr);
+      const QList<QWidget*> before = allNamed(QString::fromUtf8(exit.page));
       tile->open(home);
       if (place.asked) {
         CustomDialog* ask = nullptr;
@@ -1102,7 +1114,7 @@ TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
             if (d->objectName() == "kioskPin") ask = d;
           return ask != nullptr;
         }));
-        EXPECT_EQ(anyWindowChild(QString::fromUtf8(exit.page)), nullptr);  // not yet
+        EXPECT_EQ(anyWindowChild(QString::fromUtf8(exit.page), before), nullptr);  // not yet
         auto* field = find<CustomTextField>(ask, "kioskPin.pinField");
         QTest::keyClicks(field->input(), "12");
         QTest::mouseClick(find<QAbstractButton>(ask, "kioskPin.save"), Qt::LeftButton);
@@ -1114,7 +1126,8 @@ TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
       }
       const std::string pin = place.asked ? place.asked : place.stored;
       QPointer<QWidget> page;
-      ASSERT_TRUE(waitFor([&] { return (page = anyWindowChild(QString::fromUtf8(exit.page))); }));
+      ASSERT_TRUE(waitFor(
+          [&] { return (page = anyWindowChild(QString::fromUtf8(exit.page), before)); }));
       EXPECT_EQ(server->getDocument(ids::globalDatabase, ids::stores, storeId, {})
                     .value("addCustomerPin", std::string()),
                 pin);
