@@ -16,10 +16,7 @@ DataCell branchBadge(const std::optional<std::string>& branchId,
   cell.badge = currentTheme().container;
   if (!found) {
     cell.text = QStringLiteral("-");
-    // An id no loaded branch has: the branch was deleted after the record named it.
-    cell.tooltip = branchId && !branchId->empty() && !branches.empty()
-                       ? what + QStringLiteral(" einer\ngelöschten Filiale")
-                       : what + QStringLiteral(" in keiner\nFiliale");
+    cell.tooltip = what + QStringLiteral(" in keiner\nFiliale");
     return cell;
   }
   cell.text = QString::number(found->number);

@@ -1,8 +1,7 @@
 #pragma once
 // The badge of the branch a record belongs to (jobs, storage compartments, workers):
 // the branch number on a small pill, in the primary colour for the user's own branch
-// and the quiet container colour for another; "-" when the branch is none or unknown
-// (its tooltip says when the branch was deleted).
+// and the quiet container colour for another; "-" when the branch is none or unknown.
 // Lists paint it as a cell of their table.
 #include <QString>
 #include <optional>

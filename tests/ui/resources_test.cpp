@@ -19,7 +19,6 @@
 #include <ctime>
 #include <mutex>
 
-#include "components/branch_badge.h"
 #include "components/app_bar.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -749,10 +748,10 @@ TEST_F(ResourcesUi, DeletingABranchClosesTheEditorOnlyOnceItWentThrough) {
 }
 
 // A branch that workers, places and jobs still name: the question counts them; after
-// the delete its places are in no branch and a job's badge says the branch is gone.
+// the delete its places are in no branch.
 TEST_F(ResourcesUi, DeletingABranchNamesWhatStillBelongsToItAndLeavesItsPlacesUsable) {
   const Branch b = branch(4, "Nord", {"worker1", "worker2"});
-  const Branch other = branch(5, "Süd");
+  branch(5, "Süd");
   const StoragePlace held = place(1, "A1", b.id);
   for (const char* number : {"120001", "120002"})
     server->createDocument(shopDb, ids::jobs, "unique()",
@@ -776,10 +775,6 @@ TEST_F(ResourcesUi, DeletingABranchNamesWhatStillBelongsToItAndLeavesItsPlacesUs
   EXPECT_EQ(context.repositories.branches->listAllBranches().size(), 1u);
   EXPECT_EQ(context.repositories.storagePlaces->getStoragePlaceById(held.id).branchID.value_or(""),
             "");
-  EXPECT_EQ(branchBadge(b.id, {other}, std::nullopt, QStringLiteral("Auftrag")).tooltip,
-            QStringLiteral("Auftrag einer\ngelöschten Filiale"));
-  EXPECT_EQ(branchBadge(std::nullopt, {other}, std::nullopt, QStringLiteral("Auftrag")).tooltip,
-            QStringLiteral("Auftrag in keiner\nFiliale"));
 }
 
 // An occupied place names its job in the question; the job then names no place.

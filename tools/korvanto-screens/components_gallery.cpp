@@ -359,7 +359,7 @@ void dialogPages(const QSize& size, const std::function<void(QWidget*, const QSt
                              QStringLiteral("14 Aufträge")},
                    .consequence = QStringLiteral(
                        "Mitarbeiter und Lagerfächer sind danach in keiner Filiale; die Aufträge "
-                       "behalten ihre Daten und zeigen die Filiale als gelöscht an.")});
+                       "behalten ihre Daten und zeigen keine Filiale mehr an.")});
     gallerySettle();
     saveWithDialog(page.window.get(), dialog, QStringLiteral("components-delete-dialog-uses"),
                    save);

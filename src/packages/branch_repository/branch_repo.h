@@ -46,7 +46,7 @@ class BranchRepository {
                               std::optional<bool> removeLetterPaper = std::nullopt) = 0;
   virtual BranchUse branchUse(const Branch& branch) = 0;
   // The letter-paper file stays in its bucket. Its workers and storage places are then
-  // in no branch; jobs keep the branch's id and show it as deleted.
+  // in no branch; jobs keep the branch's id (their badge shows no branch).
   virtual void deleteBranch(const Branch& branch) = 0;
   virtual std::string getLetterPaper(const std::string& fileId) = 0;
 };

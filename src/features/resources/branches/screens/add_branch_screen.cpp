@@ -35,7 +35,7 @@ DeleteUses branchDeleteUses(const BranchUse& use) {
   if (!uses.lines.isEmpty())
     uses.consequence = QStringLiteral(
         "Mitarbeiter und Lagerfächer sind danach in keiner Filiale; die Aufträge behalten ihre "
-        "Daten und zeigen die Filiale als gelöscht an.");
+        "Daten und zeigen keine Filiale mehr an.");
   return uses;
 }
 
