@@ -10,7 +10,8 @@
 
 namespace korvanto {
 
-DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget* parent)
+DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget* parent,
+                           const DeleteUses& uses)
     : CustomDialog(QStringLiteral("deleteDialog"), parent) {
   setWindowTitle(noun + QStringLiteral(" löschen"));
   setHeading(noun + QStringLiteral(" wirklich löschen?"));
@@ -41,13 +42,37 @@ DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget*
   buttons->addStretch(1);
 
   content()->addWidget(text);
+  if (!uses.lines.isEmpty()) {
+    content()->addSpacing(12);
+    auto* heading = new QLabel(article.left(1).toUpper() + article.mid(1) + QStringLiteral(" ") +
+                                   noun + QStringLiteral(" wird noch verwendet:"),
+                               this);
+    heading->setObjectName(QStringLiteral("deleteDialog.uses"));
+    heading->setWordWrap(true);
+    content()->addWidget(heading);
+    for (int i = 0; i < uses.lines.size(); ++i) {
+      auto* line = new QLabel(QStringLiteral("• ") + uses.lines[i], this);
+      line->setObjectName(QStringLiteral("deleteDialog.use%1").arg(i));
+      line->setTextFormat(Qt::PlainText);
+      line->setWordWrap(true);
+      content()->addWidget(line);
+    }
+    if (!uses.consequence.isEmpty()) {
+      auto* consequence = new QLabel(uses.consequence, this);
+      consequence->setObjectName(QStringLiteral("deleteDialog.consequence"));
+      setKind(consequence, "muted");
+      consequence->setWordWrap(true);
+      content()->addSpacing(8);
+      content()->addWidget(consequence);
+    }
+  }
   content()->addSpacing(30);
   content()->addLayout(buttons);
 }
 
 DeleteDialog* showDeleteDialog(QWidget* parent, const QString& noun, const QString& article,
-                               std::function<void(bool)> done) {
-  auto* dialog = new DeleteDialog(noun, article, parent);
+                               std::function<void(bool)> done, const DeleteUses& uses) {
+  auto* dialog = new DeleteDialog(noun, article, parent, uses);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog, [fn = std::move(done)](int result) {
     if (fn) fn(result == QDialog::Accepted);

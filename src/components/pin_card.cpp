@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "components/blur.h"
@@ -12,8 +13,28 @@
 #include "components/contrast_audit.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "packages/store_repository/models/kiosk_pin.h"
 
 namespace korvanto {
+
+CustomTextField* makeKioskPinField(const QString& objectName, const QString& label,
+                                   const QString& description, QWidget* parent) {
+  auto self = std::make_shared<QPointer<CustomTextField>>();
+  TextFieldOptions options{.label = label,
+                           .kind = FieldKind::integer,
+                           .required = true,
+                           .obscureText = true,
+                           .description = description};
+  options.extraValidator = [self]() -> std::optional<QString> {
+    if (!*self) return std::nullopt;
+    const auto problem = kioskPinProblem((*self)->text().toStdString());
+    if (!problem) return std::nullopt;
+    return QString::fromStdString(*problem);
+  };
+  auto* field = new CustomTextField(objectName, std::move(options), parent);
+  *self = field;
+  return field;
+}
 
 PinCard::PinCard(PinCardOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {

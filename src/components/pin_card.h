@@ -11,6 +11,11 @@ namespace korvanto {
 
 class CustomTextField;
 
+// The field in which staff set the shop's kiosk PIN (settings page, the kiosk tiles):
+// digits only, masked, required, and refused unless every exit could take it.
+CustomTextField* makeKioskPinField(const QString& objectName, const QString& label,
+                                   const QString& description, QWidget* parent);
+
 struct PinCardOptions {
   QString name;         // the card over the page
   QString fieldName;    // the PIN field

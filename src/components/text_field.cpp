@@ -45,10 +45,14 @@ QString textFieldPickArticle(const QString& label) {
 
 // Drops every character outside the allowed class, typed or pasted, instead of
 // refusing the whole edit.
+// Keeps the allowed characters of what is typed or pasted; dropped runs when it left
+// some out, so the field can say why the text did not change as typed.
 class FieldStripValidator : public QValidator {
  public:
-  FieldStripValidator(QString allowed, QObject* parent)
-      : QValidator(parent), allowed_(QStringLiteral("[%1]").arg(allowed)) {}
+  FieldStripValidator(QString allowed, std::function<void()> dropped, QObject* parent)
+      : QValidator(parent),
+        allowed_(QStringLiteral("[%1]").arg(allowed)),
+        dropped_(std::move(dropped)) {}
   State validate(QString& input, int& pos) const override {
     QString kept;
     int newPos = pos;
@@ -58,6 +62,7 @@ class FieldStripValidator : public QValidator {
       else if (i < pos)
         --newPos;
     }
+    if (kept.size() != input.size() && dropped_) dropped_();
     input = kept;
     pos = std::clamp(newPos, 0, static_cast<int>(kept.size()));
     return Acceptable;
@@ -65,6 +70,7 @@ class FieldStripValidator : public QValidator {
 
  private:
   QRegularExpression allowed_;
+  std::function<void()> dropped_;
 };
 
 QThreadPool& fieldSuggestionPool() {
@@ -537,12 +543,15 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
     if (options_.minHeight) line_->setMinimumHeight(*options_.minHeight);
     switch (options_.kind) {
       case FieldKind::integer:
-        line_->setValidator(new FieldStripValidator(QStringLiteral("0-9"), line_));
+        line_->setValidator(new FieldStripValidator(
+            QStringLiteral("0-9"), [this] { noteDropped(QStringLiteral("Nur Ziffern möglich")); },
+            line_));
         hints |= Qt::ImhDigitsOnly;
         break;
       case FieldKind::decimal:
         line_->setValidator(new FieldStripValidator(
-            options_.allowNegative ? QStringLiteral("0-9.,\\-") : QStringLiteral("0-9.,"), line_));
+            options_.allowNegative ? QStringLiteral("0-9.,\\-") : QStringLiteral("0-9.,"),
+            [this] { noteDropped(QStringLiteral("Nur Zahlen möglich")); }, line_));
         hints |= Qt::ImhFormattedNumbersOnly;
         break;
       case FieldKind::email:
@@ -578,6 +587,7 @@ QString CustomTextField::text() const {
 }
 
 void CustomTextField::setText(const QString& text) {
+  droppedNote_.clear();
   if (this->text() == text) return;
   if (line_) {
     line_->setText(text);
@@ -769,6 +779,7 @@ std::optional<QString> CustomTextField::check() const {
 }
 
 bool CustomTextField::validate() {
+  droppedNote_.clear();
   const std::optional<QString> failure = check();
   showError(failure.value_or(QString()));
   if (failure) editor()->setFocus(Qt::OtherFocusReason);
@@ -835,10 +846,21 @@ void CustomTextField::userEdited() {
   pointerMoved_ = false;
   finishedByClick_ = false;
   refreshCounter();
-  showError({});
+  showError(droppedNote_);
   listClosed_ = false;
   if (options_.onChanged) options_.onChanged();
   if (options_.suggestions && editor()->hasFocus()) requestSuggestions();
+}
+
+// Typed or pasted characters the field does not take were left out: it says so until
+// the text is set or checked, instead of dropping them without a word.
+void CustomTextField::noteDropped(const QString& note) {
+  droppedNote_ = note;
+  QPointer<CustomTextField> self(this);
+  // After the edit that dropped them, which clears the message line.
+  QMetaObject::invokeMethod(
+      this, [self] { if (self && !self->droppedNote_.isEmpty()) self->showError(self->droppedNote_); },
+      Qt::QueuedConnection);
 }
 
 void CustomTextField::requestSuggestions() {

@@ -184,6 +184,7 @@ class CustomTextField : public QWidget {
   class ClickWatcher;
 
   void buildLabelRow(QLayout* column);
+  void noteDropped(const QString& note);
   void buildBox(QHBoxLayout* row);
   void refreshCounter();
   void showError(const QString& error);
@@ -222,6 +223,7 @@ class CustomTextField : public QWidget {
   QTextEdit* multi_ = nullptr;
   QWidget* suffix_ = nullptr;
   QLabel* error_ = nullptr;
+  QString droppedNote_;  // "Nur Ziffern möglich" after characters were left out
   SuggestionPopup* popup_ = nullptr;
 
   std::optional<SuggestionEntry> selected_;

@@ -20,6 +20,7 @@
 #include "packages/customer_repository/entities/customer_entity.h"
 #include "packages/device_repository/entities/device_entity.h"
 #include "packages/error_repository/entities/error_entity.h"
+#include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "packages/file_handling_repository/file_handling_repo.h"
 #include "packages/invoice_repository/entities/invoice_entity.h"
 #include "packages/invoice_repository/models/invoice_payment.h"
@@ -170,14 +171,15 @@ struct Doc {
   std::string id;  // empty: the server gives one
   Json data;       // without system keys
   std::optional<std::string> createdAt, updatedAt;
-  bool exists = false;  // without overwrite: an existing document is updated
+  bool exists = false;  // an existing document is updated (always without overwrite)
+  Json old;             // what it replaces, when it exists
 };
 
 struct CollectionPlan {
   std::string key, collection;
   std::vector<Doc> docs;
-  // overwrite: every document there now; else the ones the import changes
-  std::vector<Json> before;
+  // overwrite: every document there now but the kept ones, deleted before the writes
+  std::vector<Json> removed;
 };
 
 struct SettingsPlan {
@@ -316,9 +318,11 @@ void completeProduct(backend::BackendClient& server, const Shop& shop, Doc& doc,
                                    : indexOf(partAvailabilityFor(free, level));
 }
 
+// kept: ids an overwrite leaves in place (updated when the file has them too).
 CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& server,
                               const Shop& shop, const std::string& key, const char* collection,
-                              const Json& list, bool overwrite) {
+                              const Json& list, bool overwrite,
+                              const std::set<std::string>& kept) {
   if (!list.is_array()) throw Failure{"„" + key + "“ in der Importdatei ist keine Liste."};
   CollectionPlan plan{key, collection, {}, {}};
   std::vector<Json> current = frame::listAllDocuments(backend::Databases(server), shop.databaseId,
@@ -353,10 +357,10 @@ CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& ser
       if (auto found = byId.find(doc.id); found != byId.end()) old = found->second;
     if (key == "partInfos") completeProduct(*server, shop, doc, old, overwrite);
     Json probe = Json::object();
-    if (old && !overwrite) {
+    if (old && (!overwrite || kept.count(doc.id))) {
       doc.exists = true;
+      doc.old = *old;
       probe = *old;
-      plan.before.push_back(*old);
     }
     for (auto it = doc.data.begin(); it != doc.data.end(); ++it) probe[it.key()] = it.value();
     probe["$id"] = doc.id;
@@ -378,7 +382,9 @@ CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& ser
       doc.data["customerSummary"] = InvoiceEntity::fromJson(probe).customer.toString();
     plan.docs.push_back(std::move(doc));
   }
-  if (overwrite) plan.before = std::move(current);
+  if (overwrite)
+    for (auto& d : current)
+      if (!kept.count(textOf(d, "$id"))) plan.removed.push_back(std::move(d));
   return plan;
 }
 
@@ -446,6 +452,15 @@ SettingsPlan planSettings(const Shop& shop, const Json& list) {
 Plan planImport(const std::shared_ptr<backend::BackendClient>& server, const Shop& shop,
                 const Json& payload, bool overwrite) {
   Plan plan;
+  // Products replaced without their units keep those the units still point at: the
+  // units, the jobs and invoices they went into and their labels would name nothing.
+  std::set<std::string> keptProducts;
+  if (overwrite && payload.contains("partInfos") && !payload.contains("individualParts")) {
+    backend::Databases databases(server);
+    for (const ProductInUse& p : productsInUse(databases, shop.databaseId))
+      keptProducts.insert(p.id);
+  }
+  const std::set<std::string> none;
   for (auto it = payload.begin(); it != payload.end(); ++it) {
     const KvxCollection* known = nullptr;
     for (const auto& k : kvxCollections())
@@ -455,7 +470,8 @@ Plan planImport(const std::shared_ptr<backend::BackendClient>& server, const Sho
       plan.settings = planSettings(shop, it.value());
     else
       plan.collections.push_back(
-          planCollection(server, shop, it.key(), known->collectionId, it.value(), overwrite));
+          planCollection(server, shop, it.key(), known->collectionId, it.value(), overwrite,
+                         it.key() == "partInfos" ? keptProducts : none));
   }
   return plan;
 }
@@ -470,17 +486,16 @@ class Writer {
   void apply(const Plan& plan, bool overwrite) {
     for (const auto& c : plan.collections) {
       if (overwrite) {
-        for (const auto& old : c.before) {
+        for (const auto& old : c.removed) {
           server_->deleteDocument(shop_.databaseId, c.collection, textOf(old, "$id"));
           undo_.push_back({Undo::removed, c.collection, textOf(old, "$id"), old});
           paced();
         }
       }
-      std::size_t changed = 0;
       for (const auto& d : c.docs) {
         if (d.exists) {
           server_->updateDocument(shop_.databaseId, c.collection, d.id, written(d), std::nullopt);
-          undo_.push_back({Undo::replaced, c.collection, d.id, c.before[changed++]});
+          undo_.push_back({Undo::replaced, c.collection, d.id, d.old});
         } else {
           Json made =
               server_->createDocument(shop_.databaseId, c.collection,

@@ -21,6 +21,7 @@
 #include "features/administration/backups/backup_screen.h"
 #include "functions/shop_fixture.h"
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
+#include "packages/part_repository/appwrite_part_repository.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/store_repository/entities/store_entity.h"
 #include "ui/ui_fixture.h"
@@ -294,6 +295,44 @@ TEST_F(BackupPage, ARestoreSaysWhatItReplacesAndWritesOnlyAfterTheOwnerAgrees) {
   EXPECT_EQ(conditions(), (*shown)[1].inFile);
   ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return MessageBar::shownIn(page.get()); }));
   EXPECT_EQ(MessageBar::shownIn(page.get())->kind(), MessageKind::success);
+}
+
+// One invoice (with its open state and a payment) and one product with eight units read
+// as one invoice and one product, as the owner knows them.
+TEST_F(BackupPage, TheRestoreQuestionCountsInvoicesAndProductsNotTheirParts) {
+  const std::string invoice =
+      server->createDocument(shopDb, ids::invoices, "unique()", Json{{"number", "1200500"}},
+                             std::nullopt)
+          .at("$id")
+          .get<std::string>();
+  server->createDocument(shopDb, ids::invoiceStates, "unique()", Json{{"invoiceID", invoice}},
+                         std::nullopt);
+  server->createDocument(shopDb, ids::invoicePayments, "unique()", Json{{"invoiceID", invoice}},
+                         std::nullopt);
+  AppwritePartRepository parts(user);
+  Part display;
+  display.partNumber = "D-1";
+  display.name = "Display";
+  parts.createDelivery({display}, {8}, "Teilehandel", "LS-1", std::nullopt,
+                       DateTime::local(2025, 3, 1), DateTime::local(2025, 3, 3));
+  ASSERT_EQ(server->listDocuments(shopDb, ids::individualParts, {}).total, 8);
+
+  bloc->add(SelectBackupType{BackupType::loadBackup});
+  Json file = {{"invoices", Json::array({Json{{"$id", "i1"}}, Json{{"$id", "i2"}}})},
+               {"invoiceOpen", Json::array({Json{{"invoiceID", "i1"}}})},
+               {"invoicePayments", Json::array({Json{{"invoiceID", "i1"}}, Json{{"invoiceID", "i2"}}})},
+               {"storno", Json::array()},
+               {"partInfos", Json::array({Json{{"$id", "p1"}}})},
+               {"individualParts", Json::array()}};
+  for (int i = 0; i < 5; ++i) file["individualParts"].push_back(Json{{"partInfoId", "p1"}});
+  choose(writeFile("b.kvx", QByteArray::fromStdString(file.dump())));
+  ASSERT_TRUE(settled(BackupStatus::loaded));
+  act();
+  CustomDialog* dialog = question();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(text(dialog, "backup.confirm.line0"), "Rechnungen: 1 werden durch 2 ersetzt");
+  EXPECT_EQ(text(dialog, "backup.confirm.line1"), "Warenwirtschaft: 1 werden durch 1 ersetzt");
+  answer(false);
 }
 
 TEST(BackupRestoreLine, NamesTheKindAndBothCounts) {

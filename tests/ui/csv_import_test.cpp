@@ -9,9 +9,11 @@
 #include <QTest>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "components/buttons.h"
+#include "components/custom_dialog.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
@@ -234,6 +236,9 @@ class CsvRoundTrip : public ShopTest {
         }
       bloc->add(SetWipe{true});
       bloc->add(UploadCsvFile{});
+      bloc->waitUntilIdle();
+      ASSERT_TRUE(bloc->state().replacePlan.has_value()) << bloc->state().message.value_or("");
+      bloc->add(ConfirmUploadCsvFile{});
       bloc->waitUntilIdle();
       ASSERT_EQ(bloc->state().status, CsvImportStatus::success) << bloc->state().message.value_or("");
       bloc->close();
@@ -475,6 +480,101 @@ TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
   EXPECT_EQ(raised.description, "Beschreibung bleibt");
   EXPECT_EQ(raised.availableCount, 3);
   EXPECT_EQ(raised.partStatus, PartAvailabilityStatus::warning);  // 3 free, warned at 5
+}
+
+// "Daten überschreiben" over the products asks first with counts, and keeps every
+// product that units still point at (in stock, in a job, on an invoice), naming it; a
+// product nothing points at goes.
+TEST_F(CsvImportPage, ReplacingProductsAsksAndKeepsThoseTheirUnitsStillName) {
+  server->createDocument(shopDb, ids::taxRates, "unique()",
+                         Json{{"tax", 19.0}, {"storeID", storeId}}, std::nullopt);
+  AppwritePartRepository parts(user);
+  Part display;
+  display.name = "Display";
+  display.partNumber = "D-1";
+  Part battery;
+  battery.name = "Akku";
+  battery.partNumber = "A-1";
+  auto units = parts.createDelivery({display}, {3}, "Lieferant", "LS-1", std::nullopt,
+                                    std::nullopt, std::nullopt);
+  const std::string displayId = units.front().partInfoId;
+  server->createDocument(shopDb, ids::parts, "unique()", battery.toEntity().toJson(),
+                         std::nullopt);  // no unit points at it
+  auto use = [&](const IndividualPart& unit, const char* target, bool job) {
+    server->updateDocument(shopDb, ids::individualParts, unit.id,
+                           Json{{"used", true}, {"targetId", target}, {"targetNumber", "1"},
+                                {"jobTarget", job}},
+                           std::nullopt);
+  };
+  use(units[0], "job1", true);
+  use(units[1], "invoice1", false);
+  const long long before = server->listDocuments(shopDb, ids::parts, {}).total;
+  ASSERT_EQ(before, 2);
+
+  auto repository = std::make_shared<AppwriteFileHandlingRepository>(
+      user, [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  page.reset();
+  bloc = std::make_shared<CsvImportBloc>(CsvImportCategory::parts, "Produkt", "Produkte",
+                                         ids::parts, partCsvFields(), repository);
+  page = std::make_unique<CsvImportScreen>(
+      bloc, CsvImportScreenOptions{.pickFile = [this](QWidget*, const QStringList&,
+                                                      std::function<void(std::optional<QString>)> done) {
+        done(nextPick);
+      }});
+  page->resize(900, 800);
+  page->show();
+  choose(writeFile("produkte.csv",
+                   "Produktbezeichnung,Produktnummer,Preis B2B (Netto),Preis B2C (Brutto),ID\r\n"
+                   "Kabel,K-7,10,11.9,\r\n"
+                   "Display neu,D-1,100,119," + QByteArray::fromStdString(displayId) + "\r\n"));
+  ASSERT_TRUE(settled(CsvImportStatus::loaded));
+  find<QCheckBox>(page.get(), "csvImport.wipe")->click();
+  ASSERT_TRUE(waitFor([&] { bloc->waitUntilIdle(); return bloc->state().wipe; }));
+
+  auto question = [&]() -> CustomDialog* {
+    CustomDialog* open = nullptr;
+    waitFor([&] {
+      bloc->waitUntilIdle();
+      QApplication::processEvents();
+      for (auto* d : CustomDialog::openDialogs())
+        if (d->objectName() == "csvImport.confirm") open = d;
+      return open != nullptr;
+    });
+    return open;
+  };
+  // Declined: nothing is written.
+  importNow();
+  CustomDialog* dialog = question();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(text(dialog, "csvImport.confirm.line0"), "Produkte: 1 werden durch 2 ersetzt");
+  EXPECT_EQ(text(dialog, "csvImport.confirm.kept0"),
+            "• Display (D-1): 3 Exemplare, davon 1 in Aufträgen und 1 auf Rechnungen");
+  EXPECT_EQ(dialog->findChild<QWidget*>("csvImport.confirm.kept1"), nullptr);
+  QTest::mouseClick(find<QPushButton>(dialog, "csvImport.confirm.cancel"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { bloc->waitUntilIdle(); return !bloc->state().replacePlan; }));
+  EXPECT_EQ(server->listDocuments(shopDb, ids::parts, {}).total, 2);
+
+  // Agreed: the battery goes, the display stays under its id with the file's name, and
+  // every unit still names a product.
+  importNow();
+  dialog = question();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(find<QPushButton>(dialog, "csvImport.confirm.accept"), Qt::LeftButton);
+  ASSERT_TRUE(settled(CsvImportStatus::success)) << bloc->state().message.value_or("");
+  std::set<std::string> names, ids;
+  for (const Part& p : parts.listAllParts()) {
+    names.insert(p.name);
+    ids.insert(p.id);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Display neu", "Kabel"}));
+  EXPECT_TRUE(ids.count(displayId));
+  for (const Json& unit : frame::listAllDocuments(backend::Databases(server), shopDb,
+                                                  ids::individualParts, {},
+                                                  frame::StopRule::untilTotal))
+    EXPECT_TRUE(ids.count(unit.at("partInfoId").get<std::string>()));
+  EXPECT_EQ(PartEntity::fromJson(server->getDocument(shopDb, ids::parts, displayId, {}))
+                .availableCount,
+            1);  // one of three still free
 }
 
 }  // namespace

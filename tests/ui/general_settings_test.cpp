@@ -2,6 +2,7 @@
 // containers and repositories of a provisioned shop, with the app-wide shop state
 // subscribed to the store document, a loopback mail server and the picker and
 // clipboard seams.
+#include <QTest>
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCheckBox>
@@ -513,6 +514,43 @@ TEST_F(GeneralSettings, KioskLinkIsTheWebAddressOrTheCallOnThisComputer) {
   field(page, "kioskSettings.pin")->setText("");
   click(page, "kioskSettings.save");
   EXPECT_EQ(field(page, "kioskSettings.pin")->error(), "Kiosk-PIN kann nicht leer sein");
+}
+
+// The page stores only a PIN every exit can type (digits, at least four): letters are
+// left out as typed with a word, too few digits are refused, and a stored PIN of
+// letters must be replaced before the page saves.
+TEST_F(GeneralSettings, KioskPinIsDigitsOfAtLeastFour) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"addCustomerPin", "Werkstatt1"}}, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return updatedStore().addCustomerPin == "Werkstatt1"; }));
+  QWidget* page = open("kiosk");
+  CustomTextField* pin = field(page, "kioskSettings.pin");
+  click(page, "kioskSettings.save");
+  EXPECT_FALSE(pin->error().isEmpty());  // refused: the exits could not take it
+  EXPECT_EQ(updatedStore().addCustomerPin, "Werkstatt1");
+  const struct {
+    const char* typed;
+    const char* kept;
+    const char* error;  // after the save; "" when it is stored
+  } cases[] = {{"12", "12", "Die PIN muss mindestens 4 Ziffern haben"},
+               {"W1x2", "12", "Die PIN muss mindestens 4 Ziffern haben"},
+               {"4711", "4711", ""},
+               {"0815 2026", "08152026", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    pin->setText(QString());
+    pin->input()->setFocus();
+    QTest::keyClicks(pin->input(), QString::fromUtf8(c.typed));
+    EXPECT_EQ(pin->text(), QString::fromUtf8(c.kept));
+    if (QString::fromUtf8(c.typed) != QString::fromUtf8(c.kept)) {
+      EXPECT_EVENTUALLY_EQ(pin->error(), QStringLiteral("Nur Ziffern möglich"));
+    }
+    click(page, "kioskSettings.save");
+    EXPECT_EQ(pin->error(), QString::fromUtf8(c.error));
+    if (!*c.error) {
+      EXPECT_EVENTUALLY_EQ(updatedStore().addCustomerPin, std::string(c.kept));
+    }
+  }
 }
 
 TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <mutex>
 
@@ -1070,6 +1072,106 @@ TEST_F(HomeScreenTest, TheKioskRegistersWithTheAccountingConnectionAndKeepsTheCo
   const std::string contact = stored.value("lecContactId", std::string());
   ASSERT_FALSE(contact.empty());
   EXPECT_TRUE(lex.contact(contact).is_object()) << contact;  // made at the service
+}
+
+// A shown widget of that name in any window (the kiosk and the pad have their own) that
+// is not among those seen before.
+QWidget* anyWindowChild(const QString& name, const QList<QWidget*>& before = {}) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    QList<QWidget*> found = top->findChildren<QWidget*>(name);
+    if (top->objectName() == name) found.prepend(top);
+    for (QWidget* w : found)
+      if (w->isVisible() && !before.contains(w)) return w;
+  }
+  return nullptr;
+}
+
+QList<QWidget*> allNamed(const QString& name) {
+  QList<QWidget*> out;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == name) out << top;
+    out << top->findChildren<QWidget*>(name);
+  }
+  return out;
+}
+
+// Each way out (the kiosk's PIN card, the self-registration's panel, the pad's prompt)
+// takes the PIN from each place one is set: as the settings page stores it, asked where
+// none is set, and asked anew where the stored one has letters or too few digits. No
+// window opens over a PIN its exit cannot take.
+TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  struct Exit {
+    const char* tile;
+    const char* back;     // opens the PIN prompt
+    const char* pin;      // its digits-only input
+    const char* confirm;
+    const char* page;     // what must be gone after the PIN
+    bool asksWhenEmpty;   // the others refuse an empty PIN with a message
+  };
+  const Exit exits[] = {
+      {"Kiosk-Modus (mit Auftrag)", "kioskStart.back", "kioskStart.pin", "kioskStart.pinConfirm",
+       "kioskStart", false},
+      {"Kiosk-Modus (nur Kunde)", "selfAddCustomer.back", "selfAddCustomer.pin",
+       "selfAddCustomer.confirm", "selfAddCustomer", true},
+      {"Unterschriftenpad", "pad.back", "pad.exit.pin", "pad.exit.confirm", "pad", false},
+  };
+  struct Place {
+    const char* stored;
+    const char* asked;  // typed into "Kiosk PIN festlegen"; nullptr: not asked
+  };
+  const Place places[] = {{"20261216", nullptr}, {"Werkstatt1", "4711"}, {"12", "98765"},
+                          {"", "13579"}};
+  for (const Exit& exit : exits) {
+    for (const Place& place : places) {
+      if (!*place.stored && !exit.asksWhenEmpty) continue;
+      SCOPED_TRACE(std::string(exit.tile) + " / gespeichert „" + place.stored + "“");
+      Store current = *store->state().store;
+      current.addCustomerPin = place.stored;
+      homeDeps.repositories.store->updateKioskMode(current);
+      store->add(UpdatedStore{current});
+      ASSERT_TRUE(waitFor([&] { return store->state().store->addCustomerPin == place.stored; }));
+
+      const HomeSettingsTile* tile = nullptr;
+      for (const auto& t : homeDeps.settingsTiles)
+        if (t.title == QString::fromUtf8(exit.tile)) tile = &t;
+      ASSERT_NE(tile, nullptr);
+      const QList<QWidget*> before = allNamed(QString::fromUtf8(exit.page));
+      tile->open(home);
+      if (place.asked) {
+        CustomDialog* ask = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+          for (auto* d : CustomDialog::openDialogs())
+            if (d->objectName() == "kioskPin") ask = d;
+          return ask != nullptr;
+        }));
+        EXPECT_EQ(anyWindowChild(QString::fromUtf8(exit.page), before), nullptr);  // not yet
+        auto* field = find<CustomTextField>(ask, "kioskPin.pinField");
+        QTest::keyClicks(field->input(), "12");
+        QTest::mouseClick(find<QAbstractButton>(ask, "kioskPin.save"), Qt::LeftButton);
+        EXPECT_EQ(field->error(), "Die PIN muss mindestens 4 Ziffern haben");
+        field->setText(QString());
+        QTest::keyClicks(field->input(), QString("A") + place.asked);  // the letter is left out
+        EXPECT_EQ(field->text(), QString(place.asked));
+        QTest::mouseClick(find<QAbstractButton>(ask, "kioskPin.save"), Qt::LeftButton);
+      }
+      const std::string pin = place.asked ? place.asked : place.stored;
+      QPointer<QWidget> page;
+      ASSERT_TRUE(waitFor(
+          [&] { return (page = anyWindowChild(QString::fromUtf8(exit.page), before)); }));
+      EXPECT_EQ(server->getDocument(ids::globalDatabase, ids::stores, storeId, {})
+                    .value("addCustomerPin", std::string()),
+                pin);
+      QTest::mouseClick(find<QAbstractButton>(page, exit.back), Qt::LeftButton);
+      auto* input = find<QLineEdit>(page, exit.pin);
+      ASSERT_NE(input, nullptr);
+      ASSERT_TRUE(waitFor([&] { return input->isVisible(); }));
+      QTest::keyClicks(input, QString::fromStdString(pin));
+      QTest::mouseClick(find<QAbstractButton>(page, exit.confirm), Qt::LeftButton);
+      ASSERT_TRUE(waitFor([&] { return !page || !page->isVisible(); }));
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 }
 
 }  // namespace

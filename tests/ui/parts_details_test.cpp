@@ -1,5 +1,6 @@
 // The product form, the part details in both modes and the product editor through their
 // real containers on the embedded backend.
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -368,6 +369,50 @@ TEST_F(DetailsTest, UsedUnitsLeadToTheirJobOrInvoiceAndCodesToTheClipboard) {
   EXPECT_EVENTUALLY_EQ(QGuiApplication::clipboard()->text(),
                        QString::fromStdString(bloc->state().individualParts->at(0).shortCode));
   EXPECT_EVENTUALLY_EQ(barText(screen), "Die Produkt-ID wurde in die Zwischenablage kopiert.");
+}
+
+// A used unit's delete question names the job or invoice it went into; once it is gone
+// the job's list of parts reports it as not found instead of failing.
+TEST_F(DetailsTest, DeletingAUsedUnitNamesWhereItWentAndTheJobStillLoads) {
+  Part p = product("U-2");
+  auto units = deliver(p, 2);
+  markUsed(units[0], "rechnung-1", "RE-1", false);
+  markUsed(units[1], "auftrag-1", "24002", std::nullopt);
+  auto bloc = productView(p);
+  bloc->add(SwitchArchive{});
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().documentCount, 2);
+  QApplication::processEvents();
+  const int remove = static_cast<int>(screen->columnTitles().size()) - 1;
+  std::vector<QString> named;
+  for (int row : {0, 1}) {
+    screen->clickCell(row, remove);
+    auto* ask = topDialog<DeleteDialog>();
+    ASSERT_NE(ask, nullptr);
+    named.push_back(text(ask, "deleteDialog.use0"));
+    EXPECT_FALSE(text(ask, "deleteDialog.consequence").isEmpty());
+    if (row == 0) {
+      ask->findChild<QPushButton*>("deleteDialog.cancel")->click();
+    } else {
+      ask->findChild<QPushButton*>("deleteDialog.confirm")->click();
+    }
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<QString>{"• 1 Auftrag: eingebaut in Auftrag 24002",
+                                         "• 1 Rechnung: verkauft auf Rechnung RE-1"}));
+  bloc->waitUntilIdle();
+  EXPECT_EQ(unitCount(), 1);
+  const std::string gone = bloc->state().individualParts->size() == 1
+                               ? (units[0].id == bloc->state().individualParts->at(0).id
+                                      ? units[1].shortCode
+                                      : units[0].shortCode)
+                               : std::string();
+  ASSERT_FALSE(gone.empty());
+  const PartMapping mapped = parts->mapIndividualPartsToPartsById({gone}, false);
+  EXPECT_EQ(mapped.missing, 1);
+  EXPECT_TRUE(mapped.units.empty());
 }
 
 TEST_F(DetailsTest, DeliveryNotesOpenByUnitWithTheirDevicesAndTilesFitTheWidth) {

@@ -882,11 +882,74 @@ TEST_F(ResourcesUi, DeletingABranchClosesTheEditorOnlyOnceItWentThrough) {
   ASSERT_NE(page, nullptr);
   EXPECT_EVENTUALLY_EQ(find<QLineEdit>(page, "addBranch.name")->text(), QString("Nord"));
   QTest::mouseClick(find<QToolButton>(page, "addBranch.delete"), Qt::LeftButton);
-  auto* confirm = find<QAbstractButton>(page->window(), "deleteDialog.confirm");
-  ASSERT_NE(confirm, nullptr);
+  QAbstractButton* confirm = nullptr;  // asked once the uses are counted
+  ASSERT_TRUE(waitFor([&] {
+    return (confirm = page->window()->findChild<QAbstractButton*>("deleteDialog.confirm"));
+  }));
+  EXPECT_EQ(page->window()->findChild<QLabel*>("deleteDialog.uses"), nullptr);  // nothing uses it
   QTest::mouseClick(confirm, Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(top() == page, false);
   EXPECT_EQ(context.repositories.branches->listAllBranches().size(), 0u);
+}
+
+// A branch that workers, places and jobs still name: the question counts them; after
+// the delete its places are in no branch.
+TEST_F(ResourcesUi, DeletingABranchNamesWhatStillBelongsToItAndLeavesItsPlacesUsable) {
+  const Branch b = branch(4, "Nord", {"worker1", "worker2"});
+  branch(5, "Süd");
+  const StoragePlace held = place(1, "A1", b.id);
+  for (const char* number : {"120001", "120002"})
+    server->createDocument(shopDb, ids::jobs, "unique()",
+                           Json{{"number", number}, {"branchID", b.id}}, std::nullopt);
+  showHost(new QWidget);
+  openBranchEditor(top(), context, b, {});
+  auto* page = dynamic_cast<AddBranchScreen*>(top());
+  ASSERT_NE(page, nullptr);
+  QTest::mouseClick(find<QToolButton>(page, "addBranch.delete"), Qt::LeftButton);
+  QLabel* first = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return (first = page->window()->findChild<QLabel*>("deleteDialog.use0")) != nullptr;
+  }));
+  QWidget* dialog = first->window();
+  EXPECT_EQ(text(dialog, "deleteDialog.uses"), "Die Filiale wird noch verwendet:");
+  EXPECT_EQ(text(dialog, "deleteDialog.use0"), "• 2 Mitarbeiter");
+  EXPECT_EQ(text(dialog, "deleteDialog.use1"), "• 1 Lagerfach");
+  EXPECT_EQ(text(dialog, "deleteDialog.use2"), "• 2 Aufträge");
+  QTest::mouseClick(find<QAbstractButton>(dialog, "deleteDialog.confirm"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(top() == page, false);
+  EXPECT_EQ(context.repositories.branches->listAllBranches().size(), 1u);
+  EXPECT_EQ(context.repositories.storagePlaces->getStoragePlaceById(held.id).branchID.value_or(""),
+            "");
+}
+
+// An occupied place names its job in the question; the job then names no place.
+TEST_F(ResourcesUi, DeletingAnOccupiedStoragePlaceNamesItsJobWhichThenHasNone) {
+  StoragePlace held = place(7, "B7", std::nullopt);
+  const std::string job =
+      server
+          ->createDocument(shopDb, ids::jobs, "unique()",
+                           Json{{"number", "120009"}, {"storagePlaceID", held.id}, {"storage", "B7"}},
+                           std::nullopt)
+          .at("$id")
+          .get<std::string>();
+  server->updateDocument(shopDb, ids::storagePlaces, held.id,
+                         Json{{"jobID", job}, {"connectedJob", "120009"}}, std::nullopt);
+  held = context.repositories.storagePlaces->getStoragePlaceById(held.id);
+  showHost(new QWidget);
+  openStoragePlaceEditor(top(), context, held, {}, {});
+  QWidget* page = top();
+  QTest::mouseClick(find<QToolButton>(page, "storagePlace.delete"), Qt::LeftButton);
+  QLabel* use = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return (use = page->window()->findChild<QLabel*>("deleteDialog.use0")) != nullptr;
+  }));
+  EXPECT_EQ(use->text(), "• 1 Auftrag liegt darin: Auftrag 120009");
+  QTest::mouseClick(find<QAbstractButton>(use->window(), "deleteDialog.confirm"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] {
+    return server->listDocuments(shopDb, ids::storagePlaces, {}).total == 0 &&
+           server->getDocument(shopDb, ids::jobs, job, {})["storagePlaceID"].is_null();
+  }));
+  EXPECT_EQ(server->getDocument(shopDb, ids::jobs, job, {})["storage"], "");
 }
 
 // ---- storage place editor ----

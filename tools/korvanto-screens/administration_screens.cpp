@@ -40,6 +40,14 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
   QTest::mouseClick(page.findChild<QWidget*>(QStringLiteral("csvImport.pick")), Qt::LeftButton);
   settleScreens([&] { return bloc->state().status == CsvImportStatus::loaded; }, 200);
   save(&page, QStringLiteral("csv-import-file"));
+  // "Daten überschreiben": the question with the counts before anything is written.
+  bloc->add(SetWipe{true});
+  bloc->add(UploadCsvFile{});
+  settleScreens([&] { return !CustomDialog::openDialogs().isEmpty(); }, 200);
+  if (!CustomDialog::openDialogs().isEmpty())
+    save(CustomDialog::openDialogs().last(), QStringLiteral("csv-import-replace-dialog"));
+  for (auto* d : CustomDialog::openDialogs()) d->reject();
+  settleScreens([&] { return !bloc->state().replacePlan; }, 100);
   bloc->close();
 
   {

@@ -364,6 +364,24 @@ void dialogPages(const QSize& size, const std::function<void(QWidget*, const QSt
     gallerySettle(30);
   }
   {
+    GalleryPage page(size, QStringLiteral("Filiale bearbeiten"));
+    page.card()->setMinimumHeight(300);
+    page.column->addStretch(1);
+    page.show();
+    auto* dialog = showDeleteDialog(
+        page.window.get(), QStringLiteral("Filiale"), QStringLiteral("die"), [](bool) {},
+        DeleteUses{.lines = {QStringLiteral("2 Mitarbeiter"), QStringLiteral("3 Lagerfächer"),
+                             QStringLiteral("14 Aufträge")},
+                   .consequence = QStringLiteral(
+                       "Mitarbeiter und Lagerfächer sind danach in keiner Filiale; die Aufträge "
+                       "behalten ihre Daten und zeigen keine Filiale mehr an.")});
+    gallerySettle();
+    saveWithDialog(page.window.get(), dialog, QStringLiteral("components-delete-dialog-uses"),
+                   save);
+    dialog->reject();
+    gallerySettle(30);
+  }
+  {
     GalleryPage page(size, QStringLiteral("Stile"));
     page.card()->setMinimumHeight(300);
     page.column->addStretch(1);

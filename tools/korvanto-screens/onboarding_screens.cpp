@@ -19,6 +19,7 @@ class ScreensTemplates : public FileHandlingRepository {
  public:
   Json generateKvxFile(const BackupSelection&, const Store&) override { return Json::object(); }
   std::vector<Json> downloadAllDocumentsFromCollection(const std::string&) override { return {}; }
+  std::vector<ProductInUse> productsInUse() override { return {}; }
   void uploadKvx(bool, const std::optional<Json>&, const std::optional<std::string>&,
                  const KvxProgressFn&) override {
     throw std::runtime_error("Die Vorlage wurde nicht gefunden.");

@@ -5,6 +5,7 @@
 #include "app/pages/csv_import_route.h"
 #include "app/pages/customer_route.h"
 #include "app/pages/home_pages.h"
+#include "app/pages/kiosk_pin_pages.h"
 #include "app/pages/page_values.h"
 #include "app/pages/route_to_job.h"
 #include "components/buttons.h"
@@ -76,47 +77,18 @@ HomeContent customersPage(const HomeContentContext& c, QWidget* parent) {
   return out;
 }
 
-// Asks for the kiosk PIN a shop without one must set before the kiosk opens.
-void askKioskPin(QWidget* from, std::function<void(const std::string&)> chosen) {
-  auto* dialog = new CustomDialog(QStringLiteral("kioskPin"), from);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setHeading(QStringLiteral("Kiosk PIN festlegen"));
-  auto* hint = new QLabel(QStringLiteral("Der Kiosk-Modus lässt sich nur mit einer PIN wieder "
-                                         "verlassen. Legen Sie zuerst eine PIN für Ihren Shop "
-                                         "fest."),
-                          dialog);
-  hint->setWordWrap(true);
-  auto* field = new CustomTextField(
-      QStringLiteral("kioskPin.pin"),
-      {.label = QStringLiteral("PIN"), .kind = FieldKind::integer, .required = true}, dialog);
-  QPointer<CustomDialog> guard(dialog);
-  auto confirm = [guard, field, chosen] {
-    if (!guard || !field->validate()) return;
-    const std::string pin = field->text().toStdString();
-    guard->accept();
-    chosen(pin);
-  };
-  dialog->content()->addWidget(hint);
-  dialog->content()->addWidget(field);
-  dialog->content()->addWidget(makeActionButton(
-      QStringLiteral("kioskPin.save"), {.text = QStringLiteral("PIN"), .saveSuffix = true},
-      confirm, dialog));
-  dialog->open();
-}
-
 // The kiosk registers customers as the customer pages do: with the shop's accounting
 // connection, the contact is made there too.
 void openSelfRegistration(QWidget* from, const HomeContentContext& c) {
   const auto customers = pageCustomerRepository(c);
   const auto jobs = c.deps.repositories.jobs;
   const auto& store = c.store;
-  auto kiosk = [from, store, customers, jobs](std::string knownPin) {
+  auto kiosk = [from, store, customers, jobs](const std::string& knownPin) {
     SelfAddCustomer::open(
         from, {.pin =
                    [store, knownPin] {
                      const auto shop = store ? store->state().store : std::nullopt;
-                     const std::string pin = shop ? shop->addCustomerPin : std::string();
-                     return pin.empty() ? knownPin : pin;
+                     return exitPin(shop ? shop->addCustomerPin : std::string(), knownPin);
                    },
                .makeEditor =
                    [customers, jobs](Language language) {
@@ -130,28 +102,14 @@ void openSelfRegistration(QWidget* from, const HomeContentContext& c) {
                      QStringLiteral("Der Shop ist noch nicht geladen."), MessageKind::error);
     return;
   }
-  if (!shop->addCustomerPin.empty()) return kiosk(std::string());
-  QPointer<QWidget> guard(from);
-  askKioskPin(from, [guard, store, repository = c.deps.repositories.store, kiosk](
-                        const std::string& pin) {
-    if (!guard) return;
-    auto current = store->state().store;
-    if (!current) return;
-    Store updated = *current;
-    updated.addCustomerPin = pin;
-    try {
-      repository->updateKioskMode(updated);
-    } catch (const std::exception& e) {
-      logger().e("Fehler beim Speichern der Kiosk PIN ", e);
-      MessageBar::show(guard, QStringLiteral("Fehler"),
-                       QStringLiteral("Die PIN konnte nicht gespeichert werden (") +
-                           QString::fromUtf8(e.what()) + QStringLiteral(")"),
-                       MessageKind::error);
-      return;
-    }
-    store->add(UpdatedStore{updated});
-    kiosk(pin);
-  });
+  if (!shop->addCustomerPin.empty()) {
+    withTypableKioskPin(from, store, c.deps.repositories.store, kiosk);
+    return;
+  }
+  askKioskPin(from, store, c.deps.repositories.store,
+              QStringLiteral("Der Kiosk-Modus lässt sich nur mit einer PIN wieder verlassen. Legen "
+                             "Sie zuerst eine PIN für Ihren Shop fest."),
+              kiosk);
 }
 
 }  // namespace

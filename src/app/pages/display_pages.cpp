@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "app/pages/home_pages.h"
+#include "app/pages/kiosk_pin_pages.h"
 #include "components/message_bar.h"
 #include "core/cache.h"
 #include "features/authentication/blocs/store/store_bloc.h"
@@ -24,6 +25,16 @@ PadShop padShopOf(const StoreState& s) {
   return shop;
 }
 
+PadShop padShopOf(const StoreState& s, const std::string& newPin) {
+  PadShop shop = padShopOf(s);
+  shop.addCustomerPin = exitPin(shop.addCustomerPin, newPin);
+  return shop;
+}
+
+void openPadOver(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+                 const Repositories& repositories,
+                 const std::shared_ptr<backend::BackendClient>& client, const std::string& newPin);
+
 void openSignaturePad(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                       const Repositories& repositories,
                       const std::shared_ptr<backend::BackendClient>& client) {
@@ -41,6 +52,17 @@ void openSignaturePad(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                      MessageKind::error);
     return;
   }
+  withTypableKioskPin(from, store, repositories.store,
+                      [from = QPointer<QWidget>(from), store, repositories,
+                       client](const std::string& newPin) {
+                        if (from) openPadOver(from, store, repositories, client, newPin);
+                      });
+}
+
+// The pad's window, the shop's PIN known to be typable (newPin: one just set).
+void openPadOver(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+                 const Repositories& repositories,
+                 const std::shared_ptr<backend::BackendClient>& client, const std::string& newPin) {
   QPointer<QWidget> main(from ? from->window() : nullptr);
   chooseFrontEndScreen(from, QStringLiteral("Unterschriftenpad"), [=](QScreen* screen) {
     // Its own repository: the pad's subscription is not the job editor's.
@@ -48,12 +70,12 @@ void openSignaturePad(QWidget* from, const std::shared_ptr<StoreBloc>& store,
     auto bloc = startSignatureBloc(repositories.offers, signatures,
                                    cache().get<long long>("keypadNumber").value_or(1));
     auto window = std::make_shared<QPointer<FrontEndWindow>>();
-    auto* screenWidget = new SignatureScreen(bloc, {.shop = padShopOf(store->state()),
+    auto* screenWidget = new SignatureScreen(bloc, {.shop = padShopOf(store->state(), newPin),
                                                     .leave = [window] {
                                                       if (*window) (*window)->leave();
                                                     }});
-    store->listenOn(screenWidget, [screenWidget](const StoreState& s) {
-      screenWidget->setShop(padShopOf(s));
+    store->listenOn(screenWidget, [screenWidget, newPin](const StoreState& s) {
+      screenWidget->setShop(padShopOf(s, newPin));
     });
     QPointer<SignatureScreen> pad(screenWidget);
     *window = new FrontEndWindow(screenWidget, screen, main,

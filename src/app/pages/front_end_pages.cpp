@@ -1,6 +1,9 @@
 #include "app/pages/front_end_pages.h"
 
+#include <QPointer>
+
 #include "app/pages/home_pages.h"
+#include "app/pages/kiosk_pin_pages.h"
 #include "components/message_bar.h"
 #include "core/cache.h"
 #include "features/authentication/blocs/my_user/my_user_bloc.h"
@@ -20,6 +23,27 @@ namespace {
 
 std::string frontEndCachedLogo() {
   return cache().get<std::string>("logoBytes").value_or("");
+}
+
+// The kiosk window itself, the shop's PIN known to be typable (newPin: one just set).
+void openKioskOver(QWidget* from, const std::shared_ptr<StoreBloc>& store,
+                   const Repositories& repositories, const std::shared_ptr<MyUserBloc>& myUser,
+                   const std::string& newPin) {
+  auto bloc = std::make_shared<KioskBloc>(repositories.customers, repositories.devices,
+                                          repositories.errors, repositories.jobs, false);
+  KioskEntryOptions options;
+  std::weak_ptr<MyUserBloc> weakUser = myUser;
+  options.watchShop = [store, weakUser, newPin](
+                           QObject* receiver, std::function<void(const KioskShop&)> changed) {
+    store->bind(receiver, [changed, weakUser, newPin](const StoreState& s) {
+      KioskShop shop{s.store, frontEndCachedLogo(), std::nullopt};
+      if (shop.store) shop.store->addCustomerPin = exitPin(shop.store->addCustomerPin, newPin);
+      if (auto user = weakUser.lock())
+        if (auto me = user->state().user) shop.branch = me->branch;
+      changed(shop);
+    });
+  };
+  openKioskWindow(from, std::move(bloc), std::move(options), {});
 }
 
 }  // namespace
@@ -73,21 +97,11 @@ bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                      MessageKind::error);
     return false;
   }
-  auto bloc = std::make_shared<KioskBloc>(repositories.customers, repositories.devices,
-                                          repositories.errors, repositories.jobs, false);
-  KioskEntryOptions options;
-  std::weak_ptr<MyUserBloc> weakUser = myUser;
-  options.watchShop = [store, weakUser](QObject* receiver,
-                                        std::function<void(const KioskShop&)> changed) {
-    store->bind(receiver, [changed, weakUser](const StoreState& s) {
-      KioskShop shop{s.store, frontEndCachedLogo(), std::nullopt};
-      if (auto user = weakUser.lock())
-        if (auto me = user->state().user) shop.branch = me->branch;
-      changed(shop);
-    });
-  };
-  openKioskWindow(from, std::move(bloc), std::move(options), {});
-  return true;
+  return withTypableKioskPin(
+      from, store, repositories.store,
+      [from = QPointer<QWidget>(from), store, repositories, myUser](const std::string& newPin) {
+        if (from) openKioskOver(from, store, repositories, myUser, newPin);
+      });
 }
 
 void addFrontEndPages(HomeDeps& deps) {

@@ -26,7 +26,8 @@ QWidget* makeLocalTrackingPage(const Repositories& guest, const std::string& sto
                                QWidget* parent = nullptr);
 
 // The local kiosk in a full-screen window (with several screens on the one picked);
-// refused (with a message, false) while the shop is not loaded or has no kiosk PIN.
+// refused (with a message, false) while the shop is not loaded or has no kiosk PIN; a
+// stored PIN the exit cannot take is asked anew first (false; it opens once set).
 bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                         const Repositories& repositories,
                         const std::shared_ptr<MyUserBloc>& myUser = nullptr);

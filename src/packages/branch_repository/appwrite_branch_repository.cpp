@@ -1,6 +1,7 @@
 #include "packages/branch_repository/appwrite_branch_repository.h"
 
 #include "core/store_context.h"
+#include "packages/repository_frame/repository_frame.h"
 #include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
@@ -125,8 +126,35 @@ Branch AppwriteBranchRepository::updateBranch(const Branch& branch,
   return updated;
 }
 
+BranchUse AppwriteBranchRepository::branchUse(const Branch& branch) {
+  const std::string db = StoreContext::databaseId();
+  const auto count = [&](const char* collection) {
+    return databases_
+        .listDocuments(db, collection,
+                       {backend::Query::equal("branchID", branch.id), backend::Query::limit(1)})
+        .total;
+  };
+  // The workers as stored now: the worker editor moves them, not this record.
+  const Json stored = databases_.getDocument(db, ids::branches, branch.id);
+  const auto workers = stored.find("connectedWorkers");
+  return {.workers = workers != stored.end() && workers->is_array()
+                         ? static_cast<long long>(workers->size())
+                         : 0,
+          .storagePlaces = count(ids::storagePlaces),
+          .jobs = count(ids::jobs)};
+}
+
 void AppwriteBranchRepository::deleteBranch(const Branch& branch) {
-  databases_.deleteDocument(StoreContext::databaseId(), ids::branches, branch.id);
+  const std::string db = StoreContext::databaseId();
+  databases_.deleteDocument(db, ids::branches, branch.id);
+  if (branch.id.empty()) return;
+  // Its places stay usable, in no branch (the lists show them to everyone).
+  for (const Json& place :
+       frame::listAllDocuments(databases_, db, ids::storagePlaces,
+                               {backend::Query::equal("branchID", branch.id)},
+                               frame::StopRule::untilTotal))
+    databases_.updateDocument(db, ids::storagePlaces, place.at("$id").get<std::string>(),
+                              Json{{"branchID", ""}});
 }
 
 std::string AppwriteBranchRepository::getLetterPaper(const std::string& fileId) {

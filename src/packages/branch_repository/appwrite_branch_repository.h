@@ -24,6 +24,7 @@ class AppwriteBranchRepository : public BranchRepository {
   Branch createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) override;
   Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
                       std::optional<bool> removeLetterPaper = std::nullopt) override;
+  BranchUse branchUse(const Branch& branch) override;
   void deleteBranch(const Branch& branch) override;
   std::string getLetterPaper(const std::string& fileId) override;
 

@@ -17,6 +17,15 @@ inline constexpr std::size_t kMaxLetterPaperBytes = 10 * 1024 * 1024;
 // themselves are checked where a PDF reader is at hand (the branch editor).
 void checkLetterPaperBytes(const std::string& bytes);
 
+// What still belongs to a branch: the workers it lists, the storage places and the jobs
+// that name it.
+struct BranchUse {
+  long long workers = 0;
+  long long storagePlaces = 0;
+  long long jobs = 0;
+  bool operator==(const BranchUse&) const = default;
+};
+
 class BranchRepository {
  public:
   virtual ~BranchRepository() = default;
@@ -35,7 +44,9 @@ class BranchRepository {
   // editor's keys only: the workers (moved by the worker editor) stay as stored.
   virtual Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
                               std::optional<bool> removeLetterPaper = std::nullopt) = 0;
-  // The letter-paper file stays in its bucket.
+  virtual BranchUse branchUse(const Branch& branch) = 0;
+  // The letter-paper file stays in its bucket. Its workers and storage places are then
+  // in no branch; jobs keep the branch's id (their badge shows no branch).
   virtual void deleteBranch(const Branch& branch) = 0;
   virtual std::string getLetterPaper(const std::string& fileId) = 0;
 };

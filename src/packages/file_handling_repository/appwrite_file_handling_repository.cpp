@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "core/date_time.h"
 #include "core/logger.h"
@@ -126,6 +127,61 @@ long long AppwriteFileHandlingRepository::countDocuments(const std::string& coll
   return databases_
       .listDocuments(StoreContext::databaseId(), collectionId, {backend::Query::limit(1)})
       .total;
+}
+
+std::vector<ProductInUse> AppwriteFileHandlingRepository::productsInUse() {
+  return korvanto::productsInUse(databases_, StoreContext::databaseId());
+}
+
+std::string productInUseLine(const ProductInUse& p) {
+  std::string line = p.name.empty() ? std::string("Produkt ohne Namen") : p.name;
+  if (!p.partNumber.empty()) line += " (" + p.partNumber + ")";
+  line += ": " + std::to_string(p.units) + (p.units == 1 ? " Exemplar" : " Exemplare");
+  std::vector<std::string> used;
+  if (p.onJobs) used.push_back(std::to_string(p.onJobs) + " in Aufträgen");
+  if (p.onInvoices) used.push_back(std::to_string(p.onInvoices) + " auf Rechnungen");
+  if (!used.empty()) line += ", davon " + used.front();
+  if (used.size() > 1) line += " und " + used.back();
+  return line;
+}
+
+std::vector<ProductInUse> productsInUse(backend::Databases& databases,
+                                        const std::string& databaseId) {
+  const auto text = [](const Json& d, const char* key) {
+    const auto it = d.find(key);
+    return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  std::map<std::string, ProductInUse> byProduct;
+  for (const Json& unit : frame::listAllDocuments(databases, databaseId, ids::individualParts, {},
+                                                  frame::StopRule::untilTotal)) {
+    const std::string product = text(unit, "partInfoId");
+    if (product.empty()) continue;
+    ProductInUse& p = byProduct[product];
+    ++p.units;
+    if (unit.value("used", Json(false)) != Json(true) || text(unit, "targetId").empty()) continue;
+    const auto jobTarget = unit.find("jobTarget");
+    if (jobTarget != unit.end() && *jobTarget == Json(false))
+      ++p.onInvoices;
+    else
+      ++p.onJobs;
+  }
+  std::vector<ProductInUse> out;
+  if (byProduct.empty()) return out;
+  // Units of a product that is gone keep nothing.
+  for (const Json& product : frame::listAllDocuments(databases, databaseId, ids::parts, {},
+                                                     frame::StopRule::untilTotal)) {
+    auto found = byProduct.find(text(product, "$id"));
+    if (found == byProduct.end()) continue;
+    ProductInUse p = found->second;
+    p.id = found->first;
+    p.name = text(product, "name");
+    p.partNumber = text(product, "partNumber");
+    out.push_back(std::move(p));
+  }
+  std::sort(out.begin(), out.end(), [](const ProductInUse& a, const ProductInUse& b) {
+    return std::tie(a.name, a.partNumber, a.id) < std::tie(b.name, b.partNumber, b.id);
+  });
+  return out;
 }
 
 // ---- the import function ----

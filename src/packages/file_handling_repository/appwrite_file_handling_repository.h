@@ -35,6 +35,7 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
   static constexpr long long kBackupPage = 500;
   std::vector<Json> downloadAllDocumentsFromCollection(const std::string& collectionId) override;
   long long countDocuments(const std::string& collectionId) override;
+  std::vector<ProductInUse> productsInUse() override;
   void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
                  const std::optional<std::string>& kvxFileId = std::nullopt,
                  const KvxProgressFn& progress = {}) override;
@@ -52,6 +53,11 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
   std::shared_ptr<backend::BackendClient> client_;  // for the fault and statistics reads
   Wait wait_;
 };
+
+// The products of the database that units point at (the program's question before
+// replacing products and the import function that keeps them read the same).
+std::vector<ProductInUse> productsInUse(backend::Databases& databases,
+                                        const std::string& databaseId);
 
 // The documents of one CSV import, one per data row, built by the attributes' types.
 // faults is needed for an errorPrice attribute only, taxes (the shop's rates) for a

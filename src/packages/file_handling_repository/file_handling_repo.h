@@ -48,6 +48,20 @@ using KvxProgressFn = std::function<bool(const KvxProgress&)>;
 // Receives the payload's JSON text piece by piece, in order.
 using KvxWriter = std::function<void(const std::string& text)>;
 
+// A stored product that units still point at: replacing the products keeps it, since
+// its units, the jobs and invoices they went into and their "pt-" labels name it.
+struct ProductInUse {
+  std::string id;
+  std::string name;
+  std::string partNumber;
+  long long units = 0;       // every unit of it
+  long long onJobs = 0;      // of those, used in a job
+  long long onInvoices = 0;  // of those, sold on an invoice
+  bool operator==(const ProductInUse&) const = default;
+};
+// "Display (D-1): 8 Exemplare, davon 1 in Aufträgen und 2 auf Rechnungen"
+std::string productInUseLine(const ProductInUse& product);
+
 class KvxCancelled : public std::runtime_error {
  public:
   KvxCancelled() : std::runtime_error("Abgebrochen") {}
@@ -73,6 +87,8 @@ class FileHandlingRepository {
   virtual long long countDocuments(const std::string& collectionId) {
     return static_cast<long long>(downloadAllDocumentsFromCollection(collectionId).size());
   }
+  // The shop's products that units still point at, by name.
+  virtual std::vector<ProductInUse> productsInUse() = 0;
   // Imports a payload (uploaded first) or a template file through the import
   // function and waits for its end. Throws the function's error text. progress is
   // asked before the upload and before the function starts (false: KvxCancelled,

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "core/store_context.h"
+#include "packages/repository_frame/repository_frame.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/repository_frame/serial_steps.h"
 
@@ -206,7 +207,16 @@ StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(const StoragePla
 }
 
 void AppwriteStoragePlaceRepository::deleteStoragePlace(const StoragePlace& place) {
-  databases_.deleteDocument(StoreContext::databaseId(), ids::storagePlaces, place.id);
+  const std::string db = StoreContext::databaseId();
+  databases_.deleteDocument(db, ids::storagePlaces, place.id);
+  if (place.id.empty()) return;
+  // No job keeps pointing at a place that is gone: its editor and list show none.
+  for (const Json& job :
+       frame::listAllDocuments(databases_, db, ids::jobs,
+                               {backend::Query::equal("storagePlaceID", place.id)},
+                               frame::StopRule::untilTotal))
+    databases_.updateDocument(db, ids::jobs, job.at("$id").get<std::string>(),
+                              Json{{"storagePlaceID", nullptr}, {"storage", ""}});
 }
 
 // A claim: the place goes to the job only while it is free or already the job's, so of

@@ -38,6 +38,7 @@ class StoragePlaceRepository {
   virtual StoragePlace createStoragePlace(const StoragePlace& place) = 0;
   // Writes everything but the job link, which only jobs change.
   virtual StoragePlace updateStoragePlace(const StoragePlace& place) = 0;
+  // The jobs that name the place lose it (their place and its name are cleared).
   virtual void deleteStoragePlace(const StoragePlace& place) = 0;
   // Links the place to the job while it is free or already the job's; a place held by
   // another job fails with a German text.

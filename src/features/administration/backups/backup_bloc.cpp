@@ -232,11 +232,14 @@ void BackupBloc::plan() {
     std::vector<BackupRestoreKind> kinds;
     for (const auto& [category, on] : next.selectedCategorys) {
       if (!on) continue;
+      // Counted by the kind's leading collection, the records the owner knows (invoices,
+      // products), not by what belongs to them (payments, units).
       BackupRestoreKind kind{.category = category};
       for (const KvxCollection& k : kvxCollections()) {
         if (category != k.category) continue;
-        kind.inFile += static_cast<long long>(next.kvxData->at(k.key).size());
-        kind.stored += k.collectionId ? repository_->countDocuments(k.collectionId) : 1;
+        kind.inFile = static_cast<long long>(next.kvxData->at(k.key).size());
+        kind.stored = k.collectionId ? repository_->countDocuments(k.collectionId) : 1;
+        break;
       }
       kinds.push_back(std::move(kind));
     }

@@ -25,53 +25,18 @@ namespace korvanto {
 
 CustomDialog* showBackupRestoreDialog(QWidget* parent, const std::vector<BackupRestoreKind>& kinds,
                                       std::function<void(bool)> done) {
-  auto* dialog = new CustomDialog(QStringLiteral("backup.confirm"), parent);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Backup einspielen"));
-  dialog->setHeading(QStringLiteral("Daten wirklich ersetzen?"));
-  auto* text = adminText(
-      kinds.empty()
-          ? QStringLiteral("Es ist keine Datenart ausgewählt, es wird nichts ersetzt.")
-          : QStringLiteral("Für jede ausgewählte Datenart werden alle gespeicherten Daten "
-                           "gelöscht und durch die Daten aus dem Backup ersetzt. Was seit dem "
-                           "Backup angelegt oder geändert wurde, geht dabei verloren."),
-      "muted", dialog);
-  text->setObjectName(QStringLiteral("backup.confirm.text"));
-  text->setMinimumWidth(360);
-  dialog->content()->addWidget(text);
-  dialog->content()->addSpacing(8);
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    auto* line =
-        adminText(QString::fromStdString(backupRestoreLine(kinds[i])), "fieldLabel", dialog);
-    line->setObjectName(QStringLiteral("backup.confirm.line%1").arg(i));
-    dialog->content()->addWidget(line);
-  }
-  dialog->content()->addSpacing(8);
-  dialog->content()->addWidget(
-      adminText(QStringLiteral("Nicht ausgewählte Datenarten bleiben unverändert."), "muted",
-                dialog));
-  dialog->content()->addSpacing(24);
-  auto* confirm = makeActionButton(
-      QStringLiteral("backup.confirm.accept"),
-      {.text = QStringLiteral("Daten ersetzen"), .saveIcon = false, .kind = "danger"},
-      [dialog] { dialog->accept(); }, dialog);
-  auto* cancel = makeActionButton(
-      QStringLiteral("backup.confirm.cancel"),
-      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
-      [dialog] { dialog->reject(); }, dialog);
-  // Escape and Enter both leave the data as it is: replacing takes a deliberate click.
-  cancel->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(20);
-  buttons->addWidget(confirm);
-  buttons->addWidget(cancel);
-  buttons->addStretch(1);
-  dialog->content()->addLayout(buttons);
-  QObject::connect(dialog, &QDialog::finished, dialog, [fn = std::move(done)](int result) {
-    if (fn) fn(result == QDialog::Accepted);
-  });
-  dialog->open();
-  return dialog;
+  ReplaceQuestion question{
+      .name = QStringLiteral("backup.confirm"),
+      .windowTitle = QStringLiteral("Backup einspielen"),
+      .text = kinds.empty()
+                  ? QStringLiteral("Es ist keine Datenart ausgewählt, es wird nichts ersetzt.")
+                  : QStringLiteral("Für jede ausgewählte Datenart werden alle gespeicherten Daten "
+                                   "gelöscht und durch die Daten aus dem Backup ersetzt. Was seit "
+                                   "dem Backup angelegt oder geändert wurde, geht dabei verloren."),
+      .footer = QStringLiteral("Nicht ausgewählte Datenarten bleiben unverändert.")};
+  for (const BackupRestoreKind& kind : kinds)
+    question.lines.push_back(QString::fromStdString(backupRestoreLine(kind)));
+  return showReplaceQuestion(parent, question, std::move(done));
 }
 
 BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions options,

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "components/app_bar.h"
+#include "components/buttons.h"
+#include "components/custom_dialog.h"
 #include "components/loading_overlay.h"
 #include "components/theme.h"
 
@@ -86,6 +88,60 @@ QLabel* adminText(const QString& text, const char* kind, QWidget* parent) {
   label->setTextFormat(Qt::PlainText);
   setKind(label, kind);
   return label;
+}
+
+CustomDialog* showReplaceQuestion(QWidget* parent, const ReplaceQuestion& q,
+                                  std::function<void(bool)> done) {
+  auto* dialog = new CustomDialog(q.name, parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(q.windowTitle);
+  dialog->setHeading(QStringLiteral("Daten wirklich ersetzen?"));
+  auto* text = adminText(q.text, "muted", dialog);
+  text->setObjectName(q.name + QStringLiteral(".text"));
+  text->setMinimumWidth(360);
+  dialog->content()->addWidget(text);
+  dialog->content()->addSpacing(8);
+  for (std::size_t i = 0; i < q.lines.size(); ++i) {
+    auto* line = adminText(q.lines[i], "fieldLabel", dialog);
+    line->setObjectName(q.name + QStringLiteral(".line%1").arg(i));
+    dialog->content()->addWidget(line);
+  }
+  if (!q.kept.empty()) {
+    dialog->content()->addSpacing(8);
+    auto* keptText = adminText(q.keptText, "muted", dialog);
+    keptText->setObjectName(q.name + QStringLiteral(".keptText"));
+    dialog->content()->addWidget(keptText);
+    for (std::size_t i = 0; i < q.kept.size(); ++i) {
+      auto* line = adminText(QStringLiteral("• ") + q.kept[i], "fieldLabel", dialog);
+      line->setObjectName(q.name + QStringLiteral(".kept%1").arg(i));
+      dialog->content()->addWidget(line);
+    }
+  }
+  if (!q.footer.isEmpty()) {
+    dialog->content()->addSpacing(8);
+    dialog->content()->addWidget(adminText(q.footer, "muted", dialog));
+  }
+  dialog->content()->addSpacing(24);
+  auto* confirm = makeActionButton(
+      q.name + QStringLiteral(".accept"),
+      {.text = QStringLiteral("Daten ersetzen"), .saveIcon = false, .kind = "danger"},
+      [dialog] { dialog->accept(); }, dialog);
+  auto* cancel = makeActionButton(
+      q.name + QStringLiteral(".cancel"),
+      {.text = QStringLiteral("Abbrechen"), .saveIcon = false, .kind = "secondary"},
+      [dialog] { dialog->reject(); }, dialog);
+  cancel->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(20);
+  buttons->addWidget(confirm);
+  buttons->addWidget(cancel);
+  buttons->addStretch(1);
+  dialog->content()->addLayout(buttons);
+  QObject::connect(dialog, &QDialog::finished, dialog, [fn = std::move(done)](int result) {
+    if (fn) fn(result == QDialog::Accepted);
+  });
+  dialog->open();
+  return dialog;
 }
 
 }  // namespace korvanto

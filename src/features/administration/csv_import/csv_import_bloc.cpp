@@ -28,6 +28,14 @@ std::string readCsvBytes(const std::string& path) {
 
 }  // namespace
 
+std::string csvReplaceLine(const std::string& pluralLabel, const CsvReplacePlan& plan) {
+  const long long removed = plan.stored - static_cast<long long>(plan.kept.size());
+  if (plan.inFile == 0)
+    return pluralLabel + ": " + std::to_string(removed) + " werden gelöscht (die Datei enthält keine)";
+  return pluralLabel + ": " + std::to_string(removed) + " werden durch " +
+         std::to_string(plan.inFile) + " ersetzt";
+}
+
 std::string toString(CsvImportCategory category) {
   return kCsvCategoryNames.at(static_cast<std::size_t>(category));
 }
@@ -56,6 +64,7 @@ void CsvImportBloc::onEvent(const CsvImportEvent& event) {
                           if (e.position >= next.csvImportAttributes.size()) return;
                           auto& attribute = next.csvImportAttributes[e.position];
                           attribute = attribute.copyWith(Patch<long long>(e.column));
+                          next.replacePlan.reset();
                           next.status = CsvImportStatus::loaded;
                           next.message = "";
                           emit(std::move(next));
@@ -63,16 +72,34 @@ void CsvImportBloc::onEvent(const CsvImportEvent& event) {
                         [this](const SetWipe& e) {
                           CsvImportState next = state();
                           next.wipe = e.wipe;
+                          next.replacePlan.reset();
                           next.status = CsvImportStatus::loaded;
                           next.message = "";
                           emit(std::move(next));
                         },
-                        [this](const UploadCsvFile&) { upload(); }},
+                        [this](const UploadCsvFile&) {
+                          if (state().wipe)
+                            plan();
+                          else
+                            upload();
+                        },
+                        [this](const ConfirmUploadCsvFile&) {
+                          if (state().replacePlan) upload();
+                        },
+                        [this](const DeclineUploadCsvFile&) {
+                          CsvImportState next = state();
+                          if (!next.replacePlan) return;
+                          next.replacePlan.reset();
+                          next.status = CsvImportStatus::loaded;
+                          next.message = "";
+                          emit(std::move(next));
+                        }},
              event);
 }
 
 void CsvImportBloc::readFile(const std::string& path) {
-  const CsvImportState before = state();
+  CsvImportState before = state();
+  before.replacePlan.reset();
   {
     CsvImportState loading = before;
     loading.status = CsvImportStatus::loading;
@@ -113,9 +140,36 @@ void CsvImportBloc::readFile(const std::string& path) {
   }
 }
 
-void CsvImportBloc::upload() {
+void CsvImportBloc::plan() {
   const CsvImportState before = state();
+  if (!before.csvColumns || !before.csvRows || before.status == CsvImportStatus::loading) return;
+  CsvImportState next = before;
+  next.status = CsvImportStatus::loading;
+  next.message = "Gespeicherte Daten werden gezählt";
+  next.replacePlan.reset();
+  emit(next);
+  try {
+    CsvReplacePlan counted{.stored = repository_->countDocuments(before.collectionId),
+                           .inFile = static_cast<long long>(before.csvRows->size())};
+    // The import function keeps these; the owner learns which before saying yes.
+    if (before.category == CsvImportCategory::parts) counted.kept = repository_->productsInUse();
+    next.replacePlan = std::move(counted);
+    next.status = CsvImportStatus::loaded;
+    next.message = "";
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Zählen der gespeicherten Daten ", e);
+    CsvImportState failed = before;
+    failed.status = CsvImportStatus::error;
+    failed.message = std::string("Fehler beim Importieren der Datei (") + e.what() + ")";
+    emit(std::move(failed));
+  }
+}
+
+void CsvImportBloc::upload() {
+  CsvImportState before = state();
   if (!before.csvColumns || !before.csvRows) return;  // nothing read yet
+  before.replacePlan.reset();  // answered
   cancel_ = false;
   const std::string title = "CSV-Datei wird hochgeladen\n(Dies kann einige Minuten benötigen)";
   CsvImportState loading = before;

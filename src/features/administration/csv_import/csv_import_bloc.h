@@ -32,6 +32,17 @@ std::string toString(CsvImportCategory category);
 
 enum class CsvImportStatus { initial, loading, loaded, success, error };
 
+// What "Daten überschreiben" would do, counted before anything is written: the records
+// there now and the file's rows, and the products kept because units still name them.
+struct CsvReplacePlan {
+  long long stored = 0;
+  long long inFile = 0;
+  std::vector<ProductInUse> kept;
+  bool operator==(const CsvReplacePlan&) const = default;
+};
+// "Produkte: 12 werden durch 40 ersetzt"; the kept products are listed apart.
+std::string csvReplaceLine(const std::string& pluralLabel, const CsvReplacePlan& plan);
+
 struct CsvImportState {
   CsvImportStatus status = CsvImportStatus::initial;
   CsvImportCategory category = CsvImportCategory::customers;
@@ -50,6 +61,9 @@ struct CsvImportState {
   long long progressDone = 0;
   long long progressTotal = 0;
   bool cancellable = false;
+  // Counted for an import with wipe, waiting for the yes (ConfirmUploadCsvFile) or the
+  // no (DeclineUploadCsvFile); nothing is written before the yes.
+  std::optional<CsvReplacePlan> replacePlan;
 
   bool operator==(const CsvImportState&) const = default;
 };
@@ -68,10 +82,18 @@ struct SetWipe {
   bool wipe = false;
   bool operator==(const SetWipe&) const = default;
 };
+// Imports; with wipe it first counts what would be replaced and asks (replacePlan).
 struct UploadCsvFile {
   bool operator==(const UploadCsvFile&) const = default;
 };
-using CsvImportEvent = std::variant<SelectedFile, ChangeSelectedColumn, SetWipe, UploadCsvFile>;
+struct ConfirmUploadCsvFile {
+  bool operator==(const ConfirmUploadCsvFile&) const = default;
+};
+struct DeclineUploadCsvFile {
+  bool operator==(const DeclineUploadCsvFile&) const = default;
+};
+using CsvImportEvent = std::variant<SelectedFile, ChangeSelectedColumn, SetWipe, UploadCsvFile,
+                                    ConfirmUploadCsvFile, DeclineUploadCsvFile>;
 
 class CsvImportBloc : public Bloc<CsvImportEvent, CsvImportState> {
  public:
@@ -89,6 +111,7 @@ class CsvImportBloc : public Bloc<CsvImportEvent, CsvImportState> {
 
  private:
   void readFile(const std::string& path);
+  void plan();
   void upload();
 
   std::shared_ptr<FileHandlingRepository> repository_;

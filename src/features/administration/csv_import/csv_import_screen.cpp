@@ -239,6 +239,7 @@ void CsvImportScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void CsvImportScreen::react(const CsvImportState& previous, const CsvImportState& next) {
+  if (next.replacePlan && !previous.replacePlan) askReplace(next);
   if (previous.status == next.status) return;
   if (next.status == CsvImportStatus::error)
     MessageBar::show(this, QStringLiteral("Fehler"),
@@ -247,6 +248,32 @@ void CsvImportScreen::react(const CsvImportState& previous, const CsvImportState
     MessageBar::show(this, QStringLiteral("Importiert"),
                      QStringLiteral("die CSV-Datei wurde erfolgreich importiert"),
                      MessageKind::success);
+}
+
+void CsvImportScreen::askReplace(const CsvImportState& state) {
+  const CsvReplacePlan& plan = *state.replacePlan;
+  const QString plural = QString::fromStdString(state.pluralLabel);
+  ReplaceQuestion question{
+      .name = QStringLiteral("csvImport.confirm"),
+      .windowTitle = plural + QStringLiteral(" importieren"),
+      .text = QStringLiteral("Alle gespeicherten ") + plural +
+              QStringLiteral(" werden gelöscht und durch den Inhalt der CSV-Datei ersetzt."),
+      .lines = {QString::fromStdString(csvReplaceLine(state.pluralLabel, plan))},
+      .keptText = QStringLiteral("Diese Produkte bleiben erhalten, weil noch Exemplare auf sie "
+                                 "verweisen (im Lager, in Aufträgen oder auf Rechnungen); steht "
+                                 "eines davon in der Datei, wird es aktualisiert:"),
+      .footer = QStringLiteral("Zur Sicherheit empfehlen wir vorher ein Backup unter "
+                               "Einstellungen > Backups.")};
+  for (const ProductInUse& p : plan.kept)
+    question.kept.push_back(QString::fromStdString(productInUseLine(p)));
+  QPointer<CsvImportScreen> self(this);
+  showReplaceQuestion(this, question, [self](bool yes) {
+    if (!self) return;
+    if (yes)
+      self->bloc_->add(ConfirmUploadCsvFile{});
+    else
+      self->bloc_->add(DeclineUploadCsvFile{});
+  });
 }
 
 void CsvImportScreen::chooseFile() {

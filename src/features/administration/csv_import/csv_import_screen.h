@@ -43,6 +43,7 @@ class CsvImportScreen : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void askReplace(const CsvImportState& state);
   void react(const CsvImportState& previous, const CsvImportState& next);
   void rebuildColumns(const CsvImportState& state);
   void chooseFile();

@@ -5,6 +5,7 @@
 #include "components/buttons.h"
 #include "components/clipboard.h"
 #include "components/custom_list_tile.h"
+#include "components/pin_card.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/utils/local_route.h"
@@ -31,15 +32,13 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
              .subject = "Kiosk-Einstellungen"}),
         copy_(c.copyText ? c.copyText : std::function<void(const QString&)>(copyText)),
         frontendUrl_(c.frontendUrl) {
-    pin_ = new CustomTextField(
-        name() + ".pin",
-        {.label = QStringLiteral("Kiosk-PIN"),
-         .kind = FieldKind::password,
-         .required = true,
-         .obscureText = true,
-         .description = QStringLiteral(
-             "Diese PIN wird benötigt, um den lokalen Kiosk-Modus zu verlassen. So können Kunden "
-             "nicht auf Ihre Daten zugreifen.")},
+    // The PIN is typed at the kiosk's, the self-registration's and the pad's exits,
+    // which take digits only.
+    pin_ = makeKioskPinField(
+        name() + ".pin", QStringLiteral("Kiosk-PIN"),
+        QStringLiteral(
+            "Diese PIN wird benötigt, um den lokalen Kiosk-Modus zu verlassen. So können Kunden "
+            "nicht auf Ihre Daten zugreifen. Nur Ziffern, mindestens 4."),
         this);
     column()->addWidget(pin_);
     column()->addSpacing(10);

@@ -627,12 +627,26 @@ void PartDetailsScreen::clickCell(int row, int column) {
     case Column::label:
       bloc_->add(GeneratePartLabelPdf{{unit}});
       break;
-    case Column::remove:
-      showDeleteDialog(this, QStringLiteral("Exemplar"), QStringLiteral("das"),
-                       [self, unit](bool confirmed) {
-                         if (confirmed && self) self->bloc_->add(DeleteIndividualPart{unit});
-                       });
+    case Column::remove: {
+      // A unit used in a job or sold on an invoice is named there; the question says so.
+      DeleteUses uses;
+      if (unit.used && unit.targetId && !unit.targetId->empty()) {
+        const QString number = QString::fromStdString(unit.targetNumber.value_or(""));
+        uses.lines << (unit.jobTarget.value_or(true)
+                           ? QStringLiteral("1 Auftrag: eingebaut in Auftrag ") + number
+                           : QStringLiteral("1 Rechnung: verkauft auf Rechnung ") + number);
+        uses.consequence = QStringLiteral(
+            "Dort bleibt die Position stehen; das Exemplar wird als nicht mehr gefunden "
+            "gemeldet.");
+      }
+      showDeleteDialog(
+          this, QStringLiteral("Exemplar"), QStringLiteral("das"),
+          [self, unit](bool confirmed) {
+            if (confirmed && self) self->bloc_->add(DeleteIndividualPart{unit});
+          },
+          uses);
       break;
+    }
     default:
       break;
   }

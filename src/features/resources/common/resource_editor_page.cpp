@@ -90,11 +90,14 @@ void ResourceEditorPage::setLoading(bool loading) {
 }
 
 void ResourceEditorPage::askDelete(const QString& noun, const QString& article,
-                                   std::function<void()> send) {
+                                   std::function<void()> send, const DeleteUses& uses) {
   QPointer<ResourceEditorPage> self(this);
-  showDeleteDialog(this, noun, article, [self, send = std::move(send)](bool confirmed) {
-    if (confirmed && self && !self->left_) send();
-  });
+  showDeleteDialog(
+      this, noun, article,
+      [self, send = std::move(send)](bool confirmed) {
+        if (confirmed && self && !self->left_) send();
+      },
+      uses);
 }
 
 QToolButton* ResourceEditorPage::addBarAction(const QString& objectName, Icon icon,

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "components/delete_dialog.h"
 #include "components/icons.h"
 
 class QToolButton;
@@ -40,7 +41,9 @@ class ResourceEditorPage : public QWidget {
 
   // Asks "<noun> wirklich löschen?" and calls send on confirmation while the page is
   // still open.
-  void askDelete(const QString& noun, const QString& article, std::function<void()> send);
+  // uses: what still uses the record, named in the question.
+  void askDelete(const QString& noun, const QString& article, std::function<void()> send,
+                 const DeleteUses& uses = {});
   // The container reported the deletion: the page goes.
   void deleted();
   void leave();

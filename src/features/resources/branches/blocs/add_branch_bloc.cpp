@@ -40,7 +40,8 @@ void AddBranchBloc::onEvent(const AddBranchEvent& event) {
                         [this](const DeletePdf&) { deletePdf(); },
                         [this](const AddBranch& e) { save(e.branch, true); },
                         [this](const EditBranch& e) { save(e.branch, false); },
-                        [this](const DeleteBranch& e) { remove(e.branch); }},
+                        [this](const DeleteBranch& e) { remove(e.branch); },
+                        [this](const CountBranchUse& e) { countUse(e.branch); }},
              event);
 }
 
@@ -131,6 +132,24 @@ void AddBranchBloc::save(const Branch& branch, bool create) {
     return;
   }
   loadPdf();
+}
+
+void AddBranchBloc::countUse(const Branch& branch) {
+  AddBranchState loading = state();
+  loading.status = AddBranchStatus::loading;
+  emit(loading);
+  try {
+    AddBranchState next = state();
+    next.deleteUse = repository_->branchUse(branch);
+    ++next.deleteAsked;
+    next.status = AddBranchStatus::loaded;
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Zählen der Nutzung einer Filiale ", e);
+    fail("Es konnte nicht geprüft werden, was die Filiale noch nutzt (" + std::string(e.what()) +
+             ")",
+         true);
+  }
 }
 
 void AddBranchBloc::remove(const Branch& branch) {

@@ -21,6 +21,10 @@ struct AddBranchState {
   bool removeOldPdf = false;                   // drop the stored letter paper at the next save
   std::optional<std::string> message;
   bool messageOverride = false;
+  // Counted for the delete question; deleteAsked grows with every count, so the page
+  // asks once per press even when the counts are the same.
+  std::optional<BranchUse> deleteUse;
+  long long deleteAsked = 0;
 
   bool operator==(const AddBranchState&) const = default;
 };
@@ -51,8 +55,13 @@ struct DeleteBranch {
   Branch branch;
   bool operator==(const DeleteBranch&) const = default;
 };
-using AddBranchEvent =
-    std::variant<LoadPdf, ChangedPdf, DeletePdf, AddBranch, EditBranch, DeleteBranch>;
+// Counts what still belongs to the branch (deleteUse) before the page asks.
+struct CountBranchUse {
+  Branch branch;
+  bool operator==(const CountBranchUse&) const = default;
+};
+using AddBranchEvent = std::variant<LoadPdf, ChangedPdf, DeletePdf, AddBranch, EditBranch,
+                                    DeleteBranch, CountBranchUse>;
 
 }  // namespace branch_editor
 using AddBranchEvent = branch_editor::AddBranchEvent;
@@ -80,6 +89,7 @@ class AddBranchBloc : public Bloc<AddBranchEvent, AddBranchState> {
   void deletePdf();
   void save(const Branch& branch, bool create);
   void remove(const Branch& branch);
+  void countUse(const Branch& branch);
   void fail(const std::string& message, bool override);
 
   std::shared_ptr<BranchRepository> repository_;

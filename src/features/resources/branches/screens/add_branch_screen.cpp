@@ -20,6 +20,27 @@
 #include "features/resources/common/pdf_preview.h"
 
 namespace korvanto {
+namespace {
+
+// "2 Mitarbeiter", "1 Lagerfach", "14 Aufträge" and what becomes of them.
+DeleteUses branchDeleteUses(const BranchUse& use) {
+  DeleteUses uses;
+  const auto count = [&](long long n, const char* one, const char* many) {
+    if (n > 0)
+      uses.lines << QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+  };
+  count(use.workers, "Mitarbeiter", "Mitarbeiter");
+  count(use.storagePlaces, "Lagerfach", "Lagerfächer");
+  count(use.jobs, "Auftrag", "Aufträge");
+  if (!uses.lines.isEmpty())
+    uses.consequence = QStringLiteral(
+        "Mitarbeiter und Lagerfächer sind danach in keiner Filiale; die Aufträge behalten ihre "
+        "Daten und zeigen keine Filiale mehr an.");
+  return uses;
+}
+
+}  // namespace
+
 
 using namespace branch_editor;
 namespace {
@@ -59,10 +80,9 @@ AddBranchScreen::AddBranchScreen(std::shared_ptr<AddBranchBloc> bloc, PageHost& 
                          parent),
       bloc_(std::move(bloc)) {
   new LeaveGuard(this, {.what = QStringLiteral("dieser Filiale"), .save = [this] { save(); }});
+  // Counted first: the question names what still belongs to the branch.
   setOnDelete([this] {
-    askDelete(QStringLiteral("Filiale"), QStringLiteral("die"), [this] {
-      if (auto branch = bloc_->state().branch) bloc_->add(DeleteBranch{*branch});
-    });
+    if (auto branch = bloc_->state().branch) bloc_->add(CountBranchUse{*branch});
   });
   auto field = [this](const char* name, const QString& label, FieldKind kind) {
     return new CustomTextField(QStringLiteral("addBranch.") + QLatin1String(name),
@@ -163,6 +183,13 @@ void AddBranchScreen::showPreview(const std::optional<std::string>& bytes, bool 
 }
 
 void AddBranchScreen::react(const AddBranchState& previous, const AddBranchState& next) {
+  if (next.deleteAsked != previous.deleteAsked && next.deleteUse && shownPage())
+    askDelete(
+        QStringLiteral("Filiale"), QStringLiteral("die"),
+        [this] {
+          if (auto branch = bloc_->state().branch) bloc_->add(DeleteBranch{*branch});
+        },
+        branchDeleteUses(*next.deleteUse));
   if (previous.status == next.status || !shownPage()) return;
   if (next.status == AddBranchStatus::error) {
     LeaveGuard::failedIn(this);

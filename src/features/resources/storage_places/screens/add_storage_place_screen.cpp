@@ -40,9 +40,22 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
       openBranch_(std::move(openBranch)) {
   new LeaveGuard(this, {.what = QStringLiteral("diesem Lagerfach"), .save = [this] { save(); }});
   setOnDelete([this] {
-    askDelete(QStringLiteral("Lagerfach"), QStringLiteral("das"), [this] {
-      if (auto place = bloc_->state().storagePlace) bloc_->add(DeleteStoragePlace{*place});
-    });
+    // An occupied place names its job; the job loses the place with it.
+    DeleteUses uses;
+    const auto place = bloc_->state().storagePlace;
+    if (place && !place->isFree()) {
+      uses.lines << QStringLiteral("1 Auftrag liegt darin: Auftrag ") +
+                        QString::fromStdString(place->connectedJob.value_or("ohne Nummer"));
+      uses.consequence = QStringLiteral(
+          "Der Auftrag verliert dieses Lagerfach und zeigt danach keines mehr an; das Gerät "
+          "sollte vorher in ein anderes Fach.");
+    }
+    askDelete(
+        QStringLiteral("Lagerfach"), QStringLiteral("das"),
+        [this] {
+          if (auto place = bloc_->state().storagePlace) bloc_->add(DeleteStoragePlace{*place});
+        },
+        uses);
   });
   free_ = addBarAction(
       QStringLiteral("storagePlace.free"), Icon::minus,
@@ -53,7 +66,13 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
 
   index_ = new CustomTextField(
       QStringLiteral("storagePlace.index"),
-      {.label = QStringLiteral("Index"), .kind = FieldKind::integer, .required = true}, card());
+      {.label = QStringLiteral("Index"),
+       .kind = FieldKind::integer,
+       .required = true,
+       .hint = QStringLiteral("Nur Ziffern, z. B. 12"),
+       .description = QStringLiteral("Die Nummer des Fachs, nur Ziffern; Buchstaben gehören in die "
+                                     "Bezeichnung.")},
+      card());
   name_ = new CustomTextField(QStringLiteral("storagePlace.name"),
                               {.label = QStringLiteral("Bezeichnung"), .required = true}, card());
   RecordFieldOptions<Branch> branch;
