@@ -23,6 +23,7 @@
 
 #include "components/buttons.h"
 #include "components/data_cell.h"
+#include "components/layout_clear.h"
 #include "components/layout_mode.h"
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
@@ -564,7 +565,6 @@ QWidget* CustomDataTable::buildSearchBar() {
 
 QWidget* CustomDataTable::buildListCard() {
   const QString& n = options_.name;
-  const Theme& t = currentTheme();
   auto* card = new QFrame(this);
   card->setObjectName(n + ".listCard");
   setKind(card, "card");
@@ -622,6 +622,7 @@ QWidget* CustomDataTable::buildListCard() {
     const DataColumn& c = options_.columns[i];
     switch (c.size) {
       case DataColumn::Size::small:
+        // Shared out by their content as the large ones (fitColumns), kept whole.
         header->setSectionResizeMode(first + i, QHeaderView::Fixed);
         header->resizeSection(first + i, 120);
         break;
@@ -673,16 +674,33 @@ QWidget* CustomDataTable::buildListCard() {
   empty_->setObjectName(n + ".empty");
   setKind(empty_, "empty");
   empty_->setAlignment(Qt::AlignCenter);
-  QString emptyText = QStringLiteral("Keine ") + options_.plural;
-  if (!options_.emptyHint.isEmpty())
-    emptyText =
-        emptyText.toHtmlEscaped() + QStringLiteral("<br><span style=\"color:%1\">%2</span>")
-                                        .arg(t.muted.name(), options_.emptyHint.toHtmlEscaped());
-  empty_->setText(emptyText);
+  empty_->setTextFormat(Qt::RichText);
+  empty_->setText(emptyText());
   empty_->hide();
 
   loading_ = new LoadingOverlay(n + ".loading", card);
   return card;
+}
+
+QString CustomDataTable::emptyText() const {
+  const Theme& t = currentTheme();
+  const auto line = [&t](const QString& text) {
+    return QStringLiteral("<br><span style=\"color:%1\">%2</span>")
+        .arg(t.muted.name(), text.toHtmlEscaped());
+  };
+  // A list that could not be read is not an empty one.
+  if (view_.failed)
+    return (options_.plural + QStringLiteral(" konnten nicht geladen werden")).toHtmlEscaped() +
+           line(QStringLiteral("„Neu laden“ versucht es noch einmal"));
+  QString text = (QStringLiteral("Keine ") + options_.plural).toHtmlEscaped();
+  if (!options_.emptyHint.isEmpty()) text += line(options_.emptyHint);
+  return text;
+}
+
+void CustomDataTable::setEmptyHint(const QString& hint) {
+  if (options_.emptyHint == hint) return;
+  options_.emptyHint = hint;
+  setView(view_);
 }
 
 void CustomDataTable::rowClicked(int row) {
@@ -697,17 +715,16 @@ void CustomDataTable::buildCards() {
   const std::vector<DataRow> rows = view_.rows.value_or(std::vector<DataRow>{});
   std::vector<QColor> colors;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) colors.push_back(model_->rowColor(i));
-  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_) {
+  const QString none = rows.empty() ? emptyText() : QString();
+  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_ && none == cardsEmptyText_) {
     cardRows_ = rows;  // the taps of the new state
     return;
   }
   cardsBuilt_ = true;
   cardRows_ = rows;
   cardColors_ = colors;
-  while (QLayoutItem* item = cardsColumn_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  cardsEmptyText_ = none;
+  clearLayoutWidgets(cardsColumn_);
   const Theme& t = currentTheme();
   const int columns = static_cast<int>(options_.columns.size());
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -814,12 +831,14 @@ void CustomDataTable::buildCards() {
   }
   if (rows.empty()) {
     // An empty page says so, as the table does; a blank card looks broken.
-    auto* none = new QLabel(empty_->text(), cardsBody_);
-    none->setObjectName(options_.name + QStringLiteral(".cardsEmpty"));
-    setKind(none, "empty");
-    none->setAlignment(Qt::AlignCenter);
+    auto* label = new QLabel(none, cardsBody_);
+    label->setObjectName(options_.name + QStringLiteral(".cardsEmpty"));
+    setKind(label, "empty");
+    label->setTextFormat(Qt::RichText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     cardsColumn_->addSpacing(24);
-    cardsColumn_->addWidget(none, 0, Qt::AlignHCenter);
+    cardsColumn_->addWidget(label, 0, Qt::AlignHCenter);
   }
   cardsColumn_->addStretch(1);
 }
@@ -831,55 +850,73 @@ void CustomDataTable::fitColumns() {
   const auto& columns = options_.columns;
   int available = table_->viewport()->width();
   if (options_.selectable) available -= header->sectionSize(0);
-  std::vector<int> large;
+  // Every column but the fixed ones takes its room from its content: its title and short
+  // values whole, an empty column no more than its title, the rest where values are long.
+  std::vector<int> shared;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-    if (columns[i].size == DataColumn::Size::large)
-      large.push_back(i);
-    else
+    if (header->isSectionHidden(first + i)) continue;
+    if (columns[i].size == DataColumn::Size::fixed)
       available -= header->sectionSize(first + i);
+    else
+      shared.push_back(i);
   }
-  if (large.empty() || available <= 0) return;
-  QFont bold = table_->font();
-  bold.setBold(true);
-  const QFontMetrics fm(table_->font()), headerFm(bold);
+  if (shared.empty() || available <= 0) return;
+  const QFontMetrics fm(table_->font());
   const int pad = 2 * kTableCellPadding + 4;
   // What each column needs to show its longest value on one line, and the least it needs
-  // so that neither its header nor a word of its values is cut (up to a bound).
+  // so that neither its title nor a word of its values is cut (up to a bound).
   std::vector<double> need, least;
-  for (int i : large) {
-    const int headerWidth = headerFm.horizontalAdvance(columns[i].label) + pad;
+  std::vector<bool> grows;  // takes a share of room to spare
+  for (int i : shared) {
+    // The header's own measure: its font, padding and frame as the style draws them.
+    const int title = columns[i].label.isEmpty() ? 40 : header->sectionSizeHint(first + i) + 4;
     int longest = 0, word = 0;
     for (int r = 0; r < model_->rowCount(); ++r) {
       const DataCell* cell = model_->cell(r, first + i);
       if (!cell) continue;
       const QString text = cell->text.simplified();
-      longest = std::max(longest, fm.horizontalAdvance(text) + (cell->badge ? 20 : 0));
-      if (cell->badge) word = std::max(word, fm.horizontalAdvance(text) + 20);
-      if (columns[i].whole) word = std::max(word, fm.horizontalAdvance(text));
-      for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      const int extra = cell->badge ? 20 : 0;
+      longest = std::max(longest, fm.horizontalAdvance(text) + extra);
+      if (cell->badge || columns[i].whole) word = std::max(word, fm.horizontalAdvance(text) + extra);
+      // Lines break between words, and an e-mail address after its "@".
+      QString breakable = text;
+      breakable.replace(QLatin1Char('@'), QStringLiteral("@ "));
+      for (const QString& w : breakable.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         word = std::max(word, fm.horizontalAdvance(w));
+      if (cell->icon || cell->swatch || !cell->picture.isNull()) longest = std::max(longest, 24);
     }
-    need.push_back(std::max(headerWidth, longest + pad));
-    least.push_back(std::max(headerWidth, std::min(word + pad, 220)));
+    const int full = std::max(title, longest + pad);
+    if (columns[i].size == DataColumn::Size::small || longest == 0) {
+      // A short value (a number, a postcode) stays whole; an empty column keeps its title.
+      need.push_back(full);
+      least.push_back(full);
+      grows.push_back(false);
+    } else {
+      need.push_back(full);
+      least.push_back(std::max(title, std::min(word + pad, 220)));
+      grows.push_back(true);
+    }
   }
-  double sumNeed = 0, sumLeast = 0;
-  for (std::size_t k = 0; k < large.size(); ++k) {
+  if (std::none_of(grows.begin(), grows.end(), [](bool g) { return g; })) grows.back() = true;
+  double sumNeed = 0, sumLeast = 0, sumGrowing = 0;
+  for (std::size_t k = 0; k < shared.size(); ++k) {
     sumNeed += need[k];
     sumLeast += least[k];
+    if (grows[k]) sumGrowing += need[k];
   }
-  std::vector<double> widths(large.size());
-  for (std::size_t k = 0; k < large.size(); ++k) {
-    if (sumNeed <= available)  // room to spare: shared in proportion to the need
-      widths[k] = need[k] * available / sumNeed;
+  std::vector<double> widths(shared.size());
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    if (sumNeed <= available)  // room to spare: to the columns with long values
+      widths[k] = need[k] + (grows[k] ? (available - sumNeed) * need[k] / sumGrowing : 0);
     else if (sumLeast >= available)
       widths[k] = least[k] * available / sumLeast;
     else  // each its least, the rest where the values are long
       widths[k] = least[k] + (available - sumLeast) * (need[k] - least[k]) / (sumNeed - sumLeast);
   }
   int used = 0;
-  for (std::size_t k = 0; k < large.size(); ++k) {
-    const int w = k + 1 == large.size() ? available - used : static_cast<int>(widths[k]);
-    header->resizeSection(first + large[k], std::max(40, w));
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    const int w = k + 1 == shared.size() ? available - used : static_cast<int>(widths[k]);
+    header->resizeSection(first + shared[k], std::max(40, w));
     used += static_cast<int>(widths[k]);
   }
 }
@@ -901,6 +938,8 @@ void CustomDataTable::setView(const DataTableView& view) {
     cards_->setVisible(!view.loading);
     empty_->hide();
   } else {
+    const QString text = emptyText();
+    if (empty_->text() != text) empty_->setText(text);
     empty_->setVisible(!view.loading && model_->empty());
     placeEmptyText();
   }

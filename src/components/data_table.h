@@ -8,7 +8,8 @@
 //
 // objectNames, with the list's name as prefix: <name>.back, .menu, .title, .export,
 // .import, .reload, .add, .statistics, .searchBar, .search, .reset, .count,
-// .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty, .loading
+// .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty,
+// .cardsEmpty, .loading
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -78,6 +79,8 @@ struct DataTableView {
   // The page; absent while it loads (the rows shown stay until the answer) and after a
   // failure (no rows).
   std::optional<std::vector<DataRow>> rows;
+  // The page could not be loaded (no rows): the list says so instead of "Keine …".
+  bool failed = false;
   long long offset = 0;
   long long total = 0;
   std::optional<std::string> query;  // the search the page was loaded with
@@ -135,6 +138,8 @@ class CustomDataTable : public QWidget {
   // button), statistic cards (shown outside the mobile layout while the view says the
   // statistics are loaded), and filter switches in the search bar.
   void addHeaderButton(QWidget* button);
+  // The grey line under "Keine <plural>"; "" for none.
+  void setEmptyHint(const QString& hint);
   QHBoxLayout* statisticsRow() const { return statisticsRow_; }
   QHBoxLayout* filterRow() const { return filterRow_; }
 
@@ -151,6 +156,8 @@ class CustomDataTable : public QWidget {
   void rowClicked(int row);
   void reload();
   void placeEmptyText();
+  // "Keine <plural>" with the hint, or the failed load's text.
+  QString emptyText() const;
   // Shares the width of the large columns out by what their header and values need.
   void fitColumns();
   void setCompact(bool compact);
@@ -166,6 +173,7 @@ class CustomDataTable : public QWidget {
   QVBoxLayout* cardsColumn_ = nullptr;
   std::vector<DataRow> cardRows_;
   std::vector<QColor> cardColors_;
+  QString cardsEmptyText_;
   bool cardsBuilt_ = false;
   QLineEdit* search_ = nullptr;
   PageHeader* header_ = nullptr;

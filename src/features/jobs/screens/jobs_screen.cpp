@@ -504,6 +504,7 @@ void JobsScreen::render(const JobState& state) {
   if (state.data) cells_->jobs = *state.data;
   DataTableView view;
   view.loading = state.status == JobStatus::loading;
+  view.failed = !state.data && state.status == JobStatus::error;
   view.offset = state.offset;
   view.total = state.totalDocumentCount;
   view.query = state.query;
@@ -557,26 +558,17 @@ void JobsScreen::render(const JobState& state) {
   }
   cells_->colors = view.rowColors;
   cells_->selected = view.selected;
+  // A job may be waiting in another branch while this one is shown.
+  frame_->setEmptyHint(state.showAllBranches
+                           ? QString()
+                           : QStringLiteral("(u.U. ist der Auftrag in einer anderen Filiale)"));
   frame_->setView(view);
 
-  // The frame's count line and empty text follow the filters.
+  // The frame's count line follows the filters.
   if (auto* count = frame_->findChild<QLabel*>(QStringLiteral("jobs.count")))
     count->setText((state.showArchived ? QStringLiteral("Alle") : QStringLiteral("Offene")) +
                    QStringLiteral(" Aufträge (") + QString::number(state.totalDocumentCount) +
                    QStringLiteral(")"));
-  if (auto* empty = frame_->findChild<QLabel*>(QStringLiteral("jobs.empty"))) {
-    QString text = QStringLiteral("Keine Aufträge");
-    if (!state.showAllBranches)
-      text += QStringLiteral("<br><span style=\"color:%1\">%2</span>")
-                  .arg(currentTheme().muted.name(),
-                       QStringLiteral("(u.U. ist der Auftrag in einer anderen Filiale)"));
-    if (empty->text() != text) {
-      empty->setText(text);
-      empty->adjustSize();
-      const QRect area = frame_->table()->viewport()->rect();
-      empty->move(area.center() - QPoint(empty->width() / 2, empty->height() / 2));
-    }
-  }
   updateFilters(state);
   updateColumns(state);
   frame_->table()->viewport()->update();
