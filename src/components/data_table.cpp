@@ -836,7 +836,6 @@ void CustomDataTable::buildCards() {
     setKind(label, "empty");
     label->setTextFormat(Qt::RichText);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     cardsColumn_->addSpacing(24);
     cardsColumn_->addWidget(label, 0, Qt::AlignHCenter);
   }

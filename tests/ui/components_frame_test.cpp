@@ -110,7 +110,9 @@ TEST_F(Frame, PagingFollowsOffsetAndTotal) {
     EXPECT_EQ(get<QPushButton>("customers.pageIndicator")->isVisible(), paged);
     EXPECT_EQ(get<QToolButton>("customers.previousPage")->isVisible(), paged);
     EXPECT_EQ(get<QToolButton>("customers.nextPage")->isVisible(), paged);
-    if (paged) EXPECT_EQ(indicator().toStdString(), c.indicator);
+    if (paged) {
+      EXPECT_EQ(indicator().toStdString(), c.indicator);
+    }
     pages.clear();
     click("customers.previousPage");
     click("customers.nextPage");

@@ -2,6 +2,7 @@
 // the sign-in and job pages.
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QFile>
 #include <QPushButton>
 
@@ -154,6 +155,21 @@ TEST_F(PortalTest, TwoSavesAfterOneStatusChangeWriteOneStatusLine) {
   EXPECT_EQ(statusLines(), std::vector<std::string>{"Der Status wurder auf \"In Reparatur\" gesetzt"});
   EXPECT_EQ(stored(ids::jobs, jobId)["statusID"], statusRepair);
   EXPECT_EVENTUALLY_EQ(statuses->currentText(), QStringLiteral("In Reparatur"));
+}
+
+TEST_F(PortalTest, TheSaveButtonHoldsStillWhenTheHistoryGrows) {
+  open("123456");
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
+  QTest::qWait(30);
+  auto* save = find<QWidget>(page.get(), "portal.save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->isVisible());
+  const QPoint at = save->mapTo(page.get(), QPoint(0, 0));
+  for (int i = 0; i < 3; ++i) bloc->add(AddHistoryEntry{"Werkstatt Süd", "Akku getauscht"});
+  bloc->waitUntilIdle();
+  EXPECT_EVENTUALLY_EQ(page->findChildren<QWidget*>(QRegularExpression("^portal\\.history\\d+$")).size(), 4);
+  QTest::qWait(30);
+  EXPECT_EQ(save->mapTo(page.get(), QPoint(0, 0)), at);
 }
 
 TEST_F(PortalTest, EstimatesAreNumberedFromTheNewestListed) {

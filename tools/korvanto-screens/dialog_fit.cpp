@@ -42,13 +42,18 @@ QRect reachable(QWidget* w, QWidget* dialog) {
     QWidget* p = child->parentWidget();
     if (!p) return {};
     r.translate(child->pos());
-    const QRect frame = p->rect();
+    QRect frame = p->rect();
     if (auto* area = scrollAreaOf(p)) {
       int x = r.x(), y = r.y();
-      if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      // Longer than the frame: every part of it can still be scrolled into view.
+      if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
         scrollInto(x, r.width(), frame.left(), frame.right());
-      if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        if (r.width() > frame.width()) frame = QRect(x, frame.y(), r.width(), frame.height());
+      }
+      if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
         scrollInto(y, r.height(), frame.top(), frame.bottom());
+        if (r.height() > frame.height()) frame = QRect(frame.x(), y, frame.width(), r.height());
+      }
       r.moveTo(x, y);
     }
     r &= frame;

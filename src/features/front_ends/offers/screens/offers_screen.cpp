@@ -122,8 +122,8 @@ OffersScreen::OffersScreen(std::shared_ptr<OfferBloc> bloc, OffersScreenOptions 
   empty_ = frontEndLabel(QStringLiteral("offers.empty"), QString(), "empty", this);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setTextFormat(Qt::RichText);
-  empty_->setWordWrap(true);
-  empty_->setMaximumWidth(460);
+  // Lines of its own: a wrapped label centred in a column is given one line's height.
+  empty_->setWordWrap(false);
   empty_->hide();
   column->addWidget(empty_, 0, Qt::AlignHCenter);
 
@@ -169,8 +169,8 @@ void OffersScreen::render(const OfferState& s) {
                            "„Neu laden“ versucht es noch einmal</span>")
                 .arg(muted)
           : QStringLiteral("Keine Angebote<br><span style=\"color:%1\">Mit „Angebot anlegen“ legen "
-                           "Sie das erste an. Aktive Angebote erscheinen auf dem "
-                           "Unterschriftenpad und im Fernseher-Modus.</span>")
+                           "Sie das erste an.<br>Aktive Angebote erscheinen auf dem "
+                           "Unterschriftenpad<br>und im Fernseher-Modus.</span>")
                 .arg(muted));
   if (!shown_ || shown_->data != s.data || shown_->images != s.images) rebuildTiles(s);
   shown_ = s;
