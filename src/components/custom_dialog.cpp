@@ -234,8 +234,9 @@ void CustomDialog::refitLater() {
     if (want.height() <= height() && want.width() <= width()) return;
     const QRect before = geometry();
     const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
-    setMaximumSize(limit.expandedTo(QSize(320, 120)));
-    resize(want.expandedTo(size()).boundedTo(maximumSize()));
+    // Never smaller than it is, whatever the limit says now.
+    setMaximumSize(limit.expandedTo(QSize(320, 120)).expandedTo(size()));
+    resize(want.boundedTo(maximumSize()).expandedTo(size()));
     QRect g = geometry();
     g.moveTopLeft(before.topLeft());
     if (width() != before.width()) g.moveLeft(before.center().x() - width() / 2);

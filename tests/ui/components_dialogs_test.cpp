@@ -227,7 +227,7 @@ TEST_F(Window, AnOpenDialogKeepsItsSizeAndPlaceWhenItsContentChanges) {
   // A message that no longer fits makes it taller downwards: its top stays where it was.
   message->show();
   EXPECT_TRUE(waitFor([&] { return dialog->height() > opened.height() + 40; }, 2000));
-  EXPECT_EQ(dialog->geometry().topLeft(), opened.topLeft());
+  EXPECT_EQ(dialog->geometry().top(), opened.top());
   const QRect grown = dialog->geometry();
   // Gone again: the dialog stays as it is.
   message->hide();

@@ -434,10 +434,16 @@ TEST_F(Frame, ACompactListHoldsOnlyItsCards) {
   v.total = 2;
   frame->setView(v);
   QWidget* body = get<QScrollArea>("customers.cards")->widget();
-  QStringList shown;
-  for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (w->isVisibleTo(body)) shown << w->objectName();
-  EXPECT_EQ(shown, QStringList({"customers.card0", "customers.card1"}));
+  auto shown = [body] {
+    QStringList names;
+    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisibleTo(body)) names << w->objectName();
+    return names;
+  };
+  // At once, before the event loop runs: the old empty text is no longer shown.
+  EXPECT_FALSE(shown().contains("customers.cardsEmpty"));
+  QTest::qWait(10);
+  EXPECT_EQ(shown(), QStringList({"customers.card0", "customers.card1"}));
   // The desktop table and its empty text are nowhere to be seen in the compact list.
   EXPECT_FALSE(get<QWidget>("customers.empty")->isVisible());
   EXPECT_FALSE(get<QWidget>("customers.table")->isVisible());
