@@ -28,15 +28,22 @@ ContainerIconButton::ContainerIconButton(const QString& objectName, ActionButton
   });
 }
 
+int ContainerIconButton::standardHeight() const {
+  // A label on several lines ("Ich möchte meinen\nSperrcode nicht angeben") takes a line's
+  // height more for each further line: its words stay whole.
+  const int lines = static_cast<int>(text().count(QLatin1Char('\n')));
+  return kPrimaryButtonHeight + lines * fontMetrics().height();
+}
+
 QSize ContainerIconButton::sizeHint() const {
   QSize s = QPushButton::sizeHint();
-  if (!options_.verticalPadding) s.setHeight(kPrimaryButtonHeight);
+  if (!options_.verticalPadding) s.setHeight(standardHeight());
   return s;
 }
 
 QSize ContainerIconButton::minimumSizeHint() const {
   QSize s = QPushButton::minimumSizeHint();
-  if (!options_.verticalPadding) s.setHeight(kPrimaryButtonHeight);
+  if (!options_.verticalPadding) s.setHeight(standardHeight());
   return s;
 }
 

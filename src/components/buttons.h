@@ -42,11 +42,13 @@ class ContainerIconButton : public QPushButton {
   void setActive(bool active);
   bool isActive() const { return options_.enabled; }
 
-  // kPrimaryButtonHeight, whatever the label or icon; taller only with its own padding.
+  // kPrimaryButtonHeight, whatever the label or icon, a line more for each further line
+  // of the label; taller only with its own padding.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  private:
+  int standardHeight() const;
   void restyle();
 
   ActionButtonOptions options_;

@@ -226,21 +226,26 @@ void CustomDialog::refitLater() {
   refitting_ = true;
   QTimer::singleShot(0, this, [this] {
     refitting_ = false;
+    // An open dialog holds still under the pointer: it never shrinks and never moves to
+    // a new centre (a product chosen, a list shorter than before). Only content that no
+    // longer fits (a validation message) makes it taller, downwards from where its top
+    // is, while the window has room; beyond that its body scrolls.
     const QSize want = sizeHint();
-    const QPoint centre = geometry().center();
-    if (want.height() > height() || want.width() > width()) {
-      if (grownFrom_ == 0) grownFrom_ = height();
-      fitToWindow();
-    } else if (grownFrom_ > 0 && want.height() < height()) {
-      // Validation messages gone: no blank band where they were, no smaller than before.
-      const int back = std::max(want.height(), grownFrom_);
-      if (back == grownFrom_) grownFrom_ = 0;
-      resize(width(), back);
-    } else {
-      return;
-    }
+    if (want.height() <= height() && want.width() <= width()) return;
+    const QRect before = geometry();
+    const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);
+    // Never smaller than it is, whatever the limit says now.
+    setMaximumSize(limit.expandedTo(QSize(320, 120)).expandedTo(size()));
+    resize(want.boundedTo(maximumSize()).expandedTo(size()));
     QRect g = geometry();
-    g.moveCenter(centre);
+    g.moveTopLeft(before.topLeft());
+    if (width() != before.width()) g.moveLeft(before.center().x() - width() / 2);
+    // Within the window it lies over: moved up only as far as its new height needs.
+    if (QWidget* p = parentWidget()) {
+      const QRect area(p->window()->mapToGlobal(QPoint(0, 0)), p->window()->size());
+      if (g.bottom() > area.bottom() - 16) g.moveBottom(area.bottom() - 16);
+      if (g.top() < area.top() + 16) g.moveTop(area.top() + 16);
+    }
     move(g.topLeft());
   });
 }
@@ -285,7 +290,6 @@ void CustomDialog::setVisible(bool visible) {
   if (visible) {
     // open() asks for window modality; the barrier does that job instead (see above).
     setWindowModality(Qt::NonModal);
-    grownFrom_ = 0;
     fitToWindow();
     if (QWidget* p = parentWidget(); p && !veil_) veil_ = new DialogVeil(p->window());
     DialogBarrier::instance().push(this);

@@ -1,8 +1,8 @@
 #pragma once
 // The dialog frame of the program: a card on the theme's surface with a close icon at
 // its top right, content that scrolls when the window is too low, at most 800 wide (and
-// 32 narrower than the window) and 80 % of the window high; it grows when its content
-// does (a validation message). While it is open its window lies under a dim veil; a click
+// 32 narrower than the window) and 80 % of the window high; while open it keeps its size
+// and place, growing downwards only when its content no longer fits (a validation message). While it is open its window lies under a dim veil; a click
 // beside the dialog, the close icon and Escape close it without a value (rejected).
 //
 // Opened with open() like any QDialog; the answer comes through finished().
@@ -36,8 +36,8 @@ class CustomDialog : public QDialog {
 
   QSize sizeHint() const override;
 
-  // Grows the dialog to its content once the event loop has run (its body changed), and
-  // gives that room back when the content shrinks again.
+  // Grows the dialog to its content once the event loop has run (its body changed and
+  // no longer fits); an open dialog never shrinks or moves to a new centre.
   void refitLater();
 
   // Open dialogs, the topmost last (tests, the screen tool).
@@ -58,7 +58,6 @@ class CustomDialog : public QDialog {
   QToolButton* close_;
   QPointer<QWidget> veil_;
   bool refitting_ = false;
-  int grownFrom_ = 0;  // the height before the content made the dialog grow; 0: not grown
 };
 
 }  // namespace korvanto

@@ -26,6 +26,7 @@
 #include "components/buttons.h"
 #include "components/data_cell.h"
 #include "components/failure_text.h"
+#include "components/layout_clear.h"
 #include "components/layout_mode.h"
 #include "components/list_paging.h"
 #include "components/loading_overlay.h"
@@ -636,6 +637,7 @@ QWidget* CustomDataTable::buildListCard() {
     const DataColumn& c = options_.columns[i];
     switch (c.size) {
       case DataColumn::Size::small:
+        // Shared out by their content as the large ones (fitColumns), kept whole.
         header->setSectionResizeMode(first + i, QHeaderView::Fixed);
         header->resizeSection(first + i, 120);
         break;
@@ -695,6 +697,17 @@ QWidget* CustomDataTable::buildListCard() {
   return card;
 }
 
+QString CustomDataTable::emptyText() const {
+  // What the table's empty label says (set with each view): "Keine …" or the failed load.
+  return empty_ ? empty_->text() : QString();
+}
+
+void CustomDataTable::setEmptyHint(const QString& hint) {
+  if (options_.emptyHint == hint) return;
+  options_.emptyHint = hint;
+  setView(view_);
+}
+
 void CustomDataTable::rowClicked(int row) {
   if (options_.selectable && view_.selectionActive && options_.selectElement) {
     options_.selectElement(row);
@@ -707,8 +720,8 @@ void CustomDataTable::buildCards() {
   const std::vector<DataRow> rows = view_.rows.value_or(std::vector<DataRow>{});
   std::vector<QColor> colors;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) colors.push_back(model_->rowColor(i));
-  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_ &&
-      empty_->text() == cardsEmptyText_) {
+  const QString none = rows.empty() ? emptyText() : QString();
+  if (cardsBuilt_ && rows == cardRows_ && colors == cardColors_ && none == cardsEmptyText_) {
     cardRows_ = rows;  // the taps of the new state
     return;
   }
@@ -716,10 +729,8 @@ void CustomDataTable::buildCards() {
   cardsEmptyText_ = empty_->text();
   cardRows_ = rows;
   cardColors_ = colors;
-  while (QLayoutItem* item = cardsColumn_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  cardsEmptyText_ = none;
+  clearLayoutWidgets(cardsColumn_);
   const Theme& t = currentTheme();
   const int columns = static_cast<int>(options_.columns.size());
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -826,17 +837,17 @@ void CustomDataTable::buildCards() {
   }
   if (rows.empty()) {
     // An empty page says so, as the table does; a blank card looks broken.
-    auto* none = new QLabel(empty_->text(), cardsBody_);
-    none->setTextFormat(empty_->textFormat());
-    none->setObjectName(options_.name + QStringLiteral(".cardsEmpty"));
-    setKind(none, "empty");
-    none->setAlignment(Qt::AlignCenter);
+    auto* label = new QLabel(none, cardsBody_);
+    label->setObjectName(options_.name + QStringLiteral(".cardsEmpty"));
+    setKind(label, "empty");
+    label->setTextFormat(Qt::RichText);
+    label->setAlignment(Qt::AlignCenter);
     cardsColumn_->addSpacing(24);
     if (empty_->property("failed").toBool()) {
-      none->setWordWrap(true);  // a failure's text wraps in a narrow window
-      cardsColumn_->addWidget(none);
+      label->setWordWrap(true);  // a failure's text wraps in a narrow window
+      cardsColumn_->addWidget(label);
     } else {
-      cardsColumn_->addWidget(none, 0, Qt::AlignHCenter);
+      cardsColumn_->addWidget(label, 0, Qt::AlignHCenter);
     }
   }
   cardsColumn_->addStretch(1);
@@ -849,62 +860,82 @@ void CustomDataTable::fitColumns() {
   const auto& columns = options_.columns;
   int available = table_->viewport()->width();
   if (options_.selectable) available -= header->sectionSize(0);
-  std::vector<int> large;
+  // Every column but the fixed ones takes its room from its content: its title and short
+  // values whole, an empty column no more than its title, the rest where values are long.
+  std::vector<int> shared;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-    if (columns[i].size == DataColumn::Size::large)
-      large.push_back(i);
-    else
+    if (header->isSectionHidden(first + i)) continue;
+    if (columns[i].size == DataColumn::Size::fixed)
       available -= header->sectionSize(first + i);
+    else
+      shared.push_back(i);
   }
-  QFont bold = table_->font();
-  bold.setBold(true);
-  const QFontMetrics fm(table_->font()), headerFm(bold);
+  const QFontMetrics fm(table_->font());
   const int pad = 2 * kTableCellPadding + 4;
   // What each column needs to show its longest value on one line, and the least it needs
-  // so that neither its header nor a word of its values is cut (up to a bound).
+  // so that neither its title nor a word of its values is cut (up to a bound).
   std::vector<double> need, least;
-  for (int i : large) {
-    const int headerWidth = headerFm.horizontalAdvance(columns[i].label) + pad;
+  std::vector<bool> grows;  // takes a share of room to spare
+  for (int i : shared) {
+    // The header's own measure: its font, padding and frame as the style draws them.
+    const int title = columns[i].label.isEmpty() ? 40 : header->sectionSizeHint(first + i) + 4;
     int longest = 0, word = 0;
     for (int r = 0; r < model_->rowCount(); ++r) {
       const DataCell* cell = model_->cell(r, first + i);
       if (!cell) continue;
       const QString text = cell->text.simplified();
-      longest = std::max(longest, fm.horizontalAdvance(text) + (cell->badge ? 20 : 0));
-      if (cell->badge) word = std::max(word, fm.horizontalAdvance(text) + 20);
-      if (columns[i].whole) word = std::max(word, fm.horizontalAdvance(text));
-      for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      const int extra = cell->badge ? 20 : 0;
+      longest = std::max(longest, fm.horizontalAdvance(text) + extra);
+      if (cell->badge || columns[i].whole) word = std::max(word, fm.horizontalAdvance(text) + extra);
+      // Lines break between words, and an e-mail address after its "@".
+      QString breakable = text;
+      breakable.replace(QLatin1Char('@'), QStringLiteral("@ "));
+      for (const QString& w : breakable.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         word = std::max(word, fm.horizontalAdvance(w));
+      if (cell->icon || cell->swatch || !cell->picture.isNull()) longest = std::max(longest, 24);
     }
-    need.push_back(std::max(headerWidth, longest + pad));
-    least.push_back(std::max(headerWidth, std::min(word + pad, 220)));
+    const int full = std::max(title, longest + pad);
+    if (columns[i].size == DataColumn::Size::small || longest == 0) {
+      // A short value (a number, a postcode) stays whole; an empty column keeps its title.
+      need.push_back(full);
+      least.push_back(full);
+      grows.push_back(false);
+    } else {
+      need.push_back(full);
+      least.push_back(std::max(title, std::min(word + pad, 220)));
+      grows.push_back(true);
+    }
   }
-  double sumNeed = 0, sumLeast = 0;
-  for (std::size_t k = 0; k < large.size(); ++k) {
+  if (!grows.empty() && std::none_of(grows.begin(), grows.end(), [](bool g) { return g; }))
+    grows.back() = true;
+  double sumNeed = 0, sumLeast = 0, sumGrowing = 0;
+  for (std::size_t k = 0; k < shared.size(); ++k) {
     sumNeed += need[k];
     sumLeast += least[k];
+    if (grows[k]) sumGrowing += need[k];
   }
   // The table's own least width: every column its least. Narrower, the page takes its
   // narrow form (cards) instead of cutting numbers and headers.
   int fixedWidth = options_.selectable ? header->sectionSize(0) : 0;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-    if (columns[i].size != DataColumn::Size::large) fixedWidth += header->sectionSize(first + i);
+    if (!header->isSectionHidden(first + i) && columns[i].size == DataColumn::Size::fixed)
+      fixedWidth += header->sectionSize(first + i);
   const int leastWidth = fixedWidth + static_cast<int>(std::ceil(sumLeast)) + 2 * table_->frameWidth();
   if (table_->minimumWidth() != leastWidth) table_->setMinimumWidth(leastWidth);
-  if (large.empty() || available <= 0) return;
-  std::vector<double> widths(large.size());
-  for (std::size_t k = 0; k < large.size(); ++k) {
-    if (sumNeed <= available)  // room to spare: shared in proportion to the need
-      widths[k] = need[k] * available / sumNeed;
+  if (shared.empty() || available <= 0) return;
+  std::vector<double> widths(shared.size());
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    if (sumNeed <= available)  // room to spare: to the columns with long values
+      widths[k] = need[k] + (grows[k] ? (available - sumNeed) * need[k] / sumGrowing : 0);
     else if (sumLeast >= available)
       widths[k] = least[k] * available / sumLeast;
     else  // each its least, the rest where the values are long
       widths[k] = least[k] + (available - sumLeast) * (need[k] - least[k]) / (sumNeed - sumLeast);
   }
   int used = 0;
-  for (std::size_t k = 0; k < large.size(); ++k) {
-    const int w = k + 1 == large.size() ? available - used : static_cast<int>(widths[k]);
-    header->resizeSection(first + large[k], std::max(40, w));
+  for (std::size_t k = 0; k < shared.size(); ++k) {
+    const int w = k + 1 == shared.size() ? available - used : static_cast<int>(widths[k]);
+    header->resizeSection(first + shared[k], std::max(40, w));
     used += static_cast<int>(widths[k]);
   }
 }
@@ -918,14 +949,14 @@ void CustomDataTable::setView(const DataTableView& view) {
   fitColumns();
   model_->setMarks(view.rowColors, view.selected);
   // A page that could not be read has no count and says why instead of "Keine …".
-  const bool failed = view.failure && !view.loading && !view.rows;
+  const bool failed = (view.failure || view.failed) && !view.loading && !view.rows;
   const QString prefix = view.countPrefix.value_or(options_.countPrefix);
   count_->setText((prefix.isEmpty() ? QString() : prefix + " ") + options_.plural +
                   (failed ? QString() : " (" + dataTableNumber(view.total) + ")"));
   QString empty;
   if (failed) {
     // The German sentence the message bar shows, not the backend's report.
-    const QString said = userFacingFailure(*view.failure).shown;
+    const QString said = view.failure ? userFacingFailure(*view.failure).shown : QString();
     const QString detail = (said.isEmpty() ? QString() : said + " – ") +
                            QStringLiteral("„Neu laden“ versucht es erneut.");
     empty = (options_.plural + QStringLiteral(" konnten nicht geladen werden")).toHtmlEscaped() +

@@ -8,7 +8,8 @@
 //
 // objectNames, with the list's name as prefix: <name>.back, .menu, .title, .export,
 // .import, .reload, .add, .statistics, .searchBar, .search, .reset, .count,
-// .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty, .loading
+// .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty,
+// .cardsEmpty, .loading
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -78,6 +79,8 @@ struct DataTableView {
   // The page; absent while it loads (the rows shown stay until the answer) and after a
   // failure (no rows).
   std::optional<std::vector<DataRow>> rows;
+  // The page could not be loaded (no rows): the list says so instead of "Keine …".
+  bool failed = false;
   long long offset = 0;
   long long total = 0;
   std::optional<std::string> query;  // the search the page was loaded with
@@ -152,6 +155,8 @@ class CustomDataTable : public QWidget {
   // statistics are loaded), and filter switches in the search bar.
   // desktopOnly: hidden in the mobile layout, and following a live switch of it.
   void addHeaderButton(QWidget* button, bool desktopOnly = false);
+  // The grey line under "Keine <plural>"; "" for none.
+  void setEmptyHint(const QString& hint);
   QHBoxLayout* statisticsRow() const { return statisticsRow_; }
   QHBoxLayout* filterRow() const { return filterRow_; }
 
@@ -168,6 +173,8 @@ class CustomDataTable : public QWidget {
   void rowClicked(int row);
   void reload();
   void placeEmptyText();
+  // "Keine <plural>" with the hint, or the failed load's text.
+  QString emptyText() const;
   // Shares the width of the large columns out by what their header and values need.
   void fitColumns();
   void setCompact(bool compact);
@@ -183,6 +190,7 @@ class CustomDataTable : public QWidget {
   QVBoxLayout* cardsColumn_ = nullptr;
   std::vector<DataRow> cardRows_;
   std::vector<QColor> cardColors_;
+  QString cardsEmptyText_;
   bool cardsBuilt_ = false;
   QLineEdit* search_ = nullptr;
   PageHeader* header_ = nullptr;

@@ -42,9 +42,15 @@ Pager::Pager(const QString& name, std::function<void(long long offset)> changePa
         if (canGoForward() && changePage_) changePage_(offset_ + kListPageSize);
       },
       "flat", this);
-  row->addWidget(previous_);
-  row->addWidget(indicator_);
-  row->addWidget(next_);
+  // An empty list shows no pager ("1 / 0" would read as a page of nothing); the row keeps
+  // its height, so the list under it does not move when the first record arrives.
+  for (QWidget* w : {static_cast<QWidget*>(previous_), static_cast<QWidget*>(indicator_),
+                     static_cast<QWidget*>(next_)}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+    row->addWidget(w);
+  }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   restyle();
 }
@@ -62,7 +68,16 @@ QString Pager::text() const {
 }
 
 void Pager::setIndicatorVisible(bool visible) {
-  indicator_->setVisible(visible);
+  indicatorWanted_ = visible;
+  // Left out where room is short: it gives its room back.
+  QSizePolicy policy = indicator_->sizePolicy();
+  policy.setRetainSizeWhenHidden(visible);
+  indicator_->setSizePolicy(policy);
+  restyle();
+}
+
+bool Pager::isEmpty() const {
+  return total_ <= 0;
 }
 
 void Pager::setPage(long long offset, long long total) {
@@ -72,6 +87,10 @@ void Pager::setPage(long long offset, long long total) {
 }
 
 void Pager::restyle() {
+  const bool shown = !isEmpty();
+  previous_->setVisible(shown);
+  next_->setVisible(shown);
+  indicator_->setVisible(shown && indicatorWanted_);
   indicator_->setText(pagerText(offset_, total_));
   const long long first = std::min(total_, offset_ + 1);
   const long long last = std::min(total_, offset_ + kListPageSize);

@@ -2,7 +2,7 @@
 // The paging control of every paged list: a previous arrow, "page / pages" (a click
 // goes back to the first page) and a next arrow, over pages of kListPageSize records.
 // An arrow that leads nowhere is grey and does nothing; it stays enabled so the
-// keyboard focus never jumps off it.
+// keyboard focus never jumps off it. A list without records shows no pager at all.
 //
 // objectNames: name + ".previousPage", ".pageIndicator", ".nextPage".
 #include <QWidget>
@@ -24,6 +24,8 @@ class Pager : public QWidget {
   void setIndicatorVisible(bool visible);
 
   QString text() const;
+  // No records: arrows and indicator are hidden.
+  bool isEmpty() const;
   bool canGoBack() const;
   bool canGoForward() const;
 
@@ -33,12 +35,14 @@ class Pager : public QWidget {
   std::function<void(long long)> changePage_;
   long long offset_ = 0;
   long long total_ = 0;
+  bool indicatorWanted_ = true;
   QToolButton* previous_;
   QPushButton* indicator_;
   QToolButton* next_;
 };
 
-// "page / pages" for a list at the offset with the total (no records: "1 / 0").
+// "page / pages" for a list at the offset with the total (no records: "1 / 0", which the
+// pager never shows).
 QString pagerText(long long offset, long long total);
 
 }  // namespace korvanto

@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "components/flow_layout.h"
+#include "components/layout_clear.h"
 #include "components/theme.h"
 #include "core/number_text.h"
 
@@ -248,10 +249,7 @@ class CustomTextField::SuggestionPopup : public QFrame {
 
   void setRows(std::vector<RowSpec> specs) {
     specs_ = std::move(specs);
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
-      delete item;
-    }
+    clearLayoutWidgets(rowsLayout_);
     rowWidgets_.clear();
     const auto& result = field_->result_;
     for (int i = 0; i < static_cast<int>(specs_.size()); ++i) {
@@ -674,10 +672,7 @@ void CustomTextField::setChips(std::vector<SuggestionEntry> chips) {
 
 void CustomTextField::rebuildChips() {
   if (!chipsLayout_) return;
-  while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayoutWidgets(chipsLayout_);
   const Theme& t = currentTheme();
   for (int i = 0; i < static_cast<int>(chips_.size()); ++i) {
     auto* chip = new QFrame(chipsRow_);

@@ -353,10 +353,17 @@ TEST_F(AddInvoiceScreenTest, ThePositionDialogTakesTheProductToTheCentAndItsStoc
   auto* d = dialog("invoicePosition");
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
+  QTest::qWait(30);
+  const QRect opened = d->geometry();
   ASSERT_NO_FATAL_FAILURE(
       chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"), "Kleb", "Kleber"));
   ASSERT_TRUE(waitFor([&] { return find<QWidget>(d, "invoicePosition.available")->isVisibleTo(d); }));
   EXPECT_FALSE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
+  // The free-text fields went: the dialog holds its size and place under the pointer.
+  QTest::qWait(50);
+  EXPECT_EQ(d->geometry().top(), opened.top());
+  EXPECT_EQ(d->height(), opened.height());
+  EXPECT_GE(d->width(), opened.width());
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.available")->price(), 3);
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2bPrice")->price(), 4.19);
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2cPrice")->price(), 5.0);

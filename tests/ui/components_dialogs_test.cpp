@@ -201,21 +201,40 @@ TEST_F(Window, TheFirstClickAfterADialogClosesReachesItsButton) {
   }
 }
 
-TEST_F(Window, ADialogGrowsForItsMessagesAndGivesTheRoomBackWhenTheyGo) {
-  auto* dialog = new CustomDialog("grow", input);
+TEST_F(Window, AnOpenDialogKeepsItsSizeAndPlaceWhenItsContentChanges) {
+  auto* dialog = new CustomDialog("hold", input);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->content()->addWidget(new QLineEdit(dialog));
+  // A section that goes when a choice is made (the free-text fields of an invoice line).
+  auto* section = new QWidget(dialog);
+  auto* rows = new QVBoxLayout(section);
+  for (int i = 0; i < 4; ++i) rows->addWidget(new QLineEdit(section));
+  dialog->content()->addWidget(section);
   auto* message = new QLabel(QString("Dieses Feld muss ausgefüllt werden. ").repeated(12), dialog);
   message->setWordWrap(true);
   message->hide();
   dialog->content()->addWidget(message);
   dialog->open();
   QApplication::processEvents();
-  const int before = dialog->height();
+  const QRect opened = dialog->geometry();
+
+  // Shorter content: no shrinking, no new centre, in any number of event loop turns.
+  section->hide();
+  QTest::qWait(50);
+  EXPECT_EQ(dialog->geometry(), opened);
+  section->show();
+  QTest::qWait(50);
+  EXPECT_EQ(dialog->geometry(), opened);
+
+  // A message that no longer fits makes it taller downwards: its top stays where it was.
   message->show();
-  EXPECT_TRUE(waitFor([&] { return dialog->height() > before + 40; }, 2000));
+  EXPECT_TRUE(waitFor([&] { return dialog->height() > opened.height() + 40; }, 2000));
+  EXPECT_EQ(dialog->geometry().top(), opened.top());
+  const QRect grown = dialog->geometry();
+  // Gone again: the dialog stays as it is.
   message->hide();
-  EXPECT_EVENTUALLY_EQ(dialog->height(), before);
+  QTest::qWait(50);
+  EXPECT_EQ(dialog->geometry(), grown);
 }
 
 // Every label shows text as typed unless it draws markup on purpose; the customer quick

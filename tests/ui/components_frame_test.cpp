@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -99,13 +100,19 @@ TEST_F(Frame, PagingFollowsOffsetAndTotal) {
   const Case cases[] = {
       {0, 26, "Alle Kunden (26)", "1 / 2", std::nullopt, 25},
       {25, 50, "Alle Kunden (50)", "2 / 2", 0, std::nullopt},
-      {0, 0, "Alle Kunden (0)", "1 / 0", std::nullopt, std::nullopt},
+      {0, 0, "Alle Kunden (0)", "", std::nullopt, std::nullopt},  // no pager at all
       {50, 51, "Alle Kunden (51)", "3 / 3", 25, std::nullopt},
   };
   for (const Case& c : cases) {
     view(c.offset, c.total, "abc", c.total ? 1 : 0);
     EXPECT_EQ(text(frame.get(), "customers.count").toStdString(), c.count);
-    EXPECT_EQ(indicator().toStdString(), c.indicator);
+    const bool paged = *c.indicator != '\0';
+    EXPECT_EQ(get<QPushButton>("customers.pageIndicator")->isVisible(), paged);
+    EXPECT_EQ(get<QToolButton>("customers.previousPage")->isVisible(), paged);
+    EXPECT_EQ(get<QToolButton>("customers.nextPage")->isVisible(), paged);
+    if (paged) {
+      EXPECT_EQ(indicator().toStdString(), c.indicator);
+    }
     pages.clear();
     click("customers.previousPage");
     click("customers.nextPage");
@@ -413,6 +420,61 @@ TEST_F(Frame, AWholeColumnKeepsEachValueOnOneLine) {
   auto* line = get<QWidget>("customers.card0")->findChild<QWidget*>("customers.card0.line8");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->findChildren<QLabel*>().last()->text(), "0170 / 551029");
+}
+
+TEST_F(Frame, ACompactListHoldsOnlyItsCards) {
+  // The empty page first, then the records: what stood there before is gone at once, not
+  // only once the event loop has deleted it.
+  make(options(true));
+  DataTableView v;
+  v.rows.emplace();
+  frame->setView(v);
+  QTest::qWait(10);
+  v.rows = std::vector<DataRow>{row("1"), row("2")};
+  v.total = 2;
+  frame->setView(v);
+  QWidget* body = get<QScrollArea>("customers.cards")->widget();
+  auto shown = [body] {
+    QStringList names;
+    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisibleTo(body)) names << w->objectName();
+    return names;
+  };
+  // At once, before the event loop runs: the old empty text is no longer shown.
+  EXPECT_FALSE(shown().contains("customers.cardsEmpty"));
+  QTest::qWait(10);
+  EXPECT_EQ(shown(), QStringList({"customers.card0", "customers.card1"}));
+  // The desktop table and its empty text are nowhere to be seen in the compact list.
+  EXPECT_FALSE(get<QWidget>("customers.empty")->isVisible());
+  EXPECT_FALSE(get<QWidget>("customers.table")->isVisible());
+}
+
+TEST_F(Frame, AFailedLoadIsNotAnEmptyList) {
+  for (const bool mobile : {false, true}) {
+    SCOPED_TRACE(mobile ? "mobile" : "table");
+    make(options(mobile));
+    DataTableView v;
+    v.failed = true;
+    frame->setView(v);
+    QTest::qWait(10);
+    auto* said = mobile ? frame->findChild<QLabel*>("customers.cardsEmpty")
+                        : get<QLabel>("customers.empty");
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_TRUE(said->text().startsWith("Kunden konnten nicht geladen werden"));
+    EXPECT_FALSE(get<QWidget>("customers.nextPage")->isVisible());
+    // Loaded and empty: "Keine", and still no "1 / 0".
+    v.failed = false;
+    v.rows.emplace();
+    frame->setView(v);
+    QTest::qWait(10);
+    said = mobile ? frame->findChild<QLabel*>("customers.cardsEmpty")
+                  : get<QLabel>("customers.empty");
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(), "Keine Kunden");
+    EXPECT_FALSE(get<QWidget>("customers.pageIndicator")->isVisible());
+    EXPECT_FALSE(get<QWidget>("customers.previousPage")->isVisible());
+  }
 }
 
 TEST_F(Frame, TheMobileMenuIconWhereThereIsNoBackArrow) {

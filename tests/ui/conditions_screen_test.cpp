@@ -232,7 +232,13 @@ TEST_F(ConditionsPage, AFailedLoadShowsTheReasonAndAnEmptyList) {
   EXPECT_EQ(bar->kind(), MessageKind::error);
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(count(), "Zustände (0)");
-  EXPECT_EQ(pageIndicator(), "1 / 0");
+  // Not an empty catalogue: the list says it could not be read, and pages nothing.
+  auto* empty = find<QLabel>(list, "conditions.empty");
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_TRUE(empty->text().startsWith("Zustände konnten nicht geladen werden"));
+  EXPECT_FALSE(empty->text().contains("Keine"));
+  EXPECT_FALSE(find<QPushButton>(list, "conditions.pageIndicator")->isVisible());
+  EXPECT_FALSE(find<QToolButton>(list, "conditions.nextPage")->isVisible());
 }
 
 TEST_F(ConditionsPage, ExportWritesTheCatalogueAndSaysSo) {

@@ -3,6 +3,7 @@
 // accounting service is the loopback fake.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -21,6 +22,7 @@
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "ui/look_at.h"
 #include "ui/ui_fixture.h"
+#include "../../tools/korvanto-screens/dialog_fit.h"
 
 namespace korvanto::test {
 namespace {
@@ -204,6 +206,36 @@ TEST_F(CustomersPages, MailAndPhoneCellsCopyAtTheDeskAndOpenOnMobiles) {
   }
 }
 
+TEST_F(CustomersPages, TheListsHeadersAreWholeInAWideWindow) {
+  // As the demo shop has them: no firm, no street, a long double name, a long address.
+  auto a = person("Maximilian", "Schneider-Hoffmann");
+  a.street = "";
+  a.email = "maximilian.schneider@example.de";
+  a.city = "Berlin";
+  a.plz = "10115";
+  seed(a);
+  auto b = person("Erika", "Mustermann");
+  b.street = "";
+  b.city = "Berlin";
+  seed(b);
+  open();
+  // The content area of a 1280 px window beside the side bar.
+  host->resize(1010, 800);
+  EXPECT_EVENTUALLY_EQ(rows(), 2);
+  QTest::qWait(20);
+  auto* header = table()->horizontalHeader();
+  for (int c = 0; c < header->count(); ++c) {
+    const QString title = table()->model()->headerData(c, Qt::Horizontal).toString();
+    SCOPED_TRACE(title.toStdString());
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+  }
+  // Short values whole: no "Ber…" while an empty column takes the room.
+  const QFontMetrics fm(table()->font());
+  EXPECT_GE(header->sectionSize(6), fm.horizontalAdvance("Berlin") + 24);
+  EXPECT_GE(header->sectionSize(1), fm.horizontalAdvance("Maximilian") + 24);
+  EXPECT_EQ(screens::textFitProblems(list).toStdString(), "");
+}
+
 TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
   open();
   EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (0)"));
@@ -211,8 +243,14 @@ TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
   AddCustomerScreen* p = page();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(text(p, "addCustomer.title"), "Kunde anlegen");
-  EXPECT_FALSE(find<CustomTextField>(p, "addCustomer.numberField")->isVisibleTo(p));
+  // The number's row is there, greyed, before the number is given: saving moves no row.
+  auto* numberField = find<CustomTextField>(p, "addCustomer.numberField");
+  EXPECT_TRUE(numberField->isVisibleTo(p));
+  EXPECT_TRUE(numberField->input()->isReadOnly());
+  EXPECT_EQ(numberField->input()->placeholderText(), "wird beim Speichern vergeben");
   EXPECT_FALSE(find<QToolButton>(p, "addCustomer.delete")->isVisibleTo(p));
+  auto* firstNameField = find<CustomTextField>(p, "addCustomer.firstNameField");
+  const QPoint firstNameAt = firstNameField->mapTo(p, QPoint(0, 0));
   type(p, "addCustomer.firstName", "Erika");
   type(p, "addCustomer.lastName", "Muster");
   type(p, "addCustomer.email", "kein-at");
@@ -235,6 +273,9 @@ TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
   EXPECT_EQ(first.number, "23001");
   EXPECT_EVENTUALLY_EQ(text(p, "addCustomer.title"), QString("Kunde bearbeiten"));
   EXPECT_EQ(find<CustomTextField>(p, "addCustomer.numberField")->text(), "23001");
+  EXPECT_FALSE(numberField->input()->isReadOnly());
+  QTest::qWait(20);
+  EXPECT_EQ(firstNameField->mapTo(p, QPoint(0, 0)), firstNameAt);
 
   // The next save edits: the page refills from the stored record before it hears of it.
   seen.clear();

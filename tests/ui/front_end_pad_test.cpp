@@ -1,6 +1,7 @@
 // The signature pad driven by a scripted requester on another installation of the
 // shop: the pad's real container, screen and repository over the embedded backend.
 #include <QApplication>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include "components/custom_dialog.h"
@@ -10,6 +11,7 @@
 #include "features/front_ends/pad/screens/signature_screen.h"
 #include "features/front_ends/widgets/pattern_lock.h"
 #include "ui/front_end_fixture.h"
+#include "../../tools/korvanto-screens/dialog_fit.h"
 
 namespace korvanto::test {
 namespace {
@@ -150,6 +152,22 @@ TEST_F(PadTest, AnsweringSignatureAndCodeRequestsOfThisPadOnly) {
   EXPECT_EVENTUALLY_EQ(gone(refused.id), true);
   EXPECT_EQ(stored(other.id).value("signatureID", Json()), Json());
   EXPECT_EVENTUALLY_EQ(shown()->objectName(), QStringLiteral("pad.idle"));
+}
+
+TEST_F(PadTest, ThePadsButtonsKeepTheirWords) {
+  // Customers read this page: the refusal's two lines stay whole, wide and narrow.
+  openPad(2);
+  ask(2, SignatureType::codeRequest);
+  ASSERT_EVENTUALLY_EQ(shown()->objectName(), QStringLiteral("pad.code"));
+  for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+    SCOPED_TRACE(size.width());
+    screen->resize(size);
+    QTest::qWait(30);
+    auto* refuse = find<QPushButton>(screen.get(), "pad.code.refuse");
+    ASSERT_NE(refuse, nullptr);
+    EXPECT_GE(refuse->height(), 2 * refuse->fontMetrics().height() + 14);
+    EXPECT_EQ(screens::textFitProblems(shown()).toStdString(), "");
+  }
 }
 
 TEST_F(PadTest, AWithdrawnRequestClosesItsDialogAndNothingIsWritten) {

@@ -2,6 +2,7 @@
 // the sign-in and job pages.
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QFile>
 #include <QPushButton>
 
@@ -175,6 +176,21 @@ TEST_F(PortalTest, TheShopsTextsShowAsTyped) {
   EXPECT_EQ(labelsShowingAsTyped(details, kTypedBold), 1);  // the device line
   EXPECT_EQ(labelsShowingAsTyped(details, kTypedLink), 1);  // the delivery note's text
   details->reject();
+}
+
+TEST_F(PortalTest, TheSaveButtonHoldsStillWhenTheHistoryGrows) {
+  open("123456");
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
+  QTest::qWait(30);
+  auto* save = find<QWidget>(page.get(), "portal.save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->isVisible());
+  const QPoint at = save->mapTo(page.get(), QPoint(0, 0));
+  for (int i = 0; i < 3; ++i) bloc->add(AddHistoryEntry{"Werkstatt Süd", "Akku getauscht"});
+  bloc->waitUntilIdle();
+  EXPECT_EVENTUALLY_EQ(page->findChildren<QWidget*>(QRegularExpression("^portal\\.history\\d+$")).size(), 4);
+  QTest::qWait(30);
+  EXPECT_EQ(save->mapTo(page.get(), QPoint(0, 0)), at);
 }
 
 TEST_F(PortalTest, EstimatesAreNumberedFromTheNewestListed) {

@@ -178,6 +178,14 @@ void renderJobEditorScreens(DemoShop& shop, const QSize& size, bool mobile,
   {
     auto p = openJobEditor(shop, seed, size, mobile, {}, false);
     save(p.host.get(), "jobEditor-new");
+    // Further down: the fault field with its required mark, before any fault is chosen.
+    if (auto* faults = p.screen->findChild<QWidget*>(QStringLiteral("job.fehlerField"))) {
+      auto* scroll = p.screen->findChild<QScrollArea*>(QStringLiteral("job.scroll"));
+      scroll->ensureWidgetVisible(faults, 0, 200);
+      jobEditorSettle({}, 100);
+      save(p.host.get(), "jobEditor-new-faults");
+      scroll->verticalScrollBar()->setValue(0);
+    }
     // Chosen and ready to save: the signature is awaited.
     p.bloc->add(ChangeData{.createdCustomer = seed.customer, .createdDevice = seed.device});
     p.bloc->add(AddErrorToList{seed.faults[0]});

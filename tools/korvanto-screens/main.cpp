@@ -123,7 +123,8 @@ class Renderer {
   screens::DemoShop& shop() { return shop_; }
 
   int written() const { return written_; }
-  // Dialogs that do not fit their window, one line each.
+  // Dialogs that do not fit their window and texts that do not fit their widgets, one
+  // line each.
   const QString& dialogFit() const { return fit_; }
   int contrastFailures() const { return audit_.failures; }
   bool writeContrastReport() const { return audit_.write(out_ + "/contrast-report.txt"); }
@@ -144,12 +145,11 @@ class Renderer {
     }
     ++written_;
     audit_.add(QFileInfo(file).fileName(), auditContrast(w, shot.toImage()));
-    if (qobject_cast<QDialog*>(w)) {
-      const QString problems =
-          screens::dialogFitProblems(w, QSize(size_.width, size_.height));
-      for (const QString& line : problems.split(u'\n', Qt::SkipEmptyParts))
-        fit_ += QFileInfo(file).fileName() + QStringLiteral(": ") + line + u'\n';
-    }
+    QString problems = screens::textFitProblems(w);
+    if (qobject_cast<QDialog*>(w))
+      problems += screens::dialogFitProblems(w, QSize(size_.width, size_.height));
+    for (const QString& line : problems.split(u'\n', Qt::SkipEmptyParts))
+      fit_ += QFileInfo(file).fileName() + QStringLiteral(": ") + line + u'\n';
   }
 
 
@@ -509,10 +509,10 @@ int runTasks(const QString& program, const QString& out, const std::vector<Task>
   if (!report.write(out + "/contrast-report.txt"))
     std::cerr << "contrast-report.txt kann nicht geschrieben werden\n";
   std::cout << report.failures << " Texte unter dem nötigen Kontrast (contrast-report.txt)\n";
-  QFile fitFile(out + "/dialog-fit.txt");
+  QFile fitFile(out + "/fit-report.txt");
   if (!fitFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || fitFile.write(fit) != fit.size())
-    std::cerr << "dialog-fit.txt kann nicht geschrieben werden\n";
-  std::cout << fit.count('\n') << " Dialogprobleme (dialog-fit.txt)\n";
+    std::cerr << "fit-report.txt kann nicht geschrieben werden\n";
+  std::cout << fit.count('\n') << " Platzprobleme: Dialoge und Texte, die nicht passen (fit-report.txt)\n";
   if (!screens::writeIndexPage(out)) std::cerr << "index.html kann nicht geschrieben werden\n";
   return failed ? 1 : 0;
 }

@@ -263,7 +263,12 @@ void AddCustomerScreen::render(const AddCustomerState& state) {
   bar_->setTitle(QStringLiteral("Kunde ") +
                  (state.customer ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
   delete_->setVisible(stored && !linked && !kiosk_);
-  fields_[number]->setVisible(stored && !kiosk_ && !options_.accountingConnected);
+  // The number's row is there from the start, so the form does not move when a new
+  // customer is saved and gets one: until then it is greyed and says so.
+  fields_[number]->setVisible(!kiosk_ && !options_.accountingConnected);
+  fields_[number]->setFieldEnabled(stored);
+  if (QLineEdit* input = fields_[number]->input())
+    input->setPlaceholderText(stored ? QString() : QStringLiteral("wird beim Speichern vergeben"));
   categoryRow_->setVisible(!kiosk_ && (!state.customer || !linked));
   category_->setCurrentIndex(state.category == "Lieferant" ? 1 : 0);
   fields_[notice]->setVisible(!kiosk_);
@@ -337,11 +342,15 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
 void AddCustomerScreen::save(bool createJob) {
   if (saving_) return;  // one save at a time: a second click must not create twice
   // Every field is checked, so the last failing one ends up with the focus.
-  bool ok = true;
-  for (auto* field : fields_)
-    if (field->isVisibleTo(this) && !field->validate()) ok = false;
-  if (!ok) return;
   const AddCustomerState current = bloc_->state();
+  const bool stored = current.customer && !current.customer->id.empty();
+  bool ok = true;
+  for (int i = 0; i < fieldCount; ++i) {
+    // A new customer's number is given when it is saved.
+    if (i == number && !stored) continue;
+    if (fields_[i]->isVisibleTo(this) && !fields_[i]->validate()) ok = false;
+  }
+  if (!ok) return;
   auto text = [this](int i) { return fields_[i]->text().toStdString(); };
   Customer c = Customer::empty();
   c.number = text(number);

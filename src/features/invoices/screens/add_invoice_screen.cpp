@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -64,6 +65,32 @@ int invoiceProductRowHeight(QLabel* product, int columnWidth) {
 
 enum InvoiceColumn { colPos, colNumber, colProduct, colCount, colRate, colUnit, colTotal, colEdit,
                      colDelete, colCount_ };
+
+// Keeps the product column of the positions at least 220 wide: stretched while the
+// table has the room, fixed (the table scrolls) when it has not.
+class InvoiceProductColumnKeeper : public QObject {
+ public:
+  explicit InvoiceProductColumnKeeper(QTableWidget* table) : QObject(table), table_(table) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == table_ && event->type() == QEvent::Resize) fit();
+    return false;
+  }
+
+ private:
+  static constexpr int kLeast = 220;
+  void fit() {
+    auto* head = table_->horizontalHeader();
+    const int product = colProduct;
+    int others = 0;
+    for (int c = 0; c < head->count(); ++c)
+      if (c != product && !head->isSectionHidden(c)) others += head->sectionSize(c);
+    const bool room = table_->viewport()->width() - others >= kLeast;
+    const auto mode = room ? QHeaderView::Stretch : QHeaderView::Fixed;
+    if (head->sectionResizeMode(product) != mode) head->setSectionResizeMode(product, mode);
+    if (!room) head->resizeSection(product, kLeast);
+  }
+  QTableWidget* table_;
+};
 
 }  // namespace
 
@@ -242,6 +269,9 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
                                         {colRate, 132}, {colUnit, 130},   {colTotal, 140},
                                         {colEdit, 40},  {colDelete, 40}};
   for (const auto& [column, width] : widths) positions_->setColumnWidth(column, width);
+  // Below a product column of 220 the table scrolls sideways instead: a name or an IMEI
+  // squeezed into a sliver would be cut mid-word.
+  positions_->installEventFilter(new InvoiceProductColumnKeeper(positions_));
   // The product column follows the window: its wrapped lines take their rows' height.
   connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (column != colProduct) return;

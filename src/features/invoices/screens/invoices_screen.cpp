@@ -43,7 +43,7 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   columns.push_back({.label = QStringLiteral("Kunde"),
                      .size = DataColumn::Size::large,
                      .card = DataColumn::Card::title});
-  columns.push_back({.label = QStringLiteral("B2B"), .size = DataColumn::Size::fixed, .width = 50});
+  columns.push_back({.label = QStringLiteral("B2B"), .size = DataColumn::Size::fixed, .width = 64});
   columns.push_back(
       {.label = QStringLiteral("Summe"), .size = DataColumn::Size::fixed, .width = 110});
   columns.push_back(
@@ -177,6 +177,7 @@ void InvoicesScreen::render(const InvoiceState& state) {
   } else if (state.status != InvoiceStatus::loading) {
     rows_.clear();
   }
+  view.failed = !state.data && state.status == InvoiceStatus::error;
   view.offset = state.offset;
   view.total = state.totalDocumentCount;
   view.query = state.query;

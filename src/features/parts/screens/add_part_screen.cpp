@@ -176,10 +176,14 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
     header->setSectionResizeMode(c, QHeaderView::Fixed);
     lines_->setColumnWidth(c, 50);
   }
-  // Narrow windows: the columns keep their texts and the table scrolls sideways.
-  for (int c : {kIntakeNumber, kIntakeName, kIntakeQuality})
-    header->setSectionResizeMode(c, context_.mobile ? QHeaderView::ResizeToContents
-                                                    : QHeaderView::Stretch);
+  // Titles stand where their values start. Number and quality keep their texts whole at
+  // any width; the name takes the rest (cut with "…" in a window narrowed by hand), and on
+  // a narrow window every column keeps its text and the table scrolls sideways.
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int c : {kIntakeNumber, kIntakeQuality})
+    header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(kIntakeName, context_.mobile ? QHeaderView::ResizeToContents
+                                                            : QHeaderView::Stretch);
   header->setSectionResizeMode(kIntakeCount, QHeaderView::Fixed);
   lines_->setColumnWidth(kIntakeCount, 90);
   connect(lines_, &QTableWidget::cellClicked, this, [this](int row, int c) {

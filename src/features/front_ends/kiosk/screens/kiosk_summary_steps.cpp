@@ -42,6 +42,33 @@ QString kioskOrDash(const std::optional<std::string>& text) {
   return text && !text->empty() ? kioskSumQ(*text) : QStringLiteral("-");
 }
 
+// A line of a folded summary card: cut with "…" at the width it gets, the whole text
+// in its tooltip.
+class KioskSummaryLine : public QLabel {
+ public:
+  explicit KioskSummaryLine(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  void setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    refit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    refit();
+  }
+
+ private:
+  void refit() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+    if (text() != shown) setText(shown);
+  }
+  QString full_;
+};
+
 // One summary card: an icon box, the lines, an edit mark; a click jumps to its step.
 class KioskSummaryCard : public QFrame {
  public:
@@ -72,7 +99,7 @@ class KioskSummaryCard : public QFrame {
     if (lines == shown_) return;
     shown_ = lines;
     while (labels_.size() < lines.size()) {
-      auto* label = new QLabel(this);
+      QLabel* label = full_ ? new QLabel(this) : new KioskSummaryLine(this);
       label->setTextFormat(Qt::PlainText);
       label->setObjectName(objectName() + QStringLiteral(".line%1").arg(labels_.size()));
       label->setWordWrap(full_);
@@ -88,10 +115,10 @@ class KioskSummaryCard : public QFrame {
     for (std::size_t i = 0; i < labels_.size(); ++i) {
       labels_[i]->setVisible(i < lines.size());
       if (i >= lines.size()) continue;
-      QString text = lines[i];
-      if (!full_) text = labels_[i]->fontMetrics().elidedText(text, Qt::ElideRight, 280);
-      labels_[i]->setText(text);
-      labels_[i]->setToolTip(full_ ? QString() : lines[i]);
+      if (full_)
+        labels_[i]->setText(lines[i]);
+      else
+        static_cast<KioskSummaryLine*>(labels_[i])->setFullText(lines[i]);
     }
   }
 

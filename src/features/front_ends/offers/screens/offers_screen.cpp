@@ -11,6 +11,7 @@
 
 #include "components/buttons.h"
 #include "components/delete_dialog.h"
+#include "components/layout_clear.h"
 #include "components/loading_overlay.h"
 #include "components/masonry_layout.h"
 #include "components/message_bar.h"
@@ -117,6 +118,15 @@ OffersScreen::OffersScreen(std::shared_ptr<OfferBloc> bloc, OffersScreenOptions 
   error_->hide();
   column->addWidget(error_);
 
+  // No offers yet, or none could be read: said in the middle of the page.
+  empty_ = frontEndLabel(QStringLiteral("offers.empty"), QString(), "empty", this);
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setTextFormat(Qt::RichText);
+  // Lines of its own: a wrapped label centred in a column is given one line's height.
+  empty_->setWordWrap(false);
+  empty_->hide();
+  column->addWidget(empty_, 0, Qt::AlignHCenter);
+
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("offers.scroll"));
   scroll->setWidgetResizable(true);
@@ -150,6 +160,18 @@ void OffersScreen::render(const OfferState& s) {
   overlay_->setActive(s.status == OfferStatus::loading);
   error_->setVisible(s.status == OfferStatus::error);
   error_->setText(QString::fromStdString(s.message.value_or("")));
+  const bool none = !s.data || s.data->empty();
+  empty_->setVisible(s.status != OfferStatus::loading && none);
+  const QString muted = currentTheme().muted.name();
+  empty_->setText(
+      !s.data && s.status == OfferStatus::error
+          ? QStringLiteral("Angebote konnten nicht geladen werden<br><span style=\"color:%1\">"
+                           "„Neu laden“ versucht es noch einmal</span>")
+                .arg(muted)
+          : QStringLiteral("Keine Angebote<br><span style=\"color:%1\">Mit „Angebot anlegen“ legen "
+                           "Sie das erste an.<br>Aktive Angebote erscheinen auf dem "
+                           "Unterschriftenpad<br>und im Fernseher-Modus.</span>")
+                .arg(muted));
   if (!shown_ || shown_->data != s.data || shown_->images != s.images) rebuildTiles(s);
   shown_ = s;
   if (failedNow)
@@ -158,10 +180,7 @@ void OffersScreen::render(const OfferState& s) {
 }
 
 void OffersScreen::rebuildTiles(const OfferState& s) {
-  while (QLayoutItem* item = masonry_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayoutWidgets(masonry_);
   shownColumns_ = columns();
   if (!s.data) return;
   const OfferImages images = s.images.value_or(OfferImages{});

@@ -40,6 +40,7 @@ class OffersScreen : public QWidget {
   OffersScreenOptions options_;
   Pager* pager_;
   QLabel* error_;
+  QLabel* empty_;
   QWidget* grid_;
   MasonryLayout* masonry_;
   LoadingOverlay* overlay_;

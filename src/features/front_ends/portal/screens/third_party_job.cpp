@@ -1,6 +1,7 @@
 #include "features/front_ends/portal/screens/third_party_job.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include "components/buttons.h"
 #include "components/data_cell.h"
 #include "components/historie_row.h"
+#include "components/layout_clear.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
@@ -22,13 +24,6 @@
 
 namespace korvanto {
 namespace {
-
-void clearPortalRows(QVBoxLayout* rows) {
-  while (QLayoutItem* item = rows->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-}
 
 QWidget* portalEstimateBadge(const ExternalKVA& kva, QWidget* parent) {
   auto* badge = new QLabel(parent);
@@ -127,14 +122,29 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
                               [this] { showHistoryEntryDialog(this, bloc_, std::nullopt); }, "tool",
                               content_),
                0, Qt::AlignLeft);
-  c->addWidget(makeActionButton(QStringLiteral("portal.details"),
-                                {.text = QStringLiteral("Auftrag anzeigen"), .saveIcon = false,
-                                 .expanded = false},
-                                [this] { showJobDetailsDialog(this, bloc_->state()); }, content_),
-               0, Qt::AlignLeft);
-  c->addWidget(makeActionButton(QStringLiteral("portal.save"),
-                                {.text = QStringLiteral("Änderungen"), .saveSuffix = true},
-                                [this] { bloc_->add(SaveThirdPartyJob{}); }, content_));
+  // The two buttons stand in a bar under the page: a new history entry or estimate never
+  // moves them from under the pointer.
+  actions_ = new QFrame(this);
+  actions_->setObjectName(QStringLiteral("portal.actions"));
+  actions_->setAttribute(Qt::WA_StyledBackground);
+  actions_->setStyleSheet(QStringLiteral("#portal\\.actions { background: %1; border-top: 1px solid %2; }")
+                              .arg(currentTheme().surface.name(), currentTheme().outline.name()));
+  auto* barCentre = new QHBoxLayout(actions_);
+  barCentre->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QWidget(actions_);
+  bar->setMaximumWidth(900);
+  barCentre->addWidget(bar);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(20, 12, 20, 12);
+  barRow->setSpacing(12);
+  barRow->addWidget(makeActionButton(QStringLiteral("portal.details"),
+                                     {.text = QStringLiteral("Auftrag anzeigen"), .saveIcon = false,
+                                      .kind = "secondary", .expanded = false},
+                                     [this] { showJobDetailsDialog(this, bloc_->state()); }, bar));
+  barRow->addWidget(makeActionButton(QStringLiteral("portal.save"),
+                                     {.text = QStringLiteral("Änderungen"), .saveSuffix = true},
+                                     [this] { bloc_->add(SaveThirdPartyJob{}); }, bar),
+                    1);
   // A link only when the installation names the program's website.
   QWidget* footer = nullptr;
   if (const auto link = productLink()) {
@@ -158,7 +168,8 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
   c->addWidget(footer, 0, Qt::AlignHCenter);
   c->addStretch();
   scroll->setWidget(page);
-  outer->addWidget(scroll);
+  outer->addWidget(scroll, 1);
+  outer->addWidget(actions_);
 
   overlay_ = new LoadingOverlay(QStringLiteral("portal.loading"), this);
   bloc_->bind(this, [this](const ThirdPartyState& s) { render(s); });
@@ -167,6 +178,7 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
 void ThirdPartyJob::render(const ThirdPartyState& s) {
   overlay_->setActive(!s.job || s.status == ThirdPartyStatus::loading);
   content_->setVisible(s.job.has_value());
+  actions_->setVisible(s.job.has_value());
   const auto list = s.statusList.value_or(std::vector<Status>{});
   if (!shown_ || shown_->statusList != s.statusList) {
     statuses_->clear();
@@ -199,7 +211,7 @@ void ThirdPartyJob::render(const ThirdPartyState& s) {
 }
 
 void ThirdPartyJob::rebuildEstimates(const ThirdPartyState& s) {
-  clearPortalRows(estimateRows_);
+  clearLayoutWidgets(estimateRows_);
   bool waiting = false;
   for (const auto& kva : s.externalKva) {
     waiting = waiting || !kva.accepted;
@@ -220,7 +232,7 @@ void ThirdPartyJob::rebuildEstimates(const ThirdPartyState& s) {
 }
 
 void ThirdPartyJob::rebuildHistory(const ThirdPartyState& s) {
-  clearPortalRows(historyRows_);
+  clearLayoutWidgets(historyRows_);
   if (!s.job) return;
   const auto history = s.jobHistory.value_or(std::vector<JobHistorie>{});
   for (std::size_t i = 0; i < history.size(); ++i) {

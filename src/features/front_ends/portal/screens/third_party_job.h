@@ -35,6 +35,7 @@ class ThirdPartyJob : public QWidget {
   std::shared_ptr<ThirdPartyBloc> bloc_;
   ThirdPartyJobOptions options_;
   QWidget* content_;
+  QWidget* actions_;  // "Auftrag anzeigen" and the save button, under the page
   QComboBox* statuses_;
   QWidget* estimates_;
   QVBoxLayout* estimateRows_;
