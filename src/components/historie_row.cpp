@@ -179,21 +179,25 @@ void HistorieRow::build() {
       c->addWidget(public_, 0, Qt::AlignCenter);
       row->addWidget(publicBox, 0, Qt::AlignTop);
     }
-    if (options_.externalHistorie && options_.onEdit) {
+    // A row that may not be changed shows no edit or delete button at all: a grey one
+    // would only look as if it could act.
+    if (options_.enabled && options_.externalHistorie && options_.onEdit) {
       auto* edit = makeIconButton(
           name_ + QStringLiteral(".edit"), Icon::edit, QStringLiteral("Bearbeiten"),
           [this] {
-            if (options_.enabled && options_.onEdit) options_.onEdit(index_);
+            if (options_.onEdit) options_.onEdit(index_);
           },
           "flat", this);
-      edit->setIcon(makeIcon(Icon::edit, options_.enabled ? t.onSurface : t.muted));
+      edit->setIcon(makeIcon(Icon::edit, t.onSurface));
       row->addWidget(edit, 0, Qt::AlignTop);
     }
-    auto* remove = makeIconButton(name_ + QStringLiteral(".delete"), Icon::remove,
-                                  QStringLiteral("Eintrag löschen"), onDelete, "flat", this);
-    remove->setIcon(makeIcon(Icon::remove, options_.enabled ? t.error : t.muted));
-    deleteButton_ = remove;
-    row->addWidget(remove, 0, Qt::AlignTop);
+    if (options_.enabled) {
+      auto* remove = makeIconButton(name_ + QStringLiteral(".delete"), Icon::remove,
+                                    QStringLiteral("Eintrag löschen"), onDelete, "flat", this);
+      remove->setIcon(makeIcon(Icon::remove, t.error));
+      deleteButton_ = remove;
+      row->addWidget(remove, 0, Qt::AlignTop);
+    }
     outer->addLayout(row);
   } else {
     auto* content = new QWidget(this);
@@ -214,15 +218,16 @@ void HistorieRow::build() {
       column->addSpacing(5);
       column->addWidget(public_);
     }
-    column->addSpacing(10);
-    auto* remove = makeActionButton(name_ + QStringLiteral(".delete"),
-                                    {.text = QStringLiteral("Löschen"),
-                                     .icon = Icon::remove,
-                                     .kind = "danger",
-                                     .enabled = options_.enabled},
-                                    onDelete, content);
-    deleteButton_ = remove;
-    column->addWidget(remove);
+    if (options_.enabled) {
+      column->addSpacing(10);
+      auto* remove = makeActionButton(name_ + QStringLiteral(".delete"),
+                                      {.text = QStringLiteral("Löschen"),
+                                       .icon = Icon::remove,
+                                       .kind = "danger"},
+                                      onDelete, content);
+      deleteButton_ = remove;
+      column->addWidget(remove);
+    }
     auto* card = new CustomDataCell(content, {.flex = 1, .inset = 8}, this);
     card->setObjectName(name_ + QStringLiteral(".card"));
     outer->addWidget(card);

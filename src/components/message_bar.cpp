@@ -50,6 +50,7 @@ struct BarMessage {
   MessageKind kind;
   MessageAction action;
   MessageAction second;
+  QPointer<QWidget> host;  // the page that raised it
   // Two messages are the same when they read the same.
   bool operator==(const BarMessage& o) const {
     return title == o.title && text == o.text && kind == o.kind && action.label == o.action.label;
@@ -133,12 +134,17 @@ MessageBar::MessageBar(QWidget* window)
     QWidget* window = parentWidget();
     hide();
     deleteLater();
-    // The next message in line takes the place.
-    if (auto* q = BarQueue::of(window, false); q && !q->waiting.empty()) {
-      const BarMessage next = q->waiting.front();
-      q->waiting.pop_front();
-      auto* bar = new MessageBar(window);
-      bar->present(next.title, next.text, next.kind, next.action, next.second);
+    // The next message in line takes the place; a failure of a page the user has left
+    // since is dropped.
+    if (auto* q = BarQueue::of(window, false)) {
+      while (!q->waiting.empty()) {
+        const BarMessage next = q->waiting.front();
+        q->waiting.pop_front();
+        if (next.kind == MessageKind::error && (!next.host || !next.host->isVisible())) continue;
+        auto* bar = new MessageBar(window);
+        bar->present(next.title, next.text, next.kind, next.action, next.second, next.host);
+        break;
+      }
     }
   });
   window->installEventFilter(this);
@@ -214,7 +220,7 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
   }
   QWidget* window = host->window();
   if (kind == MessageKind::info && successTitle(title)) kind = MessageKind::success;
-  const BarMessage message{title, text, kind, action, second};
+  const BarMessage message{title, text, kind, action, second, host};
   auto* queue = BarQueue::of(window, true);
   MessageBar* shown = shownIn(window);
   const bool sliding =
@@ -235,7 +241,7 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
     return nullptr;
   }
   auto* bar = new MessageBar(window);
-  bar->present(title, text, kind, action, second);
+  bar->present(title, text, kind, action, second, host);
   return bar;
 }
 
@@ -262,8 +268,16 @@ QString MessageBar::text() const {
 }
 
 void MessageBar::present(const QString& title, const QString& text, MessageKind kind,
-                         const MessageAction& action, const MessageAction& second) {
+                         const MessageAction& action, const MessageAction& second,
+                         QWidget* host) {
   kind_ = kind == MessageKind::info && successTitle(title) ? MessageKind::success : kind;
+  // A failure belongs to its page: it leaves with it rather than following the user
+  // to the next one.
+  if (kind_ == MessageKind::error && host && host != parentWidget()) {
+    host_ = host;
+    host->installEventFilter(this);
+    connect(host, &QObject::destroyed, this, [this] { dismiss(); });
+  }
   // Backend reports and setting names become words; the technical text stays reachable.
   const FailureText readable = userFacingFailure(text);
   if (!readable.details.isEmpty()) logger().i("Meldung: " + readable.details.toStdString());
@@ -357,6 +371,8 @@ void MessageBar::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+  // Hidden by the program (another page shown), not by a minimised window.
+  if (watched == host_ && event->type() == QEvent::Hide && !event->spontaneous()) dismiss();
   if (watched == parentWidget() && event->type() == QEvent::Resize && !leaving_ &&
       slide_->state() != QAbstractAnimation::Running && pressY_ < 0)
     setGeometry(targetGeometry());

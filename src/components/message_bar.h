@@ -2,10 +2,11 @@
 // The message bar: a short report floating at the bottom of a window, title over
 // text, with a coloured mark at its left edge (error colour for failures, the shop's
 // second colour for notices, green with a check for done work). It slides away after 5 s (failures: 15 s), on a click or
-// when swiped up or down. One bar per window at a time; further messages wait in line
+// when swiped up or down; a failure also when the page that raised it is hidden or gone. One bar per window at a time; further messages wait in line
 // and follow one another, and a message equal to the one shown or last waiting only
 // restarts that one's time.
 #include <QFrame>
+#include <QPointer>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -81,7 +82,7 @@ class MessageBar : public QFrame {
  private:
   explicit MessageBar(QWidget* window);
   void present(const QString& title, const QString& text, MessageKind kind,
-               const MessageAction& action, const MessageAction& second);
+               const MessageAction& action, const MessageAction& second, QWidget* host);
   void restartTime();
   QRect targetGeometry() const;
 
@@ -91,6 +92,7 @@ class MessageBar : public QFrame {
   QString raw_;  // the text as given, before it was made readable
   QPushButton* action_;
   QPushButton* action2_;
+  QPointer<QWidget> host_;  // a failure's page: the bar leaves when it goes
   std::function<void()> run_;
   std::function<void()> run2_;
   std::unique_ptr<UiTimerHandle> timer_;

@@ -1,6 +1,8 @@
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
+#include "core/config.h"
 #include "core/date_time.h"
 #include "core/logger.h"
 #include "core/utils/files.h"
@@ -39,6 +41,20 @@ std::string supportRequestText(SupportCategory category, const std::string& summ
 
 }  // namespace
 
+std::optional<std::string> supportAddress() {
+  for (const char* key : {"SUPPORT_ADDRESS", "ERROR_SENDER_ADDRESS"}) {
+    auto value = config::value(key);
+    if (!value) continue;
+    const QString address = QString::fromStdString(*value).trimmed();
+    // One address: a name part, "@" and a domain, nothing a mail header could split.
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at > 0 && at < address.size() - 1 && address.indexOf(QLatin1Char('@'), at + 1) < 0 &&
+        !address.contains(QRegularExpression(QStringLiteral("[\\s,;<>\"]"))))
+      return address.toStdString();
+  }
+  return std::nullopt;
+}
+
 bool supportSenderReady() {
   try {
     mail::supportSender();
@@ -68,7 +84,7 @@ void sendSupportEmail(SupportCategory category, const std::string& summary,
   const mail::SmtpSettings server = mail::supportSender();
   mail::MailMessage m;
   m.from = {server.userName, "Korvanto Support"};
-  m.to = {server.userName};
+  m.to = {supportAddress().value_or(server.userName)};
   m.subject = "Support Anfrage";
   // The contact address is text only: never a recipient or reply address.
   m.body = supportRequestText(category, summary, contactEmail, description);

@@ -106,7 +106,8 @@ std::vector<NodePtr> addressLines(const Customer& customer) {
   return address;
 }
 
-NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store) {
+NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store,
+                    const std::optional<std::string>& code) {
   std::vector<NodePtr> address = addressLines(customer);
   address.push_back(gap(30));
 
@@ -125,7 +126,7 @@ NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store
       row({column(std::move(address), Align::Start, 250), column(std::move(numbers))},
           MainAlign::SpaceBetween),
       gap(70),
-      row({qrCode("jb-" + job.id, 50, QrLevel::H)}, MainAlign::End),
+      row({qrCode(code.value_or("jb-" + job.id), 50, QrLevel::H)}, MainAlign::End),
   });
 }
 

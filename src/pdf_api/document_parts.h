@@ -61,8 +61,10 @@ pdf::NodePtr shopHeadLayer(const Store& store, bool withTaxNumber = false);
 // "Steuernummer: 12/345/67890"; none when the shop has no tax number.
 std::optional<std::string> taxNumberLine(const Store& store);
 
-// "Werkstattnummer", customer address, numbers block and the job's QR code.
-pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store);
+// "Werkstattnummer", customer address, numbers block and the job's QR code ("jb-" and
+// the job's id, unless another content is given).
+pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store,
+                         const std::optional<std::string>& code = std::nullopt);
 
 // A label (140 pt) beside its value (350 pt).
 pdf::NodePtr labelRow(pdf::NodePtr label, pdf::NodePtr value);

@@ -1,4 +1,5 @@
 #include "core/number_text.h"
+#include "core/utils/tracking_address.h"
 #include "packages/device_repository/utils/calculate_job_sum.h"
 #include "packages/store_repository/utils/process_notices.h"
 #include "pdf_api/document_parts.h"
@@ -66,6 +67,15 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
                                     {.size = 10, .bold = true}, {.maxLines = 3})));
   }
   content.push_back(conditionAndFaults(job));
+  // Where the customer follows the repair; a phone opens only a web address, so the QR
+  // code leads there only then and otherwise stays the code the shop scans.
+  const TrackingAddress tracking = jobTrackingAddress(store.id, job.number, job.createdAt);
+  content.push_back(gap(5));
+  content.push_back(labelRow(
+      "Reparaturstatus:",
+      tracking.web ? tracking.text + " (oder QR-Code scannen)"
+                   : tracking.text + "\n(auf dem Computer der Werkstatt)",
+      3));
   content.push_back(gap(40));
   content.push_back(text("Hinweis", {.size = 8, .bold = true}));
   for (const StoreNotice& notice : processNotices(
@@ -79,7 +89,9 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
 
   PdfDocument doc;
   doc.addPage(PageFormat::a4(),
-              stack({{0, 172, inset(headerBlock(job, customer, store))},
+              stack({{0, 172,
+                      inset(headerBlock(job, customer, store,
+                                        tracking.web ? std::optional(tracking.text) : std::nullopt))},
                      {0, 262, inset(column(std::move(content)))}}),
               letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::TopLeft, store));
   return saveDocument("Auftrag_" + job.number + ".pdf", doc);

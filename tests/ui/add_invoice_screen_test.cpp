@@ -530,34 +530,53 @@ TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {
   EXPECT_EQ(server->listDocuments(shopDb, ids::invoiceCancellations, {}).total, 1);
 }
 
-// A cancelled invoice is final: its lines show no edit or delete action, on a desktop
-// or a phone, and the container refuses the changes all the same.
-TEST_F(AddInvoiceScreenTest, ACancelledInvoiceOffersNoLineActions) {
-  Invoice made = storedInvoice(mailed, 40);
-  const Invoice open = made;
-  made.storno = DateTime::local(2025, 6, 12);
-  made.open = false;
+// A stored invoice is final, open, paid or cancelled: its lines show no edit or delete
+// action and no add button, on a desktop or a phone, and the container refuses the
+// changes all the same. Only an invoice being written offers them.
+TEST_F(AddInvoiceScreenTest, OnlyANewInvoiceOffersLineActions) {
+  const Invoice open = storedInvoice(mailed, 40);
+  Invoice paid = open;
+  paid.open = false;
+  Invoice cancelled = open;
+  cancelled.storno = DateTime::local(2025, 6, 12);
+  cancelled.open = false;
+  struct Case {
+    const char* what;
+    LoadInvoiceById load;
+  };
+  const Case cases[] = {
+      {"neu", LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed,
+                              .positions = std::vector<InvoicePosition>{
+                                  lineOf(10, std::nullopt, {}, 1, 40)}}},
+      {"offen", LoadInvoiceById{.invoice = open}},
+      {"bezahlt", LoadInvoiceById{.invoice = paid}},
+      {"storniert", LoadInvoiceById{.invoice = cancelled}},
+  };
   for (const bool mobile : {false, true}) {
-    SCOPED_TRACE(mobile ? "mobil" : "desktop");
-    // An invoice that is only stored keeps its grey icons.
-    for (const auto& [invoice, cancelled] : {std::pair{open, false}, {made, true}}) {
-      show(LoadInvoiceById{.invoice = invoice}, {1200, 900}, mobile);
-      ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mobile ? "mobil " : "desktop ") + c.what);
+      const bool composing = !c.load.invoice;
+      show(c.load, {1200, 900}, mobile);
+      ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1u; }));
+      QApplication::processEvents();
       if (mobile) {
-        EXPECT_EQ(screen->findChildren<QWidget*>("invoice.positionEdit").isEmpty(), cancelled);
-        EXPECT_EQ(screen->findChildren<QWidget*>("invoice.positionDelete").isEmpty(), cancelled);
+        EXPECT_EQ(screen->findChildren<QWidget*>("invoice.positionEdit").isEmpty(), !composing);
+        EXPECT_EQ(screen->findChildren<QWidget*>("invoice.positionDelete").isEmpty(), !composing);
       } else {
         auto* table = find<QTableWidget>(screen, "invoice.positions");
-        EXPECT_EQ(table->isColumnHidden(7), cancelled);
-        EXPECT_EQ(table->isColumnHidden(8), cancelled);
+        EXPECT_EQ(table->isColumnHidden(7), !composing);
+        EXPECT_EQ(table->isColumnHidden(8), !composing);
       }
-      bloc->add(RemovePosition{0});
-      bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 3, 99), 0});
-      bloc->add(EditPosition{lineOf(20, std::nullopt, {}, 1, 5)});
-      bloc->waitUntilIdle();
-      ASSERT_EQ(bloc->state().positions.size(), 1u);
-      EXPECT_EQ(bloc->state().positions[0].count, 1);
-      EXPECT_EQ(bloc->state().positions[0].b2c, 40);
+      EXPECT_EQ(find<QWidget>(screen, "invoice.addPosition")->isVisibleTo(screen), composing);
+      if (!composing) {
+        bloc->add(RemovePosition{0});
+        bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 3, 99), 0});
+        bloc->add(EditPosition{lineOf(20, std::nullopt, {}, 1, 5)});
+        bloc->waitUntilIdle();
+        ASSERT_EQ(bloc->state().positions.size(), 1u);
+        EXPECT_EQ(bloc->state().positions[0].count, 1);
+        EXPECT_EQ(bloc->state().positions[0].b2c, 40);
+      }
       host.reset();
       bloc->close();
     }

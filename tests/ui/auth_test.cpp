@@ -872,6 +872,19 @@ TEST_F(FirstShop, TheTrackingAddressShowsTheJobsStatusOnThisComputer) {
     return text(page, QStringLiteral("tracking.text")).contains(QStringLiteral("nicht gefunden"));
   }));
   EXPECT_FALSE(find<QLabel>(page, QStringLiteral("tracking.status"))->isVisibleTo(page));
+  // The whole sentence stands on the page, however narrow the window.
+  auto* sentence = find<QLabel>(page, QStringLiteral("tracking.text"));
+  EXPECT_EQ(sentence->text(), QStringLiteral("Der Auftrag konnte nicht gefunden werden. Bitte "
+                                             "prüfen Sie die Adresse, die Sie von der Werkstatt "
+                                             "erhalten haben."));
+  for (int width : {1280, 800, 480, 360}) {
+    window->resize(width, 600);
+    EXPECT_TRUE(waitFor([&] {
+      QApplication::processEvents();
+      return sentence->height() >= sentence->heightForWidth(sentence->width());
+    })) << width << ": " << sentence->height() << " < "
+        << sentence->heightForWidth(sentence->width());
+  }
   lookAt(page, "tracking-not-found");
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,6 +90,55 @@ TEST_F(MessageBars, BarsWaitInLineAndRepeatsOnlyRestartTheTime) {
   EXPECT_EQ(MessageBar::queuedIn(&window), 0);
   // A click takes it away before its time.
   QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+}
+
+// A failure belongs to the page that raised it: once the user moves on (the page hidden
+// behind another, or gone) its bar leaves, shown or waiting, instead of following him.
+// Other bars, and a failure of the window itself, keep their time.
+TEST_F(MessageBars, AFailureLeavesWithItsPage) {
+  ManualUiTimers timers;
+  auto* stack = new QStackedWidget(&window);
+  window.layout()->addWidget(stack);
+  auto* first = new QWidget(stack);
+  auto* second = new QWidget(stack);
+  auto* third = new QWidget(stack);
+  for (QWidget* page : {first, second, third}) stack->addWidget(page);
+  stack->setCurrentWidget(first);
+  stack->show();
+  ASSERT_TRUE(waitFor([&] { return first->isVisible(); }));
+
+  auto* bar = MessageBar::show(first, "Kiosk-PIN fehlt", "Legen Sie zuerst eine Kiosk-PIN fest",
+                               MessageKind::error);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(MessageBar::show(first, "Fehler", "auch kaputt", MessageKind::error), nullptr);
+  EXPECT_EQ(MessageBar::queuedIn(&window), 1);
+  stack->setCurrentWidget(second);
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);  // leaves at once, not after 15 s
+  // The waiting one of that page never comes up.
+  ASSERT_TRUE(waitFor([&] { return MessageBar::queuedIn(&window) == 0; }));
+  QTest::qWait(700);
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+
+  // A page that is deleted takes its failure along.
+  ASSERT_NE(MessageBar::show(second, "Fehler", "weg damit", MessageKind::error), nullptr);
+  delete second;
+  EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
+  QTest::qWait(700);
+
+  // A notice and a failure of the window itself stay when the page changes.
+  stack->setCurrentWidget(third);
+  auto* saved = MessageBar::show(third, "Gespeichert", "der Kunde wurde gespeichert");
+  ASSERT_NE(saved, nullptr);
+  stack->setCurrentWidget(first);
+  EXPECT_EQ(MessageBar::shownIn(&window), saved);
+  saved->dismiss();
+  QTest::qWait(700);
+  auto* windowWide = MessageBar::show(&window, "Fehler", "überall", MessageKind::error);
+  ASSERT_NE(windowWide, nullptr);
+  stack->setCurrentWidget(third);
+  EXPECT_EQ(MessageBar::shownIn(&window), windowWide);
+  timers.advance(seconds(15));
   EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
 }
 

@@ -237,8 +237,9 @@ TEST_F(HistoryRows, PortalRowsUseTheCallbacksAndMobileCardsSayLoeschen) {
   auto* active = add(entry("y"), portal, 2);
   auto* card = add(entry("z"), {.mobile = true}, 3);
   show();
-  QTest::mouseClick(find<QToolButton>(greyed, "row1.delete"), Qt::LeftButton);
-  QTest::mouseClick(find<QToolButton>(greyed, "row1.edit"), Qt::LeftButton);
+  // A row that may not be changed offers no button that would do nothing.
+  EXPECT_EQ(greyed->findChild<QWidget*>("row1.delete"), nullptr);
+  EXPECT_EQ(greyed->findChild<QWidget*>("row1.edit"), nullptr);
   QTest::mouseClick(find<QToolButton>(active, "row2.edit"), Qt::LeftButton);
   QTest::mouseClick(find<QToolButton>(active, "row2.delete"), Qt::LeftButton);
   EXPECT_EQ(calls, (std::vector<std::string>{"edit 2", "delete 2"}));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "components/historie_row.h"
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
@@ -191,6 +192,38 @@ TEST_F(PortalTest, TheSaveButtonHoldsStillWhenTheHistoryGrows) {
   EXPECT_EVENTUALLY_EQ(page->findChildren<QWidget*>(QRegularExpression("^portal\\.history\\d+$")).size(), 4);
   QTest::qWait(30);
   EXPECT_EQ(save->mapTo(page.get(), QPoint(0, 0)), at);
+}
+
+// The portal touches only the partner's own entries: the shop's show no edit or delete
+// button at all (a grey one would do nothing), wide or narrow.
+TEST_F(PortalTest, OnlyThePartnersOwnEntriesOfferEditAndDelete) {
+  open("123456");
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
+  bloc->add(AddHistoryEntry{"Partner", "Display bestellt"});
+  ASSERT_EVENTUALLY_EQ(bloc->state().jobHistory->size(), 2u);
+  QApplication::processEvents();
+  std::map<std::string, HistorieRow*> rows;
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // rows drawn before
+  for (auto* w : page->findChildren<QWidget*>())
+    if (auto* row = dynamic_cast<HistorieRow*>(w)) rows[row->entry().worker] = row;
+  ASSERT_EQ(rows.size(), 2u);
+  for (const char* control : {".edit", ".delete"}) {
+    EXPECT_EQ(rows["Inhaber"]->findChild<QWidget*>(rows["Inhaber"]->objectName() + control),
+              nullptr)
+        << control;
+    auto* own = rows["Partner"]->findChild<QWidget*>(rows["Partner"]->objectName() + control);
+    ASSERT_NE(own, nullptr) << control;
+  }
+  for (const bool mine : {false, true}) {
+    const JobHistorie entry = rows[mine ? "Partner" : "Inhaber"]->entry();
+    HistorieRow narrow(QStringLiteral("narrow"), entry, 0, {},
+                       {.enabled = partnerMayEdit(entry),
+                        .externalHistorie = true,
+                        .onDelete = [](int) {},
+                        .onEdit = [](int) {},
+                        .mobile = true});
+    EXPECT_EQ(narrow.findChild<QWidget*>(QStringLiteral("narrow.delete")) != nullptr, mine);
+  }
 }
 
 TEST_F(PortalTest, EstimatesAreNumberedFromTheNewestListed) {

@@ -5,6 +5,7 @@
 #include "core/cache.h"
 #include "core/preferences.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "support/test_env.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -144,6 +145,36 @@ TEST_F(HomeMenu, ScannedCodesOpenTheirEntryExactlyAsScanned) {
     EXPECT_FALSE(state().loading);
     ASSERT_FALSE(states.empty());
     EXPECT_TRUE(states.front().loading);
+  }
+}
+
+// A receipt's QR code may lead the customer to the job's status page: scanned in the
+// shop, either form of that address opens the job (archived too), but only this shop's.
+TEST_F(HomeMenu, AScannedTrackingAddressOpensThatJobOfThisShop) {
+  ScopedEnv frontEnd("KORVANTO_CUSTOMER_FRONTEND_URL", std::string("https://status.example.de"));
+  const std::string job = storeJob("1001", "", false);
+  const std::string archived = storeJob("1002", "", true);
+  struct Case {
+    std::string code;
+    std::optional<std::string> jobId;
+  };
+  const std::vector<Case> cases = {
+      {"https://status.example.de/store1/1001//", job},
+      {"https://status.example.de/store1/1002//", archived},
+      {"korvanto --route /frontend/customer/store/store1/1001/2026-12-16", job},
+      {"https://web.example.de/frontend/customer/store/store1/1002/2026-12-16", archived},
+      {"https://status.example.de/store2/1001//", std::nullopt},  // another shop
+      {"https://status.example.de/store1/4711//", std::nullopt},  // no such job
+      {"https://status.example.de/store1/1001", std::nullopt},    // cut short
+      {"https://andere.example.de/store1/1001//", std::nullopt},  // not our front end
+  };
+  for (const Case& c : cases) {
+    open(std::make_shared<AppwriteJobRepository>(user));
+    bloc->add(HomeOpenJob{c.code});
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(state().status, c.jobId ? HomeStatus::jobs : HomeStatus::dashboard);
+    EXPECT_EQ(state().jobId, c.jobId);
+    EXPECT_FALSE(state().loading);
   }
 }
 

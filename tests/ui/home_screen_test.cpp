@@ -16,6 +16,7 @@
 #include "app/pages/home_pages.h"
 #include "app/repositories.h"
 #include "components/custom_dialog.h"
+#include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "core/cache.h"
@@ -615,6 +616,41 @@ TEST_F(HomeScreenTest, SettingsHomeFollowsTheShopAndOpensTheModesAboveItself) {
   EXPECT_EVENTUALLY_EQ(partnerPages, 1);
   QTest::mouseClick(settingsHomeTile(home, "settingsHome.settings", "Support"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::support));
+}
+
+// A kiosk (or pad) that the missing PIN keeps shut says where the PIN is set and leads
+// there; its red bar leaves when the user goes elsewhere instead of following him.
+TEST_F(HomeScreenTest, AKioskWithoutPinLeadsToWhereThePinIsSet) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto barOf = [&]() { return MessageBar::shownIn(home); };
+  for (const char* tile : {"Kiosk-Modus (mit Auftrag)", "Unterschriftenpad"}) {
+    SCOPED_TRACE(tile);
+    change(HomeStatus::settings);
+    QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", tile), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return barOf() != nullptr; }));
+    EXPECT_EQ(barOf()->title(), QStringLiteral("Kiosk-PIN fehlt"));
+    EXPECT_TRUE(barOf()->text().contains(
+        QStringLiteral("Einstellungen → Allgemeine Einstellungen → Kiosk-Modus")))
+        << barOf()->text().toStdString();
+    change(HomeStatus::jobs);
+    EXPECT_EQ(barOf(), nullptr);  // left with the settings home, not after 15 s
+  }
+
+  change(HomeStatus::settings);
+  QTest::mouseClick(settingsHomeTile(home, "settingsHome.features", "Kiosk-Modus (mit Auftrag)"),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return barOf() != nullptr; }));
+  QTest::mouseClick(find<QPushButton>(barOf(), "messageBar.action"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(home->content()->current(), std::optional(HomeStatus::general));
+  QWidget* page = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("kioskSettingsScreen") && w->isVisible()) page = w;
+    return page != nullptr;
+  }));
+  EXPECT_EQ(page->window(), home->window());  // in the program's window, not one of its own
+  EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("kioskSettings.pin")), nullptr);
+  EXPECT_EVENTUALLY_EQ(menu().generalPage, std::nullopt);
 }
 
 TEST_F(HomeScreenTest, SettingsHomeOnAPhoneCarriesTheUsersHeader) {

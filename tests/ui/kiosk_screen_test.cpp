@@ -107,6 +107,8 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
     return field ? field->text() : QString();
   };
   EXPECT_EVENTUALLY_EQ(repairCost(), QStringLiteral("129,50"));
+  ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.imei") != nullptr; }));
+  type(entry.get(), "kioskStep.imei", "351234567890123");
 
   // The shop forces a lock code: without one the step stays and says why.
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.password") != nullptr; }));
@@ -155,6 +157,9 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.cardCustomer") != nullptr; }));
   EXPECT_EVENTUALLY_EQ(text(entry.get(), "kioskStep.cardJob.line4"), QStringLiteral("Passwort: 12369"));
   EXPECT_EQ(text(entry.get(), "kioskStep.cardCustomer.line1"), QStringLiteral("Name: Erika Muster"));
+  // The number the customer typed is there to check as well.
+  EXPECT_TRUE(text(entry.get(), "kioskStep.cardDevice.line4").endsWith(": 351234567890123"))
+      << text(entry.get(), "kioskStep.cardDevice.line4").toStdString();
   // Narrow, the cards scroll and the submit button stays whole in view; the start page
   // under them holds the window no wider.
   entry->resize(480, 800);
@@ -199,6 +204,10 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   EXPECT_GE(signature.width(), 200);
   EXPECT_TRUE(signature.hasAlphaChannel());
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.doneTitle") != nullptr; }));
+  // The confirmation names the job's number, for the customer to ask after it.
+  EXPECT_EQ(text(entry.get(), "kioskStep.jobNumber"), QStringLiteral("42"));
+  EXPECT_NE(shown(entry.get(), "kioskStep.jobNumber"), nullptr);
+  lookAt(entry.get(), "kiosk-submitted");
 
   press(entry.get(), QStringLiteral("kioskStep.finish"));
   EXPECT_EVENTUALLY_EQ(entry->host(), nullptr);
@@ -402,6 +411,9 @@ TEST_F(KioskScreenTest, TheOnlineKioskFollowsTheShopsSwitchAsAGuest) {
   EXPECT_EQ(done.job->number, "42");
   EXPECT_EQ(done.customer->number, "101");
   ASSERT_TRUE(waitFor([&] { return shown(entry, "kioskStep.step3") != nullptr; }));
+  EXPECT_EQ(text(entry, "kioskStep.jobNumber"), QStringLiteral("42"));
+  EXPECT_NE(shown(entry, "kioskStep.jobNumber"), nullptr);
+  lookAt(entry, "kiosk-submitted-online");
   EXPECT_TRUE(text(entry, "kioskStep.step3").contains(QStringLiteral("\"https://status.example.de\" oder laden Sie sich die App unter \"https://example.de/app\"")));
   EXPECT_TRUE(
       text(entry, "kioskStep.step3")
@@ -414,6 +426,8 @@ TEST_F(KioskScreenTest, TheOnlineKioskFollowsTheShopsSwitchAsAGuest) {
   const std::string pdf = pdfText(file.readAll().toStdString());
   EXPECT_NE(pdf.find("42"), std::string::npos) << pdf;
   EXPECT_NE(pdf.find("Gast Kunde"), std::string::npos) << pdf;
+  // Where the customer follows the repair: without a front end, the shop's own page.
+  EXPECT_NE(pdf.find("/frontend/customer/store/" + storeId + "/42/"), std::string::npos) << pdf;
   deps.store->close();
   config::reload();
 }

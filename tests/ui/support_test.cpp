@@ -89,6 +89,11 @@ TEST_F(SupportPage, TheRequestReachesTheSupportMailboxWithTheTypedAddressAndKind
   const std::string body = got[0].value("body", std::string());
   EXPECT_NE(body.find("Art der Anfrage: Funktionswunsch"), std::string::npos) << body;
   EXPECT_NE(body.find("Email Adresse: chef@werkstatt.de"), std::string::npos) << body;
+  // Without SUPPORT_ADDRESS the support sender's own mailbox receives it, and the page
+  // names that address.
+  EXPECT_EQ(got[0]["rcpt_tos"], Json::array({"support@korvanto.example"}));
+  EXPECT_EQ(text(page.get(), "support.address"),
+            QStringLiteral("E-Mail-Adresse des Supports: support@korvanto.example"));
   // The page keeps everything for another request.
   EXPECT_EQ(line("title")->text(), "Dunkles Design");
   EXPECT_EQ(find<CustomListTileList>(page.get(), "support.kind")->selected(), 2);
@@ -151,7 +156,9 @@ TEST_F(SupportPage, WithoutASenderTheRequestIsSavedWithTheLog) {
   const QString path = QString::fromStdString(bloc->state().savedFile.value_or(""));
   EXPECT_TRUE(path.startsWith(QString::fromStdString(downloads.path()) + "/Supportanfrage_"))
       << path.toStdString();
-  EXPECT_TRUE(waitFor([&] { return barText().contains("im Downloads Ordner gespeichert"); }))
+  EXPECT_TRUE(waitFor([&] { return barText().contains("im Downloads-Ordner gespeichert"); }))
+      << barText().toStdString();
+  EXPECT_TRUE(barText().contains("Senden Sie diese Datei per E-Mail an support@korvanto.example."))
       << barText().toStdString();
   lookAt(page.get(), "support-saved");
   QFile file(path);
@@ -162,6 +169,61 @@ TEST_F(SupportPage, WithoutASenderTheRequestIsSavedWithTheLog) {
   EXPECT_TRUE(saved.contains("Etikettendrucker stumm"));
   EXPECT_TRUE(saved.contains("Protokollzeile vor der Anfrage"));
   EXPECT_TRUE(server.messages().empty());
+}
+
+// The address requests go to is a setting (SUPPORT_ADDRESS); where none is known at all,
+// the page says plainly what to do with a saved request instead of naming nobody.
+TEST_F(SupportPage, TheSupportAddressIsNamedWhereItIsKnown) {
+  struct Case {
+    std::optional<std::string> support, sender;
+    const char* named;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"hilfe@korvanto.example", "support@korvanto.example", "hilfe@korvanto.example"},
+      {std::nullopt, "support@korvanto.example", "support@korvanto.example"},
+      {"keine adresse", std::nullopt, nullptr},
+      {std::nullopt, std::nullopt, nullptr},
+  };
+  page.reset();
+  password.reset();
+  ScopedEnv noPassword("KORVANTO_ERROR_PASSWORD", std::nullopt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.support.value_or("-") + " / " + c.sender.value_or("-"));
+    ScopedEnv support("KORVANTO_SUPPORT_ADDRESS", c.support);
+    ScopedEnv sender("KORVANTO_ERROR_SENDER_ADDRESS", c.sender);
+    page.reset();
+    bloc = std::make_shared<SupportBloc>("inhaber@werkstatt.de");
+    page = std::make_unique<SupportScreen>(bloc, [] {});
+    page->resize(900, 900);
+    page->show();
+    ASSERT_TRUE(settled(SupportStatus::loaded));
+    const QString steps = text(page.get(), "support.noSender");
+    auto* address = find<QLabel>(page.get(), "support.address");
+    if (c.named) {
+      EXPECT_TRUE(steps.endsWith(QStringLiteral("per E-Mail an ") + c.named + "."))
+          << steps.toStdString();
+      EXPECT_TRUE(address->isVisibleTo(page.get()));
+      EXPECT_TRUE(address->text().endsWith(QString::fromUtf8(c.named)));
+    } else {
+      EXPECT_FALSE(steps.contains(QStringLiteral("@"))) << steps.toStdString();
+      EXPECT_TRUE(steps.contains(QStringLiteral("geben Sie diese Datei an die Person oder Firma "
+                                                "weiter, die Korvanto bei Ihnen eingerichtet hat")))
+          << steps.toStdString();
+      EXPECT_FALSE(address->isVisibleTo(page.get()));
+    }
+  }
+}
+
+// With SUPPORT_ADDRESS set, the request is mailed there.
+TEST_F(SupportPage, ARequestGoesToTheSetSupportAddress) {
+  ScopedEnv support("KORVANTO_SUPPORT_ADDRESS", std::string("hilfe@korvanto.example"));
+  QTest::keyClicks(line("title"), "Frage");
+  description()->setPlainText("Wie drucke ich Etiketten?");
+  send();
+  ASSERT_TRUE(settled(SupportStatus::send));
+  const auto got = server.messages(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["rcpt_tos"], Json::array({"hilfe@korvanto.example"}));
 }
 
 }  // namespace

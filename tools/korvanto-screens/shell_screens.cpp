@@ -2,6 +2,7 @@
 
 #include "demo_shop.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "features/authentication/blocs/authentication/authentication_bloc.h"
 #include "features/authentication/screens/sign_in_screen.h"
 #include "features/authentication/screens/welcome_screen.h"
+#include "features/front_ends/tracking/tracking_screen.h"
 #include "functions/shop_provisioning.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
@@ -162,6 +164,30 @@ void renderShellScreens(const QSize& size,
         "route-unavailable");
   route(new RouteErrorPage(QStringLiteral("/frontend/unbekannt")), "route-error");
   route(new TrackingRoutePage(QString(), "s1", "1042", {}), "tracking-unset");
+  // The job's status page of this computer: found, and an address that leads nowhere.
+  auto tracking = [&](std::function<TrackingAnswer()> load, const char* name) {
+    auto* page = new TrackingScreen(std::make_shared<TrackingBloc>(std::move(load)));
+    auto host = shellHost(page, size);
+    shellSettle([page] {
+      return !page->findChild<QLabel*>("tracking.text")->text().endsWith(QStringLiteral("…"));
+    });
+    save(host.get(), QString::fromLatin1(name));
+  };
+  tracking(
+      [] {
+        TrackingAnswer answer;
+        answer.shopName = "Handy Klinik Mitte";
+        answer.job = TrackedJob{.number = "1042",
+                                .status = "In Reparatur",
+                                .manufacturer = "Fono",
+                                .modell = "X1 Pro",
+                                .createdAt = "2026-12-14T09:12:00.000+00:00",
+                                .updatedAt = "2026-12-15T16:40:00.000+00:00"};
+        return answer;
+      },
+      "tracking-local");
+  tracking([]() -> TrackingAnswer { throw std::runtime_error("Auftrag konnte nicht gefunden werden"); },
+           "tracking-not-found");
   shellSettle();
 }
 

@@ -109,8 +109,12 @@ SettingsHomeValues settingsHomeValues(const HomeContentContext& c) {
 // The modes' pages come from the features that build them (HomeDeps::settingsTiles,
 // matched by title); a mode without a page is not shown. Tiles of unknown titles
 // follow the four.
-std::vector<AdminTile> settingsHomeFeatures(const HomeDeps& deps) {
+std::vector<AdminTile> settingsHomeFeatures(const HomeContentContext& c) {
   std::vector<AdminTile> out = settingsFeatureTiles();
+  HomeDeps deps = c.deps;
+  for (HomeSettingsTile& tile : deps.settingsTiles)
+    if (tile.openFromHome)
+      tile.open = [openFromHome = tile.openFromHome, c](QWidget* from) { openFromHome(from, c); };
   std::vector<bool> used(deps.settingsTiles.size(), false);
   // The first tile of a title with a page wins; a later one of the same title is not
   // shown twice.
@@ -135,7 +139,7 @@ HomeContent settingsHomePage(const HomeContentContext& c, QWidget* parent) {
   context.select = [home = c.home](AdminTarget target) {
     if (home) home->add(HomeChangeMenu{.status = adminHomeStatus(target)});
   };
-  context.features = settingsHomeFeatures(c.deps);
+  context.features = settingsHomeFeatures(c);
   context.openPartners = [open = c.deps.openPartners](QWidget* from) { open(from, {}); };
   // The home screen answers the user container's own-profile state with the editor.
   context.openOwnProfile = [myUser = c.myUser] {

@@ -1,5 +1,6 @@
 #include <QPointer>
 
+#include "app/pages/front_end_pages.h"
 #include "app/pages/home_pages.h"
 #include "app/pages/kiosk_pin_pages.h"
 #include "components/message_bar.h"
@@ -37,7 +38,8 @@ void openPadOver(QWidget* from, const std::shared_ptr<StoreBloc>& store,
 
 void openSignaturePad(QWidget* from, const std::shared_ptr<StoreBloc>& store,
                       const Repositories& repositories,
-                      const std::shared_ptr<backend::BackendClient>& client) {
+                      const std::shared_ptr<backend::BackendClient>& client,
+                      std::function<void()> toPinSettings) {
   const StoreState current = store ? store->state() : StoreState{};
   if (!current.store) {
     MessageBar::show(from, QStringLiteral("Fehler"), QStringLiteral("Der Shop ist noch nicht geladen."),
@@ -46,10 +48,7 @@ void openSignaturePad(QWidget* from, const std::shared_ptr<StoreBloc>& store,
   }
   // The pad is left only with the shop's PIN: without one it does not start.
   if (current.store->addCustomerPin.empty()) {
-    MessageBar::show(from, QStringLiteral("Fehler"),
-                     QStringLiteral("Bitte legen Sie zuerst in den Einstellungen eine Kiosk-PIN "
-                                    "fest: nur mit ihr kann das Unterschriftenpad verlassen werden."),
-                     MessageKind::error);
+    showKioskPinMissing(from, QStringLiteral("das Unterschriftenpad"), std::move(toPinSettings));
     return;
   }
   withTypableKioskPin(from, store, repositories.store,
@@ -129,9 +128,9 @@ void addDisplayPages(HomeDeps& deps) {
            "Hier kann das Unterschriftenpad aufgerufen werden, und das aktuelle Gerät so als "
            "Unterschriftenpad verwendet werden."),
        .icon = Icon::edit,
-       .open = [store = deps.store, repositories = deps.repositories,
-                client = deps.client](QWidget* from) {
-         openSignaturePad(from, store, repositories, client);
+       .openFromHome = [store = deps.store, repositories = deps.repositories,
+                        client = deps.client](QWidget* from, const HomeContentContext& c) {
+         openSignaturePad(from, store, repositories, client, homeToKioskSettings(c));
        }});
 }
 

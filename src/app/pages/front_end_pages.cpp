@@ -11,6 +11,7 @@
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
 #include "features/front_ends/kiosk/screens/kiosk_entry.h"
 #include "features/front_ends/tracking/tracking_screen.h"
+#include "features/home/screens/home_content.h"
 #include "features/home/screens/home_page.h"
 #include "packages/job_repository/job_tracking.h"
 #include "pdf_api/pdf_api.h"
@@ -81,8 +82,30 @@ QWidget* makeLocalTrackingPage(const Repositories& guest, const std::string& sto
   return new TrackingScreen(std::move(bloc), parent);
 }
 
+void showKioskPinMissing(QWidget* from, const QString& frontEnd,
+                         std::function<void()> toPinSettings) {
+  const QString text = QStringLiteral("Legen Sie zuerst eine Kiosk-PIN fest (Einstellungen → "
+                                      "Allgemeine Einstellungen → Kiosk-Modus); nur mit ihr lässt "
+                                      "sich %1 wieder verlassen.")
+                           .arg(frontEnd);
+  if (!toPinSettings) {
+    MessageBar::show(from, QStringLiteral("Kiosk-PIN fehlt"), text, MessageKind::error);
+    return;
+  }
+  MessageBar::show(from, QStringLiteral("Kiosk-PIN fehlt"), text, MessageKind::error,
+                   {QStringLiteral("Kiosk-PIN festlegen"), std::move(toPinSettings)});
+}
+
+std::function<void()> homeToKioskSettings(const HomeContentContext& c) {
+  return [home = c.home] {
+    if (home)
+      home->add(HomeChangeMenu{.status = HomeStatus::general, .generalPage = std::string("kiosk")});
+  };
+}
+
 bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
-                        const Repositories& repositories, const std::shared_ptr<MyUserBloc>& myUser) {
+                    const Repositories& repositories, const std::shared_ptr<MyUserBloc>& myUser,
+                    std::function<void()> toPinSettings) {
   const auto shop = store ? store->state().store : std::nullopt;
   if (!shop) {
     MessageBar::show(from, QStringLiteral("Fehler"), QStringLiteral("Der Shop ist noch nicht geladen."),
@@ -91,10 +114,7 @@ bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
   }
   // Without a PIN the kiosk could never be left again.
   if (shop->addCustomerPin.empty()) {
-    MessageBar::show(from, QStringLiteral("Kiosk-PIN fehlt"),
-                     QStringLiteral("Legen Sie zuerst eine Kiosk-PIN für Ihren Shop fest; nur mit "
-                                    "ihr lässt sich der Kiosk wieder verlassen."),
-                     MessageKind::error);
+    showKioskPinMissing(from, QStringLiteral("der Kiosk"), std::move(toPinSettings));
     return false;
   }
   return withTypableKioskPin(
@@ -110,9 +130,10 @@ void addFrontEndPages(HomeDeps& deps) {
        .description = QStringLiteral("Kunden geben ihr Gerät selbst zur Reparatur ab: Gerät, "
                                      "Fehler, Daten und Unterschrift."),
        .icon = Icon::phone,
-       .open = [store = deps.store, repositories = deps.repositories,
-                myUser = deps.myUser](QWidget* from) {
-         openLocalKiosk(from, store, repositories, myUser);
+       .openFromHome = [store = deps.store,
+                        repositories = deps.repositories](QWidget* from,
+                                                          const HomeContentContext& c) {
+         openLocalKiosk(from, store, repositories, c.myUser, homeToKioskSettings(c));
        }});
 }
 

@@ -28,8 +28,20 @@ QWidget* makeLocalTrackingPage(const Repositories& guest, const std::string& sto
 // The local kiosk in a full-screen window (with several screens on the one picked);
 // refused (with a message, false) while the shop is not loaded or has no kiosk PIN; a
 // stored PIN the exit cannot take is asked anew first (false; it opens once set).
+// toPinSettings opens the page where the PIN is set; the message offers it when given.
 bool openLocalKiosk(QWidget* from, const std::shared_ptr<StoreBloc>& store,
-                        const Repositories& repositories,
-                        const std::shared_ptr<MyUserBloc>& myUser = nullptr);
+                    const Repositories& repositories,
+                    const std::shared_ptr<MyUserBloc>& myUser = nullptr,
+                    std::function<void()> toPinSettings = {});
+
+// The message of a front end that the shop's missing kiosk PIN keeps shut ("der Kiosk",
+// "das Unterschriftenpad"): where the PIN is set, and a button there when toPinSettings
+// is given.
+void showKioskPinMissing(QWidget* from, const QString& frontEnd,
+                         std::function<void()> toPinSettings);
+
+struct HomeContentContext;
+// Leads the home page to the kiosk settings, where the PIN is set.
+std::function<void()> homeToKioskSettings(const HomeContentContext& c);
 
 }  // namespace korvanto

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -5,6 +6,7 @@
 #include "core/config.h"
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/general_settings/screens/general_settings_screen.h"
+#include "features/home/blocs/home_bloc.h"
 #include "features/home/dialogs/migration_dialog.h"
 #include "features/home/screens/home_content.h"
 
@@ -39,7 +41,24 @@ namespace {
 
 HomeContent generalSettingsPage(const HomeContentContext& c, QWidget* parent) {
   HomeContent out;
-  out.screen = new GeneralSettingsScreen(generalSettingsContext(c), parent);
+  auto* screen = new GeneralSettingsScreen(generalSettingsContext(c), parent);
+  out.screen = screen;
+  // A page named by another (the kiosk's missing PIN) opens once the screen is in
+  // place, once.
+  if (c.home)
+    c.home->bind(screen, [screen, home = std::weak_ptr<HomeBloc>(c.home),
+                          opened = std::make_shared<bool>(false)](const HomeState& s) {
+      if (*opened || !s.generalPage || s.generalPage->empty()) return;
+      *opened = true;
+      QPointer<GeneralSettingsScreen> target(screen);
+      QMetaObject::invokeMethod(
+          screen,
+          [target, page = QString::fromStdString(*s.generalPage)] {
+            if (target) target->open(page);
+          },
+          Qt::QueuedConnection);
+      if (auto bloc = home.lock()) bloc->add(OpenedTarget{});
+    });
   return out;
 }
 

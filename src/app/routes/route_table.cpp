@@ -1,5 +1,7 @@
 #include "app/routes/route_table.h"
 
+#include "core/utils/tracking_address.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
@@ -90,18 +92,9 @@ QString routePath(const QString& name) {
 
 std::optional<QString> customerTrackingAddress(const QString& base, const std::string& store,
                                                const std::string& jobNumber) {
-  const QUrl url(base.trimmed(), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty() ||
-      (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http")))
-    return std::nullopt;
-  QString address = url.toString(QUrl::FullyEncoded);
-  if (!address.endsWith(QLatin1Char('/'))) address += QLatin1Char('/');
-  // The parameters come from outside: each stays one path segment.
-  address += QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(store))) +
-             QLatin1Char('/') +
-             QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(jobNumber))) +
-             QStringLiteral("//");
-  return address;
+  const auto address = customerFrontendAddress(base.toStdString(), store, jobNumber);
+  if (!address) return std::nullopt;
+  return QString::fromStdString(*address);
 }
 
 }  // namespace korvanto

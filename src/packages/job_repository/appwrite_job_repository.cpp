@@ -120,6 +120,13 @@ std::optional<Job> AppwriteJobRepository::getJobByReturnCard(const std::string& 
   return readJob(list.documents.front());
 }
 
+std::optional<Job> AppwriteJobRepository::getJobByNumber(const std::string& number) {
+  auto list = databases_.listDocuments(StoreContext::databaseId(), ids::jobs,
+                                       {Query::limit(1), Query::equal("number", number)});
+  if (list.documents.empty()) return std::nullopt;
+  return readJob(list.documents.front());
+}
+
 std::vector<Job> AppwriteJobRepository::listAllJobs() {
   std::vector<Job> out;
   for (const auto& d :

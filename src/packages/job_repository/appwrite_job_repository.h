@@ -60,6 +60,7 @@ class AppwriteJobRepository : public JobRepository {
                              const JobQueryOptions& options = {}) override;
   Job getJobById(const std::string& id) override;
   std::optional<Job> getJobByReturnCard(const std::string& returnCard) override;
+  std::optional<Job> getJobByNumber(const std::string& number) override;
   std::vector<Job> listAllJobs() override;
   PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId,
                                                    long long offset) override;

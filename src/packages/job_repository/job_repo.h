@@ -97,6 +97,8 @@ class JobRepository {
   virtual Job getJobById(const std::string& id) = 0;
   // The newest open job that carries the card; none when there is none.
   virtual std::optional<Job> getJobByReturnCard(const std::string& returnCard) = 0;
+  // The job of that number, archived or not; none when there is none.
+  virtual std::optional<Job> getJobByNumber(const std::string& number) = 0;
   virtual std::vector<Job> listAllJobs() = 0;
   virtual PagedResult<JobOverview> listJobsByMaintenanceId(const std::string& maintenanceId,
                                                            long long offset) = 0;

@@ -238,6 +238,42 @@ TEST(JobReceipt, LetterPaperAndSignaturesAreDrawnOnlyWhenGivenAndWanted) {
   }
 }
 
+// The receipt names where the customer follows the repair. Only a web address goes into
+// the QR code (a phone opens it); without one the code stays what the shop scans.
+TEST(JobReceipt, NamesTheTrackingAddressAndItsCodeLeadsThereOnlyOnTheWeb) {
+  struct Case {
+    std::optional<std::string> frontEnd;
+    std::vector<std::string> shown;
+    std::string code;
+  };
+  const Case cases[] = {
+      {std::nullopt,
+       {"Reparaturstatus: korvanto --route /frontend/customer/store/shop7/12345/2024-03-05",
+        "(auf dem Computer der Werkstatt)"},
+       "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"},
+      {"https://status.example.de/auftrag",
+       {"Reparaturstatus: https://status.example.de/auftrag/shop7/12345// (oder QR-Code scannen)"},
+       "QR-Code:https://status.example.de/auftrag/shop7/12345//"},
+      // Not a web address: treated as unset.
+      {"status.example.de",
+       {"Reparaturstatus: korvanto --route /frontend/customer/store/shop7/12345/2024-03-05"},
+       "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv frontEnd("KORVANTO_CUSTOMER_FRONTEND_URL", c.frontEnd);
+    ReceiptFixture f;
+    f.store.id = "shop7";
+    const std::string pdf = f.build();
+    const std::string t = layoutText(pdf);
+    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.frontEnd.value_or("-") << ": " << s << "\n" << t;
+    auto codes = test::decodeCodes(pdf);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", c.code}))
+        << c.frontEnd.value_or("-");
+    EXPECT_EQ(test::pdfPages(pdf), 1);
+  }
+}
+
 TEST(JobReceipt, PrintingTwiceLeavesOneFileWithTheNewerDocument) {
   ReceiptFixture f;
   const std::string first =

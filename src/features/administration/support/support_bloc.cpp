@@ -17,13 +17,16 @@ SupportState SupportState::copyWith(SupportStatus newStatus,
 }
 
 SupportBloc::SupportBloc(std::string userEmail, SupportMailer send, BlocOptions options,
-                         SupportSaver save, std::function<bool()> canSend)
+                         SupportSaver save, std::function<bool()> canSend,
+                         std::function<std::optional<std::string>()> address)
     : Bloc(SupportState{.initialEmail = std::move(userEmail)}, options),
       send_(send ? send : SupportMailer(sendSupportEmail)),
       save_(save ? std::move(save) : SupportSaver(saveSupportRequest)),
       canSend_(canSend ? std::move(canSend)
                : send  ? std::function<bool()>([] { return true; })
-                       : std::function<bool()>(supportSenderReady)) {}
+                       : std::function<bool()>(supportSenderReady)),
+      address_(address ? std::move(address)
+                       : std::function<std::optional<std::string>()>(supportAddress)) {}
 
 SupportBloc::~SupportBloc() {
   close();
@@ -33,6 +36,7 @@ void SupportBloc::onEvent(const SupportEvent& event) {
   std::visit(overloaded{[this](const SupportInitialized&) {
                           SupportState next = state().copyWith(SupportStatus::loaded);
                           next.canSend = canSend_();
+                          next.supportAddress = address_();
                           emit(std::move(next));
                         },
                         [this](const ChangeSupportCategory& e) {

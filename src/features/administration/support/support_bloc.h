@@ -20,6 +20,7 @@ struct SupportState {
   // This computer can send to the support; without, the request is saved as a file.
   bool canSend = true;
   std::optional<std::string> savedFile;  // the request saved last
+  std::optional<std::string> supportAddress;  // the support's mailbox, when known
 
   bool operator==(const SupportState&) const = default;
   // Every copy forgets the initial address: it fills the field once.
@@ -62,9 +63,10 @@ using SupportSaver = std::function<std::string(SupportCategory, const std::strin
 class SupportBloc : public Bloc<SupportEvent, SupportState> {
  public:
   // send empty: sendSupportEmail, and canSend supportSenderReady (else: true when not
-  // given); save empty: saveSupportRequest.
+  // given); save empty: saveSupportRequest; address empty: supportAddress.
   SupportBloc(std::string userEmail, SupportMailer send = {}, BlocOptions options = {},
-              SupportSaver save = {}, std::function<bool()> canSend = {});
+              SupportSaver save = {}, std::function<bool()> canSend = {},
+              std::function<std::optional<std::string>()> address = {});
   ~SupportBloc() override;
 
  protected:
@@ -74,6 +76,7 @@ class SupportBloc : public Bloc<SupportEvent, SupportState> {
   SupportMailer send_;
   SupportSaver save_;
   std::function<bool()> canSend_;
+  std::function<std::optional<std::string>()> address_;
 };
 
 }  // namespace korvanto

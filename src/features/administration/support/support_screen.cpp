@@ -17,6 +17,20 @@
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
+namespace {
+
+// What to do with a saved request: mail it to the support's address, or, where this
+// computer knows none, hand it to whoever looks after the program.
+QString supportFileStep(const SupportState& state) {
+  if (state.supportAddress)
+    return QStringLiteral("senden Sie diese Datei per E-Mail an ") +
+           QString::fromStdString(*state.supportAddress) + QStringLiteral(".");
+  return QStringLiteral("geben Sie diese Datei an die Person oder Firma weiter, die Korvanto bei "
+                        "Ihnen eingerichtet hat und betreut: Sie enthält alles, was für die "
+                        "Anfrage gebraucht wird.");
+}
+
+}  // namespace
 
 SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<void()> onBack,
                              QWidget* parent)
@@ -97,12 +111,7 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
   form->addWidget(email_);
   form->addWidget(description_);
   form->addSpacing(4);
-  noSender_ = adminText(
-      QStringLiteral("Von diesem Computer aus kann die Anfrage nicht direkt an den Support "
-                     "gesendet werden. Speichern Sie die Anfrage zusammen mit dem Protokoll als "
-                     "Datei im Downloads Ordner und senden Sie diese Datei per E-Mail an den "
-                     "Support."),
-      "muted", card);
+  noSender_ = adminText(QString(), "muted", card);
   noSender_->setObjectName(QStringLiteral("support.noSender"));
   noSender_->hide();
   form->addWidget(noSender_);
@@ -116,6 +125,11 @@ SupportScreen::SupportScreen(std::shared_ptr<SupportBloc> bloc, std::function<vo
                            [this] { saveToFile(); }, card);
   save_->hide();
   form->addWidget(save_);
+  address_ = adminText(QString(), "muted", card);
+  address_->setObjectName(QStringLiteral("support.address"));
+  address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  address_->hide();
+  form->addWidget(address_);
   column->addWidget(card);
 
   bloc_->bind(this, [this](const SupportState& state) { render(state); });
@@ -134,7 +148,17 @@ void SupportScreen::render(const SupportState& state) {
   loading_->setActive(state.status == SupportStatus::loading);
   if (state.status != SupportStatus::initial) {
     send_->setVisible(state.canSend);
+    noSender_->setText(
+        QStringLiteral("Von diesem Computer aus kann die Anfrage nicht direkt an den Support "
+                       "gesendet werden. Speichern Sie die Anfrage zusammen mit dem Protokoll als "
+                       "Datei im Downloads-Ordner und ") +
+        supportFileStep(state));
     noSender_->setVisible(!state.canSend);
+    address_->setText(state.supportAddress
+                          ? QStringLiteral("E-Mail-Adresse des Supports: ") +
+                                QString::fromStdString(*state.supportAddress)
+                          : QString());
+    address_->setVisible(state.supportAddress.has_value());
     save_->setVisible(!state.canSend || sendFailed_ ||
                       (state.status == SupportStatus::error && !saving_));
   }
@@ -157,11 +181,13 @@ void SupportScreen::react(const SupportState& previous, const SupportState& next
   } else if (next.status == SupportStatus::saved) {
     const QString name =
         QFileInfo(QString::fromStdString(next.savedFile.value_or(std::string()))).fileName();
+    QString step = supportFileStep(next);
+    step[0] = step[0].toUpper();
     MessageBar::show(this, QStringLiteral("Gespeichert"),
-                     QStringLiteral("Die Anfrage wurde mit dem Protokoll im Downloads Ordner "
-                                    "gespeichert (%1). Senden Sie diese Datei per E-Mail an den "
-                                    "Support.")
-                         .arg(name));
+                     QStringLiteral("Die Anfrage wurde mit dem Protokoll im Downloads-Ordner "
+                                    "gespeichert (%1). ")
+                             .arg(name) +
+                         step);
   } else if (next.status == SupportStatus::send) {
     MessageBar::show(this, QStringLiteral("Versendet"),
                      QStringLiteral("Wir melden uns schnellstmöglich bei Ihnen"));

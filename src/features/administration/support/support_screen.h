@@ -7,6 +7,8 @@
 
 #include "features/administration/support/support_bloc.h"
 
+class QLabel;
+
 namespace korvanto {
 
 class CustomListTileList;
@@ -40,7 +42,8 @@ class SupportScreen : public QWidget {
   LoadingOverlay* loading_;
   QWidget* send_;
   QWidget* save_;
-  QWidget* noSender_;
+  QLabel* noSender_;
+  QLabel* address_;
   bool sendFailed_ = false;  // a send went wrong: saving is offered beside it
   bool saving_ = false;      // the running request saves (not sends)
   std::optional<SupportState> shown_;

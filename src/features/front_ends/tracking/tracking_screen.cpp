@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -52,7 +53,13 @@ TrackingScreen::TrackingScreen(std::shared_ptr<TrackingBloc> bloc, QWidget* pare
   dates_ = trackingLabel(QStringLiteral("tracking.dates"), "muted", card);
   text_ = trackingLabel(QStringLiteral("tracking.text"), nullptr, card);
   for (QLabel* l : {shop_, number_, status_, device_, dates_, text_}) inner->addWidget(l);
-  column->addWidget(card, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by alignment: an aligned card keeps its preferred size and
+  // cuts a sentence that wraps to a second line.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(card, 100);
+  centred->addStretch(1);
+  column->addLayout(centred);
   column->addStretch(1);
   bloc_->bind(this, [this](const TrackingState& s) { render(s); });
   bloc_->add(LoadTracking{});

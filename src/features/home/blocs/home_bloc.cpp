@@ -4,6 +4,8 @@
 
 #include "core/cache.h"
 #include "core/logger.h"
+#include "core/store_context.h"
+#include "core/utils/tracking_address.h"
 #include "core/version.h"
 
 namespace korvanto {
@@ -51,6 +53,7 @@ HomeState HomeState::copyWith(const HomeChanges& c) const {
   next.invoiceId = homeApplyId(c.invoiceId, invoiceId);
   next.maintenanceId = homeApplyId(c.maintenanceId, maintenanceId);
   next.deliveryNoteNumber = homeApplyId(c.deliveryNoteNumber, deliveryNoteNumber);
+  next.generalPage = homeApplyId(c.generalPage, generalPage);
   next.loading = c.loading;
   next.overlay = c.overlay.apply(overlay);
   return next;
@@ -74,11 +77,14 @@ void HomeBloc::onEvent(const HomeEvent& event) {
                                    .individualPartId = clear,
                                    .invoiceId = clear,
                                    .maintenanceId = clear,
-                                   .deliveryNoteNumber = clear}));
+                                   .deliveryNoteNumber = clear,
+                                   .generalPage = clear}));
           },
           [this](const OpenedTarget&) {
-            emit(state().copyWith(
-                {.jobId = clear, .individualPartId = clear, .deliveryNoteNumber = clear}));
+            emit(state().copyWith({.jobId = clear,
+                                   .individualPartId = clear,
+                                   .deliveryNoteNumber = clear,
+                                   .generalPage = clear}));
           },
           [this](const HomeShowOverlay& e) { emit(state().copyWith({.overlay = e.overlay})); },
           [this](const HomeRemoveOverlay&) { emit(state().copyWith({.overlay = clear})); },
@@ -95,6 +101,7 @@ void HomeBloc::changeMenu(const HomeChangeMenu& e) {
       .individualPartId = homeTargetId(e.status, HomeStatus::inventory, e.individualPartId),
       .invoiceId = homeTargetId(e.status, HomeStatus::invoices, e.invoiceId),
       .maintenanceId = homeTargetId(e.status, HomeStatus::maintenance, e.maintenanceId),
+      .generalPage = homeTargetId(e.status, HomeStatus::general, e.generalPage),
   }));
 }
 
@@ -121,6 +128,10 @@ void HomeBloc::openJob(const std::string& code) {
     std::optional<std::string> id;
     if (hasPrefix("jb-") || hasPrefix("iv-") || hasPrefix("wt-") || hasPrefix("pt-")) {
       id = code.substr(3);
+    } else if (const auto tracked = trackedJobOf(code)) {
+      // A receipt whose QR code leads the customer to the job's status page.
+      if (tracked->storeId == StoreContext::storeId())
+        if (auto job = jobs_->getJobByNumber(tracked->jobNumber)) id = job->id;
     } else if (auto job = jobs_->getJobByReturnCard(code)) {
       id = job->id;
     }

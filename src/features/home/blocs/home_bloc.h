@@ -54,6 +54,7 @@ struct HomeChanges {
   Patch<std::string> invoiceId;
   Patch<std::string> maintenanceId;
   Patch<std::string> deliveryNoteNumber;
+  Patch<std::string> generalPage;
   bool loading = false;
   Patch<HomeOverlay> overlay;
 };
@@ -66,6 +67,8 @@ struct HomeState {
   std::optional<std::string> invoiceId;
   std::optional<std::string> maintenanceId;
   std::optional<std::string> deliveryNoteNumber;
+  // A page of the general settings to open by itself (its tile's name, "kiosk").
+  std::optional<std::string> generalPage;
   bool loading = false;
   std::optional<HomeOverlay> overlay;
 
@@ -79,6 +82,7 @@ struct HomeChangeMenu {
   std::optional<std::string> individualPartId;
   std::optional<std::string> invoiceId;
   std::optional<std::string> maintenanceId;
+  std::optional<std::string> generalPage;  // with `general`: the page to open there
   bool operator==(const HomeChangeMenu&) const = default;
 };
 struct ResetIds {};

@@ -54,6 +54,9 @@ struct HomeSettingsTile {
   QString description;
   Icon icon = Icon::edit;
   std::function<void(QWidget* from)> open;
+  // The same with the home page's containers, for a tile that may lead on to another
+  // page (the kiosk without a PIN leads to its settings); used instead of open when set.
+  std::function<void(QWidget* from, const HomeContentContext& home)> openFromHome;
 };
 
 struct HomeDeps {

@@ -573,7 +573,6 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     delete item;
   }
   positionCardsColumn_->addWidget(invoiceScreenCaption(QStringLiteral("Positionen:"), positionCards_));
-  const bool cancelled = state.invoice && state.invoice->storno;
   for (std::size_t i = 0; i < state.positions.size(); ++i) {
     const auto& p = state.positions[i];
     const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
@@ -597,8 +596,9 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     text->setWordWrap(true);
     row->addWidget(text, 1);
     positionCardsColumn_->addWidget(cardFrame);
-    // A cancelled invoice is final: its lines offer no actions at all.
-    if (cancelled) continue;
+    // A stored invoice (open, paid, closed or cancelled) is final: its lines offer no
+    // actions at all.
+    if (!composing) continue;
     const auto index = i;
     auto* icons = new QVBoxLayout;
     auto* edit = makeIconButton(
@@ -615,8 +615,6 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
           if (!bloc_->state().invoice) bloc_->add(RemovePosition{index});
         },
         "flat", cardFrame);
-    edit->setEnabled(composing);
-    remove->setEnabled(composing);
     icons->addWidget(edit);
     icons->addWidget(remove);
     icons->addStretch(1);
@@ -628,12 +626,9 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
   if (mobile_) renderPositionCards(state, composing);
   const auto& lines = state.positions;
   positions_->setRowCount(static_cast<int>(lines.size()));
-  const QColor editColour = composing ? currentTheme().accent : currentTheme().muted;
-  const QColor deleteColour = composing ? currentTheme().error : currentTheme().muted;
-  // A cancelled invoice is final: no edit or delete column, not even a grey one.
-  const bool cancelled = state.invoice && state.invoice->storno;
-  positions_->setColumnHidden(colEdit, cancelled);
-  positions_->setColumnHidden(colDelete, cancelled);
+  // A stored invoice is final: no edit or delete column, not even a grey one.
+  positions_->setColumnHidden(colEdit, !composing);
+  positions_->setColumnHidden(colDelete, !composing);
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     const auto& p = lines[static_cast<std::size_t>(i)];
     const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
@@ -670,11 +665,16 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
       positions_->setCellWidget(i, column, holder);
     }
     positions_->setRowHeight(i, invoiceProductRowHeight(productLabel, positions_->columnWidth(colProduct)));
-    auto* edit = new QTableWidgetItem(makeIcon(Icon::edit, editColour), QString());
+    if (!composing) {
+      positions_->setItem(i, colEdit, invoiceCell(QString()));
+      positions_->setItem(i, colDelete, invoiceCell(QString()));
+      continue;
+    }
+    auto* edit = new QTableWidgetItem(makeIcon(Icon::edit, currentTheme().accent), QString());
     edit->setFlags(Qt::ItemIsEnabled);
     edit->setToolTip(QStringLiteral("Position bearbeiten"));
     positions_->setItem(i, colEdit, edit);
-    auto* remove = new QTableWidgetItem(makeIcon(Icon::remove, deleteColour), QString());
+    auto* remove = new QTableWidgetItem(makeIcon(Icon::remove, currentTheme().error), QString());
     remove->setFlags(Qt::ItemIsEnabled);
     remove->setToolTip(QStringLiteral("Position löschen"));
     positions_->setItem(i, colDelete, remove);
@@ -682,7 +682,7 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
   int height = positions_->horizontalHeader()->height() + 4;
   for (int i = 0; i < positions_->rowCount(); ++i) height += positions_->rowHeight(i);
   positions_->setFixedHeight(height);
-  addPosition_->setEnabled(composing);
+  addPosition_->setVisible(composing);
 
   const double net = state.invoice ? state.invoice->sumNetto
                                    : calculateInvoiceSumNetto(state.b2b, state.positions);

@@ -139,10 +139,14 @@ class KioskSummaryCard : public QFrame {
 }  // namespace
 
 std::vector<QString> kioskDeviceLines(const KioskState& s) {
+  // Labelled as the detail step asks for it.
+  const bool showImei = !s.shop.store || s.shop.store->showIMEI;
   return {QStringLiteral("Ihr Gerät:"), QStringLiteral("Gruppe: ") + kioskOrDash(s.group),
           QStringLiteral("Marke: ") + kioskOrDash(s.manufacturer),
           QStringLiteral("Modell: ") +
-              kioskOrDash(s.device ? std::optional<std::string>(s.device->modell) : std::nullopt)};
+              kioskOrDash(s.device ? std::optional<std::string>(s.device->modell) : std::nullopt),
+          (showImei ? QStringLiteral("IMEI / Seriennummer: ") : QStringLiteral("Seriennummer: ")) +
+              kioskOrDash(s.texts.imeiSn->text())};
 }
 
 namespace {
@@ -220,8 +224,9 @@ QWidget* makeKioskSummaryCards(std::shared_ptr<KioskBloc> bloc, bool full, QWidg
   });
   // The texts change without a state: typing elsewhere, a match.
   for (KioskText* text : bloc->state().texts.all())
-    QObject::connect(text, &KioskText::changed, box, [bloc, job, customer, full] {
+    QObject::connect(text, &KioskText::changed, box, [bloc, device, job, customer, full] {
       const KioskState s = bloc->state();
+      device->setLines(kioskDeviceLines(s));
       job->setLines(kioskJobLines(s, full));
       customer->setLines(kioskCustomerLines(s, full));
     });
@@ -293,6 +298,25 @@ class KioskSummary : public QWidget {
   LoadingOverlay* loading_;
 };
 
+// The number the customer names when he asks about the repair, in a box of its own.
+QWidget* kioskJobNumberLine(const KioskState& s, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  setKind(box, "card");
+  auto* line = new QHBoxLayout(box);
+  line->setContentsMargins(space::l, space::m, space::l, space::m);
+  line->setSpacing(space::s);
+  auto* caption = new QLabel(QStringLiteral("Ihre Auftragsnummer:"), box);
+  caption->setFont(themeFont(TextRole::title, weight::regular));
+  auto* number = new QLabel(s.job ? QString::fromStdString(s.job->number) : QStringLiteral("-"), box);
+  number->setObjectName(QStringLiteral("kioskStep.jobNumber"));
+  number->setTextFormat(Qt::PlainText);
+  number->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  number->setFont(themeFont(TextRole::headline, weight::bold));
+  line->addWidget(caption);
+  line->addWidget(number);
+  return box;
+}
+
 QString kioskTwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 class KioskSubmitted : public QWidget {
@@ -329,6 +353,7 @@ class KioskSubmitted : public QWidget {
                          true, "kioskStep.doneTitle");
       done->setAlignment(Qt::AlignCenter);
       column->addWidget(done);
+      column->addWidget(kioskJobNumberLine(s, content), 0, Qt::AlignHCenter);
       auto* handIn = label(QStringLiteral("Geben Sie Ihr Gerät jetzt bei einem Mitarbeiter ab"),
                            TextRole::title, false, "kioskStep.doneText");
       handIn->setAlignment(Qt::AlignCenter);
@@ -337,6 +362,7 @@ class KioskSubmitted : public QWidget {
       const QString number = s.job ? QString::fromStdString(s.job->number) : QString();
       const Store store = s.shop.store.value_or(Store{});
       const QString q = QStringLiteral("\"");
+      column->addWidget(kioskJobNumberLine(s, content), 0, Qt::AlignLeft);
       column->addWidget(label(QStringLiteral("Wie geht es jetzt weiter?"), TextRole::title, true,
                               "kioskStep.nextTitle"));
       auto step = [&](const QString& heading, const QString& text, const char* name) {

@@ -19,6 +19,7 @@
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/clipboard.h"
 #include "components/delete_dialog.h"
 #include "components/icons.h"
 #include "components/image_viewer.h"
@@ -33,6 +34,7 @@
 #include "core/cache.h"
 #include "core/number_text.h"
 #include "core/utils/messages.h"
+#include "core/utils/tracking_address.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
 #include "features/jobs/screens/job_editor/add_job_history_section.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
@@ -513,6 +515,36 @@ void AddJobScreen::buildForm(QWidget* form) {
   column->addSpacing(6);
   column->addLayout(saveRow);
 
+  // Where the customer follows the repair: the address the receipt prints.
+  trackingRow_ = new QWidget(form);
+  auto* trackingLine = new QHBoxLayout(trackingRow_);
+  trackingLine->setContentsMargins(0, 0, 0, 0);
+  trackingLine->setSpacing(space::s);
+  auto* trackingTexts = new QVBoxLayout;
+  trackingTexts->setSpacing(2);
+  trackingCaption_ = new QLabel(trackingRow_);
+  setKind(trackingCaption_, "muted");
+  tracking_ = new QLabel(trackingRow_);
+  tracking_->setObjectName(QStringLiteral("job.tracking"));
+  tracking_->setTextFormat(Qt::PlainText);
+  tracking_->setWordWrap(true);
+  tracking_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  trackingTexts->addWidget(trackingCaption_);
+  trackingTexts->addWidget(tracking_);
+  trackingLine->addLayout(trackingTexts, 1);
+  auto* copyTracking = makeIconButton(
+      QStringLiteral("job.trackingCopy"), Icon::copy, QStringLiteral("Adresse kopieren"),
+      [this] {
+        copyToClipboard(tracking_->text());
+        MessageBar::show(this, QStringLiteral("Kopiert"),
+                         QStringLiteral("Die Adresse der Statusseite wurde kopiert."));
+      },
+      "flat", trackingRow_);
+  copyTracking->setFocusPolicy(Qt::NoFocus);
+  trackingLine->addWidget(copyTracking, 0, Qt::AlignVCenter);
+  trackingRow_->hide();
+  column->addWidget(trackingRow_);
+
   // The secondary actions.
   tilesHost_ = new QWidget(form);
   tilesHost_->setObjectName(QStringLiteral("job.actions"));
@@ -569,6 +601,16 @@ void AddJobScreen::render(const AddJobState& state) {
   const bool hasJob = state.job.has_value();
   renderBar(state);
   returnCard_->setVisible(hasJob);
+  trackingRow_->setVisible(hasJob);
+  if (hasJob) {
+    const TrackingAddress address =
+        jobTrackingAddress(context_.store.id, state.job->number, state.job->createdAt);
+    trackingCaption_->setText(address.web
+                                  ? QStringLiteral("Statusseite für den Kunden:")
+                                  : QStringLiteral("Statusseite (öffnet sich auf dem Computer "
+                                                   "der Werkstatt):"));
+    tracking_->setText(QString::fromStdString(address.text));
+  }
 
   // The first state fills the form as loading would, whatever status it has reached
   // by the time the page is made.

@@ -142,6 +142,10 @@ class AddJobScreen : public QWidget {
   QComboBox* worker_ = nullptr;
   ContainerIconButton* save_ = nullptr;
   ContainerIconButton* returnCard_ = nullptr;
+  // The customer's status page of a stored job.
+  QWidget* trackingRow_ = nullptr;
+  QLabel* trackingCaption_ = nullptr;
+  QLabel* tracking_ = nullptr;
   QWidget* tilesHost_ = nullptr;
   MasonryLayout* tiles_ = nullptr;
   std::vector<QPointer<QWidget>> tileWidgets_;
