@@ -190,7 +190,6 @@ class CustomDataTable : public QWidget {
   QVBoxLayout* cardsColumn_ = nullptr;
   std::vector<DataRow> cardRows_;
   std::vector<QColor> cardColors_;
-  QString cardsEmptyText_;
   bool cardsBuilt_ = false;
   QLineEdit* search_ = nullptr;
   PageHeader* header_ = nullptr;

@@ -141,14 +141,11 @@ void renderJobSearchScreens(DemoShop& shop, const QSize& size, bool mobile,
   JobSearchFields fields(
       JobEditorContext{.bloc = bloc, .store = store, .user = user, .mobile = mobile}, page);
   fields.approvalLimit = [] { return QStringLiteral("150,00"); };
-  auto* limit = new QLineEdit(page);  // where the focus goes after a choice
-  fields.focusNext = [limit](CustomTextField*) { limit->setFocus(); };
   for (QWidget* w : std::vector<QWidget*>{fields.customer(), fields.status(), fields.storagePlace(),
                                           fields.device(), fields.condition(), fields.errorsRow(),
                                           fields.process()})
     column->addWidget(w);
   column->addStretch(1);
-  limit->hide();
   bloc->bind(window.get(), [&fields](const AddJobState& s) { fields.render(s); });
   window->resize(size);
   window->show();
