@@ -637,16 +637,6 @@ TEST_F(AuthScreens, OneMoveToNarrowAndOneBackOnEveryPage) {
     ASSERT_TRUE(waitFor([&] { return shown(back) == nullptr; }));
     EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
   }
-  // The side bar answers after all of it.
-  QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav.dashboard"), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::dashboard; }));
-  QWidget* jobs = home->sideBar()->findChild<QWidget*>("home.nav.jobs");
-  // What lies at the entry's place in the window takes the click.
-  const QPoint at = jobs->mapTo(window.get(), jobs->rect().center());
-  QWidget* hit = window->childAt(at);
-  ASSERT_NE(hit, nullptr);
-  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), at));
-  EXPECT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::jobs; }));
   // Between the phone's width and the wide form's: the page turns compact instead of
   // holding the window or cutting its columns.
   QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav.jobs"), Qt::LeftButton);

@@ -231,7 +231,7 @@ TEST_F(ConditionsPage, AFailedLoadShowsTheReasonAndAnEmptyList) {
   EXPECT_TRUE(bar->toolTip().contains(QString::fromStdString(reason)));
   EXPECT_EQ(bar->kind(), MessageKind::error);
   EXPECT_EQ(rows(), 0);
-  EXPECT_EQ(count(), "Zustände (0)");
+  EXPECT_EQ(count(), "Zustände");  // no count for a list that could not be read
   // Not an empty catalogue: the list says it could not be read, and pages nothing.
   auto* empty = find<QLabel>(list, "conditions.empty");
   EXPECT_TRUE(empty->isVisible());

@@ -914,14 +914,15 @@ TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
   // "Einstellungen", the dashboard is highlighted again when it comes back.
   for (auto [entry, highlighted] : {std::pair{HomeStatus::settings, HomeStatus::settings},
                                     std::pair{HomeStatus::conditions, HomeStatus::settings},
-                                    std::pair{HomeStatus::dashboard, HomeStatus::dashboard},
-                                    std::pair{HomeStatus::customers, HomeStatus::customers}}) {
+                                    std::pair{HomeStatus::customers, HomeStatus::customers},
+                                    std::pair{HomeStatus::dashboard, HomeStatus::dashboard}}) {
     SCOPED_TRACE(toString(entry));
     home->homeBloc()->add(HomeChangeMenu{.status = entry});
     EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(highlighted));
   }
 
-  // A narrow window narrows the bar for the content; wide again, the user's choice is back.
+  // A narrow window narrows the bar for the content (the dashboard keeps its wide form at
+  // 800 px; a list of many columns turns compact there); wide again, the user's choice is back.
   host->resize(800, 800);
   EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
   host->resize(1280, 800);

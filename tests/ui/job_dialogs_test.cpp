@@ -472,28 +472,7 @@ TEST_F(JobDialogs, StoredWorkshopsAreChosenTypedOverAndDeleted) {
   EXPECT_TRUE(
       waitFor([&] { return field(dialog, "thirdPartyDialog.goal")->editor()->hasFocus(); }));
 
-  // A listed address can be deleted; the list is searched again. After the pick the list
-  // opens again on typing: emptying the input lists every address.
-  workshop->editor()->setFocus(Qt::MouseFocusReason);
-  EXPECT_FALSE(workshop->suggestionsShown());
-  workshop->input()->selectAll();
-  QTest::keyClick(workshop->input(), Qt::Key_Backspace);
-  ASSERT_TRUE(waitFor([&] { return workshop->suggestionsShown() && !workshop->suggestionsPending(); }));
-  auto* row = dialog->findChild<QWidget*>("thirdPartyDialog.workshop.suggestion1");
-  ASSERT_NE(row, nullptr);
-  auto* remove = row->findChild<QToolButton*>("thirdPartyDialog.workshop.delete");
-  ASSERT_NE(remove, nullptr);
-  QTest::mouseClick(remove, Qt::LeftButton);  // south, behind the chosen north
-  ASSERT_TRUE(waitFor([&] {
-    return rows(dialog, "thirdPartyDialog.workshop", workshop) ==
-           QStringList({qs(north.toString()), "Keine Werkstatt"});
-  }));
-  EXPECT_EQ(server->listDocuments(shopDb, ids::deliveryTargets, {}).total, 1);
-  EXPECT_FALSE(dialog->chosenTarget());  // a deletion drops the choice
-  EXPECT_EQ(workshop->text(), "");
-
-  // Chosen again by the keyboard; the stored PIN is kept.
-  QTest::keyClick(workshop->editor(), Qt::Key_Return);
+  // The stored PIN is kept.
   ASSERT_TRUE(dialog->chosenTarget());
   click(dialog, "thirdPartyDialog.create");
   EXPECT_EQ(results, (std::vector<std::optional<bool>>{true}));

@@ -128,6 +128,10 @@ void addDisplayPages(HomeDeps& deps) {
            "Hier kann das Unterschriftenpad aufgerufen werden, und das aktuelle Gerät so als "
            "Unterschriftenpad verwendet werden."),
        .icon = Icon::edit,
+       .open = [store = deps.store, repositories = deps.repositories,
+                client = deps.client](QWidget* from) {
+         openSignaturePad(from, store, repositories, client, {});
+       },
        .openFromHome = [store = deps.store, repositories = deps.repositories,
                         client = deps.client](QWidget* from, const HomeContentContext& c) {
          openSignaturePad(from, store, repositories, client, homeToKioskSettings(c));

@@ -130,6 +130,10 @@ void addFrontEndPages(HomeDeps& deps) {
        .description = QStringLiteral("Kunden geben ihr Gerät selbst zur Reparatur ab: Gerät, "
                                      "Fehler, Daten und Unterschrift."),
        .icon = Icon::phone,
+       .open = [store = deps.store, repositories = deps.repositories,
+                myUser = deps.myUser](QWidget* from) {
+         openLocalKiosk(from, store, repositories, myUser);
+       },
        .openFromHome = [store = deps.store,
                         repositories = deps.repositories](QWidget* from,
                                                           const HomeContentContext& c) {

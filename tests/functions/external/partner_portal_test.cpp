@@ -315,9 +315,9 @@ TEST_F(PartnerPortalTest, AnIncompleteEstimateIsRefused) {
   for (const auto& c : {Case{"negativer Preis", with([](ExternalKVA& k) { k.price = -1; }),
                              "Der Preis ist ungültig."},
                         Case{"ohne Email", with([](ExternalKVA& k) { k.email = " "; }),
-                             "Beschreibung und Email-Adresse dürfen nicht leer sein."},
+                             "Beschreibung und E-Mail-Adresse dürfen nicht leer sein."},
                         Case{"ohne Beschreibung", with([](ExternalKVA& k) { k.description = ""; }),
-                             "Beschreibung und Email-Adresse dürfen nicht leer sein."}})
+                             "Beschreibung und E-Mail-Adresse dürfen nicht leer sein."}})
     EXPECT_EQ(failure([&] { repo.createThirdPartyKva("7", "42", "123456", job, c.kva); }), c.error)
         << c.what;
   EXPECT_EQ(count(ids::partnerEstimates), 0);

@@ -319,7 +319,7 @@ TEST_F(JobSave, UpdateNotifiesOnlyOnAStatusChangeThatAsksForIt) {
     repo->updateJob(edited, "Erika", current, customer, store, std::nullopt, {}, std::nullopt);
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Email Benachrichtigung konnte nicht versendet werden: SMTP weg");
+    EXPECT_STREQ(e.what(), "E-Mail-Benachrichtigung konnte nicht versendet werden: SMTP weg");
   }
   EXPECT_EQ(repo->getJobById(created.id).statusId, repairing.id);
 }

@@ -23,7 +23,7 @@ TEST_F(UserRepo, SignInFailuresGiveGermanTexts) {
   auto fresh = faulty(guest());
   AppwriteUserRepository repo(fresh);
   EXPECT_EQ(signInError(repo, "inhaber@example.de", "falsch123"),
-            "Email oder Passwort nicht korrekt.");
+            "E-Mail oder Passwort nicht korrekt.");
   fresh->failSignIn = true;
   EXPECT_EQ(signInError(repo, "inhaber@example.de", "passwort123"),
             "Anmeldung fehlgeschlagen: Keine Verbindung zum Server");

@@ -144,7 +144,7 @@ class ResourceListScreen : public QWidget {
     if (pin_) {
       pin_->setProperty("active", state.showAllBranches);
       pin_->setIcon(makeIcon(
-          Icon::pin, state.showAllBranches ? currentTheme().primary : currentTheme().muted));
+          Icon::pin, state.showAllBranches ? currentTheme().accent : currentTheme().muted));
       pin_->setToolTip(resourceBranchFilterTooltip(state.showAllBranches, config_.ownBranchId));
       filterText_->setText(
           resourceBranchFilterText(state.showAllBranches, config_.ownBranchId, state.branches));
