@@ -949,7 +949,7 @@ void CustomDataTable::setView(const DataTableView& view) {
   fitColumns();
   model_->setMarks(view.rowColors, view.selected);
   // A page that could not be read has no count and says why instead of "Keine …".
-  const bool failed = (view.failure || view.failed) && !view.loading && !view.rows;
+  const bool failed = view.failure && !view.loading && !view.rows;
   const QString prefix = view.countPrefix.value_or(options_.countPrefix);
   count_->setText((prefix.isEmpty() ? QString() : prefix + " ") + options_.plural +
                   (failed ? QString() : " (" + dataTableNumber(view.total) + ")"));

@@ -79,8 +79,6 @@ struct DataTableView {
   // The page; absent while it loads (the rows shown stay until the answer) and after a
   // failure (no rows).
   std::optional<std::vector<DataRow>> rows;
-  // The page could not be loaded (no rows): the list says so instead of "Keine …".
-  bool failed = false;
   long long offset = 0;
   long long total = 0;
   std::optional<std::string> query;  // the search the page was loaded with

@@ -34,7 +34,7 @@ std::string supportRequestText(SupportCategory category, const std::string& summ
   return "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
          "Anfrage: " +
          supportCategoryText(category) + "\nKurzfassung: " + summary +
-         "\nEmail Adresse: " + contactEmail + "\n\nBeschreibung der Anfrage:\n" + description +
+         "\nE-Mail-Adresse: " + contactEmail + "\n\nBeschreibung der Anfrage:\n" + description +
          "\n\nDateTime: " + DateTime::now().toIso8601String() + "\nVersion: " + kAppVersion +
          "\nBuild: " + std::to_string(kAppBuildNumber);
 }

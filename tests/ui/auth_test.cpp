@@ -650,7 +650,41 @@ TEST_F(AuthScreens, OneMoveToNarrowAndOneBackOnEveryPage) {
   EXPECT_TRUE(fits) << windowWidestChain(window.get());
   EXPECT_EQ(shown("jobs.table") == nullptr, mobileMode()) << "wide needs " << wideNeed;
   window->resize(1280, 800);
+  QApplication::processEvents();
+  EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
 
+  // A window manager's drag: many resizes through every width, narrow and back.
+  for (int w = 1280; w >= 480; w -= 40) {
+    window->resize(w, 800);
+    QTest::qWait(5);
+  }
+  for (int w = 480; w <= 1280; w += 40) {
+    window->resize(w, 800);
+    QTest::qWait(5);
+  }
+  EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
+
+  // The same middle width from an open editor: back on the list, a click where an entry
+  // is drawn reaches that entry.
+  QWidget* add = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (add = shown("jobs.add")) != nullptr; }));
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return shown("job.back") != nullptr; }));
+  window->resize(650, 800);
+  QTest::qWait(50);
+  window->resize(1280, 800);
+  QTest::qWait(50);
+  QTest::mouseClick(shown("job.back"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return shown("job.back") == nullptr; }));
+  EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
+  QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav.customers"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::customers; }));
+  auto* jobsEntry = home->sideBar()->findChild<QWidget*>("home.nav.jobs");
+  const QPoint drawn = jobsEntry->mapTo(home->sideBar(), jobsEntry->rect().center());
+  QWidget* hit = home->sideBar()->childAt(drawn);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(home->sideBar(), drawn));
+  EXPECT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::jobs; }));
 }
 
 TEST(AppTheme, FollowsTheShopColoursAndTheLoadingState) {

@@ -98,6 +98,10 @@ TEST_F(MessageBars, BarsWaitInLineAndRepeatsOnlyRestartTheTime) {
 // Other bars, and a failure of the window itself, keep their time.
 TEST_F(MessageBars, AFailureLeavesWithItsPage) {
   ManualUiTimers timers;
+  // A bar sliding away is still a child until its slide ends.
+  const auto barsGone = [&] {
+    return waitFor([&] { return window.findChildren<QWidget*>("messageBar").isEmpty(); });
+  };
   auto* stack = new QStackedWidget(&window);
   window.layout()->addWidget(stack);
   auto* first = new QWidget(stack);
@@ -117,14 +121,14 @@ TEST_F(MessageBars, AFailureLeavesWithItsPage) {
   EXPECT_EQ(MessageBar::shownIn(&window), nullptr);  // leaves at once, not after 15 s
   // The waiting one of that page never comes up.
   ASSERT_TRUE(waitFor([&] { return MessageBar::queuedIn(&window) == 0; }));
-  QTest::qWait(700);
+  ASSERT_TRUE(barsGone());
   EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
 
   // A page that is deleted takes its failure along.
   ASSERT_NE(MessageBar::show(second, "Fehler", "weg damit", MessageKind::error), nullptr);
   delete second;
   EXPECT_EQ(MessageBar::shownIn(&window), nullptr);
-  QTest::qWait(700);
+  ASSERT_TRUE(barsGone());
 
   // A notice and a failure of the window itself stay when the page changes.
   stack->setCurrentWidget(third);
@@ -133,7 +137,7 @@ TEST_F(MessageBars, AFailureLeavesWithItsPage) {
   stack->setCurrentWidget(first);
   EXPECT_EQ(MessageBar::shownIn(&window), saved);
   saved->dismiss();
-  QTest::qWait(700);
+  ASSERT_TRUE(barsGone());
   auto* windowWide = MessageBar::show(&window, "Fehler", "überall", MessageKind::error);
   ASSERT_NE(windowWide, nullptr);
   stack->setCurrentWidget(third);

@@ -454,7 +454,7 @@ TEST_F(Frame, AFailedLoadIsNotAnEmptyList) {
     SCOPED_TRACE(mobile ? "mobile" : "table");
     make(options(mobile));
     DataTableView v;
-    v.failed = true;
+    v.failure = QString();  // no reason given
     frame->setView(v);
     QTest::qWait(10);
     auto* said = mobile ? frame->findChild<QLabel*>("customers.cardsEmpty")
@@ -464,7 +464,7 @@ TEST_F(Frame, AFailedLoadIsNotAnEmptyList) {
     EXPECT_TRUE(said->text().startsWith("Kunden konnten nicht geladen werden"));
     EXPECT_FALSE(get<QWidget>("customers.nextPage")->isVisible());
     // Loaded and empty: "Keine", and still no "1 / 0".
-    v.failed = false;
+    v.failure.reset();
     v.rows.emplace();
     frame->setView(v);
     QTest::qWait(10);

@@ -58,8 +58,8 @@ TEST(VersionTable, ThirtyNineVersionsOldestFirstEndingWithTheProgramsOwn) {
   const auto& own = table.back().entries;
   EXPECT_EQ(own[0].title, "Negative Optionskosten:");
   EXPECT_EQ(own[1].text,
-            "Unter allgemeine Einstellungen > E-Mail-Einstellungen kann jetzt eine Mail festgelegt "
-            "werden, an die eine Kopie jeder E-Mail gesendet wird.");
+            "Unter Allgemeine Einstellungen > E-Mail-Einstellungen kann jetzt eine E-Mail-Adresse "
+            "festgelegt werden, an die eine Kopie jeder E-Mail gesendet wird.");
   const std::string lastA = "Updaten Sie also am besten all Ihre Geräte auf die Version 2.x.x";
   const std::string lastB = "Updaten Sie also am besten all Ihre Geräte auf eine Version 2.x.x";
   const std::string& a = *table[static_cast<std::size_t>(versionIndex("2.0.0"))].warning;

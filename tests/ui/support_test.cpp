@@ -88,7 +88,7 @@ TEST_F(SupportPage, TheRequestReachesTheSupportMailboxWithTheTypedAddressAndKind
   ASSERT_EQ(got.size(), 1u);
   const std::string body = got[0].value("body", std::string());
   EXPECT_NE(body.find("Art der Anfrage: Funktionswunsch"), std::string::npos) << body;
-  EXPECT_NE(body.find("Email Adresse: chef@werkstatt.de"), std::string::npos) << body;
+  EXPECT_NE(body.find("E-Mail-Adresse: chef@werkstatt.de"), std::string::npos) << body;
   // Without SUPPORT_ADDRESS the support sender's own mailbox receives it, and the page
   // names that address.
   EXPECT_EQ(got[0]["rcpt_tos"], Json::array({"support@korvanto.example"}));
@@ -165,7 +165,7 @@ TEST_F(SupportPage, WithoutASenderTheRequestIsSavedWithTheLog) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString saved = QString::fromUtf8(file.readAll());
   EXPECT_TRUE(saved.contains("Kurzfassung: Drucker druckt nicht")) << saved.toStdString();
-  EXPECT_TRUE(saved.contains("Email Adresse: inhaber@werkstatt.de"));
+  EXPECT_TRUE(saved.contains("E-Mail-Adresse: inhaber@werkstatt.de"));
   EXPECT_TRUE(saved.contains("Etikettendrucker stumm"));
   EXPECT_TRUE(saved.contains("Protokollzeile vor der Anfrage"));
   EXPECT_TRUE(server.messages().empty());

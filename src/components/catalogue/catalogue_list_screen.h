@@ -95,7 +95,6 @@ class CatalogueListScreen : public CatalogueListFrame {
     } else if (state.status != CatalogueListStatus::loading) {
       rows_.clear();
     }
-    view.failed = !state.data && state.status == CatalogueListStatus::error;
     view.offset = state.offset;
     view.total = state.totalDocumentCount;
     view.query = state.query;

@@ -148,7 +148,7 @@ class CustomerSyncBody : public QWidget {
     const auto right = syncLines(*s.customer, *s.lexofficeCustomer);
     for (std::size_t i = 0; i < left.size(); ++i) {
       // Both sides of a line in the same colour: green when equal, red when not.
-      const QColor colour = left[i].equal ? QColor(0x21, 0x96, 0x53) : theme.error;
+      const QColor colour = left[i].equal ? theme.success : theme.error;
       for (int side = 0; side < 2; ++side) {
         const SyncLine& line = side == 0 ? left[i] : right[i];
         auto* l = new QLabel(line.text, comparison_);

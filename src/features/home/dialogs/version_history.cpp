@@ -502,8 +502,8 @@ std::vector<Version> vhBuildVersionInfos() {
                 "Optionen in Kostenvoranschlägen können jetzt einen negativen Preis haben.",
                 NoteSymbol::minusOne, noteColour::pinkAccent()),
         vhDrawn("BCC für E-Mails:",
-                "Unter allgemeine Einstellungen > E-Mail-Einstellungen kann jetzt eine Mail "
-                "festgelegt werden, an die eine Kopie jeder E-Mail gesendet wird.",
+                "Unter Allgemeine Einstellungen > E-Mail-Einstellungen kann jetzt eine "
+                "E-Mail-Adresse festgelegt werden, an die eine Kopie jeder E-Mail gesendet wird.",
                 NoteSymbol::send, noteColour::amber()),
         vhFixed("Fehler beim Ändern des Passworts:",
                 "Ein Fehler, bei dem die Passwörter für Mitarbeiter nicht geändert werden konnten, "

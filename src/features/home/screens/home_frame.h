@@ -72,6 +72,7 @@ class HomeSideBar : public QFrame {
   // Texts and icons on the bar take the colour that reads on the bar as it is now.
   void applyInk();
   void refreshItems();
+  void placeBadge();
 
   std::function<void(HomeStatus)> onSelect_;
   bool extended_ = true;

@@ -268,10 +268,7 @@ void HomeSideBar::refreshItems() {
   const bool headerChanged = header_->isVisibleTo(this) != extended_;
   header_->setVisible(extended_);
   for (auto& [status, item] : items_) item->setShowLabel(full);
-  HomeNavItem* inventory = items_.at(HomeStatus::inventory);
-  const int x =
-      full ? inventory->width() - badge_->width() - 18 : inventory->width() - badge_->width() - 6;
-  badge_->move(std::max(0, x), full ? (inventory->height() - badge_->height()) / 2 : 2);
+  placeBadge();
   // The header came or went: every entry moves now, not only those laid out after it (a
   // bar changed while hidden kept its first entries where the narrow bar had them).
   if (headerChanged && layout()) {
@@ -280,9 +277,20 @@ void HomeSideBar::refreshItems() {
   }
 }
 
+void HomeSideBar::placeBadge() {
+  const bool full = extended_ && width() >= kExtendedWidth - 1;
+  HomeNavItem* inventory = items_.at(HomeStatus::inventory);
+  const int x =
+      full ? inventory->width() - badge_->width() - 18 : inventory->width() - badge_->width() - 6;
+  badge_->move(std::max(0, x), full ? (inventory->height() - badge_->height()) / 2 : 2);
+}
+
 bool HomeSideBar::eventFilter(QObject* watched, QEvent* event) {
+  // Only the badge follows the entry's size: a resize arrives in the middle of the bar's
+  // own layout pass, and laying the bar out again from there left the first entries where
+  // the narrow bar had them.
   if (event->type() == QEvent::Resize && watched == items_.at(HomeStatus::inventory))
-    refreshItems();
+    placeBadge();
   if (event->type() == QEvent::Show && watched == this && layout()) {
     layout()->invalidate();
     layout()->activate();

@@ -177,7 +177,6 @@ void InvoicesScreen::render(const InvoiceState& state) {
   } else if (state.status != InvoiceStatus::loading) {
     rows_.clear();
   }
-  view.failed = !state.data && state.status == InvoiceStatus::error;
   view.offset = state.offset;
   view.total = state.totalDocumentCount;
   view.query = state.query;

@@ -504,7 +504,6 @@ void JobsScreen::render(const JobState& state) {
   if (state.data) cells_->jobs = *state.data;
   DataTableView view;
   view.loading = state.status == JobStatus::loading;
-  view.failed = !state.data && state.status == JobStatus::error;
   view.offset = state.offset;
   view.total = state.totalDocumentCount;
   view.query = state.query;

@@ -130,7 +130,6 @@ void PartsScreen::render(const PartState& state) {
     // The rows shown stay while the next page loads.
     view.rows = frame_->view().rows;
   }
-  view.failed = !state.data && state.status == PartStatus::error;
   view.offset = state.offset;
   view.total = state.totalDocumentCount;
   view.query = state.query;

@@ -132,7 +132,6 @@ class ResourceListScreen : public QWidget {
     } else if (state.status != ResourceListStatus::loading) {
       rows_.clear();
     }
-    view.failed = !state.data && state.status == ResourceListStatus::error;
     view.offset = state.offset;
     view.total = state.totalDocumentCount;
     view.query = state.query;
