@@ -92,7 +92,9 @@ std::optional<Manufacturer> AppwriteDeviceRepository::getMostUsedManufacturer() 
   if (list.documents.empty()) return std::nullopt;
   const Json& top = list.documents.front();
   auto counter = top.find("timesUsed");
-  if (counter == top.end() || counter->is_null()) return std::nullopt;
+  // Nothing used yet (a new shop's templates start at 0): no "most used" to name.
+  if (counter == top.end() || !counter->is_number() || counter->get<double>() <= 0)
+    return std::nullopt;
   return Manufacturer::fromJson(top);
 }
 

@@ -129,6 +129,7 @@ TEST_F(CatalogueTest, FaultCounters) {
   EXPECT_FALSE(repo.getMostUsedError());
   auto unused = fault(1, "Display", 0);
   auto legacy = fault(2, "Akku", std::nullopt);  // older documents have no counter
+  EXPECT_FALSE(repo.getMostUsedError());  // a counter of 0 names no most used fault
 
   struct Case {
     std::string id;

@@ -79,6 +79,11 @@ TEST_F(DeviceRepo, ManufacturerCounter) {
   ASSERT_TRUE(top);
   EXPECT_EQ(top->timesUsed, 1);
 
+  repo->incrementManufacturerCount("Acme", -1);
+  repo->incrementManufacturerCount("Bolt", -1);
+  EXPECT_FALSE(repo->getMostUsedManufacturer());  // all back at 0: none named
+  repo->incrementManufacturerCount("Acme");
+
   auto withLogo =
       repo->updateManufacturer(acme.copyWith({.imageUrl = "logos/acme.png", .timesUsed = 5}));
   EXPECT_EQ(withLogo.imageUrl, "logos/acme.png");
