@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QTest>
 
+#include "core/record_json.h"
 #include "components/custom_dialog.h"
 #include "components/theme.h"
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
@@ -117,6 +118,7 @@ class KioskUiTest : public ShopTest {
     s.forcePin = d.value("forcePin", false);
     s.showPrices = d.value("showPrices", false);
     s.enableExternalKiosk = d.value("enableExternalKiosk", false);
+    s.storeNotices = nested::readList<StoreNotice>(d, "storeNotices");
     return KioskShop{s, "", std::nullopt};
   }
 

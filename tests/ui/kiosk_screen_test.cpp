@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -68,6 +70,13 @@ class KioskScreenTest : public KioskUiTest {
 };
 
 TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
+  // Notices long enough that what the customer signs has to scroll.
+  std::vector<StoreNotice> notices;
+  for (int i = 1; i <= 6; ++i)
+    notices.push_back({{}, "Hinweis " + std::to_string(i) +
+                               ": Für Datenverlust übernehmen wir keine Haftung. Bitte sichern "
+                               "Sie Ihre Daten vor der Abgabe.", false});
+  setStore({{"storeNotices", nested::writeList(std::optional(notices))}});
   auto entry = localKiosk();
   press(entry.get(), QStringLiteral("kioskStart.newDevice"));
   ASSERT_TRUE(entry->host());
@@ -112,6 +121,17 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
 
   // The shop forces a lock code: without one the step stays and says why.
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.password") != nullptr; }));
+  // At a phone's width the form is as wide as its column: nothing under the scroll bar.
+  entry->resize(480, 800);
+  EXPECT_TRUE(waitFor([&] {
+    for (auto* area : entry->findChildren<QScrollArea*>())
+      if (area->isVisible() && area->widget() &&
+          area->widget()->width() > area->viewport()->width())
+        return false;
+    auto* password = shown(entry.get(), "kioskStep.password");
+    return password && password->parentWidget()->rect().contains(password->geometry());
+  }));
+  entry->resize(1200, 900);
   press(entry.get(), QStringLiteral("kioskStep.next"));
   EXPECT_EVENTUALLY_EQ(MessageBar::shownIn(entry.get()) ? MessageBar::shownIn(entry.get())->title()
                                                          : QString(),
@@ -185,6 +205,23 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   EXPECT_TRUE(text(dialog, "kioskSignature.consent")
                   .contains(QStringLiteral("- Übergabe des Gerätes (Alpha Plus) zur Reparatur der "
                                            "Fehler \"Display, Akku\"")));
+  // Every line of what the customer signs can be scrolled into view.
+  auto* consent = dialog->findChild<QLabel*>("kioskSignature.consent");
+  ASSERT_NE(consent, nullptr);
+  QScrollArea* consentArea = nullptr;
+  for (QWidget* w = consent; w && !consentArea; w = w->parentWidget())
+    consentArea = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(consentArea, nullptr);
+  EXPECT_TRUE(waitFor([&] {
+    const QWidget* view = consentArea->viewport();
+    return consentArea->rect().contains(view->geometry()) &&
+           consent->heightForWidth(view->width()) - view->height() <=
+               consentArea->verticalScrollBar()->maximum() &&
+           consent->width() <= view->width();
+  })) << consent->width() << "x" << consent->height() << " in "
+      << consentArea->viewport()->width() << "x" << consentArea->viewport()->height() << " of "
+      << consentArea->width() << "x" << consentArea->height();
+  EXPECT_GT(consentArea->verticalScrollBar()->maximum(), 0); // the notices make it scroll
   auto* pad = dialog->findChild<SignatureCapture*>("kioskSignature.pad");
   ASSERT_NE(pad, nullptr);
   QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(20, 150));

@@ -265,6 +265,11 @@ void showSignatureDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
   consent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   consent->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   consent->setText(kioskConsentLines(bloc->state()).join(QStringLiteral("\n")));
+  // As wide as the view beside the pad: the text wraps there instead of running under
+  // the scroll bar.
+  QSizePolicy consentPolicy = consent->sizePolicy();
+  consentPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+  consent->setSizePolicy(consentPolicy);
   auto* consentScroll = new QScrollArea(body);
   consentScroll->setWidget(consent);
   consentScroll->setWidgetResizable(true);

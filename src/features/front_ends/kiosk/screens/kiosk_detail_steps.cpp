@@ -35,17 +35,6 @@ QLabel* kioskDetailLabel(const QString& text, QWidget* parent, const char* kind 
   return label;
 }
 
-// A scrolling column for the fixed bodies of the form steps.
-QWidget* kioskScrollingBody(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  scroll->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
-  return scroll;
-}
 
 class KioskEnterDetails : public QWidget {
  public:
@@ -102,6 +91,7 @@ class KioskEnterDetails : public QWidget {
     labelRow->addStretch(1);
     column->addLayout(labelRow);
     auto* passwordRow = new QHBoxLayout;
+    kioskStackWhenNarrow(passwordRow, content, 420);
     QPointer<KioskEnterDetails> self(this);
     auto* button = makeActionButton(
         QStringLiteral("kioskStep.password"),
@@ -135,8 +125,8 @@ class KioskEnterDetails : public QWidget {
 
     KioskStepSpec spec{.stepNumber = 3,
                        .title = QStringLiteral("Auftrag beschreiben"),
-                       .subtitle = QStringLiteral("Geben Sie weitere, für den Auftrag relevante, Daten ein"),
-                       .body = kioskScrollingBody(content)};
+                       .subtitle = QStringLiteral("Geben Sie weitere für den Auftrag relevante Daten ein"),
+                       .body = kioskScrollColumn(content)};
     spec.canGoNext = [this] {
       const bool force = state_.shop.store && state_.shop.store->forcePin;
       return !force || !state_.password.empty();
@@ -207,7 +197,7 @@ class KioskEnterCustomerDetails : public QWidget {
                        .title = QStringLiteral("Ihre Daten"),
                        .subtitle = QStringLiteral("Geben Sie hier Ihre persönlichen Daten ein, "
                                                   "damit wir den Auftrag zuordnen können"),
-                       .body = kioskScrollingBody(content)};
+                       .body = kioskScrollColumn(content)};
     spec.greyWhenBlocked = false;
     spec.canGoNext = [this] {
       bool valid = true;

@@ -1,12 +1,15 @@
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSizePolicy>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -289,6 +292,66 @@ void KioskStepFrame::goNext() {
   } else if (spec_.onBlocked) {
     spec_.onBlocked();
   }
+}
+
+QScrollArea* kioskScrollColumn(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Plain: the card's surface shows through. A translucent content widget would let the
+  // page's gradient through instead.
+  setKind(scroll, "plain");
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  // The column's width, not the content's least width: with the vertical bar shown the
+  // content was a few pixels wider than the view and its right edge lay under the bar.
+  QSizePolicy policy = content->sizePolicy();
+  policy.setHorizontalPolicy(QSizePolicy::Ignored);
+  content->setSizePolicy(policy);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+namespace {
+
+class KioskNarrowWatch : public QObject {
+ public:
+  KioskNarrowWatch(QWidget* watched, int wideFrom, std::function<void(bool)> apply)
+      : QObject(watched), wideFrom_(wideFrom), apply_(std::move(apply)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const bool narrow = static_cast<QWidget*>(watched)->width() < wideFrom_;
+      if (!narrow_ || *narrow_ != narrow) {
+        narrow_ = narrow;
+        apply_(narrow);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int wideFrom_;
+  std::function<void(bool)> apply_;
+  std::optional<bool> narrow_;
+};
+
+}  // namespace
+
+void kioskOnNarrow(QWidget* watched, int wideFrom, std::function<void(bool narrow)> apply) {
+  new KioskNarrowWatch(watched, wideFrom, std::move(apply));
+}
+
+void kioskStackWhenNarrow(QBoxLayout* row, QWidget* watched, int wideFrom) {
+  QPointer<QBoxLayout> guarded(row);
+  kioskOnNarrow(watched, wideFrom, [guarded](bool narrow) {
+    if (guarded)
+      guarded->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  });
 }
 
 }  // namespace korvanto

@@ -17,7 +17,9 @@
 
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
 
+class QBoxLayout;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 namespace korvanto {
@@ -103,5 +105,16 @@ class KioskStepFrame : public QWidget {
   KioskTileView* tiles_ = nullptr;
   LoadingOverlay* loading_ = nullptr;
 };
+
+// A scrolling column on a step's card (the card shows through). The content is exactly
+// as wide as the column: nothing runs under the scroll bar at a phone's width.
+QScrollArea* kioskScrollColumn(QWidget* content);
+
+// Calls `apply(narrow)` whenever `watched` crosses `wideFrom` in width (and at its first
+// size), so a step can lay itself out for a phone's width and a tablet's.
+void kioskOnNarrow(QWidget* watched, int wideFrom, std::function<void(bool narrow)> apply);
+// A row that stands its items one under the other while `watched` is narrower than
+// `wideFrom` (a button beside its explanation at a tablet's width, above it at a phone's).
+void kioskStackWhenNarrow(QBoxLayout* row, QWidget* watched, int wideFrom);
 
 }  // namespace korvanto

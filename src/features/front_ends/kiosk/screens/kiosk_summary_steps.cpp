@@ -25,19 +25,6 @@ namespace {
 
 QString kioskSumQ(const std::string& text) { return QString::fromStdString(text); }
 
-// A scrolling column on the step's card: the card shows through.
-QScrollArea* kioskSummaryScroll(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Plain: the card's surface shows through. A translucent content widget would let the
-  // page's gradient through instead.
-  setKind(scroll, "plain");
-  content->setAutoFillBackground(false);
-  scroll->setWidget(content);
-  return scroll;
-}
 QString kioskOrDash(const std::optional<std::string>& text) {
   return text && !text->empty() ? kioskSumQ(*text) : QStringLiteral("-");
 }
@@ -248,7 +235,7 @@ class KioskSummary : public QWidget {
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(space::l);
-    bodyColumn->addWidget(kioskSummaryScroll(content), 1);
+    bodyColumn->addWidget(kioskScrollColumn(content), 1);
     QPointer<KioskSummary> self(this);
     send_ = makeActionButton(QStringLiteral("kioskStep.submit"),
                              {.text = QStringLiteral("Auftrag abschicken"), .saveIcon = false,
@@ -314,6 +301,8 @@ QWidget* kioskJobNumberLine(const KioskState& s, QWidget* parent) {
   number->setFont(themeFont(TextRole::headline, weight::bold));
   line->addWidget(caption);
   line->addWidget(number);
+  // At a phone's width the number stands under its caption.
+  kioskStackWhenNarrow(line, parent, 420);
   return box;
 }
 
@@ -345,6 +334,10 @@ class KioskSubmitted : public QWidget {
       auto* check = new LottieView(content);
       check->setObjectName(QStringLiteral("kioskStep.check"));
       check->setFixedSize(300, 300);
+      kioskOnNarrow(content, 360, [check](bool narrow) {
+        const int side = narrow ? 200 : 300;
+        check->setFixedSize(side, side);
+      });
       check->load(QStringLiteral(":/assets/check_animation.json"));
       check->setDuration(2000);
       check->play();
@@ -371,11 +364,11 @@ class KioskSubmitted : public QWidget {
       };
       step(QStringLiteral("Schritt 1:"),
            QStringLiteral("Damit wir Ihren Auftrag später zuordnen können, drucken Sie bitte die "
-                          "Auftragsbestätigung aus die heruntergeladen wurde.\nDie Datei sollte den "
+                          "Auftragsbestätigung aus, die heruntergeladen wurde.\nDie Datei sollte den "
                           "Namen ") +
                q + QStringLiteral("Auftrag_") + number + q +
                QStringLiteral(" haben. Dieses Dokument sollten Sie dann dem Paket beilegen.\nSollten "
-                              "Sie kein Drucker zur Hand haben, schreiben Sie bitte die "
+                              "Sie keinen Drucker zur Hand haben, schreiben Sie bitte die "
                               "Auftragsnummer ") +
                number + QStringLiteral(" auf ein Stück Papier und legen Sie dieses dem Paket bei."),
            "kioskStep.step1");
@@ -416,7 +409,7 @@ class KioskSubmitted : public QWidget {
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(space::l);
-    bodyColumn->addWidget(kioskSummaryScroll(content), 1);
+    bodyColumn->addWidget(kioskScrollColumn(content), 1);
     auto* button = makeActionButton(QStringLiteral("kioskStep.finish"),
                                     {.text = QStringLiteral("Fertig"), .saveIcon = false,
                                      .icon = Icon::check},
