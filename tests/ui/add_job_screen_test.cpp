@@ -2,7 +2,10 @@
 // objectName over a real container on a provisioned shop.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -224,6 +227,30 @@ TEST_F(AddJobScreenTest, TitleAndActionsFollowLayoutAndLetterPaper) {
     EXPECT_EQ(shown("job.delete"), c.remove);
     EXPECT_EQ(shown("job.returnCard"), c.existing);
   }
+}
+
+// The customer's status address stands whole at a phone's width, and the copy button
+// hands on the address itself, without the marks that let it wrap.
+TEST_F(AddJobScreenTest, TheStatusAddressWrapsWholeAndIsCopiedAsItIs) {
+  const Job job = storedJob(accepted);
+  mobile = true;
+  setMobileMode(true);
+  openPage({.job = job}, true, 480);
+  auto* address = find<QLabel>("job.tracking");
+  ASSERT_TRUE(waitFor([&] { return address->isVisible() && !address->text().isEmpty(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return address->parentWidget()->rect().contains(address->geometry()) &&
+           address->height() >= address->heightForWidth(address->width());
+  }));
+  // No line of it is wider than the label.
+  const QFontMetrics metrics(address->font());
+  for (const QString& part : address->text().split(QChar(0x200B)))
+    EXPECT_LE(metrics.horizontalAdvance(part), address->width()) << part.toStdString();
+  QTest::mouseClick(find<QWidget>("job.trackingCopy"), Qt::LeftButton);
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_FALSE(copied.contains(QChar(0x200B)));
+  EXPECT_TRUE(copied.contains(QString::fromStdString("/" + job.number + "/"))) << copied.toStdString();
+  setMobileMode(false);
 }
 
 TEST_F(AddJobScreenTest, OpenedNarrowAndWidenedTakesTheWideFormAndBack) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -70,9 +71,13 @@ enum InvoiceColumn { colPos, colNumber, colProduct, colCount, colRate, colUnit, 
 // table has the room, fixed (the table scrolls) when it has not.
 class InvoiceProductColumnKeeper : public QObject {
  public:
-  explicit InvoiceProductColumnKeeper(QTableWidget* table) : QObject(table), table_(table) {}
+  InvoiceProductColumnKeeper(QTableWidget* table, std::function<void()> fitted)
+      : QObject(table), table_(table), fitted_(std::move(fitted)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == table_ && event->type() == QEvent::Resize) fit();
+    if (watched == table_ && event->type() == QEvent::Resize) {
+      fit();
+      if (fitted_) fitted_();
+    }
     return false;
   }
 
@@ -90,6 +95,7 @@ class InvoiceProductColumnKeeper : public QObject {
     if (!room) head->resizeSection(product, kLeast);
   }
   QTableWidget* table_;
+  std::function<void()> fitted_;
 };
 
 }  // namespace
@@ -271,17 +277,16 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   for (const auto& [column, width] : widths) positions_->setColumnWidth(column, width);
   // Below a product column of 220 the table scrolls sideways instead: a name or an IMEI
   // squeezed into a sliver would be cut mid-word.
-  positions_->installEventFilter(new InvoiceProductColumnKeeper(positions_));
+  positions_->installEventFilter(
+      new InvoiceProductColumnKeeper(positions_, [this] { fitPositionsHeight(); }));
   // The product column follows the window: its wrapped lines take their rows' height.
   connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (column != colProduct) return;
-    int height = positions_->horizontalHeader()->height() + 4;
     for (int i = 0; i < positions_->rowCount(); ++i) {
       if (auto* label = qobject_cast<QLabel*>(positions_->cellWidget(i, colProduct)))
         positions_->setRowHeight(i, invoiceProductRowHeight(label, width));
-      height += positions_->rowHeight(i);
     }
-    positions_->setFixedHeight(height);
+    fitPositionsHeight();
   });
   connect(positions_, &QTableWidget::cellClicked, this, [this](int row, int column) {
     const auto s = bloc_->state();
@@ -679,9 +684,7 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     remove->setToolTip(QStringLiteral("Position löschen"));
     positions_->setItem(i, colDelete, remove);
   }
-  int height = positions_->horizontalHeader()->height() + 4;
-  for (int i = 0; i < positions_->rowCount(); ++i) height += positions_->rowHeight(i);
-  positions_->setFixedHeight(height);
+  fitPositionsHeight();
   addPosition_->setVisible(composing);
 
   const double net = state.invoice ? state.invoice->sumNetto
@@ -821,6 +824,15 @@ void AddInvoiceScreen::pickDate(bool delivery) {
                           else
                             self->bloc_->add(InvoiceChangeData{.date = picked});
                         });
+}
+
+void AddInvoiceScreen::fitPositionsHeight() {
+  int height = positions_->horizontalHeader()->height() + 4;
+  for (int i = 0; i < positions_->rowCount(); ++i) height += positions_->rowHeight(i);
+  // Scrolled sideways (a phone's width), the bar takes a strip below the last row.
+  if (positions_->horizontalHeader()->length() > positions_->viewport()->width())
+    height += positions_->horizontalScrollBar()->sizeHint().height();
+  if (positions_->height() != height) positions_->setFixedHeight(height);
 }
 
 }  // namespace korvanto

@@ -50,6 +50,8 @@ class AddInvoiceScreen : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The positions table as tall as its rows (and its sideways scroll bar when shown).
+  void fitPositionsHeight();
   void react(const AddInvoiceState& previous, const AddInvoiceState& next);
   void renderPositions(const AddInvoiceState& state, bool composing);
   void renderPositionCards(const AddInvoiceState& state, bool composing);

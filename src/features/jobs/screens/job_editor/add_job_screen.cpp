@@ -535,7 +535,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   auto* copyTracking = makeIconButton(
       QStringLiteral("job.trackingCopy"), Icon::copy, QStringLiteral("Adresse kopieren"),
       [this] {
-        copyToClipboard(tracking_->text());
+        copyToClipboard(trackingAddress_);
         MessageBar::show(this, QStringLiteral("Kopiert"),
                          QStringLiteral("Die Adresse der Statusseite wurde kopiert."));
       },
@@ -609,7 +609,12 @@ void AddJobScreen::render(const AddJobState& state) {
                                   ? QStringLiteral("Statusseite für den Kunden:")
                                   : QStringLiteral("Statusseite (öffnet sich auf dem Computer "
                                                    "der Werkstatt):"));
-    tracking_->setText(QString::fromStdString(address.text));
+    trackingAddress_ = QString::fromStdString(address.text);
+    // The address has no blanks to wrap at: a narrow form breaks it after its slashes
+    // (the copy button hands on the address itself).
+    QString shown = trackingAddress_;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    tracking_->setText(shown);
   }
 
   // The first state fills the form as loading would, whatever status it has reached

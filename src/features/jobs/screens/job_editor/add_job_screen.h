@@ -146,6 +146,7 @@ class AddJobScreen : public QWidget {
   QWidget* trackingRow_ = nullptr;
   QLabel* trackingCaption_ = nullptr;
   QLabel* tracking_ = nullptr;
+  QString trackingAddress_;  // as the receipt prints it
   QWidget* tilesHost_ = nullptr;
   MasonryLayout* tiles_ = nullptr;
   std::vector<QPointer<QWidget>> tileWidgets_;
