@@ -88,7 +88,7 @@ OptionComponent::OptionComponent(const QString& objectName, const OptionalPositi
     auto* mark = new QLabel(this);
     mark->setObjectName(objectName + QStringLiteral(".chosen"));
     mark->setPixmap(makeIcon(chosen_ ? Icon::checkBox : Icon::checkBoxEmpty,
-                             chosen_ ? QColor::fromRgba(0xFF4CAF50) : t.muted)
+                             chosen_ ? t.success : t.muted)
                         .pixmap(24, 24));
     mark->setToolTip(chosen_ ? QStringLiteral("Option vom\nKunden ausgewählt")
                              : QStringLiteral("Option vom Kunden\nnicht ausgewählt"));

@@ -490,11 +490,24 @@ TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {
   ASSERT_TRUE(first && last);
   EXPECT_GT(last->y(), first->y());
   EXPECT_LE(last->geometry().right(), field->width());
+  // Whole, not cut at the box's bottom.
+  const auto whole = [&] {
+    for (int i = 0; i < 3; ++i) {
+      auto* chip = field->findChild<QWidget*>("f.faults.chip" + QString::number(i));
+      if (chip->visibleRegion().boundingRect() != chip->rect()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(waitFor(whole));
 
   // Wide enough, they stand on one line.
   window.resize(1200, 400);
   QTest::qWait(20);
   EXPECT_EQ(last->y(), first->y());
+  EXPECT_TRUE(waitFor(whole));
+  // And narrow again, as a user drags the window.
+  window.resize(420, 400);
+  EXPECT_TRUE(waitFor(whole));
 }
 
 TEST(SuggestionLists, FloatOverScrollAreasFollowTheFieldAndTakeTheWheel) {

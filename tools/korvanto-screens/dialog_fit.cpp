@@ -93,7 +93,9 @@ QSize fitTextSize(const QFontMetrics& fm, const QString& text) {
 
 int fitLongestWord(const QFontMetrics& fm, const QString& text) {
   int longest = 0;
-  for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+  // A zero-width space is a place to break as well (long addresses carry them).
+  static const QRegularExpression breaks(QStringLiteral("[\\s\\x{200B}]+"));
+  for (const QString& word : text.split(breaks, Qt::SkipEmptyParts))
     longest = std::max(longest, fm.horizontalAdvance(word));
   return longest;
 }

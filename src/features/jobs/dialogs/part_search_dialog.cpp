@@ -28,9 +28,9 @@ struct PartSearchStockSign {
 PartSearchStockSign partSearchStockSign(PartAvailabilityStatus status) {
   switch (status) {
     case PartAvailabilityStatus::available:
-      return {Icon::check, QColor::fromRgba(0xFF4CAF50), "Genügend Teile\nauf Lager"};
+      return {Icon::check, currentTheme().success, "Genügend Teile\nauf Lager"};
     case PartAvailabilityStatus::warning:
-      return {Icon::warning, QColor::fromRgba(0xFFF0A000), "Nicht genügend Teile\nauf Lager"};
+      return {Icon::warning, currentTheme().warning, "Nicht genügend Teile\nauf Lager"};
     case PartAvailabilityStatus::notAvailable:
       break;
   }
