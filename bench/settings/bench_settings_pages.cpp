@@ -66,7 +66,10 @@ bool settingsPageFilled(QWidget* page, bool reads, int waitMs = 30000) {
   return false;
 }
 
+bool settingsPagesShopMade = false;
+
 SettingsPagesShop& settingsPagesShop() {
+  settingsPagesShopMade = true;
   static SettingsPagesShop shop = [] {
     SettingsPagesShop s;
     const std::string folder = bench::workingCopy(bench::fullShop(KORVANTO_BENCH_CACHE));
@@ -120,6 +123,8 @@ void BM_SettingsPageFilled(benchmark::State& state) {
       break;
     }
     shop.host->closePage(page);
+    // Closed pages go now, not at the end of the run: each page is measured alone.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     state.ResumeTiming();
   }
@@ -129,5 +134,10 @@ BENCHMARK(BM_SettingsPageFilled)->DenseRange(0, 13)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  return korvanto::bench::runScreenBenchmarks(argc, argv);
+  // The page host is a widget: it ends with the application, not after it.
+  return korvanto::bench::runScreenBenchmarks(argc, argv, {}, [] {
+    if (!settingsPagesShopMade) return;
+    settingsPagesShop().host.reset();
+    settingsPagesShop().client.reset();
+  });
 }

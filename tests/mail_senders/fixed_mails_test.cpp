@@ -182,7 +182,7 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   const std::string head =
       "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
       "Anfrage: Funktionswunsch\n"
-      "Kurzfassung: Dunkles Design\nEmail Adresse: kunde@example.de\n\nBeschreibung der "
+      "Kurzfassung: Dunkles Design\nE-Mail-Adresse: kunde@example.de\n\nBeschreibung der "
       "Anfrage:\nBitte mit "
       "Kontrast.\nDanke\n\nDateTime: ";
   EXPECT_EQ(body.rfind(head, 0), 0u) << body;
