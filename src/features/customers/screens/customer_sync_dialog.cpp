@@ -85,7 +85,7 @@ class CustomerSyncBody : public QWidget {
         QStringLiteral("customerSync.contactId"),
         {.label = QStringLiteral("Kontakt-ID"),
          .description = QStringLiteral(
-             "Sie finden die ID eines Kontakts in der Url zu dem entsprechenden Kontakt.\nDie "
+             "Sie finden die ID eines Kontakts in der URL zu dem entsprechenden Kontakt.\nDie "
              "ID eines Kontakts sieht ähnlich wie die Folgende aus: "
              "1db63d7c-33e7-481a-8bb3-663a4011eeef")},
         this);

@@ -178,7 +178,8 @@ class KioskEnterCustomerDetails : public QWidget {
     };
     auto row = [&](std::initializer_list<CustomTextField*> fields) {
       auto* r = new QBoxLayout(QBoxLayout::LeftToRight);
-      rows_.push_back(r);
+      // A narrow screen takes the fields of a line one below the other.
+      kioskStackWhenNarrow(r, this, 600);
       r->setSpacing(20);
       for (auto* f : fields) r->addWidget(f, 1, Qt::AlignTop);
       column->addLayout(r);
@@ -217,20 +218,10 @@ class KioskEnterCustomerDetails : public QWidget {
     context_.bloc->bind(this, [this](const KioskState& state) { frame_->refresh(state); });
   }
 
- protected:
-  // A narrow screen takes the fields of a line one below the other.
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    const auto direction = width() < 600 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    for (QBoxLayout* r : rows_)
-      if (r->direction() != direction) r->setDirection(direction);
-  }
-
  private:
   KioskStepContext context_;
   KioskStepFrame* frame_;
   std::vector<CustomTextField*> fields_;
-  std::vector<QBoxLayout*> rows_;
 };
 
 }  // namespace
