@@ -13,8 +13,20 @@
 namespace korvanto::test {
 namespace {
 
-// With one screen the program's window steps aside and comes back however the front end
-// ends; a window that refuses closing hands every way of closing to the front end.
+// As a window manager does: a window shown again is placed anew, at the screen's corner.
+class PlacesShownWindowsAtTheCorner : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && widget) widget->move(1, 20);
+    return false;
+  }
+};
+
+// With one screen the program's window steps aside and comes back where it stood however
+// the front end ends; a window that refuses closing hands every way of closing to the
+// front end.
 TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
   ASSERT_EQ(QGuiApplication::screens().size(), 1);
   struct Case {
@@ -27,6 +39,8 @@ TEST(FrontEndWindowTest, ClosingIsRefusedOrAllowedAndTheMainWindowComesBack) {
     main.setGeometry(137, 91, 400, 300);
     if (c.mainShown) main.show();
     const QRect placed = main.geometry();
+    PlacesShownWindowsAtTheCorner windowManager;
+    main.installEventFilter(&windowManager);
     int asked = 0;
     auto* content = new QWidget;
     QPointer<FrontEndWindow> window =

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
@@ -29,8 +30,7 @@ FrontEndWindow::FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainW
   if (main_) connect(main_, &QObject::destroyed, this, [this] { delete this; });
   if (main_ && QGuiApplication::screens().size() < 2) {
     hidMain_ = main_->isVisible();
-    // Shown again, a window the window manager placed may be put at the screen's corner.
-    mainGeometry_ = main_->saveGeometry();
+    mainFrame_ = main_->frameGeometry().topLeft();
     main_->hide();
   }
   showFullScreen();
@@ -41,8 +41,13 @@ FrontEndWindow::FrontEndWindow(QWidget* content, QScreen* screen, QWidget* mainW
 
 FrontEndWindow::~FrontEndWindow() {
   if (main_ && hidMain_) {
-    main_->restoreGeometry(mainGeometry_);
     main_->show();
+    // A window manager places a window shown again anew (centred, or at the corner), and
+    // a position set while it is hidden changes nothing it knows of: once shown, the frame
+    // goes back to where it was. A maximised window keeps the place the manager gives it.
+    if (main_->windowHandle() &&
+        !(main_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+      main_->windowHandle()->setFramePosition(mainFrame_);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A front end (kiosk, signature pad, television) alone on a screen, full screen. With
-// one screen the program's window steps aside while it runs and comes back after.
+// one screen the program's window steps aside while it runs and comes back after, where
+// it stood.
 // Escape closes it like the window's close. A window that refuses closing turns every
 // way of closing it (the window's close, Alt+F4, Escape) into `closeAsked`; only
 // leave() closes it then. It is deleted with
@@ -41,7 +42,7 @@ class FrontEndWindow : public QWidget {
   FrontEndWindowOptions options_;
   QPointer<QWidget> main_;
   bool hidMain_ = false;
-  QByteArray mainGeometry_;
+  QPoint mainFrame_;  // where the program's window stood, frame included
 };
 
 // Calls chosen with the screen to show a front end on: the only one at once, else the
