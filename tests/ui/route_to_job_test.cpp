@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QTest>
+#include <QWindow>
 
 #include "add_job_bloc_fixture.h"
 #include "app/pages/home_pages.h"
@@ -178,6 +181,50 @@ TEST_F(RouteToJob, ClosingThePageClosesTheEditorAndWithdrawsItsPadRequest) {
   EXPECT_TRUE(eventually([&] { return requestsOnThePad().empty(); }));
   EXPECT_EQ(client->open.load(), 0);
   EXPECT_EQ(jobCount(), 0);  // nothing was created
+}
+
+// Labels print through a dialog that belongs to the editor: it blocks the editor's window
+// (a click on the other print button reaches nothing) and leaving the editor takes it along.
+TEST_F(RouteToJob, ThePrintDialogBlocksTheEditorAndGoesWithIt) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  const Job stored = storedJob(accepted);
+  AddJobScreen* page = open({.job = stored, .jobId = stored.id});
+  ASSERT_NE(page, nullptr);
+  auto bloc = page->context().bloc;
+  ASSERT_TRUE(waitFor([&] { return bloc->state().job && bloc->state().customer; }));
+  ASSERT_TRUE(idleWith(bloc, AddJobStatus::loaded));
+  const auto printDialogs = [] {
+    QList<QPrintDialog*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) shown << d;
+    return shown;
+  };
+  // Pressed as the user does, through the window: a blocked window drops the click.
+  const auto press = [&](const char* name) {
+    auto* button = page->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isVisible()) << name;
+    QWindow* window = button->window()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      button->mapTo(button->window(), button->rect().center()));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(press("job.label"));
+  ASSERT_TRUE(waitFor([&] { return printDialogs().size() == 1; }));
+  QPointer<QPrintDialog> dialog = printDialogs().front();
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(dialog->parentWidget(), page);
+
+  int slipClicks = 0;
+  QObject::connect(page->findChild<QAbstractButton*>(QStringLiteral("job.labelSlip")),
+                   &QAbstractButton::clicked, page, [&] { ++slipClicks; });
+  ASSERT_NO_FATAL_FAILURE(press("job.labelSlip"));
+  EXPECT_EQ(slipClicks, 0);
+  EXPECT_EQ(printDialogs(), QList<QPrintDialog*>{dialog.data()});
+
+  host->closePage(page);
+  EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));
+  EXPECT_TRUE(printDialogs().isEmpty());
 }
 
 TEST_F(RouteToJob, TheEditorsUsedPiecesOpenTheirDeliveryNote) {

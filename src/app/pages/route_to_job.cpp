@@ -15,6 +15,7 @@
 #include "features/catalogue/screens/add_error_screen.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
+#include "platform/pdf/printer.h"
 
 namespace korvanto {
 namespace {
@@ -61,13 +62,16 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
 
   AddJobRepositories repositories = routeJobRepositories(context, given);
   const std::shared_ptr<CustomerRepository> customers = repositories.customer;
+  // Labels print through the editor's own print dialog: it blocks the editor's window
+  // and goes with the editor.
+  auto printer = std::make_shared<DialogPrinter>();
   auto bloc = std::make_shared<AddJobBloc>(AddJobArgs{.user = *user,
                                                       .customer = std::move(customer),
                                                       .job = request.job,
                                                       .jobId = request.jobId,
                                                       .quickMode = request.quickMode,
                                                       .store = *shop.store},
-                                           std::move(repositories));
+                                           std::move(repositories), printer);
   bloc->add(LoadData{.workers = workers,
                      .maintenance = std::move(maintenance),
                      .reload = false,
@@ -122,6 +126,7 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
 
   const bool existing = request.job.has_value() || request.jobId.has_value();
   auto* page = new AddJobScreen(std::move(editor), existing);
+  printer->setParent(page);
   pageHostFor(from).openPage(page, [bloc, closed = std::move(closed)] {
     // Withdraws an open pad request and ends the editor's subscriptions.
     bloc->close();

@@ -1,9 +1,11 @@
 #include "platform/pdf/printer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
@@ -67,7 +69,26 @@ void printPdfPages(QPrinter& printer, const std::string& pdf) {
   painter.end();
 }
 
-DialogPrinter::DialogPrinter(QWidget* parent) : parent_(parent) {}
+struct DialogPrinter::Owner {
+  QPointer<QWidget> parent;  // guarded: the editor may be gone when the dialog would open
+  bool hadParent = false;
+};
+
+namespace {
+
+// The one print dialog of the program.
+QPointer<QPrintDialog> g_openPrintDialog;
+
+}  // namespace
+
+DialogPrinter::DialogPrinter(QWidget* parent) : owner_(std::make_shared<Owner>()) {
+  setParent(parent);
+}
+
+void DialogPrinter::setParent(QWidget* parent) {
+  owner_->parent = parent;
+  owner_->hadParent = parent != nullptr;
+}
 
 bool DialogPrinter::print(const std::string& pdf, const std::string& documentName) {
   QCoreApplication* app = QCoreApplication::instance();
@@ -81,7 +102,19 @@ bool DialogPrinter::print(const std::string& pdf, const std::string& documentNam
   // The task owns its copies: the caller (often a handler on its worker) goes on at once.
   QMetaObject::invokeMethod(
       app,
-      [parent = parent_, pdf, documentName, firstPage] {
+      [owner = owner_, pdf, documentName, firstPage] {
+        if (owner->hadParent && !owner->parent) {
+          logger().i("Druckdialog nicht geöffnet: der Editor ist geschlossen");
+          return;
+        }
+        if (g_openPrintDialog) {
+          // A second dialog would hide behind the first and outlive its editor.
+          g_openPrintDialog->raise();
+          g_openPrintDialog->activateWindow();
+          return;
+        }
+        QPointer<QWidget> parent =
+            owner->parent ? owner->parent.data() : QApplication::activeWindow();
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         const QString proposal = printFileProposal(documentName);
         // The dialog takes the file name it proposes from the printer as it is opened;
@@ -107,7 +140,8 @@ bool DialogPrinter::print(const std::string& pdf, const std::string& documentNam
             box->open();
           }
         });
-        dialog->open();
+        g_openPrintDialog = dialog;
+        dialog->open();  // window modal: the parent's window waits for the answer
       },
       Qt::QueuedConnection);
   return true;

@@ -1,6 +1,6 @@
 #pragma once
 // Printing finished PDFs: every page is rendered by poppler and drawn on a QPrinter.
-#include <QPointer>
+#include <memory>
 #include <string>
 
 class QPrinter;
@@ -25,14 +25,23 @@ void printPdfPages(QPrinter& printer, const std::string& pdf);
 // print() checks the PDF, posts the dialog and returns true at once, never waiting for
 // the GUI (handlers call it from their worker). A failure while printing is shown in a
 // message box.
+//
+// The dialog belongs to its parent (the editor that prints): it blocks the parent's window
+// while it is open and goes with the parent; a request that arrives after the parent has
+// gone opens nothing. Without a parent it blocks the window active when it opens. One
+// print dialog at a time in the program: while one is open, another request brings that
+// one to the front instead of opening a second.
 class DialogPrinter : public Printer {
  public:
   explicit DialogPrinter(QWidget* parent = nullptr);
+  // GUI thread; for a printer made before its editor.
+  void setParent(QWidget* parent);
   bool print(const std::string& pdf, const std::string& documentName) override;
 
  private:
-  // Guarded: the parent may be gone by the time the posted dialog opens.
-  QPointer<QWidget> parent_;
+  struct Owner;
+  // Read on the GUI thread only, when the posted dialog opens.
+  std::shared_ptr<Owner> owner_;
 };
 
 // Prints into a PDF file through the same path (tests, "print to file").

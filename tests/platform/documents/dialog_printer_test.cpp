@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QTest>
 #include <future>
+#include <memory>
 
 #include "core/config.h"
 #include "platform/pdf/pdf_document.h"
@@ -67,6 +68,47 @@ TEST(DialogPrinter, ProposesTheDocumentsNameInDownloads) {
   EXPECT_FALSE(QFileInfo::exists(file->text()));
   dialog->reject();
   EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+}
+
+QList<QPrintDialog*> shownPrintDialogs() {
+  QApplication::processEvents();  // the posted dialogs
+  QList<QPrintDialog*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) shown << d;
+  return shown;
+}
+
+// One print dialog at a time: a second one would hide behind the first and stay open after
+// its editor. The dialog goes with its parent; a request whose parent went opens nothing.
+TEST(DialogPrinter, OneDialogAtATimeThatGoesWithItsParent) {
+  auto parent = std::make_unique<QWidget>();
+  parent->show();
+  DialogPrinter printer(parent.get());
+  ASSERT_TRUE(printer.print(printerTestPdf(), "Etikett"));
+  ASSERT_TRUE(printer.print(printerTestPdf(), "Etiketten_Abholschein"));
+  DialogPrinter other;  // another editor's printer
+  ASSERT_TRUE(other.print(printerTestPdf(), "Auftrag"));
+  const QList<QPrintDialog*> shown = shownPrintDialogs();
+  ASSERT_EQ(shown.size(), 1);
+  QPointer<QPrintDialog> dialog = shown.front();
+  EXPECT_EQ(dialog->parentWidget(), parent.get());
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+
+  parent.reset();
+  EXPECT_TRUE(dialog.isNull());
+
+  auto gone = std::make_unique<QWidget>();
+  DialogPrinter late(gone.get());
+  ASSERT_TRUE(late.print(printerTestPdf(), "Etikett"));
+  gone.reset();  // the editor closed before the dialog could open
+  EXPECT_TRUE(shownPrintDialogs().isEmpty());
+
+  // Once the dialog is answered, the next one opens.
+  ASSERT_TRUE(other.print(printerTestPdf(), "Auftrag"));
+  ASSERT_EQ(shownPrintDialogs().size(), 1);
+  QPointer<QPrintDialog> next = shownPrintDialogs().front();
+  next->reject();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return next.isNull(); }, 5000));
 }
 
 TEST(DialogPrinter, RejectsWhatIsNoPdfAtOnce) {
