@@ -33,6 +33,7 @@
 #include "components/page_header.h"
 #include "components/pager.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "core/logger.h"
 
 namespace korvanto {
@@ -99,8 +100,8 @@ class DataTableModel : public QAbstractTableModel {
         return c->text;
       case Qt::ToolTipRole:
         // A value cut short shows in full when pointed at.
-        if (!c->tooltip.isEmpty()) return c->tooltip;
-        return c->text.isEmpty() ? QVariant() : QVariant(c->text);
+        if (!c->tooltip.isEmpty()) return plainToolTip(c->tooltip);
+        return c->text.isEmpty() ? QVariant() : QVariant(plainToolTip(c->text));
       case Qt::DecorationRole:
         return c->icon ? QVariant(icon(*c->icon, c->iconColor)) : QVariant();
       default:
@@ -368,8 +369,8 @@ class DataCardValue : public QLabel {
     const QStringList lines = dataTwoLines(font(), full_, contentsRect().width(), whole_);
     if (lines.isEmpty()) return;
     const QString shown = lines.join(QLatin1Char('\n'));
-    setToolTip(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == full_ ? QString()
-                                                                                    : full_);
+    const bool whole = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == full_;
+    setToolTip(whole ? QString() : plainToolTip(full_));
     if (static_cast<int>(lines.size()) != lines_) {
       lines_ = static_cast<int>(lines.size());
       updateGeometry();

@@ -19,6 +19,7 @@
 #include "components/icons.h"
 #include "components/theme.h"
 #include "components/ui_timers.h"
+#include "components/widget_text.h"
 #include "core/logger.h"
 
 namespace korvanto {
@@ -295,8 +296,9 @@ void MessageBar::present(const QString& title, const QString& text, MessageKind 
   title_->setText(title);
   raw_ = text;
   text_->setText(sentenceStart(readable.shown));
-  setToolTip(readable.details.isEmpty() ? QString()
-                                        : QStringLiteral("Details: ") + readable.details);
+  setToolTip(readable.details.isEmpty()
+                 ? QString()
+                 : plainToolTip(QStringLiteral("Details: ") + readable.details));
   run_ = action.run;
   action_->setText(action.label);
   action_->setVisible(!action.label.isEmpty());

@@ -30,6 +30,7 @@
 #include "components/flow_layout.h"
 #include "components/layout_clear.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "core/number_text.h"
 
 namespace korvanto {
@@ -280,7 +281,7 @@ class CustomTextField::SuggestionPopup : public QFrame {
       }
       text->setProperty("fullText", full);
       text->setText(full);
-      text->setToolTip(full);
+      text->setToolTip(plainToolTip(full));
       line->addWidget(text, 1);
       if (trailing) {
         trailing->setParent(row);

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "components/widget_text.h"
+
 namespace korvanto {
 
 TitleAndValue::TitleAndValue(const QString& objectName, const QString& title, const QString& value,
@@ -20,7 +22,7 @@ TitleAndValue::TitleAndValue(const QString& objectName, const QString& title, co
   valueLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   valueLabel_->setMinimumWidth(10);
   valueLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  if (!tooltip.isEmpty()) valueLabel_->setToolTip(tooltip);
+  if (!tooltip.isEmpty()) valueLabel_->setToolTip(plainToolTip(tooltip));
   row->addWidget(valueLabel_, 1, Qt::AlignTop);
   elide();
 }

@@ -15,6 +15,7 @@
 
 #include "components/icons.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "core/config.h"
 #include "platform/http/http_client.h"
 
@@ -184,7 +185,7 @@ void UrlImageView::setUrl(const QString& url) {
         QSize(size_, size_) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     setPixmap(pixmap);
-    setToolTip(url_);
+    setToolTip(plainToolTip(url_));
     showsImage_ = true;
   });
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace korvanto {
 
@@ -18,6 +19,12 @@ std::optional<QString> findFirstTextInWidget(const QWidget* widget, int depth) {
     if (auto text = findFirstTextInWidget(w, depth + 1)) return text;
   }
   return std::nullopt;
+}
+
+QString plainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+         QStringLiteral("</p>");
 }
 
 }  // namespace korvanto

@@ -10,4 +10,10 @@ namespace korvanto {
 
 std::optional<QString> findFirstTextInWidget(const QWidget* widget, int depth = 0);
 
+// A tooltip that shows text as typed. Qt draws a tooltip as markup whenever its text looks
+// like markup (Qt::mightBeRichText), so a record's "<b>Max</b>" would turn bold: such a text
+// comes back escaped in a paragraph that keeps its spaces and line breaks; any other text
+// comes back unchanged. Every tooltip that carries record text goes through here.
+QString plainToolTip(const QString& text);
+
 }  // namespace korvanto

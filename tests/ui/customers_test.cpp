@@ -21,6 +21,7 @@
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "ui/look_at.h"
+#include "ui/markup_check.h"
 #include "ui/ui_fixture.h"
 #include "../../tools/korvanto-screens/dialog_fit.h"
 
@@ -139,6 +140,23 @@ TEST_F(CustomersPages, ListsCustomersAndSuppliersApartWithTheirOwnTotals) {
   click(list, "customers.reset");
   EXPECT_EVENTUALLY_EQ(text(list, "customers.count"), QString("Kunden (28)"));
   EXPECT_FALSE(bloc->state().filter);
+}
+
+// A name typed like markup shows as typed when pointed at: in the table's tooltip and, cut
+// short on a narrow window's card, in the card's.
+TEST_F(CustomersPages, ToolTipsShowTheNameAsTyped) {
+  const QString name =
+      kTypedFett + QStringLiteral(" Bäckerei Schulz GmbH & Co. KG Filiale Potsdam-Babelsberg "
+                                  "Industriestraße 45a im Hinterhof links neben dem Tor");
+  seed(person(name.toStdString(), "Schulz"));
+  open();
+  EXPECT_EVENTUALLY_EQ(rows(), 1);
+  EXPECT_EQ(cellToolTipsShowingAsTyped(*table()->model(), kTypedFett), 1);
+  host.reset();
+  bloc->close();
+  open(true);
+  host->resize(400, 800);
+  EXPECT_TRUE(waitFor([&] { return toolTipsShowingAsTyped(list, kTypedFett) >= 1; }));
 }
 
 // A read the backend refuses (the session gone) is said as such, in the table and on a

@@ -12,6 +12,7 @@
 #include "features/invoices/screens/invoices_screen.h"
 #include "platform/documents/pdf_tools.h"
 #include "ui/add_invoice_fixture.h"
+#include "ui/markup_check.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -95,6 +96,14 @@ class InvoicesScreenTest : public AddInvoiceTest {
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, r.center());
   }
 };
+
+// A customer typed like markup shows as typed in the cell's tooltip.
+TEST_F(InvoicesScreenTest, TheCustomerShowsAsTypedWhenPointedAt) {
+  stored(kTypedFett.toStdString(), DateTime::local(2025, 5, 1), 100);
+  showList();
+  ASSERT_EVENTUALLY_EQ(rows(), 1);
+  EXPECT_EQ(cellToolTipsShowingAsTyped(*table()->model(), kTypedFett), 1);
+}
 
 TEST_F(InvoicesScreenTest, ThePageShowsStateSumsAndFollowsAPaymentOfAnotherProcess) {
   const auto a = stored("Alt", DateTime::local(2025, 5, 1), 100);

@@ -102,21 +102,29 @@ class JobsScreenTest : public UiTest {
   int rows() { return table()->model()->rowCount(); }
 };
 
-// A customer typed like markup is listed as typed, in the table and on the cards.
+// A customer typed like markup is listed as typed, in the table and on the cards, and
+// when pointed at: the cell's tooltip, and a card's where the value is cut short.
 TEST_F(JobsScreenTest, RecordTextsShowAsTyped) {
   Job job;
-  job.customer = kTypedBold.toStdString();
+  // Long enough to be cut short on a card.
+  const QString customer = kTypedFett + QStringLiteral(
+                                            " Bäckerei Schulz GmbH & Co. KG, Filiale "
+                                            "Potsdam-Babelsberg, Industriestraße 45a, Hinterhof");
+  job.customer = customer.toStdString();
   writeJob("1", job);
   open();
   ASSERT_EQ(rows(), 1);
   bool listed = false;
   for (int c = 0; c < table()->model()->columnCount(); ++c)
-    listed = listed || cell(0, c).toString() == kTypedBold;
+    listed = listed || cell(0, c).toString() == customer;
   EXPECT_TRUE(listed);  // the table's cells paint their text as it is
+  EXPECT_EQ(cellToolTipsShowingAsTyped(*table()->model(), customer), 1);
   screen.reset();
   bloc->close();
   open({}, true);
-  EXPECT_GE(labelsShowingAsTyped(screen.get(), kTypedBold), 1);
+  screen->resize(400, 800);
+  EXPECT_GE(labelsShowingAsTyped(screen.get(), kTypedFett), 1);
+  EXPECT_TRUE(waitFor([&] { return toolTipsShowingAsTyped(screen.get(), customer) >= 1; }));
 }
 
 TEST_F(JobsScreenTest, ColumnsFollowBranchesAndStoragePlaces) {

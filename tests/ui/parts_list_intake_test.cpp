@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "features/parts/screens/add_part_screen.h"
 #include "features/parts/screens/parts_screen.h"
 #include "functions/parts/unit_writes_fail.h"
+#include "ui/markup_check.h"
 #include "ui/parts_fixture.h"
 
 namespace korvanto::test {
@@ -87,6 +89,22 @@ TEST_F(PartsListTest, RatesComeFirstThenPagesFollowTheToggleAndRealtime) {
   server->createDocument(shopDb, ids::parts, "unique()",
                          product("N-1", 0).toEntity().toJson(), std::nullopt);
   EXPECT_EVENTUALLY_EQ(bloc->state().totalDocumentCount, 4);
+  bloc->close();
+}
+
+// A product's name and storage typed like markup show as typed in the cells' tooltips.
+TEST_F(PartsListTest, NamesShowAsTypedWhenPointedAt) {
+  Part typed = product("M-1");
+  typed.name = kTypedFett.toStdString();
+  typed.storage = kTypedBold.toStdString();
+  deliver(typed, 1);
+  auto bloc = startPartBloc(devices, parts);
+  auto* screen = openList(bloc);
+  auto* table = screen->findChild<QTableView*>(QStringLiteral("parts.table"));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EVENTUALLY_EQ(table->model()->rowCount(), 1);
+  for (const QString& text : {kTypedFett, kTypedBold})
+    EXPECT_EQ(cellToolTipsShowingAsTyped(*table->model(), text), 1) << text.toStdString();
   bloc->close();
 }
 

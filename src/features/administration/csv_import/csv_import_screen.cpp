@@ -18,6 +18,7 @@
 #include "features/administration/common/admin_progress.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
@@ -205,8 +206,10 @@ void CsvImportScreen::rebuildColumns(const CsvImportState& state) {
     combo->setMinimumContentsLength(10);
     combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 32);
-    combo->setToolTip(combo->currentText());
-    connect(combo, &QComboBox::currentTextChanged, combo, &QComboBox::setToolTip);
+    // The file's own column names.
+    combo->setToolTip(plainToolTip(combo->currentText()));
+    connect(combo, &QComboBox::currentTextChanged, combo,
+            [combo](const QString& text) { combo->setToolTip(plainToolTip(text)); });
     connect(combo, &QComboBox::activated, this, [this, i, combo](int index) {
       std::optional<long long> chosen;
       if (index >= 0 && index < combo->count() - 1) chosen = index;

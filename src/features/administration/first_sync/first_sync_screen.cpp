@@ -16,6 +16,7 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
@@ -198,7 +199,8 @@ class FirstSyncRowModel : public QAbstractListModel {
         for (const auto& l : p.service) marks += l.green ? QLatin1Char('g') : QLatin1Char('r');
         return marks;
       }
-      case Qt::ToolTipRole: return p.warning.isEmpty() ? QVariant() : QVariant(p.warning);
+      case Qt::ToolTipRole:
+        return p.warning.isEmpty() ? QVariant() : QVariant(plainToolTip(p.warning));
       case Qt::CheckStateRole: return p.selected ? Qt::Checked : Qt::Unchecked;
       case Qt::AccessibleTextRole: return syncJoined(p.service);
       default: return {};

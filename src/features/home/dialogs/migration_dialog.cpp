@@ -12,6 +12,7 @@
 #include "components/custom_dialog.h"
 #include "components/failure_text.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "core/json.h"
 #include "core/logger.h"
 #include "core/store_context.h"
@@ -339,7 +340,7 @@ class MigrationDialog : public CustomDialog {
     // The server's report becomes a German sentence; the log keeps it whole.
     const FailureText readable = userFacingFailure(QString::fromStdString(s.statusText));
     error_->setText(readable.shown);
-    error_->setToolTip(readable.details);
+    error_->setToolTip(plainToolTip(readable.details));
     start_->setActive(!s.running && !s.finished);
     // A section came or went: the dialog takes the height it now needs.
     QMetaObject::invokeMethod(

@@ -29,6 +29,7 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
+#include "components/widget_text.h"
 #include "core/logger.h"
 #include "core/number_text.h"
 #include "core/utils/messages.h"
@@ -506,7 +507,7 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
   customerEdit_->setVisible(state.customer.has_value());
   customerEdit_->setEnabled(composing);
   customer_->setToolTip(state.customer && !state.customer->notice.value_or("").empty()
-                            ? QString::fromStdString(*state.customer->notice)
+                            ? plainToolTip(QString::fromStdString(*state.customer->notice))
                             : QString());
 
   b2c_->setChecked(!state.b2b);

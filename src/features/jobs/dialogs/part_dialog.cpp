@@ -16,6 +16,7 @@
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
 #include "features/jobs/dialogs/part_search_dialog.h"
 
@@ -30,7 +31,7 @@ class PartCardDescription : public QLabel {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(fontMetrics().lineSpacing() * 2 + 2);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
   }
 
  protected:

@@ -13,6 +13,7 @@
 #include "components/icons.h"
 #include "components/price_box.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "core/logger.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
 #include "packages/kva_repository/utils/calculate_kva_sum.h"
@@ -231,7 +232,7 @@ void KVASelectionDialog::render(const AddJobState& state) {
                  textOn(kvaStatusColor(kva.statusType)).name()));
     status->setProperty("statusColor", kvaStatusColor(kva.statusType));
     status->setToolTip(kva.declineReason && !kva.declineReason->empty()
-                           ? QString::fromStdString(*kva.declineReason)
+                           ? plainToolTip(QString::fromStdString(*kva.declineReason))
                            : QStringLiteral("Kein Grund angegeben"));
     head->addWidget(status, 0, Qt::AlignVCenter);
     auto* invoice = makeIconButton(
@@ -254,7 +255,7 @@ void KVASelectionDialog::render(const AddJobState& state) {
     for (QString& l : lines) l = fm.elidedText(l, Qt::ElideRight, 320);
     description->setText(lines.join(QLatin1Char('\n')));
     description->setWordWrap(false);
-    description->setToolTip(QString::fromStdString(kva.kvaDescription));
+    description->setToolTip(plainToolTip(QString::fromStdString(kva.kvaDescription)));
     description->setVisible(!kva.kvaDescription.empty());
     column->addWidget(description);
 

@@ -13,6 +13,7 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
@@ -38,7 +39,7 @@ class KioskSummaryLine : public QLabel {
   }
   void setFullText(const QString& text) {
     full_ = text;
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     refit();
   }
 

@@ -23,6 +23,7 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
+#include "components/widget_text.h"
 #include "core/utils/messages.h"
 #include "core/utils/pz.h"
 #include "packages/customer_repository/customer_repo.h"
@@ -228,7 +229,7 @@ void AddMaintenanceScreen::render(const AddMaintenanceState& state) {
   if (!shown_ || shown_->textsRevision != state.textsRevision) writeTexts(state, !shown_);
   const bool notice = state.customer && state.customer->notice && !state.customer->notice->empty();
   notice_->setVisible(notice);
-  notice_->setToolTip(notice ? qstr(*state.customer->notice) : QString());
+  notice_->setToolTip(notice ? plainToolTip(qstr(*state.customer->notice)) : QString());
   editCustomer_->setVisible(state.customer.has_value() && bool(context_.openCustomer));
   lastDate_->setText(qstr(dateText(state.lastMaintenance)));
   nextDate_->setText(qstr(dateText(state.nextMaintenance)));
