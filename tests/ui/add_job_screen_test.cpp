@@ -17,8 +17,8 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "features/front_ends/pad/screens/pad_texts.h"
-#include "features/jobs/screens/job_editor/address_label.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
+#include "features/jobs/screens/job_editor/address_label.h"
 #include "ui/add_job_screen_fixture.h"
 #include "ui/markup_check.h"
 
