@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
+#include <optional>
+#include <tuple>
 
 #include "components/app_bar.h"
 #include "components/historie_row.h"
@@ -16,6 +18,7 @@
 #include "components/message_bar.h"
 #include "features/front_ends/pad/screens/pad_texts.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
+#include "features/jobs/screens/job_editor/address_label.h"
 #include "ui/add_job_screen_fixture.h"
 #include "ui/markup_check.h"
 
@@ -101,6 +104,8 @@ TEST_F(AddJobScreenTest, NewJobWaitsForTheSignatureWithTheFormBlockedAndIsSavedW
   bloc->add(AddErrorToList{display});
   settle();
   EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), QStringLiteral("Auftrag anlegen"));
+  EXPECT_TRUE(shown("job.tile.checklist"));
+  EXPECT_FALSE(shown("job.tile.kva"));
   type("job.imei", "351234567890123");
   type("job.notizen", "Kunde wartet");
   click("job.save");
@@ -136,6 +141,9 @@ TEST_F(AddJobScreenTest, NewJobWaitsForTheSignatureWithTheFormBlockedAndIsSavedW
             QStringLiteral("Auftrag %1 bearbeiten").arg(QString::fromStdString(stored.number)));
   EXPECT_TRUE(shown("job.delete"));
   EXPECT_TRUE(shown("job.returnCard"));
+  // The stored job's tiles.
+  EXPECT_TRUE(shown("job.tile.kva"));
+  EXPECT_TRUE(shown("job.tile.copy"));
 }
 
 TEST_F(AddJobScreenTest, KeysDoNotReachTheFormWhileTheCustomerSignsAndTheFocusComesBack) {
@@ -251,6 +259,35 @@ TEST_F(AddJobScreenTest, TheStatusAddressWrapsWholeAndIsCopiedAsItIs) {
   EXPECT_FALSE(copied.contains(QChar(0x200B)));
   EXPECT_TRUE(copied.contains(QString::fromStdString("/" + job.number + "/"))) << copied.toStdString();
   setMobileMode(false);
+}
+
+// The address's height for a width follows its text and font as a plain label's does.
+TEST(AddressLabelTest, HeightForWidthFollowsTextAndFont) {
+  AddressLabel address;
+  QLabel plain;
+  plain.setTextFormat(Qt::PlainText);
+  plain.setWordWrap(true);
+  plain.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont large = address.font();
+  large.setPointSizeF(large.pointSizeF() * 2);
+  const QString longer = QStringLiteral("https://status.example.test/werkstatt-7/100234/20261216");
+  const std::tuple<const char*, QString, std::optional<QFont>> steps[] = {
+      {"short", QStringLiteral("https://k.example/a/1"), std::nullopt},
+      {"long", longer, std::nullopt},
+      {"larger font", longer, large},
+      {"command line", QStringLiteral("korvanto --route /tracking/shop/100234"), std::nullopt},
+  };
+  for (const auto& [what, text, font] : steps) {
+    address.setAddress(text);
+    plain.setText(address.text());
+    if (font) {
+      address.setFont(*font);
+      plain.setFont(*font);
+    }
+    EXPECT_EQ(address.address(), text) << what;
+    for (int width : {60, 140, 400, 140, 60})
+      EXPECT_EQ(address.heightForWidth(width), plain.heightForWidth(width)) << what << " " << width;
+  }
 }
 
 TEST_F(AddJobScreenTest, OpenedNarrowAndWidenedTakesTheWideFormAndBack) {
@@ -393,6 +430,9 @@ TEST_F(AddJobScreenTest, CopyKeepsSerialNumberAndColourAndTakesTheCopysTexts) {
   EXPECT_EQ(text("job.notizen"), QString());
   EXPECT_EQ(text("job.sperrcode"), QString());
   EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), QStringLiteral("Auftrag anlegen"));
+  // A new job's tiles: nothing stored to estimate or copy yet.
+  EXPECT_FALSE(shown("job.tile.kva"));
+  EXPECT_FALSE(shown("job.tile.copy"));
 }
 
 TEST_F(AddJobScreenTest, TypingIsNeverOverwrittenByLaterStates) {

@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "components/app_bar.h"
@@ -38,6 +37,7 @@
 #include "features/jobs/dialogs/dialog_unavailable.h"
 #include "features/jobs/screens/job_editor/add_job_history_section.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
+#include "features/jobs/screens/job_editor/address_label.h"
 #include "features/jobs/screens/job_editor/job_action_tiles.h"
 #include "features/jobs/screens/job_editor/job_search_fields.h"
 #include "packages/store_repository/store_repo.h"
@@ -524,18 +524,15 @@ void AddJobScreen::buildForm(QWidget* form) {
   trackingTexts->setSpacing(2);
   trackingCaption_ = new QLabel(trackingRow_);
   setKind(trackingCaption_, "muted");
-  tracking_ = new QLabel(trackingRow_);
+  tracking_ = new AddressLabel(trackingRow_);
   tracking_->setObjectName(QStringLiteral("job.tracking"));
-  tracking_->setTextFormat(Qt::PlainText);
-  tracking_->setWordWrap(true);
-  tracking_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   trackingTexts->addWidget(trackingCaption_);
   trackingTexts->addWidget(tracking_);
   trackingLine->addLayout(trackingTexts, 1);
   auto* copyTracking = makeIconButton(
       QStringLiteral("job.trackingCopy"), Icon::copy, QStringLiteral("Adresse kopieren"),
       [this] {
-        copyToClipboard(trackingAddress_);
+        copyToClipboard(tracking_->address());
         MessageBar::show(this, QStringLiteral("Kopiert"),
                          QStringLiteral("Die Adresse der Statusseite wurde kopiert."));
       },
@@ -609,12 +606,7 @@ void AddJobScreen::render(const AddJobState& state) {
                                   ? QStringLiteral("Statusseite für den Kunden:")
                                   : QStringLiteral("Statusseite (öffnet sich auf dem Computer "
                                                    "der Werkstatt):"));
-    trackingAddress_ = QString::fromStdString(address.text);
-    // The address has no blanks to wrap at: a narrow form breaks it after its slashes
-    // (the copy button hands on the address itself).
-    QString shown = trackingAddress_;
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    tracking_->setText(shown);
+    tracking_->setAddress(QString::fromStdString(address.text));
   }
 
   // The first state fills the form as loading would, whatever status it has reached
@@ -691,13 +683,13 @@ void AddJobScreen::fillInputs(const AddJobState& state) {
 }
 
 void AddJobScreen::renderTiles(const AddJobState& state) {
-  // The tiles only change with what they are about; the container emits far more often.
-  auto key = [](const AddJobState& s) {
-    return std::tie(s.job, s.loaner, s.deliveryNote, s.maintenance, s.externalKva, s.checklistItems,
-                    s.customer, s.device, s.statusElement, s.kvaData, s.quickMode);
-  };
-  if (tilesFor_ && key(*tilesFor_) == key(state)) return;
-  tilesFor_ = state;
+  // Tiles that would look the same stay: a press reads the editor's state when it comes,
+  // and every tile made again would lay the whole form out again.
+  QStringList look = secondaryActionLook(context_, state);
+  if (tilesLook_ == look) return;
+  tilesLook_ = std::move(look);
+  // Swapped while their host is hidden, the form is laid out once, not at each tile.
+  tilesHost_->hide();
   for (const QPointer<QWidget>& tile : tileWidgets_) {
     if (!tile) continue;
     tiles_->removeWidget(tile);
@@ -713,8 +705,8 @@ void AddJobScreen::renderTiles(const AddJobState& state) {
     tile->show();
     tileWidgets_.emplace_back(tile);
   }
-  tilesHost_->setVisible(!made.empty());
   tiles_->invalidate();
+  tilesHost_->setVisible(!made.empty());
 }
 
 void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) {

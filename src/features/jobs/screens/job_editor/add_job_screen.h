@@ -34,6 +34,7 @@ namespace korvanto {
 
 class AddJobHistorySection;
 class AddJobPrompt;
+class AddressLabel;
 class ContainerIconButton;
 class CustomAppBar;
 class CustomTextField;
@@ -145,12 +146,11 @@ class AddJobScreen : public QWidget {
   // The customer's status page of a stored job.
   QWidget* trackingRow_ = nullptr;
   QLabel* trackingCaption_ = nullptr;
-  QLabel* tracking_ = nullptr;
-  QString trackingAddress_;  // as the receipt prints it
+  AddressLabel* tracking_ = nullptr;  // the address as the receipt prints it
   QWidget* tilesHost_ = nullptr;
   MasonryLayout* tiles_ = nullptr;
   std::vector<QPointer<QWidget>> tileWidgets_;
-  std::optional<AddJobState> tilesFor_;
+  std::optional<QStringList> tilesLook_;  // what the tiles shown look like
   AddJobHistorySection* history_ = nullptr;
   bool scrollAllowed_ = true;
   bool externalKvaOpen_ = false;

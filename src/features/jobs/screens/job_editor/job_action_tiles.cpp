@@ -19,11 +19,9 @@ struct JobTile {
   std::function<void()> press;
 };
 
-}  // namespace
-
-std::vector<QWidget*> generateSecondaryActions(const JobEditorContext& context,
-                                               const AddJobState& state,
-                                               std::function<QString()> imeiText, QWidget* parent) {
+// The tiles for the state, in their order.
+std::vector<JobTile> jobTilesFor(const JobEditorContext& context, const AddJobState& state,
+                                 std::function<QString()> imeiText, QWidget* parent) {
   const std::shared_ptr<AddJobBloc> bloc = context.bloc;
   const bool saved = state.job.has_value();
   const bool present = saved;
@@ -81,15 +79,28 @@ std::vector<QWidget*> generateSecondaryActions(const JobEditorContext& context,
                      }});
   }
 
+  return tiles;
+}
+
+// A tile's ground and ink. Reduced colours: one calm ground for every tile. The theme
+// has no on-primary-container colour; its tinted container stays readable in the dark.
+std::pair<QColor, QColor> jobTileInks(const JobEditorContext& context, const JobTile& tile) {
   const Theme& theme = currentTheme();
-  const bool reduced = context.store.reducedColor;
+  if (context.store.reducedColor) return {theme.container, theme.onSurface};
+  const QColor bg = QColor::fromRgba(tile.colour);
+  return {bg, textOn(bg)};
+}
+
+}  // namespace
+
+std::vector<QWidget*> generateSecondaryActions(const JobEditorContext& context,
+                                               const AddJobState& state,
+                                               std::function<QString()> imeiText, QWidget* parent) {
+  std::vector<JobTile> tiles = jobTilesFor(context, state, std::move(imeiText), parent);
   std::vector<QWidget*> out;
   out.reserve(tiles.size());
   for (JobTile& tile : tiles) {
-    // Reduced colours: one calm background for every tile. The theme has no
-    // on-primary-container colour; its tinted container stays readable in the dark.
-    const QColor bg = reduced ? theme.container : QColor::fromRgba(tile.colour);
-    const QColor fg = reduced ? theme.onSurface : textOn(bg);
+    const auto [bg, fg] = jobTileInks(context, tile);
     ActionButtonOptions options;
     options.text = QString::fromUtf8(tile.text);
     options.saveIcon = false;
@@ -105,6 +116,17 @@ std::vector<QWidget*> generateSecondaryActions(const JobEditorContext& context,
     out.push_back(button);
   }
   return out;
+}
+
+QStringList secondaryActionLook(const JobEditorContext& context, const AddJobState& state) {
+  QStringList look;
+  for (const JobTile& tile : jobTilesFor(context, state, {}, nullptr)) {
+    const auto [bg, fg] = jobTileInks(context, tile);
+    look << QStringLiteral("%1 %2 %3")
+                .arg(QString::fromLatin1(tile.name), bg.name(QColor::HexArgb),
+                     fg.name(QColor::HexArgb));
+  }
+  return look;
 }
 
 }  // namespace korvanto
