@@ -56,6 +56,8 @@ class HistorieRow : public QWidget {
   // Draws the entry again; a message being typed stays. The row keeps the controls of
   // the kind it was made for (editable, system, partner): another kind needs a new row.
   void setEntry(const JobHistorie& entry, int index);
+  // Renames the row and its controls (a row moved to another place in its list).
+  void setRowName(const QString& objectName);
   const JobHistorie& entry() const { return entry_; }
   CustomTextField* messageField() const { return message_; }
 

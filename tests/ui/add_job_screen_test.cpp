@@ -17,8 +17,10 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "features/front_ends/pad/screens/pad_texts.h"
+#include "features/jobs/dialogs/third_party_dialog.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
 #include "features/jobs/screens/job_editor/address_label.h"
+#include "platform/pdf/document_files.h"
 #include "ui/add_job_screen_fixture.h"
 #include "ui/markup_check.h"
 
@@ -596,6 +598,63 @@ TEST_F(AddJobScreenTest, HistorySectionListsTogglesAndAddsEntries) {
   ASSERT_EQ(bloc->state().jobHistorie.size(), before + 1);
   EXPECT_EQ(bloc->state().jobHistorie.front().worker, "Muster");
   EXPECT_TRUE(find<HistorieRow>(QStringLiteral("job.history%1").arg(before)));
+}
+
+// A new entry is drawn with its own text at once, not with the text of the entry that
+// stood first before it.
+TEST_F(AddJobScreenTest, ANewHistoryEntryShowsItsOwnTextAtOnce) {
+  setOpenFileHandler([](const std::string&) {});  // the delivery note is not shown
+  struct OpenerReset {
+    ~OpenerReset() { setOpenFileHandler({}); }
+  } openerReset;
+  const Job stored = storedJob(accepted, [&](Job& j) { j.error = {display}; });
+  openPage({.jobId = stored.id}, true);
+  auto message = [&](int i) {
+    auto* row = find<HistorieRow>(QStringLiteral("job.history%1").arg(i));
+    return row ? row->messageField()->text() : QStringLiteral("<fehlt>");
+  };
+  ASSERT_EQ(message(0), "Der Status wurde auf \"Angenommen\" gesetzt");
+
+  // The user reads the first entry (the cursor in its text), then sends the device off
+  // with a tile that keeps the focus where it was, as buttons do on some systems.
+  auto* first = find<HistorieRow>(QStringLiteral("job.history0"))->messageField()->editor();
+  QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+  ASSERT_TRUE(first->hasFocus());
+  find<QAbstractButton>(QStringLiteral("job.tile.thirdParty"))->click();
+  ThirdPartyDialog* dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (CustomDialog* d : CustomDialog::openDialogs())
+      if (auto* mine = dynamic_cast<ThirdPartyDialog*>(d)) dialog = mine;
+    return dialog != nullptr;
+  }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QTest::keyClicks(dialog->findChild<QLineEdit*>("thirdPartyDialog.firm"), "Reparatur Nord GmbH");
+  QTest::keyClicks(dialog->findChild<QLineEdit*>("thirdPartyDialog.street"), "Hafenweg 3");
+  QTest::keyClicks(dialog->findChild<QLineEdit*>("thirdPartyDialog.plzCity"), "20457 Hamburg");
+  auto* create = dialog->findChild<QAbstractButton*>("thirdPartyDialog.create");
+  ASSERT_TRUE(create);
+  create->click();
+  // Back in the editor's window, as a window manager hands it back.
+  host->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  // The save follows the dialog half a second later.
+  ASSERT_TRUE(eventually([&] { return scheduler.pending() == 1; }));
+  scheduler.advance(500ms);
+  ASSERT_TRUE(waitFor([&] { return wasSeen(AddJobStatus::saved); }))
+      << bloc->state().message.value_or("");
+  settle();
+
+  const std::vector<QString> expected = {
+      "Es wurde ein Lieferschein an Reparatur Nord GmbH generiert",
+      "Der Status wurde auf \"Angenommen\" gesetzt"};
+  ASSERT_EQ(bloc->state().jobHistorie.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(QString::fromStdString(bloc->state().jobHistorie[i].message), expected[i]) << i;
+    EXPECT_EQ(message(static_cast<int>(i)), expected[i]) << i;
+  }
+  // The cursor stays in the entry it was in, now the second.
+  EXPECT_TRUE(
+      find<HistorieRow>(QStringLiteral("job.history1"))->messageField()->editor()->hasFocus());
 }
 
 TEST_F(AddJobScreenTest, SecondaryActionsGridColumns) {

@@ -50,6 +50,7 @@
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
+#include "packages/worker_repository/worker_repo.h"
 #include "ui/contrast_check.h"
 #include "support/test_env.h"
 #include "components/layout_mode.h"
@@ -310,6 +311,59 @@ TEST_F(HomeScreenTest, ShowsTheShopTheUserAndFollowsTheirChanges) {
   EXPECT_EQ(text(home, "home.nav.inventory.badge"), "3");
   writeStatistics(0);
   EXPECT_EVENTUALLY_EQ(shown("home.nav.inventory.badge"), false);
+}
+
+// The side bar and a new job take the signed-in user's branch as the records have it
+// now: given in the worker editor, renamed by another client, deleted here.
+TEST_F(HomeScreenTest, TheSideBarAndANewJobFollowTheUsersBranch) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_FALSE(shown("home.branch"));
+  const Repositories& r = homeDeps.repositories;
+  const Store shop = *store->state().store;
+  Branch mitte;
+  mitte.number = 1;
+  mitte.name = "Mitte";
+  mitte = r.branches->createBranch(mitte, std::nullopt);
+  Worker owner;
+  for (const Worker& w : r.workers->listWorkers(shop).items)
+    if (w.id == userId) owner = w;
+  ASSERT_EQ(owner.id, userId);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::optional<QString> sideBar;  // none: no branch line
+    std::optional<std::string> jobBranch;
+  };
+  const Step steps[] = {
+      {"given", [&] { r.workers->updateWorker(owner, shop, mitte, false, "", std::nullopt); },
+       "Mitte", mitte.id},
+      {"renamed elsewhere",
+       [&] {
+         server->updateDocument(shopDb, ids::branches, mitte.id, Json{{"name", "Mitte-Süd"}},
+                                std::nullopt);
+       },
+       "Mitte-Süd", mitte.id},
+      {"deleted", [&] { r.branches->deleteBranch(mitte); }, std::nullopt, std::nullopt},
+  };
+  change(HomeStatus::jobs);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EVENTUALLY_EQ(shown("home.branch"), step.sideBar.has_value());
+    if (step.sideBar) EXPECT_EVENTUALLY_EQ(text(home, "home.branch"), *step.sideBar);
+
+    auto* add = widget("jobs.add");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitFor([&] { return dynamic_cast<AddJobScreen*>(host->currentWidget()) != nullptr; }));
+    auto* editor = static_cast<AddJobScreen*>(host->currentWidget());
+    const std::optional<Branch> branch = editor->context().bloc->state().user.branch;
+    EXPECT_EQ(branch ? std::optional(branch->id) : std::nullopt, step.jobBranch);
+    host->closePage(editor);
+    ASSERT_EQ(host->currentWidget(), home);
+  }
 }
 
 TEST_F(HomeScreenTest, HeaderShowsOnlyWhatIsLoaded) {

@@ -14,7 +14,8 @@ MyUserBloc::~MyUserBloc() {
 
 void MyUserBloc::onEvent(const MyUserEvent& event) {
   std::visit(overloaded{[this](const GetMyUser&) { getMyUser(); },
-                        [this](const OpenOwnProfile&) { openOwnProfile(); }},
+                        [this](const OpenOwnProfile&) { openOwnProfile(); },
+                        [this](const BranchesChanged&) { branchesChanged(); }},
              event);
 }
 
@@ -25,12 +26,44 @@ void MyUserBloc::getMyUser() {
     next.status = MyUserStatus::success;
     next.user = std::move(user);
     emit(std::move(next));
+    watchBranches();
   } catch (const std::exception& e) {
     logger().e("Aktueller Nutzer konnte nicht geladen werden ", e);
     MyUserState next = state();
     next.status = MyUserStatus::failure;
     next.user.reset();
     emit(std::move(next));
+  }
+}
+
+void MyUserBloc::watchBranches() {
+  if (!branches_ || watchingBranches_) return;
+  try {
+    // The listener runs on the backend's dispatcher thread and only queues.
+    auto subscription = std::make_shared<frame::StreamSubscription>(
+        branches_->branch([this](const std::optional<Branch>&) {
+          if (!branchReadQueued_.exchange(true)) add(BranchesChanged{});
+        }));
+    watchingBranches_ = true;
+    addSubscription([subscription] { subscription->cancel(); });
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Abonnieren der Filialen ", e);
+  }
+}
+
+void MyUserBloc::branchesChanged() {
+  branchReadQueued_ = false;
+  const MyUserState current = state();
+  if (!current.user || current.user->id.empty()) return;
+  try {
+    std::optional<Branch> branch = branches_->getBranchByUserId(current.user->id);
+    MyUserState next = state();
+    if (!next.user || next.user->id != current.user->id) return;
+    next.user->branch = std::move(branch);
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    // The branch shown stays until the next change can be read.
+    logger().e("Filiale des Nutzers konnte nicht neu geladen werden ", e);
   }
 }
 

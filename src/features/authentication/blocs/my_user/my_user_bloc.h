@@ -1,6 +1,10 @@
 #pragma once
 // The signed-in user (names, e-mail, picture, branch, admin flag), read by the header,
-// the editors and the settings. Lives above the home screen and closes with it.
+// the editors and the settings. Lives above the home screen and closes with it. With a
+// branch repository the user's branch follows the branch records while the container
+// lives: a branch deleted, renamed or given the user (here or by another client) reaches
+// the state through the branches' realtime channel.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +49,9 @@ struct MyUserState {
 struct GetMyUser {};
 // Looks up the user's branch afresh; a failure is answered with ownProfileFailure.
 struct OpenOwnProfile {};
-using MyUserEvent = std::variant<GetMyUser, OpenOwnProfile>;
+// Sent by the container's own watch of the branches: the user's branch is read again.
+struct BranchesChanged {};
+using MyUserEvent = std::variant<GetMyUser, OpenOwnProfile, BranchesChanged>;
 
 class MyUserBloc : public Bloc<MyUserEvent, MyUserState> {
  public:
@@ -63,10 +69,15 @@ class MyUserBloc : public Bloc<MyUserEvent, MyUserState> {
  private:
   void getMyUser();
   void openOwnProfile();
+  void watchBranches();
+  void branchesChanged();
 
   std::shared_ptr<UserRepository> users_;
   std::shared_ptr<BranchRepository> branches_;
   std::uint64_t profileRequests_ = 0;  // worker thread only
+  bool watchingBranches_ = false;      // worker thread only
+  // A burst of branch changes (a user moved out of one branch into another) is read once.
+  std::atomic<bool> branchReadQueued_{false};
 };
 
 }  // namespace korvanto
