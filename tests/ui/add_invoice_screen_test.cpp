@@ -651,60 +651,72 @@ TEST_F(AddInvoiceScreenTest, ThePositionsFitTheirRoomAtEveryDesktopWidth) {
       {"gespeichert", LoadInvoiceById{.invoice = stored}},
       {"storniert", LoadInvoiceById{.invoice = cancelled}},
   };
+  // Opened at each width, and one editor taken through them all and back.
+  const std::vector<std::vector<int>> runs{{1280}, {900}, {650}, {1280, 900, 650, 900, 1280}};
   for (const Case& c : cases)
-    for (const int width : {1280, 900, 650}) {
-      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(width));
-      show(c.load, {width, 800});
-      ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 2u; }));
-      QApplication::processEvents();
-      auto* scroll = screen->findChild<QScrollArea*>();
-      EXPECT_EVENTUALLY_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-      EXPECT_EVENTUALLY_EQ(screens::textFitProblems(screen), QString());
-      auto* table = find<QTableWidget>(screen, "invoice.positions");
-      auto* cards = find<QWidget>(screen, "invoice.positionCards");
-      // A desktop window has the room for the columns; a narrower one may take cards.
-      if (width >= 900) {
-        EXPECT_TRUE(table->isVisible());
-      }
-      EXPECT_NE(table->isVisible(), cards->isVisible());
-      if (table->isVisible()) {
-        auto* head = table->horizontalHeader();
-        EXPECT_EQ(head->width(), table->viewport()->width());
-        EXPECT_EQ(head->length(), table->viewport()->width());
-        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
-        // The room the table leaves a cell's text: what it gives the product's cell widget.
-        const int inset = table->columnWidth(2) - table->cellWidget(0, 2)->width();
-        const QFontMetrics fm = table->fontMetrics();
-        for (int column = 0; column < table->columnCount(); ++column) {
-          if (table->isColumnHidden(column)) continue;
-          for (int row = 0; row < table->rowCount(); ++row) {
-            if (QWidget* inside = table->cellWidget(row, column)) {
-              if (inside->hasHeightForWidth()) {
-                EXPECT_GE(inside->height(), inside->heightForWidth(inside->width())) << column;
-              } else {
-                EXPECT_GE(inside->width(), inside->sizeHint().width()) << column;
+    for (const auto& widths : runs) {
+      for (std::size_t step = 0; step < widths.size(); ++step) {
+        const int width = widths[step];
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(width) + " Schritt " +
+                     std::to_string(step));
+        if (step == 0) {
+          show(c.load, {width, 800});
+        } else {
+          host->resize(width, 800);
+        }
+        ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 2u; }));
+        QApplication::processEvents();
+        auto* scroll = screen->findChild<QScrollArea*>();
+        EXPECT_EVENTUALLY_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EVENTUALLY_EQ(screens::textFitProblems(screen), QString());
+        auto* table = find<QTableWidget>(screen, "invoice.positions");
+        auto* cards = find<QWidget>(screen, "invoice.positionCards");
+        // A desktop window has the room for the columns; a narrower one may take cards.
+        if (width >= 900) {
+          EXPECT_TRUE(table->isVisible());
+        }
+        EXPECT_NE(table->isVisible(), cards->isVisible());
+        if (table->isVisible()) {
+          auto* head = table->horizontalHeader();
+          EXPECT_EQ(head->width(), table->viewport()->width());
+          EXPECT_EQ(head->length(), table->viewport()->width());
+          EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+          // The room the table leaves a cell's text: what it gives the product's cell widget.
+          const int inset = table->columnWidth(2) - table->cellWidget(0, 2)->width();
+          const QFontMetrics fm = table->fontMetrics();
+          for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->isColumnHidden(column)) continue;
+            for (int row = 0; row < table->rowCount(); ++row) {
+              if (QWidget* inside = table->cellWidget(row, column)) {
+                if (inside->hasHeightForWidth()) {
+                  EXPECT_GE(inside->height(), inside->heightForWidth(inside->width())) << column;
+                } else {
+                  EXPECT_GE(inside->width(), inside->sizeHint().width()) << column;
+                }
+              } else if (auto* item = table->item(row, column);
+                         item && fm.horizontalAdvance(item->text()) > table->columnWidth(column) - inset) {
+                // Elided by the table: the whole text is in the tooltip.
+                EXPECT_EQ(item->toolTip(), item->text()) << column;
               }
-            } else if (auto* item = table->item(row, column);
-                       item && fm.horizontalAdvance(item->text()) > table->columnWidth(column) - inset) {
-              // Elided by the table: the whole text is in the tooltip.
-              EXPECT_EQ(item->toolTip(), item->text()) << column;
             }
           }
         }
-      }
-      if (auto* badge = screen->findChild<QWidget*>("invoice.badge")) {
-        const QRect stamp(badge->mapTo(screen, QPoint(0, 0)), badge->size());
-        for (QWidget* positions : {static_cast<QWidget*>(table), cards}) {
-          if (positions->isVisible()) {
-            EXPECT_FALSE(stamp.intersects(QRect(positions->mapTo(screen, QPoint(0, 0)),
-                                                positions->size())));
+        if (auto* badge = screen->findChild<QWidget*>("invoice.badge")) {
+          const QRect stamp(badge->mapTo(screen, QPoint(0, 0)), badge->size());
+          for (QWidget* positions : {static_cast<QWidget*>(table), cards}) {
+            if (positions->isVisible()) {
+              EXPECT_FALSE(stamp.intersects(QRect(positions->mapTo(screen, QPoint(0, 0)),
+                                                  positions->size())));
+            }
           }
+        } else {
+          EXPECT_FALSE(c.load.invoice && c.load.invoice->storno);
         }
-      } else {
-        EXPECT_FALSE(c.load.invoice && c.load.invoice->storno);
+        if (step + 1 == widths.size()) {
+          host.reset();
+          bloc->close();
+        }
       }
-      host.reset();
-      bloc->close();
     }
 }
 

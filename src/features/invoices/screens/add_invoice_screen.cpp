@@ -521,6 +521,9 @@ void AddInvoiceScreen::choosePositionForm() {
   positions_->setVisible(!cards);
   positionCards_->setVisible(cards);
   if (cards && shown_) renderPositionCards(*shown_, !shown_->invoice);
+  // Rendered while hidden, the columns follow the rows now (a width that did not
+  // change brings no resize).
+  if (!cards) fitPositionColumns();
 }
 
 bool AddInvoiceScreen::connected() const {
