@@ -606,13 +606,9 @@ TEST_F(AddInvoiceScreenTest, ANarrowWindowNeverScrollsTheFormSideways) {
       EXPECT_LE(find<QWidget>(screen, "invoice.body")->width(), scroll->viewport()->width());
       // Narrower still: nothing in the form insists on more.
       EXPECT_LE(find<QWidget>(screen, "invoice.body")->minimumSizeHint().width(), 400);
-      // The positions scroll sideways on their own; their bar covers no row.
-      if (auto* table = screen->findChild<QTableWidget*>("invoice.positions");
-          table && table->isVisible()) {
-        int rows = 0;
-        for (int i = 0; i < table->rowCount(); ++i) rows += table->rowHeight(i);
-        EXPECT_EVENTUALLY_EQ(table->viewport()->height() >= rows, true);
-      }
+      // The columns cannot be shown at this width: the positions are cards.
+      EXPECT_TRUE(find<QWidget>(screen, "invoice.positionCards")->isVisible());
+      EXPECT_FALSE(find<QWidget>(screen, "invoice.positions")->isVisible());
       for (auto* d : CustomDialog::openDialogs()) d->reject();
       host.reset();
       bloc->close();

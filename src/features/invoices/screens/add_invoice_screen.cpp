@@ -1,5 +1,6 @@
 #include "features/invoices/screens/add_invoice_screen.h"
 
+#include <QAbstractItemDelegate>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
@@ -10,8 +11,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QAbstractItemDelegate>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTextEdit>
