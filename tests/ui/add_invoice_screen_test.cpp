@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "components/page_host.h"
 #include "components/price_box.h"
 #include "components/text_field.h"
+#include "../../tools/korvanto-screens/dialog_fit.h"
 #include "features/invoices/dialogs/invoice_dialogs.h"
 #include "functions/partner/lexoffice_fake.h"
 #include "features/invoices/screens/add_invoice_screen.h"
@@ -604,16 +606,113 @@ TEST_F(AddInvoiceScreenTest, ANarrowWindowNeverScrollsTheFormSideways) {
       EXPECT_LE(find<QWidget>(screen, "invoice.body")->width(), scroll->viewport()->width());
       // Narrower still: nothing in the form insists on more.
       EXPECT_LE(find<QWidget>(screen, "invoice.body")->minimumSizeHint().width(), 400);
-      // The positions scroll sideways on their own; their bar covers no row.
-      if (auto* table = screen->findChild<QTableWidget*>("invoice.positions");
-          table && table->isVisible()) {
-        int rows = 0;
-        for (int i = 0; i < table->rowCount(); ++i) rows += table->rowHeight(i);
-        EXPECT_EVENTUALLY_EQ(table->viewport()->height() >= rows, true);
-      }
+      // The columns cannot be shown at this width: the positions are cards.
+      EXPECT_TRUE(find<QWidget>(screen, "invoice.positionCards")->isVisible());
+      EXPECT_FALSE(find<QWidget>(screen, "invoice.positions")->isVisible());
       for (auto* d : CustomDialog::openDialogs()) d->reject();
       host.reset();
       bloc->close();
+    }
+}
+
+// The positions fit the room they get: the columns share the table's width exactly (the
+// title band and the rows one width, no sideways bar), each title and figure whole or
+// ending in an ellipsis with the whole text in its tooltip; where the columns cannot be
+// shown the positions are cards. New, stored and cancelled alike; the cancelled stamp
+// leaves the positions readable.
+TEST_F(AddInvoiceScreenTest, ThePositionsFitTheirRoomAtEveryDesktopWidth) {
+  InvoicePosition longLine =
+      lineOf(10, display, {displays[0].id, displays[1].id}, 2, 12345.67, 19);
+  longLine.partNumber = "DSP-IPHONE-15-PRO-MAX-ORIGINAL-SERVICEPACK";
+  longLine.name = "Displaytausch iPhone 15 Pro Max mit Original-Display und neuem Rahmen";
+  longLine.description = "inkl. Wasserdichtigkeitsprüfung und Kalibrierung des True-Tone-Sensors";
+  const std::vector<InvoicePosition> lines{longLine, lineOf(20, std::nullopt, {}, 1, 0, 7)};
+  Invoice made;
+  made.date = DateTime::local(2025, 6, 1);
+  made.customer = mailed;
+  made.customerId = mailed.id;
+  made.positions = lines;
+  made.sumBrutto = 30864.18;
+  made.sumNetto = 25936.29;
+  const Invoice stored = repos.invoice->createInvoice(made, false, false);
+  Invoice cancelled = stored;
+  cancelled.storno = DateTime::local(2025, 6, 12);
+  cancelled.open = false;
+  struct Case {
+    const char* what;
+    LoadInvoiceById load;
+  };
+  const Case cases[] = {
+      {"neu", LoadInvoiceById{.customer = mailed, .positions = lines}},
+      {"gespeichert", LoadInvoiceById{.invoice = stored}},
+      {"storniert", LoadInvoiceById{.invoice = cancelled}},
+  };
+  // Opened at each width, and one editor taken through them all and back.
+  const std::vector<std::vector<int>> runs{{1280}, {900}, {650}, {1280, 900, 650, 900, 1280}};
+  for (const Case& c : cases)
+    for (const auto& widths : runs) {
+      for (std::size_t step = 0; step < widths.size(); ++step) {
+        const int width = widths[step];
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(width) + " Schritt " +
+                     std::to_string(step));
+        if (step == 0) {
+          show(c.load, {width, 800});
+        } else {
+          host->resize(width, 800);
+        }
+        ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 2u; }));
+        QApplication::processEvents();
+        auto* scroll = screen->findChild<QScrollArea*>();
+        EXPECT_EVENTUALLY_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EVENTUALLY_EQ(screens::textFitProblems(screen), QString());
+        auto* table = find<QTableWidget>(screen, "invoice.positions");
+        auto* cards = find<QWidget>(screen, "invoice.positionCards");
+        // A desktop window has the room for the columns; a narrower one may take cards.
+        if (width >= 900) {
+          EXPECT_TRUE(table->isVisible());
+        }
+        EXPECT_NE(table->isVisible(), cards->isVisible());
+        if (table->isVisible()) {
+          auto* head = table->horizontalHeader();
+          EXPECT_EQ(head->width(), table->viewport()->width());
+          EXPECT_EQ(head->length(), table->viewport()->width());
+          EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+          // The room the table leaves a cell's text: what it gives the product's cell widget.
+          const int inset = table->columnWidth(2) - table->cellWidget(0, 2)->width();
+          const QFontMetrics fm = table->fontMetrics();
+          for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->isColumnHidden(column)) continue;
+            for (int row = 0; row < table->rowCount(); ++row) {
+              if (QWidget* inside = table->cellWidget(row, column)) {
+                if (inside->hasHeightForWidth()) {
+                  EXPECT_GE(inside->height(), inside->heightForWidth(inside->width())) << column;
+                } else {
+                  EXPECT_GE(inside->width(), inside->sizeHint().width()) << column;
+                }
+              } else if (auto* item = table->item(row, column);
+                         item && fm.horizontalAdvance(item->text()) > table->columnWidth(column) - inset) {
+                // Elided by the table: the whole text is in the tooltip.
+                EXPECT_EQ(item->toolTip(), item->text()) << column;
+              }
+            }
+          }
+        }
+        if (auto* badge = screen->findChild<QWidget*>("invoice.badge")) {
+          const QRect stamp(badge->mapTo(screen, QPoint(0, 0)), badge->size());
+          for (QWidget* positions : {static_cast<QWidget*>(table), cards}) {
+            if (positions->isVisible()) {
+              EXPECT_FALSE(stamp.intersects(QRect(positions->mapTo(screen, QPoint(0, 0)),
+                                                  positions->size())));
+            }
+          }
+        } else {
+          EXPECT_FALSE(c.load.invoice && c.load.invoice->storno);
+        }
+        if (step + 1 == widths.size()) {
+          host.reset();
+          bloc->close();
+        }
+      }
     }
 }
 

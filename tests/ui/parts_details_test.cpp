@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QPointer>
@@ -162,6 +164,49 @@ TEST_F(ProductFormTest, ANameIsMarkedRequiredAndAnEmptyOneIsRefused) {
   EXPECT_EQ(bloc->state().lineCount(), 0u);
   type(name, QStringLiteral("Akku"));  // typed, not chosen: a new product will do
   EXPECT_TRUE(name->validate());
+}
+
+// Sent from the bottom of a form taller than the window, the form scrolls to the first
+// field with a message, top to bottom as the form shows them, and gives it the focus.
+TEST_F(ProductFormTest, AFailedAddShowsTheFirstFieldWithAMessage) {
+  window->resize(1000, 500);
+  struct Case {
+    const char* name;
+    const char* number;
+    const char* netto;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"", "", "", "partForm.nameField"},
+      {"Akku", "", "", "partForm.numberField"},
+      {"Akku", "AK-1", "1,2,3", "partForm.countField"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<CustomTextField*>("partForm.nameField")->setText(QString::fromUtf8(c.name));
+    dialog->findChild<CustomTextField*>("partForm.numberField")->setText(QString::fromUtf8(c.number));
+    dialog->findChild<CustomTextField*>("partForm.nettoField")->setText(QString::fromUtf8(c.netto));
+    auto* first = dialog->findChild<CustomTextField*>(QString::fromUtf8(c.first));
+    QScrollArea* area = nullptr;
+    for (QWidget* p = first->parentWidget(); p && !area; p = p->parentWidget())
+      area = qobject_cast<QScrollArea*>(p);
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_GT(area->verticalScrollBar()->value(), 0);  // the form is taller than its frame
+    QTest::mouseClick(dialog->findChild<QPushButton*>("partForm.add"), Qt::LeftButton);
+    EXPECT_FALSE(first->error().isEmpty());
+    EXPECT_EQ(dialog->focusWidget(), first->editor());
+    const auto shown = [&] {
+      const QRect field(first->mapTo(area->viewport(), QPoint(0, 0)), first->size());
+      return area->viewport()->rect().contains(field);
+    };
+    EXPECT_EVENTUALLY_EQ(shown(), true);
+    EXPECT_EQ(bloc->state().lineCount(), 0u);
+    dialog->reject();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(ProductFormTest, ADeviceCreatedFromTheListIsChosenAndChoosingItAgainRemovesIt) {

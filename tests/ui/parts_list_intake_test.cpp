@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "functions/parts/unit_writes_fail.h"
 #include "ui/markup_check.h"
 #include "ui/parts_fixture.h"
+#include "../../tools/korvanto-screens/dialog_fit.h"
 
 namespace korvanto::test {
 namespace {
@@ -163,6 +166,39 @@ class IntakeTest : public PartsUiTest {
     bloc->waitUntilIdle();
   }
 };
+
+// The intake fits its window: at a desktop width the lines are a table without a
+// sideways bar, on a phone's width cards; nothing cut without an ellipsis either way.
+TEST_F(IntakeTest, TheLinesFitTheWindowAsATableOrAsCards) {
+  Part longName = product("DSP-IPHONE-15-PRO-MAX");
+  longName.name = "Display iPhone 15 Pro Max (OLED, Originalqualität mit Rahmen und Kleber)";
+  longName.quality = "Original";
+  for (const bool delivery : {true, false})
+    for (const int width : {1100, 480}) {
+      SCOPED_TRACE(std::string(delivery ? "Lieferung " : "Produkte ") + std::to_string(width));
+      auto bloc = openIntake(delivery);
+      bloc->add(PartChanged{longName, 3, {}, std::nullopt});
+      bloc->add(PartChanged{product("S-1", 0, true), 1, {}, std::nullopt});
+      bloc->waitUntilIdle();
+      host->resize(width, 800);
+      auto* scroll = screen->findChild<QScrollArea*>();
+      auto* table = screen->lines();
+      ASSERT_TRUE(waitFor([&] { return table->rowCount() == 2; }));
+      auto* cards = screen->findChild<QWidget*>("addPart.lineCards");
+      EXPECT_EVENTUALLY_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+      EXPECT_EVENTUALLY_EQ(screens::textFitProblems(screen), QString());
+      EXPECT_EQ(table->isVisible(), width > 600);
+      EXPECT_EQ(cards->isVisible(), width < 600);
+      if (table->isVisible()) {
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(table->item(0, 2)->toolTip(), QString::fromStdString(longName.name));
+      } else {
+        EXPECT_EQ(screen->findChildren<QWidget*>("addPart.lineCard").size(), 2);
+      }
+      host.reset();
+      bloc->close();
+    }
+}
 
 TEST_F(IntakeTest, MixedLinesBookOnceAndTheirLabelsNameTheirProducts) {
   Part known = product("K-1", 0);

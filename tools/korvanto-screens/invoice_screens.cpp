@@ -223,6 +223,24 @@ void renderInvoiceScreens(DemoShop& shop, const QSize& size, bool mobile,
     save(p.host.get(), "invoice-cancelled");
     closeInvoicePage(p);
   }
+  if (!mobile) {
+    // Between a phone and the wide window: the positions fit as a table or become cards.
+    for (const int width : {900, 650}) {
+      const QSize between(width, size.height());
+      const QString suffix = QStringLiteral("-") + QString::number(width);
+      const std::pair<const char*, LoadInvoiceById> loads[] = {
+          {"invoice-new", LoadInvoiceById{.job = std::vector<Job>{job},
+                                          .customer = seed.customer,
+                                          .positions = seed.lines}},
+          {"invoice-stored", LoadInvoiceById{.invoice = seed.paid}},
+          {"invoice-cancelled", LoadInvoiceById{.invoice = seed.cancelled}}};
+      for (const auto& [name, load] : loads) {
+        auto p = openInvoicePage(shop, between, false, load);
+        save(p.host.get(), QString::fromUtf8(name) + suffix);
+        closeInvoicePage(p);
+      }
+    }
+  }
   {
     AddInvoiceRepositories repos{std::make_shared<AppwriteInvoiceRepository>(shop.owner),
                                  std::make_shared<AppwriteCustomerRepository>(shop.owner),

@@ -1,5 +1,6 @@
 #include "features/invoices/screens/add_invoice_screen.h"
 
+#include <QAbstractItemDelegate>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -40,6 +42,8 @@
 namespace korvanto {
 namespace {
 
+constexpr int kInvoiceFormMargin = 24;
+
 QString invoiceScreenNumber(double value) {
   return QString::fromStdString(num::decimalComma(value));
 }
@@ -58,46 +62,89 @@ QTableWidgetItem* invoiceCell(const QString& text) {
   return item;
 }
 
+// What the table keeps free on the sides of a cell: a widget in the cell gets the
+// column's width less this (the style's padding of an item). Asked of the delegate that
+// places the cell widgets.
+int invoiceCellInset(const QTableWidget* table) {
+  if (table->rowCount() == 0) return 0;
+  QStyleOptionViewItem option;
+  option.initFrom(table->viewport());
+  option.widget = table;
+  option.rect = QRect(0, 0, 1000, 40);
+  QWidget probe;
+  table->itemDelegate()->updateEditorGeometry(&probe, option, table->model()->index(0, 0));
+  return std::max(0, option.rect.width() - probe.width());
+}
+
 // A position's row: as high as its product text needs at the column's width.
-int invoiceProductRowHeight(QLabel* product, int columnWidth) {
-  const int height = columnWidth > 40 ? product->heightForWidth(columnWidth)
-                                      : product->sizeHint().height();
+int invoiceProductRowHeight(QLabel* product, int columnWidth, int inset) {
+  const int width = columnWidth - inset;
+  const int height = width > 40 ? product->heightForWidth(width) : product->sizeHint().height();
   return std::max(44, height + 10);
 }
 
 enum InvoiceColumn { colPos, colNumber, colProduct, colCount, colRate, colUnit, colTotal, colEdit,
                      colDelete, colCount_ };
 
-// Keeps the product column of the positions at least 220 wide: stretched while the
-// table has the room, fixed (the table scrolls) when it has not.
-class InvoiceProductColumnKeeper : public QObject {
- public:
-  InvoiceProductColumnKeeper(QTableWidget* table, std::function<void()> fitted)
-      : QObject(table), table_(table), fitted_(std::move(fitted)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == table_ && event->type() == QEvent::Resize) {
-      fit();
-      if (fitted_) fitted_();
-    }
-    return false;
-  }
-
- private:
-  static constexpr int kLeast = 220;
-  void fit() {
-    auto* head = table_->horizontalHeader();
-    const int product = colProduct;
-    int others = 0;
-    for (int c = 0; c < head->count(); ++c)
-      if (c != product && !head->isSectionHidden(c)) others += head->sectionSize(c);
-    const bool room = table_->viewport()->width() - others >= kLeast;
-    const auto mode = room ? QHeaderView::Stretch : QHeaderView::Fixed;
-    if (head->sectionResizeMode(product) != mode) head->setSectionResizeMode(product, mode);
-    if (!room) head->resizeSection(product, kLeast);
-  }
-  QTableWidget* table_;
-  std::function<void()> fitted_;
+// The positions' titles: on one line where the column has the room, else on two.
+struct InvoiceTitle {
+  const char* oneLine;
+  const char* twoLines;
 };
+constexpr InvoiceTitle kInvoiceTitles[colCount_] = {
+    {"Pos", "Pos"},
+    {"Nummer", "Nummer"},
+    {"Produkt", "Produkt"},
+    {"Anzahl", "Anzahl"},
+    {"Steuersatz (%)", "Steuersatz\n(%)"},
+    {"Einzelpreis (€)", "Einzelpreis\n(€)"},
+    {"Gesamtpreis (€)", "Gesamtpreis\n(€)"},
+    {"", ""},
+    {"", ""}};
+// The product three times as wide as each figure; the two icons keep their floor.
+constexpr int kInvoiceColumnWeights[colCount_] = {1, 1, 3, 1, 1, 1, 1, 0, 0};
+constexpr int kInvoiceIconColumn = 40;
+constexpr int kInvoiceProductFloor = 160;
+constexpr int kInvoiceNumberFloor = 90;  // a longer part number ends in an ellipsis
+
+// Shares `width` among the columns by weight, none below its floor; the rest of the
+// division goes to the heaviest column, so the widths add up to `width` exactly.
+// Empty when even the floors do not fit.
+std::vector<int> invoiceColumnShares(int width, const std::vector<int>& floors,
+                                     const std::vector<int>& weights) {
+  const std::size_t n = floors.size();
+  int least = 0;
+  for (int f : floors) least += f;
+  if (width < least || n == 0) return {};
+  std::vector<bool> pinned(n);
+  for (std::size_t c = 0; c < n; ++c) pinned[c] = weights[c] <= 0;
+  std::vector<int> widths(floors);
+  for (bool again = true; again;) {
+    again = false;
+    int room = width, weight = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      if (pinned[c])
+        room -= floors[c];
+      else
+        weight += weights[c];
+    }
+    if (weight == 0) break;
+    for (std::size_t c = 0; c < n; ++c) {
+      if (pinned[c]) continue;
+      widths[c] = room * weights[c] / weight;
+      if (widths[c] < floors[c]) {
+        widths[c] = floors[c];
+        pinned[c] = true;
+        again = true;  // the others share what this one keeps
+      }
+    }
+  }
+  int used = 0;
+  for (int w : widths) used += w;
+  const auto heaviest = std::max_element(weights.begin(), weights.end()) - weights.begin();
+  widths[static_cast<std::size_t>(heaviest)] += width - used;
+  return widths;
+}
 
 }  // namespace
 
@@ -113,6 +160,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
       pages_(pages) {
   setObjectName(QStringLiteral("addInvoiceScreen"));
   setKind(this, "page");
+  cardsShown_ = mobile_;
   setAttribute(Qt::WA_StyledBackground);
 
   bar_ = new CustomAppBar(QStringLiteral("invoice"), [this] { pages_.closePage(this); }, this);
@@ -135,15 +183,26 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
                                  [this] { print(true); });
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   body_ = new QWidget(scroll);
   body_->setObjectName(QStringLiteral("invoice.body"));
   auto* card = new QFrame(body_);
+  card_ = card;
   setKind(card, "card");
-  auto* form = new QVBoxLayout(card);
-  form->setContentsMargins(24, 24, 24, 24);
+  auto* outer = new QVBoxLayout(card);
+  outer->setContentsMargins(kInvoiceFormMargin, kInvoiceFormMargin, kInvoiceFormMargin,
+                            kInvoiceFormMargin);
+  outer->setSpacing(14);
+  // The invoice's own fields, above the positions: the cancelled stamp lies over these
+  // and leaves the positions' titles readable.
+  fields_ = new QWidget(card);
+  fields_->setObjectName(QStringLiteral("invoice.fields"));
+  auto* form = new QVBoxLayout(fields_);
+  form->setContentsMargins(0, 0, 0, 0);
   form->setSpacing(14);
+  outer->addWidget(fields_);
 
   jobLines_ = new QVBoxLayout;
   form->addLayout(jobLines_);
@@ -255,37 +314,35 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
 
   positions_ = new QTableWidget(0, colCount_, card);
   positions_->setObjectName(QStringLiteral("invoice.positions"));
-  positions_->setHorizontalHeaderLabels({QStringLiteral("Pos"), QStringLiteral("Nummer"),
-                                         QStringLiteral("Produkt"), QStringLiteral("Anzahl"),
-                                         QStringLiteral("Steuersatz (%)"),
-                                         QStringLiteral("Einzelpreis (€)"),
-                                         QStringLiteral("Gesamtpreis (€)"), QString(), QString()});
+  QStringList titles;
+  for (const auto& t : kInvoiceTitles) titles << QString::fromUtf8(t.oneLine);
+  positions_->setHorizontalHeaderLabels(titles);
   positions_->verticalHeader()->hide();
   positions_->setSelectionMode(QAbstractItemView::NoSelection);
   positions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   positions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  positions_->setWordWrap(true);
+  // The columns always share the table's width exactly; where their floors do not fit,
+  // the positions show as cards instead.
+  positions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A figure or a part number too long for its column ends in an ellipsis (the whole
+  // text in its tooltip); the product cell wraps on its own.
+  positions_->setWordWrap(false);
+  positions_->setTextElideMode(Qt::ElideRight);
   auto* head = positions_->horizontalHeader();
   // Titles stand where their values start.
   head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   head->setSectionResizeMode(QHeaderView::Fixed);
-  head->setSectionResizeMode(colProduct, QHeaderView::Stretch);
-  head->setMinimumSectionSize(36);
-  // The product takes what the figures leave.
-  const std::pair<int, int> widths[] = {{colPos, 56},   {colNumber, 100}, {colCount, 80},
-                                        {colRate, 132}, {colUnit, 130},   {colTotal, 140},
-                                        {colEdit, 40},  {colDelete, 40}};
-  for (const auto& [column, width] : widths) positions_->setColumnWidth(column, width);
-  // Below a product column of 220 the table scrolls sideways instead: a name or an IMEI
-  // squeezed into a sliver would be cut mid-word.
-  positions_->installEventFilter(
-      new InvoiceProductColumnKeeper(positions_, [this] { fitPositionsHeight(); }));
+  head->setStretchLastSection(false);
+  head->setMinimumSectionSize(24);
+  // The viewport, not the table: its new width is known only once the table laid it out.
+  positions_->viewport()->installEventFilter(this);
   // The product column follows the window: its wrapped lines take their rows' height.
   connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (column != colProduct) return;
     for (int i = 0; i < positions_->rowCount(); ++i) {
       if (auto* label = qobject_cast<QLabel*>(positions_->cellWidget(i, colProduct)))
-        positions_->setRowHeight(i, invoiceProductRowHeight(label, width));
+        positions_->setRowHeight(i, invoiceProductRowHeight(label, width,
+                                                            invoiceCellInset(positions_)));
     }
     fitPositionsHeight();
   });
@@ -298,14 +355,14 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
     else if (column == colDelete)
       bloc_->add(RemovePosition{static_cast<std::size_t>(row)});
   });
-  form->addWidget(positions_);
+  outer->addWidget(positions_);
   positionCards_ = new QWidget(card);
   positionCards_->setObjectName(QStringLiteral("invoice.positionCards"));
   positionCardsColumn_ = new QVBoxLayout(positionCards_);
   positionCardsColumn_->setContentsMargins(0, 0, 0, 0);
-  form->addWidget(positionCards_);
-  positions_->setVisible(!mobile_);
-  positionCards_->setVisible(mobile_);
+  outer->addWidget(positionCards_);
+  positions_->setVisible(!cardsShown_);
+  positionCards_->setVisible(cardsShown_);
 
   // Side by side on a desktop, one below the other on a phone and in a narrow window.
   auto* sumsRow = new QHBoxLayout;
@@ -335,12 +392,12 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   // Wide in a row, nothing in a column.
   sumsRow->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed));
   sumsRow->addWidget(sums);
-  form->addLayout(sumsRow);
+  outer->addLayout(sumsRow);
 
   save_ = makeActionButton(QStringLiteral("invoice.save"),
                            {.text = QStringLiteral("Rechnung"), .saveSuffix = true},
                            [this] { save(); }, card);
-  form->addWidget(save_);
+  outer->addWidget(save_);
   resume_ = makeActionButton(
       QStringLiteral("invoice.resume"),
       {.text = QStringLiteral("Speichern fortsetzen"), .icon = Icon::reload},
@@ -349,12 +406,12 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
         bloc_->add(AddInvoice{.vatFree = currentStore().vatFree});
       },
       card);
-  form->addWidget(resume_);
+  outer->addWidget(resume_);
   lexoffice_ = makeActionButton(QStringLiteral("invoice.lexoffice"),
                                 {.text = QStringLiteral("mit Lexware Office öffnen"),
                                  .saveIcon = false, .icon = Icon::link},
                                 [this] { bloc_->add(OpenInvoiceInLexoffice{}); }, card);
-  form->addWidget(lexoffice_);
+  outer->addWidget(lexoffice_);
 
   payRow_ = new QWidget(card);
   auto* payLayout = new QBoxLayout(QBoxLayout::LeftToRight, payRow_);
@@ -370,7 +427,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
       {.text = QStringLiteral("Rechnung stornieren"), .saveIcon = false, .icon = Icon::cancel,
        .kind = "danger"},
       [this] { showStornoDialog(this, bloc_); }, payRow_));
-  form->addWidget(payRow_);
+  outer->addWidget(payRow_);
 
   payments_ = new QWidget(card);
   auto* paymentsColumn = new QVBoxLayout(payments_);
@@ -390,7 +447,7 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   paymentRows_->setSelectionMode(QAbstractItemView::NoSelection);
   paymentRows_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   paymentsColumn->addWidget(paymentRows_);
-  form->addWidget(payments_);
+  outer->addWidget(payments_);
 
   auto* centred = new QHBoxLayout;
   centred->addStretch(1);
@@ -415,8 +472,6 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   followMobileMode(this, [this](bool mobile) {
     if (mobile == mobile_) return;
     mobile_ = mobile;
-    positions_->setVisible(!mobile_);
-    positionCards_->setVisible(mobile_);
     arrangeRows();
     if (shown_) {
       const AddInvoiceState state = *shown_;  // nothing changed: no message comes again
@@ -431,6 +486,11 @@ void AddInvoiceScreen::resizeEvent(QResizeEvent* event) {
   arrangeRows();
 }
 
+bool AddInvoiceScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == positions_->viewport() && event->type() == QEvent::Resize) fitPositionColumns();
+  return QWidget::eventFilter(watched, event);
+}
+
 void AddInvoiceScreen::arrangeRows() {
   // Below this the sums box beside the add button, or the two payment buttons side by
   // side, would make the form wider than the window.
@@ -438,6 +498,32 @@ void AddInvoiceScreen::arrangeRows() {
   const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (sumsRow_->direction() != direction) sumsRow_->setDirection(direction);
   if (payLayout_->direction() != direction) payLayout_->setDirection(direction);
+  choosePositionForm();
+}
+
+int AddInvoiceScreen::positionsRoom() const {
+  // Read from the page's width as if the vertical scroll bar were shown: the cards make
+  // the form taller than the table, and the bar they bring must not flip the choice back.
+  const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+  const QMargins body = body_->layout()->contentsMargins();
+  const int cardWidth =
+      std::min(scroll_->width() - bar - body.left() - body.right(), card_->maximumWidth());
+  return cardWidth - 2 * card_->frameWidth() - 2 * kInvoiceFormMargin -
+         2 * positions_->frameWidth();
+}
+
+void AddInvoiceScreen::choosePositionForm() {
+  int need = 0;
+  for (int f : positionFloors_) need += f;
+  const bool cards = mobile_ || positionsRoom() < need;
+  if (cards == cardsShown_) return;
+  cardsShown_ = cards;
+  positions_->setVisible(!cards);
+  positionCards_->setVisible(cards);
+  if (cards && shown_) renderPositionCards(*shown_, !shown_->invoice);
+  // Rendered while hidden, the columns follow the rows now (a width that did not
+  // change brings no resize).
+  if (!cards) fitPositionColumns();
 }
 
 bool AddInvoiceScreen::connected() const {
@@ -559,7 +645,7 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
 
   const bool cancelled = state.invoice && state.invoice->storno;
   if (cancelled && !badge_) {
-    badge_ = CenterBadge::forInvoice(*state.invoice, body_);
+    badge_ = CenterBadge::forInvoice(*state.invoice, fields_);
     badge_->setObjectName(QStringLiteral("invoice.badge"));
     badge_->show();
   }
@@ -629,7 +715,6 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
 }
 
 void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool composing) {
-  if (mobile_) renderPositionCards(state, composing);
   const auto& lines = state.positions;
   positions_->setRowCount(static_cast<int>(lines.size()));
   // A stored invoice is final: no edit or delete column, not even a grey one.
@@ -639,8 +724,9 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     const auto& p = lines[static_cast<std::size_t>(i)];
     const double unit = (state.b2b ? p.b2b : p.b2c).value_or(0);
     positions_->setItem(i, colPos, invoiceCell(QString::number(p.number)));
-    positions_->setItem(i, colNumber,
-                        invoiceCell(QString::fromStdString(p.partNumber.value_or(""))));
+    auto* number = invoiceCell(QString::fromStdString(p.partNumber.value_or("")));
+    number->setToolTip(number->text());  // shown whole where the column elides it
+    positions_->setItem(i, colNumber, number);
     QString product = QStringLiteral("<b>") +
                       QString::fromStdString(p.name.value_or("")).toHtmlEscaped() +
                       QStringLiteral("</b>");
@@ -656,6 +742,7 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     productLabel->setWordWrap(true);
     positions_->setItem(i, colProduct, invoiceCell(QString()));
     positions_->setCellWidget(i, colProduct, productLabel);
+    productLabel->ensurePolished();  // its row is as high as the style's font needs
     positions_->setItem(i, colCount, invoiceCell(invoiceScreenNumber(p.count)));
     // The rate the sums, the document and the stored line use.
     positions_->setItem(i, colRate, invoiceCell(invoiceScreenNumber(p.rate())));
@@ -670,7 +757,9 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
       centred->addWidget(box, 0, Qt::AlignVCenter | Qt::AlignLeft);
       positions_->setCellWidget(i, column, holder);
     }
-    positions_->setRowHeight(i, invoiceProductRowHeight(productLabel, positions_->columnWidth(colProduct)));
+    positions_->setRowHeight(i, invoiceProductRowHeight(productLabel,
+                                                        positions_->columnWidth(colProduct),
+                                                        invoiceCellInset(positions_)));
     if (!composing) {
       positions_->setItem(i, colEdit, invoiceCell(QString()));
       positions_->setItem(i, colDelete, invoiceCell(QString()));
@@ -685,7 +774,10 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     remove->setToolTip(QStringLiteral("Position löschen"));
     positions_->setItem(i, colDelete, remove);
   }
-  fitPositionsHeight();
+  measurePositionFloors();
+  choosePositionForm();
+  if (cardsShown_) renderPositionCards(state, composing);
+  fitPositionColumns();
   addPosition_->setVisible(composing);
 
   const double net = state.invoice ? state.invoice->sumNetto
@@ -828,12 +920,66 @@ void AddInvoiceScreen::pickDate(bool delivery) {
 }
 
 void AddInvoiceScreen::fitPositionsHeight() {
-  int height = positions_->horizontalHeader()->height() + 4;
+  auto* head = positions_->horizontalHeader();
+  int height = std::max(head->minimumHeight(), head->sizeHint().height()) +
+               2 * positions_->frameWidth();
   for (int i = 0; i < positions_->rowCount(); ++i) height += positions_->rowHeight(i);
-  // Scrolled sideways (a phone's width), the bar takes a strip below the last row.
-  if (positions_->horizontalHeader()->length() > positions_->viewport()->width())
-    height += positions_->horizontalScrollBar()->sizeHint().height();
   if (positions_->height() != height) positions_->setFixedHeight(height);
+}
+
+void AddInvoiceScreen::measurePositionFloors() {
+  auto* head = positions_->horizontalHeader();
+  const QFontMetrics cells = positions_->fontMetrics();
+  // The cell's insets, and a pixel of air for the rounding of the text's width.
+  const int padding = invoiceCellInset(positions_) + 2;
+  std::vector<int> floors(colCount_, 0);
+  for (int c = 0; c < colCount_; ++c) {
+    if (positions_->isColumnHidden(c)) continue;
+    if (kInvoiceColumnWeights[c] == 0) {
+      floors[c] = kInvoiceIconColumn;
+      continue;
+    }
+    // The title at its narrowest: on two lines where it has two.
+    auto* title = positions_->horizontalHeaderItem(c);
+    const QString shown = title->text();
+    title->setText(QString::fromUtf8(kInvoiceTitles[c].twoLines));
+    int floor = head->sectionSizeHint(c);
+    title->setText(shown);
+    if (c == colProduct) floor = std::max(floor, kInvoiceProductFloor);
+    for (int i = 0; i < positions_->rowCount(); ++i) {
+      if (QWidget* holder = positions_->cellWidget(i, c); holder && c != colProduct) {
+        holder->ensurePolished();  // measured in the style's font, not the default one
+        floor = std::max(floor, holder->sizeHint().width() + padding);
+      } else if (QTableWidgetItem* item = positions_->item(i, c); item && c != colNumber) {
+        floor = std::max(floor, cells.horizontalAdvance(item->text()) + padding);
+      }
+    }
+    if (c == colNumber) floor = std::max(floor, kInvoiceNumberFloor);
+    floors[c] = floor;
+  }
+  positionFloors_ = std::move(floors);
+}
+
+void AddInvoiceScreen::fitPositionColumns() {
+  if (positionFloors_.empty() || !positions_->isVisible()) return;
+  std::vector<int> weights(kInvoiceColumnWeights, kInvoiceColumnWeights + colCount_);
+  for (int c = 0; c < colCount_; ++c)
+    if (positions_->isColumnHidden(c)) weights[static_cast<std::size_t>(c)] = 0;
+  std::vector<int> widths =
+      invoiceColumnShares(positions_->viewport()->width(), positionFloors_, weights);
+  if (widths.empty()) widths = positionFloors_;  // a moment before the cards take over
+  auto* head = positions_->horizontalHeader();
+  for (int c = 0; c < colCount_; ++c) {
+    if (positions_->isColumnHidden(c)) continue;
+    const int width = widths[static_cast<std::size_t>(c)];
+    // One line where it fits, else the title's two lines.
+    auto* title = positions_->horizontalHeaderItem(c);
+    const QString one = QString::fromUtf8(kInvoiceTitles[c].oneLine);
+    if (title->text() != one) title->setText(one);
+    if (head->sectionSizeHint(c) > width) title->setText(QString::fromUtf8(kInvoiceTitles[c].twoLines));
+    if (head->sectionSize(c) != width) head->resizeSection(c, width);
+  }
+  fitPositionsHeight();
 }
 
 }  // namespace korvanto

@@ -11,6 +11,8 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QFrame;
+class QScrollArea;
 class QLabel;
 class QRadioButton;
 class QTableWidget;
@@ -48,10 +50,19 @@ class AddInvoiceScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The positions table as tall as its rows (and its sideways scroll bar when shown).
+  // The positions table as tall as its title band and rows.
   void fitPositionsHeight();
+  // Each column's least width: its title at its narrowest, its widest figure or price.
+  void measurePositionFloors();
+  // The columns share the table's width by weight, none below its floor.
+  void fitPositionColumns();
+  // The width the positions table gets in the desktop form.
+  int positionsRoom() const;
+  // Cards where the columns cannot be shown (and always in the phone form).
+  void choosePositionForm();
   void react(const AddInvoiceState& previous, const AddInvoiceState& next);
   void renderPositions(const AddInvoiceState& state, bool composing);
   void renderPositionCards(const AddInvoiceState& state, bool composing);
@@ -67,6 +78,8 @@ class AddInvoiceScreen : public QWidget {
   std::shared_ptr<PartRepository> parts_;
   AddInvoiceScreenOptions options_;
   bool mobile_;  // the phone form: position cards, a short title
+  bool cardsShown_ = false;  // the positions as cards in place of the table
+  std::vector<int> positionFloors_;
   // Side by side while the page is wide enough, else one below the other.
   QBoxLayout* sumsRow_ = nullptr;
   QBoxLayout* payLayout_ = nullptr;
@@ -75,7 +88,10 @@ class AddInvoiceScreen : public QWidget {
   QToolButton* mail_;
   QToolButton* print_;
   QToolButton* printLetter_;
+  QScrollArea* scroll_;
   QWidget* body_;
+  QFrame* card_;
+  QWidget* fields_;  // the fields above the positions, under the cancelled stamp
   QVBoxLayout* jobLines_;
   CustomTextField* customer_;
   QWidget* customerEdit_;

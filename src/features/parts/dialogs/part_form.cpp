@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "components/form_check.h"
 #include "components/theme.h"
 #include "core/number_text.h"
 #include "features/parts/parts_format.h"
@@ -309,9 +310,12 @@ long long PartForm::count() const {
 }
 
 bool PartForm::validate() {
-  std::vector<CustomTextField*> fields{name_, number_, netto_, brutto_};
+  // In the order the form shows them: the first with a message is the one brought into view.
+  std::vector<CustomTextField*> fields{name_, number_};
   if (count_ && !service_->isChecked()) fields.push_back(count_);
-  return validateFields(fields);
+  fields.push_back(netto_);
+  fields.push_back(brutto_);
+  return checkForm(fields);
 }
 
 void PartForm::setExisting(bool existing) {

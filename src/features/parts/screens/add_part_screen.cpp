@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,12 +61,14 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
   bar_->setTitle(subject + QStringLiteral(" anlegen"));
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget(scroll);
   auto* outer = new QVBoxLayout(body);
   outer->setContentsMargins(16, 20, 16, 20);
   auto* card = new QFrame(body);
+  card_ = card;
   card->setObjectName(QStringLiteral("addPart.form"));
   setKind(card, "card");
   card->setMaximumWidth(1000);
@@ -176,14 +179,15 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
     header->setSectionResizeMode(c, QHeaderView::Fixed);
     lines_->setColumnWidth(c, 50);
   }
-  // Titles stand where their values start. Number and quality keep their texts whole at
-  // any width; the name takes the rest (cut with "…" in a window narrowed by hand), and on
-  // a narrow window every column keeps its text and the table scrolls sideways.
+  // Titles stand where their values start. Number and quality keep their texts whole;
+  // the name takes the rest.
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c : {kIntakeNumber, kIntakeQuality})
     header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-  header->setSectionResizeMode(kIntakeName, context_.mobile ? QHeaderView::ResizeToContents
-                                                            : QHeaderView::Stretch);
+  header->setSectionResizeMode(kIntakeName, QHeaderView::Stretch);
+  // A name longer than its column ends in an ellipsis, the whole of it in the tooltip;
+  // where even the titles do not fit, the lines show as cards instead.
+  lines_->setWordWrap(false);
   header->setSectionResizeMode(kIntakeCount, QHeaderView::Fixed);
   lines_->setColumnWidth(kIntakeCount, 90);
   connect(lines_, &QTableWidget::cellClicked, this, [this](int row, int c) {
@@ -193,6 +197,14 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
       openLine(row);
   });
   column->addWidget(lines_, 1);
+  lineCards_ = new QWidget(card);
+  lineCards_->setObjectName(QStringLiteral("addPart.lineCards"));
+  lineCardsColumn_ = new QVBoxLayout(lineCards_);
+  lineCardsColumn_->setContentsMargins(0, 0, 0, 0);
+  lineCardsColumn_->setSpacing(8);
+  lineCardsColumn_->addStretch(1);
+  lineCards_->hide();
+  column->addWidget(lineCards_, 1);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(16);
@@ -240,6 +252,97 @@ AddPartScreen::~AddPartScreen() {
   bloc_->close();
 }
 
+void AddPartScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  chooseLinesForm();
+}
+
+void AddPartScreen::chooseLinesForm() {
+  // The columns' least widths: the figures and titles whole, the name's title.
+  auto* head = lines_->horizontalHeader();
+  int need = 2 * lines_->frameWidth();
+  for (int c = 0; c < kIntakeColumns; ++c) {
+    const auto mode = head->sectionResizeMode(c);
+    if (mode == QHeaderView::Fixed)
+      need += lines_->columnWidth(c);
+    else if (mode == QHeaderView::ResizeToContents)
+      need += std::max(head->sectionSizeHint(c),
+                       static_cast<const QAbstractItemView*>(lines_)->sizeHintForColumn(c));
+    else
+      need += head->sectionSizeHint(c);
+  }
+  // Read from the page's width as if the vertical scroll bar were shown, so the other
+  // form's height never flips the choice back.
+  const QMargins body = scroll_->widget()->layout()->contentsMargins();
+  const QMargins form = card_->layout()->contentsMargins();
+  const int room = std::min(scroll_->width() - scroll_->verticalScrollBar()->sizeHint().width() -
+                                body.left() - body.right(),
+                            card_->maximumWidth()) -
+                   2 * card_->frameWidth() - form.left() - form.right();
+  const bool cards = room < need;
+  if (cards == cardsShown_) return;
+  cardsShown_ = cards;
+  lines_->setVisible(!cards);
+  lineCards_->setVisible(cards);
+  if (cards && shown_) rebuildCards(*shown_);
+}
+
+void AddPartScreen::rebuildCards(const AddPartState& state) {
+  while (lineCardsColumn_->count() > 1) {
+    QLayoutItem* item = lineCardsColumn_->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  const auto& theme = currentTheme();
+  const std::size_t n = state.status == AddPartStatus::loading ? 0 : state.lineCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Part& p = (*state.parts)[i];
+    const int r = static_cast<int>(i);
+    auto* cardFrame = new QFrame(lineCards_);
+    cardFrame->setObjectName(QStringLiteral("addPart.lineCard"));
+    setKind(cardFrame, "card");
+    auto* row = new QHBoxLayout(cardFrame);
+    row->setContentsMargins(12, 8, 4, 8);
+    if (state.booked(i)) {
+      auto* booked = new QLabel(cardFrame);
+      booked->setPixmap(
+          makeIcon(Icon::checkCircle, parts_format::availableColor()).pixmap(18, 18));
+      booked->setToolTip(QStringLiteral("Gebucht"));
+      row->addWidget(booked, 0, Qt::AlignTop);
+    }
+    QString lines = QStringLiteral("<b>%1</b><br>%2")
+                        .arg(QString::fromStdString(p.name).toHtmlEscaped(),
+                             QString::fromStdString(p.partNumber).toHtmlEscaped());
+    lines += p.service ? QStringLiteral("<br>Dienstleistung")
+                       : QStringLiteral("<br>Qualität: %1<br>Anzahl: %2")
+                             .arg(QString::fromStdString(p.quality).toHtmlEscaped())
+                             .arg((*state.partsCount)[i]);
+    auto* text = new QLabel(lines, cardFrame);
+    text->setTextFormat(Qt::RichText);  // the record texts in it are escaped
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    QPointer<AddPartScreen> self(this);
+    row->addWidget(makeIconButton(
+                       QStringLiteral("addPart.lineEdit"), Icon::edit,
+                       QStringLiteral("Produkt bearbeiten"),
+                       [self, r] {
+                         if (self) self->openLine(r);
+                       },
+                       "flat", cardFrame),
+                   0, Qt::AlignTop);
+    auto* remove = makeIconButton(
+        QStringLiteral("addPart.lineRemove"), Icon::remove,
+        QStringLiteral("Produkt aus der Lieferung/\nBestellung löschen"),
+        [self, r] {
+          if (self) self->bloc_->add(RemovePartFromDelivery{r});
+        },
+        "flat", cardFrame);
+    remove->setIcon(makeIcon(Icon::remove, theme.error));
+    row->addWidget(remove, 0, Qt::AlignTop);
+    lineCardsColumn_->insertWidget(lineCardsColumn_->count() - 1, cardFrame);
+  }
+}
+
 void AddPartScreen::render(const AddPartState& state) {
   const bool loading = state.status == AddPartStatus::loading;
   loading_->setActive(loading);
@@ -255,11 +358,18 @@ void AddPartScreen::render(const AddPartState& state) {
     pdfChosen_->setVisible(state.deliveryNoteBytes.has_value());
   }
   labels_->setVisible(state.individualParts && !state.individualParts->empty());
-  if (!shown_ || shown_->parts != state.parts || shown_->partsCount != state.partsCount ||
-      shown_->bookings != state.bookings || loading != (shown_->status == AddPartStatus::loading))
-    rebuildLines(state);
-  react(shown_.value_or(AddPartState{}), state);
+  const bool changed = !shown_ || shown_->parts != state.parts ||
+                       shown_->partsCount != state.partsCount ||
+                       shown_->bookings != state.bookings ||
+                       loading != (shown_->status == AddPartStatus::loading);
+  const AddPartState previous = shown_.value_or(AddPartState{});
   shown_ = state;
+  if (changed) {
+    rebuildLines(state);
+    chooseLinesForm();
+    if (cardsShown_) rebuildCards(state);
+  }
+  react(previous, state);
 }
 
 void AddPartScreen::rebuildLines(const AddPartState& state) {
@@ -277,7 +387,9 @@ void AddPartScreen::rebuildLines(const AddPartState& state) {
     }
     lines_->setItem(r, kIntakeBooked, booked);
     lines_->setItem(r, kIntakeNumber, new QTableWidgetItem(QString::fromStdString(p.partNumber)));
-    lines_->setItem(r, kIntakeName, new QTableWidgetItem(QString::fromStdString(p.name)));
+    auto* name = new QTableWidgetItem(QString::fromStdString(p.name));
+    name->setToolTip(name->text());
+    lines_->setItem(r, kIntakeName, name);
     lines_->setItem(r, kIntakeQuality, new QTableWidgetItem(
                                            p.service ? QStringLiteral("-")
                                                      : QString::fromStdString(p.quality)));

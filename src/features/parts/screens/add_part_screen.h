@@ -5,7 +5,8 @@
 //
 // objectNames: addPartScreen, addPart.back, .title, .supplier, .deliveryNoteNumber,
 // .orderedOn (button), .orderedOnText, .deliveredOn, .deliveredOnText, .pdf, .pdfChosen,
-// .addLine, .lines (table), .save, .labels, .loading
+// .addLine, .lines (table), .lineCards (in its place where its columns do not fit) with
+// .lineCard, .lineEdit, .lineRemove each, .save, .labels, .loading
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -13,8 +14,11 @@
 #include "features/parts/blocs/add_part_bloc.h"
 #include "features/parts/parts_context.h"
 
+class QFrame;
 class QLabel;
+class QScrollArea;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace korvanto {
 
@@ -38,9 +42,15 @@ class AddPartScreen : public QWidget {
   void save();
   void pickPdf();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void react(const AddPartState& previous, const AddPartState& next);
   void rebuildLines(const AddPartState& state);
+  void rebuildCards(const AddPartState& state);
+  // Cards where the table's columns do not fit the page's width.
+  void chooseLinesForm();
   void pickDate(bool delivered);
 
   std::shared_ptr<AddPartBloc> bloc_;
@@ -52,7 +62,12 @@ class AddPartScreen : public QWidget {
   QLabel* orderedOn_ = nullptr;
   QLabel* deliveredOn_ = nullptr;
   QLabel* pdfChosen_ = nullptr;
+  QScrollArea* scroll_;
+  QFrame* card_;
   QTableWidget* lines_;
+  QWidget* lineCards_;
+  QVBoxLayout* lineCardsColumn_;
+  bool cardsShown_ = false;
   ContainerIconButton* save_;
   ContainerIconButton* labels_;
   LoadingOverlay* loading_;

@@ -20,6 +20,7 @@
 #include "components/buttons.h"
 #include "components/clipboard.h"
 #include "components/delete_dialog.h"
+#include "components/form_check.h"
 #include "components/icons.h"
 #include "components/image_viewer.h"
 #include "components/layout_mode.h"
@@ -871,7 +872,7 @@ void AddJobScreen::saveJob(bool overrideLoaner) {
                              approval_,
                              search_->process()})
     if (f && f->isVisibleTo(this)) fields.push_back(f);
-  if (!validateFields(fields)) return;
+  if (!checkForm(fields)) return;
   auto s = [](const CustomTextField* f) { return f->text().toStdString(); };
   JobFormInput in{.notes = s(notes_),
                   .reference = s(reference_),
