@@ -624,8 +624,9 @@ void CustomTextField::focusOut() {
   if (options_.finishOnTapOutside && !finishedByClick_) finishEditing();
   finishedByClick_ = false;
   suggestionsFocusOut(asked);
-  // Left behind, a long value shows its start, not where the caret last was.
-  showStart();
+  // A chosen record left behind shows its start (number and name), not where the caret
+  // last was; typed text keeps its caret.
+  if (options_.suggestions) showStart();
 }
 
 void CustomTextField::tappedOutside() {
