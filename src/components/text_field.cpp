@@ -1,3 +1,5 @@
+// The input of a text field and its checks: the label row, the box, what may be typed,
+// the messages under the box. The suggestion list is in text_field_suggestions.cpp.
 #include "components/text_field.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,35 +11,25 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <mutex>
-#include <unordered_map>
 
 #include "components/flow_layout.h"
 #include "components/layout_clear.h"
+#include "components/text_field_popup.h"
 #include "components/theme.h"
-#include "components/widget_text.h"
 #include "core/number_text.h"
 
 namespace korvanto {
 namespace {
-
-constexpr int kSuggestionRowHeight = 26;
-constexpr int kSuggestionMaxHeight = 200;
 
 // The article of a choice field's label in "Es muss ein … ausgewählt werden": the
 // feminine nouns among the labels take "eine".
@@ -46,9 +38,9 @@ QString textFieldPickArticle(const QString& label) {
 }
 
 // Drops every character outside the allowed class, typed or pasted, instead of
-// refusing the whole edit.
-// Keeps the allowed characters of what is typed or pasted; dropped runs when it left
-// some out, so the field can say why the text did not change as typed.
+// refusing the whole edit. Keeps the allowed characters of what is typed or pasted;
+// dropped runs when it left some out, so the field can say why the text did not change
+// as typed.
 class FieldStripValidator : public QValidator {
  public:
   FieldStripValidator(QString allowed, std::function<void()> dropped, QObject* parent)
@@ -75,91 +67,12 @@ class FieldStripValidator : public QValidator {
   std::function<void()> dropped_;
 };
 
-QThreadPool& fieldSuggestionPool() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(4);
-    return true;
-  }();
-  (void)configured;
-  return pool;
-}
-
-// The searches of one field run one after the other, and only the newest one waiting
-// runs: the backend answers on one connection, so searches for texts typed over would
-// only hold up the one for the text in the field.
-struct FieldSearch {
-  long long seq = 0;
-  QString text;
-  std::function<void(long long seq, const QString& text)> run;
-};
-
-struct FieldSearchQueue {
-  std::atomic<long long> wanted{0};  // the request whose answer is awaited, 0 for none
-  std::mutex mutex;
-  std::optional<FieldSearch> next;
-  bool running = false;
-};
-
-void drainFieldSearches(const std::shared_ptr<FieldSearchQueue>& queue) {
-  for (;;) {
-    FieldSearch search;
-    {
-      std::lock_guard lock(queue->mutex);
-      if (!queue->next) {
-        queue->running = false;
-        return;
-      }
-      search = std::move(*queue->next);
-      queue->next.reset();
-    }
-    if (search.seq != queue->wanted.load()) continue;  // typed over, or nothing awaited
-    search.run(search.seq, search.text);
-  }
-}
-
-// Lives on the GUI thread only; the workers hold their queue themselves.
-std::unordered_map<const void*, std::shared_ptr<FieldSearchQueue>>& fieldSearchQueues() {
-  static std::unordered_map<const void*, std::shared_ptr<FieldSearchQueue>> queues;
-  return queues;
-}
-
-std::shared_ptr<FieldSearchQueue> fieldSearchQueue(const void* field) {
-  auto& slot = fieldSearchQueues()[field];
-  if (!slot) slot = std::make_shared<FieldSearchQueue>();
-  return slot;
-}
-
-// Keeps the workers in step with pendingSeq_: a search no longer awaited is skipped.
-void setFieldSearchWanted(const void* field, long long seq) {
-  auto& queues = fieldSearchQueues();
-  if (const auto it = queues.find(field); it != queues.end()) it->second->wanted = seq;
-}
-
-void enqueueFieldSearch(const void* field, FieldSearch search) {
-  const std::shared_ptr<FieldSearchQueue> queue = fieldSearchQueue(field);
-  queue->wanted = search.seq;
-  {
-    std::lock_guard lock(queue->mutex);
-    queue->next = std::move(search);
-    if (queue->running) return;  // the worker takes it when its search is done
-    queue->running = true;
-  }
-  fieldSuggestionPool().start([queue] { drainFieldSearches(queue); });
-}
-
 // User-perceived characters, as the counter shows them.
 int fieldGraphemes(const QString& text) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   int n = 0;
   while (finder.toNextBoundary() != -1) ++n;
   return n;
-}
-
-void fieldRepolish(QWidget* w) {
-  w->style()->unpolish(w);
-  w->style()->polish(w);
-  w->update();
 }
 
 QLabel* fieldHelpIcon(const QString& tooltip, QWidget* parent) {
@@ -186,6 +99,12 @@ bool fieldMayFail(const TextFieldOptions& options) {
 
 }  // namespace
 
+void textFieldRepolish(QWidget* w) {
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+  w->update();
+}
+
 // Sees every press in the program while the field has the focus: one outside the input
 // finishes the editing. Kept apart from the field's own filter, which watches its input.
 class CustomTextField::ClickWatcher : public QObject {
@@ -209,187 +128,6 @@ class CustomTextField::ClickWatcher : public QObject {
  private:
   CustomTextField* field_;
   std::pair<quint64, QPointF> lastPress_;
-};
-
-// The list under a suggestion field: a layer of the field's window, placed under
-// (or, without room, over) the input box and moved along with it.
-class CustomTextField::SuggestionPopup : public QFrame {
- public:
-  enum class RowKind { entry, create, none };
-  struct RowSpec {
-    RowKind kind;
-    int entry = -1;
-  };
-
-  SuggestionPopup(CustomTextField* field, QWidget* window)
-      : QFrame(window), field_(field), area_(new QScrollArea(this)), rows_(new QWidget) {
-    setObjectName(field->name_ + QStringLiteral(".suggestions"));
-    setKind(this, "suggestions");
-    setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 4);
-    area_->setFrameShape(QFrame::NoFrame);
-    setKind(area_, "plain");
-    area_->setWidgetResizable(true);
-    area_->setFocusPolicy(Qt::NoFocus);
-    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area_->viewport()->setAutoFillBackground(false);
-    rows_->setAutoFillBackground(false);
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    area_->setWidget(rows_);
-    column->addWidget(area_);
-    scroll_ = new QPropertyAnimation(area_->verticalScrollBar(), "value", this);
-    scroll_->setDuration(100);
-    scroll_->setEasingCurve(QEasingCurve::InOutCubic);
-    hide();
-  }
-
-  void setRows(std::vector<RowSpec> specs) {
-    specs_ = std::move(specs);
-    clearLayoutWidgets(rowsLayout_);
-    rowWidgets_.clear();
-    const auto& result = field_->result_;
-    for (int i = 0; i < static_cast<int>(specs_.size()); ++i) {
-      const RowSpec& spec = specs_[i];
-      auto* row = new Row(this, i);
-      row->setObjectName(field_->name_ + QStringLiteral(".suggestion") + QString::number(i));
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(12, 0, 12, 0);
-      line->setSpacing(8);
-      auto* text = new QLabel(row);
-      text->setAttribute(Qt::WA_TransparentForMouseEvents);
-      QString full;
-      QWidget* trailing = nullptr;
-      if (spec.kind == RowKind::entry && result) {
-        const SuggestionEntry& entry = result->entries[spec.entry];
-        full = entry.text;
-        if (field_->options_.entryTrailing) trailing = field_->options_.entryTrailing(entry);
-      } else if (spec.kind == RowKind::create) {
-        full = field_->options_.createText.isEmpty()
-                   ? field_->options_.label + QStringLiteral(" erstellen")
-                   : field_->options_.createText;
-        setKind(text, "suggestionAction");
-      } else {
-        full = field_->options_.noneText.isEmpty()
-                   ? QStringLiteral("Kein ") + field_->options_.label
-                   : field_->options_.noneText;
-        setKind(text, "suggestionAction");
-      }
-      text->setProperty("fullText", full);
-      text->setText(full);
-      text->setToolTip(plainToolTip(full));
-      line->addWidget(text, 1);
-      if (trailing) {
-        trailing->setParent(row);
-        line->addWidget(trailing);
-      }
-      row->setFixedHeight(kSuggestionRowHeight);
-      rowsLayout_->addWidget(row);
-      rowWidgets_.push_back(row);
-    }
-    rowsLayout_->addStretch(1);
-    setHighlighted(field_->highlighted_);
-  }
-
-  int count() const { return static_cast<int>(specs_.size()); }
-  const RowSpec& spec(int i) const { return specs_[i]; }
-
-  void setHighlighted(int row) {
-    for (int i = 0; i < static_cast<int>(rowWidgets_.size()); ++i) {
-      QWidget* w = rowWidgets_[i];
-      if (w->property("highlighted").toBool() == (i == row)) continue;
-      w->setProperty("highlighted", i == row);
-      fieldRepolish(w);
-    }
-  }
-
-  void scrollToRow(int row) {
-    scroll_->stop();
-    scroll_->setStartValue(area_->verticalScrollBar()->value());
-    scroll_->setEndValue(std::clamp((row - 1) * (kSuggestionRowHeight - 1), 0,
-                                    area_->verticalScrollBar()->maximum()));
-    scroll_->start();
-  }
-
-  void place() {
-    QWidget* window = parentWidget();
-    QWidget* box = field_->box_;
-    if (!window || !box->isVisible()) return;
-    // Rows, the list's inner margins and its border.
-    const int listHeight = std::min(kSuggestionMaxHeight, count() * kSuggestionRowHeight) + 8 + 2;
-    const QPoint below = box->mapTo(window, QPoint(0, box->height() + 2));
-    int y = below.y();
-    const QPoint above = box->mapTo(window, QPoint(0, -2));
-    if (y + listHeight > window->height() && above.y() - listHeight >= 0)
-      y = above.y() - listHeight;
-    setGeometry(below.x(), y, box->width(), listHeight);
-    // Texts cut with an ellipsis to the row's width.
-    for (QWidget* row : rowWidgets_) {
-      if (auto* text = row->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        const int room = std::max(20, box->width() - 24 - (row->layout()->count() > 1 ? 60 : 0));
-        text->setText(text->fontMetrics().elidedText(text->property("fullText").toString(),
-                                                     Qt::ElideRight, room));
-      }
-    }
-    raise();
-  }
-
- protected:
-  void enterEvent(QEnterEvent*) override {
-    if (field_->options_.onListHover) field_->options_.onListHover(true);
-  }
-  void leaveEvent(QEvent*) override {
-    if (field_->options_.onListHover) field_->options_.onListHover(false);
-  }
-  void mouseMoveEvent(QMouseEvent*) override { field_->pointerMoved_ = true; }
-  // The form under the list never scrolls while the pointer is over it.
-  void wheelEvent(QWheelEvent* event) override { event->accept(); }
-
- private:
-  class Row : public QWidget {
-   public:
-    Row(SuggestionPopup* popup, int index) : QWidget(popup->rows_), popup_(popup), index_(index) {
-      setAttribute(Qt::WA_StyledBackground);
-      setKind(this, "suggestionRow");
-      setMouseTracking(true);
-      setCursor(Qt::PointingHandCursor);
-      setFocusPolicy(Qt::NoFocus);
-    }
-
-   protected:
-    void enterEvent(QEnterEvent*) override {
-      CustomTextField* f = popup_->field_;
-      if (!f->pointerMoved_) return;
-      f->highlighted_ = index_;
-      popup_->setHighlighted(index_);
-    }
-    void mouseMoveEvent(QMouseEvent*) override { popup_->field_->pointerMoved_ = true; }
-    void mousePressEvent(QMouseEvent* event) override {
-      if (event->button() != Qt::LeftButton) return;
-      // Chosen later in the event loop: choosing may rebuild the rows.
-      QPointer<CustomTextField> field(popup_->field_);
-      const int index = index_;
-      QTimer::singleShot(0, field, [field, index] {
-        if (field && field->chooseRow(index, true)) field->focusNextInput();
-      });
-    }
-
-   private:
-    SuggestionPopup* popup_;
-    int index_;
-  };
-
-  CustomTextField* field_;
-  QScrollArea* area_;
-  QWidget* rows_;
-  QVBoxLayout* rowsLayout_ = nullptr;
-  QPropertyAnimation* scroll_;
-  std::vector<RowSpec> specs_;
-  std::vector<QWidget*> rowWidgets_;
 };
 
 CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions options,
@@ -439,8 +177,7 @@ CustomTextField::CustomTextField(const QString& objectName, TextFieldOptions opt
 }
 
 CustomTextField::~CustomTextField() {
-  setFieldSearchWanted(this, 0);
-  fieldSearchQueues().erase(this);
+  forgetSearches();
   if (clickWatcher_) qApp->removeEventFilter(clickWatcher_);
   if (popup_) popup_->deleteLater();
 }
@@ -587,13 +324,16 @@ QString CustomTextField::text() const {
 
 void CustomTextField::setText(const QString& text) {
   droppedNote_.clear();
-  if (this->text() == text) return;
   if (line_) {
-    line_->setText(text);
     // A filled-in value is read from its start (a customer's number and name, not the
-    // town); the program focusing the field puts the cursor back at the end.
-    if (!line_->hasFocus()) line_->setCursorPosition(0);
-  } else {
+    // town), unless the user is typing there; the same text keeps its selection.
+    if (line_->text() != text) {
+      line_->setText(text);
+      if (!line_->hasFocus() || !touched_) showStart();
+    } else if (!line_->hasFocus()) {
+      showStart();
+    }
+  } else if (this->text() != text) {
     multi_->setProperty("settingText", true);
     multi_->setPlainText(text);
     multi_->setProperty("settingText", false);
@@ -616,7 +356,7 @@ void CustomTextField::setFieldEnabled(bool enabled) {
   if (line_) line_->setReadOnly(!enabled);
   if (multi_) multi_->setReadOnly(!enabled);
   box_->setProperty("readOnly", !enabled);
-  fieldRepolish(box_);
+  textFieldRepolish(box_);
   rebuildChips();
 }
 
@@ -711,7 +451,7 @@ void CustomTextField::refreshCounter() {
   const bool over = n > *options_.maxLength;
   if (counter_->property("over").toBool() != over) {
     counter_->setProperty("over", over);
-    fieldRepolish(counter_);
+    textFieldRepolish(counter_);
   }
 }
 
@@ -758,8 +498,7 @@ std::optional<QString> CustomTextField::check() const {
           break;
         case FieldKind::integer:
           // Stored as a 64-bit number: a longer one must not wrap round.
-          if (!integerValue())
-            return label + QStringLiteral(" ist zu groß");
+          if (!integerValue()) return label + QStringLiteral(" ist zu groß");
           break;
         default:
           break;
@@ -818,20 +557,8 @@ void CustomTextField::showError(const QString& error) {
   error_->setVisible(!error.isEmpty());
   editor()->setProperty("invalid", !error.isEmpty());
   box_->setProperty("invalid", !error.isEmpty());
-  fieldRepolish(editor());
-  fieldRepolish(box_);
-}
-
-bool CustomTextField::suggestionsShown() const {
-  return popup_ && popup_->isVisible();
-}
-
-int CustomTextField::rowCount() const {
-  if (!options_.suggestions) return 0;
-  int n = result_ ? static_cast<int>(result_->entries.size()) : 0;
-  if (options_.onCreate) ++n;
-  if (options_.allowNone) ++n;
-  return n;
+  textFieldRepolish(editor());
+  textFieldRepolish(box_);
 }
 
 void CustomTextField::userEdited() {
@@ -842,223 +569,48 @@ void CustomTextField::userEdited() {
   pointerMoved_ = false;
   finishedByClick_ = false;
   refreshCounter();
+  // The note on characters left out goes with the next edit that leaves none out; any
+  // other message goes with the edit too, the next check says what is still wrong.
+  if (!droppedNow_) droppedNote_.clear();
+  droppedNow_ = false;
   showError(droppedNote_);
-  listClosed_ = false;
+  suggestionsEdited();
   if (options_.onChanged) options_.onChanged();
   if (options_.suggestions && editor()->hasFocus()) requestSuggestions();
 }
 
 // Typed or pasted characters the field does not take were left out: it says so until
-// the text is set or checked, instead of dropping them without a word.
+// an edit leaves none out, the text is set or checked, instead of dropping them
+// without a word.
 void CustomTextField::noteDropped(const QString& note) {
+  droppedNow_ = true;
   droppedNote_ = note;
   QPointer<CustomTextField> self(this);
-  // After the edit that dropped them, which clears the message line.
+  // After the edit that dropped them, which clears the message line; an edit that comes
+  // later and drops nothing takes the note away.
   QMetaObject::invokeMethod(
-      this, [self] { if (self && !self->droppedNote_.isEmpty()) self->showError(self->droppedNote_); },
+      this,
+      [self] {
+        if (!self) return;
+        self->droppedNow_ = false;
+        if (!self->droppedNote_.isEmpty()) self->showError(self->droppedNote_);
+      },
       Qt::QueuedConnection);
 }
 
-void CustomTextField::requestSuggestions() {
-  if (!options_.suggestions) return;
-  const QString asked = filtering_ ? text() : QString();
-  if (pendingSeq_ && pendingText_ == asked) return;  // that answer is on its way
-  pendingSeq_ = ++seq_;
-  pendingText_ = asked;
-  const long long seq = pendingSeq_;
-  const bool filtered = filtering_;
-  QPointer<CustomTextField> self(this);
-  SuggestionProvider provider = options_.suggestions;
-  const auto run = [provider, filtered, self](long long seq, const QString& asked) {
-    std::optional<SuggestionResult> result;
-    try {
-      result = provider(asked);
-    } catch (...) {
-      // The list shows no entry rows; the provider reports its own failures.
-    }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;  // the program is ending
-    QMetaObject::invokeMethod(
-        app,
-        [self, seq, filtered, result = std::move(result)]() mutable {
-          if (!self) return;
-          if (result && !filtered && self->selected_) {
-            // The chosen entry leads the list, once: found further down it moves up.
-            auto& entries = result->entries;
-            const QString chosen = self->selected_->text;
-            const auto found = std::find_if(entries.begin(), entries.end(), [&](const SuggestionEntry& e) {
-              return e.text == chosen;
-            });
-            if (found == entries.end())
-              entries.insert(entries.begin(), *self->selected_);
-            else
-              std::rotate(entries.begin(), found, found + 1);
-          }
-          self->answer(seq, std::move(result));
-        },
-        Qt::QueuedConnection);
-  };
-  enqueueFieldSearch(this, {seq, asked, run});
-}
-
-void CustomTextField::answer(long long seq, std::optional<SuggestionResult> result) {
-  if (seq != pendingSeq_) return;  // an answer for a text no longer in the field
-  pendingSeq_ = 0;
-  result_ = std::move(result);
-  resultValid_ = true;
-  if (highlighted_ < 0) highlighted_ = 0;
-  if (highlighted_ >= rowCount()) highlighted_ = std::max(0, rowCount() - 1);
-  if (popup_ && editor()->hasFocus() && !listClosed_) {
-    std::vector<SuggestionPopup::RowSpec> specs;
-    if (result_)
-      for (int i = 0; i < static_cast<int>(result_->entries.size()); ++i)
-        specs.push_back({SuggestionPopup::RowKind::entry, i});
-    if (options_.onCreate) specs.push_back({SuggestionPopup::RowKind::create});
-    if (options_.allowNone) specs.push_back({SuggestionPopup::RowKind::none});
-    popup_->setRows(std::move(specs));
-    popup_->setVisible(popup_->count() > 0);
-    popup_->place();
-  }
-  if (pendingEnter_) {
-    pendingEnter_ = false;
-    if (chooseHighlighted()) focusNextInput();
-  }
-  if (pendingFocusLost_) {
-    pendingFocusLost_ = false;
-    deliverFocusLost();
-  }
-}
-
-bool CustomTextField::chooseRow(int row, bool byClick) {
-  if (!popup_ || row < 0 || row >= popup_->count()) return false;
-  highlighted_ = row;
-  popup_->setHighlighted(row);
-  const auto spec = popup_->spec(row);
-  if (spec.kind == SuggestionPopup::RowKind::create) {
-    // The record made in the editor is the choice: the field it comes back to stays closed.
-    closeAfterPick();
-    if (options_.onCreate) options_.onCreate();
-    return false;
-  }
-  std::optional<SuggestionEntry> entry;
-  if (spec.kind == SuggestionPopup::RowKind::entry && result_) entry = result_->entries[spec.entry];
-  if (byClick) {
-    if (options_.fillOnSelect) {
-      setText(entry ? entry->text : QString());
-      if (line_) line_->end(false);
-    }
-    if (options_.onSelect) options_.onSelect(entry);
-  } else if (options_.onSelect) {
-    options_.onSelect(entry);
-  } else if (options_.fillOnSelect) {
-    setText(entry ? entry->text : QString());
-  }
-  closeAfterPick();
-  return true;
-}
-
-bool CustomTextField::chooseHighlighted() {
-  if (!resultValid_ || !popup_ || popup_->count() == 0) return false;
-  if (!result_) return false;  // the provider failed: nothing was loaded
-  return chooseRow(std::clamp(highlighted_, 0, popup_->count() - 1), false);
-}
-
-void CustomTextField::closeAfterPick() {
-  listClosed_ = true;
-  touched_ = false;  // the pick chose; leaving takes nothing more from the list
-  pendingEnter_ = false;
-  pendingFocusLost_ = false;
-  if (pendingSeq_) {
-    pendingSeq_ = 0;  // a late answer opens nothing
-    setFieldSearchWanted(this, 0);
-  }
-  resultValid_ = false;
-  if (popup_) popup_->hide();
-  if (options_.onListHover) options_.onListHover(false);
-}
-
-void CustomTextField::focusNextInput() {
-  QWidget* from = editor();
-  if (!from->hasFocus()) return;  // the caller moved it already
-  QWidget* next = nullptr;
-  QWidget* w = from->nextInFocusChain();
-  for (int guard = 0; w && w != from && guard < 1000; ++guard, w = w->nextInFocusChain()) {
-    // Not the buttons beside the box ("Bearbeiten"): the next field of the form.
-    if (w->window() == from->window() && !isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
-      next = w;
-      break;
-    }
-  }
-  if (!next) return;
-  for (QWidget* p = next->parentWidget(); p; p = p->parentWidget())
-    if (auto* area = qobject_cast<QScrollArea*>(p)) {
-      area->ensureWidgetVisible(next);
-      break;
-    }
-  next->setFocus(Qt::TabFocusReason);
-}
-
-void CustomTextField::moveHighlight(int by) {
-  if (listClosed_) return;  // nothing shown to move in
-  const int count = rowCount();
-  if (by < 0 && highlighted_ <= 0) return;
-  highlighted_ = std::clamp(highlighted_ + by, 0, std::max(0, count - 1));
-  pointerMoved_ = false;
-  touched_ = true;
-  if (popup_) {
-    popup_->setHighlighted(highlighted_);
-    popup_->scrollToRow(highlighted_);
-  }
-}
-
-void CustomTextField::enterPressed() {
-  bool picked = false;
-  if (options_.suggestions) {
-    if (pendingSeq_)
-      pendingEnter_ = true;  // chosen once the answer for this text is in
-    else
-      picked = chooseHighlighted();
-  }
-  filtering_ = false;
-  if (options_.onFinished) options_.onFinished();
-  filtering_ = false;
-  if (options_.onSubmitted) options_.onSubmitted();
-  if (picked) focusNextInput();
+void CustomTextField::showStart() {
+  if (line_ && (line_->cursorPosition() != 0 || line_->hasSelectedText()))
+    line_->setCursorPosition(0);
 }
 
 void CustomTextField::focusIn(Qt::FocusReason reason) {
   finishedByClick_ = false;
-  pendingFocusLost_ = false;
   touched_ = false;
   if (options_.finishOnTapOutside && !clickWatcher_) {
     clickWatcher_ = new ClickWatcher(this);
     qApp->installEventFilter(clickWatcher_);
   }
-  if (!options_.suggestions) return;
-  if (highlighted_ < 0) highlighted_ = 0;
-  resultValid_ = false;
-  result_.reset();
-  if (!popup_) {
-    popup_ = new SuggestionPopup(this, window());
-    connect(popup_, &QObject::destroyed, this, [this] { popup_ = nullptr; });
-  }
-  // Follow the box wherever the page moves or scrolls it.
-  for (QWidget* w = this; w && w != window(); w = w->parentWidget()) w->installEventFilter(this);
-  window()->installEventFilter(this);
-  popup_->setRows({});
-  popup_->hide();
-  if (!listClosed_) requestSuggestions();
-  // The whole text is taken, ready to be typed over. A click places the caret after
-  // the focus arrives, so then the selection waits for the click to be done.
-  if (line_ && reason != Qt::MouseFocusReason) {
-    line_->selectAll();
-  } else if (line_) {
-    const long long edits = edits_;
-    QTimer::singleShot(0, line_, [this, l = QPointer<QLineEdit>(line_), edits] {
-      if (l && l->hasFocus() && edits == edits_) l->selectAll();
-    });
-  }
+  suggestionsFocusIn(reason);
 }
 
 void CustomTextField::focusOut() {
@@ -1071,39 +623,10 @@ void CustomTextField::focusOut() {
   const QString asked = filtering_ ? text() : QString();
   if (options_.finishOnTapOutside && !finishedByClick_) finishEditing();
   finishedByClick_ = false;
-  if (!options_.suggestions) return;
-  if (highlighted_ < 0) highlighted_ = 0;
-  // Passing through a field without typing or choosing takes nothing from its list.
-  if (!touched_) {
-    pendingSeq_ = 0;
-    setFieldSearchWanted(this, 0);
-    highlighted_ = 0;
-  } else if (options_.onFocusLost && !pointerMoved_ && pendingSeq_ && pendingText_ == asked) {
-    pendingFocusLost_ = true;  // committed once the answer for this text is in
-  } else {
-    pendingSeq_ = 0;
-    setFieldSearchWanted(this, 0);
-    if (options_.onFocusLost && !pointerMoved_)
-      deliverFocusLost();
-    else
-      highlighted_ = 0;
-  }
-  if (options_.onListHover) options_.onListHover(false);
-  if (popup_) popup_->hide();
-  resultValid_ = false;
-  for (QWidget* w = this; w && w != window(); w = w->parentWidget()) w->removeEventFilter(this);
-  window()->removeEventFilter(this);
-}
-
-void CustomTextField::deliverFocusLost() {
-  const std::optional<SuggestionResult> result = result_;
-  const int row = highlighted_;
-  highlighted_ = 0;
-  if (!editor()->hasFocus()) {
-    result_.reset();
-    resultValid_ = false;
-  }
-  if (options_.onFocusLost) options_.onFocusLost(result, row);
+  suggestionsFocusOut(asked);
+  // A chosen record left behind shows its start (number and name), not where the caret
+  // last was; typed text keeps its caret.
+  if (options_.suggestions) showStart();
 }
 
 void CustomTextField::tappedOutside() {
@@ -1122,27 +645,25 @@ void CustomTextField::updateBoxState() {
   const bool focused = editor()->hasFocus();
   if (box_->property("focused").toBool() == focused) return;
   box_->setProperty("focused", focused);
-  fieldRepolish(box_);
+  textFieldRepolish(box_);
 }
 
 void CustomTextField::fitMultiline() {
   // Grows with its text: no inner scrolling. An empty field is as tall as its wrapped hint,
   // so that a long hint in a narrow window is read whole.
-  int content = static_cast<int>(
-      std::ceil(multi_->document()->documentLayout()->documentSize().height()));
+  int content =
+      static_cast<int>(std::ceil(multi_->document()->documentLayout()->documentSize().height()));
   if (multi_->document()->isEmpty() && !multi_->placeholderText().isEmpty()) {
     const int margin = static_cast<int>(std::ceil(multi_->document()->documentMargin()));
     const int width = multi_->viewport()->width() - 2 * margin;
     if (width > 40)
       content = std::max(content, multi_->fontMetrics()
-                                          .boundingRect(QRect(0, 0, width, 10000),
-                                                        Qt::TextWordWrap,
+                                          .boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,
                                                         multi_->placeholderText())
                                           .height() +
                                       2 * margin);
   }
-  const int minimum =
-      std::max(options_.minHeight.value_or(0), multi_->fontMetrics().height() + 18);
+  const int minimum = std::max(options_.minHeight.value_or(0), multi_->fontMetrics().height() + 18);
   const int h = std::max(minimum, content + 2);
   if (multi_->height() != h) multi_->setFixedHeight(h);
 }
@@ -1172,22 +693,8 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (type == QEvent::MouseMove) {
       pointerMoved_ = true;
-    } else if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && popup_ &&
-               popup_->isVisible() &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      // Escape closes the open list first; the page's own Escape waits for the next one.
-      event->accept();
-      if (type == QEvent::KeyPress) popup_->hide();
+    } else if (suggestionKey(event)) {
       return true;
-    } else if (type == QEvent::KeyPress && options_.suggestions && line_) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-        if (!key->isAutoRepeat()) {
-          moveHighlight(key->key() == Qt::Key_Up ? -1 : 1);
-          if (key->key() == Qt::Key_Up) line_->end(false);
-        }
-        return true;
-      }
     }
     return QWidget::eventFilter(watched, event);
   }
@@ -1199,14 +706,7 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
       options_.onSelect(chips_[i]);
     return true;
   }
-  if (popup_ && popup_->isVisible() &&
-      (type == QEvent::Move || type == QEvent::Resize || type == QEvent::LayoutRequest))
-    QTimer::singleShot(0, popup_, [p = QPointer<SuggestionPopup>(popup_)] {
-      if (p && p->isVisible()) p->place();
-    });
-  if (popup_ && (type == QEvent::Hide) && watched != popup_ && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isAncestorOf(this))
-    popup_->hide();
+  followBox(watched, event);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -1215,11 +715,6 @@ bool validateFields(const std::vector<CustomTextField*>& fields) {
   for (CustomTextField* f : fields)
     if (f && !f->validate()) ok = false;
   return ok;
-}
-
-void CustomTextField::waitForSuggestions(int ms) {
-  fieldSuggestionPool().waitForDone(ms);
-  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace korvanto

@@ -9,10 +9,14 @@
 // while it belongs to the text that is in the field, so a late answer for an older text
 // never lands. Arrow keys move the highlight, Enter chooses, leaving the field commits
 // the highlighted row through onFocusLost unless the pointer moved over the field since
-// the last key. A pick (a click on a row, Enter) closes the list and moves the focus to
-// the next input of the window; the list of that field opens again only when the user
-// types in it, so it never covers the field the next click is meant for. Optional rows "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the
-// input for several chosen entries.
+// the last key. Nothing is chosen by leaving a field that was emptied, or whose list
+// Escape dismissed (with its highlight): onFocusLost then gets row -1, the choice is
+// none. A pick (a click on a row, Enter) closes the list and moves the focus to the
+// next input of the window; the list of that field opens again only when the user types
+// in it, so it never covers the field the next click is meant for. Optional rows
+// "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the input for
+// several chosen entries. A one-line field the user is not in shows the start of its
+// text (a chosen customer's number and name).
 //
 // objectNames: the input carries objectName; objectName + "Field" the whole field,
 // + "Error" the failure text, + ".suggestions" the list, + ".suggestion<i>" its rows,
@@ -97,7 +101,9 @@ struct TextFieldOptions {
   std::function<void()> onChanged;    // after every edit by the user
   std::function<void()> onFinished;   // Enter, the form saving it, a click outside, leaving it
   std::function<void()> onSubmitted;  // Enter
-  // Leaving the field: the answer shown (if any) and the highlighted row.
+  // Leaving the field: the answer shown (if any) and the highlighted row; row -1 when
+  // nothing was chosen (the field emptied, or Escape dismissed the list): the choice is
+  // none.
   std::function<void(const std::optional<SuggestionResult>&, int row)> onFocusLost;
   std::function<void()> onCreate;  // a row "<label> erstellen"
   QString createText;              // that row's text where "<label> erstellen" is wrong German
@@ -167,6 +173,7 @@ class CustomTextField : public QWidget {
 
   // The suggestion list as it stands (for the screens' own keys and for tests).
   bool suggestionsShown() const;
+  // -1 while no row is highlighted (the field emptied, or Escape).
   int highlightedRow() const { return highlighted_; }
   int rowCount() const;
   // True while an answer for the text in the field is awaited.
@@ -191,6 +198,16 @@ class CustomTextField : public QWidget {
   void userEdited();
   void focusIn(Qt::FocusReason reason);
   void focusOut();
+  void showStart();
+  // The suggestion list's side of the same events (text_field_suggestions.cpp).
+  void suggestionsFocusIn(Qt::FocusReason reason);
+  void suggestionsFocusOut(const QString& asked);
+  void suggestionsEdited();
+  bool suggestionKey(QEvent* event);
+  void followBox(QObject* watched, QEvent* event);
+  void dismissSuggestions();
+  void forgetPending();
+  void forgetSearches();
   void tappedOutside();
   void finishEditing();
   void enterPressed();
@@ -223,21 +240,22 @@ class CustomTextField : public QWidget {
   QTextEdit* multi_ = nullptr;
   QWidget* suffix_ = nullptr;
   QLabel* error_ = nullptr;
-  QString droppedNote_;  // "Nur Ziffern möglich" after characters were left out
+  QString droppedNote_;      // "Nur Ziffern möglich" after characters were left out
+  bool droppedNow_ = false;  // the edit under way left characters out
   SuggestionPopup* popup_ = nullptr;
 
   std::optional<SuggestionEntry> selected_;
   std::vector<SuggestionEntry> chips_;
 
-  int highlighted_ = 0;
+  int highlighted_ = 0;                     // -1: none
   std::optional<SuggestionResult> result_;  // the answer shown
   bool resultValid_ = false;                // it belongs to the current text
   bool pointerMoved_ = false;
   bool filtering_ = false;
-  bool listClosed_ = false;  // a pick closed the list: only typing opens it again
+  bool listClosed_ = false;  // a pick or Escape closed the list: only typing opens it again
   bool inside_ = false;
   bool touched_ = false;  // typed in or moved the highlight since the focus came
-  long long edits_ = 0;  // the field has the focus, as far as editing goes
+  long long edits_ = 0;   // the field has the focus, as far as editing goes
   ClickWatcher* clickWatcher_ = nullptr;
   bool finishedByClick_ = false;
   long long seq_ = 0;         // last request sent

@@ -544,6 +544,41 @@ TEST_F(AddJobScreenTest, APickedDeviceLeavesTheNextClickToTheFieldUnderItsList) 
   EXPECT_EQ(bloc->state().device->id, phone.id);
 }
 
+// As a user would: the device text selected and deleted, the list of all devices closed
+// with Escape (or left open), a click into another field. No device is chosen, least of
+// all the first of the catalogue, and the choice made before is gone.
+TEST_F(AddJobScreenTest, AnEmptiedDeviceLeftByAClickStaysEmpty) {
+  Device first;
+  first.group = "Smartphone";
+  first.manufacturer = "Apple";
+  first.modell = "iPhone 12";
+  repos.device->createDevice(first);
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape);
+    openNewPage();
+    CustomTextField* device = field("job.geraet");
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(bloc->state().device);
+    userClick(device->editor());
+    device->input()->selectAll();
+    QTest::keyClick(device->editor(), Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return device->suggestionsShown() && !device->suggestionsPending(); }));
+    if (escape) QTest::keyClick(device->editor(), Qt::Key_Escape);
+    EXPECT_EQ(device->suggestionsShown(), !escape);
+    QWidget* color = field("job.farbe")->editor();
+    if (escape) {
+      EXPECT_EQ(clickOnTop("job.farbe"), color);
+    } else {
+      QWidget* customer = field("job.kunde")->editor();
+      EXPECT_EQ(userClick(customer), customer);  // not covered by the open list
+    }
+    settle();
+    EXPECT_FALSE(bloc->state().device);
+    EXPECT_EQ(device->text(), "");
+    EXPECT_FALSE(device->suggestionsShown());
+  }
+}
+
 TEST_F(AddJobScreenTest, ErrorsAreShownAndADeleteClosesOnlyWhenDone) {
   // a complete text is shown as it is
   openPage({.jobId = std::string("gibtEsNicht")}, true);

@@ -117,6 +117,37 @@ TEST(TextFieldInput, FiltersDropCharactersAndNothingIsCapitalised) {
   }
 }
 
+// The note on characters left out goes with the next edit that leaves none out, and a
+// check's message with the next edit.
+TEST(TextFieldInput, AMessageLeavesWithItsCause) {
+  struct Case {
+    FieldKind kind;
+    const char* bad;
+    bool checked;  // the form checked the bad text
+    const char* message;
+    const char* good;
+  };
+  const Case cases[] = {
+      {FieldKind::integer, "A", false, "Nur Ziffern möglich", "1"},
+      {FieldKind::integer, "1A", false, "Nur Ziffern möglich", "2"},
+      {FieldKind::decimal, "x", false, "Nur Zahlen möglich", "1,5"},
+      {FieldKind::decimal, "1,2,3", true, "Bitte eine gültige Dezimalzahl eingeben", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    CustomTextField field("f.count", {.label = "Anzahl", .kind = c.kind});
+    QTest::keyClicks(field.input(), QString::fromUtf8(c.bad));
+    if (c.checked) field.validate();
+    EXPECT_EVENTUALLY_EQ(field.error(), QString::fromUtf8(c.message));
+    field.input()->selectAll();
+    QTest::keyClicks(field.input(), c.good);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.error(), "");
+    // A check of a text that is now valid finds nothing either.
+    EXPECT_TRUE(field.validate());
+  }
+}
+
 TEST(TextFieldInput, CounterTurnsRedOnlyBeyondTheLimit) {
   applyTheme(*qApp, Theme::make(ThemeMode::light));
   CustomTextField field("f.notes",
@@ -473,6 +504,100 @@ TEST_F(SuggestionField, APickLeavesTheNextClickToTheInputUnderTheList) {
   EXPECT_EQ(other->text(), "12");
   EXPECT_EQ(field->text(), "Bernd Ast");
   EXPECT_EQ(selected.size(), 1u);
+}
+
+// Leaving takes the highlighted row only after letters were typed; a field emptied, or
+// whose list Escape dismissed, hands over row -1 (nothing chosen), and Enter then picks
+// nothing either.
+TEST_F(SuggestionField, EmptiedOrEscapedChoosesNothingTypedTakesTheFirstMatch) {
+  struct Case {
+    const char* way;
+    int row;  // handed to onFocusLost on leaving
+  };
+  const Case cases[] = {{"emptied", -1}, {"escaped", -1}, {"typed", 0}};
+  make({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    focusLost.clear();
+    field->setText("Carla Berg");
+    focus();
+    field->input()->selectAll();
+    QTest::keyClicks(field->input(), "berg");
+    settle();
+    ASSERT_TRUE(field->suggestionsShown());
+    const std::string way = c.way;
+    if (way == "emptied") {
+      field->input()->selectAll();
+      key(Qt::Key_Backspace);
+      settle();
+      EXPECT_EQ(rowTexts().size(), 3);  // all are offered, none highlighted
+    } else if (way == "escaped") {
+      key(Qt::Key_Escape);
+      EXPECT_FALSE(field->suggestionsShown());
+      key(Qt::Key_Down);  // nothing shown to move in
+    }
+    if (way != "typed") {
+      EXPECT_EQ(field->highlightedRow(), -1);
+      key(Qt::Key_Return);
+      EXPECT_TRUE(selected.empty());
+    }
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusLost.size(), 1u);
+    EXPECT_EQ(focusLost[0].second, c.row);
+    ASSERT_TRUE(focusLost[0].first.has_value());
+    if (c.row >= 0) {
+      EXPECT_EQ(focusLost[0].first->entries[c.row].text, "Anna Berg");
+    }
+  }
+  // Typing again after Escape brings the list and its first row back.
+  focus();
+  field->input()->selectAll();
+  QTest::keyClicks(field->input(), "b");
+  settle();
+  key(Qt::Key_Escape);
+  QTest::keyClicks(field->input(), "e");
+  settle();
+  EXPECT_TRUE(field->suggestionsShown());
+  EXPECT_EQ(field->highlightedRow(), 0);
+}
+
+// A long value is read from its start (a customer's number and name) once the user is
+// not typing in the field: after a pick by click or Enter, and when the program sets it.
+TEST_F(SuggestionField, ALongChosenValueShowsItsStart) {
+  const QString anna = "10023 Anna Berg anna.berg@example.test Lindenweg 3 10245 Berlin";
+  names = {anna, "10024 Bernd Ast Potsdam"};
+  make({.onSelect = [this](const std::optional<SuggestionEntry>& e) {
+    selected.push_back(e);
+    field->setText(e ? e->text : QString());
+  }});
+  window.resize(260, 400);
+  auto* other = window.findChild<QLineEdit*>("other");
+  for (const bool byClick : {true, false}) {
+    SCOPED_TRACE(byClick);
+    focus();
+    field->input()->selectAll();
+    QTest::keyClicks(field->input(), "linden");
+    settle();
+    EXPECT_EQ(field->input()->cursorPosition(), 6);  // typing: the caret where it types
+    if (byClick)
+      QTest::mouseClick(window.findChild<QWidget*>("f.customer.suggestion0"), Qt::LeftButton);
+    else
+      key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return other->hasFocus(); }));
+    EXPECT_EQ(field->text(), anna);
+    EXPECT_EQ(field->input()->cursorPosition(), 0);
+    EXPECT_FALSE(field->input()->hasSelectedText());
+  }
+  // A fill from the program, also into the field the user is in but not typing in.
+  focus();
+  field->setText("10024 Bernd Ast Potsdam");
+  EXPECT_EQ(field->input()->cursorPosition(), 0);
+  // Leaving a field in which the caret stood at the end.
+  field->input()->end(false);
+  other->setFocus();
+  EXPECT_EQ(field->input()->cursorPosition(), 0);
+  field->setText(anna);
+  EXPECT_EQ(field->input()->cursorPosition(), 0);
 }
 
 TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {

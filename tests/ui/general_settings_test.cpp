@@ -528,22 +528,27 @@ TEST_F(GeneralSettings, KioskPinIsDigitsOfAtLeastFour) {
   click(page, "kioskSettings.save");
   EXPECT_FALSE(pin->error().isEmpty());  // refused: the exits could not take it
   EXPECT_EQ(updatedStore().addCustomerPin, "Werkstatt1");
+  // The note on a character left out stands until a key is taken again.
   const struct {
     const char* typed;
     const char* kept;
+    bool noted;         // "Nur Ziffern möglich" after typing
     const char* error;  // after the save; "" when it is stored
-  } cases[] = {{"12", "12", "Die PIN muss mindestens 4 Ziffern haben"},
-               {"W1x2", "12", "Die PIN muss mindestens 4 Ziffern haben"},
-               {"4711", "4711", ""},
-               {"0815 2026", "08152026", ""}};
+  } cases[] = {{"12", "12", false, "Die PIN muss mindestens 4 Ziffern haben"},
+               {"W1x2y", "12", true, "Die PIN muss mindestens 4 Ziffern haben"},
+               {"4711", "4711", false, ""},
+               {"0815 2026", "08152026", false, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     pin->setText(QString());
     pin->input()->setFocus();
     QTest::keyClicks(pin->input(), QString::fromUtf8(c.typed));
     EXPECT_EQ(pin->text(), QString::fromUtf8(c.kept));
-    if (QString::fromUtf8(c.typed) != QString::fromUtf8(c.kept)) {
+    if (c.noted) {
       EXPECT_EVENTUALLY_EQ(pin->error(), QStringLiteral("Nur Ziffern möglich"));
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(pin->error(), "");
     }
     click(page, "kioskSettings.save");
     EXPECT_EQ(pin->error(), QString::fromUtf8(c.error));

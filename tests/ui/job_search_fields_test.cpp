@@ -209,6 +209,88 @@ TEST_F(JobSearchFieldsTest, TabThroughAnUntouchedOptionalFieldTakesNothing) {
   EXPECT_EQ(bloc->state().condition->name, "Kratzer am Display");
 }
 
+// Leaving a field takes the highlighted match only when something was typed: a field
+// emptied, or one whose list Escape dismissed, is left with no choice at all, not with
+// the first record of the catalogue.
+TEST_F(JobSearchFieldsTest, EmptiedOrEscapedFieldsChooseNoneTypedOnesTheFirstMatch) {
+  // Records that would lead the unfiltered lists.
+  Device d;
+  d.group = "Smartphone";
+  d.manufacturer = "Apple";
+  d.modell = "iPhone 12";
+  repos.device->createDevice(d);
+  Condition scratch;
+  scratch.name = "Kratzer";
+  scratch = repos.condition->createCondition(scratch);
+  Process pickUp;
+  pickUp.name = "Abholung";
+  repos.process->createProcess(pickUp);
+  place(3, "A2", {"Smartphone"});
+
+  using Chosen = std::function<std::optional<std::string>(const AddJobState&)>;
+  const auto id = [](const auto& v) { return v ? std::optional(v->id) : std::nullopt; };
+  struct Case {
+    const char* name;
+    std::function<CustomTextField*()> field;
+    QString typed;
+    std::string match;  // the id the typed letters take
+    Chosen chosen;
+  };
+  const Case cases[] = {
+      {"Kunde", [&] { return fields->customer(); }, "mann", customer.id,
+       [&](const AddJobState& s) { return id(s.customer); }},
+      {"Status", [&] { return fields->status(); }, "abhol", ready.id,
+       [&](const AddJobState& s) { return id(s.statusElement); }},
+      {"Lagerfach", [&] { return fields->storagePlace(); }, "A1", phonePlace.id,
+       [&](const AddJobState& s) { return id(s.storagePlace); }},
+      {"Gerät", [&] { return fields->device(); }, "acme", phone.id,
+       [&](const AddJobState& s) { return id(s.device); }},
+      {"Zustand", [&] { return fields->condition(); }, "kratz", scratch.id,
+       [&](const AddJobState& s) { return id(s.condition); }},
+      {"Auftragsabwicklung", [&] { return fields->process(); }, "repa", mainProcess.id,
+       [&](const AddJobState& s) { return id(s.process); }},
+  };
+  enum class Way { emptied, escaped, typed };
+  for (const Case& c : cases) {
+    for (const Way way : {Way::emptied, Way::escaped, Way::typed}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(way)));
+      openNewJob();
+      bloc->add(ChangeData{.statusElement = accepted, .storagePlace = phonePlace,
+                           .condition = scratch});
+      show();
+      sync();
+      CustomTextField* f = c.field();
+      ASSERT_TRUE(c.chosen(bloc->state()));
+      focus(f);
+      if (way == Way::emptied) {
+        key(f, Qt::Key_Backspace);  // the whole text was selected on the way in
+        settle(f);
+        EXPECT_TRUE(f->suggestionsShown());  // every record is offered, none highlighted
+        EXPECT_EQ(f->highlightedRow(), -1);
+      } else {
+        type(f, c.typed);
+        if (way == Way::escaped) {
+          ASSERT_TRUE(f->suggestionsShown());
+          key(f, Qt::Key_Escape);
+          EXPECT_FALSE(f->suggestionsShown());
+        }
+      }
+      key(f, Qt::Key_Tab);
+      sync();
+      if (way == Way::typed) {
+        EXPECT_EQ(c.chosen(bloc->state()), c.match);
+        EXPECT_FALSE(f->text().isEmpty());
+      } else {
+        EXPECT_EQ(c.chosen(bloc->state()), std::nullopt);
+        // The status keeps what was typed; the others are emptied with their choice.
+        if (way == Way::emptied || f != fields->status()) {
+          EXPECT_EQ(f->text(), "");
+        }
+      }
+    }
+  }
+}
+
 TEST_F(JobSearchFieldsTest, ChoosingMovesOnAndTabKeepsOrTakesTheFirstMatch) {
   Condition c;
   c.name = "Kratzer";

@@ -72,8 +72,8 @@ LoanerDialog::LoanerDialog(const JobEditorContext& context, QWidget* parent)
     const int entries = static_cast<int>(result->entries.size());
     if (row >= 0 && row < entries)
       choose(std::any_cast<Loaner>(result->entries[row].value), true, false);
-    else if (row == entries)
-      choose(std::nullopt, true, false);  // the "Kein Leihgerät" row
+    else if (row == entries || row < 0)
+      choose(std::nullopt, true, false);  // the "Kein Leihgerät" row, or nothing chosen
   };
   field_ = new CustomTextField(QStringLiteral("loanerDialog.loaner"), std::move(options), this);
   mark_ = editorDialogFieldMark(Icon::devices, QStringLiteral("Es ist ein\nLeihgerät ausgewählt"),
