@@ -1,10 +1,10 @@
-#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "core/config.h"
 #include "core/date_time.h"
 #include "core/logger.h"
+#include "core/utils/file_names.h"
 #include "core/utils/files.h"
 #include "core/version.h"
 #include "mail_senders/mail_senders.h"
@@ -75,8 +75,7 @@ std::string saveSupportRequest(SupportCategory category, const std::string& summ
   } else {
     text += "\n\n(keine Protokolldatei vorhanden)\n";
   }
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-  return writeDownload("Supportanfrage_" + stamp.toStdString() + ".txt", text);
+  return writeDownload("Supportanfrage_" + fileTimeStamp(DateTime::now()) + ".txt", text);
 }
 
 void sendSupportEmail(SupportCategory category, const std::string& summary,
