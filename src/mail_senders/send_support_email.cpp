@@ -31,8 +31,8 @@ namespace {
 
 std::string supportRequestText(SupportCategory category, const std::string& summary,
                                const std::string& contactEmail, const std::string& description) {
-  return "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
-         "Anfrage: " +
+  return "Es wurde eine Supportanfrage über den Bereich „Support“ in Korvanto "
+         "eingeschickt:\n\nArt der Anfrage: " +
          supportCategoryText(category) + "\nKurzfassung: " + summary +
          "\nE-Mail-Adresse: " + contactEmail + "\n\nBeschreibung der Anfrage:\n" + description +
          "\n\nDateTime: " + DateTime::now().toIso8601String() + "\nVersion: " + kAppVersion +
@@ -84,7 +84,7 @@ void sendSupportEmail(SupportCategory category, const std::string& summary,
   mail::MailMessage m;
   m.from = {server.userName, "Korvanto Support"};
   m.to = {supportAddress().value_or(server.userName)};
-  m.subject = "Support Anfrage";
+  m.subject = "Supportanfrage";
   // The contact address is text only: never a recipient or reply address.
   m.body = supportRequestText(category, summary, contactEmail, description);
   logger().flush();
