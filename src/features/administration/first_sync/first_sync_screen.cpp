@@ -333,7 +333,7 @@ LexofficeInitialSyncScreen::LexofficeInitialSyncScreen(
   frame.column->setSpacing(14);
   frame.column->addWidget(adminText(
       QStringLiteral(
-          "Damit die Lexware Office Integration in Korvanto optimal funktionieren kann, empfehlen "
+          "Damit die Lexware-Office-Integration in Korvanto optimal funktionieren kann, empfehlen "
           "wir Ihnen Ihre Daten aus Lexware Office mit Korvanto zu synchronisieren.\nAufgrund "
           "technischer Einschränkungen ist leider nur die Synchronisation von Lexware Office "
           "Kunden und Rechnungen in Korvanto möglich aber nicht andersherum.\nSollten Sie bereits "

@@ -20,7 +20,7 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
              .successText = QStringLiteral("die Test-E-Mail wurde erfolgreich versendet")}) {
     bcc_ = new CustomTextField(
         name() + ".bcc",
-        {.label = QStringLiteral("BCC E-Mail"),
+        {.label = QStringLiteral("BCC-E-Mail"),
          .kind = FieldKind::email,
          .description = QStringLiteral(
              "Alle ausgehenden E-Mails werden an die hier angegebene E-Mail-Adresse als Blindkopie "

@@ -61,7 +61,7 @@ std::vector<Version> vhBuildVersionInfos() {
                "Über das Codefeld in der Kopfzeile lassen sich Aufträge per QR-Code direkt "
                "öffnen.",
                "▦", noteColour::teal()),
-        vhNote("CSV Import überarbeitet:",
+        vhNote("CSV-Import überarbeitet:",
                "Der Import von Kunden aus CSV-Dateien erkennt Spalten jetzt zuverlässiger.", "⇩",
                noteColour::green()),
         vhNote(
