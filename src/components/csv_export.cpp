@@ -13,6 +13,7 @@ namespace korvanto {
 std::vector<std::string> exportCsvFiles(QWidget* host, const std::vector<CsvFile>& files,
                                         const CsvSaver& save, ExportOpener openUrl) {
   std::vector<std::string> paths;
+  if (files.empty()) return paths;
   for (const CsvFile& file : files) {
     try {
       paths.push_back(save ? save(file.name, file.rows) : saveCsvFile(file.name, file.rows));
