@@ -43,7 +43,7 @@ ErrorScreen::ErrorScreen(std::shared_ptr<AuthenticationBloc> authentication,
   icon->setObjectName(QStringLiteral("error.icon"));
   icon->setPixmap(errorScreenMark(100, theme.error, devicePixelRatioF()));
   icon->setAlignment(Qt::AlignCenter);
-  auto* title = new QLabel(QStringLiteral("Oh Nein!"), this);
+  auto* title = new QLabel(QStringLiteral("Oh nein!"), this);
   title->setObjectName(QStringLiteral("error.title"));
   QFont big = title->font();
   big.setPointSizeF(big.pointSizeF() * 2);

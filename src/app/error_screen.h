@@ -1,5 +1,5 @@
 #pragma once
-// The start-up error screen: "Oh Nein!", what went wrong, and "Zum Login", which signs
+// The start-up error screen: "Oh nein!", what went wrong, and "Zum Login", which signs
 // out so the root shows the welcome screen. Without an authentication (a program that may
 // not start at all) the button is "Beenden" and closes the window.
 #include <QWidget>

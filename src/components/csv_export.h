@@ -1,6 +1,7 @@
 #pragma once
-// Hands an export to the user: the file goes to the Downloads folder, then a bar
-// says where it is and offers to open the folder (in place of a share sheet).
+// Hands an export to the user: the files go to the Downloads folder, then a bar
+// says where they are and offers to open them or their folder (in place of a share
+// sheet). Every list's export goes through here, so all of them read alike.
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -12,12 +13,23 @@
 namespace korvanto {
 
 using CsvSaver = std::function<std::string(const std::string& name, const std::vector<CsvRow>&)>;
+// Opens an address; false when nothing could open it.
+using ExportOpener = std::function<bool(const QUrl&)>;
 
-// Writes the rows with save (default saveCsvFile), then shows "Exportiert" with the path
-// and "Ordner öffnen" (opens the file's folder through openUrl, default QDesktopServices).
-// A failed write shows its German text as an error bar instead. Returns the path, or ""
-// after a failure.
+struct CsvFile {
+  std::string name;  // base name; the writer adds the time and ".csv"
+  std::vector<CsvRow> rows;
+};
+
+// Writes the files with save (default saveCsvFile), then shows "Exportiert" naming
+// every path with "Öffnen" and "Ordner öffnen" (through openUrl, default
+// QDesktopServices). All or none: a failed write removes the files written before it
+// and shows its German text as an error bar. Returns the paths, none after a failure.
+std::vector<std::string> exportCsvFiles(QWidget* host, const std::vector<CsvFile>& files,
+                                        const CsvSaver& save = {}, ExportOpener openUrl = {});
+
+// One file; its path, or "" after a failure.
 std::string exportCsv(QWidget* host, const std::string& name, const std::vector<CsvRow>& rows,
-                      const CsvSaver& save = {}, std::function<void(const QUrl&)> openUrl = {});
+                      const CsvSaver& save = {}, ExportOpener openUrl = {});
 
 }  // namespace korvanto

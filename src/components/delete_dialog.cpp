@@ -16,9 +16,10 @@ DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget*
   setWindowTitle(noun + QStringLiteral(" löschen"));
   setHeading(noun + QStringLiteral(" wirklich löschen?"));
 
-  auto* text = new QLabel(article + QStringLiteral(" ") + noun +
-                              QStringLiteral(" wird gelöscht. Diese Aktion kann nicht mehr "
-                                             "Rückgängig gemacht werden!"),
+  // The article opens the sentence: "Der Kunde wird gelöscht."
+  const QString subject = article.left(1).toUpper() + article.mid(1) + QStringLiteral(" ") + noun;
+  auto* text = new QLabel(subject + QStringLiteral(" wird gelöscht. Diese Aktion kann nicht mehr "
+                                                   "rückgängig gemacht werden!"),
                           this);
   text->setObjectName(QStringLiteral("deleteDialog.text"));
   setKind(text, "muted");
@@ -44,9 +45,7 @@ DeleteDialog::DeleteDialog(const QString& noun, const QString& article, QWidget*
   content()->addWidget(text);
   if (!uses.lines.isEmpty()) {
     content()->addSpacing(12);
-    auto* heading = new QLabel(article.left(1).toUpper() + article.mid(1) + QStringLiteral(" ") +
-                                   noun + QStringLiteral(" wird noch verwendet:"),
-                               this);
+    auto* heading = new QLabel(subject + QStringLiteral(" wird noch verwendet:"), this);
     heading->setObjectName(QStringLiteral("deleteDialog.uses"));
     heading->setWordWrap(true);
     content()->addWidget(heading);

@@ -179,10 +179,18 @@ MessageBar* MessageBar::show(QWidget* host, const QString& title, const QString&
 
 MessageBar* MessageBar::showSavedFile(QWidget* host, const QString& title, const QString& path,
                                       std::function<bool(const QUrl&)> openUrl) {
+  return showSavedFiles(host, title,
+                        QStringLiteral("Gespeichert unter %1").arg(QDir::toNativeSeparators(path)),
+                        {path}, std::move(openUrl));
+}
+
+MessageBar* MessageBar::showSavedFiles(QWidget* host, const QString& title, const QString& text,
+                                       const QStringList& paths,
+                                       std::function<bool(const QUrl&)> openUrl) {
+  if (paths.isEmpty()) return show(host, title, text, MessageKind::success);
   if (!openUrl) openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  const QFileInfo info(path);
   QPointer<QWidget> where(host);
-  auto open = [where, openUrl, path](const QUrl& url) {
+  auto open = [where, openUrl](const QUrl& url, const QString& path) {
     if (openUrl(url) || !where) return;
     MessageBar::show(where, QStringLiteral("Nicht geöffnet"),
                      QStringLiteral("Für %1 ist kein Programm zum Öffnen eingerichtet. Die Datei "
@@ -190,12 +198,15 @@ MessageBar* MessageBar::showSavedFile(QWidget* host, const QString& title, const
                          .arg(url.toLocalFile(), QDir::toNativeSeparators(path)),
                      MessageKind::error);
   };
-  const QUrl file = QUrl::fromLocalFile(info.absoluteFilePath());
-  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
-  return show(host, title,
-              QStringLiteral("Gespeichert unter %1").arg(QDir::toNativeSeparators(path)),
-              MessageKind::success, {QStringLiteral("Öffnen"), [open, file] { open(file); }},
-              {QStringLiteral("Ordner öffnen"), [open, folder] { open(folder); }});
+  const QString first = paths.front();
+  const QUrl folder = QUrl::fromLocalFile(QFileInfo(first).absolutePath());
+  return show(host, title, text, MessageKind::success,
+              {QStringLiteral("Öffnen"),
+               [open, paths] {
+                 for (const QString& path : paths)
+                   open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), path);
+               }},
+              {QStringLiteral("Ordner öffnen"), [open, folder, first] { open(folder, first); }});
 }
 
 void MessageBar::showNewDocument(QWidget* host, const std::optional<std::string>& before,

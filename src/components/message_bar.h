@@ -7,6 +7,7 @@
 // restarts that one's time.
 #include <QFrame>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -51,6 +52,11 @@ class MessageBar : public QFrame {
   // cannot be opened is reported on a bar of its own.
   static MessageBar* showSavedFile(QWidget* host, const QString& title, const QString& path,
                                    std::function<bool(const QUrl&)> openUrl = {});
+  // The same for files written together (an export of several files): the text says
+  // where they are, "Öffnen" opens each file, "Ordner öffnen" the first one's folder.
+  static MessageBar* showSavedFiles(QWidget* host, const QString& title, const QString& text,
+                                    const QStringList& paths,
+                                    std::function<bool(const QUrl&)> openUrl = {});
   // "PDF erstellt" for a document a state names (`now`) that the state before did not
   // (`before`): what every screen that writes documents shows once per written file.
   static void showNewDocument(QWidget* host, const std::optional<std::string>& before,

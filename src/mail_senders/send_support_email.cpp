@@ -1,10 +1,10 @@
-#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "core/config.h"
 #include "core/date_time.h"
 #include "core/logger.h"
+#include "core/utils/file_names.h"
 #include "core/utils/files.h"
 #include "core/version.h"
 #include "mail_senders/mail_senders.h"
@@ -31,8 +31,8 @@ namespace {
 
 std::string supportRequestText(SupportCategory category, const std::string& summary,
                                const std::string& contactEmail, const std::string& description) {
-  return "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
-         "Anfrage: " +
+  return "Es wurde eine Supportanfrage über den Bereich „Support“ in Korvanto "
+         "eingeschickt:\n\nArt der Anfrage: " +
          supportCategoryText(category) + "\nKurzfassung: " + summary +
          "\nE-Mail-Adresse: " + contactEmail + "\n\nBeschreibung der Anfrage:\n" + description +
          "\n\nDateTime: " + DateTime::now().toIso8601String() + "\nVersion: " + kAppVersion +
@@ -75,8 +75,7 @@ std::string saveSupportRequest(SupportCategory category, const std::string& summ
   } else {
     text += "\n\n(keine Protokolldatei vorhanden)\n";
   }
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-  return writeDownload("Supportanfrage_" + stamp.toStdString() + ".txt", text);
+  return writeDownload("Supportanfrage_" + fileTimeStamp(DateTime::now()) + ".txt", text);
 }
 
 void sendSupportEmail(SupportCategory category, const std::string& summary,
@@ -85,7 +84,7 @@ void sendSupportEmail(SupportCategory category, const std::string& summary,
   mail::MailMessage m;
   m.from = {server.userName, "Korvanto Support"};
   m.to = {supportAddress().value_or(server.userName)};
-  m.subject = "Support Anfrage";
+  m.subject = "Supportanfrage";
   // The contact address is text only: never a recipient or reply address.
   m.body = supportRequestText(category, summary, contactEmail, description);
   logger().flush();

@@ -73,7 +73,7 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
 
   std::vector<NodePtr> numbers{invoiceNumberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
                                invoiceNumberRow("Kundennummer:    ", c.number)};
-  if (!invoice.taxID.empty()) numbers.push_back(invoiceNumberRow("SteuerID:    ", invoice.taxID));
+  if (!invoice.taxID.empty()) numbers.push_back(invoiceNumberRow("Steuer-ID:    ", invoice.taxID));
   numbers.push_back(invoiceNumberRow("Datum:    ", dateText(invoice.date)));
 
   // The address keeps clear of the number block, which stays flush right.

@@ -37,7 +37,7 @@ NodePtr priceAndDecisions(const Kva& kva, const Store& store) {
   // Style 2 leaves out the free disposal.
   if (store.kvaStyle != 2) {
     parts.push_back(gap(15));
-    parts.push_back(decision("Gerät Umweltgerecht entsorgen (Kostenlos)"));
+    parts.push_back(decision("Gerät umweltgerecht entsorgen (kostenlos)"));
   }
   return insetColumn(std::move(parts));
 }

@@ -128,7 +128,7 @@ NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const St
 
   NodePtr body = column(
       {
-          text("Reparatur Abholschein", {.size = 12, .bold = true}),
+          text("Reparatur-Abholschein", {.size = 12, .bold = true}),
           gap(6),
           row({column({gap(2.7), text("Auftrag:", label), gap(2.7), text("Datum:", label)}),
                hgap(3),

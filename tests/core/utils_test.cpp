@@ -99,10 +99,22 @@ TEST(Utils, CsvTextQuotesOnlyWhatNeedsIt) {
 }
 
 TEST(Utils, SaveCsvFileNamesTheFileByTheClock) {
-  ManualClock clock(DateTime::local(2024, 3, 5, 9, 7, 3).microsecondsSinceEpoch());
-  const std::string path = saveCsvFile("Kunden", {{"a", "b"}, {"1", "2"}});
-  EXPECT_EQ(path, config::downloadsDir() + "/Kunden_2024_3_5_9__7__3.csv");
-  EXPECT_EQ(test::readFile(path), "a;b\r\n1;2");
+  // Local time, every field two digits (the year four), "_" between date and time and
+  // "-" within them: names sort by time and hold no ":".
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* file;
+  } cases[] = {{2024, 3, 5, 9, 7, 3, "Kunden_2024-03-05_09-07-03.csv"},
+               {2026, 12, 16, 14, 21, 12, "Kunden_2026-12-16_14-21-12.csv"},
+               {2026, 1, 1, 0, 0, 0, "Kunden_2026-01-01_00-00-00.csv"},
+               {2025, 12, 31, 23, 59, 59, "Kunden_2025-12-31_23-59-59.csv"}};
+  for (const Case& c : cases) {
+    ManualClock clock(DateTime::local(c.year, c.month, c.day, c.hour, c.minute, c.second)
+                          .microsecondsSinceEpoch());
+    const std::string path = saveCsvFile("Kunden", {{"a", "b"}, {"1", "2"}});
+    EXPECT_EQ(path, config::downloadsDir() + "/" + c.file);
+    EXPECT_EQ(test::readFile(path), "a;b\r\n1;2");
+  }
   // A name from user text stays inside the Downloads folder.
   const std::string evil = saveCsvFile("../../x", {{"1"}});
   EXPECT_EQ(evil.rfind(config::downloadsDir() + "/", 0), 0u);

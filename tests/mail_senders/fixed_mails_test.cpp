@@ -175,12 +175,12 @@ TEST_F(FixedMailTest, SupportRequestGoesToTheSupportMailboxWithTheLogFile) {
   const auto got = server.messages(1);
   ASSERT_EQ(got.size(), 1u);
   const Json& m = got[0];
-  EXPECT_EQ(m["subject"], "Support Anfrage");
+  EXPECT_EQ(m["subject"], "Supportanfrage");
   EXPECT_EQ(m["from"], "Korvanto Support <support@korvanto.example>");
   EXPECT_EQ(m["rcpt_tos"], Json::array({"support@korvanto.example"}));
   const std::string body = text(m);
   const std::string head =
-      "Es wurde eine Supportanfrage über den Korvanto Support Tab eingeschickt:\n\nArt der "
+      "Es wurde eine Supportanfrage über den Bereich „Support“ in Korvanto eingeschickt:\n\nArt der "
       "Anfrage: Funktionswunsch\n"
       "Kurzfassung: Dunkles Design\nE-Mail-Adresse: kunde@example.de\n\nBeschreibung der "
       "Anfrage:\nBitte mit "

@@ -319,7 +319,7 @@ TEST_F(AuthScreens, AStartFailureShowsTheErrorScreenAndZumLoginLeadsToSignIn) {
   }
   open();
   ASSERT_TRUE(waitForBranch(Branch::error));
-  EXPECT_EQ(text(window.get(), QStringLiteral("error.title")), QStringLiteral("Oh Nein!"));
+  EXPECT_EQ(text(window.get(), QStringLiteral("error.title")), QStringLiteral("Oh nein!"));
   EXPECT_NE(
       text(window.get(), QStringLiteral("error.message")).indexOf(QStringLiteral("korvantoLight")),
       -1);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,45 +64,74 @@ TEST(WidgetTexts, FirstTextDepthFirstUpToDepthFive) {
   EXPECT_EQ(findFirstTextInWidget(nullptr), std::nullopt);
 }
 
-TEST(CsvExports, SaysWhereTheFileIsAndOpensItsFolder) {
+// Every export's bar: where the file went, "Öffnen" for the file, "Ordner öffnen" for
+// its folder.
+TEST(CsvExports, SaysWhereTheFileIsAndOpensItOrItsFolder) {
   QTemporaryDir dir;
-  QWidget window;
-  window.resize(800, 600);
-  window.show();
-  std::vector<QUrl> opened;
-  const std::string path = exportCsv(
-      &window, "Aufträge", {{"a", "b"}},
-      [&](const std::string& name, const std::vector<CsvRow>&) {
-        return (dir.path() + "/" + QString::fromStdString(name) + ".csv").toStdString();
-      },
-      [&](const QUrl& url) { opened.push_back(url); });
-  EXPECT_EQ(QString::fromStdString(path), dir.path() + "/Aufträge.csv");
-  MessageBar* bar = MessageBar::shownIn(&window);
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->title(), "Exportiert");
-  EXPECT_TRUE(bar->text().contains("Aufträge.csv"));
-  auto* action = bar->findChild<QPushButton*>("messageBar.action");
-  ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->text(), "Ordner öffnen");
-  action->click();
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.path()));
+  const QString file = dir.path() + "/Aufträge.csv";
+  struct Case {
+    const char* button;
+    QUrl opened;
+  };
+  for (const Case& c : {Case{"messageBar.action", QUrl::fromLocalFile(file)},
+                        Case{"messageBar.action2", QUrl::fromLocalFile(dir.path())}}) {
+    SCOPED_TRACE(c.button);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    std::vector<QUrl> opened;
+    const std::string path = exportCsv(
+        &window, "Aufträge", {{"a", "b"}},
+        [&](const std::string& name, const std::vector<CsvRow>&) {
+          return (dir.path() + "/" + QString::fromStdString(name) + ".csv").toStdString();
+        },
+        [&](const QUrl& url) {
+          opened.push_back(url);
+          return true;
+        });
+    EXPECT_EQ(QString::fromStdString(path), file);
+    MessageBar* bar = MessageBar::shownIn(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->title(), "Exportiert");
+    EXPECT_EQ(bar->text(), "Die CSV-Datei wurde im Downloads-Ordner gespeichert:\nAufträge.csv\n"
+                           "Ordner: " +
+                               QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(bar->findChild<QPushButton*>("messageBar.action")->text(), "Öffnen");
+    EXPECT_EQ(bar->findChild<QPushButton*>("messageBar.action2")->text(), "Ordner öffnen");
+    bar->findChild<QPushButton*>(c.button)->click();
+    EXPECT_EQ(opened, std::vector<QUrl>{c.opened});
+  }
 }
 
-TEST(CsvExports, AFailedWriteIsNoSuccess) {
-  QWidget window;
-  window.resize(800, 600);
-  window.show();
-  const std::string path = exportCsv(
-      &window, "Kunden", {}, [](const std::string&, const std::vector<CsvRow>&) -> std::string {
-        throw std::runtime_error("Die Datei konnte nicht geschrieben werden");
-      });
-  EXPECT_EQ(path, "");
-  MessageBar* bar = MessageBar::shownIn(&window);
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->title(), "Fehler");
-  EXPECT_EQ(bar->kind(), MessageKind::error);
-  EXPECT_EQ(MessageBar::queuedIn(&window), 0);
+// All or none: a write that fails takes back the files of the same export written
+// before it, and only the failure is said.
+TEST(CsvExports, AFailedWriteIsNoSuccessAndLeavesNoHalfExport) {
+  QTemporaryDir dir;
+  for (int failing : {0, 1}) {
+    SCOPED_TRACE(failing);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    int written = 0;
+    const auto paths = exportCsvFiles(
+        &window, {{"Produkte", {{"a"}}}, {"Produkte_Einzelteile", {{"b"}}}},
+        [&](const std::string& name, const std::vector<CsvRow>& rows) -> std::string {
+          if (written++ == failing)
+            throw std::runtime_error("Die Datei konnte nicht geschrieben werden");
+          const QString path = dir.path() + "/" + QString::fromStdString(name) + ".csv";
+          QFile out(path);
+          EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+          out.write(csvText(rows).c_str());
+          return path.toStdString();
+        });
+    EXPECT_TRUE(paths.empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    MessageBar* bar = MessageBar::shownIn(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->title(), "Fehler");
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_EQ(MessageBar::queuedIn(&window), 0);
+  }
 }
 
 // Backups and CSV files are written to the Downloads folder: the system picker looks for

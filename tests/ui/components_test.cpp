@@ -43,7 +43,7 @@ TEST(DeleteDialog, OnlyTheDeleteButtonConfirms) {
     EXPECT_EQ(dialog->findChild<QLabel*>("deleteDialog.heading")->text(),
               "Kunde wirklich löschen?");
     EXPECT_EQ(dialog->findChild<QLabel*>("deleteDialog.text")->text(),
-              "der Kunde wird gelöscht. Diese Aktion kann nicht mehr Rückgängig gemacht werden!");
+              "Der Kunde wird gelöscht. Diese Aktion kann nicht mehr rückgängig gemacht werden!");
     c.act(dialog);
     EXPECT_EQ(answers, std::vector<bool>{c.confirmed}) << c.how;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

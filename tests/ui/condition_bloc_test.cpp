@@ -100,7 +100,7 @@ TEST_F(ConditionContainers, ExportFailureKeepsThePageAndWrapsTheReason) {
   ASSERT_TRUE(s.data);
   EXPECT_EQ(s.data->size(), 25u);
   ASSERT_TRUE(s.message);
-  EXPECT_TRUE(s.message->starts_with("CSV Datei konnte nicht erstellt werden ("));
+  EXPECT_TRUE(s.message->starts_with("CSV-Datei konnte nicht erstellt werden ("));
   EXPECT_TRUE(s.message->ends_with(")"));
 }
 

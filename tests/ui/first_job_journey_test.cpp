@@ -2,15 +2,18 @@
 // up the shop, and the first job is taken in with a new customer, device and fault made in
 // their editors, saved without a signature, listed, and its receipt printed.
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include "app/main_window.h"
 #include "app/repositories.h"
 #include "components/custom_dialog.h"
+#include "components/message_bar.h"
 #include "components/text_field.h"
 #include "core/cache.h"
 #include "core/config.h"
@@ -18,8 +21,8 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 #include "features/catalogue/screens/add_device_screen.h"
 #include "features/customers/screens/add_customer_screen.h"
-#include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "features/home/screens/home_page.h"
+#include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "functions/server_functions.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "platform/backend/backend_fixture.h"
@@ -322,6 +325,51 @@ TEST_F(FirstJobJourney, ANewShopMakesItsPlaceInvoiceAndLoanerWithoutADeadEnd) {
   field("addLoaner.imei")->setText("350000000000009");
   ASSERT_TRUE(click("addLoaner.save"));
   ASSERT_TRUE(waitFor([&] { return stored(ids::loaners) == 1; }));
+}
+
+// A new shop's customer and product exports: files named by the time in the Downloads
+// folder, and a bar naming them with "Öffnen" and "Ordner öffnen".
+TEST_F(FirstJobJourney, ANewShopExportsItsCustomersAndProducts) {
+  start();
+  ASSERT_NO_FATAL_FAILURE(setUpShop());
+  const QDir downloads(QString::fromStdString(config::downloadsDir()));
+  struct Case {
+    const char* list;
+    const char* exportButton;
+    QStringList files;
+  };
+  for (const Case& c :
+       {Case{"home.nav.customers", "customers.export", {"Kunden"}},
+        Case{"home.nav.inventory", "parts.export", {"Produkte", "Produkte_Einzelteile"}}}) {
+    SCOPED_TRACE(c.list);
+    ASSERT_TRUE(click(QString::fromLatin1(c.list)));
+    ASSERT_TRUE(click(QString::fromLatin1(c.exportButton)));
+    MessageBar* bar = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          bar = MessageBar::shownIn(window.get());
+          if (bar && bar->title() != "Exportiert") bar->dismiss();  // an earlier notice
+          return bar && bar->title() == "Exportiert";
+        },
+        30000));
+    for (const QString& base : c.files) {
+      const QRegularExpression name("^" + base +
+                                    "_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.csv$");
+      const QStringList written = downloads.entryList({base + "_*.csv"}, QDir::Files).filter(name);
+      ASSERT_EQ(written.size(), 1)
+          << base.toStdString() << ": " << downloads.entryList(QDir::Files).join(' ').toStdString();
+      EXPECT_TRUE(bar->text().contains(written.front() + "\n")) << bar->text().toStdString();
+    }
+    EXPECT_TRUE(
+        bar->text().endsWith("Ordner: " + QDir::toNativeSeparators(downloads.absolutePath())))
+        << bar->text().toStdString();
+    auto* open = bar->findChild<QAbstractButton*>("messageBar.action");
+    auto* folder = bar->findChild<QAbstractButton*>("messageBar.action2");
+    ASSERT_TRUE(open && folder);
+    EXPECT_EQ(open->text(), "Öffnen");
+    EXPECT_EQ(folder->text(), "Ordner öffnen");
+    bar->dismiss();
+  }
 }
 
 }  // namespace

@@ -199,9 +199,9 @@ TEST_F(FirstSyncPage, AnInvoiceTheServiceDoesNotDeliverFailsTheImportAndKeepsThe
   // The fake knows the vouchers only as list entries: their details are not found.
   press("firstSync.invoices.sync");
   ASSERT_TRUE(settled(LexofficeInitialSyncStatus::failure));
-  EXPECT_TRUE(bloc->state().message->starts_with("Rechnungdetails konnten nicht geladen werden ("));
+  EXPECT_TRUE(bloc->state().message->starts_with("Rechnungsdetails konnten nicht geladen werden ("));
   EXPECT_TRUE(
-      waitFor([&] { return barText().startsWith("Rechnungdetails konnten nicht geladen werden ("); }));
+      waitFor([&] { return barText().startsWith("Rechnungsdetails konnten nicht geladen werden ("); }));
   EXPECT_EQ(list->model()->rowCount(), 2);
   EXPECT_EQ(server->listDocuments(shopDb, ids::invoices, {}).total, 0);
 }

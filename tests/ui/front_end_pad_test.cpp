@@ -101,7 +101,7 @@ TEST_F(PadTest, AnsweringSignatureAndCodeRequestsOfThisPadOnly) {
   ASSERT_EVENTUALLY_EQ(queuedIds(), std::vector<std::string>{intake.id});
   ASSERT_EVENTUALLY_EQ(shown()->objectName(), QStringLiteral("pad.signature"));
   EXPECT_EQ(text(screen.get(), "pad.signature.intro"),
-            QStringLiteral("Sie  (Mira Sonnberg) unterschreiben für:"));
+            QStringLiteral("Sie (Mira Sonnberg) unterschreiben für:"));
   EXPECT_NE(text(screen.get(), "pad.signature.points")
                 .indexOf(QStringLiteral("Freigabe der Reparatur bis zu einem Betrag von: 120,00 €")),
             -1);

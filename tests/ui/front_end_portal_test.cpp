@@ -154,7 +154,7 @@ TEST_F(PortalTest, TwoSavesAfterOneStatusChangeWriteOneStatusLine) {
     bloc->waitUntilIdle();
     ASSERT_EQ(bloc->state().status, ThirdPartyStatus::loaded) << bloc->state().message.value_or("");
   }
-  EXPECT_EQ(statusLines(), std::vector<std::string>{"Der Status wurder auf \"In Reparatur\" gesetzt"});
+  EXPECT_EQ(statusLines(), std::vector<std::string>{"Der Status wurde auf \"In Reparatur\" gesetzt"});
   EXPECT_EQ(stored(ids::jobs, jobId)["statusID"], statusRepair);
   EXPECT_EVENTUALLY_EQ(statuses->currentText(), QStringLiteral("In Reparatur"));
 }

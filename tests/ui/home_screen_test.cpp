@@ -406,7 +406,7 @@ TEST_F(HomeScreenTest, VersionBannerRule) {
   const auto tooltip =
       homeVersionBanner(AvailableVersion{.version = "3.0.0", .mac = true, .windows = true})
           ->tooltip;
-  EXPECT_EQ(tooltip, "Verfügbar auf:\nWeb ✓\nWindows ✓\nAnroid x\niOS x\nMacOS ✓");
+  EXPECT_EQ(tooltip, "Verfügbar auf:\nWeb ✓\nWindows ✓\nAndroid x\niOS x\nMacOS ✓");
   EXPECT_EQ(
       homeVersionBanner(AvailableVersion{.version = "2.0.9", .buildNumber = 202411031})->tooltip,
       "");

@@ -207,7 +207,7 @@ TEST_F(JobListTest, FailuresCarryTheirTextsAndKeepTheLastPage) {
   EXPECT_EQ(failing->state().message, "Filialen konnten nicht geladen werden");
   EXPECT_FALSE(failing->state().data);
   failing->add(ExportCsvJob{});
-  EXPECT_EQ(failing->state().message->rfind("CSV Datei konnte nicht erstellt werden (", 0), 0u);
+  EXPECT_EQ(failing->state().message->rfind("CSV-Datei konnte nicht erstellt werden (", 0), 0u);
   failing->add(LoadJob{.query = "x", .showArchived = true});
   EXPECT_EQ(failing->state().status, JobStatus::error);
   EXPECT_TRUE(failing->state().showArchived);  // the failed request's filters are kept

@@ -452,6 +452,17 @@ TEST_F(JobSearchFieldsTest, RepairPriceCellComparesWithTheApprovalLimitAndAsksFo
   fields->refreshRepairPrice();
   EXPECT_TRUE(hint->isVisible());
   EXPECT_TRUE(hint->text().contains(QStringLiteral("Gerätedatenbank → Gerät → Reparaturpreise")));
+  // One fault is "dieser Fehler", several are "diese Fehler".
+  EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Für diesen Fehler ist")))
+      << hint->text().toStdString();
+  Error display;
+  display.id = "f-display";
+  display.name = "Display gebrochen";
+  bloc->add(AddErrorToList{display});
+  sync();
+  fields->refreshRepairPrice();
+  EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Für diese Fehler ist")))
+      << hint->text().toStdString();
   ASSERT_TRUE(bloc->state().device);
   Device priced = *bloc->state().device;
   priced.errorPrices = std::vector<ErrorPrice>{{battery.id, 39.0, true}};

@@ -468,7 +468,7 @@ TEST_F(KvaDialogs, EstimateListShowsPricesStatusesAndTheNewButtonRule) {
   auto* topSum = find<PriceBox>(list, "kvaSelection.row0.topSum");
   ASSERT_TRUE(price && topSum);
   EXPECT_EQ(price->price(), 100);
-  EXPECT_EQ(price->toolTip(), QStringLiteral("KVA Preis"));
+  EXPECT_EQ(price->toolTip(), QStringLiteral("KVA-Preis"));
   EXPECT_EQ(topSum->price(), 150);
   EXPECT_EQ(topSum->toolTip(), QStringLiteral("Maximaler Preis"));
   EXPECT_EQ(

@@ -17,7 +17,7 @@ namespace korvanto::test {
 namespace {
 
 const QString kReturnSuccess =
-    QStringLiteral("Anmeldung erfolgreich.\nSie können dieses Fenster schliesen.");
+    QStringLiteral("Anmeldung erfolgreich.\nSie können dieses Fenster schließen.");
 const QString kReturnFailure = QStringLiteral(
     "Anmeldung fehlgeschlagen.\nVersuchen Sie es erneut oder kontaktieren Sie den Korvanto "
     "Support.");

@@ -162,7 +162,7 @@ TEST_F(PartDialogTest, ShortCodeOrIdFindsThePieceAndConfirmHandsTheIdsBackInOrde
   ASSERT_NE(idStart, displays[0].shortCode);
   enter(dialog, idStart);
   EXPECT_EVENTUALLY_EQ(messageShown(dialog),
-                       QString::fromStdString("Beim Hinzufügen des Produktes is ein Fehler "
+                       QString::fromStdString("Beim Hinzufügen des Produktes ist ein Fehler "
                                               "aufgetreten (das Produkt mit der ID " +
                                               idStart + " konnte nicht gefunden werden)"));
   EXPECT_EQ(cardIds(dialog).size(), 2u);
@@ -191,7 +191,7 @@ TEST_F(PartDialogTest, AUsedStockPieceIsRefusedAndAUsedServiceTaken) {
 
   enter(dialog, displays[0].id);
   EXPECT_EVENTUALLY_EQ(messageShown(dialog),
-                       QString::fromStdString("Beim Hinzufügen des Produktes is ein Fehler "
+                       QString::fromStdString("Beim Hinzufügen des Produktes ist ein Fehler "
                                               "aufgetreten (Produkt mit der ID " +
                                               displays[0].id + " nicht verfügbar)"));
   enter(dialog, cleanings[0].shortCode);
@@ -281,7 +281,7 @@ TEST_F(PartDialogTest, SearchAddsTheFirstFreePieceOfProductsWithoutSerialNumbers
   EXPECT_EQ(search->findChild<QToolButton*>("partSearchDialog.hit0.add"), nullptr);
   auto* hint = search->findChild<QLabel*>("partSearchDialog.hit0.hint");
   ASSERT_NE(hint, nullptr);
-  EXPECT_TRUE(hint->toolTip().contains("„Teile ID“"));
+  EXPECT_TRUE(hint->toolTip().contains("„Teile-ID“"));
   QTest::mouseClick(search->findChild<QWidget*>("partSearchDialog.hit0"), Qt::LeftButton, {},
                     QPoint(8, 8));
   idle(dialog);

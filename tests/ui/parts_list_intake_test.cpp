@@ -2,6 +2,7 @@
 // embedded backend: rates first, the only-available toggle, deep links, the CSV export,
 // realtime from another client; bookings exactly once and resumed after a failure, the
 // labels as PDF, the delivery-note file limit.
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,9 @@
 
 #include "components/data_table.h"
 #include "components/page_host.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/date_time.h"
 #include "core/utils/pz.h"
 #include "features/parts/screens/add_part_screen.h"
 #include "features/parts/screens/parts_screen.h"
@@ -31,6 +35,7 @@ class PartsListTest : public PartsUiTest {
   std::unique_ptr<StackedPageHost> host;
   std::vector<DeliveryNoteRequest> routed;
   std::vector<std::string> csvNames;
+  bool fakeCsv = true;  // false: the export writes real files
   int imports = 0;
 
   PartsScreen* openList(const std::shared_ptr<PartBloc>& bloc) {
@@ -39,10 +44,12 @@ class PartsListTest : public PartsUiTest {
     context.routeToDeliveryNote = [this](QWidget*, const DeliveryNoteRequest& r, auto) {
       routed.push_back(r);
     };
-    context.saveCsv = [this](const std::string& name, const std::vector<CsvRow>& rows) {
-      csvNames.push_back(name + ":" + std::to_string(rows.size()));
-      return std::string("/tmp/") + name + ".csv";
-    };
+    if (fakeCsv) {
+      context.saveCsv = [this](const std::string& name, const std::vector<CsvRow>& rows) {
+        csvNames.push_back(name + ":" + std::to_string(rows.size()));
+        return std::string("/tmp/") + name + ".csv";
+      };
+    }
     context.csvImport = [this](QWidget*) { ++imports; };
     auto* screen = new PartsScreen(bloc, context, host.get());
     host->addWidget(screen);
@@ -132,11 +139,45 @@ TEST_F(PartsListTest, DeepLinksOpenAsGivenAndTheExportWritesBothFilesBeforeOneBa
   bloc->add(ExportCsvPart{});
   ASSERT_EVENTUALLY_EQ(csvNames.size(), 2u);
   EXPECT_EQ(csvNames, (std::vector<std::string>{"Produkte:2", "Produkte_Einzelteile:3"}));
-  EXPECT_EVENTUALLY_EQ(barText(screen), "Die CSV-Dateien wurden im Downloads-Ordner gespeichert");
+  EXPECT_EVENTUALLY_EQ(barText(screen),
+                       "Die CSV-Dateien wurden im Downloads-Ordner gespeichert:\n"
+                       "Produkte.csv\nProdukte_Einzelteile.csv\nOrdner: /tmp");
   auto* import = screen->findChild<QToolButton*>("parts.import");  // the way back in
   ASSERT_NE(import, nullptr);
   import->click();
   EXPECT_EQ(imports, 1);
+  bloc->close();
+}
+
+// As every other export: the files carry the time as the backups do, and the bar names
+// them with "Öffnen" and "Ordner öffnen".
+TEST_F(PartsListTest, TheExportNamesItsFilesByTheClockAndOffersThem) {
+  Part p = product("E-1");
+  deliver(p, 1);
+  fakeCsv = false;
+  auto bloc = startPartBloc(devices, parts);
+  auto* screen = openList(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, PartStatus::loaded);
+  ManualClock clock(DateTime::local(2026, 12, 16, 14, 21, 12).microsecondsSinceEpoch());
+  bloc->add(ExportCsvPart{});
+  const QString dir = QString::fromStdString(config::downloadsDir());
+  ASSERT_EVENTUALLY_EQ(barText(screen).isEmpty(), false);
+  EXPECT_EQ(barText(screen),
+            "Die CSV-Dateien wurden im Downloads-Ordner gespeichert:\n"
+            "Produkte_2026-12-16_14-21-12.csv\nProdukte_Einzelteile_2026-12-16_14-21-12.csv\n"
+            "Ordner: " +
+                QDir::toNativeSeparators(dir));
+  EXPECT_TRUE(QFile::exists(dir + "/Produkte_2026-12-16_14-21-12.csv"));
+  EXPECT_TRUE(QFile::exists(dir + "/Produkte_Einzelteile_2026-12-16_14-21-12.csv"));
+  MessageBar* bar = MessageBar::shownIn(screen);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->title(), "Exportiert");
+  auto* open = bar->findChild<QPushButton*>("messageBar.action");
+  auto* folder = bar->findChild<QPushButton*>("messageBar.action2");
+  ASSERT_TRUE(open && folder);
+  EXPECT_EQ(open->text(), "Öffnen");
+  EXPECT_EQ(folder->text(), "Ordner öffnen");
+  EXPECT_TRUE(open->isVisible() && folder->isVisible());
   bloc->close();
 }
 

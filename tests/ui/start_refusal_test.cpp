@@ -45,7 +45,7 @@ TEST_F(StartRefusal, AnOldServerIsRefusedInTheWindowWithNothingWritten) {
 
   const auto window = makeStartRefusalWindow(*refusal);
   window->show();
-  EXPECT_EQ(text(window.get(), QStringLiteral("error.title")), QStringLiteral("Oh Nein!"));
+  EXPECT_EQ(text(window.get(), QStringLiteral("error.title")), QStringLiteral("Oh nein!"));
   EXPECT_EQ(text(window.get(), QStringLiteral("error.message")), *refusal);
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("error.toLogin")), nullptr);
   auto* quit = find<QPushButton>(window.get(), QStringLiteral("error.quit"));

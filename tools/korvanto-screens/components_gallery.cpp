@@ -18,6 +18,7 @@
 #include "components/camera_capture.h"
 #include "components/center_badge.h"
 #include "components/color_picker.h"
+#include "components/csv_export.h"
 #include "components/custom_dialog.h"
 #include "components/custom_list_tile.h"
 #include "components/data_table.h"
@@ -348,6 +349,18 @@ void messagePages(const QSize& size, const std::function<void(QWidget*, const QS
     save(page.window.get(),
          error ? QStringLiteral("components-message-error") : QStringLiteral("components-message"));
   }
+  // An export of two files: where both went, with "Öffnen" and "Ordner öffnen".
+  GalleryPage page(size, QStringLiteral("Warenwirtschaft"));
+  page.card()->setMinimumHeight(200);
+  page.column->addStretch(1);
+  page.show();
+  exportCsvFiles(page.window.get(), {{"Produkte", {}}, {"Produkte_Einzelteile", {}}},
+                 [](const std::string& name, const std::vector<CsvRow>&) {
+                   return "/home/werkstatt/Downloads/" + name + "_2026-12-16_14-21-12.csv";
+                 });
+  gallerySettle(700);
+  save(page.window.get(), QStringLiteral("components-message-export"));
+  if (auto* bar = MessageBar::shownIn(page.window.get())) bar->dismiss();
 }
 
 void dialogPages(const QSize& size, const std::function<void(QWidget*, const QString&)>& save) {

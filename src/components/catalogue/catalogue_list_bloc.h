@@ -198,7 +198,7 @@ class CatalogueListBloc : public Bloc<CatalogueListEvent, CatalogueListState<typ
       logCatalogueFailure(Row::texts().exportLog, e);
       this->emit(this->state().copyWith(
           CatalogueListStatus::error, std::nullopt,
-          std::string("CSV Datei konnte nicht erstellt werden (") + e.what() + ")"));
+          std::string("CSV-Datei konnte nicht erstellt werden (") + e.what() + ")"));
     }
   }
 

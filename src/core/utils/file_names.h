@@ -9,4 +9,9 @@ namespace korvanto {
 // Ordinary names come back unchanged.
 std::string safeFileName(std::string_view name);
 
+class DateTime;
+// The time in file names of exports and requests, "2026-12-16_14-21-12": sorts by
+// time and holds no ":" (which some file systems refuse).
+std::string fileTimeStamp(const DateTime& time);
+
 }  // namespace korvanto

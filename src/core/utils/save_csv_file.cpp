@@ -32,12 +32,8 @@ std::string csvText(const std::vector<CsvRow>& rows) {
 }
 
 std::string saveCsvFile(const std::string& name, const std::vector<CsvRow>& rows) {
-  const auto f = DateTime::now().fields();
-  const std::string fileName =
-      safeFileName(name + "_" + std::to_string(f.year) + "_" + std::to_string(f.month) + "_" +
-                   std::to_string(f.day) + "_" + std::to_string(f.hour) + "__" +
-                   std::to_string(f.minute) + "__" + std::to_string(f.second) + ".csv");
-  return writeDownload(fileName, csvText(rows));
+  return writeDownload(safeFileName(name + "_" + fileTimeStamp(DateTime::now()) + ".csv"),
+                       csvText(rows));
 }
 
 }  // namespace korvanto

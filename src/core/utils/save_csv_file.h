@@ -11,7 +11,7 @@ using CsvRow = std::vector<std::string>;
 std::string csvText(const std::vector<CsvRow>& rows);
 
 // Writes the rows to the Downloads folder as
-// <name>_<year>_<month>_<day>_<hour>__<minute>__<second>.csv (no leading zeros)
+// <name>_<yyyy-MM-dd_HH-mm-ss>.csv (local time, see fileTimeStamp)
 // and returns the file's path. Throws std::runtime_error with a German text when the
 // file cannot be written.
 std::string saveCsvFile(const std::string& name, const std::vector<CsvRow>& rows);

@@ -89,7 +89,7 @@ TEST(StatisticDocumentRecord, ValueOfEachCategory) {
 
 TEST(StatisticsCategories, NamesLabelsAndStoreFlags) {
   EXPECT_EQ(attributeToGerman.size(), 13u);
-  EXPECT_EQ(attributeToGerman.at(StatisticsCategory::warningParts), "Teilebestand grenzwärtig");
+  EXPECT_EQ(attributeToGerman.at(StatisticsCategory::warningParts), "Teilebestand grenzwertig");
   EXPECT_EQ(categoryName(StatisticsCategory::workerStatistics), "workerStatistics");
   int inStore = 0;
   for (int i = 0; i < kStatisticsCategoryCount; ++i)

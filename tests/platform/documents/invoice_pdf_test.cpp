@@ -93,7 +93,7 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
                            "12345 Berlin",
                            "Rechnungsnummer: R-2024-017",
                            "Kundennummer: 100042",
-                           "SteuerID: DE123456789",
+                           "Steuer-ID: DE123456789",
                            "Datum: 05.03.2024",
                            "Rechnung\n",
                            "Sehr geehrte Frau Kolodziej,",
@@ -164,7 +164,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
          i.taxID = "";
        },
        {"Guten Tag Ayse Kolodziej,", "Rechnung R-2024-017 für Ayse Kolodziej."},
-       {"SteuerID:", "Müller GmbH", "Frau"}},
+       {"Steuer-ID:", "Müller GmbH", "Frau"}},
       {"placeholders are filled once",
        [](Invoice& i) { i.customer.firstName = "{nachname}"; },
        {"für Frau {nachname} Kolodziej."},

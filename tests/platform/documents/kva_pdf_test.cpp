@@ -60,7 +60,7 @@ TEST(CostEstimate, PrintsHeaderPriceDecisionsAndSignature) {
                            "Display tauschen, Schutzglas 50Euro",
                            "Reparatur zum Preis von 1234,50 Euro ausführen",
                            "Gerät unrepariert zurück (29,95 Euro Überprüfungspauschale)",
-                           "Gerät Umweltgerecht entsorgen (Kostenlos)",
+                           "Gerät umweltgerecht entsorgen (kostenlos)",
                            "Hinweis:",
                            "Angebot gilt 14 Tage.",
                            "Unterschrift:"})
@@ -78,7 +78,7 @@ TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
        {"entsorgen"}},
       {"style 0 means three",
        [](KvaFixture& f) { f.store.kvaStyle = 0; },
-       {"entsorgen (Kostenlos)"},
+       {"entsorgen (kostenlos)"},
        {}},
       {"net price, own fee",
        [](KvaFixture& f) {

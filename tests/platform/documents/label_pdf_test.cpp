@@ -78,7 +78,7 @@ TEST(JobLabels, OneLabelOrThreeAndTheSlipGoToThePrinterUnderTheJobsName) {
     ASSERT_EQ(test::pdfPages(pdf), pages);
     EXPECT_EQ(test::pdfPageSize(pdf), "144 x 72 pts");
     for (int p = 1; p <= pages; ++p)
-      EXPECT_EQ(has(pageText(pdf, p), "Reparatur Abholschein"), withSlip && p == 4)
+      EXPECT_EQ(has(pageText(pdf, p), "Reparatur-Abholschein"), withSlip && p == 4)
           << withSlip << " page " << p;
     EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:jb-65f1a2b3c4d5e6f7a8b9"});
 
@@ -233,7 +233,7 @@ TEST(JobLabels, PickupSlipTakesTheBranchAddressPartByPartAndLinksTheStatusPage) 
     f.branch = c.branch;
     const std::string t = pageText(f.build(true), 4);
     for (const char* s :
-         {"Reparatur Abholschein", "Auftrag:", "Datum:", "12345", "05.03.2024", "Werkstatt: 1042"})
+         {"Reparatur-Abholschein", "Auftrag:", "Datum:", "12345", "05.03.2024", "Werkstatt: 1042"})
       EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
     EXPECT_TRUE(has(t, c.address)) << c.what << "\n" << t;
     EXPECT_EQ(has(t, "Filiale: 3"), c.filiale) << c.what;

@@ -193,7 +193,7 @@ void BackupBloc::create(const Store& store) {
     BackupState failed = state();
     failed.cancellable = false;
     emit(std::move(failed));
-    fail("Fehler beim erstellen eines Backups ", "Fehler beim erstellen des Backups", e);
+    fail("Fehler beim erstellen eines Backups ", "Fehler beim Erstellen des Backups", e);
   }
 }
 

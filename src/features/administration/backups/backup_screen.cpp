@@ -84,7 +84,7 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   pickLine->setContentsMargins(0, 8, 0, 8);
   pickLine->setSpacing(12);
   pick_ = makeIconButton(QStringLiteral("backup.pick"), Icon::folder,
-                         QStringLiteral("Backup Datei wählen"),
+                         QStringLiteral("Backup-Datei wählen"),
                          [this] {
                            QPointer<BackupScreen> self(this);
                            auto done = [self](std::optional<QString> p) {
@@ -99,7 +99,7 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
                          "tool", pickRow_);
   pickLine->addWidget(pick_, 0, Qt::AlignTop);
   auto* pickTexts = new QVBoxLayout;
-  pickTexts->addWidget(adminText(QStringLiteral("Backup Datei wählen"), "fieldLabel", pickRow_));
+  pickTexts->addWidget(adminText(QStringLiteral("Backup-Datei wählen"), "fieldLabel", pickRow_));
   path_ = adminText(QString(), "muted", pickRow_);
   path_->setObjectName(QStringLiteral("backup.path"));
   path_->setTextFormat(Qt::PlainText);

@@ -99,11 +99,11 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   upload->setSpacing(8);
   mappingColumn->addWidget(stepThree);
   mapping = upload;
-  mapping->addWidget(adminText(QStringLiteral("Schritt 3: Daten Hochladen"), "subheading", body));
+  mapping->addWidget(adminText(QStringLiteral("Schritt 3: Daten hochladen"), "subheading", body));
   mapping->addWidget(adminText(
       QStringLiteral("Wenn Sie mit der Zuordnung der Spalten zufrieden sind, wählen Sie aus, ob Sie "
-                     "bestehende Daten überschreiben wollen und klicken Sie auf den "
-                     "Importieren-Button und warten Sie, bis der Import abgeschlossen ist."),
+                     "bestehende Daten überschreiben wollen, klicken Sie auf die Schaltfläche "
+                     "„Importieren“ und warten Sie, bis der Import abgeschlossen ist."),
       "muted", body));
   wipe_ = new QCheckBox(QStringLiteral("Daten überschreiben"), stepThree);
   wipe_->setObjectName(QStringLiteral("csvImport.wipe"));

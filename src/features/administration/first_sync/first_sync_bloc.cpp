@@ -190,7 +190,7 @@ void LexofficeInitialSyncBloc::loadInvoices() {
 }
 
 void LexofficeInitialSyncBloc::syncInvoices() {
-  step("Rechnungdetails werden geladen");
+  step("Rechnungsdetails werden geladen");
   const auto rows = state().invoices;
   std::vector<std::pair<const SyncWrapper<InvoiceOverview>*, Invoice>> chosen;
   try {
@@ -215,7 +215,7 @@ void LexofficeInitialSyncBloc::syncInvoices() {
     }
   } catch (const std::exception& e) {
     fail("Error loading Invoice Details ",
-         std::string("Rechnungdetails konnten nicht geladen werden (") + e.what() + ")", e);
+         std::string("Rechnungsdetails konnten nicht geladen werden (") + e.what() + ")", e);
     return;
   }
   step("Rechnungen werden vorbereitet");

@@ -97,7 +97,7 @@ SyncRowPaint customerSyncRow(const SyncWrapper<Customer>& row, bool selected) {
     else if (s.version != e->version)
       p.warning = QStringLiteral(
           "Dieser Kunde sollte synchronisiert werden.\n(Die Daten sind gleich, aber die "
-          "gespeicherte\nVersion untercheidet sich. Dies führt zu\nFehlern beim Bearbeiten des "
+          "gespeicherte\nVersion unterscheidet sich. Dies führt zu\nFehlern beim Bearbeiten des "
           "Kunden)");
   } else {
     p.missing = QStringLiteral("In Korvanto ist kein Kunde\nmit der Nummer ") + syncText(s.number) +
@@ -335,7 +335,7 @@ LexofficeInitialSyncScreen::LexofficeInitialSyncScreen(
   frame.column->setSpacing(14);
   frame.column->addWidget(adminText(
       QStringLiteral(
-          "Damit die Lexware Office Integration in Korvanto optimal funktionieren kann, empfehlen "
+          "Damit die Lexware-Office-Integration in Korvanto optimal funktionieren kann, empfehlen "
           "wir Ihnen Ihre Daten aus Lexware Office mit Korvanto zu synchronisieren.\nAufgrund "
           "technischer Einschränkungen ist leider nur die Synchronisation von Lexware Office "
           "Kunden und Rechnungen in Korvanto möglich aber nicht andersherum.\nSollten Sie bereits "
@@ -402,8 +402,8 @@ LexofficeInitialSyncScreen::Section LexofficeInitialSyncScreen::section(const QS
       s.list));
   column->addWidget(s.list);
   s.sync = syncButton(name + QStringLiteral(".sync"), QStringLiteral("Synchronisieren"),
-                      customers ? QStringLiteral("Synchronisiert alle ausgegewählten\nKunden mit Korvanto")
-                                : QStringLiteral("Synchronisiert alle ausgegewählten\nRechnungen mit Korvanto"),
+                      customers ? QStringLiteral("Synchronisiert alle ausgewählten\nKunden mit Korvanto")
+                                : QStringLiteral("Synchronisiert alle ausgewählten\nRechnungen mit Korvanto"),
                       "primary", box, [this, customers] {
                         if (customers)
                           bloc_->add(SyncCustomers{});

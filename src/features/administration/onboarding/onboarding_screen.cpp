@@ -445,7 +445,7 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
           QStringLiteral("Ein Layout für die ganze App"),
           QStringLiteral("Um die Nutzung der Software möglichst intuitiv zu gestalten, haben wir "
                          "uns entschlossen, nur ein Layout zu verwenden.\nWissen Sie, wie das "
-                         "Aufträgelayout aufgebaut ist, kommen Sie auch mit dem Kundenlayout klar."),
+                         "Auftragslayout aufgebaut ist, kommen Sie auch mit dem Kundenlayout klar."),
           kOnboardingLayout, QStringLiteral("Ihr Unternehmen konfigurieren"),
           move(OnboardingStatus::store));
     case OnboardingStatus::store:
@@ -473,7 +473,7 @@ QWidget* OnboardingScreen::stepFor(const OnboardingState& state) {
               "Bescheid.\nLegen Sie los und passen Sie Korvanto an Ihre Vorstellungen an. "
               "Beschäftigen Sie sich etwas mit der Software und Sie werden schnell die Vorteile "
               "einer modernen Reparaturverwaltung kennenlernen.\nScheuen Sie sich nicht davor, "
-              "uns bei Fragen, Problemen oder Wünschen über den Support-Tab in den "
+              "uns bei Fragen, Problemen oder Wünschen über den Bereich „Support“ in den "
               "Einstellungen zu kontaktieren. Wir helfen Ihnen dann schnellstmöglich.\n\nUm "
               "Ihnen den Start in Korvanto aber noch einfacher zu machen, haben wir zu einigen "
               "Funktionen bereits Videos auf YouTube veröffentlicht (weitere sind in Arbeit)."),

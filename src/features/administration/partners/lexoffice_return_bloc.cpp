@@ -30,7 +30,7 @@ const char* lexofficeReturnText(LexofficeReturnStatus status) {
   switch (status) {
     case LexofficeReturnStatus::loading: return "Anmeldung wird durchgeführt";
     case LexofficeReturnStatus::success:
-      return "Anmeldung erfolgreich.\nSie können dieses Fenster schliesen.";
+      return "Anmeldung erfolgreich.\nSie können dieses Fenster schließen.";
     case LexofficeReturnStatus::failure:
       return "Anmeldung fehlgeschlagen.\nVersuchen Sie es erneut oder kontaktieren Sie den "
              "Korvanto Support.";

@@ -88,7 +88,7 @@ DataRow CustomersScreen::cells(const Customer& c) const {
   emailCell.onTap = [self, email] {
     if (self)
       self->contact(QStringLiteral("mailto"), email,
-                    QStringLiteral("Die E-Mail Adresse wurde in die Zwischenablage kopiert"));
+                    QStringLiteral("Die E-Mail-Adresse wurde in die Zwischenablage kopiert"));
   };
   DataCell phoneCell{.text = phoneText};
   phoneCell.onTap = [self, phoneText] {

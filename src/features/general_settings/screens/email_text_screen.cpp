@@ -20,7 +20,7 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
              .successText = QStringLiteral("die Test-E-Mail wurde erfolgreich versendet")}) {
     bcc_ = new CustomTextField(
         name() + ".bcc",
-        {.label = QStringLiteral("BCC E-Mail"),
+        {.label = QStringLiteral("BCC-E-Mail"),
          .kind = FieldKind::email,
          .description = QStringLiteral(
              "Alle ausgehenden E-Mails werden an die hier angegebene E-Mail-Adresse als Blindkopie "
@@ -46,17 +46,17 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
         "Verfügbare Platzhalter: {auftragsnummer}, {anrede}, {vorname}, {nachname}, {imei}");
     job_ = templateRow(
         "jobEmail", QStringLiteral("Auftrags-E-Mail"), jobHelp,
-        QStringLiteral("Auftrag Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
+        QStringLiteral("Auftragsvorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
         TemplateMail::job);
     kva_ = templateRow(
         "kvaEmail", QStringLiteral("KVA-E-Mail"), jobHelp,
-        QStringLiteral("KVA Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
+        QStringLiteral("KVA-Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
         TemplateMail::kva);
     invoice_ = templateRow(
         "invoiceEmail", QStringLiteral("Rechnungs-E-Mail"),
         QStringLiteral("Verfügbare Platzhalter: {rechnungsnummer}, {anrede}, {vorname}, "
                        "{nachname}, {imei}"),
-        QStringLiteral("Rechnung Vorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
+        QStringLiteral("Rechnungsvorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
         TemplateMail::invoice);
     addSaveButton([this] { submit(); });
     start();

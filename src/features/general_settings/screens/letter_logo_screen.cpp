@@ -85,9 +85,9 @@ class LetterLogoPage : public GeneralSettingsPage {
         bloc_(std::move(bloc)),
         pick_(std::move(pick)) {
     addHeading(QStringLiteral("Logo:"),
-               QStringLiteral("Laden Sie hier Ihr Logo im JPG / PNG Format hoch,\num es auf dem "
-                              "Dashboard und im Onlinekioskmode anzeigen zu lassen.\n(Unter "
-                              "Umständen kann es sein, dass Sie Korvanto neu starten müssen um "
+               QStringLiteral("Laden Sie hier Ihr Logo im JPG- oder PNG-Format hoch,\num es auf "
+                              "dem Dashboard und im Online-Kiosk anzeigen zu lassen.\n(Unter "
+                              "Umständen kann es sein, dass Sie Korvanto neu starten müssen, um "
                               "Ihr Logo zu sehen)"));
     logo_ = new FilePreviewBox(
         name() + ".logo", QSize(kLogoPreviewWidth, kLogoPreviewHeight),

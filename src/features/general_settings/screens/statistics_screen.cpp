@@ -81,7 +81,7 @@ class StatisticsPage : public GeneralSettingsPage {
         bloc_(std::move(bloc)),
         workers_(std::move(workers)) {
     addText(QStringLiteral("Hier können Sie, wenn die Statistiken nicht korrekt scheinen, einen "
-                           "Neuberechnung erzweingen."));
+                           "Neuberechnung erzwingen."));
     for (int i = 0; i < kStatisticsCategoryCount; ++i) {
       const auto category = static_cast<StatisticsCategory>(i);
       auto* card = new QFrame(this);

@@ -61,8 +61,8 @@ std::vector<Version> vhBuildVersionInfos() {
                "Über das Codefeld in der Kopfzeile lassen sich Aufträge per QR-Code direkt "
                "öffnen.",
                "▦", noteColour::teal()),
-        vhNote("CSV Import überarbeitet:",
-               "Der Import von Kunden aus CSV Dateien erkennt Spalten jetzt zuverlässiger.", "⇩",
+        vhNote("CSV-Import überarbeitet:",
+               "Der Import von Kunden aus CSV-Dateien erkennt Spalten jetzt zuverlässiger.", "⇩",
                noteColour::green()),
         vhNote(
             "Kiosk-Version:", "Kunden können ihre Daten im Kioskmodus am Tresen selbst eingeben.",
@@ -118,7 +118,7 @@ std::vector<Version> vhBuildVersionInfos() {
                "Das Unterschriftenpad reagiert schneller und zeigt den Auftrag größer an.", "✍",
                noteColour::teal()),
         vhNote("Import von CSV Aufträgen:",
-               "Aufträge aus anderen Programmen können als CSV Datei übernommen werden.", "⇩",
+               "Aufträge aus anderen Programmen können als CSV-Datei übernommen werden.", "⇩",
                noteColour::green()),
         vhNote("Anpassung der Textfelder:",
                "Textfelder prüfen ihre Eingaben jetzt direkt beim Tippen.", "✎",
@@ -327,14 +327,14 @@ std::vector<Version> vhBuildVersionInfos() {
                        "Kostenvoranschläge können netto oder brutto erstellt werden.", "∑",
                        noteColour::green()),
                 vhBugfix("Der Scanner öffnete manche Aufträge nicht."),
-                vhBugfix("PDF Dateien wurden in der falschen Größe gespeichert.")}});
+                vhBugfix("PDF-Dateien wurden in der falschen Größe gespeichert.")}});
   v.push_back(
       {"1.7.0",
        {vhNote("Umgestaltung Shop-Einstellungen:",
                "Die Shop-Einstellungen wurden übersichtlicher gestaltet.", "⚙", noteColour::teal()),
         vhNote("Zuordnen von Aufträgen:", "Aufträge können einem Mitarbeiter zugeordnet werden.",
                "☛", noteColour::blue()),
-        vhNote("Projezierter Umsatz:", "Das Dashboard schätzt den Umsatz der offenen Aufträge.",
+        vhNote("Projizierter Umsatz:", "Das Dashboard schätzt den Umsatz der offenen Aufträge.",
                "∑", noteColour::green()),
         vhNote(
             "KVA Hinweis:", "Offene Kostenvoranschläge werden in der Auftragsliste hervorgehoben.",
@@ -491,8 +491,8 @@ std::vector<Version> vhBuildVersionInfos() {
       {"2.0.8",
        {vhNote("Rechnungen erneut per Mail versenden:",
                "Eine Rechnung kann erneut an den Kunden gesendet werden.", "✉", noteColour::pink()),
-        vhFixed("Fehler beim Importieren von CSV Dateien:",
-                "CSV Dateien mit Semikolon wurden nicht erkannt.")}});
+        vhFixed("Fehler beim Importieren von CSV-Dateien:",
+                "CSV-Dateien mit Semikolon wurden nicht erkannt.")}});
   v.push_back({"2.0.9",
                {vhFixed("Fehler bei der Anzeige von Steuern:",
                         "Steuersätze wurden in der Teileliste falsch angezeigt.")}});

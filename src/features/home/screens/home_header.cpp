@@ -136,7 +136,7 @@ std::optional<HomeVersionBanner> homeVersionBanner(const std::optional<Available
     };
     return HomeVersionBanner{
         QStringLiteral("Version %1 ist verfügbar").arg(QString::fromStdString(version->version)),
-        QStringLiteral("Verfügbar auf:\nWeb ✓\nWindows %1\nAnroid %2\niOS %3\nMacOS %4")
+        QStringLiteral("Verfügbar auf:\nWeb ✓\nWindows %1\nAndroid %2\niOS %3\nMacOS %4")
             .arg(mark(version->windows), mark(version->android), mark(version->ios),
                  mark(version->mac))};
   }

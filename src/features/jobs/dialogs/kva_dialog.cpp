@@ -88,7 +88,7 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
 
   price_ = new CustomTextField(
       QStringLiteral("kva.price"),
-      {.label = QStringLiteral("Kostenvoranschlag Preis (in €)"), .kind = FieldKind::decimal},
+      {.label = QStringLiteral("Kostenvoranschlagspreis (in €)"), .kind = FieldKind::decimal},
       this);
   if (kva_) price_->setText(QString::fromStdString(num::decimalComma(kva_->kvaPrice)));
   price_->setOnFinished([this] {

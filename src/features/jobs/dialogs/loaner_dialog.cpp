@@ -89,7 +89,7 @@ LoanerDialog::LoanerDialog(const JobEditorContext& context, QWidget* parent)
       {.text = QStringLiteral("Speichern"),
        .saveIcon = false,
        .tooltip = QStringLiteral(
-           "Das Leihgerät wird dem\nAuftrag zugeodnet\n(Der Auftrag muss gespeichert werden)")},
+           "Das Leihgerät wird dem\nAuftrag zugeordnet\n(Der Auftrag muss gespeichert werden)")},
       [this] { this->save(); }, this);
   saveButton_ = saveButton;
   saveButton->setDefault(true);

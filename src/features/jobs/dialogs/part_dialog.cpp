@@ -165,7 +165,7 @@ PartDialog::PartDialog(JobEditorContext context, std::shared_ptr<AddPartJobBloc>
   idRow->setSpacing(10);
   QPointer<PartDialog> self(this);
   partId_ = new CustomTextField(QStringLiteral("partDialog.partId"),
-                                {.label = QStringLiteral("Teile ID"),
+                                {.label = QStringLiteral("Teile-ID"),
                                  .finishOnTapOutside = false,
                                  .onSubmitted =
                                      [self] {
@@ -216,7 +216,7 @@ PartDialog::PartDialog(JobEditorContext context, std::shared_ptr<AddPartJobBloc>
         if (self) self->confirm();
       },
       body);
-  // Enter in "Teile ID" adds a piece; it must not confirm the dialog as well.
+  // Enter in "Teile-ID" adds a piece; it must not confirm the dialog as well.
   confirmButton->setAutoDefault(false);
   column->addWidget(confirmButton);
   content()->addWidget(body);

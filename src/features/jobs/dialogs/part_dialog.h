@@ -1,6 +1,6 @@
 #pragma once
 // The used-parts dialog of a stored job: pieces are added by their id or short code
-// (typed or scanned into "Teile ID") or through the product search, checked against the
+// (typed or scanned into "Teile-ID") or through the product search, checked against the
 // job's device, and handed back to the editor in the order added with "Bestätigen".
 //
 // objectNames: partDialog, partDialog.partId (input), partDialog.search, partDialog.count,

@@ -170,7 +170,7 @@ void PartSearchDialog::rebuildHits(const std::vector<Part>& hits) {
     } else {
       card->addDescription(name + QStringLiteral(".hint"),
                            QStringLiteral("Zum Hinzufügen die ID vom Etikett des Teils im Feld "
-                                          "„Teile ID“ eingeben oder scannen."));
+                                          "„Teile-ID“ eingeben oder scannen."));
     }
     hitsLayout_->addWidget(card);
   }

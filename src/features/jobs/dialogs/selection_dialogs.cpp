@@ -264,7 +264,7 @@ void KVASelectionDialog::render(const AddJobState& state) {
     const bool asked = kva.statusType == StatusType::kvaAsked;
     auto* price = new PriceBox(name + QStringLiteral(".price"),
                                asked ? kva.kvaPrice : calculateKvaSum(kva), {}, body);
-    price->setToolTip(asked ? QStringLiteral("KVA Preis") : QStringLiteral("Gesamtpreis"));
+    price->setToolTip(asked ? QStringLiteral("KVA-Preis") : QStringLiteral("Gesamtpreis"));
     prices->addWidget(price, 0, Qt::AlignVCenter);
     if (asked && kva.topSum() != kva.kvaPrice) {
       auto* dash = selectionLabel(QStringLiteral("  -  "), body, true);

@@ -52,7 +52,7 @@ ThirdPartyDialog::ThirdPartyDialog(const JobEditorContext& context, QWidget* par
   TextFieldOptions workshop{
       .label = QStringLiteral("Werkstatt"),
       .description =
-          QStringLiteral("Wählen Sie bei Bedarf eine Werkstatt, die Sie schonmal beauftragt haben"),
+          QStringLiteral("Wählen Sie bei Bedarf eine Werkstatt, die Sie schon mal beauftragt haben"),
       .allowNone = true,
       .noneText = QStringLiteral("Keine Werkstatt")};
   workshop.suggestions = [jobs, chosen](const QString& text) {

@@ -611,7 +611,10 @@ void JobsScreen::react(const JobState& previous, const JobState& next) {
       break;
     case JobStatus::csvSuccess:
       exportCsv(this, "Aufträge", next.csvData.value_or(std::vector<CsvRow>{}), options_.saveCsv,
-                options_.openUrl);
+                [open = options_.openUrl](const QUrl& url) {
+                  open(url);
+                  return true;
+                });
       break;
     default:
       break;

@@ -223,7 +223,7 @@ void AddPartBloc::labels(const std::vector<IndividualPart>& units) {
     emit(std::move(done));
   } catch (const std::exception& e) {
     logger().e("Fehler beim erstellen der PDF in den Teilen ", e);
-    fail(std::string("Fehler bei der PDF Erstellung (") + e.what() + ")", true);
+    fail(std::string("Fehler bei der PDF-Erstellung (") + e.what() + ")", true);
   }
 }
 

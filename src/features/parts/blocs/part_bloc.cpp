@@ -103,7 +103,7 @@ void PartBloc::exportCsv() {
     logger().e("CSV Datei konnte nicht erstellt werden ", e);
     PartState failed = state();
     failed.status = PartStatus::error;
-    failed.message = std::string("CSV Datei konnte nicht erstellt werden (") + e.what() + ")";
+    failed.message = std::string("CSV-Datei konnte nicht erstellt werden (") + e.what() + ")";
     emit(std::move(failed));
   }
 }

@@ -257,7 +257,7 @@ void PartDetailsBloc::labels(const std::vector<IndividualPart>& units) {
     }
     saved(PDFApi::generatePartLabelPdf(wrappers));
   } catch (const std::exception& e) {
-    fail("Fehler beim erstellen der PDF in den Teilen ", "Fehler bei der PDF Erstellung (", e);
+    fail("Fehler beim erstellen der PDF in den Teilen ", "Fehler bei der PDF-Erstellung (", e);
   }
 }
 

@@ -59,7 +59,7 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
   const bool delivery = bloc_->state().delivery;
 
   bar_ = new CustomAppBar(QStringLiteral("partDetails"), [this] { leave(); }, this);
-  bar_->setTitle(delivery ? QStringLiteral("Lieferung Details") : QStringLiteral("Produkt Details"));
+  bar_->setTitle(delivery ? QStringLiteral("Lieferungsdetails") : QStringLiteral("Produktdetails"));
   QPointer<PartDetailsScreen> self(this);
   edit_ = makeActionButton(
       QStringLiteral("partDetails.edit"),

@@ -1,6 +1,6 @@
 #pragma once
-// The part details page: "Produkt Details" (a product, its stock and prices, its
-// available or used units) or "Lieferung Details" (the units of one delivery note). Tiles
+// The part details page: "Produktdetails" (a product, its stock and prices, its
+// available or used units) or "Lieferungsdetails" (the units of one delivery note). Tiles
 // on a masonry grid above a paged unit table; labels, deletes, the short code to the
 // clipboard, the delivery note a unit came with and the job or invoice that used it.
 //

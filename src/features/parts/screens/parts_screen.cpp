@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/csv_export.h"
 #include "components/data_table.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -168,19 +169,10 @@ void PartsScreen::react(const PartState& previous, const PartState& next) {
 
 void PartsScreen::writeCsv(const PartState& state) {
   if (!state.csvData) return;
-  // Both files first; one bar for both.
-  try {
-    context_.saveCsv("Produkte", state.csvData->first);
-    context_.saveCsv("Produkte_Einzelteile", state.csvData->second);
-  } catch (const std::exception& e) {
-    MessageBar::show(this, QStringLiteral("Fehler"),
-                     QStringLiteral("CSV Datei konnte nicht erstellt werden (%1)")
-                         .arg(QString::fromUtf8(e.what())),
-                     MessageKind::error);
-    return;
-  }
-  MessageBar::show(this, QStringLiteral("Exportiert"),
-                   QStringLiteral("Die CSV-Dateien wurden im Downloads-Ordner gespeichert"));
+  // Products and their single pieces are one export: both files, one bar.
+  exportCsvFiles(
+      this, {{"Produkte", state.csvData->first}, {"Produkte_Einzelteile", state.csvData->second}},
+      context_.saveCsv);
 }
 
 void PartsScreen::openTarget(std::optional<std::string> deliveryNoteNumber,

@@ -215,7 +215,7 @@ class ResourceListBloc : public Bloc<ResourceListEvent, ResourceListState<Record
       logger().e(source_.exportFailure, e);
       State failed = this->state();
       failed.status = ResourceListStatus::error;
-      failed.message = std::string("CSV Datei konnte nicht erstellt werden (") + e.what() + ")";
+      failed.message = std::string("CSV-Datei konnte nicht erstellt werden (") + e.what() + ")";
       this->emit(std::move(failed));
     }
   }

@@ -41,7 +41,7 @@ const std::map<StatisticsCategory, std::string> attributeToGerman = {
     {StatisticsCategory::projectedSales, "Umsatzprojektion"},
     {StatisticsCategory::newCustomers, "Neue Kunden"},
     {StatisticsCategory::newJobs, "Neue Aufträge"},
-    {StatisticsCategory::warningParts, "Teilebestand grenzwärtig"},
+    {StatisticsCategory::warningParts, "Teilebestand grenzwertig"},
     {StatisticsCategory::mostCommonPlz, "Häufigste Postleitzahl"},
     {StatisticsCategory::mostCommonError, "Häufigster Fehler"},
     {StatisticsCategory::mostCommonManufacturer, "Häufigster Hersteller"},

@@ -114,7 +114,7 @@ CustomDialog* showGestureDialog(QWidget* parent, std::shared_ptr<SignatureBloc> 
   c->addWidget(codeDialogTitle(QStringLiteral("Muster"), dialog));
   c->addWidget(frontEndLabel(
       QStringLiteral("pad.gesture.text"),
-      QStringLiteral("Geben Sie in dem unten stehende Feld Ihr Sperrmuster ein,\ndamit wir Ihr "
+      QStringLiteral("Geben Sie in dem unten stehenden Feld Ihr Sperrmuster ein,\ndamit wir Ihr "
                      "Gerät vollständig auf Funktion prüfen können."),
       "muted", dialog));
   c->addSpacing(40);

@@ -9,7 +9,7 @@ namespace korvanto {
 QString padIntroduction(const JobToSign& request) {
   QString line = QStringLiteral("Sie");
   if (request.customerName)
-    line += QStringLiteral("  (") + QString::fromStdString(*request.customerName) + ")";
+    line += QStringLiteral(" (") + QString::fromStdString(*request.customerName) + ")";
   return line + QStringLiteral(" unterschreiben für:");
 }
 
@@ -26,7 +26,7 @@ QStringList padSigningPoints(const JobToSign& request, bool showIMEI) {
   if (!request.job) return out;
   const Job& job = *request.job;
   const QString label =
-      showIMEI ? QStringLiteral("IMEI Nummer / Seriennummer") : QStringLiteral("Seriennummer");
+      showIMEI ? QStringLiteral("IMEI-Nummer / Seriennummer") : QStringLiteral("Seriennummer");
   const QString imei = QString::fromStdString(job.imei);
   const QString additions = QString::fromStdString(job.additions);
   if (request.type == SignatureType::jobCreated) {

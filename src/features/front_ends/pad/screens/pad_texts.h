@@ -19,7 +19,7 @@ struct PadShop {
   bool operator==(const PadShop&) const = default;
 };
 
-// "Sie  (Mira Sonnberg) unterschreiben für:" / "Sie unterschreiben für:".
+// "Sie (Mira Sonnberg) unterschreiben für:" / "Sie unterschreiben für:".
 QString padIntroduction(const JobToSign& request);
 // The points the customer signs for, each a paragraph.
 QStringList padSigningPoints(const JobToSign& request, bool showIMEI);

@@ -74,7 +74,7 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
       QStringLiteral("portal.statusText"),
       QStringLiteral("Wählen Sie hier einen Status aus, der den aktuellen Stand Ihres Auftrags "
                      "beschreibt. Dieser Status ist für den Auftraggeber sichtbar und sorgt somit "
-                     "für eine bessere Kommunikation und einen Reibungslosen Ablauf."),
+                     "für eine bessere Kommunikation und einen reibungslosen Ablauf."),
       "muted", content_));
   statuses_ = new QComboBox(content_);
   statuses_->setObjectName(QStringLiteral("portal.status"));

@@ -432,7 +432,7 @@ void AddJobBloc::addJob(const AddJob& e) {
           customer = repos_.customer->createCustomer(*e.customer);
         } catch (const std::exception& ex) {
           logger().e("Fehler beim Erstellen eines Kunden im Quick Mode ", ex);
-          emitError(std::string("Beim erstellen des Kunden ist ein Fehler aufgetreten (") +
+          emitError(std::string("Beim Erstellen des Kunden ist ein Fehler aufgetreten (") +
                         ex.what() + ")",
                     true);
           return;

@@ -53,7 +53,7 @@ void AddJobBloc::respondToThirdPartyKva(const RespondToThirdPartyKva& e) {
     emit(state().copyWith({.status = AddJobStatus::saved, .job = answered}));
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Antworten auf eine Third Party KVA im Auftrag ", ex);
-    emitError(std::string("Fehler beim speichern der Antwort (") + ex.what() + ")", true);
+    emitError(std::string("Fehler beim Speichern der Antwort (") + ex.what() + ")", true);
   }
 }
 

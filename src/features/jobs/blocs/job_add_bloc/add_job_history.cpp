@@ -171,7 +171,7 @@ void AddJobBloc::downloadImages(const DownloadImages& e) {
   } catch (const std::exception& ex) {
     logger().e("Fehler beim Herunterladen der Historienbilder ", ex);
     emitError(
-        std::string("Beim herunterladen der Bilder ist ein Fehler aufgetreten (") + ex.what() + ")",
+        std::string("Beim Herunterladen der Bilder ist ein Fehler aufgetreten (") + ex.what() + ")",
         true);
   }
 }

@@ -244,7 +244,7 @@ void JobBloc::exportCsv() {
     emit(std::move(next));
   } catch (const std::exception& e) {
     logger().e("Fehler beim Exportieren der Aufträge ", e);
-    fail(std::string("CSV Datei konnte nicht erstellt werden (") + e.what() + ")");
+    fail(std::string("CSV-Datei konnte nicht erstellt werden (") + e.what() + ")");
   }
 }
 

@@ -59,7 +59,7 @@ void AddPartJobBloc::loadInitial(const LoadInitialParts& e) {
     emit(std::move(next));
   } catch (const std::exception& ex) {
     fail("Fehler beim Initial Laden von Teilen ",
-         "Beim Laden der Produkte is ein Fehler aufgetreten (", ex);
+         "Beim Laden der Produkte ist ein Fehler aufgetreten (", ex);
   }
 }
 
@@ -72,7 +72,7 @@ void AddPartJobBloc::query(const QueryParts& e) {
     next.queryResults = std::move(page.items);
     emit(std::move(next));
   } catch (const std::exception& ex) {
-    fail("Fehler beim Suchen von Teilen ", "Beim Suchen der Produkte is ein Fehler aufgetreten (",
+    fail("Fehler beim Suchen von Teilen ", "Beim Suchen der Produkte ist ein Fehler aufgetreten (",
          ex);
   }
 }
@@ -87,7 +87,7 @@ void AddPartJobBloc::addByEnteredId(const AddPartByEnteredId& e) {
     addFound(found.units.front().first, found.units.front().second);
   } catch (const std::exception& ex) {
     fail("Fehler beim hinzufügen von Teilen ",
-         "Beim Hinzufügen des Produktes is ein Fehler aufgetreten (", ex);
+         "Beim Hinzufügen des Produktes ist ein Fehler aufgetreten (", ex);
   }
 }
 
@@ -100,7 +100,7 @@ void AddPartJobBloc::addBySearchedPart(const AddPartBySearchedPart& e) {
     addFound(found.units.front().first, found.units.front().second);
   } catch (const std::exception& ex) {
     fail("Fehler beim hinzufügen von gesuchten Teilen ",
-         "Beim Hinzufügen des ausgewählten Produktes is ein Fehler aufgetreten (", ex);
+         "Beim Hinzufügen des ausgewählten Produktes ist ein Fehler aufgetreten (", ex);
   }
 }
 

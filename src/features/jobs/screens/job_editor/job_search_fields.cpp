@@ -21,6 +21,14 @@
 namespace korvanto {
 namespace {
 
+QString missingPriceHint(std::size_t faults) {
+  return (faults == 1 ? QStringLiteral("Für diesen Fehler") : QStringLiteral("Für diese Fehler")) +
+         QStringLiteral(
+             " ist beim Gerät kein Reparaturpreis hinterlegt. Preise tragen Sie unter "
+             "Gerätedatenbank → Gerät → Reparaturpreise ein; für diesen Auftrag legen "
+             "Sie ihn mit einem Klick auf den Preis fest.");
+}
+
 // The small icon inside a field while it holds a choice.
 QLabel* jobSearchStateIcon(const QIcon& icon, const QString& tooltip, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -95,11 +103,7 @@ JobSearchFields::JobSearchFields(JobEditorContext context, QWidget* parent)
   errors_ = makeErrorsField();
   row->addWidget(errors_);
   // The device templates bring no prices: the owner learns it where the price stays 0.
-  priceHint_ = new QLabel(
-      QStringLiteral("Für diese Fehler ist beim Gerät kein Reparaturpreis hinterlegt. Preise "
-                     "tragen Sie unter Gerätedatenbank → Gerät → Reparaturpreise ein; für "
-                     "diesen Auftrag legen Sie ihn mit einem Klick auf den Preis fest."),
-      errorsRow_);
+  priceHint_ = new QLabel(errorsRow_);
   priceHint_->setObjectName(QStringLiteral("job.reparaturpreis.hinweis"));
   priceHint_->setTextFormat(Qt::PlainText);
   priceHint_->setWordWrap(true);
@@ -685,7 +689,9 @@ void JobSearchFields::refreshRepairPrice() {
   }
   priceText_->setText(QString::fromStdString(num::money(price)));
   priceCell_->setToolTip(tooltip);
-  priceHint_->setVisible(!state_.jobSum && state_.device && !state_.errors.empty() && price == 0);
+  const bool noPrice = !state_.jobSum && state_.device && !state_.errors.empty() && price == 0;
+  if (noPrice) priceHint_->setText(missingPriceHint(state_.errors.size()));
+  priceHint_->setVisible(noPrice);
 }
 
 }  // namespace korvanto

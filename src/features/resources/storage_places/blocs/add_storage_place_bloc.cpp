@@ -149,7 +149,7 @@ void AddStoragePlaceBloc::forceFree() {
     emit(std::move(next));
   } catch (const std::exception& e) {
     logger().e("Fehler beim erzwingenden freien ", e);
-    fail(std::string("Lagerfach konnt nicht geleert werden (") + e.what() + ")", true);
+    fail(std::string("Lagerfach konnte nicht geleert werden (") + e.what() + ")", true);
   }
 }
 

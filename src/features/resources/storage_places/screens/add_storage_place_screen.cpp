@@ -59,8 +59,8 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
   });
   free_ = addBarAction(
       QStringLiteral("storagePlace.free"), Icon::minus,
-      QStringLiteral("Lagerfach leeren\n(Nutzen Sie diese Funktion wenn das Lagerfach\n"
-                     "Fälschlicherweiße einem Auftrag zugeordnet ist)"),
+      QStringLiteral("Lagerfach leeren\n(Nutzen Sie diese Funktion, wenn das Lagerfach\n"
+                     "fälschlicherweise einem Auftrag zugeordnet ist)"),
       [this] { showFreeRequestDialog(this, bloc_); });
   free_->setVisible(false);
 
@@ -243,11 +243,11 @@ void AddStoragePlaceScreen::createBranch() {
 CustomDialog* showFreeRequestDialog(QWidget* parent, std::shared_ptr<AddStoragePlaceBloc> bloc) {
   auto* dialog = new CustomDialog(QStringLiteral("freeRequestDialog"), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setHeading(QStringLiteral("Lagerafach wirklich leeren?"));
+  dialog->setHeading(QStringLiteral("Lagerfach wirklich leeren?"));
   auto* text = new QLabel(
       QStringLiteral("Diese Funktion sollte nur genutzt werden, wenn das Lagerfach in der "
                      "Auftragsübersicht augenscheinlich keinem Auftrag zugeordnet ist, aber in der "
-                     "Lagerfachsübersicht schon.\nWenn Sie ein Lagerfach leeren, welches noch "
+                     "Lagerfachübersicht schon.\nWenn Sie ein Lagerfach leeren, welches noch "
                      "einem Auftrag zugeordnet ist, kann es vorkommen, dass dem Lagerfach mehrere "
                      "Aufträge zugeordnet werden."),
       dialog);

@@ -59,7 +59,7 @@ class AddStoragePlaceScreen : public ResourceEditorPage {
 // The number of columns of the device-group grid for a page width.
 int storageGroupColumns(int width, int groups);
 
-// "Lagerafach wirklich leeren?": "Leeren" sends ForceFreeStoragePlace.
+// "Lagerfach wirklich leeren?": "Leeren" sends ForceFreeStoragePlace.
 CustomDialog* showFreeRequestDialog(QWidget* parent, std::shared_ptr<AddStoragePlaceBloc> bloc);
 
 // Pushes the editor; `branches` are those the list knows (for the place's branch).
