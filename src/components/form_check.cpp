@@ -17,7 +17,7 @@ bool checkForm(const std::vector<CustomTextField*>& fields) {
       break;
     }
   if (!first) return false;
-  first->editor()->setFocus(Qt::OtherFocusReason);
+  first->focusForMessage();
   // The messages just shown move the fields below them: the form is laid out anew first.
   QPointer<CustomTextField> field(first);
   QTimer::singleShot(0, first, [field] {

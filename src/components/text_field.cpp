@@ -517,8 +517,13 @@ bool CustomTextField::validate() {
   droppedNote_.clear();
   const std::optional<QString> failure = check();
   showError(failure.value_or(QString()));
-  if (failure) editor()->setFocus(Qt::OtherFocusReason);
+  if (failure) focusForMessage();
   return !failure;
+}
+
+void CustomTextField::focusForMessage() {
+  if (options_.suggestions && !editor()->hasFocus()) listClosed_ = true;
+  editor()->setFocus(Qt::OtherFocusReason);
 }
 
 void CustomTextField::save() {

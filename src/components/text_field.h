@@ -161,6 +161,9 @@ class CustomTextField : public QWidget {
   // Checks, shows the failure under the field and, on a failure, takes the focus.
   // True when there is none.
   bool validate();
+  // Takes the focus to show the field's message: a suggestion list stays closed until
+  // the user types, so it does not cover the message.
+  void focusForMessage();
   // The form saves the field: editing is over.
   void save();
   // The failure shown, "" when none.

@@ -203,6 +203,10 @@ TEST_F(ProductFormTest, AFailedAddShowsTheFirstFieldWithAMessage) {
       return area->viewport()->rect().contains(field);
     };
     EXPECT_EVENTUALLY_EQ(shown(), true);
+    // A suggestion field's list would cover the message it was focused to show.
+    CustomTextField::waitForSuggestions();
+    QApplication::processEvents();
+    EXPECT_FALSE(first->suggestionsShown());
     EXPECT_EQ(bloc->state().lineCount(), 0u);
     dialog->reject();
     QApplication::processEvents();
