@@ -616,7 +616,9 @@ QWidget* CustomDataTable::buildListCard() {
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Only where even the columns' floors do not fit.
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->setMouseTracking(true);
   table_->viewport()->setCursor(Qt::PointingHandCursor);
@@ -860,8 +862,7 @@ void CustomDataTable::fitColumns() {
   const auto& columns = options_.columns;
   int available = table_->viewport()->width();
   if (options_.selectable) available -= header->sectionSize(0);
-  // Every column but the fixed ones takes its room from its content: its title and short
-  // values whole, an empty column no more than its title, the rest where values are long.
+  // Every column but the fixed ones takes its room from its content.
   std::vector<int> shared;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     if (header->isSectionHidden(first + i)) continue;
@@ -870,11 +871,13 @@ void CustomDataTable::fitColumns() {
     else
       shared.push_back(i);
   }
+  if (shared.empty() || available <= 0) return;
   const QFontMetrics fm(table_->font());
   const int pad = 2 * kTableCellPadding + 4;
-  // What each column needs to show its longest value on one line, and the least it needs
-  // so that neither its title nor a word of its values is cut (up to a bound).
-  std::vector<double> need, least;
+  // What each column needs to show its longest value on one line (its weight), and its
+  // floor: its title whole, and a short value (a number, a postcode, a phone number) or
+  // the longest word up to a bound; longer values wrap to two lines and end in "…".
+  std::vector<double> need, floors;
   std::vector<bool> grows;  // takes a share of room to spare
   for (int i : shared) {
     // The header's own measure: its font, padding and frame as the style draws them.
@@ -895,49 +898,39 @@ void CustomDataTable::fitColumns() {
       if (cell->icon || cell->swatch || !cell->picture.isNull()) longest = std::max(longest, 24);
     }
     const int full = std::max(title, longest + pad);
-    if (columns[i].size == DataColumn::Size::small || longest == 0) {
-      // A short value (a number, a postcode) stays whole; an empty column keeps its title.
-      need.push_back(full);
-      least.push_back(full);
-      grows.push_back(false);
-    } else {
-      need.push_back(full);
-      least.push_back(std::max(title, std::min(word + pad, 220)));
-      grows.push_back(true);
-    }
+    const bool keepsWhole = columns[i].size == DataColumn::Size::small || columns[i].whole;
+    constexpr int kWholeFloor = 150, kWordFloor = 90;
+    need.push_back(full);
+    floors.push_back(keepsWhole || longest == 0 ? std::max(title, std::min(full, kWholeFloor))
+                                               : std::max(title, std::min(word + pad, kWordFloor)));
+    grows.push_back(!keepsWhole && longest > 0);
   }
-  if (!grows.empty() && std::none_of(grows.begin(), grows.end(), [](bool g) { return g; }))
-    grows.back() = true;
-  double sumNeed = 0, sumLeast = 0, sumGrowing = 0;
+  if (std::none_of(grows.begin(), grows.end(), [](bool g) { return g; })) grows.back() = true;
+  double sumNeed = 0, sumFloor = 0, sumGrowing = 0;
   for (std::size_t k = 0; k < shared.size(); ++k) {
     sumNeed += need[k];
-    sumLeast += least[k];
+    sumFloor += floors[k];
     if (grows[k]) sumGrowing += need[k];
   }
-  // The table's own least width: every column its least. Narrower, the page takes its
-  // narrow form (cards) instead of cutting numbers and headers.
-  int fixedWidth = options_.selectable ? header->sectionSize(0) : 0;
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-    if (!header->isSectionHidden(first + i) && columns[i].size == DataColumn::Size::fixed)
-      fixedWidth += header->sectionSize(first + i);
-  const int leastWidth = fixedWidth + static_cast<int>(std::ceil(sumLeast)) + 2 * table_->frameWidth();
-  if (table_->minimumWidth() != leastWidth) table_->setMinimumWidth(leastWidth);
-  if (shared.empty() || available <= 0) return;
-  std::vector<double> widths(shared.size());
-  for (std::size_t k = 0; k < shared.size(); ++k) {
-    if (sumNeed <= available)  // room to spare: to the columns with long values
-      widths[k] = need[k] + (grows[k] ? (available - sumNeed) * need[k] / sumGrowing : 0);
-    else if (sumLeast >= available)
-      widths[k] = least[k] * available / sumLeast;
-    else  // each its least, the rest where the values are long
-      widths[k] = least[k] + (available - sumLeast) * (need[k] - least[k]) / (sumNeed - sumLeast);
-  }
+  // The table takes the room it is given and never asks for more: where even the floors
+  // do not fit, it scrolls sideways inside its own area, not the page.
+  std::vector<int> widths(shared.size());
   int used = 0;
   for (std::size_t k = 0; k < shared.size(); ++k) {
-    const int w = k + 1 == shared.size() ? available - used : static_cast<int>(widths[k]);
-    header->resizeSection(first + shared[k], std::max(40, w));
-    used += static_cast<int>(widths[k]);
+    double w;
+    if (sumNeed <= available)  // room to spare: to the columns with long values
+      w = need[k] + (grows[k] ? (available - sumNeed) * need[k] / sumGrowing : 0);
+    else if (sumFloor < available)  // each its floor, the rest by what the values need
+      w = floors[k] + (available - sumFloor) * (need[k] - floors[k]) / (sumNeed - sumFloor);
+    else
+      w = floors[k];
+    widths[k] = static_cast<int>(w);
+    used += widths[k];
   }
+  // Rounding left over goes to the last column, so that the columns end at the edge.
+  if (sumFloor < available) widths.back() += available - used;
+  for (std::size_t k = 0; k < shared.size(); ++k)
+    header->resizeSection(first + shared[k], std::max(40, widths[k]));
 }
 
 void CustomDataTable::setView(const DataTableView& view) {

@@ -77,7 +77,7 @@ JobScreensSeed seedJobs(DemoShop& shop) {
                           "Pixel 7",       "iPad Air (5. Generation)",
                           "Redmi Note 12", "MacBook Pro 14\" mit defektem Display und Tastatur"};
   const char* customers[] = {"Erika Mustermann", "Max Schneider", "Sophie Wagner",
-                             "Autohaus Berger GmbH, z. Hd. Frau Annemarie Krause-Hoffmann",
+                             "Bäckerei Schulz GmbH & Co. KG, z. Hd. Frau Annemarie Krause-Hoffmann",
                              "Paul Fischer"};
   // Each job points at the customer it names.
   std::vector<std::string> customerIds{seed.customerId};
