@@ -874,10 +874,10 @@ void CustomDataTable::fitColumns() {
   if (shared.empty() || available <= 0) return;
   const QFontMetrics fm(table_->font());
   const int pad = 2 * kTableCellPadding + 4;
-  // What each column needs to show its longest value on one line (its weight), and its
-  // floor: its title whole, and a short value (a number, a postcode, a phone number) or
-  // the longest word up to a bound; longer values wrap to two lines and end in "…".
-  std::vector<double> need, floors;
+  // Three widths per column: the floor (its title whole, and a short value - a number, a
+  // postcode, a phone number - or its longest word up to a bound), the room for its values
+  // on two lines, and the room for each on one line. Below two lines values end in "…".
+  std::vector<double> floors, twoLines, full;
   std::vector<bool> grows;  // takes a share of room to spare
   for (int i : shared) {
     // The header's own measure: its font, padding and frame as the style draws them.
@@ -897,31 +897,48 @@ void CustomDataTable::fitColumns() {
         word = std::max(word, fm.horizontalAdvance(w));
       if (cell->icon || cell->swatch || !cell->picture.isNull()) longest = std::max(longest, 24);
     }
-    const int full = std::max(title, longest + pad);
+    const double one = std::max(title, longest + pad);
     const bool keepsWhole = columns[i].size == DataColumn::Size::small || columns[i].whole;
     constexpr int kWholeFloor = 150, kWordFloor = 90;
-    need.push_back(full);
-    floors.push_back(keepsWhole || longest == 0 ? std::max(title, std::min(full, kWholeFloor))
-                                               : std::max(title, std::min(word + pad, kWordFloor)));
+    const double least = keepsWhole || longest == 0
+                             ? std::max(title, std::min<int>(one, kWholeFloor))
+                             : std::max(title, std::min(word + pad, kWordFloor));
+    // Two lines hold a little more than half the text: lines break at words.
+    const double two = keepsWhole ? one : std::clamp(std::max<double>(word, longest * 0.56) + pad,
+                                                     least, one);
+    floors.push_back(least);
+    twoLines.push_back(two);
+    full.push_back(one);
     grows.push_back(!keepsWhole && longest > 0);
   }
   if (std::none_of(grows.begin(), grows.end(), [](bool g) { return g; })) grows.back() = true;
-  double sumNeed = 0, sumFloor = 0, sumGrowing = 0;
-  for (std::size_t k = 0; k < shared.size(); ++k) {
-    sumNeed += need[k];
-    sumFloor += floors[k];
-    if (grows[k]) sumGrowing += need[k];
-  }
+  const auto total = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum;
+  };
+  const double sumFloor = total(floors), sumTwo = total(twoLines), sumFull = total(full);
+  double sumGrowing = 0;
+  for (std::size_t k = 0; k < shared.size(); ++k)
+    if (grows[k]) sumGrowing += full[k];
   // The table takes the room it is given and never asks for more: where even the floors
-  // do not fit, it scrolls sideways inside its own area, not the page.
+  // do not fit, it scrolls sideways inside its own area, not the page. Between two of the
+  // widths each column gets its lower one and a share of the rest by what it lacks.
+  const auto between = [&](std::size_t k, const std::vector<double>& low, double sumLow,
+                           const std::vector<double>& high, double sumHigh) {
+    return sumHigh <= sumLow ? low[k]
+                             : low[k] + (available - sumLow) * (high[k] - low[k]) / (sumHigh - sumLow);
+  };
   std::vector<int> widths(shared.size());
   int used = 0;
   for (std::size_t k = 0; k < shared.size(); ++k) {
     double w;
-    if (sumNeed <= available)  // room to spare: to the columns with long values
-      w = need[k] + (grows[k] ? (available - sumNeed) * need[k] / sumGrowing : 0);
-    else if (sumFloor < available)  // each its floor, the rest by what the values need
-      w = floors[k] + (available - sumFloor) * (need[k] - floors[k]) / (sumNeed - sumFloor);
+    if (sumFull <= available)  // room to spare: to the columns with long values
+      w = full[k] + (grows[k] ? (available - sumFull) * full[k] / sumGrowing : 0);
+    else if (sumTwo <= available)
+      w = between(k, twoLines, sumTwo, full, sumFull);
+    else if (sumFloor < available)
+      w = between(k, floors, sumFloor, twoLines, sumTwo);
     else
       w = floors[k];
     widths[k] = static_cast<int>(w);
