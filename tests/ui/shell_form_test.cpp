@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "../../tools/korvanto-screens/dialog_fit.h"
 #include "app/main_window.h"
 #include "components/layout_mode.h"
 #include "features/home/blocs/home_bloc.h"
@@ -179,6 +180,7 @@ TEST_F(ShellForm, TheDesktopFrameStaysAtCommonWidthsWhateverTheListsHold) {
       EXPECT_EQ(formFaults(), "");
       EXPECT_EVENTUALLY_EQ(store->state().mobileMode, false);
       EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
+      EXPECT_EQ(screens::textFitProblems(window.get()), "");
     }
   }
 }
@@ -227,6 +229,7 @@ TEST_F(ShellForm, TheWindowStopsWhereEveryPageShowsWhole) {
     EXPECT_EQ(window->width(), kLeastWindowWidth);
     EXPECT_EQ(formFaults(), "");
     EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
+    EXPECT_EQ(screens::textFitProblems(window.get()), "");
   }
 }
 
