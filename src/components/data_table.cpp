@@ -1,7 +1,5 @@
 #include "components/data_table.h"
 
-#include <cmath>
-
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHBoxLayout>
