@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "../../tools/korvanto-screens/dialog_fit.h"
@@ -161,6 +162,23 @@ class ShellForm : public ProgramTest {
              std::to_string(p->width()) + ": " + windowWidestChain(window.get()) + "\n";
     return out;
   }
+
+  // Buttons, texts and fields of the page that stand partly right or left of the window,
+  // also inside areas that scroll only up and down ("Bearbeiten" of the job editor's
+  // customer, a card's pencil, a title).
+  std::string partsOutside() const {
+    std::string out;
+    for (auto* b : page()->findChildren<QWidget*>()) {
+      if (!b->isVisible() || !(qobject_cast<QAbstractButton*>(b) || qobject_cast<QLabel*>(b) ||
+                               qobject_cast<QLineEdit*>(b)))
+        continue;
+      const QRect r(b->mapTo(window.get(), QPoint(0, 0)), b->size());
+      if (r.left() < 0 || r.right() >= window->width())
+        out += b->objectName().toStdString() + " at " + std::to_string(r.left()) + ".." +
+               std::to_string(r.right()) + "\n";
+    }
+    return out;
+  }
 };
 
 // At the common desktop widths, with the long records on the lists: the side bar and the
@@ -230,6 +248,7 @@ TEST_F(ShellForm, TheWindowStopsWhereEveryPageShowsWhole) {
     EXPECT_EQ(formFaults(), "");
     EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
     EXPECT_EQ(screens::textFitProblems(window.get()), "");
+    EXPECT_EQ(partsOutside(), "");
   }
 }
 
