@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLayout>
 #include <QTimer>
 #include <algorithm>
@@ -26,8 +25,6 @@ namespace {
 
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 800;
-// No page is made for less.
-constexpr int kNarrowestWidth = 320;
 
 // A remembered size, if it is one a window can have.
 QSize mainWindowRememberedSize() {
@@ -42,12 +39,6 @@ QSize mainWindowRememberedSize() {
   return QSize(kDefaultWidth, kDefaultHeight);
 }
 
-// Layouts settle through posted requests, one level of the tree at a time: settled
-// here at once, so the least sizes read next are those of the form now shown.
-void mainWindowSettleLayouts() {
-  for (int i = 0; i < 32; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(AppDeps deps, const QString& address, QWidget* parent)
@@ -57,8 +48,8 @@ MainWindow::MainWindow(AppDeps deps, const QString& address, QWidget* parent)
       view_(new AppView(deps_.store, this)) {
   setWindowTitle(QStringLiteral("Korvanto"));
   setCentralWidget(pages_);
-  // The window's least size follows the page's narrow form (fitLayout), not the
-  // least size of the form it shows now.
+  // The window's least size is set by fitLayout, not by the least size of the page's
+  // form shown now.
   layout()->setSizeConstraint(QLayout::SetNoConstraint);
   resize(mainWindowRememberedSize());
   router_ = std::make_unique<Router>(*pages_,
@@ -175,7 +166,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
-  // A page opened or changed its form: its least width may be another one now.
+  // A page opened or changed its form: its least height may be another one now.
   if (event->type() == QEvent::LayoutRequest && !fitQueued_) {
     fitQueued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -186,44 +177,24 @@ bool MainWindow::event(QEvent* event) {
   return handled;
 }
 
-// The wide form is taken only where the page has the width it needs in it, the mobile
-// form below that or below kMobileWidth. The window's own least width is that of the
-// page's narrow form: a window narrowed from wide in one move reaches it, and the page
-// goes narrow on the way instead of holding the edge at its wide least width.
+// The form follows the window's width and nothing else: what a page holds never turns
+// the shell into the phone layout, and no page remembers a width it needed once. Pages
+// fit themselves into the room they get (tables share their columns out, and scroll
+// sideways inside their own area only where even that does not fit).
 void MainWindow::fitLayout() {
-  if (fitting_) return;
-  fitting_ = true;
-  const int w = width();
-  // The page shown: one covered by it keeps the least size it had when it was last laid
-  // out, which is no need of the window's now.
-  const auto need = [this] {
-    QWidget* page = pages_->currentWidget();
-    if (!page) return QSize(0, 0);
-    return page->minimumSizeHint().expandedTo(page->minimumSize());
-  };
-  const auto measure = [&] {
-    mainWindowSettleLayouts();
-    (mobileMode() ? narrowNeed_ : wideNeed_) = need().width();
-  };
-  measure();
-  bool mobile = mobileWidth(w) || w < wideNeed_;
-  if (mobile != mobileMode()) {
-    setMobileMode(mobile);
-    measure();
-    // The wide form's need was read when it last showed: tried again, it needs more now.
-    if (!mobile && w < wideNeed_) {
-      mobile = true;
-      setMobileMode(true);
-      measure();
-    }
-  }
+  const bool mobile = mobileWidth(width());
+  if (mobile != mobileMode()) setMobileMode(mobile);
   if (deps_.store && postedMobile_ != mobile) {
     postedMobile_ = mobile;
     deps_.store->add(SetMobileMode{mobile});
   }
-  const QSize least(std::max(kNarrowestWidth, narrowNeed_), need().height());
+  // Every page shows whole in its phone layout at kLeastWindowWidth; the height is the
+  // page's own.
+  int height = 0;
+  if (QWidget* page = pages_->currentWidget())
+    height = page->minimumSizeHint().expandedTo(page->minimumSize()).height();
+  const QSize least(kLeastWindowWidth, std::max(0, height));
   if (minimumSize() != least) setMinimumSize(least);
-  fitting_ = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

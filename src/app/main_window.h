@@ -1,9 +1,8 @@
 #pragma once
 // The program's one window: a stack of pages whose bottom page is the page of the
 // address it was opened with ("/" is the application itself), with the theme following
-// the shop state. The window remembers its size, and its width chooses the layout live
-// in both directions: mobile below 600 and wherever the page's wide form has not the
-// width it needs.
+// the shop state. The window remembers its size, and its width alone chooses the layout
+// live in both directions: mobile below 600, the desktop frame from 600 up.
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
@@ -66,10 +65,6 @@ class MainWindow : public QMainWindow {
   // The failure text the portal's job page hands to the sign-in page.
   std::optional<QString> portalMessage_;
   bool fitQueued_ = false;
-  bool fitting_ = false;
-  // The least widths of the page's two forms, as last read while each showed.
-  int wideNeed_ = 0;
-  int narrowNeed_ = 0;
   std::optional<bool> postedMobile_;
 };
 

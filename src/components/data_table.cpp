@@ -1,7 +1,5 @@
 #include "components/data_table.h"
 
-#include <cmath>
-
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -617,7 +615,9 @@ QWidget* CustomDataTable::buildListCard() {
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Only where even the columns' floors do not fit.
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->setMouseTracking(true);
   table_->viewport()->setCursor(Qt::PointingHandCursor);
@@ -861,8 +861,7 @@ void CustomDataTable::fitColumns() {
   const auto& columns = options_.columns;
   int available = table_->viewport()->width();
   if (options_.selectable) available -= header->sectionSize(0);
-  // Every column but the fixed ones takes its room from its content: its title and short
-  // values whole, an empty column no more than its title, the rest where values are long.
+  // Every column but the fixed ones takes its room from its content.
   std::vector<int> shared;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     if (header->isSectionHidden(first + i)) continue;
@@ -871,11 +870,13 @@ void CustomDataTable::fitColumns() {
     else
       shared.push_back(i);
   }
+  if (shared.empty() || available <= 0) return;
   const QFontMetrics fm(table_->font());
   const int pad = 2 * kTableCellPadding + 4;
-  // What each column needs to show its longest value on one line, and the least it needs
-  // so that neither its title nor a word of its values is cut (up to a bound).
-  std::vector<double> need, least;
+  // Three widths per column: the floor (its title whole, and a short value - a number, a
+  // postcode, a phone number - or its longest word up to a bound), the room for its values
+  // on two lines, and the room for each on one line. Below two lines values end in "…".
+  std::vector<double> floors, twoLines, full;
   std::vector<bool> grows;  // takes a share of room to spare
   for (int i : shared) {
     // The header's own measure: its font, padding and frame as the style draws them.
@@ -895,50 +896,57 @@ void CustomDataTable::fitColumns() {
         word = std::max(word, fm.horizontalAdvance(w));
       if (cell->icon || cell->swatch || !cell->picture.isNull()) longest = std::max(longest, 24);
     }
-    const int full = std::max(title, longest + pad);
-    if (columns[i].size == DataColumn::Size::small || longest == 0) {
-      // A short value (a number, a postcode) stays whole; an empty column keeps its title.
-      need.push_back(full);
-      least.push_back(full);
-      grows.push_back(false);
-    } else {
-      need.push_back(full);
-      least.push_back(std::max(title, std::min(word + pad, 220)));
-      grows.push_back(true);
-    }
+    const double one = std::max(title, longest + pad);
+    const bool keepsWhole = columns[i].size == DataColumn::Size::small || columns[i].whole;
+    constexpr int kWholeFloor = 150, kWordFloor = 90;
+    const double least = keepsWhole || longest == 0
+                             ? std::max(title, std::min<int>(one, kWholeFloor))
+                             : std::max(title, std::min(word + pad, kWordFloor));
+    // Two lines hold a little more than half the text: lines break at words.
+    const double two = keepsWhole ? one : std::clamp(std::max<double>(word, longest * 0.56) + pad,
+                                                     least, one);
+    floors.push_back(least);
+    twoLines.push_back(two);
+    full.push_back(one);
+    grows.push_back(!keepsWhole && longest > 0);
   }
-  if (!grows.empty() && std::none_of(grows.begin(), grows.end(), [](bool g) { return g; }))
-    grows.back() = true;
-  double sumNeed = 0, sumLeast = 0, sumGrowing = 0;
-  for (std::size_t k = 0; k < shared.size(); ++k) {
-    sumNeed += need[k];
-    sumLeast += least[k];
-    if (grows[k]) sumGrowing += need[k];
-  }
-  // The table's own least width: every column its least. Narrower, the page takes its
-  // narrow form (cards) instead of cutting numbers and headers.
-  int fixedWidth = options_.selectable ? header->sectionSize(0) : 0;
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-    if (!header->isSectionHidden(first + i) && columns[i].size == DataColumn::Size::fixed)
-      fixedWidth += header->sectionSize(first + i);
-  const int leastWidth = fixedWidth + static_cast<int>(std::ceil(sumLeast)) + 2 * table_->frameWidth();
-  if (table_->minimumWidth() != leastWidth) table_->setMinimumWidth(leastWidth);
-  if (shared.empty() || available <= 0) return;
-  std::vector<double> widths(shared.size());
-  for (std::size_t k = 0; k < shared.size(); ++k) {
-    if (sumNeed <= available)  // room to spare: to the columns with long values
-      widths[k] = need[k] + (grows[k] ? (available - sumNeed) * need[k] / sumGrowing : 0);
-    else if (sumLeast >= available)
-      widths[k] = least[k] * available / sumLeast;
-    else  // each its least, the rest where the values are long
-      widths[k] = least[k] + (available - sumLeast) * (need[k] - least[k]) / (sumNeed - sumLeast);
-  }
+  if (std::none_of(grows.begin(), grows.end(), [](bool g) { return g; })) grows.back() = true;
+  const auto total = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum;
+  };
+  const double sumFloor = total(floors), sumTwo = total(twoLines), sumFull = total(full);
+  double sumGrowing = 0;
+  for (std::size_t k = 0; k < shared.size(); ++k)
+    if (grows[k]) sumGrowing += full[k];
+  // The table takes the room it is given and never asks for more: where even the floors
+  // do not fit, it scrolls sideways inside its own area, not the page. Between two of the
+  // widths each column gets its lower one and a share of the rest by what it lacks.
+  const auto between = [&](std::size_t k, const std::vector<double>& low, double sumLow,
+                           const std::vector<double>& high, double sumHigh) {
+    return sumHigh <= sumLow ? low[k]
+                             : low[k] + (available - sumLow) * (high[k] - low[k]) / (sumHigh - sumLow);
+  };
+  std::vector<int> widths(shared.size());
   int used = 0;
   for (std::size_t k = 0; k < shared.size(); ++k) {
-    const int w = k + 1 == shared.size() ? available - used : static_cast<int>(widths[k]);
-    header->resizeSection(first + shared[k], std::max(40, w));
-    used += static_cast<int>(widths[k]);
+    double w;
+    if (sumFull <= available)  // room to spare: to the columns with long values
+      w = full[k] + (grows[k] ? (available - sumFull) * full[k] / sumGrowing : 0);
+    else if (sumTwo <= available)
+      w = between(k, twoLines, sumTwo, full, sumFull);
+    else if (sumFloor < available)
+      w = between(k, floors, sumFloor, twoLines, sumTwo);
+    else
+      w = floors[k];
+    widths[k] = static_cast<int>(w);
+    used += widths[k];
   }
+  // Rounding left over goes to the last column, so that the columns end at the edge.
+  if (sumFloor < available) widths.back() += available - used;
+  for (std::size_t k = 0; k < shared.size(); ++k)
+    header->resizeSection(first + shared[k], std::max(40, widths[k]));
 }
 
 void CustomDataTable::setView(const DataTableView& view) {

@@ -173,7 +173,8 @@ class CustomDataTable : public QWidget {
   void placeEmptyText();
   // "Keine <plural>" with the hint, or the failed load's text.
   QString emptyText() const;
-  // Shares the width of the large columns out by what their header and values need.
+  // Shares the table's width out among the columns by what their values need, each at
+  // least its floor; the table never asks the page for more width than it gets.
   void fitColumns();
   void setCompact(bool compact);
   void updateStatistics();

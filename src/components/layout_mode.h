@@ -16,6 +16,8 @@ void setMobileMode(bool mobile);
 void followMobileMode(QObject* owner, std::function<void(bool mobile)> fn);
 
 inline constexpr int kMobileWidth = 600;
+// The window goes no narrower: every page's phone layout shows whole at this width.
+inline constexpr int kLeastWindowWidth = 480;
 
 // The mode a window of this width takes.
 inline bool mobileWidth(int width) {

@@ -44,6 +44,7 @@
 #include "platform/backend/embedded/embedded_backend.h"
 #include "ui/look_at.h"
 #include "ui/program_fixture.h"
+#include "ui/shell_checks.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -381,50 +382,6 @@ TEST_F(AuthScreens, TheLayoutIsTakenFromTheWidthAtTheSplashScreenAndFollowsIt) {
   }
 }
 
-// Nothing in the window scrolls sideways and nothing holds it wider than it is.
-std::string windowSidewaysScrolling(QWidget* window) {
-  std::string out;
-  for (auto* area : window->findChildren<QAbstractScrollArea*>())
-    if (area->isVisible() && area->horizontalScrollBar()->isVisible() &&
-        area->horizontalScrollBar()->maximum() > 0)
-      out += area->objectName().toStdString() + " scrolls sideways\n";
-  for (auto* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->isWindow() || !qobject_cast<QAbstractButton*>(w)) continue;
-    // A button inside something that scrolls may lie outside the visible part.
-    bool scrolled = false;
-    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-      if (qobject_cast<QAbstractScrollArea*>(p)) scrolled = true;
-    if (scrolled) continue;
-    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-    if (r.right() > window->width() || r.left() < 0)
-      out += w->objectName().toStdString() + " is cut off at the right\n";
-  }
-  return out;
-}
-
-// What holds a window wide: from the window down, the widest visible child each time.
-std::string windowWidestChain(QWidget* w) {
-  std::string out;
-  while (w) {
-    const int wanted = std::max(w->minimumWidth(), w->minimumSizeHint().width());
-    out += (w->objectName().isEmpty() ? w->metaObject()->className()
-                                      : w->objectName().toStdString()) +
-           " " + std::to_string(wanted) + " > ";
-    QWidget* widest = nullptr;
-    int most = -1;
-    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (!c->isVisible() || c->isWindow()) continue;
-      const int m = std::max(c->minimumWidth(), c->minimumSizeHint().width());
-      if (m > most) {
-        most = m;
-        widest = c;
-      }
-    }
-    w = widest;
-  }
-  return out;
-}
-
 TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
   // Past the first-run wizard, which would cover the pages.
   provisionFirstShop(Json{{"FirstTime", false}});
@@ -449,13 +406,9 @@ TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
       SCOPED_TRACE(width);
       window->resize(width, 900);
       QApplication::processEvents();
-      // Below 600 the narrow form; wider, the wide one where the page has its width, else
-      // the narrow one.
-      const bool mobile = width < kMobileWidth ||
-                          (mobileMode() && width < 1440);
-      if (width < kMobileWidth || width == 1440) {
-        EXPECT_EQ(mobileMode(), width < kMobileWidth);
-      }
+      // Below 600 the narrow form, from 600 up the wide one, whatever the page holds.
+      const bool mobile = width < kMobileWidth;
+      EXPECT_EQ(mobileMode(), mobile);
       if (!mobile) {
         EXPECT_LE(page->minimumSizeHint().width(), page->width()) << windowWidestChain(window.get());
       }
@@ -470,7 +423,8 @@ TEST_F(AuthScreens, TheWindowGoesFrom1440To480AndBackAndThePagesFollow) {
       // The page is the same one: nothing rebuilt, typed text kept.
       EXPECT_EQ(home->content()->screen(), page);
       QApplication::processEvents();
-      EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
+      // Where a list's columns do not fit even narrowed, its table scrolls in its own area.
+      EXPECT_EQ(windowSidewaysScrolling(window.get(), width < 1440), "");
       if (search) {
         EXPECT_EQ(search->text(), "Akku");
         EXPECT_EVENTUALLY_EQ(find<QWidget>(page, "jobs.cards")->isVisible(), mobile);
@@ -532,38 +486,6 @@ TEST_F(AuthScreens, EverySideBarPageFitsTheWindowAt480) {
     QTest::mouseClick(way, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::settings; }));
   }
-}
-
-// The side bar as it should be after any way through the widths: all of it, one column,
-// every entry answering a click.
-std::string sideBarFaults(HomeScreen* home) {
-  std::string out;
-  HomeSideBar* bar = home->sideBar();
-  if (!bar->isVisible()) return "no side bar";
-  if (bar->width() != HomeSideBar::kExtendedWidth) out += "width " + std::to_string(bar->width()) + "\n";
-  for (const char* name : {"home.logo", "home.storeNumber"}) {
-    auto* w = bar->findChild<QWidget*>(QString::fromLatin1(name));
-    if (!w || !w->isVisible()) out += std::string(name) + " missing\n";
-  }
-  // The entries stand one under the other, each as wide as the bar and not covered.
-  int y = -1;
-  for (const char* entry : {"dashboard", "customers", "jobs", "invoices", "inventory", "settings"}) {
-    auto* item = bar->findChild<QWidget*>(QStringLiteral("home.nav.") + QString::fromLatin1(entry));
-    if (!item || !item->isVisible()) {
-      out += std::string(entry) + " missing\n";
-      continue;
-    }
-    const QRect r = item->geometry();
-    if (r.top() < y || (y >= 0 && r.top() > y + 60) || r.width() != bar->width())
-      out += std::string(entry) + " out of its place (" + std::to_string(r.x()) + "," +
-             std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-             std::to_string(r.height()) + " after " + std::to_string(y) + ", bar " +
-             std::to_string(bar->width()) + "x" + std::to_string(bar->height()) + ")\n";
-    y = r.bottom();
-    if (bar->childAt(r.center()) != item && !item->isAncestorOf(bar->childAt(r.center())))
-      out += std::string(entry) + " covered\n";
-  }
-  return out;
 }
 
 // A window narrowed from wide in one move (one resize, as a window manager's drag ends)
@@ -637,18 +559,19 @@ TEST_F(AuthScreens, OneMoveToNarrowAndOneBackOnEveryPage) {
     ASSERT_TRUE(waitFor([&] { return shown(back) == nullptr; }));
     EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");
   }
-  // Between the phone's width and the wide form's: the page turns compact instead of
-  // holding the window or cutting its columns.
+  // Between the phone's width and the room the columns want: the desktop frame and the
+  // table stay, the table fits itself in instead of holding the window.
   QTest::mouseClick(home->sideBar()->findChild<QWidget*>("home.nav.jobs"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return home->content()->current() == HomeStatus::jobs; }));
-  const int wideNeed = window->minimumSizeHint().width();
   window->resize(650, 800);
   EXPECT_EQ(window->width(), 650) << windowWidestChain(window.get());
   QApplication::processEvents();
-  const bool fits = home->content()->screen()->minimumSizeHint().width() <=
-                    home->content()->screen()->width();
-  EXPECT_TRUE(fits) << windowWidestChain(window.get());
-  EXPECT_EQ(shown("jobs.table") == nullptr, mobileMode()) << "wide needs " << wideNeed;
+  EXPECT_LE(home->content()->screen()->minimumSizeHint().width(),
+            home->content()->screen()->width())
+      << windowWidestChain(window.get());
+  EXPECT_FALSE(mobileMode());
+  EXPECT_NE(shown("jobs.table"), nullptr);
+  EXPECT_EQ(windowSidewaysScrolling(window.get(), true), "");
   window->resize(1280, 800);
   QApplication::processEvents();
   EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");

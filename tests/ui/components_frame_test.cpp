@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -420,6 +421,80 @@ TEST_F(Frame, AWholeColumnKeepsEachValueOnOneLine) {
   auto* line = get<QWidget>("customers.card0")->findChild<QWidget*>("customers.card0.line8");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->findChildren<QLabel*>().last()->text(), "0170 / 551029");
+}
+
+// Records with long values never make the table ask for more width than it gets: the
+// columns share what there is, each at least its title and a number whole, long values
+// cut with "…" and whole in the tooltip; only where that does not fit either does the
+// table scroll sideways, inside its own area.
+TEST_F(Frame, ATableFitsItsColumnsIntoTheWidthItGets) {
+  auto o = options();
+  using Size = DataColumn::Size;
+  o.columns = {{.label = "Nummer", .size = Size::small},
+               {.label = "Vorname"},
+               {.label = "Nachname"},
+               {.label = "Firma"},
+               {.label = "Straße"},
+               {.label = "PLZ", .size = Size::small},
+               {.label = "Stadt"},
+               {.label = "E-Mail"},
+               {.label = "Telefon", .whole = true},
+               {.size = Size::fixed, .width = 50},
+               {.size = Size::fixed, .width = 50}};
+  make(std::move(o));
+  DataTableView v;
+  v.rows.emplace();
+  for (const char* phone : {"0331 70412345", "+49 331 7041234", "030 12345678"})
+    v.rows->push_back({{.text = "23001"},
+                       {.text = "Annemarie"},
+                       {.text = "Krause-Hoffmann"},
+                       {.text = "Bäckerei Schulz GmbH & Co. KG"},
+                       {.text = "Karl-Liebknecht-Straße 128"},
+                       {.text = "14482"},
+                       {.text = "Potsdam-Babelsberg"},
+                       {.text = "annemarie.krause-hoffmann@baeckerei-schulz.de"},
+                       {.text = phone},
+                       {.icon = Icon::copy},
+                       {.icon = Icon::edit}});
+  v.total = 3;
+  QTableView* table = frame->table();
+  auto* header = table->horizontalHeader();
+  const QFontMetrics fm(table->font());
+  const struct {
+    int width;
+    bool scrolls;
+  } cases[] = {{1440, false}, {1050, false}, {760, true}, {480, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    frame->resize(c.width, 700);
+    frame->setView({.rows = std::vector<DataRow>{}, .total = 0});
+    QTest::qWait(20);
+    const int emptyNeed = frame->minimumSizeHint().width();
+    frame->setView(v);
+    QTest::qWait(20);
+    // What the records hold does not widen the frame.
+    EXPECT_LE(frame->minimumSizeHint().width(), emptyNeed);
+    EXPECT_LE(emptyNeed, c.width);
+    int sum = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      sum += header->sectionSize(i);
+      // Every title whole.
+      EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << "column " << i;
+    }
+    // The number, the postcode and the phone numbers whole.
+    EXPECT_GE(header->sectionSize(0), fm.horizontalAdvance("23001") + 24);
+    EXPECT_GE(header->sectionSize(8), fm.horizontalAdvance("+49 331 7041234") + 24);
+    if (c.scrolls) {
+      EXPECT_GT(sum, table->viewport()->width());
+      EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
+    } else {
+      EXPECT_EQ(sum, table->viewport()->width());
+      EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    }
+  }
+  // A value cut short is whole in its tooltip.
+  EXPECT_EQ(table->model()->index(0, 7).data(Qt::ToolTipRole).toString(),
+            "annemarie.krause-hoffmann@baeckerei-schulz.de");
 }
 
 TEST_F(Frame, ACompactListHoldsOnlyItsCards) {

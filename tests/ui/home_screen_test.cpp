@@ -975,8 +975,7 @@ TEST_F(HomeScreenTest, SideBarCollapsesAndFollowsScannedEntries) {
     EXPECT_EVENTUALLY_EQ(home->sideBar()->selected(), std::optional(highlighted));
   }
 
-  // A narrow window narrows the bar for the content (the dashboard keeps its wide form at
-  // 800 px; a list of many columns turns compact there); wide again, the user's choice is back.
+  // A narrow window narrows the bar for the content; wide again, the user's choice is back.
   host->resize(800, 800);
   EXPECT_EVENTUALLY_EQ(home->sideBar()->width(), HomeSideBar::kCollapsedWidth);
   host->resize(1280, 800);

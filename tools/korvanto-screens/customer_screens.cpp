@@ -89,6 +89,15 @@ CustomerScreensSeed seedCustomers(DemoShop& shop) {
     c.mobile = i % 2 ? "0170 55" + std::to_string(1000 + i) : "";
     c.telephone = i % 4 ? "" : "030 98" + std::to_string(7600 + i);
     if (i % 5 == 0) c.firm = "Reparatur " + c.lastName + " GmbH";
+    // Among the newest, on top of the list: a firm's record as long as they come.
+    if (c.number == "23031") {
+      c.firm = "Bäckerei Schulz GmbH & Co. KG";
+      c.street = "Industriestraße 45a";
+      c.plz = "14482";
+      c.city = "Potsdam-Babelsberg";
+      c.email = "bestellung@baeckerei-schulz-babelsberg.de";
+      c.telephone = "0331 70412345";
+    }
     c.category = i == 7 ? "Lieferant" : c.firm ? "Company" : "Person";
     c.id = shop.create(ids::customers, c.toEntity().toJson());
   }

@@ -55,18 +55,28 @@ struct DemoCustomer {
   const char* firm;
   const char* street;
   const char* plz;
+  // "": the shop's town, the address made of the name, no phone.
+  const char* city = "";
+  const char* email = "";
+  const char* telephone = "";
 };
 // In the order of demo::Who.
 const DemoCustomer kDemoCustomers[] = {
     {"Erika", "Mustermann", "", "Hauptstraße 4", "10115"},
     {"Max", "Schneider", "", "Lindenstraße 21", "10117"},
     {"Sophie", "Wagner", "", "Torstraße 7", "10119"},
-    {"Annemarie", "Krause-Hoffmann", "Autohaus Berger GmbH", "Chausseestraße 90", "10115"},
+    // The longest values a shop's list holds: a firm with its legal form, a double-barrelled
+    // name, a street with a letter, a town with its district, a mail address of the firm.
+    {"Annemarie", "Krause-Hoffmann", "Bäckerei Schulz GmbH & Co. KG", "Industriestraße 45a",
+     "14482", "Potsdam-Babelsberg", "annemarie.krause-hoffmann@baeckerei-schulz.de",
+     "0331 70412345"},
     {"Paul", "Fischer", "", "Rosenthaler Straße 33", "10119"},
     {"Anna", "Schmidt", "", "Schönhauser Allee 70", "10437"},
     {"Jonas", "Weber", "", "Invalidenstraße 12", "10115"},
     {"Lea", "Fischer", "", "Brunnenstraße 5", "10119"},
-    {"Jürgen", "Größmann", "", "Lindenstraße 4", "10117"},
+    {"Jürgen", "Größmann", "Autohaus Größmann & Söhne GmbH", "Karl-Liebknecht-Straße 128",
+     "14482", "Potsdam-Babelsberg", "j.groessmann@autohaus-groessmann-soehne.de",
+     "+49 331 7041234"},
     {"Miriam", "Albrecht", "", "Gartenweg 17", "10407"},
     {"Lukas", "Hartmann", "", "Bernauer Straße 2", "10435"},
 };
@@ -85,13 +95,14 @@ Customer customer(Who who) {
   c.lastName = d.last;
   c.street = d.street;
   c.plz = d.plz;
-  c.city = kCity;
+  c.city = *d.city ? d.city : kCity;
+  if (*d.telephone) c.telephone = d.telephone;
   std::string mail = c.firstName + "." + c.lastName;
   for (auto [from, to] : {std::pair{"ü", "ue"}, {"ö", "oe"}, {"ß", "ss"}})
     for (std::size_t at; (at = mail.find(from)) != std::string::npos;)
       mail.replace(at, std::string(from).size(), to);
   for (char& ch : mail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  c.email = mail + "@example.de";
+  c.email = *d.email ? std::string(d.email) : mail + "@example.de";
   c.anrede = i % 2 ? "Herr" : "Frau";
   if (*d.firm) {
     c.firm = d.firm;

@@ -171,8 +171,11 @@ void seedWindowRecords(HomeShop& shop) {
     st.repeatTime = 14;
     statusIds.push_back(create(ids::statuses, st.toEntity().toJson()));
   }
-  const demo::Who people[] = {demo::Who::erika, demo::Who::max, demo::Who::sophie};
-  for (int i = 0; i < 3; ++i) {
+  // Two of them with the long firm, street, town and mail address of real records.
+  const demo::Who people[] = {demo::Who::erika, demo::Who::max, demo::Who::sophie,
+                              demo::Who::annemarie, demo::Who::juergen};
+  const int count = static_cast<int>(std::size(people));
+  for (int i = 0; i < count; ++i) {
     Customer c = demo::customer(people[i]);
     c.id = create(ids::customers, c.toEntity().toJson());
     Job j;
@@ -180,10 +183,10 @@ void seedWindowRecords(HomeShop& shop) {
     j.modell = i == 1 ? "Galaxy S23 Ultra" : "iPhone 13";
     j.customer = c.firstName + " " + c.lastName;
     j.customerId = c.id;
-    j.statusId = statusIds[static_cast<std::size_t>(i)];
+    j.statusId = statusIds[static_cast<std::size_t>(i) % statusIds.size()];
     create(ids::jobs, j.toEntity().toJson());
   }
-  // The dashboard's cards and charts count these three customers and jobs.
+  // The dashboard's cards and charts count these customers and jobs.
   long long faultIndex = 10;
   for (auto [name, times] : {std::pair{"Displaybruch", 2}, std::pair{"Akku schwach", 1}}) {
     create(ids::faults, Json{{"index", faultIndex}, {"name", name}, {"timesUsed", times}});
@@ -194,7 +197,7 @@ void seedWindowRecords(HomeShop& shop) {
                                 Json{{"manufacturer", name}, {"timesUsed", times}}, std::nullopt);
   const DateTime now = DateTime::now();
   Json thisMonth = Json::array();
-  for (int month = 1; month <= 12; ++month) thisMonth.push_back(month == now.month() ? 3 : 0);
+  for (int month = 1; month <= 12; ++month) thisMonth.push_back(month == now.month() ? count : 0);
   const std::string id = "statistics" + std::to_string(now.year());
   const Json figures{{"year", now.year()},
                      {"mostCommonPlz", "10115"},

@@ -76,9 +76,9 @@ JobScreensSeed seedJobs(DemoShop& shop) {
   const char* models[] = {"iPhone 13",     "Galaxy S22 Ultra",
                           "Pixel 7",       "iPad Air (5. Generation)",
                           "Redmi Note 12", "MacBook Pro 14\" mit defektem Display und Tastatur"};
-  const char* customers[] = {"Erika Mustermann", "Max Schneider", "Sophie Wagner",
-                             "Autohaus Berger GmbH, z. Hd. Frau Annemarie Krause-Hoffmann",
-                             "Paul Fischer"};
+  const char* customers[] = {
+      "Erika Mustermann", "Max Schneider", "Sophie Wagner",
+      "Bäckerei Schulz GmbH & Co. KG, z. Hd. Frau Annemarie Krause-Hoffmann", "Paul Fischer"};
   // Each job points at the customer it names.
   std::vector<std::string> customerIds{seed.customerId};
   for (demo::Who who : {demo::Who::max, demo::Who::sophie, demo::Who::annemarie, demo::Who::paul})
