@@ -11,6 +11,7 @@
 #include "../../tools/korvanto-screens/dialog_fit.h"
 #include "app/main_window.h"
 #include "components/layout_mode.h"
+#include "components/page_host.h"
 #include "features/home/blocs/home_bloc.h"
 #include "features/home/screens/home_content.h"
 #include "features/home/screens/home_frame.h"
