@@ -155,6 +155,20 @@ class DialogBodyWatcher : public QObject {
   CustomDialog* dialog_;
 };
 
+// Tells the dialog when the window it lies over is resized or moved.
+class DialogWindowWatcher : public QObject {
+ public:
+  explicit DialogWindowWatcher(CustomDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+      dialog_->followWindow();
+    return false;
+  }
+
+ private:
+  CustomDialog* dialog_;
+};
+
 QSize dialogConstraints(const QWidget* widget) {
   int height = 0, width = 0;
   if (widget && widget->window()->isVisible()) {
@@ -219,6 +233,7 @@ CustomDialog::CustomDialog(const QString& name, QWidget* parent)
   // A validation message appearing makes the dialog grow with it, while the window has room.
   // Watched by a helper: dialogs filter events of their own.
   body_->installEventFilter(new DialogBodyWatcher(this));
+  windowWatcher_ = new DialogWindowWatcher(this);
 }
 
 void CustomDialog::refitLater() {
@@ -248,6 +263,34 @@ void CustomDialog::refitLater() {
     }
     move(g.topLeft());
   });
+}
+
+void CustomDialog::followWindow() {
+  QWidget* p = parentWidget();
+  if (!isVisible() || !p) return;
+  // The window changed under the dialog: it takes the room the window gives now (never
+  // lower than its content grew it) and lies centred over it again, never beside it.
+  applyRoomWidths();
+  if (body_->layout()) body_->layout()->invalidate();
+  const QSize limit = dialogConstraints(p).expandedTo(QSize(320, 120));
+  setMaximumSize(limit);
+  resize(QSize(sizeHint().width(), std::max(sizeHint().height(), height())).boundedTo(limit));
+  const QRect area(p->window()->mapToGlobal(QPoint(0, 0)), p->window()->size());
+  QRect g = geometry();
+  g.moveCenter(area.center());
+  if (g.top() < area.top()) g.moveTop(area.top());
+  move(g.topLeft());
+}
+
+void CustomDialog::setLeastWidthInRoom(QWidget* widget, int most, int margin) {
+  roomWidths_.push_back({widget, most, margin});
+  applyRoomWidths();
+}
+
+void CustomDialog::applyRoomWidths() {
+  const int room = dialogConstraints(parentWidget() ? parentWidget() : this).width();
+  for (const RoomWidth& r : roomWidths_)
+    if (r.widget) r.widget->setMinimumWidth(std::min(r.most, room - r.margin));
 }
 
 CustomDialog::~CustomDialog() {
@@ -292,6 +335,7 @@ void CustomDialog::setVisible(bool visible) {
     setWindowModality(Qt::NonModal);
     fitToWindow();
     if (QWidget* p = parentWidget(); p && !veil_) veil_ = new DialogVeil(p->window());
+    if (QWidget* p = parentWidget()) p->window()->installEventFilter(windowWatcher_);
     DialogBarrier::instance().push(this);
     QDialog::setVisible(true);
     raise();

@@ -2,13 +2,16 @@
 // The dialog frame of the program: a card on the theme's surface with a close icon at
 // its top right, content that scrolls when the window is too low, at most 800 wide (and
 // 32 narrower than the window) and 80 % of the window high; while open it keeps its size
-// and place, growing downwards only when its content no longer fits (a validation message). While it is open its window lies under a dim veil; a click
+// and place, growing downwards only when its content no longer fits (a validation message);
+// when its window is resized or moved it fits that window anew, centred over it. While it
+// is open its window lies under a dim veil; a click
 // beside the dialog, the close icon and Escape close it without a value (rejected).
 //
 // Opened with open() like any QDialog; the answer comes through finished().
 #include <QDialog>
 #include <QPointer>
 #include <QSize>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -39,6 +42,12 @@ class CustomDialog : public QDialog {
   // Grows the dialog to its content once the event loop has run (its body changed and
   // no longer fits); an open dialog never shrinks or moves to a new centre.
   void refitLater();
+  // Fits the dialog to its window again after the window was resized or moved: as wide
+  // as its content asks within the window, centred over it.
+  void followWindow();
+  // Gives widget the least width min(most, room - margin), the room being the width a
+  // dialog may take in its window; kept up when the window is resized.
+  void setLeastWidthInRoom(QWidget* widget, int most, int margin);
 
   // Open dialogs, the topmost last (tests, the screen tool).
   static QList<CustomDialog*> openDialogs();
@@ -58,6 +67,14 @@ class CustomDialog : public QDialog {
   QToolButton* close_;
   QPointer<QWidget> veil_;
   bool refitting_ = false;
+  QObject* windowWatcher_ = nullptr;
+  struct RoomWidth {
+    QPointer<QWidget> widget;
+    int most;
+    int margin;
+  };
+  std::vector<RoomWidth> roomWidths_;
+  void applyRoomWidths();
 };
 
 }  // namespace korvanto

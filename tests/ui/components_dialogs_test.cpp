@@ -291,6 +291,53 @@ TEST_F(Window, AnOpenDialogKeepsItsSizeAndPlaceWhenItsContentChanges) {
   EXPECT_EQ(dialog->geometry(), grown);
 }
 
+// A window made narrower, wider or moved while a dialog is open takes the dialog along:
+// it lies whole inside the window, centred, as wide as its content asks within the room.
+TEST_F(Window, AnOpenDialogFollowsItsWindowWhenItIsResizedOrMoved) {
+  window.resize(1280, 800);
+  window.move(100, 80);
+  QApplication::processEvents();
+  auto* dialog = new CustomDialog("follow", input);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* wide = new QLabel(QString("Fügen Sie der Bestellung ein Produkt hinzu. ").repeated(20),
+                          dialog);
+  wide->setWordWrap(true);
+  dialog->content()->addWidget(wide);
+  // A form as wide as the window has room for (the product form).
+  auto* form = new QLineEdit(dialog);
+  dialog->setLeastWidthInRoom(form, 560, 60);
+  dialog->content()->addWidget(form);
+  dialog->open();
+  QApplication::processEvents();
+  const int full = dialog->width();  // as its content asks at 1280
+  ASSERT_GT(full, 448);
+  const struct {
+    const char* what;
+    QSize size;
+    QPoint at;
+    int width;  // the dialog's
+  } steps[] = {{"1280 -> 480", {480, 800}, {100, 80}, 448},
+               {"moved", {480, 800}, {300, 150}, 448},
+               {"480 -> 1280", {1280, 800}, {300, 150}, full},
+               {"lower", {1280, 400}, {300, 150}, full}};
+  for (const auto& step : steps) {
+    window.resize(step.size);
+    window.move(step.at);
+    QApplication::processEvents();
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    EXPECT_TRUE(waitFor([&] { return area.contains(dialog->geometry()); }, 2000))
+        << step.what << " " << dialog->geometry().x() << "," << dialog->geometry().y() << " "
+        << dialog->width() << "x" << dialog->height();
+    EXPECT_EQ(dialog->width(), step.width) << step.what;
+    // Nothing of the form cut at the dialog's right edge.
+    EXPECT_TRUE(waitFor(
+        [&] { return dialog->rect().contains(QRect(form->mapTo(dialog, QPoint()), form->size())); },
+        2000))
+        << step.what << " form " << form->width();
+    EXPECT_LE(std::abs(dialog->geometry().center().x() - area.center().x()), 1) << step.what;
+  }
+}
+
 // Every label shows text as typed unless it draws markup on purpose; the customer quick
 // view shows a name and number typed like markup as they are.
 TEST_F(Window, LabelsShowRecordTextAsTyped) {

@@ -33,7 +33,7 @@ EditPartDialog::EditPartDialog(std::shared_ptr<PartDetailsBloc> bloc, const Part
     options.createDevice = createDeviceAside(this, context.routeToDevice, bloc_->deviceRepository());
   form_ = new PartForm(options, this);
   // 560 where the window has room; in a narrow one the form follows the dialog's width.
-  form_->setMinimumWidth(std::min(560, dialogConstraints(parent ? parent : this).width() - 60));
+  setLeastWidthInRoom(form_, 560, 60);
   // The devices read so far; those not read (yet) keep their ids as "Unbekanntes Gerät".
   std::vector<Device> devices;
   for (const auto& id : part.devices) {

@@ -75,7 +75,7 @@ PartInfoDialog::PartInfoDialog(std::shared_ptr<AddPartBloc> bloc, const PartsCon
     options.createDevice = createDeviceAside(this, context.routeToDevice, bloc_->deviceRepository());
   form_ = new PartForm(options, this);
   // 560 where the window has room; in a narrow one the form follows the dialog's width.
-  form_->setMinimumWidth(std::min(560, dialogConstraints(parent ? parent : this).width() - 60));
+  setLeastWidthInRoom(form_, 560, 60);
   content()->addWidget(form_);
 
   existingMark_ = new QLabel(form_->nameField());
