@@ -69,6 +69,18 @@ TEST(TextFieldChecks, RecordChoicesAndExtraChecks) {
   EXPECT_EQ(customer.check(), QString("Es muss ein Kunde ausgewählt werden"));
   customer.setSelected(SuggestionEntry{"Müller, Anna"});
   EXPECT_EQ(customer.check(), std::nullopt);
+  // The article follows the label's gender.
+  const std::pair<const char*, const char*> articles[] = {
+      {"Gerät", "Es muss ein Gerät ausgewählt werden"},
+      {"Status", "Es muss ein Status ausgewählt werden"},
+      {"Auftragsabwicklung", "Es muss eine Auftragsabwicklung ausgewählt werden"},
+      {"Filiale", "Es muss eine Filiale ausgewählt werden"},
+      {"Aufgabe", "Es muss eine Aufgabe ausgewählt werden"},
+  };
+  for (const auto& [label, message] : articles) {
+    CustomTextField pick("f.pick", {.label = label, .required = true, .suggestions = provider});
+    EXPECT_EQ(pick.check(), QString(message)) << label;
+  }
 
   CustomTextField faults("f.faults", {.label = "Fehler", .required = true, .requireChip = true});
   EXPECT_EQ(faults.check(), QString("Es muss mindestens ein Fehler ausgewählt werden"));
