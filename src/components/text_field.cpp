@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QStringList>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextEdit>
@@ -32,9 +33,14 @@ namespace korvanto {
 namespace {
 
 // The article of a choice field's label in "Es muss ein … ausgewählt werden": the
-// feminine nouns among the labels take "eine".
+// feminine nouns among the labels take "eine" ("eine Auftragsabwicklung", "eine
+// Filiale"); "Kunde", "Status", "Gerät" and "Lagerfach" keep "ein".
 QString textFieldPickArticle(const QString& label) {
-  return label == QStringLiteral("Filiale") ? QStringLiteral("eine") : QStringLiteral("ein");
+  static const QStringList feminine{QStringLiteral("Filiale"), QStringLiteral("Aufgabe"),
+                                    QStringLiteral("Werkstatt"), QStringLiteral("Gruppe"),
+                                    QStringLiteral("Marke"), QStringLiteral("Kategorie")};
+  const bool eine = feminine.contains(label) || label.endsWith(QStringLiteral("ung"));
+  return eine ? QStringLiteral("eine") : QStringLiteral("ein");
 }
 
 // Drops every character outside the allowed class, typed or pasted, instead of

@@ -1,5 +1,6 @@
 // The suggestion list of a text field: the searches behind it, its rows, the keys that
 // move and choose in it, and what entering and leaving the field do to it.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -239,6 +240,21 @@ void CustomTextField::SuggestionPopup::place() {
   const QPoint above = box->mapTo(window, QPoint(0, -2));
   if (y + listHeight > window->height() && above.y() - listHeight >= 0) y = above.y() - listHeight;
   setGeometry(below.x(), y, box->width(), listHeight);
+  // A field scrolled up out of its page takes its list along under the page's header:
+  // the part above the top of the field's scroll area is cut off, so the list never
+  // covers the header or the toolbar.
+  int top = 0;
+  for (QWidget* p = box->parentWidget(); p && p != window; p = p->parentWidget())
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+      top = area->viewport()->mapTo(window, QPoint(0, 0)).y();
+      break;
+    }
+  if (y >= top)
+    clearMask();
+  else if (y + listHeight > top)
+    setMask(QRegion(0, top - y, box->width(), listHeight - (top - y)));
+  else
+    setMask(QRegion(-1, -1, 1, 1));  // wholly under the header: nothing of it shows
   // Texts cut with an ellipsis to the row's width.
   for (QWidget* row : rowWidgets_) {
     if (auto* text = row->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {

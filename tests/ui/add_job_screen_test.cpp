@@ -618,6 +618,17 @@ TEST_F(AddJobScreenTest, HistorySectionListsTogglesAndAddsEntries) {
   }
   EXPECT_FALSE(find<HistorieRow>(QStringLiteral("job.history%1").arg(entries.size())));
   EXPECT_TRUE(shown("job.historyAdd"));
+  // Narrowed and widened again, the rows take the form of the width: cards when narrow,
+  // where a row's columns would squeeze the text to a word a line.
+  const auto card = [&] { return shown(QStringLiteral("job.history0.card")); };
+  EXPECT_FALSE(card());
+  setMobileMode(true);
+  settle();
+  EXPECT_TRUE(card());
+  EXPECT_EQ(find<HistorieRow>(QStringLiteral("job.history2"))->entry(), entries[2]);
+  setMobileMode(false);
+  settle();
+  EXPECT_FALSE(card());
 
   click("job.historyToggle");
   settle();

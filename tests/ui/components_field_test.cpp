@@ -69,6 +69,18 @@ TEST(TextFieldChecks, RecordChoicesAndExtraChecks) {
   EXPECT_EQ(customer.check(), QString("Es muss ein Kunde ausgewählt werden"));
   customer.setSelected(SuggestionEntry{"Müller, Anna"});
   EXPECT_EQ(customer.check(), std::nullopt);
+  // The article follows the label's gender.
+  const std::pair<const char*, const char*> articles[] = {
+      {"Gerät", "Es muss ein Gerät ausgewählt werden"},
+      {"Status", "Es muss ein Status ausgewählt werden"},
+      {"Auftragsabwicklung", "Es muss eine Auftragsabwicklung ausgewählt werden"},
+      {"Filiale", "Es muss eine Filiale ausgewählt werden"},
+      {"Aufgabe", "Es muss eine Aufgabe ausgewählt werden"},
+  };
+  for (const auto& [label, message] : articles) {
+    CustomTextField pick("f.pick", {.label = label, .required = true, .suggestions = provider});
+    EXPECT_EQ(pick.check(), QString(message)) << label;
+  }
 
   CustomTextField faults("f.faults", {.label = "Fehler", .required = true, .requireChip = true});
   EXPECT_EQ(faults.check(), QString("Es muss mindestens ein Fehler ausgewählt werden"));
@@ -676,8 +688,18 @@ TEST(SuggestionLists, FloatOverScrollAreasFollowTheFieldAndTakeTheWheel) {
   const auto underBox = [&] { return box->mapTo(&window, QPoint(0, box->height() + 2)).y(); };
   EXPECT_EQ(list->y(), underBox());
   EXPECT_GT(list->geometry().bottom(), area->geometry().bottom());
+  // Scrolled up out of the area, the list slides under the area's top edge with its
+  // field instead of covering what stands above the area.
+  const int areaTop = area->viewport()->mapTo(&window, QPoint(0, 0)).y();
+  area->verticalScrollBar()->setValue(200);
+  EXPECT_EVENTUALLY_EQ(list->y(), underBox());
+  ASSERT_LT(list->y(), areaTop);
+  ASSERT_GT(list->geometry().bottom(), areaTop);
+  EXPECT_EQ(list->mask().boundingRect().top() + list->y(), areaTop);
+  EXPECT_EQ(list->mask().boundingRect().bottom() + list->y(), list->geometry().bottom());
   area->verticalScrollBar()->setValue(0);
   EXPECT_EVENTUALLY_EQ(list->y(), underBox());
+  EXPECT_TRUE(list->mask().isEmpty());
   // The wheel over the list never scrolls the form under it.
   const int before = area->verticalScrollBar()->value();
   QWheelEvent wheel(QPointF(20, 20), list->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120),

@@ -108,7 +108,7 @@ AddDeviceScreen::AddDeviceScreen(std::shared_ptr<AddDeviceBloc> bloc, PageHost& 
         .label = QStringLiteral("Kopie von"),
         .hint = QStringLiteral("Gerät suchen"),
         .description = QStringLiteral("Starten Sie bei Bedarf von einem bereits vorhandenen "
-                                      "Gerät, und übernehmen Sie mögliche Fehler, und deren "
+                                      "Gerät und übernehmen Sie mögliche Fehler und deren "
                                       "Preise"),
         .allowNone = true,
         .noneText = QStringLiteral("Keine Kopie")};

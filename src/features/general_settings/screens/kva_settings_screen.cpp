@@ -67,7 +67,7 @@ class InvoiceSettingsPage : public StoreSettingsPage<std::monostate> {
              .subject = "Rechnungs-Einstellungen"}) {
     text_ = new CustomTextField(
         name() + ".text",
-        {.label = QStringLiteral("Rechnungs Hinweis"),
+        {.label = QStringLiteral("Rechnungshinweis"),
          .kind = FieldKind::multiline,
          .required = true,
          .minHeight = 120,

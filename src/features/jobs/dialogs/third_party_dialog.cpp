@@ -40,8 +40,8 @@ ThirdPartyDialog::ThirdPartyDialog(const JobEditorContext& context, QWidget* par
   const AddJobState state = bloc_->state();
   auto* column = content();
   column->addWidget(editorDialogNote(
-      QStringLiteral("Erstellen Sie einen Lieferschein um das Gerät an eine andere Werkstatt zur "
-                     "Reparatur weiterzugeben.\nDie Mitarbeiter dieser Werkstatt, können dann "
+      QStringLiteral("Erstellen Sie einen Lieferschein, um das Gerät an eine andere Werkstatt zur "
+                     "Reparatur weiterzugeben.\nDie Mitarbeiter dieser Werkstatt können dann "
                      "online den aktuellen Status der Reparatur vermerken"),
       this));
   column->addSpacing(6);

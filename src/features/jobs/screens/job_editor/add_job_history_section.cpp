@@ -120,12 +120,13 @@ void AddJobHistorySection::render(const AddJobState& state) {
   const bool saved = state.job.has_value();
   const bool archived = state.job && state.job->archived;
   // A row's options are fixed when it is made: rows of a job that was just saved or
-  // archived are made again.
-  if (shownSaved_ != saved || shownArchived_ != archived) {
+  // archived, or of a page that turned narrow or wide, are made again.
+  if (shownSaved_ != saved || shownArchived_ != archived || shownMobile_ != context_.mobile) {
     for (HistorieRow* row : rows_) dropRow(row);
     rows_.clear();
     shownSaved_ = saved;
     shownArchived_ = archived;
+    shownMobile_ = context_.mobile;
   }
   // A row follows its entry, not its place: the system puts new entries first, and a row
   // kept for the place would show the entry that stood there before (and keep the text

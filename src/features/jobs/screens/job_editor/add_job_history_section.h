@@ -22,6 +22,9 @@ class AddJobHistorySection : public QWidget {
   AddJobHistorySection(JobEditorContext context, QWidget* parent = nullptr);
 
   void render(const AddJobState& state);
+  // Rows are made for one layout: a page that turns narrow or wide makes them again
+  // at its next render.
+  void setMobile(bool mobile) { context_.mobile = mobile; }
   const std::vector<HistorieRow*>& rows() const { return rows_; }
 
  private:
@@ -33,7 +36,7 @@ class AddJobHistorySection : public QWidget {
   QWidget* body_;
   QVBoxLayout* rowsLayout_;
   std::vector<HistorieRow*> rows_;
-  std::optional<bool> shownSaved_, shownArchived_;
+  std::optional<bool> shownSaved_, shownArchived_, shownMobile_;
   std::optional<bool> shownOpen_;
 };
 

@@ -296,7 +296,10 @@ void AddJobScreen::applyLayoutMode(bool mobile) {
   pageColumn_->setContentsMargins(margin, margin, margin, margin);
   const int pad = mobile ? 14 : 28;
   form_->layout()->setContentsMargins(pad, pad, pad, pad);
-  if (rendered_) renderBar(shown_);
+  if (history_) history_->setMobile(mobile);
+  if (!rendered_) return;
+  renderBar(shown_);
+  if (history_) history_->render(shown_);
 }
 
 void AddJobScreen::renderBar(const AddJobState& state) {
