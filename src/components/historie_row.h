@@ -59,6 +59,8 @@ class HistorieRow : public QWidget {
   // Renames the row and its controls (a row moved to another place in its list).
   void setRowName(const QString& objectName);
   const JobHistorie& entry() const { return entry_; }
+  // The card layout of a narrow window, fixed when the row is made.
+  bool mobile() const { return mobile_; }
   CustomTextField* messageField() const { return message_; }
 
  private:

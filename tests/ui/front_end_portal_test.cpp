@@ -1,12 +1,14 @@
 // The partner portal as a partner uses it: a guest client, the real portal function,
 // the sign-in and job pages.
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QFile>
 #include <QPushButton>
 
 #include "components/historie_row.h"
+#include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
@@ -223,6 +225,28 @@ TEST_F(PortalTest, OnlyThePartnersOwnEntriesOfferEditAndDelete) {
                         .onEdit = [](int) {},
                         .mobile = true});
     EXPECT_EQ(narrow.findChild<QWidget*>(QStringLiteral("narrow.delete")) != nullptr, mine);
+  }
+}
+
+// A window narrowed below the phone width and widened again: the history's rows follow,
+// instead of keeping the columns that squeeze a message to a word a line.
+TEST_F(PortalTest, TheHistoryRowsFollowTheWindowsWidth) {
+  open("123456");
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
+  const auto rowsAre = [&](bool mobile) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<HistorieRow*> rows;
+    for (auto* w : page->findChildren<QWidget*>())
+      if (auto* row = dynamic_cast<HistorieRow*>(w)) rows.push_back(row);
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [mobile](HistorieRow* r) {
+      return r->mobile() == mobile;
+    });
+  };
+  ASSERT_EVENTUALLY_EQ(rowsAre(mobileMode()), true);
+  for (const bool mobile : {true, false}) {
+    SCOPED_TRACE(mobile);
+    setMobileMode(mobile);
+    EXPECT_EVENTUALLY_EQ(rowsAre(mobile), true);
   }
 }
 

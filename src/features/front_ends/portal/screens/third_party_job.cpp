@@ -14,6 +14,7 @@
 #include "components/data_cell.h"
 #include "components/historie_row.h"
 #include "components/layout_clear.h"
+#include "components/layout_mode.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
@@ -173,6 +174,10 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
 
   overlay_ = new LoadingOverlay(QStringLiteral("portal.loading"), this);
   bloc_->bind(this, [this](const ThirdPartyState& s) { render(s); });
+  // History rows are laid out for one width: a window turning narrow or wide makes them anew.
+  followMobileMode(this, [this](bool) {
+    if (shown_) rebuildHistory(*shown_);
+  });
 }
 
 void ThirdPartyJob::render(const ThirdPartyState& s) {

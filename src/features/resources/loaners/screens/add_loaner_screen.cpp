@@ -8,6 +8,7 @@
 
 #include "components/buttons.h"
 #include "components/historie_row.h"
+#include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/theme.h"
@@ -90,6 +91,10 @@ AddLoanerScreen::AddLoanerScreen(std::shared_ptr<AddLoanerBloc> bloc, LoanerEdit
     imei_->setText(QString::fromStdString(first.loaner->imei));
   }
   bloc_->bind(this, [this](const AddLoanerState& state) { render(state); });
+  // History rows are laid out for one width: a window turning narrow or wide makes them anew.
+  followMobileMode(this, [this](bool) {
+    if (shown_) rebuildHistorie(*shown_);
+  });
 }
 
 AddLoanerScreen::~AddLoanerScreen() {
