@@ -114,7 +114,7 @@ CustomDialog* showThirdPartyKvaDialog(QWidget* parent, std::shared_ptr<ThirdPart
   c->addWidget(frontEndLabel(
       QStringLiteral("portal.kva.hint"),
       QStringLiteral("Wenn Sie sich nicht sicher sind, ob eine Reparatur durchgeführt werden soll "
-                     "oder nicht können Sie über diese Funktion eine Rückmeldung einholen."),
+                     "oder nicht, können Sie über diese Funktion eine Rückmeldung einholen."),
       "muted", dialog));
   auto* price = new CustomTextField(
       QStringLiteral("portal.kva.price"),

@@ -93,7 +93,7 @@ ThirdPartyJob::ThirdPartyJob(std::shared_ptr<ThirdPartyBloc> bloc, ThirdPartyJob
   c->addWidget(frontEndLabel(
       QStringLiteral("portal.kvaText"),
       QStringLiteral("Wenn Sie sich nicht sicher sind, ob eine Reparatur durchgeführt werden soll "
-                     "oder nicht können Sie über diese Funktion eine Rückmeldung einholen."),
+                     "oder nicht, können Sie über diese Funktion eine Rückmeldung einholen."),
       "muted", content_));
   estimates_ = new QWidget(content_);
   estimateRows_ = new QVBoxLayout(estimates_);
