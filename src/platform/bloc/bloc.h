@@ -24,7 +24,9 @@
 // - Handlers never wait for the GUI: whatever must run there (open a file or URL, print,
 //   ask the user) is posted and not waited for, or becomes a one-shot field of the state.
 // - Tests: BlocOptions{.inlineMode = true} handles events inside add() on the caller's
-//   thread; waitUntilIdle() waits for the worker; a ManualScheduler moves time by hand.
+//   thread; waitUntilIdle() waits for the worker; eventsAdded()/eventsHandled() let a test
+//   wait, with the GUI running, until what was sent so far is handled; a ManualScheduler
+//   moves time by hand.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -199,6 +201,16 @@ class Bloc : public std::enable_shared_from_this<Bloc<Event, State>> {
     core_->idle.wait(lock, [&] { return core_->queue.empty() && !core_->busy; });
   }
 
+  // Events queued so far, and events handled (or dropped by the destructor) so far.
+  std::uint64_t eventsAdded() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->added;
+  }
+  std::uint64_t eventsHandled() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->handled;
+  }
+
  protected:
   // Handles one event on the worker. Exceptions that escape are logged.
   virtual void onEvent(const Event& event) = 0;
@@ -268,6 +280,8 @@ class Bloc : public std::enable_shared_from_this<Bloc<Event, State>> {
     bool busy = false;
     bool finished = false;  // the worker has left its loop
     bool inlineMode = false;
+    std::uint64_t added = 0;
+    std::uint64_t handled = 0;
     Bloc* owner = nullptr;  // cleared by the destructor
     // The worker's share while events are queued or handled (shared containers).
     std::shared_ptr<Bloc> keepAlive;
@@ -285,6 +299,7 @@ class Bloc : public std::enable_shared_from_this<Bloc<Event, State>> {
       std::unique_lock lock(core->mutex);
       if (core->closed) return;
       core->queue.push_back(std::move(event));
+      ++core->added;
       if (!core->inlineMode) {
         if (self && !core->keepAlive) core->keepAlive = std::move(self);
         core->wake.notify_one();
@@ -299,6 +314,7 @@ class Bloc : public std::enable_shared_from_this<Bloc<Event, State>> {
         lock.unlock();
         if (owner) owner->handleSafely(next);
         lock.lock();
+        ++core->handled;
       }
       core->busy = false;
       core->idle.notify_all();
@@ -402,6 +418,7 @@ class Bloc : public std::enable_shared_from_this<Bloc<Event, State>> {
         lock.lock();
         core->busy = false;
       }
+      ++core->handled;
       if (core->queue.empty()) {
         std::shared_ptr<Bloc> last = std::move(core->keepAlive);
         core->idle.notify_all();
