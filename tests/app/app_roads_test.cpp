@@ -125,17 +125,18 @@ class AppRoads : public ProgramTest {
     ASSERT_NE(field, nullptr);
     field->editor()->setFocus(Qt::TabFocusReason);
     if (!typed.isEmpty()) QTest::keyClicks(field->input(), typed);
-    ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }))
-        << row.toStdString();
-    QTest::qWait(20);
     int at = -1;
     const QString name = field->input()->objectName();
-    for (int i = 0; i < field->rowCount(); ++i)
-      for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == name + ".suggestion" + QString::number(i))
-          if (auto* label = w->findChild<QLabel*>();
-              label && label->property("fullText").toString() == row)
-            at = i;
+    waitFor([&] {
+      if (!field->suggestionsShown() || field->suggestionsPending()) return false;
+      for (int i = 0; i < field->rowCount(); ++i)
+        for (QWidget* w : QApplication::allWidgets())
+          if (w->objectName() == name + ".suggestion" + QString::number(i))
+            if (auto* label = w->findChild<QLabel*>();
+                label && label->property("fullText").toString() == row)
+              at = i;
+      return at >= 0;
+    });
     ASSERT_GE(at, 0) << "no row " << row.toStdString();
     while (field->highlightedRow() < at) QTest::keyClick(field->input(), Qt::Key_Down);
     QTest::keyClick(field->input(), Qt::Key_Return);

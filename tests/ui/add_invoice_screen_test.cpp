@@ -55,7 +55,7 @@ class AddInvoiceScreenTest : public AddInvoiceTest {
     host->openPage(screen);
     host->resize(size);
     host->show();
-    bloc->waitUntilIdle();
+    ASSERT_TRUE(waitUntilHandled(bloc));  // and shown: a click acts on what the page shows
   }
   QString cell(int row, int column) {
     auto* table = find<QTableWidget>(screen, "invoice.positions");
@@ -85,15 +85,17 @@ class AddInvoiceScreenTest : public AddInvoiceTest {
   static void chooseSuggestion(CustomTextField* field, const QString& typed, const QString& row) {
     ASSERT_NE(field, nullptr);
     typeInto(field, typed);
-    ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }));
-    QTest::qWait(20);
     int at = -1;
     const QString name = field->input()->objectName() + QStringLiteral(".suggestion");
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName().startsWith(name))
-        if (auto* label = w->findChild<QLabel*>();
-            label && label->property("fullText").toString().contains(row) && at < 0)
-          at = w->objectName().mid(name.size()).toInt();
+    waitFor([&] {
+      if (!field->suggestionsShown() || field->suggestionsPending()) return false;
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName().startsWith(name))
+          if (auto* label = w->findChild<QLabel*>();
+              label && label->property("fullText").toString().contains(row) && at < 0)
+            at = w->objectName().mid(name.size()).toInt();
+      return at >= 0;
+    });
     ASSERT_GE(at, 0) << row.toStdString();
     while (field->highlightedRow() < at) QTest::keyClick(field->input(), Qt::Key_Down);
     QTest::keyClick(field->input(), Qt::Key_Return);
@@ -156,13 +158,12 @@ TEST_F(AddInvoiceScreenTest, SavingWithoutCustomerIsStoppedAndClosingTheDraftQue
   online = true;
   bloc->add(InvoiceChangeData{.customer = unmailed});
   bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 1, 50)});
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   click(screen, "invoice.save");
   auto* draft = dialog("invoiceDraft");
   ASSERT_NE(draft, nullptr);
   draft->reject();  // the close icon
-  QTest::qWait(50);
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(invoiceCount(), 0);
   EXPECT_FALSE(bloc->state().invoice);
 }
@@ -176,8 +177,7 @@ TEST_F(AddInvoiceScreenTest, AnInvoiceOverNothingIsSavedOnlyWhenConfirmed) {
   auto* question = dialog("invoiceZero");
   ASSERT_NE(question, nullptr);
   click(question, "invoiceZero.cancel");
-  QTest::qWait(50);
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(invoiceCount(), 0);
 
   click(screen, "invoice.save");
@@ -228,7 +228,7 @@ TEST_F(AddInvoiceScreenTest, PrintingWithoutLetterPaperWarnsOnceAndNamesTheFile)
   const Invoice made = storedInvoice(unmailed, 100);
   show(LoadInvoiceById{.invoiceId = made.id});
   ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
 
   click(screen, "invoice.print");
   auto* notice = dialog("invoiceLetterNotice");
@@ -333,8 +333,7 @@ TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithI
   auto* b2b = find<CustomTextField>(d, "invoicePosition.b2bField");
   typeInto(b2b, "12,5,0");
   click(d, "invoicePosition.save");
-  QTest::qWait(50);
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_TRUE(bloc->state().positions.empty());
   EXPECT_TRUE(d->isVisible());
   EXPECT_FALSE(b2b->error().isEmpty());
@@ -371,14 +370,14 @@ TEST_F(AddInvoiceScreenTest, ThePositionDialogTakesTheProductToTheCentAndItsStoc
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2cPrice")->price(), 5.0);
   // The Enter that chose it pressed nothing else: the line waits for its count.
   QPointer<CustomDialog> alive(d);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(bloc));
   ASSERT_TRUE(alive && d->isVisible());
   EXPECT_TRUE(bloc->state().positions.empty());
 
   auto* count = find<CustomTextField>(d, "invoicePosition.countField");
   typeInto(count, "4");
   click(d, "invoicePosition.save");
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(bloc));
   ASSERT_TRUE(alive && d->isVisible());
   EXPECT_EQ(count->error(), QString("Die verfügbare Anzahl ist zu klein"));
   typeInto(count, "2,7");
@@ -496,7 +495,7 @@ TEST_F(AddInvoiceScreenTest, ASerialProductsLineCollectsOneIdPerUnit) {
   EXPECT_EQ(enterSerial(QString::fromStdString(a.shortCode)), QString());
   EXPECT_EQ(enterSerial(QString::fromStdString(a.id)), QString::fromUtf8(kUnitOnInvoice));
   dialog("invoiceSerial")->reject();  // the second unit left out
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_TRUE(d->isVisible());
   EXPECT_TRUE(bloc->state().positions.empty());
 

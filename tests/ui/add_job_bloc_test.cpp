@@ -663,7 +663,7 @@ TEST_F(AddJobEditor, RequestsAndDocumentsReachTheScreenAndItsSeams) {
   // The page is told where the file went.
   ASSERT_TRUE(bloc->state().savedDocument);
   EXPECT_TRUE(bloc->state().savedDocument->ends_with("Auftrag_42.pdf"));
-  QTest::qWait(50);  // the opener is posted to the GUI thread
+  ASSERT_TRUE(waitUntilHandled(bloc));  // the opener is posted to the GUI thread
   {
     std::lock_guard lock(openedMutex);
     ASSERT_EQ(opened.size(), 1u);  // labels are printed, never opened

@@ -64,11 +64,10 @@ class AddJobPage : public AddJobEditor {
   }
   void openExistingPage(const Job& job) { openPage({.job = job}, true); }
 
-  // The container is idle and its states have reached the page.
+  // What the page sent is handled and the container's state has reached the page.
   void settle() {
-    bloc->waitUntilIdle();
-    QApplication::processEvents();
-    waitFor([&] { return screen && screen->shownState() == bloc->state(); }, 5000);
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    ASSERT_TRUE(waitFor([&] { return screen && screen->shownState() == bloc->state(); }, 5000));
     QApplication::processEvents();
   }
 

@@ -96,7 +96,7 @@ TEST_F(AddJobSequence, APieceBookedAndSavedSurvivesNotifyEstimateAndDeliveryNote
   click(QStringLiteral("job.verwendeteTeile"));
   auto* parts = topDialog<PartDialog>();
   ASSERT_TRUE(parts);
-  parts->bloc()->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(parts->bloc()));
   typeInto(parts, "partDialog.partId", QString::fromStdString(unit.shortCode));
   QTest::keyClick(parts->findChild<QLineEdit*>("partDialog.partId"), Qt::Key_Return);
   parts->bloc()->waitUntilIdle();

@@ -182,9 +182,9 @@ TEST_F(AuthScreens, ASevenCharacterPasswordIsRefusedWithoutARequest) {
   open();
   ASSERT_TRUE(waitForBranch(Branch::welcome));
   signIn(QStringLiteral("chef@example.de"), QStringLiteral("passwor"));
-  QTest::qWait(200);
-  EXPECT_EQ(text(window.get(), QStringLiteral("signIn.passwordError")),
-            QStringLiteral("Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben"));
+  EXPECT_EVENTUALLY_EQ(text(window.get(), QStringLiteral("signIn.passwordError")),
+                       QStringLiteral("Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben"));
+  ASSERT_TRUE(waitUntilHandled(window->authentication(), store));
   EXPECT_EQ(branch(), Branch::welcome);
   EXPECT_EQ(MessageBar::shownIn(window.get()), nullptr);
   EXPECT_EQ(window->authentication()->state().status, AuthenticationStatus::unauthenticated);
@@ -213,7 +213,7 @@ TEST_F(AuthScreens, FormMistakesAreShownUnderTheFields) {
               QString::fromUtf8(c.passwordError))
         << c.email;
   }
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntilHandled(window->authentication(), store));
   EXPECT_EQ(branch(), Branch::welcome);
 }
 
@@ -359,7 +359,7 @@ TEST_F(AuthScreens, DarkModeStartsWithTheShopAndStaysAfterSignOut) {
   ASSERT_TRUE(waitFor([&] { return currentTheme().mode == ThemeMode::dark; }));
   window->authentication()->add(AuthenticationLogout{});
   ASSERT_TRUE(waitForBranch(Branch::welcome));
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntilHandled(window->authentication(), store));
   EXPECT_EQ(currentTheme().mode, ThemeMode::dark);
 }
 

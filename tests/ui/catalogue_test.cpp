@@ -263,7 +263,7 @@ TYPED_TEST(PlainCatalogue, AFailedDeleteKeepsThePageOpenAndSaysWhy) {
   ASSERT_NE(dialog, nullptr);
   QTest::mouseClick(find<QPushButton>(dialog, "deleteDialog.confirm"), Qt::LeftButton);
   ASSERT_EVENTUALLY_EQ(bloc->state().status, CatalogueEditorStatus::error);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_TRUE(page);
   EXPECT_EQ(host.currentWidget(), page.data());
   EXPECT_TRUE(waitFor([&] {

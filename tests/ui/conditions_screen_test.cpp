@@ -97,7 +97,7 @@ TEST_F(ConditionsPage, ShowsPagesNarrowsBySearchAndFollowsOtherClients) {
   EXPECT_EVENTUALLY_EQ(rows(), 2);
   EXPECT_EQ(cell(1, 1), "Kratzer am Gehäuse");
   click(list, "conditions.nextPage");  // on the last page: nothing happens
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(bloc->state().offset, 25);
 
   // Typing searches on each character and starts at the first page.
@@ -158,7 +158,7 @@ TEST_F(ConditionsPage, CreatesEditsAndDeletesThroughTheEditor) {
   click(page, "addCondition.save");
   EXPECT_TRUE(text(page, "addCondition.indexError").startsWith("Index ist zu groß"));
   EXPECT_TRUE(find<QWidget>(page, "addCondition.nameError")->isHidden());
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(conditionCount(), 0);
 
   index->clear();

@@ -283,7 +283,7 @@ TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
   click(p, "addCustomer.save");
   click(p, "addCustomer.save");
   EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::saved);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(p->bloc()));
   EXPECT_EQ(stored(), 1);
   const Customer first = *p->bloc()->state().customer;
   EXPECT_EQ(first.category, "Kunde");  // "Person" reads back as a customer
@@ -477,7 +477,7 @@ TEST_F(CustomersPages, TheHistoryPagesThroughTheCustomersJobsAndOpensOne) {
   ASSERT_TRUE(waitFor([&] { return row(0) != nullptr && row(1) == nullptr; }));
   EXPECT_EQ(text(row(0), "addCustomer.history0.number"), "100000");
   click(p, "addCustomer.history.nextPage");  // past the last page: stays
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(p->bloc()));
   EXPECT_EVENTUALLY_EQ(p->bloc()->state().status, AddCustomerStatus::loaded);
   EXPECT_EQ(pager->text(), "2 / 2");
   click(row(0), "addCustomer.history0.open");

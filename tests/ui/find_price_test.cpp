@@ -109,15 +109,15 @@ class FindPriceTest : public UiTest {
   // A state can make the dialog send the next event and ask for new suggestions: a few
   // rounds, so a busy machine has delivered the whole chain.
   void settle() {
-    for (int round = 0; round < 3; ++round) {
-      ASSERT_TRUE(waitFor([&] {
-        return !field("findPrice.device")->suggestionsPending() &&
-               !field("findPrice.fault")->suggestionsPending();
-      }));
-      dialog->bloc()->waitUntilIdle();
-      QApplication::processEvents();
-      QTest::qWait(20);
-    }
+    auto looked = [&] {
+      return !field("findPrice.device")->suggestionsPending() &&
+             !field("findPrice.fault")->suggestionsPending();
+    };
+    // A handled state may start another lookup.
+    do {
+      ASSERT_TRUE(waitFor(looked));
+      ASSERT_TRUE(waitUntilHandled(dialog->bloc()));
+    } while (!looked());
   }
   // Types into the field (after taking the whole text) and leaves it with Tab.
   void typeAndLeave(const char* name, const QString& text) {

@@ -22,6 +22,7 @@
 #include "features/catalogue/screens/add_device_screen.h"
 #include "features/customers/screens/add_customer_screen.h"
 #include "features/home/screens/home_page.h"
+#include "features/invoices/screens/add_invoice_screen.h"
 #include "features/jobs/screens/job_editor/add_job_screen.h"
 #include "functions/server_functions.h"
 #include "packages/repository_frame/repository_frame.h"
@@ -87,7 +88,6 @@ class FirstJobJourney : public ProgramTest {
     f->editor()->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(f->input(), text);
     ASSERT_TRUE(waitFor([&] { return !f->suggestionsPending(); }));
-    QTest::qWait(30);
   }
   // Picks the suggestion row with this text by the arrow keys and Enter.
   void choose(const QString& name, const QString& row) {
@@ -207,6 +207,13 @@ TEST_F(FirstJobJourney, ANewShopTakesInItsFirstJob) {
   typeInto("job.fehler", "Display gebr");
   choose("job.fehler", "Display gebrochen");
   typeInto("job.imei", "351234567890123");
+  // Saved once the editor holds what the fields show.
+  ASSERT_TRUE(waitFor([&] {
+    auto* page = shown<AddJobScreen>("job");
+    if (!page) return false;
+    const AddJobState s = page->shownState();
+    return s.device && !s.errors.empty() && s.imei == "351234567890123";
+  }));
 
   // Saved without a signature.
   ASSERT_TRUE(click("job.saveTop"));
@@ -300,6 +307,14 @@ TEST_F(FirstJobJourney, ANewShopMakesItsPlaceInvoiceAndLoanerWithoutADeadEnd) {
   field("invoicePosition.b2c")->setText("59,50");
   ASSERT_TRUE(click("invoicePosition.save"));
   ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+  // Saved once the editor holds the position and shows its sum.
+  auto* invoice = shown<AddInvoiceScreen>("addInvoiceScreen");
+  ASSERT_NE(invoice, nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    auto* sum = shown<QLabel>("invoice.sum");
+    return invoice->bloc()->state().positions.size() == 1 && sum &&
+           sum->text().contains("59,50");
+  }));
   ASSERT_TRUE(click("invoice.save"));
   ASSERT_TRUE(waitFor([&] { return stored(ids::invoices) == 1; }, 30000));
   ASSERT_TRUE(click("invoice.back"));

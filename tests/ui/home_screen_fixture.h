@@ -276,7 +276,12 @@ class HomeScreenTest : public BackendTest {
     QTest::keyRelease(target, Qt::Key_Control, Qt::ShiftModifier);
     QTest::keyRelease(target, Qt::Key_Shift, Qt::ControlModifier);
   }
-  void settle() { QTest::qWait(50); }
+  // What the page sent is handled by the shop's and the page's containers, and their
+  // states are shown.
+  void settle() {
+    ASSERT_TRUE(waitUntilHandled(store, partner, home->homeBloc(), home->myUserBloc(),
+                                 home->partnerBloc()));
+  }
   // One key event as the window system sends it (QTest's keyPress adds presses of the
   // modifier keys first).
   void rawKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers) {

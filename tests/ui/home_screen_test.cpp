@@ -90,7 +90,7 @@ TEST_F(HomeScreenTest, HeaderShowsOnlyWhatIsLoaded) {
   store->add(LogOut{});  // the shop and its statistics leave before the page does
   ASSERT_TRUE(waitFor([&] { return !store->state().store; }));
   settle();
-  EXPECT_EQ(text(home, "home.storeNumber"), "Werkstattnummer: ?");
+  EXPECT_EVENTUALLY_EQ(text(home, "home.storeNumber"), "Werkstattnummer: ?");
   EXPECT_FALSE(shown("home.migrationBanner"));
   EXPECT_FALSE(shown("home.nav.inventory.badge"));
   EXPECT_FALSE(shown("home.nav.maintenance"));

@@ -161,8 +161,7 @@ TEST_F(InvoicesScreenTest, TheCustomerCellOpensTheQuickViewOnlyWithACustomerReco
   showList();
   ASSERT_EVENTUALLY_EQ(rows(), 2);
   clickCell(1, 3);  // without customerId
-  QTest::qWait(100);
-  list->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(list));
   EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
   clickCell(0, 3);
   ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));

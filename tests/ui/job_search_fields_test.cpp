@@ -516,8 +516,7 @@ TEST_F(JobSearchFieldsTest, RepairPriceCellComparesWithTheApprovalLimitAndAsksFo
   QTest::mouseClick(parts, Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return (dialog = window->findChild<QDialog*>("partDialog")); }));
   dialog->reject();
-  QTest::qWait(20);
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(scheduler.pending(), 0u);
   EXPECT_FALSE(wasSeen(AddJobStatus::requestSave));
 }

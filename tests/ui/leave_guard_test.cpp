@@ -507,14 +507,14 @@ TEST_F(KeepTyped, ARefusedDeliveryLeavesTheBackArrowAsking) {
                                               std::vector<Tax>{});
   auto* page = new AddPartScreen(intake, PartsContext{}, *host);
   host->openPage(page);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntilHandled(intake));
   auto* supplier = find<QLineEdit>(page, "addPart.supplier");
   supplier->setFocus();
   QTest::keyClicks(supplier, "Teilehandel Nord");
   for (int attempt = 0; attempt < 2; ++attempt) {
     QTest::mouseClick(find<QAbstractButton>(page, "addPart.save"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return intake->state().status == AddPartStatus::error; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilHandled(intake));
   }
   QTest::mouseClick(find<QAbstractButton>(page, "addPart.back"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));

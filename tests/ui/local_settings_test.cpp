@@ -110,7 +110,7 @@ TEST_F(LocalSettingsPage, PadNumbersAsTyped) {
   }
   typePad("");
   saveNow();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(bloc->state().status, LocalSettingsStatus::loaded);
   EXPECT_EQ(find<CustomTextField>(page.get(), "localSettings.padField")->error(),
             "Unterschriftenpad (Nummer) kann nicht leer sein");

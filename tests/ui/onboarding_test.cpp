@@ -131,7 +131,7 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   field("city")->setText("");
   field("storeName")->setText("Handy-Klinik");
   next();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(bloc->state().status, OnboardingStatus::store);
   field("city")->setText("Leipzig");
   // The tax number an invoice without letter paper carries is asked here too.

@@ -205,7 +205,7 @@ TEST_F(ProductFormTest, AFailedAddShowsTheFirstFieldWithAMessage) {
     EXPECT_EVENTUALLY_EQ(shown(), true);
     // A suggestion field's list would cover the message it was focused to show.
     CustomTextField::waitForSuggestions();
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntilHandled(bloc));
     EXPECT_FALSE(first->suggestionsShown());
     EXPECT_EQ(bloc->state().lineCount(), 0u);
     dialog->reject();
@@ -256,8 +256,7 @@ TEST_F(ProductFormTest, APickLeavesTheNextClickToTheFieldUnderTheList) {
         << which;
     userClick(c.field->window()->findChild<QWidget*>(c.field->input()->objectName() +
                                                      ".suggestion" + QString::number(c.row)));
-    bloc->waitUntilIdle();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntilHandled(bloc));
     EXPECT_FALSE(c.field->suggestionsShown()) << which;
     auto* next = dialog->findChild<QLineEdit*>(c.next);
     ASSERT_NE(next, nullptr) << which;

@@ -314,7 +314,7 @@ TEST_F(IntakeTest, ABookedPageHasNothingLeftToSave) {
     ASSERT_TRUE(waitFor([&] {
       return bloc->state().status == AddPartStatus::loaded && bloc->state().savedDocument;
     })) << delivery;
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntilHandled(bloc)) << delivery;
     userClick(screen->findChild<QWidget*>("addPart.back"));
     EXPECT_EVENTUALLY_EQ(page.isNull() || !page->isVisible(), true);
     EXPECT_FALSE(unsavedShown()) << delivery;

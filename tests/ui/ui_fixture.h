@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -35,6 +37,33 @@ inline bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
     QTest::qWait(10);
   }
   return true;
+}
+
+// Lets the GUI send what it still holds (input, posted calls), waits until each container
+// (pointers; null ones are skipped) has handled everything sent to it, and delivers the
+// states they posted back; again while a round sends more. What a check that something
+// did NOT happen waits for: the work that could have made it happen is done.
+template <class... Containers>
+bool waitUntilHandled(const Containers&... containers) {
+  auto count = [&](auto get) {
+    std::uint64_t n = 0;
+    ((n += containers ? get(*containers) : 0), ...);
+    return n;
+  };
+  auto added = [&] { return count([](const auto& c) { return c.eventsAdded(); }); };
+  auto handled = [&] { return count([](const auto& c) { return c.eventsHandled(); }); };
+  QDeadlineTimer deadline(15000);
+  std::optional<std::uint64_t> lastRound;
+  while (true) {
+    QApplication::processEvents();
+    const std::uint64_t sent = added();
+    if (lastRound == sent && handled() >= sent) return true;
+    lastRound = sent;
+    while (handled() < sent) {
+      if (deadline.hasExpired()) return false;
+      QTest::qWait(2);
+    }
+  }
 }
 
 }  // namespace korvanto::test
