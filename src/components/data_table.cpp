@@ -160,16 +160,23 @@ class DataTableModel : public QAbstractTableModel {
   mutable std::map<std::pair<Icon, QRgb>, QIcon> icons_;
 };
 
-// Lines break between words, and an e-mail address after its "@" only where both parts
-// then fit; a first word longer than the line keeps the value on one line cut at its end.
+// Lines break between words; a first word longer than the line keeps the value on one line
+// cut at its end.
 QStringList dataCellLines(const QFont& font, const QString& shown, int width, bool whole) {
   if (shown.isEmpty() || width <= 0) return {};
   const QFontMetrics fm(font);
-  if (whole || fm.horizontalAdvance(shown) <= width)
-    return {fm.elidedText(shown, Qt::ElideRight, width)};
-  QString text = shown;
-  text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
-  QTextLayout layout(text, font);
+  if (fm.horizontalAdvance(shown) <= width) return {shown};
+  const auto oneLine = [&] { return QStringList{fm.elidedText(shown, Qt::ElideRight, width)}; };
+  if (whole) return oneLine();
+  // An address breaks after its "@" alone, and only where both parts then fit.
+  if (const qsizetype at = shown.indexOf(QLatin1Char('@'));
+      at > 0 && !shown.contains(QLatin1Char(' '))) {
+    const QString head = shown.left(at + 1), tail = shown.mid(at + 1);
+    if (fm.horizontalAdvance(head) <= width && fm.horizontalAdvance(tail) <= width)
+      return {head, tail};
+    return oneLine();
+  }
+  QTextLayout layout(shown, font);
   QTextOption wrap;
   wrap.setWrapMode(QTextOption::WordWrap);
   layout.setTextOption(wrap);
@@ -179,16 +186,11 @@ QStringList dataCellLines(const QFont& font, const QString& shown, int width, bo
   QTextLine second = layout.createLine();
   if (second.isValid()) second.setLineWidth(width);
   layout.endLayout();
-  const auto oneLine = [&] { return QStringList{fm.elidedText(shown, Qt::ElideRight, width)}; };
   if (!first.isValid() || !second.isValid()) return oneLine();
-  QString top = text.mid(first.textStart(), first.textLength()).trimmed();
-  top.remove(QChar(0x200B));
+  const QString top = shown.mid(first.textStart(), first.textLength()).trimmed();
   if (top.isEmpty() || fm.horizontalAdvance(top) > width) return oneLine();
-  QString rest = text.mid(second.textStart()).trimmed();
-  rest.remove(QChar(0x200B));
+  QString rest = shown.mid(second.textStart()).trimmed();
   if (fm.horizontalAdvance(rest) > width) {
-    // An address split at its "@" reads only with both parts whole.
-    if (top.endsWith(QLatin1Char('@'))) return oneLine();
     // The cut of the last line falls at a word where the line has room for one.
     const QString cut = fm.elidedText(rest, Qt::ElideRight, width);
     const int space = cut.lastIndexOf(QLatin1Char(' '));
@@ -210,18 +212,27 @@ void paintCellLines(QPainter* p, const QFont& font, const QRect& r, const QStrin
 
 namespace {
 
-// The least width that holds a value on two lines broken at a blank or after an "@"
-// (its own width where it has no such place).
+// The table's header, which measures a title whether or not its column is shown.
+class DataTableHeader : public QHeaderView {
+ public:
+  explicit DataTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  int titleWidth(int section) const {
+    return std::max(minimumSectionSize(), sectionSizeFromContents(section).width());
+  }
+};
+
+// The least width that holds a value on two lines as a cell breaks it: at a blank, an
+// address after its "@" (its own width where it has no such place).
 int dataTwoLineWidth(const QFontMetrics& fm, const QString& text) {
   int best = fm.horizontalAdvance(text);
-  for (int i = 0; i < text.size(); ++i) {
-    const QChar ch = text.at(i);
-    if (ch != QLatin1Char(' ') && ch != QLatin1Char('@')) continue;
-    const int split = ch == QLatin1Char('@') ? i + 1 : i;
-    const QString head = text.left(split).trimmed();
+  const bool address = text.contains(QLatin1Char('@')) && !text.contains(QLatin1Char(' '));
+  const QChar breaks = address ? QLatin1Char('@') : QLatin1Char(' ');
+  for (qsizetype i = text.indexOf(breaks); i > 0; i = text.indexOf(breaks, i + 1)) {
+    const QString head = address ? text.left(i + 1) : text.left(i).trimmed();
     const QString tail = text.mid(i + 1).trimmed();
-    if (head.isEmpty() || tail.isEmpty()) continue;
+    if (tail.isEmpty()) continue;
     best = std::min(best, std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)));
+    if (address) break;
   }
   return best;
 }
@@ -665,6 +676,7 @@ QWidget* CustomDataTable::buildListCard() {
   model_ = new DataTableModel(options_.columns, options_.selectable, this);
   table_ = new QTableView(card);
   table_->setObjectName(n + ".table");
+  table_->setHorizontalHeader(new DataTableHeader(table_));
   table_->setModel(model_);
   table_->setItemDelegate(new DataTableRowDelegate(model_, table_));
   table_->setShowGrid(false);
@@ -1056,9 +1068,10 @@ void CustomDataTable::fitColumns() {
     ColumnNeed& need = needs_[i];
     need.hidden = i < hiddenByList_.size() && hiddenByList_[i];
     // The header's own measure: its font, padding and frame as the style draws them.
-    need.title = options_.columns[i].label.isEmpty()
-                     ? 40
-                     : header->sectionSizeHint(first + static_cast<int>(i)) + 4;
+    need.title =
+        options_.columns[i].label.isEmpty()
+            ? 40
+            : static_cast<DataTableHeader*>(header)->titleWidth(first + static_cast<int>(i)) + 4;
   }
   const ColumnShares shares = shareColumns(needs_, std::max(0, available));
   for (std::size_t i = 0; i < needs_.size(); ++i) {
