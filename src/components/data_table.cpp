@@ -19,7 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "components/buttons.h"
 #include "components/data_cell.h"
@@ -30,6 +32,7 @@
 #include "components/loading_overlay.h"
 #include "components/page_header.h"
 #include "components/pager.h"
+#include "components/statistics_card.h"
 #include "components/theme.h"
 #include "components/widget_text.h"
 #include "core/logger.h"
@@ -42,16 +45,20 @@ class DataTableModel : public QAbstractTableModel {
       : QAbstractTableModel(parent), columns_(std::move(columns)), selectable_(selectable) {}
 
   // Resets the view only when the page really changed; new taps are taken either way.
-  void setRows(std::vector<DataRow> rows) {
+  // Answers whether the page changed.
+  bool setRows(std::vector<DataRow> rows) {
     if (rows == rows_) {
       rows_ = std::move(rows);
-      return;
+      return false;
     }
     beginResetModel();
     rows_ = std::move(rows);
     hoveredRow = -1;
     endResetModel();
+    return true;
   }
+  // Columns out of view: their values join every cell's tooltip in the row.
+  void setSteppedOut(std::vector<bool> stepped) { stepped_ = std::move(stepped); }
   void setMarks(std::vector<QColor> colors, std::vector<bool> selected) {
     if (colors == colors_ && selected == selected_) return;
     colors_ = std::move(colors);
@@ -96,10 +103,14 @@ class DataTableModel : public QAbstractTableModel {
     switch (role) {
       case Qt::DisplayRole:
         return c->text;
-      case Qt::ToolTipRole:
-        // A value cut short shows in full when pointed at.
-        if (!c->tooltip.isEmpty()) return plainToolTip(c->tooltip);
-        return c->text.isEmpty() ? QVariant() : QVariant(plainToolTip(c->text));
+      case Qt::ToolTipRole: {
+        // A value cut short shows in full when pointed at, with what the row's columns out
+        // of view hold.
+        QString tip = !c->tooltip.isEmpty() ? c->tooltip : c->text;
+        const QString more = steppedText(index.row());
+        if (!more.isEmpty()) tip = tip.isEmpty() ? more : tip + QLatin1Char('\n') + more;
+        return tip.isEmpty() ? QVariant() : QVariant(plainToolTip(tip));
+      }
       case Qt::DecorationRole:
         return c->icon ? QVariant(icon(*c->icon, c->iconColor)) : QVariant();
       default:
@@ -126,28 +137,46 @@ class DataTableModel : public QAbstractTableModel {
     return it->second;
   }
 
+  QString steppedText(int row) const {
+    QStringList lines;
+    for (std::size_t c = 0; c < stepped_.size() && c < rows_[row].size(); ++c) {
+      if (!stepped_[c]) continue;
+      const DataCell& cell = rows_[row][c];
+      const QString value = cell.text.simplified();
+      if (value.isEmpty()) continue;
+      const QString& label =
+          columns_[c].cardLabel.isEmpty() ? columns_[c].label : columns_[c].cardLabel;
+      lines << (label.isEmpty() ? value : label + QStringLiteral(": ") + value);
+    }
+    return lines.join(QLatin1Char('\n'));
+  }
+
   std::vector<DataColumn> columns_;
   bool selectable_;
+  std::vector<bool> stepped_;
   std::vector<DataRow> rows_;
   std::vector<QColor> colors_;
   std::vector<bool> selected_;
   mutable std::map<std::pair<Icon, QRgb>, QIcon> icons_;
 };
 
-namespace {
-
-// A value on at most two lines of width: lines break between words only; a word longer
-// than the line is cut with "…" (the full value is the tooltip), never split inside. A
-// whole value is one such word, blanks and all.
-QStringList dataTwoLines(const QFont& font, const QString& shown, int width, bool whole = false) {
-  QStringList lines;
-  if (shown.isEmpty() || width <= 0) return lines;
-  if (whole) return {QFontMetrics(font).elidedText(shown, Qt::ElideRight, width)};
-  // An e-mail address breaks after its "@" rather than somewhere in a name.
-  QString text = shown;
-  text.replace(QLatin1Char('@'), QStringLiteral("@\u200B"));
+// Lines break between words; a first word longer than the line keeps the value on one line
+// cut at its end.
+QStringList dataCellLines(const QFont& font, const QString& shown, int width, bool whole) {
+  if (shown.isEmpty() || width <= 0) return {};
   const QFontMetrics fm(font);
-  QTextLayout layout(text, font);
+  if (fm.horizontalAdvance(shown) <= width) return {shown};
+  const auto oneLine = [&] { return QStringList{fm.elidedText(shown, Qt::ElideRight, width)}; };
+  if (whole) return oneLine();
+  // An address breaks after its "@" alone, and only where both parts then fit.
+  if (const qsizetype at = shown.indexOf(QLatin1Char('@'));
+      at > 0 && !shown.contains(QLatin1Char(' '))) {
+    const QString head = shown.left(at + 1), tail = shown.mid(at + 1);
+    if (fm.horizontalAdvance(head) <= width && fm.horizontalAdvance(tail) <= width)
+      return {head, tail};
+    return oneLine();
+  }
+  QTextLayout layout(shown, font);
   QTextOption wrap;
   wrap.setWrapMode(QTextOption::WordWrap);
   layout.setTextOption(wrap);
@@ -157,21 +186,55 @@ QStringList dataTwoLines(const QFont& font, const QString& shown, int width, boo
   QTextLine second = layout.createLine();
   if (second.isValid()) second.setLineWidth(width);
   layout.endLayout();
-  if (!first.isValid()) return lines;
-  lines << fm.elidedText(text.mid(first.textStart(), first.textLength()).trimmed(),
-                         Qt::ElideRight, width);
-  if (second.isValid()) {
-    QString rest = text.mid(second.textStart()).trimmed();
+  if (!first.isValid() || !second.isValid()) return oneLine();
+  const QString top = shown.mid(first.textStart(), first.textLength()).trimmed();
+  if (top.isEmpty() || fm.horizontalAdvance(top) > width) return oneLine();
+  QString rest = shown.mid(second.textStart()).trimmed();
+  if (fm.horizontalAdvance(rest) > width) {
     // The cut of the last line falls at a word where the line has room for one.
-    if (fm.horizontalAdvance(rest) > width) {
-      const QString cut = fm.elidedText(rest, Qt::ElideRight, width);
-      const int space = cut.lastIndexOf(QLatin1Char(' '));
-      rest = space > 0 ? QString(cut.left(space) + QStringLiteral(" …")) : cut;
-    }
-    lines << rest;
+    const QString cut = fm.elidedText(rest, Qt::ElideRight, width);
+    const int space = cut.lastIndexOf(QLatin1Char(' '));
+    rest = space > 0 ? QString(cut.left(space) + QStringLiteral(" …")) : cut;
   }
-  for (QString& line : lines) line.remove(QChar(0x200B));
-  return lines;
+  return {top, rest};
+}
+
+void paintCellLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
+                    Qt::Alignment horizontal, bool whole) {
+  const QStringList lines = dataCellLines(font, shown, r.width(), whole);
+  const int h = QFontMetrics(font).height();
+  int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
+  for (const QString& line : lines) {
+    p->drawText(QRect(r.x(), y, r.width(), h), horizontal | Qt::AlignVCenter, line);
+    y += h;
+  }
+}
+
+namespace {
+
+// The table's header, which measures a title whether or not its column is shown.
+class DataTableHeader : public QHeaderView {
+ public:
+  explicit DataTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  int titleWidth(int section) const {
+    return std::max(minimumSectionSize(), sectionSizeFromContents(section).width());
+  }
+};
+
+// The least width that holds a value on two lines as a cell breaks it: at a blank, an
+// address after its "@" (its own width where it has no such place).
+int dataTwoLineWidth(const QFontMetrics& fm, const QString& text) {
+  int best = fm.horizontalAdvance(text);
+  const bool address = text.contains(QLatin1Char('@')) && !text.contains(QLatin1Char(' '));
+  const QChar breaks = address ? QLatin1Char('@') : QLatin1Char(' ');
+  for (qsizetype i = text.indexOf(breaks); i > 0; i = text.indexOf(breaks, i + 1)) {
+    const QString head = address ? text.left(i + 1) : text.left(i).trimmed();
+    const QString tail = text.mid(i + 1).trimmed();
+    if (tail.isEmpty()) continue;
+    best = std::min(best, std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)));
+    if (address) break;
+  }
+  return best;
 }
 
 constexpr int kTableRowHeight = 48;
@@ -257,11 +320,11 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     } else {
       p->setPen(text);
       p->setFont(option.font);
-      drawTwoLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
-                   index.data(Qt::DisplayRole).toString().simplified(),
-                   (cell && cell->centred) || columnCentred(index.column()) ? Qt::AlignHCenter
-                                                                            : Qt::AlignLeft,
-                   column(index.column()) && column(index.column())->whole);
+      paintCellLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
+                     index.data(Qt::DisplayRole).toString().simplified(),
+                     (cell && cell->centred) || columnCentred(index.column()) ? Qt::AlignHCenter
+                                                                              : Qt::AlignLeft,
+                     column(index.column()) && column(index.column())->whole);
     }
     p->restore();
   }
@@ -282,19 +345,6 @@ class DataTableRowDelegate : public QStyledItemDelegate {
     const DataColumn* c = column(section);
     return c && c->centred;
   }
-  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
-                           Qt::Alignment horizontal, bool whole) {
-    if (shown.isEmpty() || r.width() <= 0) return;
-    const QStringList lines = dataTwoLines(font, shown, r.width(), whole);
-    const QFontMetrics fm(font);
-    const int h = fm.height();
-    int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
-    for (const QString& line : lines) {
-      p->drawText(QRect(r.x(), y, r.width(), h), horizontal | Qt::AlignVCenter, line);
-      y += h;
-    }
-  }
-
   DataTableModel* model_;
 };
 
@@ -342,7 +392,7 @@ class DataCardValue : public QLabel {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
     const int lines =
-        std::max<int>(1, static_cast<int>(dataTwoLines(font(), full_, width, whole_).size()));
+        std::max<int>(1, static_cast<int>(dataCellLines(font(), full_, width, whole_).size()));
     return QFontMetrics(font()).height() * lines;
   }
   QSize minimumSizeHint() const override {
@@ -364,7 +414,7 @@ class DataCardValue : public QLabel {
 
  private:
   void refit() {
-    const QStringList lines = dataTwoLines(font(), full_, contentsRect().width(), whole_);
+    const QStringList lines = dataCellLines(font(), full_, contentsRect().width(), whole_);
     if (lines.isEmpty()) return;
     const QString shown = lines.join(QLatin1Char('\n'));
     const bool whole = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == full_;
@@ -494,33 +544,51 @@ void CustomDataTable::addHeaderButton(QWidget* button, bool desktopOnly) {
 }
 
 QWidget* CustomDataTable::buildStatistics() {
-  auto* area = new QScrollArea(this);
+  // The cards share the page's width on its grid: they start and end where the list's
+  // card does, and give way to a narrow window instead of scrolling.
+  auto* area = new QWidget(this);
   area->setObjectName(options_.name + ".statistics");
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area->viewport()->setAutoFillBackground(false);
-  setKind(area, "plain");
-  auto* body = new QWidget;
-  body->setAutoFillBackground(false);
-  statisticsRow_ = new QHBoxLayout(body);
+  area->setAutoFillBackground(false);
+  statisticsRow_ = new QHBoxLayout(area);
   statisticsRow_->setContentsMargins(0, 0, 0, 0);
-  statisticsRow_->setSpacing(0);
-  statisticsRow_->addStretch(1);
-  area->setWidget(body);
-  area->setFixedHeight(108);
+  statisticsRow_->setSpacing(16);
+  area->setFixedHeight(StatisticsCard::kCardHeight);
   area->hide();
   statistics_ = area;
   return area;
 }
 
 void CustomDataTable::updateStatistics() {
-  // Cards only outside the mobile layout, once the statistics are there.
-  bool any = false;
+  // Each card a share of the row; fewer than three leave the rest of the row empty, so
+  // that a lone card does not stretch across the page.
+  constexpr int kStatisticsShares = 3;
+  std::vector<QWidget*> cards;
   for (int i = 0; i < statisticsRow_->count(); ++i)
-    if (statisticsRow_->itemAt(i)->widget()) any = true;
-  statistics_->setVisible(!mobile_ && view_.showStatistics && any);
+    if (QWidget* w = statisticsRow_->itemAt(i)->widget()) cards.push_back(w);
+  const bool same =
+      std::equal(cards.begin(), cards.end(), statisticsCards_.begin(), statisticsCards_.end(),
+                 [](QWidget* w, const QPointer<QWidget>& seen) { return w == seen; });
+  if (!same) {
+    statisticsCards_.assign(cards.begin(), cards.end());
+    for (int i = statisticsRow_->count() - 1; i >= 0; --i) {
+      QLayoutItem* item = statisticsRow_->itemAt(i);
+      if (item->spacerItem()) {
+        delete statisticsRow_->takeAt(i);
+        continue;
+      }
+      QWidget* w = item->widget();
+      if (!w) continue;
+      if (auto* card = dynamic_cast<StatisticsCard*>(w)) card->setTrailingGap(0);
+      w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      w->setMinimumWidth(120);
+      statisticsRow_->setStretch(i, 1);
+    }
+    const int count = static_cast<int>(cards.size());
+    if (count > 0 && count < kStatisticsShares)
+      statisticsRow_->addStretch(kStatisticsShares - count);
+  }
+  // Cards only outside the mobile layout, once the statistics are there.
+  statistics_->setVisible(!mobile_ && view_.showStatistics && !cards.empty());
 }
 
 QWidget* CustomDataTable::buildSearchBar() {
@@ -608,6 +676,7 @@ QWidget* CustomDataTable::buildListCard() {
   model_ = new DataTableModel(options_.columns, options_.selectable, this);
   table_ = new QTableView(card);
   table_->setObjectName(n + ".table");
+  table_->setHorizontalHeader(new DataTableHeader(table_));
   table_->setModel(model_);
   table_->setItemDelegate(new DataTableRowDelegate(model_, table_));
   table_->setShowGrid(false);
@@ -854,107 +923,178 @@ void CustomDataTable::buildCards() {
   cardsColumn_->addStretch(1);
 }
 
-void CustomDataTable::fitColumns() {
-  if (!table_) return;
-  auto* header = table_->horizontalHeader();
-  const int first = model_->firstDataColumn();
-  const auto& columns = options_.columns;
-  int available = table_->viewport()->width();
-  if (options_.selectable) available -= header->sectionSize(0);
-  // Every column but the fixed ones takes its room from its content.
-  std::vector<int> shared;
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-    if (header->isSectionHidden(first + i)) continue;
-    if (columns[i].size == DataColumn::Size::fixed)
-      available -= header->sectionSize(first + i);
-    else
-      shared.push_back(i);
+ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
+  const std::size_t n = needs.size();
+  ColumnShares out{std::vector<int>(n, 0), std::vector<bool>(n, false)};
+  const auto shown = [&](std::size_t i) { return !needs[i].hidden && !out.steppedOut[i]; };
+  // The widths a column may take, from least to most: its floor where nothing else fits,
+  // long texts cut at the end of their second line, every value whole, every value on
+  // one line. A fixed column has its width at every step.
+  const auto floor = [&](std::size_t i) {
+    const ColumnNeed& c = needs[i];
+    return c.keep ? std::max(c.title, std::min(c.one, 150))
+                  : std::max(c.title, std::min(c.cut, 90));
+  };
+  const auto least = [&](std::size_t i) {
+    const ColumnNeed& c = needs[i];
+    return std::max(c.title, c.keep ? c.two : c.cut);
+  };
+  const auto whole = [&](std::size_t i) { return std::max(needs[i].title, needs[i].two); };
+  const auto full = [&](std::size_t i) {
+    return std::max({needs[i].title, needs[i].two, needs[i].one});
+  };
+  using Level = std::function<int(std::size_t)>;
+  const Level levels[] = {floor, least, whole, full};
+  const auto sum = [&](const Level& level) {
+    long long total = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i)) total += needs[i].fixed >= 0 ? needs[i].fixed : level(i);
+    return total;
+  };
+  // Columns of less weight step out, in their order, before anything shown is cut more.
+  while (sum(least) > available) {
+    std::optional<std::size_t> next;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i) && needs[i].stepOut > 0 && (!next || needs[i].stepOut < needs[*next].stepOut))
+        next = i;
+    if (!next) break;
+    out.steppedOut[*next] = true;
   }
-  if (shared.empty() || available <= 0) return;
+  std::optional<std::size_t> lastText, lastShared;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!shown(i) || needs[i].fixed >= 0) continue;
+    lastShared = i;
+    if (needs[i].text) lastText = i;
+  }
+  const std::optional<std::size_t> spareTo = lastText ? lastText : lastShared;
+  long long used = 0;
+  const auto set = [&](std::size_t i, double w) {
+    out.widths[i] = static_cast<int>(w);
+    used += out.widths[i];
+  };
+  const long long sumFull = sum(full);
+  if (sumFull <= available) {
+    // Room to spare: to the columns of long texts, by their length.
+    long long sumText = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i) && needs[i].fixed < 0 && needs[i].text) sumText += full(i);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!shown(i)) continue;
+      if (needs[i].fixed >= 0) {
+        set(i, needs[i].fixed);
+        continue;
+      }
+      const bool takes = sumText > 0 && needs[i].text;
+      set(i, full(i) + (takes ? double(available - sumFull) * full(i) / double(sumText) : 0.0));
+    }
+  } else {
+    // Between two steps each column gets its lower width and a share of the rest by what
+    // it lacks of the upper one: the room goes to the values that would be cut.
+    std::size_t k = 0;
+    while (k + 1 < std::size(levels) && sum(levels[k + 1]) <= available) ++k;
+    const Level& low = levels[k];
+    const long long sumLow = sum(low);
+    const bool fits = sumLow <= available && k + 1 < std::size(levels);
+    const Level& high = fits ? levels[k + 1] : low;
+    const long long sumHigh = sum(high);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!shown(i)) continue;
+      if (needs[i].fixed >= 0) {
+        set(i, needs[i].fixed);
+        continue;
+      }
+      const double lack = high(i) - low(i);
+      set(i,
+          low(i) + (sumHigh > sumLow ? double(available - sumLow) * lack / double(sumHigh - sumLow)
+                                     : 0.0));
+    }
+  }
+  // Rounding left over: the columns end at the table's edge.
+  if (spareTo && used < available && sum(floor) <= available)
+    out.widths[*spareTo] += static_cast<int>(available - used);
+  return out;
+}
+
+void CustomDataTable::measureColumns() {
+  const auto& columns = options_.columns;
+  const int first = model_->firstDataColumn();
   const QFontMetrics fm(table_->font());
   const int pad = 2 * kTableCellPadding + 4;
-  // Three widths per column: the floor (its title whole, and a short value - a number, a
-  // postcode, a phone number - or its longest word up to a bound), the room for its values
-  // on two lines, and the room for each on one line. Below two lines values end in "…".
-  std::vector<double> floors, twoLines, full;
-  std::vector<bool> grows;  // takes a share of room to spare
-  for (int i : shared) {
-    // The header's own measure: its font, padding and frame as the style draws them.
-    const int title = columns[i].label.isEmpty() ? 40 : header->sectionSizeHint(first + i) + 4;
-    int longest = 0, word = 0;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-      const DataCell* cell = model_->cell(r, first + i);
-      if (!cell) continue;
-      const QString text = cell->text.simplified();
-      const int extra = cell->badge ? 20 : 0;
-      longest = std::max(longest, fm.horizontalAdvance(text) + extra);
-      if (cell->badge || columns[i].whole) word = std::max(word, fm.horizontalAdvance(text) + extra);
-      // Lines break between words, and an e-mail address after its "@".
-      QString breakable = text;
-      breakable.replace(QLatin1Char('@'), QStringLiteral("@ "));
-      for (const QString& w : breakable.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        word = std::max(word, fm.horizontalAdvance(w));
-      if (cell->icon || cell->swatch || !cell->picture.isNull()) longest = std::max(longest, 24);
+  needs_.assign(columns.size(), {});
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const DataColumn& column = columns[i];
+    ColumnNeed& need = needs_[i];
+    need.stepOut = column.stepOut;
+    if (column.size == DataColumn::Size::fixed) {
+      need.fixed = column.width;
+      continue;
     }
-    const double one = std::max(title, longest + pad);
-    const bool keepsWhole = columns[i].size == DataColumn::Size::small || columns[i].whole;
-    constexpr int kWholeFloor = 150, kWordFloor = 90;
-    const double least = keepsWhole || longest == 0
-                             ? std::max(title, std::min<int>(one, kWholeFloor))
-                             : std::max(title, std::min(word + pad, kWordFloor));
-    // Two lines hold a little more than half the text: lines break at words.
-    const double two = keepsWhole ? one : std::clamp(std::max<double>(word, longest * 0.56) + pad,
-                                                     least, one);
-    floors.push_back(least);
-    twoLines.push_back(two);
-    full.push_back(one);
-    grows.push_back(!keepsWhole && longest > 0);
+    need.keep = column.size == DataColumn::Size::small || column.whole;
+    int one = 0, two = 0;
+    bool texts = false;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+      const DataCell* cell = model_->cell(r, first + static_cast<int>(i));
+      if (!cell) continue;
+      if (cell->icon || cell->swatch || !cell->picture.isNull()) {
+        one = std::max(one, 24);
+        two = std::max(two, 24);
+      }
+      const QString text = cell->text.simplified();
+      if (text.isEmpty()) continue;
+      texts = true;
+      // A pill holds its text on one line.
+      const int width = fm.horizontalAdvance(text) + (cell->badge ? 20 : 0);
+      one = std::max(one, width);
+      two = std::max(two, column.whole || cell->badge ? width : dataTwoLineWidth(fm, text));
+    }
+    need.one = one > 0 ? one + pad : 0;
+    need.two = two > 0 ? two + pad : 0;
+    // A cut text keeps a readable first line.
+    need.cut = std::min(need.two, 120);
+    need.text = texts && !need.keep;
   }
-  if (std::none_of(grows.begin(), grows.end(), [](bool g) { return g; })) grows.back() = true;
-  const auto total = [](const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v) sum += x;
-    return sum;
-  };
-  const double sumFloor = total(floors), sumTwo = total(twoLines), sumFull = total(full);
-  double sumGrowing = 0;
-  for (std::size_t k = 0; k < shared.size(); ++k)
-    if (grows[k]) sumGrowing += full[k];
-  // The table takes the room it is given and never asks for more: where even the floors
-  // do not fit, it scrolls sideways inside its own area, not the page. Between two of the
-  // widths each column gets its lower one and a share of the rest by what it lacks.
-  const auto between = [&](std::size_t k, const std::vector<double>& low, double sumLow,
-                           const std::vector<double>& high, double sumHigh) {
-    return sumHigh <= sumLow ? low[k]
-                             : low[k] + (available - sumLow) * (high[k] - low[k]) / (sumHigh - sumLow);
-  };
-  std::vector<int> widths(shared.size());
-  int used = 0;
-  for (std::size_t k = 0; k < shared.size(); ++k) {
-    double w;
-    if (sumFull <= available)  // room to spare: to the columns with long values
-      w = full[k] + (grows[k] ? (available - sumFull) * full[k] / sumGrowing : 0);
-    else if (sumTwo <= available)
-      w = between(k, twoLines, sumTwo, full, sumFull);
-    else if (sumFloor < available)
-      w = between(k, floors, sumFloor, twoLines, sumTwo);
-    else
-      w = floors[k];
-    widths[k] = static_cast<int>(w);
-    used += widths[k];
+  measuredFont_ = table_->font();
+  needsMeasured_ = true;
+}
+
+void CustomDataTable::fitColumns() {
+  if (!table_) return;
+  if (!needsMeasured_ || measuredFont_ != table_->font()) measureColumns();
+  auto* header = table_->horizontalHeader();
+  const int first = model_->firstDataColumn();
+  int available = table_->viewport()->width();
+  if (options_.selectable) available -= header->sectionSize(0);
+  for (std::size_t i = 0; i < needs_.size(); ++i) {
+    ColumnNeed& need = needs_[i];
+    need.hidden = i < hiddenByList_.size() && hiddenByList_[i];
+    // The header's own measure: its font, padding and frame as the style draws them.
+    need.title =
+        options_.columns[i].label.isEmpty()
+            ? 40
+            : static_cast<DataTableHeader*>(header)->titleWidth(first + static_cast<int>(i)) + 4;
   }
-  // Rounding left over goes to the last column, so that the columns end at the edge.
-  if (sumFloor < available) widths.back() += available - used;
-  for (std::size_t k = 0; k < shared.size(); ++k)
-    header->resizeSection(first + shared[k], std::max(40, widths[k]));
+  const ColumnShares shares = shareColumns(needs_, std::max(0, available));
+  for (std::size_t i = 0; i < needs_.size(); ++i) {
+    const int section = first + static_cast<int>(i);
+    const bool hidden = needs_[i].hidden || shares.steppedOut[i];
+    if (header->isSectionHidden(section) != hidden) header->setSectionHidden(section, hidden);
+    if (!hidden) header->resizeSection(section, std::max(40, shares.widths[i]));
+  }
+  model_->setSteppedOut(shares.steppedOut);
+}
+
+void CustomDataTable::setColumnShown(int column, bool shown) {
+  if (column < 0 || column >= static_cast<int>(options_.columns.size())) return;
+  hiddenByList_.resize(options_.columns.size(), false);
+  if (hiddenByList_[column] == !shown) return;
+  hiddenByList_[column] = !shown;
+  fitColumns();
 }
 
 void CustomDataTable::setView(const DataTableView& view) {
   view_ = view;
-  if (view.rows)
-    model_->setRows(*view.rows);
-  else if (!view.loading)
-    model_->setRows({});
+  if (view.rows ? model_->setRows(*view.rows) : !view.loading && model_->setRows({}))
+    needsMeasured_ = false;
   fitColumns();
   model_->setMarks(view.rowColors, view.selected);
   // A page that could not be read has no count and says why instead of "Keine …".

@@ -11,7 +11,9 @@
 // .previousPage, .pageIndicator, .nextPage, .table, .cards, .card<i>, .empty,
 // .cardsEmpty, .loading
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -23,6 +25,7 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QScrollArea;
 class QTableView;
@@ -36,16 +39,51 @@ class PageHeader;
 class Pager;
 class DataTableModel;
 
+// What a cell of this width shows of a value: one line, or two whose first is whole and
+// whose second alone may end in "…". A whole value (a phone number) is one line.
+QStringList dataCellLines(const QFont& font, const QString& shown, int width, bool whole = false);
+// Draws those lines in r, centred vertically.
+void paintCellLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
+                    Qt::Alignment horizontal, bool whole = false);
+
+// What a column of the table needs, measured over the rows shown, in pixels with its
+// padding.
+struct ColumnNeed {
+  int fixed = -1;     // a fixed width; the rest is unused then
+  int title = 40;     // its title whole
+  int one = 0;        // every value on one line
+  int two = 0;        // every value on at most two whole lines (one for whole values)
+  int cut = 0;        // least width for a value cut at the end of its second line
+  bool keep = false;  // never cut while the width holds it
+  bool text = false;  // holds texts that take room to spare
+  int stepOut = 0;
+  bool hidden = false;  // hidden by the list
+};
+
+// The columns' widths for a table of this width: a pure function of the width and the
+// needs. Where even the least widths do not fit, the sum exceeds the width (the table
+// scrolls). A column stepped out or hidden has width 0 and is flagged in steppedOut.
+struct ColumnShares {
+  std::vector<int> widths;
+  std::vector<bool> steppedOut;
+};
+ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available);
+
 struct DataColumn {
   enum class Size { small, large, fixed };
   QString label;
-  Size size = Size::large;  // small: a narrow column; large: takes the rest
+  // small: values never cut while the width holds them whole (a number, a status); large:
+  // long texts that take the room left and, where it is short, end in "…"; fixed: width.
+  Size size = Size::large;
   int width = 0;            // fixed: the width in pixels
   bool centred = false;     // the header label centred
   // Each value is one unit (a phone number): on one line, never broken between its parts;
   // where the column is too narrow it is cut at its end with "…" (the tooltip shows it).
   bool whole = false;
   QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
+  // Where the width does not hold the list's columns, a column with a step steps out (the
+  // lowest first) and its values show in the row's tooltip; 0: always shown.
+  int stepOut = 0;
   // On a narrow window's card: in the title line (number and name, bold), as a line of
   // its own, left out, or as the pill at the title's right in the row's colour (a status
   // the table shows as the row's colour). A cell with a badge is the pill whatever this
@@ -147,6 +185,9 @@ class CustomDataTable : public QWidget {
   bool mobile() const { return mobile_; }
   // Changes between the table and the cards in place; follows the window by itself.
   void setMobile(bool mobile);
+  // Shows or hides a column (its index in the options' columns) for what the list holds;
+  // the frame itself lets columns step out by the width.
+  void setColumnShown(int column, bool shown);
 
   // Where the list screen puts its own parts: further header buttons (before the add
   // button), statistic cards (shown outside the mobile layout while the view says the
@@ -173,9 +214,10 @@ class CustomDataTable : public QWidget {
   void placeEmptyText();
   // "Keine <plural>" with the hint, or the failed load's text.
   QString emptyText() const;
-  // Shares the table's width out among the columns by what their values need, each at
-  // least its floor; the table never asks the page for more width than it gets.
+  // Shares the table's width out among the columns by what their values need (measured
+  // once per page); the table never asks the page for more width than it gets.
   void fitColumns();
+  void measureColumns();
   void setCompact(bool compact);
   void updateStatistics();
 
@@ -183,6 +225,10 @@ class CustomDataTable : public QWidget {
   DataTableView view_;
   bool mobile_ = false;
   DataTableModel* model_ = nullptr;
+  std::vector<ColumnNeed> needs_;  // of the rows shown, per column
+  bool needsMeasured_ = false;     // for the rows shown, in measuredFont_
+  QFont measuredFont_;
+  std::vector<bool> hiddenByList_;  // setColumnShown(…, false)
   QTableView* table_ = nullptr;
   QScrollArea* cards_ = nullptr;
   QWidget* cardsBody_ = nullptr;
@@ -195,6 +241,7 @@ class CustomDataTable : public QWidget {
   QPushButton* add_ = nullptr;
   QWidget* statistics_ = nullptr;
   QHBoxLayout* statisticsRow_ = nullptr;
+  std::vector<QPointer<QWidget>> statisticsCards_;  // as last laid out
   QHBoxLayout* filterRow_ = nullptr;
   QHBoxLayout* searchRow_ = nullptr;
   QHBoxLayout* filterLine_ = nullptr;  // the filters' own line in the mobile layout

@@ -91,12 +91,12 @@ CustomerScreensSeed seedCustomers(DemoShop& shop) {
     if (i % 5 == 0) c.firm = "Reparatur " + c.lastName + " GmbH";
     // Among the newest, on top of the list: a firm's record as long as they come.
     if (c.number == "23031") {
-      c.firm = "Bäckerei Schulz GmbH & Co. KG";
-      c.street = "Industriestraße 45a";
-      c.plz = "14482";
-      c.city = "Potsdam-Babelsberg";
-      c.email = "bestellung@baeckerei-schulz-babelsberg.de";
-      c.telephone = "0331 70412345";
+      c.firm = "Elektro-Installationen Weißenfels GmbH & Co. KG";
+      c.street = "Industriestraße 45a, Hinterhaus 2. OG";
+      c.plz = "06667";
+      c.city = "Weißenfels";
+      c.email = "bestellung@elektro-weissenfels-gmbh.de";
+      c.telephone = "03443 2851790";
     }
     c.category = i == 7 ? "Lieferant" : c.firm ? "Company" : "Person";
     c.id = shop.create(ids::customers, c.toEntity().toJson());

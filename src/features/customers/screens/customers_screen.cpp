@@ -29,17 +29,23 @@ CatalogueListOptions customerListOptions(const CustomersScreenOptions& o) {
 std::vector<DataColumn> customerColumns() {
   using Size = DataColumn::Size;
   using Card = DataColumn::Card;
-  return {{.label = QStringLiteral("Nummer"), .size = Size::small, .card = Card::title},
+  // Name, firm, e-mail and phone carry a customer; the address and then the number step
+  // out where the width does not hold them.
+  return {{.label = QStringLiteral("Nummer"),
+           .size = Size::small,
+           .whole = true,
+           .stepOut = 4,
+           .card = Card::title},
           {.label = QStringLiteral("Vorname"), .card = Card::title},
           {.label = QStringLiteral("Nachname"), .card = Card::title},
           {.label = QStringLiteral("Firma")},
-          {.label = QStringLiteral("Straße")},
-          {.label = QStringLiteral("PLZ"), .size = Size::small},
-          {.label = QStringLiteral("Stadt")},
+          {.label = QStringLiteral("Straße"), .stepOut = 1},
+          {.label = QStringLiteral("PLZ"), .size = Size::small, .whole = true, .stepOut = 3},
+          {.label = QStringLiteral("Stadt"), .stepOut = 2},
           {.label = QStringLiteral("E-Mail")},
           {.label = QStringLiteral("Telefon"), .whole = true},
-          {.size = Size::fixed, .width = 50},
-          {.size = Size::fixed, .width = 50}};
+          {.size = Size::fixed, .width = 44},
+          {.size = Size::fixed, .width = 44}};
 }
 
 }  // namespace

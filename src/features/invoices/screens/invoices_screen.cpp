@@ -36,19 +36,26 @@ InvoicesScreen::InvoicesScreen(std::shared_ptr<InvoiceBloc> bloc, InvoicesScreen
   // Room for the widest status pill ("Storniert") uncut; on a card the pill at the title.
   columns.push_back(
       {.size = DataColumn::Size::fixed, .width = 116, .card = DataColumn::Card::pill});
-  columns.push_back({.label = QStringLiteral("Datum"), .size = DataColumn::Size::small});
+  // State, number, customer and sum carry an invoice; the B2B mark, the date and the open
+  // amount step out where the width does not hold them.
+  columns.push_back(
+      {.label = QStringLiteral("Datum"), .size = DataColumn::Size::small, .stepOut = 2});
   columns.push_back({.label = QStringLiteral("Nummer"),
                      .size = DataColumn::Size::small,
+                     .whole = true,
                      .card = DataColumn::Card::title});
   columns.push_back({.label = QStringLiteral("Kunde"),
                      .size = DataColumn::Size::large,
                      .card = DataColumn::Card::title});
-  columns.push_back({.label = QStringLiteral("B2B"), .size = DataColumn::Size::fixed, .width = 64});
+  columns.push_back(
+      {.label = QStringLiteral("B2B"), .size = DataColumn::Size::fixed, .width = 64, .stepOut = 1});
   columns.push_back(
       {.label = QStringLiteral("Summe"), .size = DataColumn::Size::fixed, .width = 110});
-  columns.push_back(
-      {.label = QStringLiteral("Offen"), .size = DataColumn::Size::fixed, .width = 110});
-  columns.push_back({.size = DataColumn::Size::fixed, .width = 50});
+  columns.push_back({.label = QStringLiteral("Offen"),
+                     .size = DataColumn::Size::fixed,
+                     .width = 110,
+                     .stepOut = 3});
+  columns.push_back({.size = DataColumn::Size::fixed, .width = 44});
   table.columns = std::move(columns);
 
   auto openEditor = [this](std::optional<Invoice> invoice) {

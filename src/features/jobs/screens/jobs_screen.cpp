@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <map>
@@ -115,9 +114,8 @@ class JobsCellDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const Job* job = cells_->job(index.row());
     const int column = index.column();
-    const bool own = job && (column == jobs_columns::avatar || column == jobs_columns::number ||
-                             column == jobs_columns::storage ||
-                             (column == jobs_columns::status && !job->status));
+    const bool own =
+        job && (column == jobs_columns::avatar || (column == jobs_columns::status && !job->status));
     if (!own) {
       frame_->paint(p, option, index);
       if (job && column == jobs_columns::edit && job->externalKvaId && !job->externalKvaId->empty())
@@ -132,18 +130,12 @@ class JobsCellDelegate : public QStyledItemDelegate {
       case jobs_columns::avatar:
         paintAvatar(p, r, *job);
         break;
-      case jobs_columns::number:
-      case jobs_columns::storage:
-        p->setPen(text);
-        drawTwoLines(p, option.font, r.adjusted(8, 0, -8, 0),
-                     index.data(Qt::DisplayRole).toString().simplified(), Qt::AlignHCenter);
-        break;
       case jobs_columns::status: {
         const QRect sign(r.x() + 12, r.center().y() - 10, 20, 20);
         makeIcon(Icon::warning, QColor::fromRgba(kJobsAmber)).paint(p, sign);
         p->setPen(text);
-        drawTwoLines(p, option.font, r.adjusted(40, 0, -12, 0), QStringLiteral("Unbekannt"),
-                     Qt::AlignLeft);
+        paintCellLines(p, option.font, r.adjusted(40, 0, -12, 0), QStringLiteral("Unbekannt"),
+                       Qt::AlignLeft);
         break;
       }
       default:
@@ -208,32 +200,6 @@ class JobsCellDelegate : public QStyledItemDelegate {
     p->restore();
   }
 
-  static void drawTwoLines(QPainter* p, const QFont& font, const QRect& r, const QString& text,
-                           Qt::Alignment align) {
-    if (text.isEmpty() || r.width() <= 0) return;
-    const QFontMetrics fm(font);
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (first.isValid()) first.setLineWidth(r.width());
-    QTextLine second = layout.createLine();
-    if (second.isValid()) second.setLineWidth(r.width());
-    layout.endLayout();
-    if (!first.isValid()) return;
-    QStringList lines{text.mid(first.textStart(), first.textLength()).trimmed()};
-    if (second.isValid())
-      lines << fm.elidedText(text.mid(second.textStart()).trimmed(), Qt::ElideRight, r.width());
-    const int h = fm.height();
-    int y = r.center().y() - (h * static_cast<int>(lines.size())) / 2 + 1;
-    for (const QString& line : lines) {
-      p->drawText(QRect(r.x(), y, r.width(), h), align | Qt::AlignVCenter, line);
-      y += h;
-    }
-  }
-
   std::shared_ptr<JobsScreen::Cells> cells_;
   QAbstractItemDelegate* frame_;
 };
@@ -276,24 +242,31 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
   table.singular = QStringLiteral("Auftrag");
   table.plural = QStringLiteral("Aufträge");
   table.countPrefix = QStringLiteral("Offene");
+  // Number, customer, model and status carry a job; the storage place, the branch and the
+  // worker step out, in this order, where the width does not hold them.
   table.columns = {
       {.label = QStringLiteral("#"),
        .size = DataColumn::Size::fixed,
-       .width = 70,
-       .cardLabel = QStringLiteral("Filiale")},
-      {.label = QStringLiteral("Mitarbeiter"), .size = DataColumn::Size::fixed, .width = 70},
+       .width = 60,
+       .cardLabel = QStringLiteral("Filiale"),
+       .stepOut = 2},
+      {.label = QStringLiteral("Mitarbeiter"),
+       .size = DataColumn::Size::fixed,
+       .width = 60,
+       .stepOut = 3},
       {.label = QStringLiteral("Nummer"),
        .size = DataColumn::Size::small,
+       .whole = true,
        .card = DataColumn::Card::title},
       {.label = QStringLiteral("Modell"), .size = DataColumn::Size::small},
-      {.label = QStringLiteral("Lager"), .size = DataColumn::Size::small},
+      {.label = QStringLiteral("Lager"), .size = DataColumn::Size::small, .stepOut = 1},
       {.label = QStringLiteral("Kunde"),
        .size = DataColumn::Size::large,
        .card = DataColumn::Card::title},
       {.label = QStringLiteral("Status"),
-       .size = DataColumn::Size::large,
+       .size = DataColumn::Size::small,
        .card = DataColumn::Card::pill},
-      {.size = DataColumn::Size::fixed, .width = 50}};
+      {.size = DataColumn::Size::fixed, .width = 44}};
   table.showCsv = options_.showCsv;
   table.mobile = mobile;
   table.selectable = true;
@@ -329,8 +302,6 @@ JobsScreen::JobsScreen(std::shared_ptr<JobBloc> bloc, JobsScreenOptions options,
   auto* delegate = new JobsCellDelegate(cells_, view->itemDelegate(), view);
   for (int c = jobs_columns::branch; c < jobs_columns::count; ++c)
     view->setItemDelegateForColumn(c, delegate);
-  for (int c = jobs_columns::number; c <= jobs_columns::status; ++c)
-    view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
   view->viewport()->installEventFilter(this);
 
   {
@@ -453,43 +424,15 @@ void JobsScreen::setShop(const JobsShop& shop) {
 }
 
 void JobsScreen::updateColumns(const JobState& state) {
-  QTableView* view = frame_->table();
-  view->setColumnHidden(jobs_columns::branch, !state.branches || state.branches->empty());
-  view->setColumnHidden(jobs_columns::storage, !options_.shop.useStoragePlaces);
-  fitColumns();
-}
-
-void JobsScreen::fitColumns() {
-  QTableView* view = frame_->table();
-  auto* header = view->horizontalHeader();
-  int fixed = 0;
-  for (int c : {0, static_cast<int>(jobs_columns::branch), static_cast<int>(jobs_columns::avatar),
-                static_cast<int>(jobs_columns::edit)})
-    if (!view->isColumnHidden(c)) fixed += header->sectionSize(c);
-  struct Share {
-    int column;
-    double weight;
-  };
-  const Share shares[] = {{jobs_columns::number, 0.67},
-                          {jobs_columns::modell, 0.67},
-                          {jobs_columns::storage, 0.67},
-                          {jobs_columns::customer, 1.2},
-                          {jobs_columns::status, 1.0}};
-  double total = 0;
-  for (const Share& s : shares)
-    if (!view->isColumnHidden(s.column)) total += s.weight;
-  const int available = std::max(0, view->viewport()->width() - fixed);
-  for (const Share& s : shares)
-    if (!view->isColumnHidden(s.column))
-      header->resizeSection(s.column, std::max(40, static_cast<int>(available * s.weight / total)));
+  // The frame's columns count from the one after the check boxes.
+  frame_->setColumnShown(jobs_columns::branch - 1, state.branches && !state.branches->empty());
+  frame_->setColumnShown(jobs_columns::storage - 1, options_.shop.useStoragePlaces);
 }
 
 bool JobsScreen::eventFilter(QObject* watched, QEvent* event) {
   QTableView* view = frame_ ? frame_->table() : nullptr;
   if (view && watched == view->viewport()) {
-    if (event->type() == QEvent::Resize) {
-      fitColumns();
-    } else if (event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::MouseMove) {
       cells_->hovered = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
     } else if (event->type() == QEvent::Leave) {
       cells_->hovered = -1;
@@ -523,8 +466,10 @@ void JobsScreen::render(const JobState& state) {
         row[1].tooltip = jobsWorkerName(*w);
       }
       row[2].text = jobsText(job.number);
+      row[2].centred = true;
       row[3].text = jobsText(job.modell);
       if (options_.shop.useStoragePlaces) row[4].text = jobsText(job.storage);
+      row[4].centred = true;
       row[5].text = jobsText(job.customer);
       if (job.customerId && !job.customerId->empty()) {
         row[5].onTap = [this, id = *job.customerId] { bloc_->add(LoadCustomerDialog{id}); };

@@ -95,7 +95,6 @@ class JobsScreen : public QWidget {
   void buildFilters();
   void updateFilters(const JobState& state);
   void updateColumns(const JobState& state);
-  void fitColumns();
   void unavailable(const QString& what);
 
   std::shared_ptr<JobBloc> bloc_;

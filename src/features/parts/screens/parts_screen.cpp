@@ -62,14 +62,17 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
   table.mobile = context_.mobile;
   using Size = DataColumn::Size;
   using Card = DataColumn::Card;
-  table.columns = {{.size = Size::fixed, .width = 50, .card = Card::pill},
-                   {.label = QStringLiteral("Nummer"), .size = Size::small, .card = Card::title},
-                   {.label = QStringLiteral("Bezeichnung"), .size = Size::large, .card = Card::title},
-                   {.label = QStringLiteral("B2B (Netto)"), .size = Size::fixed, .width = 120},
-                   {.label = QStringLiteral("B2C (Brutto)"), .size = Size::fixed, .width = 120},
-                   {.label = QStringLiteral("Verfügbar"), .size = Size::fixed, .width = 105},
-                   {.label = QStringLiteral("Lager"), .size = Size::small},
-                   {.size = Size::fixed, .width = 50}};
+  // Name, number and stock carry a product; the storage place and the prices step out
+  // where the width does not hold them.
+  table.columns = {
+      {.size = Size::fixed, .width = 44, .card = Card::pill},
+      {.label = QStringLiteral("Nummer"), .size = Size::small, .whole = true, .card = Card::title},
+      {.label = QStringLiteral("Bezeichnung"), .size = Size::large, .card = Card::title},
+      {.label = QStringLiteral("B2B (Netto)"), .size = Size::fixed, .width = 120, .stepOut = 2},
+      {.label = QStringLiteral("B2C (Brutto)"), .size = Size::fixed, .width = 120, .stepOut = 3},
+      {.label = QStringLiteral("Verfügbar"), .size = Size::fixed, .width = 105},
+      {.label = QStringLiteral("Lager"), .size = Size::small, .stepOut = 1},
+      {.size = Size::fixed, .width = 44}};
   table.showCsv = context_.showCsv;
   table.addElement = [this] { openIntake(true); };
   table.openRow = [this](int row) {

@@ -153,13 +153,18 @@ ResourceListScreen<Worker>* makeWorkersScreen(std::shared_ptr<WorkerBloc> bloc,
   auto c = baseConfig<Worker>(context, QStringLiteral("workers"), QStringLiteral("Mitarbeiter"),
                               QStringLiteral("Mitarbeiter"));
   c.table.columns = {
-      {.label = QStringLiteral("#"), .size = DataColumn::Size::fixed, .width = 70, .centred = true},
-      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 80},
+      {.label = QStringLiteral("#"),
+       .size = DataColumn::Size::fixed,
+       .width = 60,
+       .centred = true,
+       .cardLabel = QStringLiteral("Filiale"),
+       .stepOut = 2},
+      {.label = QStringLiteral("Bild"), .size = DataColumn::Size::fixed, .width = 72},
       {.label = QStringLiteral("Vorname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("Nachname"), .size = DataColumn::Size::large},
       {.label = QStringLiteral("E-Mail"), .size = DataColumn::Size::large},
-      {.label = QStringLiteral("Admin"), .size = DataColumn::Size::small},
-      {.size = DataColumn::Size::fixed, .width = 50}};
+      {.label = QStringLiteral("Admin"), .size = DataColumn::Size::small, .stepOut = 1},
+      {.size = DataColumn::Size::fixed, .width = 44}};
   c.table.showCsv = false;
   c.wholeList = true;
   c.addDisabledOnError = true;

@@ -1,0 +1,304 @@
+// The record lists read whole at every desktop width: walked in the real window on a shop
+// whose records are as long as real ones, at the common widths and back again.
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <algorithm>
+#include <map>
+
+#include "app/main_window.h"
+#include "components/data_table.h"
+#include "components/layout_mode.h"
+#include "features/home/blocs/home_bloc.h"
+#include "features/home/screens/home_content.h"
+#include "features/home/screens/home_page.h"
+#include "features/home/screens/home_screen.h"
+#include "packages/customer_repository/models/customer.h"
+#include "packages/invoice_repository/models/invoice.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/part_repository/models/part.h"
+#include "packages/repository_frame/repository_frame.h"
+#include "ui/program_fixture.h"
+#include "ui/ui_fixture.h"
+
+namespace korvanto::test {
+namespace {
+
+constexpr const char* kListsPassword = "passwort123";
+constexpr int kListWidths[] = {1920, 1440, 1280, 1024, 800};
+
+// A list of the side bar: the sections (model columns) that carry a record, those whose
+// values are never cut from 1280 px up, and how many records it shows.
+struct ListStop {
+  const char* name;
+  HomeStatus entry;
+  std::vector<int> keys;
+  std::vector<int> uncut;
+  std::size_t rows;
+};
+
+// A value is whole in a cell of this width: on one line, or on two broken at a blank.
+bool listValueWhole(const QFontMetrics& fm, const QString& text, int width) {
+  if (fm.horizontalAdvance(text) <= width) return true;
+  for (qsizetype at = text.indexOf(' '); at > 0; at = text.indexOf(' ', at + 1))
+    if (fm.horizontalAdvance(text.left(at)) <= width &&
+        fm.horizontalAdvance(text.mid(at + 1)) <= width)
+      return true;
+  return false;
+}
+
+class ListWidths : public ProgramTest {
+ protected:
+  HomeScreen* home = nullptr;
+
+  void TearDown() override {
+    ProgramTest::TearDown();
+    setMobileMode(false);
+  }
+
+  // Customers, jobs, products and invoices with the longest values a shop's lists hold.
+  void openLongShop() {
+    const Json shop = provisionShop({"Handy Klinik", "chef@example.de", "Inhaber", kListsPassword},
+                                    Json{{"FirstTime", false}, {"coffeeMode", true}});
+    const std::string db = shop.value("storeSpecificDatabase", std::string());
+    const auto create = [&](const char* collection, const Json& data) {
+      return server->createDocument(db, collection, "unique()", data, std::nullopt)
+          .at("$id")
+          .get<std::string>();
+    };
+    std::vector<std::string> statusIds;
+    long long index = 0;
+    for (const char* name : {"Angenommen", "Kostenvoranschlag angenommen", "Warten auf Teile"}) {
+      Status s;
+      s.name = name;
+      s.index = index++;
+      s.type = StatusType::defaultStatus;
+      s.repeatTime = 14;
+      statusIds.push_back(create(ids::statuses, s.toEntity().toJson()));
+    }
+    struct Person {
+      const char *first, *last, *firm, *street, *plz, *city, *email, *phone;
+    };
+    const Person people[] = {
+        {"Annemarie", "Krause-Hoffmann", "Elektro-Installationen Weißenfels GmbH & Co. KG",
+         "Industriestraße 45a, Hinterhaus 2. OG", "06667", "Weißenfels",
+         "annemarie.krause-hoffmann@elektro-weissenfels.de", "03443 2851790"},
+        {"Maximilian", "Schwarzenberger", "Autohaus Berger & Söhne GmbH",
+         "Karl-Liebknecht-Straße 128", "14482", "Potsdam-Babelsberg",
+         "m.schwarzenberger@autohaus-berger-soehne.de", "+49 331 7041234"},
+        {"Max", "Schneider", "", "Lindenstraße 21", "10117", "Berlin", "max.schneider@example.de",
+         ""},
+        {"Sophie", "Wagner", "", "Torstraße 7", "10119", "Berlin", "sophie.wagner@example.de", ""},
+        {"Jürgen", "Müller-Lüdenscheidt", "Bäckerei Schulz GmbH & Co. KG",
+         "Friedrich-Ebert-Straße 7", "10117", "Berlin", "juergen.mueller-luedenscheidt@example.de",
+         "030 12345678"},
+    };
+    const char* models[] = {"Samsung Galaxy S23 Ultra", "iPhone 13 Pro Max",
+                            "MacBook Pro 14\" mit defektem Display und Tastatur"};
+    int n = 0;
+    for (const Person& p : people) {
+      Customer c = Customer::empty();
+      c.number = std::to_string(23001 + n);
+      c.firstName = p.first;
+      c.lastName = p.last;
+      c.firm = *p.firm ? std::optional<std::string>(p.firm) : std::nullopt;
+      c.category = *p.firm ? "Company" : "Person";
+      c.street = p.street;
+      c.plz = p.plz;
+      c.city = p.city;
+      c.email = p.email;
+      if (*p.phone) c.telephone = p.phone;
+      c.id = create(ids::customers, c.toEntity().toJson());
+      Job job;
+      job.number = std::to_string(124001 + n);
+      job.modell = models[n % 3];
+      job.customer = *p.firm ? std::string(p.firm) + ", " + p.city
+                             : std::string(p.first) + " " + p.last + ", " + p.city;
+      job.customerId = c.id;
+      job.statusId = statusIds[n % statusIds.size()];
+      create(ids::jobs, job.toEntity().toJson());
+      Part part;
+      part.partNumber = "DSP-IP13PM-OLED-" + std::to_string(n);
+      part.name = "Displayeinheit OLED komplett mit Rahmen iPhone 13 Pro Max";
+      part.storage = "Regal 12, Fach 3";
+      part.priceNettoB2B = 159.66;
+      part.priceBruttoB2C = 229.0;
+      create(ids::parts, part.toEntity().toJson());
+      InvoicePosition line;
+      line.number = 10;
+      line.name = "Displaytausch";
+      line.count = 1;
+      line.b2c = 1289.9;
+      line.b2b = 1289.9 / 1.19;
+      line.tax = 19.0;
+      Invoice invoice;
+      invoice.invoiceNumber = std::to_string(1200301 + n);
+      invoice.date = DateTime::local(2025, 6, 3);
+      invoice.customer = c;
+      invoice.customerId = c.id;
+      invoice.positions = {line};
+      invoice.sumBrutto = calculateInvoiceSumBrutto(false, invoice.positions);
+      invoice.sumNetto = calculateInvoiceSumNetto(false, invoice.positions);
+      create(ids::invoices, invoice.toEntity().toJson());
+      ++n;
+    }
+    keepSession("chef@example.de", kListsPassword);
+    setMobileMode(false);
+    AppDeps deps = programDeps();
+    deps.makeHome = [](const HomeDeps& d, QWidget* parent) { return makeHomePage(d, parent); };
+    showWindow(std::move(deps), 1280, 800);
+    ASSERT_TRUE(
+        waitFor([&] { return (home = window->findChild<HomeScreen*>("home")) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return home->isVisible(); }));
+  }
+
+  // Shows the list's page and waits for its records.
+  CustomDataTable* open(const ListStop& stop) {
+    home->homeBloc()->add(HomeChangeMenu{.status = stop.entry});
+    CustomDataTable* frame = nullptr;
+    const bool loaded = waitFor([&] {
+      for (auto* f : window->findChildren<CustomDataTable*>(QString::fromLatin1(stop.name)))
+        if (f->isVisible()) frame = f;
+      return frame && frame->view().rows && frame->view().rows->size() == stop.rows;
+    });
+    return loaded ? frame : nullptr;
+  }
+
+  // The sections shown and their widths: what the width alone decides.
+  static std::vector<int> sections(const QTableView* table) {
+    std::vector<int> out;
+    const QHeaderView* header = table->horizontalHeader();
+    for (int s = 0; s < header->count(); ++s)
+      out.push_back(header->isSectionHidden(s) ? -1 : header->sectionSize(s));
+    return out;
+  }
+
+  // Where the list does not read whole at this width, one line per fault.
+  static std::string faults(const ListStop& stop, const CustomDataTable* frame, int width) {
+    std::string out;
+    const QTableView* table = frame->table();
+    const QHeaderView* header = table->horizontalHeader();
+    const QAbstractItemModel* model = table->model();
+    const QFontMetrics fm(table->font());
+    const int pad = 24;  // the cell's padding on both sides
+    if (table->horizontalScrollBar()->maximum() > 0) out += "scrolls sideways\n";
+    const auto name = [&](int s) {
+      return model->headerData(s, Qt::Horizontal).toString().toStdString() + "(" +
+             std::to_string(s) + ")";
+    };
+    for (int s : stop.keys)
+      if (header->isSectionHidden(s) ||
+          header->sectionViewportPosition(s) + header->sectionSize(s) > table->viewport()->width())
+        out += "key column out of view: " + name(s) + "\n";
+    for (int s = 0; s < header->count(); ++s) {
+      if (header->isSectionHidden(s)) continue;
+      const int room = header->sectionSize(s) - pad;
+      const bool uncut = width >= 1280 && std::count(stop.uncut.begin(), stop.uncut.end(), s);
+      for (int r = 0; r < model->rowCount(); ++r) {
+        const QString text = model->index(r, s).data(Qt::DisplayRole).toString().simplified();
+        if (text.isEmpty()) continue;
+        if (uncut && !listValueWhole(fm, text, room))
+          out += "cut: " + name(s) + " " + text.toStdString() + "\n";
+        // What the cell draws: one line, or a whole first line above the second.
+        const QStringList lines = dataCellLines(table->font(), text, room);
+        if (lines.size() == 2 && (!text.startsWith(lines[0]) || lines[0].endsWith(u'…')))
+          out += "cut first line: " + name(s) + " " + lines.join(" / ").toStdString() + "\n";
+      }
+    }
+    // A column out of view keeps its values in the row's tooltip.
+    const int key = stop.keys.front();
+    for (int s = 0; s < header->count(); ++s) {
+      if (!header->isSectionHidden(s)) continue;
+      for (int r = 0; r < model->rowCount(); ++r) {
+        const QString text = model->index(r, s).data(Qt::DisplayRole).toString().simplified();
+        if (!text.isEmpty() &&
+            !model->index(r, key).data(Qt::ToolTipRole).toString().contains(text))
+          out += "not in the tooltip: " + name(s) + " " + text.toStdString() + "\n";
+      }
+    }
+    return out;
+  }
+};
+
+const ListStop kListStops[] = {
+    // check box, branch, worker, number, model, storage, customer, status, edit
+    {"jobs", HomeStatus::jobs, {3, 4, 6, 7}, {3, 7}, 5},
+    // number, first and last name, firm, street, postcode, town, e-mail, phone, job, edit
+    {"customers", HomeStatus::customers, {1, 2, 3, 7, 8}, {0, 5, 8}, 5},
+    // stock mark, number, name, prices, available, storage, edit
+    {"parts", HomeStatus::inventory, {1, 2, 5}, {1}, 5},
+    // state, date, number, customer, B2B, sum, open, edit
+    {"invoices", HomeStatus::invoices, {0, 2, 3, 5}, {2}, 5},
+};
+
+// Every list at the common desktop widths: the columns that carry a record in view without
+// scrolling sideways, no cell with a cut first line, numbers, postcodes, phones and states
+// whole from 1280 px up; and the same columns at a width whatever widths came before.
+TEST_F(ListWidths, EveryListReadsWholeAtEveryDesktopWidth) {
+  openLongShop();
+  for (const ListStop& stop : kListStops) {
+    SCOPED_TRACE(stop.name);
+    CustomDataTable* frame = open(stop);
+    ASSERT_NE(frame, nullptr);
+    std::map<int, std::vector<int>> first;
+    for (const int width : kListWidths) {
+      SCOPED_TRACE(width);
+      window->resize(width, 800);
+      ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+      EXPECT_EVENTUALLY_EQ(faults(stop, frame, width), "");
+      first[width] = sections(frame->table());
+    }
+    // Back through the widths the other way: each gives what it gave the first time.
+    for (auto it = std::rbegin(kListWidths); it != std::rend(kListWidths); ++it) {
+      SCOPED_TRACE(*it);
+      window->resize(*it, 800);
+      ASSERT_TRUE(waitFor([&] { return window->width() == *it; }));
+      EXPECT_EVENTUALLY_EQ(sections(frame->table()), first[*it]);
+    }
+  }
+}
+
+// A cell shows one line, or two whole lines with "…" only at the end of the second; an
+// address breaks after its "@" only where both parts then fit.
+TEST(ListCellLines, OneLineOrAWholeFirstLine) {
+  const QFont font = QApplication::font();
+  const QFontMetrics fm(font);
+  const auto w = [&](const char* text) { return fm.horizontalAdvance(QString::fromUtf8(text)); };
+  const struct {
+    const char* value;
+    int width;
+    QStringList lines;  // a last line ending in "…" stands for its start
+  } cases[] = {
+      {"Torstraße 7", w("Torstraße 7"), {"Torstraße 7"}},
+      // The first word does not fit: one line cut at its end, no "Lindenstr… / 21".
+      {"Lindenstraße 21", w("Lindenstr"), {"Linden…"}},
+      {"Industriestraße 45a, Hinterhaus 2. OG",
+       w("Industriestraße 45a, H"),
+       {"Industriestraße 45a,", "Hinterhaus 2. OG"}},
+      {"Elektro-Installationen Weißenfels GmbH & Co. KG",
+       w("Elektro-Installationen W"),
+       {"Elektro-Installationen", "Weißenfels …"}},
+      {"max.schneider@example.de", w("max.schneider@"), {"max.schneider@", "example.de"}},
+      // The address's second part would be cut: one line instead of "max@ / elektro-inst…".
+      {"max@elektro-installationen-weissenfels.de", w("max@elektro-inst"), {"max@elektro…"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const QStringList lines = dataCellLines(font, QString::fromUtf8(c.value), c.width);
+    ASSERT_EQ(lines.size(), c.lines.size()) << lines.join(" / ").toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QString& want = c.lines[i];
+      if (want.endsWith(u'…'))
+        EXPECT_TRUE(lines[i].startsWith(want.chopped(1)) && lines[i].endsWith(u'…'))
+            << lines[i].toStdString();
+      else
+        EXPECT_EQ(lines[i], want);
+      EXPECT_LE(fm.horizontalAdvance(lines[i]), c.width);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvanto::test
