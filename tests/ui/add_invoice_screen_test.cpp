@@ -1024,11 +1024,12 @@ TEST_F(AddInvoiceScreenTest, ASaveRightAfterANewLineTakesThatLine) {
   for (int i = 0; i < 50; ++i) bloc->add(InvoiceReloadCustomer{unmailed.id});
   click(d, "invoicePosition.save");
   click(screen, "invoice.save");
+  // Stored, or stopped by a question that nothing answers.
   ASSERT_TRUE(waitFor([&] {
-    return bloc->state().invoice.has_value() || !screen->window()->findChildren<CustomDialog*>(
-                                                       "invoiceZero").isEmpty();
+    return bloc->state().invoice.has_value() || !CustomDialog::openDialogs().isEmpty();
   }));
-  EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+  ASSERT_TRUE(CustomDialog::openDialogs().isEmpty())
+      << CustomDialog::openDialogs().front()->objectName().toStdString();
   ASSERT_TRUE(bloc->state().invoice.has_value());
   EXPECT_DOUBLE_EQ(bloc->state().invoice->sumBrutto, 59.50);
   EXPECT_EVENTUALLY_EQ(text(screen, "invoice.sum"), QStringLiteral("59,50 €"));

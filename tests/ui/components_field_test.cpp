@@ -620,8 +620,10 @@ TEST_F(SuggestionField, ALongValueEndsInAnEllipsisAndACutRowShowsItWhole) {
   names = {anna, "Bernd Ast"};
   make({});
   window.resize(260, 400);
+  auto* other = window.findChild<QLineEdit*>("other");
+  other->setFocus();
   field->setText(anna);
-  ASSERT_TRUE(waitFor([&] { return field->input()->width() < 240; }));
+  ASSERT_TRUE(waitFor([&] { return field->input()->width() < 240 && other->hasFocus(); }));
   EXPECT_EQ(field->text(), anna);
   EXPECT_TRUE(field->shownText().endsWith(QStringLiteral("…"))) << field->shownText().toStdString();
   EXPECT_TRUE(field->shownText().startsWith(QStringLiteral("10023 Anna"))) << field->shownText().toStdString();
@@ -641,7 +643,7 @@ TEST_F(SuggestionField, ALongValueEndsInAnEllipsisAndACutRowShowsItWhole) {
       tips << row->toolTip();
   EXPECT_EQ(tips, (QStringList{anna, QString()}));
 
-  window.findChild<QLineEdit*>("other")->setFocus();
+  other->setFocus();
   field->setText("Bernd Ast");
   EXPECT_EQ(field->shownText(), QStringLiteral("Bernd Ast"));
 }

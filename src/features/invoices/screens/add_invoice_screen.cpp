@@ -722,6 +722,7 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
                 QStringLiteral(" = ") + invoiceMoneyText(unit * p.count) +
                 QStringLiteral(" · ") + invoiceCountText(p.rate()) + QStringLiteral(" %"),
             "invoice.positionSum", nullptr);
+    text->addStretch(1);  // the lines together at the top, however tall the icons
     row->addLayout(text, 1);
     positionCardsColumn_->addWidget(cardFrame);
     // A stored invoice (open, paid, closed or cancelled) is final: its lines offer no
