@@ -36,12 +36,22 @@ QRectF CenterBadge::band() const {
   return {-textWidth / 2.0 - 60, -textHeight / 2.0 - 8, textWidth + 120.0, textHeight + 16.0};
 }
 
-void CenterBadge::followParent() {
-  setGeometry(parentWidget()->rect());
+QRect CenterBadge::stampRect() const {
   QTransform turn;
   turn.translate(width() / 2.0, height() / 2.0);
   turn.rotate(-15);
-  setContrastVeilArea(this, turn.mapRect(band()).toAlignedRect());
+  return turn.mapRect(band()).toAlignedRect();
+}
+
+int CenterBadge::stampHeight() const {
+  QTransform turn;
+  turn.rotate(-15);
+  return turn.mapRect(band()).toAlignedRect().height();
+}
+
+void CenterBadge::followParent() {
+  setGeometry(parentWidget()->rect());
+  setContrastVeilArea(this, stampRect());
 }
 
 CenterBadge* CenterBadge::forInvoice(const Invoice& invoice, QWidget* parent) {

@@ -20,6 +20,10 @@ class CenterBadge : public QWidget {
   // "Storniert" and the date line ("" when none).
   QString title() const { return QStringLiteral("Storniert"); }
   QString dateLine() const { return date_; }
+  // The turned band in the badge's own coordinates: what it paints over.
+  QRect stampRect() const;
+  // The height the turned band needs: a parent this high shows it whole.
+  int stampHeight() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -241,11 +241,16 @@ void CustomDialog::refitLater() {
   refitting_ = true;
   QTimer::singleShot(0, this, [this] {
     refitting_ = false;
-    // An open dialog holds still under the pointer: it never shrinks and never moves to
-    // a new centre (a product chosen, a list shorter than before). Only content that no
+    // An open dialog holds still under the pointer: it never moves to a new centre and
+    // keeps its top; it shrinks only where asked to (shrinkWithContent). Only content that no
     // longer fits (a validation message) makes it taller, downwards from where its top
     // is, while the window has room; beyond that its body scrolls.
     const QSize want = sizeHint();
+    if (shrinks_ && want.height() < height() && want.width() <= width()) {
+      setMinimumHeight(0);
+      resize(width(), want.height());
+      return;
+    }
     if (want.height() <= height() && want.width() <= width()) return;
     const QRect before = geometry();
     const QSize limit = dialogConstraints(parentWidget() ? parentWidget() : this);

@@ -40,8 +40,12 @@ class CustomDialog : public QDialog {
   QSize sizeHint() const override;
 
   // Grows the dialog to its content once the event loop has run (its body changed and
-  // no longer fits); an open dialog never shrinks or moves to a new centre.
+  // no longer fits); an open dialog never moves to a new centre, and never shrinks unless
+  // shrinkWithContent() was asked for.
   void refitLater();
+  // A dialog whose content can get much shorter while open (a part of the form hidden)
+  // gives up the empty rest at its bottom; its top and width stay.
+  void shrinkWithContent() { shrinks_ = true; }
   // Fits the dialog to its window again after the window was resized or moved: as wide
   // as its content asks within the window, centred over it.
   void followWindow();
@@ -67,6 +71,7 @@ class CustomDialog : public QDialog {
   QToolButton* close_;
   QPointer<QWidget> veil_;
   bool refitting_ = false;
+  bool shrinks_ = false;
   QObject* windowWatcher_ = nullptr;
   struct RoomWidth {
     QPointer<QWidget> widget;

@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <QTextEdit>
 #include <QTimer>
@@ -42,6 +44,49 @@ QString textFieldPickArticle(const QString& label) {
   const bool eine = feminine.contains(label) || label.endsWith(QStringLiteral("ung"));
   return eine ? QStringLiteral("eine") : QStringLiteral("ein");
 }
+
+// The one-line input: while the user is not in it, a text longer than the box shows its
+// start and ends in "…" instead of being cut mid-word at the box's edge.
+class FieldLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+  // The text as the box shows it.
+  QString shownText() const {
+    if (hasFocus() || echoMode() != Normal || text().isEmpty()) return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QString shown = shownText();
+    if (shown == text()) {
+      QLineEdit::paintEvent(event);
+      return;
+    }
+    // As QLineEdit lays out its text: the panel, then the line inside the contents.
+    QPainter p(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    const QRect line = textRect();
+    p.setClipRect(line);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(line, Qt::AlignLeft | Qt::AlignTop, shown);
+  }
+
+ private:
+  // Where QLineEdit puts its line: the contents less the text margins and its own
+  // 2 px at the sides, the font's height centred.
+  QRect textRect() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                        .marginsRemoved(textMargins());
+    const int height = fontMetrics().height();
+    return {r.x() + 2, r.y() + (r.height() - height + 1) / 2, r.width() - 4, height};
+  }
+};
 
 // Drops every character outside the allowed class, typed or pasted, instead of
 // refusing the whole edit. Keeps the allowed characters of what is typed or pasted;
@@ -277,7 +322,7 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
     multi_->viewport()->installEventFilter(this);
     inputRow_->addWidget(multi_, 1);
   } else {
-    line_ = new QLineEdit(box_);
+    line_ = new FieldLineEdit(box_);
     line_->setObjectName(name_);
     line_->setPlaceholderText(hint);
     line_->setAccessibleName(options_.label);
@@ -322,6 +367,10 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
 
 QWidget* CustomTextField::editor() const {
   return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(multi_);
+}
+
+QString CustomTextField::shownText() const {
+  return line_ ? static_cast<FieldLineEdit*>(line_)->shownText() : multi_->toPlainText();
 }
 
 QString CustomTextField::text() const {

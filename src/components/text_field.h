@@ -16,7 +16,7 @@
 // in it, so it never covers the field the next click is meant for. Optional rows
 // "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the input for
 // several chosen entries. A one-line field the user is not in shows the start of its
-// text (a chosen customer's number and name).
+// text (a chosen customer's number and name) and ends a text too long for its box in "…".
 //
 // objectNames: the input carries objectName; objectName + "Field" the whole field,
 // + "Error" the failure text, + ".suggestions" the list, + ".suggestion<i>" its rows,
@@ -128,6 +128,9 @@ class CustomTextField : public QWidget {
   QWidget* editor() const;
 
   QString text() const;
+  // The text as the one-line box shows it: while the user is not in the field, a text
+  // too long for the box ends in "…".
+  QString shownText() const;
   void setText(const QString& text);
   // Leaves the text alone while the user is typing in the field (it has the focus).
   void setTextUnlessEditing(const QString& text);

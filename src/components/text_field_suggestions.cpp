@@ -198,7 +198,6 @@ void CustomTextField::SuggestionPopup::setRows(std::vector<RowSpec> specs) {
     }
     text->setProperty("fullText", full);
     text->setText(full);
-    text->setToolTip(plainToolTip(full));
     line->addWidget(text, 1);
     if (trailing) {
       trailing->setParent(row);
@@ -255,12 +254,15 @@ void CustomTextField::SuggestionPopup::place() {
     setMask(QRegion(0, top - y, box->width(), listHeight - (top - y)));
   else
     setMask(QRegion(-1, -1, 1, 1));  // wholly under the header: nothing of it shows
-  // Texts cut with an ellipsis to the row's width.
+  // Texts cut with an ellipsis to the row's width, whole in the row's tooltip (the label
+  // lets the pointer through to its row).
   for (QWidget* row : rowWidgets_) {
     if (auto* text = row->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
       const int room = std::max(20, box->width() - 24 - (row->layout()->count() > 1 ? 60 : 0));
-      text->setText(text->fontMetrics().elidedText(text->property("fullText").toString(),
-                                                   Qt::ElideRight, room));
+      const QString full = text->property("fullText").toString();
+      const QString shown = text->fontMetrics().elidedText(full, Qt::ElideRight, room);
+      text->setText(shown);
+      row->setToolTip(shown == full ? QString() : plainToolTip(full));
     }
   }
   raise();

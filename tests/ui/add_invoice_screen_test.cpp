@@ -2,6 +2,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,12 +16,14 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "components/center_badge.h"
 #include "components/custom_dialog.h"
 #include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/price_box.h"
 #include "components/text_field.h"
+#include "components/widget_text.h"
 #include "../../tools/korvanto-screens/dialog_fit.h"
 #include "features/invoices/dialogs/invoice_dialogs.h"
 #include "functions/partner/lexoffice_fake.h"
@@ -128,7 +131,7 @@ TEST_F(AddInvoiceScreenTest, ANewInvoiceShowsItsLinesAndSumsAndSavesOnce) {
   // A line without rate is taxed at 19 % and shows it.
   bloc->add(EditPosition{lineOf(20, std::nullopt, {}, 1, 12.346)});
   EXPECT_EVENTUALLY_EQ(cell(1, 4), QStringLiteral("19,00"));
-  EXPECT_EQ(text(screen, "invoice.sum"), QStringLiteral("Summe:   32,35 €"));
+  EXPECT_EQ(text(screen, "invoice.sum"), QStringLiteral("32,35 €"));
   EXPECT_EQ(find<CustomTextField>(screen, "invoice.customerField")->text(),
             QString::fromStdString(mailed.toString()));
   EXPECT_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung anlegen"));
@@ -360,10 +363,10 @@ TEST_F(AddInvoiceScreenTest, ThePositionDialogTakesTheProductToTheCentAndItsStoc
       chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"), "Kleb", "Kleber"));
   ASSERT_TRUE(waitFor([&] { return find<QWidget>(d, "invoicePosition.available")->isVisibleTo(d); }));
   EXPECT_FALSE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
-  // The free-text fields went: the dialog holds its size and place under the pointer.
+  // The free-text fields went: the dialog keeps its top and sheds their room.
   QTest::qWait(50);
   EXPECT_EQ(d->geometry().top(), opened.top());
-  EXPECT_EQ(d->height(), opened.height());
+  EXPECT_LT(d->height(), opened.height());
   EXPECT_GE(d->width(), opened.width());
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.available")->price(), 3);
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2bPrice")->price(), 4.19);
@@ -720,7 +723,8 @@ TEST_F(AddInvoiceScreenTest, AnEditorOpenedNarrowTakesTheWideFormWhenTheWindowWi
   setMobileMode(true);
   show(LoadInvoiceById{.invoiceId = stored.id}, {480, 800}, true);
   ASSERT_TRUE(waitFor([&] { return !bloc->state().positions.empty(); }));
-  EXPECT_EVENTUALLY_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung verwalten"));
+  EXPECT_EVENTUALLY_EQ(text(screen, "invoice.title"),
+                       QStringLiteral("Rechnung ") + QString::fromStdString(stored.invoiceNumber));
   EXPECT_TRUE(find<QWidget>(screen, "invoice.positionCards")->isVisibleTo(screen));
   setMobileMode(false);
   host->resize(1200, 900);
@@ -828,6 +832,206 @@ TEST_F(AddInvoiceScreenTest, AConnectedSaveGoesThroughTheAccountingService) {
   }
   EXPECT_EQ(lex.requests("POST", "/v1/invoices").size(), 2u);
   EXPECT_EQ(invoiceCount(), 2);
+}
+
+// At every width, new, stored and cancelled: the stamp over no text, the positions' cards
+// titled by their product and reading as a sum, the number in the title, the amounts in
+// one right-aligned column, a long customer cut with "…".
+TEST_F(AddInvoiceScreenTest, TheEditorReadsWholeAtEveryWidth) {
+  Customer firm = Customer::empty();
+  firm.firstName = "Hans-Jürgen";
+  firm.lastName = "Müller-Lüdenscheidt";
+  firm.firm = "Elektro-Installationen Weißenfels GmbH & Co. KG";
+  firm.street = "Industriestraße 45a, Hinterhaus 2. OG";
+  firm.plz = "06667";
+  firm.city = "Weißenfels-Gartenwiesen";
+  firm = repos.customer->createCustomer(firm);
+  InvoicePosition glueLine = lineOf(10, glue, {}, 2, 14.90, 19);
+  glueLine.partNumber = "KL-1";
+  const std::vector<InvoicePosition> lines{glueLine, lineOf(20, std::nullopt, {}, 1, 29.70, 7)};
+  Invoice made;
+  made.date = DateTime::local(2025, 6, 1);
+  made.customer = firm;
+  made.customerId = firm.id;
+  made.positions = lines;
+  made.sumBrutto = 59.50;
+  made.sumNetto = 52.80;
+  const Invoice stored = repos.invoice->createInvoice(made, false, false);
+  Invoice cancelled = stored;
+  cancelled.storno = DateTime::local(2025, 6, 12);
+  cancelled.open = false;
+  struct Case {
+    const char* what;
+    LoadInvoiceById load;
+  };
+  const Case cases[] = {
+      {"neu", LoadInvoiceById{.customer = firm, .positions = lines}},
+      {"gespeichert", LoadInvoiceById{.invoice = stored}},
+      {"storniert", LoadInvoiceById{.invoice = cancelled}},
+  };
+  const QString number = QString::fromStdString(stored.invoiceNumber);
+  for (const Case& c : cases)
+    for (const int width : {1280, 900, 800, 650, 480}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(width));
+      show(c.load, {width, 800}, mobileWidth(width));
+      ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 2u; }));
+      EXPECT_EVENTUALLY_EQ(screens::textFitProblems(screen), QString());
+
+      EXPECT_EQ(text(screen, "invoice.title"),
+                !c.load.invoice ? QStringLiteral("Rechnung anlegen")
+                : width < kMobileWidth ? QStringLiteral("Rechnung ") + number
+                                       : QStringLiteral("Rechnung %1 verwalten").arg(number));
+
+      auto* badge = screen->findChild<CenterBadge*>("invoice.badge");
+      EXPECT_EQ(badge != nullptr, c.load.invoice && c.load.invoice->storno.has_value());
+      if (badge) {
+        const QRect stamp = badge->stampRect().translated(badge->mapTo(screen, QPoint(0, 0)));
+        EXPECT_TRUE(screen->rect().contains(stamp));
+        for (QWidget* w : screen->findChildren<QWidget*>()) {
+          if (!w->isVisible() || w == badge) continue;
+          const bool hasText =
+              (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
+              (qobject_cast<QAbstractButton*>(w) &&
+               !static_cast<QAbstractButton*>(w)->text().isEmpty()) ||
+              qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+              qobject_cast<QTableWidget*>(w);
+          if (hasText) {
+            EXPECT_FALSE(stamp.intersects(QRect(w->mapTo(screen, QPoint(0, 0)), w->size())))
+                << w->objectName().toStdString() << " " << findFirstTextInWidget(w)
+                                                               .value_or(QString())
+                                                               .toStdString();
+          }
+        }
+      }
+
+      auto* cards = find<QWidget>(screen, "invoice.positionCards");
+      if (width <= 650) {
+        EXPECT_TRUE(cards->isVisible());
+      }
+      if (cards->isVisible()) {
+        QStringList titles, sums, numbers;
+        for (auto* card : cards->findChildren<QFrame*>("invoice.positionCard")) {
+          titles << find<QLabel>(card, "invoice.positionTitle")->text();
+          sums << find<QLabel>(card, "invoice.positionSum")->text();
+          for (auto* line : card->findChildren<QLabel*>("invoice.positionNumber"))
+            numbers << line->text();
+          // No bare caption of an empty value.
+          for (auto* label : card->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().trimmed().isEmpty() || label->text().endsWith(u':'))
+                << label->text().toStdString();
+        }
+        EXPECT_EQ(titles, (QStringList{"Kleber", "Arbeitszeit"}));
+        EXPECT_EQ(sums, (QStringList{"2 × 14,90 € = 29,80 € · 19 %",
+                                     "1 × 29,70 € = 29,70 € · 7 %"}));
+        EXPECT_EQ(numbers, QStringList{"Nummer: KL-1"});
+      }
+
+      // The amounts stand right-aligned in one column, the sum in bold beside "Summe".
+      auto* sums = find<QWidget>(screen, "invoice.sums");
+      QList<QLabel*> amounts{find<QLabel>(sums, "invoice.netSum")};
+      amounts += sums->findChildren<QLabel*>("invoice.taxAmount");
+      amounts << find<QLabel>(sums, "invoice.sum");
+      ASSERT_EQ(amounts.size(), 4);  // net, two rates, sum
+      for (QLabel* amount : amounts) {
+        EXPECT_TRUE(amount->alignment() & Qt::AlignRight);
+        EXPECT_EQ(amount->geometry().right(), amounts.front()->geometry().right());
+        EXPECT_GE(amount->width(), amount->fontMetrics().horizontalAdvance(amount->text()));
+      }
+      EXPECT_EQ(amounts.back()->text(), QStringLiteral("59,50 €"));
+      EXPECT_TRUE(amounts.back()->font().bold());
+      QLabel* caption = nullptr;
+      for (auto* label : sums->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Summe")) caption = label;
+      ASSERT_NE(caption, nullptr);
+      EXPECT_TRUE(caption->font().bold());
+      EXPECT_LT(caption->geometry().right(), amounts.back()->geometry().left());
+
+      // The customer as much as fits, ending in "…" where it is cut.
+      auto* customer = find<CustomTextField>(screen, "invoice.customerField");
+      const QString full = QString::fromStdString(firm.toString());
+      EXPECT_EQ(customer->text(), full);
+      if (customer->input()->fontMetrics().horizontalAdvance(full) > customer->input()->width()) {
+        EXPECT_TRUE(customer->shownText().endsWith(QStringLiteral("…")))
+            << customer->shownText().toStdString();
+      }
+      if (width <= 650) {
+        EXPECT_NE(customer->shownText(), full);
+      }
+      host.reset();
+      bloc->close();
+    }
+}
+
+// The dialog takes the width a long product name needs within the window; a suggestion
+// cut to the box has its whole text in its tooltip; a chosen product leaves no empty
+// lower half where the free fields were.
+TEST_F(AddInvoiceScreenTest, ThePositionDialogIsAsWideAsItsContentNeeds) {
+  Part longPart = glue;
+  longPart.id.clear();
+  longPart.partNumber = "DSP-IP13PM";
+  longPart.name = "Displayeinheit LED komplett mit Rahmen iPhone 13 Pro Max";
+  parts->createDelivery({longPart}, {1}, "L", "LS-3", std::nullopt, std::nullopt, std::nullopt);
+  for (const int width : {1280, 480}) {
+    SCOPED_TRACE(width);
+    show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed}, {width, 800},
+         mobileWidth(width));
+    click(screen, "invoice.addPosition");
+    auto* d = dialog("invoicePosition");
+    ASSERT_NE(d, nullptr);
+    EXPECT_LE(d->width(), width - 32);
+    auto* name = find<CustomTextField>(d, "invoicePosition.nameField");
+    typeInto(name, QString::fromStdString(longPart.name));
+    if (width >= 1280) {
+      EXPECT_GE(d->width(), 600);
+      EXPECT_GE(name->input()->width(),
+                name->input()->fontMetrics().horizontalAdvance(name->text()));
+    }
+    auto* product = find<CustomTextField>(d, "invoicePosition.productField");
+    typeInto(product, "Displayeinheit");
+    ASSERT_TRUE(waitFor([&] { return product->suggestionsShown() && !product->suggestionsPending(); }));
+    QWidget* row = d->window()->findChild<QWidget*>("invoicePosition.product.suggestion0");
+    ASSERT_NE(row, nullptr);
+    auto* label = row->findChild<QLabel*>();
+    const QString full = label->property("fullText").toString();
+    ASSERT_TRUE(full.contains(QString::fromStdString(longPart.name)));
+    EXPECT_EQ(row->toolTip(), label->text() == full ? QString() : full);
+    if (width <= 480) {
+      EXPECT_NE(label->text(), full);  // cut here: the tooltip carries it
+    }
+    const int before = d->height();
+    QTest::keyClick(product->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return find<QWidget>(d, "invoicePosition.available")->isVisibleTo(d); }));
+    auto* save = find<QWidget>(d, "invoicePosition.save");
+    EXPECT_EVENTUALLY_EQ(d->height() < before, true);
+    EXPECT_LE(d->height() - save->mapTo(d, QPoint(0, save->height())).y(), 48);
+    for (auto* open : CustomDialog::openDialogs()) open->reject();
+    host.reset();
+    bloc->close();
+  }
+}
+
+// A save pressed right after the position dialog sent its line, before the container
+// took it, is decided on that line: no question about an invoice over nothing.
+TEST_F(AddInvoiceScreenTest, ASaveRightAfterANewLineTakesThatLine) {
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = unmailed});
+  click(screen, "invoice.addPosition");
+  auto* d = dialog("invoicePosition");
+  ASSERT_NE(d, nullptr);
+  typeInto(find<CustomTextField>(d, "invoicePosition.nameField"), "Displaytausch");
+  typeInto(find<CustomTextField>(d, "invoicePosition.b2cField"), "59,50");
+  // A container still busy with earlier work when the line comes.
+  for (int i = 0; i < 50; ++i) bloc->add(InvoiceReloadCustomer{unmailed.id});
+  click(d, "invoicePosition.save");
+  click(screen, "invoice.save");
+  // Stored, or stopped by a question that nothing answers.
+  ASSERT_TRUE(waitFor([&] {
+    return bloc->state().invoice.has_value() || !CustomDialog::openDialogs().isEmpty();
+  }));
+  ASSERT_TRUE(CustomDialog::openDialogs().isEmpty())
+      << CustomDialog::openDialogs().front()->objectName().toStdString();
+  ASSERT_TRUE(bloc->state().invoice.has_value());
+  EXPECT_DOUBLE_EQ(bloc->state().invoice->sumBrutto, 59.50);
+  EXPECT_EVENTUALLY_EQ(text(screen, "invoice.sum"), QStringLiteral("59,50 €"));
 }
 
 }  // namespace

@@ -612,6 +612,42 @@ TEST_F(SuggestionField, ALongChosenValueShowsItsStart) {
   EXPECT_EQ(field->input()->cursorPosition(), 0);
 }
 
+// Too long for its box: read from its start with "…" at the end while the user is
+// elsewhere, whole while typing; a suggestion row cut the same way has its text in its
+// tooltip.
+TEST_F(SuggestionField, ALongValueEndsInAnEllipsisAndACutRowShowsItWhole) {
+  const QString anna = "10023 Anna Berg anna.berg@example.test Lindenweg 3 10245 Berlin";
+  names = {anna, "Bernd Ast"};
+  make({});
+  window.resize(260, 400);
+  auto* other = window.findChild<QLineEdit*>("other");
+  other->setFocus();
+  field->setText(anna);
+  ASSERT_TRUE(waitFor([&] { return field->input()->width() < 240 && other->hasFocus(); }));
+  EXPECT_EQ(field->text(), anna);
+  EXPECT_TRUE(field->shownText().endsWith(QStringLiteral("…"))) << field->shownText().toStdString();
+  EXPECT_TRUE(field->shownText().startsWith(QStringLiteral("10023 Anna"))) << field->shownText().toStdString();
+  EXPECT_LE(field->input()->fontMetrics().horizontalAdvance(field->shownText()),
+            field->input()->width());
+  EXPECT_FALSE(field->grab().isNull());  // painted the short way
+
+  focus();
+  EXPECT_EQ(field->shownText(), anna);
+  field->input()->selectAll();
+  QTest::keyClicks(field->input(), "a");
+  settle();
+  ASSERT_TRUE(field->suggestionsShown());
+  QStringList tips;
+  for (int i = 0; i < field->rowCount(); ++i)
+    if (auto* row = window.findChild<QWidget*>("f.customer.suggestion" + QString::number(i)))
+      tips << row->toolTip();
+  EXPECT_EQ(tips, (QStringList{anna, QString()}));
+
+  other->setFocus();
+  field->setText("Bernd Ast");
+  EXPECT_EQ(field->shownText(), QStringLiteral("Bernd Ast"));
+}
+
 TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {
   QWidget window;
   auto* column = new QVBoxLayout(&window);

@@ -73,7 +73,8 @@ void AddInvoiceBloc::onEvent(const InvoiceEvent& event) {
                         [this](const AddInvoice& e) { addInvoice(e); },
                         [this](const SendInvoiceEmail& e) { sendEmail(e); },
                         [this](const AddInvoicePayment& e) { addPayment(e); },
-                        [this](const StornoInvoice&) { storno(); }},
+                        [this](const StornoInvoice&) { storno(); },
+                        [this](const CheckInvoiceSave&) { checkSave(); }},
              event);
 }
 
@@ -208,6 +209,14 @@ void AddInvoiceBloc::editPosition(const EditPosition& e) {
                    [](const auto& a, const auto& b) { return a.number < b.number; });
   next.status = AddInvoiceStatus::loaded;
   next.messageOverride = false;
+  emit(std::move(next));
+}
+
+void AddInvoiceBloc::checkSave() {
+  auto next = state();
+  const int round = next.saveCheck ? next.saveCheck->round + 1 : 1;
+  next.saveCheck = AddInvoiceState::SaveCheck{
+      round, calculateInvoiceSumBrutto(next.b2b, next.positions)};
   emit(std::move(next));
 }
 

@@ -47,6 +47,14 @@ struct AddInvoiceState {
   std::optional<std::string> savedDocument;
   // A stored invoice whose save did not finish: the failed step. AddInvoice resumes it.
   std::optional<std::string> unfinished;
+  // The answer to CheckInvoiceSave: the sum of the lines held once every change sent
+  // before the check was taken. `round` tells one press of the save from the next.
+  struct SaveCheck {
+    int round = 0;
+    double sum = 0;
+    bool operator==(const SaveCheck&) const = default;
+  };
+  std::optional<SaveCheck> saveCheck;
 
   // A fresh state from a stored invoice (or none) with the shop's rates.
   static AddInvoiceState inital(const std::optional<Invoice>& invoice, std::vector<Tax> taxes,
@@ -103,11 +111,13 @@ struct AddInvoicePayment {
   bool close = false;
 };
 struct StornoInvoice {};
+// Asked by the save before it asks the user anything: answered in saveCheck.
+struct CheckInvoiceSave {};
 
 using InvoiceEvent =
     std::variant<LoadTaxes, LoadInvoiceById, InvoiceChangeData, LoadPayments, InvoiceReloadCustomer,
                  EditPosition, RemovePosition, GenerateInvoicePdf, OpenInvoiceInLexoffice,
-                 AddInvoice, SendInvoiceEmail, AddInvoicePayment, StornoInvoice>;
+                 AddInvoice, SendInvoiceEmail, AddInvoicePayment, StornoInvoice, CheckInvoiceSave>;
 
 struct AddInvoiceRepositories {
   std::shared_ptr<InvoiceRepository> invoice;
@@ -148,6 +158,7 @@ class AddInvoiceBloc : public Bloc<InvoiceEvent, AddInvoiceState> {
   void sendEmail(const SendInvoiceEmail& e);
   void addPayment(const AddInvoicePayment& e);
   void storno();
+  void checkSave();
   void fail(const char* logText, const std::exception& error, std::string message,
             bool override);
 

@@ -608,6 +608,14 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
   count->setText(wholeCount ? QString::number(static_cast<long long>(startCount))
                             : invoiceAmountText(startCount));
   dialog->content()->addWidget(count);
+  // As wide as a long product name reads whole (its suggestions as well), within the
+  // window; a product chosen hides the free fields and the dialog sheds their room.
+  int least = 640;
+  if (position)
+    least = std::max(least, count->fontMetrics().horizontalAdvance(
+                                QString::fromStdString(position->name.value_or(""))) + 80);
+  dialog->setLeastWidthInRoom(count, least, 60);
+  dialog->shrinkWithContent();
 
   if (position) {
     name->setText(QString::fromStdString(position->name.value_or("")));

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +47,18 @@ constexpr int kInvoiceFormMargin = 24;
 
 QString invoiceScreenNumber(double value) {
   return QString::fromStdString(num::decimalComma(value));
+}
+
+QString invoiceMoneyText(double value) {
+  return invoiceScreenNumber(value) + QStringLiteral(" €");
+}
+
+// A count or a rate as short as it reads: "2", "2,5", "7,25".
+QString invoiceCountText(double value) {
+  QString text = invoiceScreenNumber(value);
+  while (text.endsWith(u'0')) text.chop(1);
+  if (text.endsWith(u',')) text.chop(1);
+  return text;
 }
 
 QLabel* invoiceScreenCaption(const QString& text, QWidget* parent) {
@@ -195,8 +208,12 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   outer->setContentsMargins(kInvoiceFormMargin, kInvoiceFormMargin, kInvoiceFormMargin,
                             kInvoiceFormMargin);
   outer->setSpacing(14);
-  // The invoice's own fields, above the positions: the cancelled stamp lies over these
-  // and leaves the positions' titles readable.
+  // The cancelled stamp has a band of its own above the fields: over them it would hide
+  // a date or a caption in a narrow window.
+  stampRoom_ = new QWidget(card);
+  stampRoom_->setObjectName(QStringLiteral("invoice.stampRoom"));
+  stampRoom_->hide();
+  outer->addWidget(stampRoom_);
   fields_ = new QWidget(card);
   fields_->setObjectName(QStringLiteral("invoice.fields"));
   auto* form = new QVBoxLayout(fields_);
@@ -378,16 +395,18 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   sums->setStyleSheet(QStringLiteral(
       "#invoice\\.sums { background: #2E7D32; border-radius: 8px; } #invoice\\.sums QLabel { "
       "color: white; }"));
-  auto* sumsColumn = new QVBoxLayout(sums);
+  // Captions on the left, the amounts right-aligned in one column; the tax rows between
+  // follow the rates (render).
+  sumsGrid_ = new QGridLayout(sums);
+  sumsGrid_->setHorizontalSpacing(24);
+  sumsGrid_->setColumnStretch(0, 1);
   netSum_ = new QLabel(sums);
   netSum_->setObjectName(QStringLiteral("invoice.netSum"));
-  taxText_ = new QLabel(sums);
-  taxText_->setObjectName(QStringLiteral("invoice.taxText"));
   sum_ = invoiceScreenCaption(QString(), sums);
   sum_->setObjectName(QStringLiteral("invoice.sum"));
-  sumsColumn->addWidget(netSum_);
-  sumsColumn->addWidget(taxText_);
-  sumsColumn->addWidget(sum_);
+  for (QLabel* amount : {netSum_, sum_}) amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sumsGrid_->addWidget(new QLabel(QStringLiteral("Nettobetrag"), sums), 0, 0);
+  sumsGrid_->addWidget(netSum_, 0, 1);
   sumsRow->addWidget(addPosition_, 0, Qt::AlignTop | Qt::AlignLeft);
   // Wide in a row, nothing in a column.
   sumsRow->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed));
@@ -541,14 +560,13 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
   const Store shop = bloc_->store();
   const bool lex = state.invoice && state.invoice->lexInvoiceId;
 
+  // The phone form's bar has room for the number, not for the verb as well.
   if (!state.invoice)
     bar_->setTitle(QStringLiteral("Rechnung anlegen"));
-  else if (mobile_)
-    bar_->setTitle(QStringLiteral("Rechnung verwalten"));
   else
     bar_->setTitle(QStringLiteral("Rechnung ") +
                    QString::fromStdString(state.invoice->invoiceNumber) +
-                   QStringLiteral(" verwalten"));
+                   (mobile_ ? QString() : QStringLiteral(" verwalten")));
   const bool hasMail = state.invoice && state.invoice->customer.email &&
                        !state.invoice->customer.email->empty();
   mail_->setVisible(state.invoice && hasMail && (!online || !lex));
@@ -645,14 +663,16 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
 
   const bool cancelled = state.invoice && state.invoice->storno;
   if (cancelled && !badge_) {
-    badge_ = CenterBadge::forInvoice(*state.invoice, fields_);
+    badge_ = CenterBadge::forInvoice(*state.invoice, stampRoom_);
     badge_->setObjectName(QStringLiteral("invoice.badge"));
+    stampRoom_->setFixedHeight(badge_->stampHeight());
     badge_->show();
   }
   if (!cancelled && badge_) {
     delete badge_;
     badge_ = nullptr;
   }
+  stampRoom_->setVisible(cancelled);
   loading_->setActive(state.status == AddInvoiceStatus::loading);
 
   react(previous, state);
@@ -672,21 +692,38 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     cardFrame->setObjectName(QStringLiteral("invoice.positionCard"));
     setKind(cardFrame, "card");
     auto* row = new QHBoxLayout(cardFrame);
-    QString lines = QStringLiteral("Pos:  %1<br>Nummer:  %2<br>Produkt:  <b>%3</b>")
-                        .arg(p.number)
-                        .arg(QString::fromStdString(p.partNumber.value_or("")).toHtmlEscaped())
-                        .arg(QString::fromStdString(p.name.value_or("")).toHtmlEscaped());
+    // Titled by its product; a line shows only what the position has.
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    const QString name = QString::fromStdString(p.name.value_or(""));
+    auto* title = new QLabel(
+        name.isEmpty() ? QStringLiteral("Position %1").arg(p.number) : name, cardFrame);
+    title->setObjectName(QStringLiteral("invoice.positionTitle"));
+    setKind(title, "subheading");
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    text->addWidget(title);
+    auto addLine = [&](const QString& line, const char* name, const char* kind) {
+      auto* label = new QLabel(line, cardFrame);
+      label->setObjectName(QString::fromUtf8(name));
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);
+      if (kind) setKind(label, kind);
+      text->addWidget(label);
+    };
     if (p.description && !p.description->empty())
-      lines += QStringLiteral("<br>") + QString::fromStdString(*p.description).toHtmlEscaped();
-    lines += QStringLiteral("<br>Anzahl:  ") + invoiceScreenNumber(p.count) +
-             QStringLiteral("<br>Steuersatz:  ") + invoiceScreenNumber(p.rate()) +
-             QStringLiteral(" %<br>Einzelpreis:  ") + invoiceScreenNumber(unit) +
-             QStringLiteral(" €<br>Gesamtpreis:  ") + invoiceScreenNumber(unit * p.count) +
-             QStringLiteral(" €");
-    auto* text = new QLabel(lines, cardFrame);
-    text->setTextFormat(Qt::RichText);  // the record texts in it are escaped
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+      addLine(QString::fromStdString(*p.description), "invoice.positionDescription", "muted");
+    if (p.partNumber && !p.partNumber->empty())
+      addLine(QStringLiteral("Nummer: ") + QString::fromStdString(*p.partNumber),
+              "invoice.positionNumber", "muted");
+    for (const auto& id : p.partId)
+      addLine(QStringLiteral("- ") + QString::fromStdString(id), "invoice.positionUnit", "muted");
+    addLine(invoiceCountText(p.count) + QStringLiteral(" × ") + invoiceMoneyText(unit) +
+                QStringLiteral(" = ") + invoiceMoneyText(unit * p.count) +
+                QStringLiteral(" · ") + invoiceCountText(p.rate()) + QStringLiteral(" %"),
+            "invoice.positionSum", nullptr);
+    text->addStretch(1);  // the lines together at the top, however tall the icons
+    row->addLayout(text, 1);
     positionCardsColumn_->addWidget(cardFrame);
     // A stored invoice (open, paid, closed or cancelled) is final: its lines offer no
     // actions at all.
@@ -784,11 +821,38 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
                                    : calculateInvoiceSumNetto(state.b2b, state.positions);
   const double gross = state.invoice ? state.invoice->sumBrutto
                                      : calculateInvoiceSumBrutto(state.b2b, state.positions);
-  netSum_->setText(QStringLiteral("Nettobetrag:   ") + invoiceScreenNumber(net) +
-                   QStringLiteral(" €"));
-  taxText_->setText(
-      QString::fromStdString(generateTaxText(state.b2b, state.positions)).trimmed());
-  sum_->setText(QStringLiteral("Summe:   ") + invoiceScreenNumber(gross) + QStringLiteral(" €"));
+  netSum_->setText(invoiceMoneyText(net));
+  sum_->setText(invoiceMoneyText(gross));
+  renderTaxRows(state);
+}
+
+void AddInvoiceScreen::renderTaxRows(const AddInvoiceState& state) {
+  for (QLabel* label : taxRows_) delete label;
+  taxRows_.clear();
+  sumsGrid_->removeWidget(sum_);
+  delete sumCaption_;
+  QWidget* sums = netSum_->parentWidget();
+  const auto groups = invoiceRateGroups(state.b2b, state.positions);
+  int row = 1;
+  for (const auto& [rate, base] : groups) {
+    // The base only where two rates share the invoice.
+    QString caption = QStringLiteral("Umsatzsteuer (") + invoiceScreenNumber(rate) +
+                      QStringLiteral(" %");
+    if (groups.size() >= 2) caption += QStringLiteral(" aus ") + invoiceMoneyText(base);
+    caption += QStringLiteral(")");
+    const double tax = invoiceRateTax(state.b2b, rate, base);
+    auto* name = new QLabel(caption, sums);
+    auto* amount = new QLabel(invoiceMoneyText(tax), sums);
+    amount->setObjectName(QStringLiteral("invoice.taxAmount"));
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sumsGrid_->addWidget(name, row, 0);
+    sumsGrid_->addWidget(amount, row, 1);
+    taxRows_ << name << amount;
+    ++row;
+  }
+  sumCaption_ = invoiceScreenCaption(QStringLiteral("Summe"), sums);
+  sumsGrid_->addWidget(sumCaption_, row, 0);
+  sumsGrid_->addWidget(sum_, row, 1);
 }
 
 void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceState& next) {
@@ -796,6 +860,7 @@ void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceSt
   if (next.notice && next.notice != previous.notice)
     MessageBar::show(this, QStringLiteral("E-Mail nicht versendet"),
                      QString::fromStdString(*next.notice));
+  if (next.saveCheck != previous.saveCheck) saveChecked(next);
   if (previous.status == next.status) return;
   if (next.status == AddInvoiceStatus::saved || next.status == AddInvoiceStatus::error)
     waitingForSave_ = false;
@@ -823,8 +888,18 @@ void AddInvoiceScreen::chooseCustomer(std::optional<Customer> customer) {
 void AddInvoiceScreen::save() {
   // One save at a time; the container refuses a repeat as well.
   if (waitingForSave_ || bloc_->state().invoice) return;
-  const AddInvoiceState s = bloc_->state();
+  waitingForSave_ = true;
+  LeaveGuard::sentIn(this);
+  // Decided on what the container holds once it has taken every change sent before
+  // (a line the position dialog just sent): the answer comes as saveCheck.
+  bloc_->add(CheckInvoiceSave{});
+}
+
+void AddInvoiceScreen::saveChecked(const AddInvoiceState& s) {
+  if (!waitingForSave_ || s.invoice || !s.saveCheck) return;
   if (!s.customer) {
+    waitingForSave_ = false;
+    LeaveGuard::failedIn(this);
     customer_->validate();
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QStringLiteral("Es muss ein Kunde ausgewählt werden"), MessageKind::error);
@@ -835,8 +910,6 @@ void AddInvoiceScreen::save() {
                    .taxId = taxId_->text().toStdString(),
                    .freeText = freeText_->text().toStdString(),
                    .header = header_->text().toStdString()};
-  waitingForSave_ = true;
-  LeaveGuard::sentIn(this);
   QPointer<AddInvoiceScreen> self(this);
   // The steps before the save, in order; a question closed without an answer stops it.
   auto submit = [self, event] {
@@ -867,7 +940,7 @@ void AddInvoiceScreen::save() {
     else
       submit();
   };
-  if (std::abs(calculateInvoiceSumBrutto(s.b2b, s.positions)) >= 0.005) {
+  if (std::abs(s.saveCheck->sum) >= 0.005) {
     notice();
     return;
   }

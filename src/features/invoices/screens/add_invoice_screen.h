@@ -1,6 +1,7 @@
 #pragma once
 // The invoice editor page: a form for a new invoice, a read-only view with print, mail,
 // pay and cancel for a stored one. Renders AddInvoiceBloc and sends its events.
+#include <QList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QScrollArea;
 class QLabel;
 class QRadioButton;
@@ -66,7 +68,10 @@ class AddInvoiceScreen : public QWidget {
   void react(const AddInvoiceState& previous, const AddInvoiceState& next);
   void renderPositions(const AddInvoiceState& state, bool composing);
   void renderPositionCards(const AddInvoiceState& state, bool composing);
+  void renderTaxRows(const AddInvoiceState& state);
   void save();
+  // The rest of the save, once the container answered its check.
+  void saveChecked(const AddInvoiceState& state);
   void print(bool letterPaper);
   void pickDate(bool delivery);
   void chooseCustomer(std::optional<Customer> customer);
@@ -91,7 +96,8 @@ class AddInvoiceScreen : public QWidget {
   QScrollArea* scroll_;
   QWidget* body_;
   QFrame* card_;
-  QWidget* fields_;  // the fields above the positions, under the cancelled stamp
+  QWidget* stampRoom_;  // the cancelled stamp's band above the fields
+  QWidget* fields_;     // the fields above the positions
   QVBoxLayout* jobLines_;
   CustomTextField* customer_;
   QWidget* customerEdit_;
@@ -109,8 +115,10 @@ class AddInvoiceScreen : public QWidget {
   QWidget* positionCards_;  // the mobile layout's cards in place of the table
   QVBoxLayout* positionCardsColumn_;
   QWidget* addPosition_;
+  QGridLayout* sumsGrid_;
   QLabel* netSum_;
-  QLabel* taxText_;
+  QList<QLabel*> taxRows_;  // caption and amount of each rate
+  QLabel* sumCaption_ = nullptr;
   QLabel* sum_;
   QWidget* save_;
   QWidget* resume_;

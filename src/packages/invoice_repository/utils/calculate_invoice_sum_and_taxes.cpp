@@ -15,12 +15,11 @@ double total(bool b2b, const std::vector<InvoicePosition>& positions) {
   return sum;
 }
 
-// The tax of a group: added on top of a net base, or contained in a gross one.
-double groupTax(bool b2b, double rate, double base) {
+}  // namespace
+
+double invoiceRateTax(bool b2b, double rate, double base) {
   return b2b ? base * (rate / 100) : base - base / (1 + rate / 100);
 }
-
-}  // namespace
 
 std::vector<std::pair<double, double>> invoiceRateGroups(
     bool b2b, const std::vector<InvoicePosition>& positions) {
@@ -42,7 +41,7 @@ double calculateInvoiceSumNetto(bool b2b, const std::vector<InvoicePosition>& po
   double sum = total(b2b, positions);
   if (b2b) return sum;
   for (const auto& [rate, gross] : invoiceRateGroups(b2b, positions))
-    sum -= groupTax(false, rate, gross);
+    sum -= invoiceRateTax(false, rate, gross);
   return sum;
 }
 
@@ -50,7 +49,7 @@ double calculateInvoiceSumBrutto(bool b2b, const std::vector<InvoicePosition>& p
   double sum = total(b2b, positions);
   if (!b2b) return sum;
   for (const auto& [rate, net] : invoiceRateGroups(b2b, positions))
-    sum += groupTax(true, rate, net);
+    sum += invoiceRateTax(true, rate, net);
   return sum;
 }
 
@@ -60,7 +59,7 @@ std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positi
   for (const auto& [rate, base] : groups) {
     text += "Umsatzsteuer (" + num::decimalComma(rate) + " %";
     if (groups.size() >= 2) text += " aus " + num::money(base);
-    text += "):   " + num::money(groupTax(b2b, rate, base)) + "\n";
+    text += "):   " + num::money(invoiceRateTax(b2b, rate, base)) + "\n";
   }
   return text;
 }

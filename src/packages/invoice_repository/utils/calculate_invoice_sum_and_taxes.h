@@ -21,5 +21,7 @@ std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positi
 // the order the rates first occur.
 std::vector<std::pair<double, double>> invoiceRateGroups(
     bool b2b, const std::vector<InvoicePosition>& positions);
+// The tax of one such group: added on top of a net base, or contained in a gross one.
+double invoiceRateTax(bool b2b, double rate, double base);
 
 }  // namespace korvanto
