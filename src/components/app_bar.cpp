@@ -6,13 +6,14 @@
 #include <QToolButton>
 
 #include "components/buttons.h"
+#include "components/elided_label.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 
 namespace korvanto {
 
 CustomAppBar::CustomAppBar(const QString& name, std::function<void()> onBack, QWidget* parent)
-    : QFrame(parent), title_(new QLabel(this)), row_(new QHBoxLayout(this)) {
+    : QFrame(parent), title_(new ElidedLabel(QString(), this)), row_(new QHBoxLayout(this)) {
   setObjectName(name + QStringLiteral(".appBar"));
   setKind(this, "appBar");
   setFixedHeight(56);
@@ -31,12 +32,13 @@ CustomAppBar::CustomAppBar(const QString& name, std::function<void()> onBack, QW
   } else
     row_->addSpacing(8);
   title_->setObjectName(name + QStringLiteral(".title"));
-  row_->addWidget(title_);
+  // A long title ends in "…" before the actions give way.
+  row_->addWidget(title_, 0);
   row_->addStretch(1);
 }
 
 void CustomAppBar::setTitle(const QString& title) {
-  if (title_->text() != title) title_->setText(title);
+  title_->setFullText(title);
 }
 
 void CustomAppBar::setButton(QWidget* button) {
@@ -50,7 +52,7 @@ void CustomAppBar::setButton(QWidget* button) {
 }
 
 QString CustomAppBar::title() const {
-  return title_->text();
+  return title_->fullText();
 }
 
 QToolButton* CustomAppBar::addAction(const QString& objectName, Icon icon, const QString& tooltip,

@@ -5,11 +5,12 @@
 
 #include "components/icons.h"
 
-class QLabel;
 class QHBoxLayout;
 class QToolButton;
 
 namespace korvanto {
+
+class ElidedLabel;
 
 class CustomAppBar : public QFrame {
  public:
@@ -25,7 +26,7 @@ class CustomAppBar : public QFrame {
                          std::function<void()> onPressed, const char* kind = "onPrimary");
 
  private:
-  QLabel* title_;
+  ElidedLabel* title_;
   QHBoxLayout* row_;
   QWidget* button_ = nullptr;
 };

@@ -7,13 +7,14 @@
 #include <QToolButton>
 
 #include "components/buttons.h"
+#include "components/elided_label.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 
 namespace korvanto {
 
 PageHeader::PageHeader(PageHeaderOptions options, QWidget* parent)
-    : QWidget(parent), row_(new QHBoxLayout(this)), title_(new QLabel(options.title, this)) {
+    : QWidget(parent), row_(new QHBoxLayout(this)), title_(new ElidedLabel(options.title, this)) {
   setObjectName(options.name + QStringLiteral(".header"));
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(space::m);
@@ -35,13 +36,13 @@ PageHeader::PageHeader(PageHeaderOptions options, QWidget* parent)
   title_->setObjectName(options.titleName.isEmpty() ? options.name + QStringLiteral(".title")
                                                     : options.titleName);
   setKind(title_, "heading");
-  // A long title gives way before the actions do.
+  // A long title gives way before the actions do, ending in "…".
   title_->setMinimumWidth(space::xxl * 2);
   row_->addWidget(title_, 1);
 }
 
 void PageHeader::setTitle(const QString& title) {
-  if (title_->text() != title) title_->setText(title);
+  title_->setFullText(title);
 }
 
 void PageHeader::addAction(QWidget* action) {

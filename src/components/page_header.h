@@ -9,10 +9,11 @@
 #include <functional>
 
 class QHBoxLayout;
-class QLabel;
 class QToolButton;
 
 namespace korvanto {
+
+class ElidedLabel;
 
 struct PageHeaderOptions {
   QString name;                  // objectName prefix
@@ -28,7 +29,7 @@ class PageHeader : public QWidget {
   explicit PageHeader(PageHeaderOptions options, QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
-  QLabel* titleLabel() const { return title_; }
+  ElidedLabel* titleLabel() const { return title_; }
   QToolButton* menuButton() const { return menu_; }
   // An action at the right end, after the ones added before.
   void addAction(QWidget* action);
@@ -39,7 +40,7 @@ class PageHeader : public QWidget {
 
  private:
   QHBoxLayout* row_;
-  QLabel* title_;
+  ElidedLabel* title_;
   QToolButton* menu_ = nullptr;
 };
 

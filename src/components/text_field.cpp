@@ -20,6 +20,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "components/layout_clear.h"
 #include "components/text_field_popup.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "core/number_text.h"
 
 namespace korvanto {
@@ -147,6 +149,57 @@ bool fieldMayFail(const TextFieldOptions& options) {
       return options.required || options.maxLength || options.extraValidator;
   }
 }
+
+// The one-line input. Left, a text too long for it (a chosen customer with firm and
+// address) ends in "…" instead of being cut off bare, and its tooltip holds all of it;
+// in the field the whole text is there to edit.
+class FieldLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect room = textRoom(option);
+    if (!cutOff(room)) {
+      QLineEdit::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(room, static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
+               fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      QStyleOptionFrame option;
+      initStyleOption(&option);
+      if (cutOff(textRoom(option))) {
+        const QString own = toolTip();
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           plainToolTip(own.isEmpty() ? text() : text() + "\n\n" + own), this);
+        return true;
+      }
+    }
+    return QLineEdit::event(event);
+  }
+
+ private:
+  // Where QLineEdit lays out its text: the contents less the text margins and its own
+  // two pixels on either side.
+  QRect textRoom(const QStyleOptionFrame& option) const {
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+        .marginsRemoved(textMargins())
+        .adjusted(2, 0, -2, 0);
+  }
+  bool cutOff(const QRect& room) const {
+    return !hasFocus() && echoMode() == QLineEdit::Normal && !text().isEmpty() &&
+           fontMetrics().horizontalAdvance(text()) > room.width();
+  }
+};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "functions/shop_data_service.h"
 #include "packages/repository_frame/repository_frame.h"
+#include "packages/user_repository/entities/account_name.h"
 #include "platform/backend/embedded/embedded_backend.h"
 
 namespace korvanto {
@@ -70,11 +71,10 @@ Shop shopOf(AccountServer& server, const backend::Caller& caller) {
   return shop;
 }
 
-// Worker document as the program reads it: first word of the name, then the rest.
-Json workerDocument(const Member& m, const Shop& shop) {
-  auto blank = m.name.find(' ');
-  return Json{{"firstName", m.name.substr(0, blank)},
-              {"lastName", blank == std::string::npos ? std::string() : m.name.substr(blank + 1)},
+// Worker document as the program reads it, with the name's parts as they were typed.
+Json workerDocument(const Member& m, const AccountName& name, const Shop& shop) {
+  return Json{{"firstName", name.first},
+              {"lastName", name.last},
               {"email", m.email},
               {"storeID", shop.storeId},
               {"admin", m.admin()},
@@ -109,20 +109,21 @@ void checkFields(const Json& body) {
 }
 
 struct Account {
-  std::string email, password, name, branchId;
+  std::string email, password;
+  AccountName name;
+  std::string branchId;
   bool admin = false;
 };
 
 Account accountOf(const Json& body, bool passwordRequired) {
-  Account a{text(body, "email"), text(body, "password"), "", text(body, "branchID"),
+  Account a{text(body, "email"), text(body, "password"),
+            AccountName{text(body, "firstName"), text(body, "lastName")}, text(body, "branchID"),
             flag(body, "admin")};
-  std::string first = text(body, "firstName"), last = text(body, "lastName");
-  a.name = last.empty() ? first : first + " " + last;
   auto at = a.email.find('@');
   if (at == std::string::npos || at == 0 || a.email.find('.', at) == std::string::npos ||
       a.email.find(' ') != std::string::npos)
     throw Refusal{"Bitte eine gültige E-Mail-Adresse angeben."};
-  if (first.empty()) throw Refusal{"Bitte einen Vornamen angeben."};
+  if (a.name.first.empty()) throw Refusal{"Bitte einen Vornamen angeben."};
   if ((passwordRequired || !a.password.empty()) && a.password.size() < 8)
     throw Refusal{"Das Passwort muss mindestens 8 Zeichen lang sein."};
   return a;
@@ -180,9 +181,17 @@ const Member& target(const Shop& shop, const std::string& userId) {
   return *m;
 }
 
-Json listUsers(const Shop& shop) {
+// The name's parts beside the account's name, everything else in its preferences kept.
+void keepNameParts(AccountServer& server, const std::string& userId, const AccountName& name) {
+  server.updateUserPrefs(userId, name.into(server.userPrefs(userId)));
+}
+
+Json listUsers(AccountServer& server, const Shop& shop) {
   Json workers = Json::array();
-  for (const auto& m : shop.members) workers.push_back(json::encodeText(workerDocument(m, shop)));
+  for (const auto& m : shop.members) {
+    const AccountName name = AccountName::of(m.name, server.userPrefs(m.userId));
+    workers.push_back(json::encodeText(workerDocument(m, name, shop)));
+  }
   return Json{{"error", nullptr}, {"workers", workers}};
 }
 
@@ -192,8 +201,9 @@ Json createUser(AccountServer& server, const Shop& shop, const Member& caller, c
   checkBranch(server, shop, a.branchId);
   if (server.findUserByEmail(a.email))
     throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
-  std::string id = server.createUser(a.email, a.password, a.name);
+  std::string id = server.createUser(a.email, a.password, a.name.full());
   try {
+    keepNameParts(server, id, a.name);
     server.setMembership(shop.teamId, id, withAdmin({}, a.admin));
     placeInBranch(server, shop, id, a.branchId);
   } catch (...) {
@@ -213,7 +223,8 @@ Json editUser(AccountServer& server, const Shop& shop, const Member& caller, con
   checkBranch(server, shop, a.branchId);
   if (auto other = server.findUserByEmail(a.email); other && *other != worker.userId)
     throw Refusal{"Ein Konto mit dieser E-Mail-Adresse besteht bereits."};
-  server.updateUser(worker.userId, a.email, a.name);
+  server.updateUser(worker.userId, a.email, a.name.full());
+  keepNameParts(server, worker.userId, a.name);
   if (!a.password.empty()) server.updatePassword(worker.userId, a.password);
   if (a.admin != worker.admin())
     server.setMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
@@ -250,6 +261,10 @@ class EmbeddedAccountServer : public AccountServer {
   void updatePassword(const std::string& userId, const std::string& password) override {
     server_->updatePassword(userId, password);
   }
+  Json userPrefs(const std::string& userId) override { return server_->userPrefs(userId); }
+  void updateUserPrefs(const std::string& userId, const Json& prefs) override {
+    server_->updateUserPrefs(userId, prefs);
+  }
   void deleteUser(const std::string& userId) override { server_->deleteUser(userId); }
   void setMembership(const std::string& teamId, const std::string& userId,
                      const std::vector<std::string>& roles) override {
@@ -280,7 +295,7 @@ std::string answerUserManagement(const backend::FunctionCall& call, AccountServe
     if (!caller) throw Refusal{"Keine Berechtigung: kein Mitglied des Shops."};
     Json reply;
     if (flag(body, "listUsers"))
-      reply = listUsers(shop);
+      reply = listUsers(server, shop);
     else if (flag(body, "createUser"))
       reply = createUser(server, shop, *caller, body);
     else if (flag(body, "editUser"))

@@ -19,6 +19,9 @@ class AccountServer {
                                  const std::string& name) = 0;
   virtual void updateUser(const std::string& userId, const std::string& email,
                           const std::string& name) = 0;
+  // The account's preferences (an object), and all of them replaced.
+  virtual Json userPrefs(const std::string& userId) = 0;
+  virtual void updateUserPrefs(const std::string& userId, const Json& prefs) = 0;
   // Also ends the account's sessions.
   virtual void updatePassword(const std::string& userId, const std::string& password) = 0;
   virtual void deleteUser(const std::string& userId) = 0;

@@ -33,6 +33,15 @@ void RemoteAccountServer::updateUser(const std::string& userId, const std::strin
   admin_.patch(path + "/name", Json{{"name", name}});
 }
 
+Json RemoteAccountServer::userPrefs(const std::string& userId) {
+  Json prefs = admin_.get("/users" + RemoteAdmin::segment(userId) + "/prefs");
+  return prefs.is_object() ? prefs : Json::object();
+}
+
+void RemoteAccountServer::updateUserPrefs(const std::string& userId, const Json& prefs) {
+  admin_.patch("/users" + RemoteAdmin::segment(userId) + "/prefs", Json{{"prefs", prefs}});
+}
+
 void RemoteAccountServer::updatePassword(const std::string& userId, const std::string& password) {
   const std::string path = "/users" + RemoteAdmin::segment(userId);
   admin_.patch(path + "/password", Json{{"password", password}});

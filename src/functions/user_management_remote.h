@@ -23,6 +23,8 @@ class RemoteAccountServer : public AccountServer {
                          const std::string& name) override;
   void updateUser(const std::string& userId, const std::string& email,
                   const std::string& name) override;
+  Json userPrefs(const std::string& userId) override;
+  void updateUserPrefs(const std::string& userId, const Json& prefs) override;
   void updatePassword(const std::string& userId, const std::string& password) override;
   void deleteUser(const std::string& userId) override;
   void setMembership(const std::string& teamId, const std::string& userId,

@@ -1,3 +1,4 @@
+#include "core/utils/device_name.h"
 #include "core/utils/pz.h"
 #include "mail_senders/mail_senders.h"
 #include "mail_senders/shop_mail.h"
@@ -20,7 +21,7 @@ void sendMaintenanceEmail(const Maintenance& maintenance, const Customer& custom
       letterSalutation(customer) +
       ",\ndiese E-Mail stellt eine freundliche Erinnerung an die bald anstehende Wartung Ihres "
       "Gerätes (" +
-      maintenance.device->manufacturer + " " + maintenance.device->modell + " - " +
+      makerAndModel(maintenance.device->manufacturer, maintenance.device->modell) + " - " +
       (store.showIMEI ? "IMEI / Seriennummer" : "Seriennummer") + ": " + maintenance.imei +
       ") dar.\n\nDie Wartung wäre fällig am: " + dateText(maintenance.nextMaintenance) + "\n\n" +
       store.emailSignature + "\n      ";

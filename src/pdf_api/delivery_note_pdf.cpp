@@ -3,6 +3,7 @@
 
 #include "core/config.h"
 #include "core/date_time.h"
+#include "core/utils/device_name.h"
 #include "core/utils/local_route.h"
 #include "core/utils/pz.h"
 #include "packages/customer_repository/models/salutation.h"
@@ -71,7 +72,7 @@ NodePtr position(const Job& job, const Store& store) {
   std::string faults;
   for (const Error& e : job.error) faults += (faults.empty() ? "" : ", ") + e.name;
   std::vector<NodePtr> lines{
-      text(job.manufacturer + " " + job.modell, small, {.width = 360}),
+      text(makerAndModel(job.manufacturer, job.modell), small, {.width = 360}),
       text(std::string(store.showIMEI ? "IMEI / SN:" : "Seriennummer:") + " " + job.imei, small,
            {.width = 360}),
       text(faults, small, {.width = 360}),

@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "core/config.h"
+#include "core/utils/address_line.h"
+#include "core/utils/device_name.h"
 #include "core/utils/pz.h"
 #include "pdf_api/document_parts.h"
 #include "pdf_api/pdf_api.h"
@@ -124,7 +126,7 @@ NodePtr pickupSlip(const Job& job, const std::optional<Branch>& branch, const St
   const std::string street = orElse(branch ? branch->street : none, store.street);
   const std::string plz = orElse(branch ? branch->plz : none, store.plz);
   const std::string city = orElse(branch ? branch->city : none, store.city);
-  address.push_back(text(street + " " + plz + " " + city, {.size = 6}, {.maxLines = 1}));
+  address.push_back(text(addressLine(street, plz, city), {.size = 6}, {.maxLines = 1}));
 
   NodePtr body = column(
       {
@@ -179,7 +181,7 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
     const IndividualPart& unit = label.individualPart;
     std::string devices;
     if (!label.devices.empty()) {
-      devices = label.devices.front().manufacturer + " " + label.devices.front().modell;
+      devices = makerAndModel(label.devices.front().manufacturer, label.devices.front().modell);
       if (label.devices.size() >= 2) devices += ", ...";
     }
     const TextStyle note{.size = 7, .italic = true};

@@ -5,7 +5,9 @@
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/date_time.h"
+#include "core/utils/address_line.h"
 #include "core/utils/colors.h"
+#include "core/utils/device_name.h"
 #include "core/utils/file_names.h"
 #include "core/utils/job_pin.h"
 #include "core/utils/messages.h"
@@ -55,6 +57,37 @@ TEST(Utils, JobPinsHaveSixDigitsFromOneToEight) {
     seen.insert(pin);
   }
   EXPECT_GT(seen.size(), 1900u);  // not a fixed sequence
+}
+
+// The maker once, also when the model's name begins with it; a maker that is only the start
+// of the model's first word still stands before it.
+TEST(Utils, MakerAndModelNameTheMakerOnce) {
+  struct Case {
+    const char *maker, *model, *shown;
+  } cases[] = {
+      {"Apple", "Apple Watch 8", "Apple Watch 8"},
+      {"Apple", "iPhone 13", "Apple iPhone 13"},
+      {"apple", "Apple Watch", "Apple Watch"},
+      {"Sam", "Samsung A5", "Sam Samsung A5"},
+      {"Google", "Google", "Google"},
+      {"", "Pixel 7", "Pixel 7"},
+      {"Zeta", "", "Zeta"},
+      {" Apple ", " Apple Watch ", "Apple Watch"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(makerAndModel(c.maker, c.model), c.shown) << c.model;
+}
+
+TEST(Utils, AddressLineHasItsCommaOnlyBetweenStreetAndPlace) {
+  struct Case {
+    const char *street, *plz, *city, *line;
+  } cases[] = {
+      {"Hauptstraße 1", "10115", "Berlin", "Hauptstraße 1, 10115 Berlin"},
+      {"Hauptstraße 1", "", "Berlin", "Hauptstraße 1, Berlin"},
+      {"", "10115", "Berlin", "10115 Berlin"},
+      {"Hauptstraße 1", "", "", "Hauptstraße 1"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(addressLine(c.street, c.plz, c.city), c.line) << c.line;
 }
 
 TEST(Utils, CompareVersions) {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <condition_variable>
@@ -610,6 +611,20 @@ TEST_F(SuggestionField, ALongChosenValueShowsItsStart) {
   EXPECT_EQ(field->input()->cursorPosition(), 0);
   field->setText(anna);
   EXPECT_EQ(field->input()->cursorPosition(), 0);
+
+  // Left and too long, the value ends in "…" and its tooltip holds all of it; with room, it
+  // has none.
+  auto tip = [&] {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), field->input()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field->input(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip(), anna);
+  window.resize(1000, 400);
+  ASSERT_TRUE(waitFor([&] { return field->input()->width() > 700; }));
+  EXPECT_EQ(tip(), QString());
+  QToolTip::hideText();
 }
 
 // Too long for its box: read from its start with "…" at the end while the user is

@@ -7,8 +7,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "components/app_bar.h"
 #include "components/delete_dialog.h"
+#include "components/elided_label.h"
 #include "components/list_paging.h"
+#include "components/page_header.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "ui/ui_fixture.h"
@@ -103,6 +106,53 @@ TEST(TextField, KeepsWhatTheUserIsTyping) {
   QTest::keyClicks(field.input(), " getippt");
   field.setTextUnlessEditing("neuer Zustand");
   EXPECT_EQ(field.text(), "aus dem Zustand getippt");
+}
+
+// A page's title short of room ends in "…" before its actions, with the whole title in the
+// tooltip, in both kinds of header; with room it shows whole and has no tooltip.
+TEST(PageTitles, ALongTitleEndsInAnEllipsisBeforeTheActions) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  const QString title = QStringLiteral("Auftrag 120006 bearbeiten");
+  struct Case {
+    const char* what;
+    std::function<QWidget*(QPushButton*)> make;
+  };
+  const std::vector<Case> cases{
+      {"app bar",
+       [&](QPushButton* save) {
+         auto* bar = new CustomAppBar(QStringLiteral("t"), [] {});
+         bar->setTitle(title);
+         bar->setButton(save);
+         return bar;
+       }},
+      {"page header",
+       [&](QPushButton* save) {
+         auto* header = new PageHeader({.name = QStringLiteral("t"), .title = title});
+         header->addAction(save);
+         return header;
+       }},
+  };
+  for (const auto& c : cases)
+    for (const int width : {260, 1000}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(width));
+      auto* save = new QPushButton(QStringLiteral("Speichern"));
+      std::unique_ptr<QWidget> bar(c.make(save));
+      bar->resize(width, 56);
+      bar->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+      auto* label = bar->findChild<ElidedLabel*>(QStringLiteral("t.title"));
+      ASSERT_NE(label, nullptr);
+      const QString shown = label->text();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+      EXPECT_LE(label->geometry().right(), save->geometry().left());
+      if (width == 1000) {
+        EXPECT_EQ(shown, title);
+        EXPECT_TRUE(label->toolTip().isEmpty());
+      } else {
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(label->toolTip().contains(title));
+      }
+    }
 }
 
 TEST(ListPaging, ClampsOnlyBeyondThePreviousTotal) {

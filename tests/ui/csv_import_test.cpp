@@ -128,7 +128,7 @@ TEST_F(CsvImportPage, AnUnassignedRequiredColumnOrABadCellWritesNothing) {
   importNow();
   ASSERT_TRUE(settled(CsvImportStatus::error));
   EXPECT_EQ(bloc->state().message,
-            "Fehler beim Importieren der Datei (\"zwei\" ist keine ganze Zahl (Zeile: 3, Spalte "
+            "Fehler beim Importieren der Datei („zwei“ ist keine ganze Zahl (Zeile: 3, Spalte "
             "Index))");
   EXPECT_TRUE(waitFor([&] { return barText().contains("keine ganze Zahl"); }));
 
@@ -464,7 +464,7 @@ TEST_F(CsvRoundTrip, ProductsKeepWhatTheFileDoesNotCarry) {
   const CsvImportState refused = import("7 %");
   EXPECT_EQ(refused.status, CsvImportStatus::error);
   EXPECT_EQ(refused.message.value_or(""),
-            "Fehler beim Importieren der Datei (\"7 %\" ist kein Steuersatz des Shops (Zeile: 2, "
+            "Fehler beim Importieren der Datei („7 %“ ist kein Steuersatz des Shops (Zeile: 2, "
             "Spalte Steuersatz))");
   EXPECT_EQ(parts.listAllParts().size(), 2u);
   const CsvImportState done = import("19 %");

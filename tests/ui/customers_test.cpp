@@ -491,7 +491,7 @@ TEST_F(CustomersPages, TheHistoryPagesThroughTheCustomersJobsAndOpensOne) {
   EXPECT_FALSE(pager->isVisibleTo(p));
 }
 
-// "mit Auftrag speichern" stores the customer and hands it to a new job; the editor goes
+// "Mit Auftrag speichern" stores the customer and hands it to a new job; the editor goes
 // once that job's page is gone.
 TEST_F(CustomersPages, SavingWithAJobHandsTheStoredCustomerToTheJobAndThenLeaves) {
   host = std::make_unique<StackedPageHost>();

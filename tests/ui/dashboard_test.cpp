@@ -12,6 +12,7 @@
 #include <QValueAxis>
 #include <QXYSeries>
 
+#include "components/elided_label.h"
 #include "components/message_bar.h"
 #include "components/statistics_card.h"
 #include "components/theme.h"
@@ -46,18 +47,19 @@ TEST(DashboardGreeting, FollowsTheLocalHourAndDropsTheEmojiInReducedColour) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, 0, "Guten Abend Anna 🌙"},     {4, 59, "Guten Abend Anna 🌙"},
-      {5, 0, "Guten Morgen Anna 🥐"}, {11, 59, "Guten Morgen Anna 🥐"},
-      {12, 0, "Guten Tag Anna 👋"},      {17, 59, "Guten Tag Anna 👋"},
-      {18, 0, "Guten Abend Anna 🌙"},    {23, 59, "Guten Abend Anna 🌙"},
+      {0, 0, "Guten Abend, Anna 🌙"},     {4, 59, "Guten Abend, Anna 🌙"},
+      {5, 0, "Guten Morgen, Anna 🥐"}, {11, 59, "Guten Morgen, Anna 🥐"},
+      {12, 0, "Guten Tag, Anna 👋"},      {17, 59, "Guten Tag, Anna 👋"},
+      {18, 0, "Guten Abend, Anna 🌙"},    {23, 59, "Guten Abend, Anna 🌙"},
   };
   for (const Case& c : cases) {
     const auto at = localMicros(day, c.hour, c.minute);
     EXPECT_EQ(getGreeting(at, "Anna", false), c.expected) << c.hour << ":" << c.minute;
   }
-  EXPECT_EQ(getGreeting(localMicros(day, 4, 59), "Anna", true), "Guten Abend Anna");
-  EXPECT_EQ(getGreeting(localMicros(day, 5, 0), "Anna", true), "Guten Morgen Anna");
-  EXPECT_EQ(getGreeting(localMicros(day, 12, 0), "Anna", true), "Guten Tag Anna");
+  EXPECT_EQ(getGreeting(localMicros(day, 4, 59), "Anna", true), "Guten Abend, Anna");
+  EXPECT_EQ(getGreeting(localMicros(day, 5, 0), "Anna", true), "Guten Morgen, Anna");
+  EXPECT_EQ(getGreeting(localMicros(day, 12, 0), "Anna", true), "Guten Tag, Anna");
+  EXPECT_EQ(getGreeting(localMicros(day, 12, 0), "", true), "Guten Tag");  // no name, no comma
 }
 
 // A dark start paints with white until the shop's colour arrives: what was drawn
@@ -86,6 +88,40 @@ TEST(ShopColour, WhatWasDrawnWhileLoadingTakesTheShopsColour) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->pen().color().rgb(), shop.rgb());
   applyTheme(*qApp, Theme::make(ThemeMode::light));
+}
+
+// The rank's figure never lies over a name: the name lines end before it, and a name too
+// long for the card at its width ends in "…" with the whole name in the tooltip.
+TEST(DashboardRanking, TheRankLiesBesideTheNameAtEveryWidth) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  Worker w;
+  w.id = "w1";
+  w.firstName = "Hans-Jürgen";
+  w.lastName = "Müller-Lüdenscheidt";
+  for (const int rank : {1, 12})
+    for (const int width : {260, 300, 356, 700}) {
+      SCOPED_TRACE(std::to_string(rank) + " at " + std::to_string(width));
+      WorkerStatsCard card(w, rank, 4, std::nullopt);
+      card.resize(width, 135);
+      card.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+      auto* names = card.findChild<ElidedLabel*>("worker.name");
+      ASSERT_NE(names, nullptr);
+      const QFontMetrics fm = names->fontMetrics();
+      int widest = 0;
+      for (const QString& line : names->text().split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+      const int nameEnd = names->mapTo(&card, names->contentsRect().topLeft()).x() + widest;
+      EXPECT_LT(nameEnd, card.rankRect().left());
+      EXPECT_EQ(names->fullText(), "Hans-Jürgen\nMüller-Lüdenscheidt");
+      if (names->elided()) {
+        EXPECT_TRUE(names->text().contains(QStringLiteral("…")));
+        EXPECT_TRUE(names->toolTip().contains("Müller-Lüdenscheidt"));
+      }
+      if (width == 700) {
+        EXPECT_FALSE(names->elided());
+      }
+    }
 }
 
 TEST(DashboardScale, StepAndTopFollowTheLargestValue) {
@@ -240,8 +276,8 @@ TEST_F(DashboardPage, ShowsFiguresRankingAndChartsAndFollowsTheDocument) {
   open();
 
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
-                       emojiFontInstalled() ? QStringLiteral("Guten Abend Erika 🌙")
-                                            : QStringLiteral("Guten Abend Erika"));
+                       emojiFontInstalled() ? QStringLiteral("Guten Abend, Erika 🌙")
+                                            : QStringLiteral("Guten Abend, Erika"));
   EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
   EXPECT_EQ(cardText("dashboard.plz"), "10115");
   // No fault or manufacturer was ever used.
@@ -305,8 +341,8 @@ TEST_F(DashboardPage, RankingOnlyForAdministratorsWhoKeepItSwitchedOn) {
   signIn(clerk);
   open(nullptr, clerk);
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
-                       emojiFontInstalled() ? QStringLiteral("Guten Abend Anna 🌙")
-                                            : QStringLiteral("Guten Abend Anna"));
+                       emojiFontInstalled() ? QStringLiteral("Guten Abend, Anna 🌙")
+                                            : QStringLiteral("Guten Abend, Anna"));
   EXPECT_TRUE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
   EXPECT_TRUE(rankingNames().isEmpty());  // not an administrator
   page.reset();
@@ -333,14 +369,15 @@ TEST_F(DashboardPage, WithoutStatisticsOnlyTheGreetingAndReducedColourDropsTheEm
                          std::nullopt);
   signIn(user, false);
   open();
-  EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"), QStringLiteral("Guten Abend Erika"));
+  EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
+                       QStringLiteral("Guten Abend, Erika"));
   EXPECT_FALSE(page->findChild<QWidget*>("dashboard.statistics")->isVisible());
 
   // The hour moves on; the next state draws the morning greeting.
   clock->advanceSeconds(60);
   store->add(LoadStoreStatistics{});
   EXPECT_EVENTUALLY_EQ(text(page.get(), "dashboard.greeting"),
-                       QStringLiteral("Guten Morgen Erika"));
+                       QStringLiteral("Guten Morgen, Erika"));
   // The figures may follow the greeting by a state.
   EXPECT_TRUE(
       waitFor([&] { return page->findChild<QWidget*>("dashboard.statistics")->isVisible(); }));

@@ -1,6 +1,9 @@
 // The home screen on a provisioned shop with the real shop, user, partner and menu
 // containers: what the frame shows of them, the code field and its key, the banners,
 // the mobile layout, the content area's containers and the pages a state opens.
+#include <QMenu>
+#include <QToolButton>
+
 #include "ui/home_screen_fixture.h"
 
 namespace korvanto::test {
@@ -795,6 +798,18 @@ TEST_F(HomeScreenTest, ANewShopOpensTheFirstRunWizardAboveTheHome) {
 
 TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
   ASSERT_NO_FATAL_FAILURE(start());
+  // The button sits at the window's right edge: its menu opens inside the window.
+  auto* button = find<QToolButton>(home, "home.accountMenu");
+  auto* menu = home->findChild<QMenu*>("home.accountMenu.menu");
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EVENTUALLY_EQ(menu->isVisible(), true);
+  const QWidget* window = home->window();
+  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+  EXPECT_TRUE(inside.contains(menu->geometry())) << menu->geometry().x() << "+" << menu->width()
+                                                 << " in " << inside.x() << "+" << inside.width();
+  EXPECT_EQ(menu->geometry().right(), button->mapToGlobal(button->rect().bottomRight()).x());
+  menu->close();
   auto* profile = home->findChild<QAction*>("home.profile");
   auto* logout = home->findChild<QAction*>("home.logout");
   ASSERT_NE(profile, nullptr);

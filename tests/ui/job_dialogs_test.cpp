@@ -247,7 +247,7 @@ TEST_F(JobDialogs, LoanerReturnedAnswersAndSendsNothing) {
     auto* dialog = shown<LoanerReturnedDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(text(dialog, "loanerReturnedDialog.text"),
-              "Dem Kunde wurde ein Leihgerät ausgegeben (Leihgerät 1).\nWurde dieses Gerät "
+              "Dem Kunden wurde ein Leihgerät ausgegeben (Leihgerät 1).\nWurde dieses Gerät "
               "zurückgegeben?");
     click(dialog, button);
     EXPECT_EQ(results, (std::vector<std::optional<bool>>{expected})) << button;

@@ -35,6 +35,7 @@
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
 #include "functions/server_functions.h"
+#include "functions/shop_fixture.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -42,7 +43,9 @@
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/store_repository/store_repo.h"
+#include "packages/worker_repository/appwrite_worker_repository.h"
 #include "platform/documents/smtp_test_server.h"
 #include "ui/look_at.h"
 #include "ui/ui_fixture.h"
@@ -419,8 +422,8 @@ TEST_F(ResourcesUi, BranchAndLoanerListsShowTheirColumns) {
   EXPECT_EQ(header(branchList), (QStringList{"Nummer", "Name", "Mitarbeiter", "Adresse", ""}));
   const auto& rows = *branchList->frame()->view().rows;
   const std::vector<std::vector<QString>> texts{
-      {"1", "Zentrale", "2", "Hauptstraße 1 10115 Berlin"},
-      {"2", "Filiale Nord", "0", "Hauptstraße 1 10115 Berlin"}};
+      {"1", "Zentrale", "2", "Hauptstraße 1, 10115 Berlin"},
+      {"2", "Filiale Nord", "0", "Hauptstraße 1, 10115 Berlin"}};
   for (std::size_t r = 0; r < texts.size(); ++r)
     for (std::size_t c = 0; c < texts[r].size(); ++c)
       EXPECT_EQ(rows[r][c].text, texts[r][c]) << r << "," << c;
@@ -1147,6 +1150,110 @@ TEST_F(ResourcesUi, WorkerOfANewShopGetsItsFirstBranchFromTheEditor) {
   EXPECT_EQ(branchField->error(), QString());  // the earlier refusal is answered
   EXPECT_EVENTUALLY_EQ(note->isVisibleTo(page), false);
   lookAt(page, "worker-branch-made");
+}
+
+// ---- worker names over the user management of a provisioned shop ----
+
+class WorkerNamesUi : public ShopTest {
+ protected:
+  std::unique_ptr<StackedPageHost> host;
+  ResourcesContext context;
+
+  void SetUp() override {
+    ShopTest::SetUp();
+    applyTheme(*qApp, Theme::make(ThemeMode::light));
+    server->addMembership(teamId, user->caller().userId, {"owner", "admin"});
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           Json{{"storeNumber", 1}, {"userProfilePics", Json::array()}},
+                           std::nullopt);
+    context.repositories.branches = std::make_shared<AppwriteBranchRepository>(user);
+    context.repositories.workers = std::make_shared<AppwriteWorkerRepository>(user, [] {});
+    context.store = [this] { return *AppwriteStoreRepository(user).getCurrentStore(); };
+    context.admin = true;
+    context.userId = user->caller().userId;
+    host = std::make_unique<StackedPageHost>();
+    host->resize(1100, 800);
+    context.pages = host.get();
+    host->addWidget(new QWidget);
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+  }
+  void TearDown() override {
+    host.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ShopTest::TearDown();
+  }
+  QWidget* top() { return host->currentWidget(); }
+};
+
+// Names with blanks in either part, typed in the editor, show as typed in the team list and
+// come back so in the editor opened from it.
+TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
+  Branch b;
+  b.number = 1;
+  b.name = "Zentrale";
+  b.street = "Hauptstraße 1";
+  b.plz = "10115";
+  b.city = "Berlin";
+  b.email = "zentrale@example.de";
+  b.telephoneNumber = "030 123";
+  b.connectedWorkers = std::vector<std::string>{};
+  b = context.repositories.branches->createBranch(b, std::nullopt);
+  struct Case {
+    QString first, last, email;
+  };
+  const std::vector<Case> cases{{"Mehmet Ali", "Yılmaz-Schneider", "mehmet@example.de"},
+                                {"Anna", "von der Heide", "anna@example.de"}};
+  for (const auto& c : cases) {
+    QWidget* start = top();
+    openWorkerEditor(start, context, std::nullopt, b, {});
+    QWidget* editor = top();
+    ASSERT_NE(editor, start);
+    for (auto [field, value] :
+         std::vector<std::pair<const char*, QString>>{{"addWorker.firstNameField", c.first},
+                                                      {"addWorker.lastNameField", c.last},
+                                                      {"addWorker.emailField", c.email},
+                                                      {"addWorker.passwordField", "geheim123"}})
+      find<CustomTextField>(editor, field)->setText(value);
+    QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.save"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(
+        MessageBar::shownIn(editor) ? MessageBar::shownIn(editor)->title() : QString(),
+        QStringLiteral("Gespeichert"));
+    QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.back"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(top() == start, true);
+  }
+
+  auto bloc =
+      startWorkerBloc(context.repositories.branches, context.repositories.workers, context.store);
+  auto* list = makeWorkersScreen(bloc, context);
+  host->addWidget(list);
+  host->setCurrentWidget(list);
+  ASSERT_TRUE(waitFor([&] {
+    const auto& rows = list->frame()->view().rows;
+    return rows && rows->size() == 3;  // the owner and the two
+  }));
+  const auto& rows = *list->frame()->view().rows;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.email.toStdString());
+    int row = -1;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+      if (rows[r][4].text == c.email) row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(rows[row][2].text, c.first);
+    EXPECT_EQ(rows[row][3].text, c.last);
+
+    QTableView* table = list->frame()->table();
+    const QRect cell = table->visualRect(table->model()->index(row, 2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EVENTUALLY_EQ(top() != list, true);
+    QWidget* editor = top();
+    EXPECT_EQ(find<CustomTextField>(editor, "addWorker.firstNameField")->text(), c.first);
+    EXPECT_EQ(find<CustomTextField>(editor, "addWorker.lastNameField")->text(), c.last);
+    QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.back"), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(top() == list, true);
+  }
+  bloc->close();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class KioskDemoDevices : public AppwriteDeviceRepository {
     }
     add("Tablet", "Acme", "Acme Tab 10", {});
     add("Computer", "Birne", "Birne Book 14", {});
-    add("Smart Watch", "Zeta", "Zeta Watch 3", {});
+    add("Smartwatch", "Zeta", "Zeta Watch 3", {});
     Status status;
     status.id = "s1";
     status.name = "Angenommen";

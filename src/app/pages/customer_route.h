@@ -1,6 +1,6 @@
 #pragma once
 // The customer editor as the app opens it: customer repositories bound to the shop's
-// accounting-service connection, and the job editor behind "mit Auftrag speichern" and
+// accounting-service connection, and the job editor behind "Mit Auftrag speichern" and
 // the history's "Anzeigen".
 #include <QWidget>
 #include <functional>

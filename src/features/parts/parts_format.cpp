@@ -22,7 +22,7 @@ QString rate(const Part& part) {
 }
 
 QString amount(double value) {
-  return QString::fromStdString(num::decimalComma(value)) + QStringLiteral("€");
+  return QString::fromStdString(num::money(value));
 }
 
 QString device(const Device& d) {

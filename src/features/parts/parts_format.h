@@ -16,7 +16,7 @@ QString day(const std::optional<DateTime>& date);
 // "19,00 %"; "- %" without a rate; "unbekannt" for a stored rate not among the shop's.
 QString rate(const Part& part);
 QString rate(const Tax& tax);
-// "12,50€": the information tiles write the sign right behind the amount.
+// "12,50 €".
 QString amount(double value);
 // Group, three blanks, manufacturer, a blank, model.
 QString device(const Device& device);

@@ -54,7 +54,7 @@ namespace {
 bool kvxTicked(const BackupSelection& selection, const std::string& category) {
   for (const auto& [name, on] : selection)
     if (name == category) return on;
-  throw std::runtime_error("Die Auswahl enthält die Kategorie \"" + category + "\" nicht");
+  throw std::runtime_error("Die Auswahl enthält die Kategorie „" + category + "“ nicht");
 }
 
 }  // namespace
@@ -349,7 +349,7 @@ struct CsvPlace {
   }
   [[noreturn]] void fail(const std::string& cell, const std::string& what, std::size_t row,
                          long long column) const {
-    throw std::runtime_error("\"" + cell + "\"" + what + " (Zeile: " + line(row) + ", Spalte " +
+    throw std::runtime_error("„" + cell + "“" + what + " (Zeile: " + line(row) + ", Spalte " +
                              header(column) + ")");
   }
 };
@@ -470,14 +470,14 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
         case T::boolean: {
           const std::string lower = csvLower(text);
           if (lower != "ja" && lower != "nein")
-            place.fail(text, " muss \"ja\" oder \"nein\" sein", r, column);
+            place.fail(text, " muss „ja“ oder „nein“ sein", r, column);
           doc[a.key] = lower == "ja";
           if (a.secondary == CsvSecondaryImportAttribute::singular) {
             // Counted as the cells convert ("Ja" is yes too), once for the whole file.
             const long long yes = singularYes(column);
             if (yes != 1)
               throw std::runtime_error(
-                  "Es muss genau eine Zeile mit \"ja\" gekennzeichnet werden (aktuell " +
+                  "Es muss genau eine Zeile mit „ja“ gekennzeichnet werden (aktuell " +
                   std::to_string(yes) + ")");
           }
           break;
@@ -498,7 +498,7 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
         }
         case T::hexColor: {
           auto color = csvHexColor(text);
-          if (!color) place.fail(text, " ist keine hexzahl", r, column);
+          if (!color) place.fail(text, " ist keine Hexzahl", r, column);
           doc[a.key] = *color;
           break;
         }

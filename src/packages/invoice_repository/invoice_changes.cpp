@@ -34,7 +34,7 @@ void checkAmounts(const Invoice& invoice) {
 }
 
 std::string pieceText(const std::string& code) {
-  return "Das Teil mit der ID \"" + code + "\"";
+  return "Das Teil mit der ID „" + code + "“";
 }
 
 }  // namespace invoice_changes
@@ -63,8 +63,8 @@ std::vector<std::vector<std::string>> AppwriteInvoiceRepository::checkPieces(
         // Short codes are only unique within a product.
         const auto found = parts_.findProductUnit(position.product->id, code);
         if (!found)
-          throw std::runtime_error(invoice_changes::pieceText(code) + " des Produkts \"" +
-                                   position.product->name + "\" wurde nicht gefunden");
+          throw std::runtime_error(invoice_changes::pieceText(code) + " des Produkts „" +
+                                   position.product->name + "“ wurde nicht gefunden");
         unit = *found;
         service = position.product->service;
       } else {
@@ -99,7 +99,7 @@ std::vector<std::vector<std::string>> AppwriteInvoiceRepository::checkPieces(
     if (count <= 0) continue;
     const long long free = parts_.listIndividualParts(product.id, {.count = 1, .used = false}).total;
     if (free < count)
-      throw std::runtime_error("Vom Produkt \"" + product.name + "\" sind nur " +
+      throw std::runtime_error("Vom Produkt „" + product.name + "“ sind nur " +
                                std::to_string(free) + " Stück auf Lager, die Rechnung braucht " +
                                std::to_string(count));
   }
@@ -133,10 +133,9 @@ std::vector<std::string> AppwriteInvoiceRepository::bookStock(const Invoice& sto
                 .size());
     }
     if (!service && progress.booked[i] < needed)
-      shortfalls.push_back(std::to_string(needed - progress.booked[i]) + " × \"" +
-                           (position.product ? position.product->name
-                                             : position.name.value_or("")) +
-                           "\"");
+      shortfalls.push_back(
+          std::to_string(needed - progress.booked[i]) + " × „" +
+          (position.product ? position.product->name : position.name.value_or("")) + "“");
   }
   return shortfalls;
 }

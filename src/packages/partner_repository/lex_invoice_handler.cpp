@@ -33,7 +33,7 @@ Invoice LexInvoiceHandler::createInvoice(const PartnerConnection& connection,
     if (response.status == 406) {
       const auto message = lexRefusalMessage(response);
       if (message == "Referenced contact needs to have role customer.")
-        throw std::runtime_error("Kunde muss vom typ \"Kunde\" sein");
+        throw std::runtime_error("Kunde muss vom Typ „Kunde“ sein");
       if (message == "Name and countryCode are required address fields.")
         throw std::runtime_error("Kunde in Lexware Office nicht bekannt");
     }

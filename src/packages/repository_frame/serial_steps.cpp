@@ -11,7 +11,7 @@ Json runSerialStep(const backend::Functions& functions, const std::string& actio
   const Json execution = functions.createExecution(ids::serialStepsFunction, body.dump(), false);
   Json answer = Json::parse(execution.value("responseBody", std::string()), nullptr, false);
   if (!answer.is_object())
-    throw FunctionError("Der Server hat den Schritt \"" + action + "\" nicht beantwortet");
+    throw FunctionError("Der Server hat den Schritt „" + action + "“ nicht beantwortet");
   const Json& error = answer["error"];
   if (error.is_null()) return answer;
   const std::string text = error.is_string() ? error.get<std::string>() : error.dump();

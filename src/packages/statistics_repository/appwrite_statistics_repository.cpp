@@ -23,8 +23,8 @@ int currentSlot() {
 }
 
 [[noreturn]] void notIncrementable(StatisticsCategory category) {
-  throw std::runtime_error("Der Statistikwert \"" + categoryName(category) +
-                           "\" kann nicht erhöht werden");
+  throw std::runtime_error("Der Statistikwert „" + categoryName(category) +
+                           "“ kann nicht erhöht werden");
 }
 
 }  // namespace
@@ -142,8 +142,8 @@ void AppwriteStatisticsRepository::incrementDoubleStatisticsValue(StatisticsCate
                                                                   double amount,
                                                                   std::optional<int> month) {
   if (!std::isfinite(amount))
-    throw std::runtime_error("Ungültiger Betrag für den Statistikwert \"" + categoryName(category) +
-                             "\"");
+    throw std::runtime_error("Ungültiger Betrag für den Statistikwert „" + categoryName(category) +
+                             "“");
   auto document = loadStatisticDocument(category);
   const Json value = document.value(category);
   if (value.is_array())
@@ -175,8 +175,8 @@ std::vector<long long> AppwriteStatisticsRepository::getMonthlyCountsOfCollectio
   else if (category == StatisticsCategory::newJobs)
     collection = ids::jobs;
   else
-    throw NotImplementedError("Monatszahlen für \"" + categoryName(category) +
-                              "\" sind nicht vorgesehen");
+    throw NotImplementedError("Monatszahlen für „" + categoryName(category) +
+                              "“ sind nicht vorgesehen");
 
   const int year = DateTime::now().year();
   std::vector<long long> out;

@@ -73,7 +73,7 @@ Status AppwriteStatusRepository::getFirstStatus() {
 
 Status AppwriteStatusRepository::getKVAStauts() {
   return first({Query::limit(1), Query::orderAsc("index"), Query::equal("type", 1)},
-               "Es ist kein Status vom Typ \"KVA angefordert\" angelegt.");
+               "Es ist kein Status vom Typ „KVA angefordert“ angelegt.");
 }
 
 }  // namespace korvanto

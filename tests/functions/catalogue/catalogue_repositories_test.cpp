@@ -79,7 +79,7 @@ TEST_F(CatalogueTest, StatusSearchAndLookups) {
   repo.deleteStatus(kva);
   repo.deleteStatus(repo.getKVAStauts());
   EXPECT_EQ(errorText([&] { repo.getKVAStauts(); }),
-            "Es ist kein Status vom Typ \"KVA angefordert\" angelegt.");
+            "Es ist kein Status vom Typ „KVA angefordert“ angelegt.");
 }
 
 TEST_F(CatalogueTest, OnlyOneMainProcess) {

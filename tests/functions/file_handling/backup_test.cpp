@@ -97,7 +97,7 @@ TEST_F(BackupTest, ThePayloadHoldsTheTickedCategoriesAndNoMailPassword) {
   selection = all();
   selection.pop_back();  // "Leihgeräte"
   EXPECT_EQ(failure([&] { repo.generateKvxFile(selection, store()); }),
-            "Die Auswahl enthält die Kategorie \"Leihgeräte\" nicht");
+            "Die Auswahl enthält die Kategorie „Leihgeräte“ nicht");
 }
 
 TEST_F(BackupTest, FullReadsEndAtAShortPage) {
@@ -252,7 +252,7 @@ TEST_F(BackupTest, CsvRowsBecomeDocumentsOfTheShop) {
               repo.uploadCsvFile("errors", errorCsvFields(), {"Index", "Name"},
                                  {{"1", "Display"}, {"eins", "Akku"}}, true);
             }),
-            "\"eins\" ist keine ganze Zahl (Zeile: 3, Spalte Index)");
+            "„eins“ ist keine ganze Zahl (Zeile: 3, Spalte Index)");
   EXPECT_EQ(polls.load(), pollsBefore);
 }
 

@@ -42,7 +42,7 @@ const std::vector<CsvCase> kCases = {
      {"Nr", "Bezeichnung"},
      {{"1", "Display"}, {"2", "Akku"}, {"abc", "Kamera"}},
      nullptr,
-     "\"abc\" ist keine ganze Zahl (Zeile: 4, Spalte Nr)"},
+     "„abc“ ist keine ganze Zahl (Zeile: 4, Spalte Nr)"},
     {"FaultNumbersSignedHexAndOptional",
      errorCsvFields,
      {"Nr", "Bezeichnung", "Anzahl", "ID"},
@@ -68,7 +68,7 @@ const std::vector<CsvCase> kCases = {
      {"Index", "Name", "Standard"},
      {{"1", "Laden", "ja"}, {"2", "Versand", "JA"}, {"3", "Abholung", "Ja"}},
      nullptr,
-     "Es muss genau eine Zeile mit \"ja\" gekennzeichnet werden (aktuell 3)"},
+     "Es muss genau eine Zeile mit „ja“ gekennzeichnet werden (aktuell 3)"},
     // "Ja" converts to yes, so it counts as the one main type.
     {"MainProcessWrittenWithCapital",
      processCsvFields,
@@ -89,7 +89,7 @@ const std::vector<CsvCase> kCases = {
      {"Index", "Name", "Standard"},
      {{"1", "Laden", " ja"}},
      nullptr,
-     "\" ja\" muss \"ja\" oder \"nein\" sein (Zeile: 2, Spalte Standard)"},
+     "„ ja“ muss „ja“ oder „nein“ sein (Zeile: 2, Spalte Standard)"},
     {"StatusColours",
      statusCsvFields,
      {"Index", "Name", "Tage", "Typ", "Intern", "Extern", "Text", "Farbe", "Info", "ID"},
@@ -106,7 +106,7 @@ const std::vector<CsvCase> kCases = {
      {"Index", "Name", "Tage", "Typ", "Intern", "Extern", "Text", "Farbe", "Info"},
      {{"1", "Neu", "3", "0", "ja", "nein", "", "", "nein"}},
      nullptr,
-     "\"\" ist keine hexzahl (Zeile: 2, Spalte Farbe)"},
+     "„“ ist keine Hexzahl (Zeile: 2, Spalte Farbe)"},
     {"DevicePricesAndGroups",
      [] {
        auto f = deviceCsvFields();

@@ -277,7 +277,7 @@ TEST_F(LexHandlerTest, InvoiceRefusalsNameTheReason) {
               LexInvoiceHandler::createInvoice(lex.connection(), lexTestInvoice(vendor), false,
                                                false);
             }),
-            "Kunde muss vom typ \"Kunde\" sein");
+            "Kunde muss vom Typ „Kunde“ sein");
   EXPECT_EQ(lexThrown([&] {
               LexInvoiceHandler::createInvoice(lex.connection(), lexTestInvoice("c-unbekannt"),
                                                false, false);

@@ -1,4 +1,6 @@
 #include "functions/store/store_fixture.h"
+#include "packages/user_repository/appwrite_user_repository.h"
+#include "packages/user_repository/entities/account_name.h"
 
 namespace korvanto::test {
 namespace {
@@ -97,6 +99,62 @@ TEST_F(UserManagement, AdminCreatesEditsAndDeletesInTheOwnShop) {
   EXPECT_FALSE(canSignIn("neu2@example.de", "zweites12"));
   EXPECT_EQ(roles(id), std::vector<std::string>{"kein Mitglied"});
   EXPECT_EQ(connected(branchA), Json::array({workerId}));
+}
+
+// A name is kept in the parts it was typed in, in the team list and in the own record,
+// whatever blanks they hold; the account's name stays "first last". An account made
+// before (no parts kept) is split at a particle or its last word.
+TEST_F(UserManagement, NamesComeBackAsTyped) {
+  struct Case {
+    const char *email, *first, *last;
+  } cases[] = {
+      {"mehmet@example.de", "Mehmet Ali", "Yılmaz-Schneider"},
+      {"anna@example.de", "Anna", "von der Heide"},
+      {"lena@example.de", "Anna Lena", "Müller Lüdenscheidt"},
+      {"cher@example.de", "Cher", ""},
+  };
+  auto listed = [&](const std::string& id) {
+    for (const auto& w : run(user, Json{{"listUsers", true}})["workers"]) {
+      Json doc = Json::parse(w.get<std::string>());
+      if (doc["$id"] == id) return std::pair{doc["firstName"], doc["lastName"]};
+    }
+    return std::pair{Json("fehlt"), Json("fehlt")};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.email);
+    Json fields = account(c.email, "anfang123", false, branchB);
+    fields["firstName"] = c.first;
+    fields["lastName"] = c.last;
+    Json created = create(user, fields);
+    ASSERT_EQ(created["error"], nullptr) << created.dump();
+    const std::string id = created["$id"];
+    EXPECT_EQ(listed(id), std::pair(Json(c.first), Json(c.last)));
+    for (const auto& m : server->listMemberships(teamId, {})["memberships"])
+      if (m["userId"] == id) EXPECT_EQ(m["userName"], AccountName{c.first, c.last}.full());
+
+    auto signedIn = guest();
+    signedIn->createEmailPasswordSession(c.email, "anfang123");
+    const MyUser me = AppwriteUserRepository(signedIn).getCurrentMyUser();
+    EXPECT_EQ(me.firstName, c.first);
+    EXPECT_EQ(me.lastName, c.last);
+  }
+
+  // An edit keeps the new parts and whatever else the account's preferences hold.
+  const std::string mehmet = *server->findUserByEmail("mehmet@example.de");
+  server->updateUserPrefs(mehmet, AccountName{"Mehmet Ali", "Yılmaz-Schneider"}.into(
+                                      Json{{"profilePicture", "bild-1"}}));
+  Json fields = account("mehmet@example.de", "", false, branchB);
+  fields["firstName"] = "Mehmet Ali Can";
+  fields["lastName"] = "Yılmaz";
+  ASSERT_EQ(edit(user, mehmet, fields)["error"], nullptr);
+  EXPECT_EQ(listed(mehmet), std::pair(Json("Mehmet Ali Can"), Json("Yılmaz")));
+  EXPECT_EQ(server->userPrefs(mehmet)["profilePicture"], "bild-1");
+
+  // Accounts made before the parts were kept.
+  EXPECT_EQ(listed(workerId), std::pair(Json("Erika"), Json("Muster")));
+  const std::string old = server->createUser("alt@example.de", "passwort123", "Hans Peter Müller");
+  server->addMembership(teamId, old, {});
+  EXPECT_EQ(listed(old), std::pair(Json("Hans Peter"), Json("Müller")));
 }
 
 TEST_F(UserManagement, WorkerEditsOnlyHimself) {

@@ -59,7 +59,7 @@ TEST(CsvImport, ColumnsOfEveryImportableList) {
   EXPECT_EQ(process[2].secondary, CsvSecondaryImportAttribute::singular);
   EXPECT_EQ(
       process[2].hint,
-      "Achten Sie darauf, dass Sie genau eine Auftragsabwicklung mit \"ja\" als Standardabwicklung "
+      "Achten Sie darauf, dass Sie genau eine Auftragsabwicklung mit „ja“ als Standardabwicklung "
       "kennzeichnen");
 
   EXPECT_EQ(errorCsvFields()[2].type, T::integerOptional);

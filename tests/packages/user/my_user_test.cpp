@@ -17,20 +17,41 @@ Json account(const std::string& name) {
 
 }  // namespace
 
-TEST(MyUserEntity, NameIsSplitIntoFirstAndLastWord) {
+// The parts as typed where the account keeps them beside its name; an account without them
+// (or renamed elsewhere since) has its name split: the surname from a particle in lower case
+// on, else the last word.
+TEST(MyUserEntity, NamePartsAsTypedElseTheNameSplit) {
   struct Case {
     const char* name;
+    Json prefs;
     const char* first;
     const char* last;
   } cases[] = {
-      {"Anna Maria Berg", "Anna", "Berg"},
-      {"Anna", "Anna", "Anna"},
-      {"Anna  Berg", "Anna", "Berg"},
-      {"", "", ""},
-      {"Anna ", "Anna", ""},
+      {"Mehmet Ali Yılmaz-Schneider",
+       {{"firstName", "Mehmet Ali"}, {"lastName", "Yılmaz-Schneider"}},
+       "Mehmet Ali",
+       "Yılmaz-Schneider"},
+      {"Anna Lena Müller Lüdenscheidt",
+       {{"firstName", "Anna Lena"}, {"lastName", "Müller Lüdenscheidt"}},
+       "Anna Lena",
+       "Müller Lüdenscheidt"},
+      {"Anna Lena Müller Lüdenscheidt", Json(), "Anna Lena Müller", "Lüdenscheidt"},
+      {"Cher", {{"firstName", "Cher"}, {"lastName", ""}}, "Cher", ""},
+      // parts beside a name changed elsewhere are stale
+      {"Anna Berg", {{"firstName", "Anna"}, {"lastName", "Schulz"}}, "Anna", "Berg"},
+      {"Anna Berg", {{"firstName", 7}, {"lastName", "Berg"}}, "Anna", "Berg"},
+      {"Mehmet Ali Yılmaz-Schneider", {{"data", Json::object()}}, "Mehmet Ali", "Yılmaz-Schneider"},
+      {"Anna von der Heide", Json(), "Anna", "von der Heide"},
+      {"Anna Maria Berg", Json(), "Anna Maria", "Berg"},
+      {"Anna", Json(), "Anna", ""},
+      {"Anna  Berg", Json(), "Anna", "Berg"},
+      {" Anna ", Json(), "Anna", ""},
+      {"", Json(), "", ""},
   };
   for (const auto& c : cases) {
-    const MyUserEntity u = MyUserEntity::fromJson(account(c.name));
+    Json a = account(c.name);
+    a["prefs"] = c.prefs;
+    const MyUserEntity u = MyUserEntity::fromJson(a);
     EXPECT_EQ(u.firstName, c.first) << c.name;
     EXPECT_EQ(u.lastName, c.last) << c.name;
   }

@@ -39,11 +39,11 @@ std::map<std::string, std::vector<Json>> readBackupFile(const std::string& path)
   std::map<std::string, std::vector<Json>> out;
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (!it.value().is_array())
-      throw std::runtime_error("\"" + it.key() + "\" ist keine Liste von Datensätzen");
+      throw std::runtime_error("„" + it.key() + "“ ist keine Liste von Datensätzen");
     std::vector<Json> documents;
     for (const Json& d : it.value()) {
       if (!d.is_object())
-        throw std::runtime_error("\"" + it.key() + "\" ist keine Liste von Datensätzen");
+        throw std::runtime_error("„" + it.key() + "“ ist keine Liste von Datensätzen");
       documents.push_back(d);
     }
     out.emplace(it.key(), std::move(documents));

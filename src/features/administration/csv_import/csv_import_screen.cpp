@@ -110,7 +110,7 @@ CsvImportScreen::CsvImportScreen(std::shared_ptr<CsvImportBloc> bloc,
   connect(wipe_, &QCheckBox::toggled, this, [this](bool on) { bloc_->add(SetWipe{on}); });
   mapping->addWidget(wipe_);
   mapping->addWidget(adminText(
-      QStringLiteral("Wenn Sie \"Daten überschreiben\" aktivieren, werden alle bestehenden Daten "
+      QStringLiteral("Wenn Sie „Daten überschreiben“ aktivieren, werden alle bestehenden Daten "
                      "gelöscht, und durch den Inhalt der CSV-Datei ersetzt. Andernfalls werden "
                      "bestehende Daten aktualisiert und neue hinzugefügt.\nZur Sicherheit würden "
                      "wir Ihnen ein Backup unter Einstellungen > Backups empfehlen."),

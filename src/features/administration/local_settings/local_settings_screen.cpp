@@ -68,7 +68,7 @@ LocalSettingsScreen::LocalSettingsScreen(std::shared_ptr<LocalSettingsBloc> bloc
        .description = QStringLiteral(
            "Diese Nummer bestimmt, an welches als Unterschriftenpad genutzte Gerät das aktuelle "
            "Gerät die Unterschrifts- bzw. Codeanfragen schickt.\nUm ein Unterschriftenpad zu "
-           "\"koppeln\", müssen an dieser Stelle sowohl auf dem Unterschriftenpad als auch auf dem "
+           "„koppeln“, müssen an dieser Stelle sowohl auf dem Unterschriftenpad als auch auf dem "
            "aktuellen Gerät die gleiche Zahl stehen.")},
       card);
   connect(pad_->input(), &QLineEdit::returnPressed, this, [this] { save(); });

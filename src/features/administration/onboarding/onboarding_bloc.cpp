@@ -132,7 +132,7 @@ void OnboardingBloc::upload() {
 
   // One template at a time, devices first; what was imported before is skipped.
   auto run = [&](const std::string& name, const std::string& kvxId, const char* failure) {
-    s.loadingMessage = "\"" + name + "\" werden geladen";
+    s.loadingMessage = "„" + name + "“ werden geladen";
     emit(s);
     try {
       files_->uploadKvx(false, std::nullopt, kvxId);

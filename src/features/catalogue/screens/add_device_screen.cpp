@@ -194,10 +194,10 @@ AddDeviceScreen::AddDeviceScreen(std::shared_ptr<AddDeviceBloc> bloc, PageHost& 
        .hint = QStringLiteral("z. B. S-Serie, Plus"),
        .description = QStringLiteral(
            "Sortieren Sie Geräte weiter mit Komma getrennten Unterkategorien (Beispiel: "
-           "\"S-Serie, Plus\")\nErklärung: Legen Sie z.B. drei Samsung Smartphones an und geben "
-           "zwei davon die Untergruppe \"S-Serie\", hat der Kunde im Kiosk-Modus nach der Auswahl "
-           "von \"Samsung\" die Möglichkeit, zwischen \"S-Serie\" und \"Sonstige\" zu wählen "
-           "(Die Untergruppe \"Sonstige\" wird dabei automatisch generiert und muss hier nicht "
+           "„S-Serie, Plus“)\nErklärung: Legen Sie z.B. drei Samsung Smartphones an und geben "
+           "zwei davon die Untergruppe „S-Serie“, hat der Kunde im Kiosk-Modus nach der Auswahl "
+           "von „Samsung“ die Möglichkeit, zwischen „S-Serie“ und „Sonstige“ zu wählen "
+           "(Die Untergruppe „Sonstige“ wird dabei automatisch generiert und muss hier nicht "
            "eingegeben werden).")},
       card);
   modell_ = new CustomTextField(

@@ -129,7 +129,7 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
       {.text = label("Kunde speichern"), .horizontalPadding = 12}, [this] { save(false); }, card);
   saveWithJob_ = makeActionButton(
       QStringLiteral("addCustomer.saveWithJob"),
-      {.text = QStringLiteral("mit Auftrag speichern"), .horizontalPadding = 12},
+      {.text = QStringLiteral("Mit Auftrag speichern"), .horizontalPadding = 12},
       [this] { save(true); }, card);
   sync_ = makeActionButton(
       QStringLiteral("addCustomer.sync"),

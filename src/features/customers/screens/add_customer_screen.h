@@ -33,7 +33,7 @@ class Pager;
 struct CustomerEditorOptions {
   bool closeOnSave = false;  // close after a successful save (opened from another editor)
   bool accountingConnected = false;  // the shop holds an accounting-service connection
-  // "mit Auftrag speichern": a new job of the stored customer; `closed` once it is gone.
+  // "Mit Auftrag speichern": a new job of the stored customer; `closed` once it is gone.
   std::function<void(QWidget* from, const Customer& customer, std::function<void()> closed)>
       createJob;
   // "Anzeigen" of a history row.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "components/theme.h"
+#include "core/utils/device_name.h"
 
 namespace korvanto {
 namespace {
@@ -87,7 +88,7 @@ void TrackingScreen::render(const TrackingState& state) {
   number_->setText(QStringLiteral("Auftrag ") + QString::fromStdString(job.number));
   status_->setText(job.archived ? QStringLiteral("Abgeschlossen")
                                 : QStringLiteral("Status: ") + QString::fromStdString(job.status));
-  device_->setText(QString::fromStdString(job.manufacturer + " " + job.modell).trimmed());
+  device_->setText(QString::fromStdString(makerAndModel(job.manufacturer, job.modell)));
   device_->setVisible(!device_->text().isEmpty());
   QString dates = QStringLiteral("Angenommen am ") + trackingTime(job.createdAt, false);
   const QString changed = trackingTime(job.updatedAt, true);

@@ -23,7 +23,7 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
     addText(QStringLiteral(
         "Hier können Sie die Kriterien festlegen, die bei der Eingangs- / Ausgangsprüfung "
         "überprüft werden sollen.\nIm Auftrag können Sie dann für jedes Kriterium zwischen "
-        "\"Funktionsfähig\", \"Nicht Funktionsfähig\" und \"Nicht überprüft\" wählen."));
+        "„Funktionsfähig“, „Nicht Funktionsfähig“ und „Nicht überprüft“ wählen."));
     rows_ = new QVBoxLayout;
     rows_->setSpacing(8);
     column()->addLayout(rows_);

@@ -35,8 +35,8 @@ class FooterPage : public GeneralSettingsPage {
         QStringLiteral("Die adaptive Fußzeile bietet die Möglichkeit, abhängig von Geräten oder "
                        "Fehlern bestimmte Texte in der Fußzeile des Auftrags / des "
                        "Kostenvoranschlags anzuzeigen.\nBeispiel: Bei Geräten ab dem iPhone 11 "
-                       "steht in der Fußzeile \"es wird eine Meldung in den Einstellungen "
-                       "angezeigt.\""));
+                       "steht in der Fußzeile „es wird eine Meldung in den Einstellungen "
+                       "angezeigt.“"));
     blocks_ = new QVBoxLayout;
     blocks_->setSpacing(12);
     column()->addLayout(blocks_);

@@ -91,8 +91,8 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
         QStringLiteral("Passwort / PIN als Pflichtfeld"),
         QStringLiteral(
             "Ist diese Option aktiviert, sind Kunden dazu verpflichtet, im Kiosk-Modus ein "
-            "Passwort / eine PIN einzugeben, um weiterzukommen. Sollten sie keines festgelegt "
-            "haben, müssen sie in diesem Fall einen Platzhalter eingeben."),
+            "Passwort / eine PIN einzugeben, um weiterzukommen. Sollten Sie keines festgelegt "
+            "haben, müssen Sie in diesem Fall einen Platzhalter eingeben."),
         [](KioskSettingsFields& f) -> bool& { return f.forcePin; });
     addSaveButton([this] { submit(); });
     start();

@@ -96,7 +96,7 @@ class LetterLogoPage : public GeneralSettingsPage {
     column()->addWidget(logo_);
     column()->addSpacing(12);
     addHeading(QStringLiteral("Briefpapier:"),
-               QStringLiteral("Laden Sie hier Ihr Briefpapier im PDF Format hoch,\num es auf "
+               QStringLiteral("Laden Sie hier Ihr Briefpapier im PDF-Format hoch,\num es auf "
                               "Aufträgen, Kostenvoranschlägen und Rechnungen nutzen zu können."));
     letter_ = new FilePreviewBox(
         name() + ".letter", QSize(kLetterPreviewWidth, kLetterPreviewHeight),

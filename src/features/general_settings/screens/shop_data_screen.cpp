@@ -78,10 +78,10 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
                                       "hinterlegt ist"));
     jobOffset_ = field(
         "jobOffset", QStringLiteral("Anzahl externer Aufträge"), FieldKind::integer, false,
-        QStringLiteral("geben Sie hier die Anzahl an Aufträgen an, die Sie ca. durchgeführt "
+        QStringLiteral("Geben Sie hier die Anzahl an Aufträgen an, die Sie ca. durchgeführt "
                        "haben, bevor Sie zu Korvanto gewechselt haben.\nMit dieser Information "
-                       "kann auf dem Fernseher-Modus die korrekte Zahl an Gesamtaufträgen "
-                       "angezeigt werden"));
+                       "kann im TV-Modus die korrekte Zahl an Gesamtaufträgen "
+                       "angezeigt werden."));
 
     column()->addWidget(makeSettingsCaption(QStringLiteral("Kleinunternehmer:"), this));
     vatFree_ = new QCheckBox(QStringLiteral("Kleinunternehmer"), this);

@@ -80,7 +80,7 @@ class StatisticsPage : public GeneralSettingsPage {
       : GeneralSettingsPage("statistics", QStringLiteral("Statistiken"), pages),
         bloc_(std::move(bloc)),
         workers_(std::move(workers)) {
-    addText(QStringLiteral("Hier können Sie, wenn die Statistiken nicht korrekt scheinen, einen "
+    addText(QStringLiteral("Hier können Sie, wenn die Statistiken nicht korrekt scheinen, eine "
                            "Neuberechnung erzwingen."));
     for (int i = 0; i < kStatisticsCategoryCount; ++i) {
       const auto category = static_cast<StatisticsCategory>(i);

@@ -139,12 +139,12 @@ class StylePage : public StoreSettingsPage<StyleFields> {
                             "für jeden Status separat eingestellt werden."),
                         [](StyleFields& f) -> bool& { return f.showRepeatTime; });
     imei_ = switchRow(
-        "imei", Icon::qrCode, QStringLiteral("\"IMEI / Seriennummer\" anzeigen"),
+        "imei", Icon::qrCode, QStringLiteral("„IMEI / Seriennummer“ anzeigen"),
         QStringLiteral("IMEI / Seriennummer: "),
         QStringLiteral("Ist diese Option aktiviert, steht überall im Bezug auf die IMEI / "
-                       "Seriennummer der Text \"IMEI / Seriennummer\".\nReparieren Sie keine "
+                       "Seriennummer der Text „IMEI / Seriennummer“.\nReparieren Sie keine "
                        "Geräte, die über eine IMEI verfügen, können Sie diese Option "
-                       "deaktivieren. Dann wird nur \"Seriennummer\" angezeigt."),
+                       "deaktivieren. Dann wird nur „Seriennummer“ angezeigt."),
         [](StyleFields& f) -> bool& { return f.showIMEI; });
     storage_ = switchRow(
         "storagePlaces", Icon::storage, QStringLiteral("Lagerfächer verwenden"),

@@ -33,16 +33,16 @@ std::string getGreeting(std::int64_t micros, const std::string& firstName, bool 
   std::string text;
   std::string emoji;
   if (h >= 5 && h <= 11) {
-    text = "Guten Morgen ";
+    text = "Guten Morgen";
     emoji = " 🥐";
   } else if (h >= 12 && h <= 17) {
-    text = "Guten Tag ";
+    text = "Guten Tag";
     emoji = " 👋";
   } else {
-    text = "Guten Abend ";
+    text = "Guten Abend";
     emoji = " 🌙";
   }
-  text += firstName;
+  if (!firstName.empty()) text += ", " + firstName;
   if (!reducedColor) text += emoji;
   return text;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/elided_label.h"
 #include "components/theme.h"
 
 namespace korvanto {
@@ -362,6 +363,18 @@ QStringList MonthlyGraph::yLabels() const {
   return out;
 }
 
+namespace {
+
+// The rank's large figure, drawn in the card's top right corner.
+QFont workerRankFont(QFont base) {
+  base.setBold(true);
+  base.setPixelSize(63);
+  return base;
+}
+constexpr int kWorkerRankInset = 16;  // from the card's right edge to the figure's
+
+}  // namespace
+
 WorkerStatsCard::WorkerStatsCard(const Worker& worker, int rank, long long count,
                                  const std::optional<std::string>& picture, QWidget* parent)
     : QFrame(parent), rank_(rank) {
@@ -408,7 +421,7 @@ WorkerStatsCard::WorkerStatsCard(const Worker& worker, int rank, long long count
   row->addWidget(avatar_, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(5);
-  auto* names = new QLabel(
+  auto* names = new ElidedLabel(
       QString::fromStdString(worker.firstName) + "\n" + QString::fromStdString(worker.lastName),
       this);
   names->setObjectName(QStringLiteral("worker.name"));
@@ -416,6 +429,11 @@ WorkerStatsCard::WorkerStatsCard(const Worker& worker, int rank, long long count
   bold.setBold(true);
   bold.setPixelSize(20);
   names->setFont(bold);
+  // The name lines end before the rank's figure (with a gap) and end in "…" when longer.
+  const int rankStart = kWorkerRankInset +
+                        QFontMetrics(workerRankFont(font())).horizontalAdvance(rankText()) +
+                        space::s;
+  names->setContentsMargins(0, 0, std::max(0, rankStart - row->contentsMargins().right()), 0);
   column->addWidget(names);
   auto* repairs =
       new QLabel(QStringLiteral("Reparaturen diesen Monat: ") + QString::number(count), this);
@@ -423,6 +441,18 @@ WorkerStatsCard::WorkerStatsCard(const Worker& worker, int rank, long long count
   column->addWidget(repairs);
   column->addStretch(1);
   row->addLayout(column, 1);
+}
+
+QString WorkerStatsCard::rankText() const {
+  return QStringLiteral("#") + QString::number(rank_);
+}
+
+QRect WorkerStatsCard::rankRect() const {
+  const QFontMetrics fm(workerRankFont(font()));
+  const int w = fm.horizontalAdvance(rankText());
+  // Top right, where the short name lines leave room; at the bottom the count line ran
+  // into it.
+  return {width() - kWorkerRankInset - w, -8, w, fm.height()};
 }
 
 QString WorkerStatsCard::avatarText() const {
@@ -438,10 +468,7 @@ void WorkerStatsCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(card, 12, 12);
   p.fillPath(path, theme.container);
   p.setClipPath(path);
-  QFont f = font();
-  f.setBold(true);
-  f.setPixelSize(63);
-  p.setFont(f);
+  p.setFont(workerRankFont(font()));
   // Quiet, but still read as the rank it is: the faintest grey large text reads in.
   QColor rankInk = theme.muted;
   for (float a = 0.3f; a < 1.0f; a += 0.05f) {
@@ -451,10 +478,7 @@ void WorkerStatsCard::paintEvent(QPaintEvent*) {
     if (contrastRatio(rankInk, theme.container) >= 3.2) break;
   }
   p.setPen(rankInk);
-  // Top right, where the short name lines leave room; at the bottom the count line ran
-  // into it.
-  p.drawText(card.adjusted(0, -8, -12, 0), Qt::AlignRight | Qt::AlignTop,
-             QStringLiteral("#") + QString::number(rank_));
+  p.drawText(rankRect(), Qt::AlignRight | Qt::AlignTop, rankText());
 }
 
 }  // namespace korvanto

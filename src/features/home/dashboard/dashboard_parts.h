@@ -88,11 +88,15 @@ class WorkerStatsCard : public QFrame {
   QString avatarText() const;  // the initials when there is no picture
   bool hasPicture() const { return hasPicture_; }
   QSize sizeHint() const override { return {350 + 6, 135}; }
+  // Where the rank's figure ("#1") is drawn; the name lines end before it.
+  QRect rankRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString rankText() const;
+
   int rank_;
   bool hasPicture_ = false;
   QLabel* avatar_;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <algorithm>
 
 #include "components/avatar.h"
 #include "components/icons.h"
@@ -79,6 +80,20 @@ QPixmap homePartnerMark(const QString& name) {
 }
 
 // The header's fill: on-primary in the light theme, a near-black bar in the dark.
+// Where a menu of size opens for anchor: below it, right edges aligned, kept inside the
+// anchor's window (above the anchor when there is no room below).
+QPoint homeMenuPlace(const QWidget* anchor, QSize size) {
+  const QWidget* window = anchor->window();
+  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+  QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - size.width(), anchor->height()));
+  if (at.y() + size.height() > inside.bottom() + 1)
+    at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - size.height());
+  at.setX(std::clamp(at.x(), inside.left(),
+                     std::max(inside.left(), inside.right() + 1 - size.width())));
+  at.setY(std::max(at.y(), inside.top()));
+  return at;
+}
+
 QColor homeHeaderFill() {
   const Theme& theme = currentTheme();
   return theme.dark() ? QColor(0x21, 0x21, 0x21) : theme.onPrimary;
@@ -248,8 +263,6 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   account->setIcon(makeIcon(Icon::chevronDown, currentTheme().muted));
   account->setIconSize(QSize(22, 22));
   account->setToolTip(QStringLiteral("Optionen anzeigen"));
-  account->setPopupMode(QToolButton::InstantPopup);
-  account->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
   setKind(account, "flat");
   auto* menu = new QMenu(account);
   menu->setObjectName(QStringLiteral("home.accountMenu.menu"));
@@ -265,7 +278,11 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   connect(logout, &QAction::triggered, this, [this] {
     if (callbacks_.onLogout) callbacks_.onLogout();
   });
-  account->setMenu(menu);
+  // The button sits at the window's right edge: the menu opens below it, right edges
+  // aligned, and inside the window (a button's own menu starts at its left edge and ran
+  // past the window).
+  connect(account, &QToolButton::clicked, menu,
+          [account, menu] { menu->popup(homeMenuPlace(account, menu->sizeHint())); });
   row->addWidget(account);
   refreshAvatar();
   applyInk();

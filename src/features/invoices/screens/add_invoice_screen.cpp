@@ -275,9 +275,9 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   customer_->addBesideBox(customerEdit_, CustomTextField::Side::trailing);
   form->addWidget(customer_);
 
-  b2c_ = new QRadioButton(QStringLiteral("B2C Kunde"), card);
+  b2c_ = new QRadioButton(QStringLiteral("B2C-Kunde"), card);
   b2c_->setObjectName(QStringLiteral("invoice.b2c"));
-  b2b_ = new QRadioButton(QStringLiteral("B2B Kunde"), card);
+  b2b_ = new QRadioButton(QStringLiteral("B2B-Kunde"), card);
   b2b_->setObjectName(QStringLiteral("invoice.b2b"));
   connect(b2c_, &QRadioButton::clicked, this, [this] { bloc_->add(InvoiceChangeData{.b2b = false}); });
   connect(b2b_, &QRadioButton::clicked, this, [this] { bloc_->add(InvoiceChangeData{.b2b = true}); });

@@ -41,7 +41,7 @@ ExternalKVADialog::ExternalKVADialog(const JobEditorContext& context, const Exte
       kva_(kva),
       openUrl_(context.openUrl) {
   if (!openUrl_) openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  setHeading(QStringLiteral("Third Party Kostenvoranschlag"));
+  setHeading(QStringLiteral("Kostenvoranschlag der Partnerwerkstatt"));
   auto* column = content();
   column->addWidget(
       editorDialogNote(QStringLiteral("Die Werkstatt, der Sie das Gerät gesendet haben, hat einen "

@@ -1,5 +1,5 @@
 #pragma once
-// "Third Party Kostenvoranschlag": the partner workshop's estimate held in the editor
+// "Kostenvoranschlag der Partnerwerkstatt": the partner workshop's estimate held in the editor
 // state. "KVA akzeptieren" / "KVA ablehnen" send RespondToThirdPartyKva with the
 // answer and the shop, "Später entscheiden" stores nothing. The description can be
 // copied; the partner's address and phone number open through the context's URL

@@ -18,7 +18,7 @@ JobSumDialog::JobSumDialog(const JobEditorContext& context, QWidget* parent)
       QStringLiteral("Legen Sie hier den Preis der Reparatur fest. Wenn Sie das Feld leer lassen, "
                      "errechnet sich der Reparaturpreis aus den ausgewählten Fehlern und den im "
                      "ausgewählten Gerät hinterlegten Preisen.\nDer Reparaturpreis wird online "
-                     "und auf der Auftrags-PDF als \"Voraussichtlicher Preis\" dargestellt."),
+                     "und auf der Auftrags-PDF als „Voraussichtlicher Preis“ dargestellt."),
       this));
   column->addSpacing(10);
   jobSum_ = new CustomTextField(

@@ -15,7 +15,7 @@ KVAStatusDialog::KVAStatusDialog(QWidget* parent, JobEditorContext context)
   // Names the status "Anpassen" really sets: the shop's own estimate status.
   const std::optional<Status> target =
       context.bloc ? context.bloc->state().kvaStatus : std::optional<Status>();
-  const QString name = target ? QStringLiteral("\"%1\"").arg(QString::fromStdString(target->name))
+  const QString name = target ? QStringLiteral("„%1“").arg(QString::fromStdString(target->name))
                               : QStringLiteral("einen Status vom Typ „KVA angefordert“");
   auto* text = new QLabel(
       QStringLiteral("Damit der Kunde über den Kostenvoranschlag benachrichtigt wird und im "

@@ -163,7 +163,7 @@ LoanerReturnedDialog::LoanerReturnedDialog(const JobEditorContext& context, QWid
   setHeading(QStringLiteral("Leihgerät zurückgegeben?"));
   const std::optional<Loaner> loaner = context.bloc->state().loaner;
   content()->addWidget(
-      editorDialogNote(QStringLiteral("Dem Kunde wurde ein Leihgerät ausgegeben (") +
+      editorDialogNote(QStringLiteral("Dem Kunden wurde ein Leihgerät ausgegeben (") +
                            QString::fromStdString(loaner ? loaner->name : std::string()) +
                            QStringLiteral(").\nWurde dieses Gerät zurückgegeben?"),
                        this, QStringLiteral("loanerReturnedDialog.text")));

@@ -488,7 +488,7 @@ void JobsScreen::render(const JobState& state) {
       }
       row[7].icon = Icon::edit;
       const bool partnerKva = job.externalKvaId && !job.externalKvaId->empty();
-      row[7].tooltip = partnerKva ? QStringLiteral("Third Party\nKostenvoranschlag")
+      row[7].tooltip = partnerKva ? QStringLiteral("Kostenvoranschlag\nder Partnerwerkstatt")
                                   : QStringLiteral("Auftrag bearbeiten");
       row[7].onTap = [this, job] { addElement(job); };
       view.rows->push_back(std::move(row));

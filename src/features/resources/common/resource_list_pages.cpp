@@ -5,6 +5,7 @@
 #include "core/cache.h"
 #include "core/clock.h"
 #include "core/date_time.h"
+#include "core/utils/address_line.h"
 #include "core/utils/pz.h"
 #include "features/resources/branches/screens/add_branch_screen.h"
 #include "features/resources/loaners/screens/add_loaner_screen.h"
@@ -104,7 +105,7 @@ ResourceListScreen<Branch>* makeBranchesScreen(std::shared_ptr<BranchBloc> bloc,
     return DataRow{badge,
                    {.text = qs(b.name)},
                    {.text = QString::number(b.connectedWorkers ? b.connectedWorkers->size() : 0)},
-                   {.text = qs(b.street + " " + b.plz + " " + b.city)},
+                   {.text = qs(addressLine(b.street, b.plz, b.city))},
                    editCell(QStringLiteral("Filiale bearbeiten"))};
   };
   c.openEditor = [context](QWidget* from, std::optional<Branch> branch, ClosedFn closed) {

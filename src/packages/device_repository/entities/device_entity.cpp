@@ -4,11 +4,12 @@
 
 #include "core/record_json.h"
 #include "core/store_context.h"
+#include "core/utils/device_name.h"
 
 namespace korvanto {
 
 std::string DeviceFields::toString() const {
-  return group + "   " + manufacturer + " " + modell;
+  return group + "   " + makerAndModel(manufacturer, modell);
 }
 
 std::string DeviceFields::tagsAsCommaList() const {

@@ -94,7 +94,7 @@ std::vector<CsvImportAttribute> processCsvFields() {
       {"Index", "index", true, T::integer},
       {"Bezeichnung", "name", true, T::generic},
       {"Standard", "main", true, T::boolean,
-       "Achten Sie darauf, dass Sie genau eine Auftragsabwicklung mit \"ja\" als "
+       "Achten Sie darauf, dass Sie genau eine Auftragsabwicklung mit „ja“ als "
        "Standardabwicklung kennzeichnen",
        CsvSecondaryImportAttribute::singular},
       {"ID", "$id", false, T::genericOptional},

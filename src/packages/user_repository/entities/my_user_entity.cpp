@@ -1,18 +1,18 @@
 #include "packages/user_repository/entities/my_user_entity.h"
 
+#include "packages/user_repository/entities/account_name.h"
+
 namespace korvanto {
 
 MyUserEntity MyUserEntity::fromJson(const Json& account) {
   MyUserEntity u;
   u.id = json::reqString(account, "$id");
   u.email = json::reqString(account, "email");
-  // Split at every blank: "a  b" has an empty middle word, "" one empty word.
-  const std::string name = json::reqString(account, "name");
-  const std::size_t firstBlank = name.find(' ');
-  const std::size_t lastBlank = name.rfind(' ');
-  u.firstName = name.substr(0, firstBlank);
-  u.lastName = lastBlank == std::string::npos ? name : name.substr(lastBlank + 1);
-  auto prefs = account.find("prefs");
+  const auto prefs = account.find("prefs");
+  const AccountName name =
+      AccountName::of(json::reqString(account, "name"), prefs == account.end() ? Json() : *prefs);
+  u.firstName = name.first;
+  u.lastName = name.last;
   if (prefs != account.end() && !prefs->is_null()) {
     // The text form of the entry; the account service's own form has none: "null".
     const Json* pic = nullptr;

@@ -10,8 +10,8 @@ namespace korvanto {
 struct MyUserEntity {
   std::string id;
   std::string email;
-  std::string firstName;  // first word of the account name
-  std::string lastName;   // last word of the account name
+  std::string firstName;  // as typed (AccountName)
+  std::string lastName;
   std::optional<std::string> profilePicture;
   bool admin = false;  // set from the team membership, never from the account
 

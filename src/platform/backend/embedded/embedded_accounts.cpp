@@ -168,6 +168,31 @@ void EmbeddedBackend::updateUser(const std::string& userId, const std::string& e
     notFound("user_not_found", "User with the requested ID could not be found.");
 }
 
+Json EmbeddedBackend::userPrefs(const std::string& userId) {
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Statement st(
+      conn.handle(),
+      "SELECT p.prefs FROM users u LEFT JOIN user_prefs p ON p.user = u.id WHERE u.id = ?");
+  st.bind(1, userId);
+  if (!st.step()) notFound("user_not_found", "User with the requested ID could not be found.");
+  return parseOr(st.text(0), Json::object());
+}
+
+void EmbeddedBackend::updateUserPrefs(const std::string& userId, const Json& prefs) {
+  if (!prefs.is_object())
+    throw BackendException(400, "general_argument_invalid", "Die Einstellungen sind kein Objekt.");
+  KV_WHO;
+  if (!w.elevated) unauthorized();
+  Statement known(conn.handle(), "SELECT 1 FROM users WHERE id = ?");
+  known.bind(1, userId);
+  if (!known.step()) notFound("user_not_found", "User with the requested ID could not be found.");
+  Statement st(conn.handle(),
+               "INSERT INTO user_prefs(user, prefs) VALUES (?, ?) "
+               "ON CONFLICT(user) DO UPDATE SET prefs = excluded.prefs");
+  st.bindAll({userId, prefs.dump()}).run();
+}
+
 void EmbeddedBackend::deleteUser(const std::string& userId) {
   KV_WHO;
   if (!w.elevated) unauthorized();
@@ -177,7 +202,8 @@ void EmbeddedBackend::deleteUser(const std::string& userId) {
   if (conn.changes() == 0)
     notFound("user_not_found", "User with the requested ID could not be found.");
   for (const char* sqlText :
-       {"DELETE FROM sessions WHERE user = ?", "DELETE FROM memberships WHERE user = ?"}) {
+       {"DELETE FROM sessions WHERE user = ?", "DELETE FROM memberships WHERE user = ?",
+        "DELETE FROM user_prefs WHERE user = ?"}) {
     Statement del(conn.handle(), sqlText);
     del.bind(1, userId).run();
   }
@@ -215,7 +241,8 @@ const std::string& standInHash() {
   return hash;
 }
 
-Json accountJson(Statement& st) {  // id, email, name, created, updated, password_update
+// id, email, name, created, updated, password_update, prefs
+Json accountJson(Statement& st) {
   return Json{{"$id", st.text(0)},
               {"$createdAt", st.text(3)},
               {"$updatedAt", st.text(4)},
@@ -229,7 +256,7 @@ Json accountJson(Statement& st) {  // id, email, name, created, updated, passwor
               {"emailVerification", false},
               {"phoneVerification", false},
               {"mfa", false},
-              {"prefs", Json::object()},
+              {"prefs", parseOr(st.text(6), Json::object())},
               {"targets", Json::array()},
               {"accessedAt", st.text(4)}};
 }
@@ -313,7 +340,8 @@ Json EmbeddedBackend::getAccount() {
     throw BackendException(401, "general_unauthorized_scope",
                            "User (role: guests) missing scope (account)");
   Statement st(conn.handle(),
-               "SELECT id, email, name, created, updated, password_update FROM users WHERE id = ?");
+               "SELECT id, email, name, created, updated, password_update, "
+               "(SELECT prefs FROM user_prefs WHERE user = users.id) FROM users WHERE id = ?");
   st.bind(1, w.userId);
   if (!st.step())
     throw BackendException(401, "user_not_found", "User with the requested ID could not be found.");

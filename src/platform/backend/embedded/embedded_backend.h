@@ -82,6 +82,10 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   std::optional<std::string> findUserByEmail(const std::string& email);
   // New e-mail address and name of an account (409 when another account has the address).
   void updateUser(const std::string& userId, const std::string& email, const std::string& name);
+  // The account's preferences: an object, empty until some are set.
+  Json userPrefs(const std::string& userId);
+  // Replaces the account's preferences, as a server's prefs route does.
+  void updateUserPrefs(const std::string& userId, const Json& prefs);
   // Removes the account with its sessions and team memberships.
   void deleteUser(const std::string& userId);
   void createTeam(const std::string& id, const std::string& name);

@@ -8,10 +8,10 @@
 #include <set>
 
 #include "functions/schema.h"
-#include "functions/shop_templates.h"
 #include "functions/server_functions.h"
 #include "functions/shop_defaults.h"
 #include "functions/shop_provisioning.h"
+#include "functions/shop_templates.h"
 #include "packages/branch_repository/entities/branch_entity.h"
 #include "packages/condition_repository/entities/condition_entity.h"
 #include "packages/customer_repository/entities/customer_entity.h"
@@ -39,6 +39,7 @@
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 #include "packages/store_repository/entities/store_entity.h"
 #include "packages/store_repository/store_repo.h"
+#include "packages/user_repository/entities/my_user_entity.h"
 #include "platform/backend/backend_fixture.h"
 #include "platform/backend/remote/appwrite_test_server.h"
 #include "platform/backend/remote/remote_admin.h"
@@ -590,20 +591,30 @@ TEST_F(AdminRemote, EntryPointAnswersJsonForABodyAndTheCaller) {
                                      Json{{"createUser", true},
                                           {"email", "neu@example.de"},
                                           {"password", "Passwort1"},
-                                          {"firstName", "Nina"},
-                                          {"lastName", "Neu"},
+                                          {"firstName", "Mehmet Ali"},
+                                          {"lastName", "Yılmaz-Schneider"},
                                           {"admin", false}});
   EXPECT_EQ(createCode, 0);
   ASSERT_EQ(created["error"], nullptr) << created.dump();
   const std::string workerId = created["$id"];
   auto [listCode, listed] = entry(ids::userManagementFunction, ownerId, Json{{"listUsers", true}});
   EXPECT_EQ(listed["workers"].size(), 2u) << listed.dump();
+  // The name's parts as typed, kept beside the account's name on the server.
+  for (const auto& w : listed["workers"]) {
+    const Json doc = Json::parse(w.get<std::string>());
+    if (doc["$id"] != workerId) continue;
+    EXPECT_EQ(doc["firstName"], "Mehmet Ali");
+    EXPECT_EQ(doc["lastName"], "Yılmaz-Schneider");
+  }
   backend::RemoteBackendClient::Options o;
   o.endpoint = appwrite->endpoint();
   o.projectId = AppwriteTestServer::kProject;
   auto worker = backend::RemoteBackendClient::open(o);
   EXPECT_NO_THROW(worker->createEmailPasswordSession("neu@example.de", "Passwort1"));
   EXPECT_EQ(backend::Teams(worker).list()["teams"][0]["$id"], team);
+  const MyUserEntity own = MyUserEntity::fromJson(backend::Account(worker).get());
+  EXPECT_EQ(own.firstName, "Mehmet Ali");
+  EXPECT_EQ(own.lastName, "Yılmaz-Schneider");
   auto [refusedCode, refused] = entry(ids::userManagementFunction, workerId,
                                       Json{{"createUser", true},
                                            {"email", "x@example.de"},

@@ -330,6 +330,13 @@ std::optional<AppwriteTestServer::Reply> AppwriteTestServer::routeAdmin(
       server->updateUser(p[1], user["email"].get<std::string>(), user["name"].get<std::string>());
       return ok(Json{{"$id", p[1]}, {"email", user["email"]}, {"name", user["name"]}});
     }
+    if (n == 3 && p[2] == "prefs" && m == "GET") return ok(server->userPrefs(p[1]));
+    if (n == 3 && p[2] == "prefs" && m == "PATCH") {
+      if (!body.contains("prefs") || !body["prefs"].is_object())
+        taFail(400, "general_argument_invalid", "Param \"prefs\" is not optional.");
+      server->updateUserPrefs(p[1], body["prefs"]);
+      return ok(body["prefs"]);
+    }
     if (n == 3 && m == "PATCH" && p[2] == "password") {
       server->updatePassword(p[1], taText(body, "password"));
       return ok(Json{{"$id", p[1]}});

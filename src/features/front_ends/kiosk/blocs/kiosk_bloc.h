@@ -88,7 +88,7 @@ struct KioskState {
   std::optional<Job> job;
   std::optional<Customer> customer;
   std::optional<Status> statusElement;
-  std::vector<std::string> groups{"Smartphone", "Computer", "Smart Watch", "Tablet"};
+  std::vector<std::string> groups{"Smartphone", "Computer", "Smartwatch", "Tablet"};
   std::vector<Manufacturer> manufacturers;
   std::vector<Manufacturer> validManufacturers;
   KioskShared<Device> devices;       // the whole catalogue, sorted by group, maker, model

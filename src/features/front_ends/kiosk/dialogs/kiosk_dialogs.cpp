@@ -68,8 +68,8 @@ QPushButton* kioskTypeTile(const char* name, Icon icon, const QString& label, QW
 void showPasswordTypeDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc) {
   auto* dialog = kioskDialog("kioskPasswordType", QStringLiteral("Passwort angeben"), from);
   dialog->content()->addWidget(kioskGreyText(
-      QStringLiteral("Wählen Sie zuerst den Passwort Typ aus den Sie auf Ihrem Gerät nutzen.\nIm "
-                     "Zweifel wählen Sie \"Text\" aus"),
+      QStringLiteral("Wählen Sie zuerst den Passworttyp aus, den Sie auf Ihrem Gerät nutzen.\nIm "
+                     "Zweifel wählen Sie „Text“ aus."),
       dialog));
   QPointer<CustomDialog> guard(dialog);
   // A confirmed code goes to the container; a cancelled one is emptied and the
@@ -172,13 +172,15 @@ QStringList kioskConsentLines(const KioskState& s) {
     lines << QStringLiteral("- Übergabe des Gerätes (") +
                  QString::fromStdString(s.device ? s.device->modell : std::string()) +
                  QStringLiteral(") zur Reparatur ") +
-                 (s.selectedErrors.size() >= 2 ? QStringLiteral("der Fehler") : QStringLiteral("des Fehlers")) +
-                 QStringLiteral(" \"") + names.join(QStringLiteral(", ")) + QStringLiteral("\"");
+                 (s.selectedErrors.size() >= 2 ? QStringLiteral("der Fehler")
+                                               : QStringLiteral("des Fehlers")) +
+                 QStringLiteral(" „") + names.join(QStringLiteral(", ")) + QStringLiteral("“");
   }
   if (!t.additions->empty())
-    lines << QStringLiteral("- Für den Zeitraum der Reparatur in der Werkstatt verbleibendes "
-                            "Zubehör: \"") +
-                 t.additions->qtext() + QStringLiteral("\"");
+    lines << QStringLiteral(
+                 "- Für den Zeitraum der Reparatur in der Werkstatt verbleibendes "
+                 "Zubehör: „") +
+                 t.additions->qtext() + QStringLiteral("“");
   // As on the pad and the receipt: only an amount is a limit to sign.
   if (const auto approval = kioskApproval(t.repairCost->text()); approval && *approval > 0)
     lines << QStringLiteral("- Freigabe der Reparatur bis zu einem Preis von ") +

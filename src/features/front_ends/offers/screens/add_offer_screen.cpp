@@ -170,8 +170,8 @@ AddOfferScreen::AddOfferScreen(std::shared_ptr<AddOfferBloc> bloc, QWidget* pare
   fields->addWidget(available_);
   fields->addWidget(frontEndLabel(
       QStringLiteral("offer.availableText"),
-      QStringLiteral("Ist ein Angebot aktiviert wird es auf dem Unterschriftenpad und dem "
-                     "Fernseher-Modus angezeigt."),
+      QStringLiteral("Ist ein Angebot aktiviert, wird es auf dem Unterschriftenpad und im "
+                     "TV-Modus angezeigt."),
       "muted", form));
 
   auto* pictureRow = new QHBoxLayout;

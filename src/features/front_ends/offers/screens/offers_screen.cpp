@@ -88,8 +88,8 @@ OffersScreen::OffersScreen(std::shared_ptr<OfferBloc> bloc, OffersScreenOptions 
   help->setObjectName(QStringLiteral("offers.help"));
   help->setIcon(makeIcon(Icon::help, currentTheme().muted));
   help->setAutoRaise(true);
-  help->setToolTip(QStringLiteral(
-      "Angebote werden auf dem Unterschriftenpad\nund dem Fernseher-Modus angezeigt."));
+  help->setToolTip(
+      QStringLiteral("Angebote werden auf dem Unterschriftenpad\nund im TV-Modus angezeigt."));
   header->addWidget(help);
   header->addStretch();
   auto* reload = makeIconButton(QStringLiteral("offers.reload"), Icon::reload,
@@ -170,7 +170,7 @@ void OffersScreen::render(const OfferState& s) {
                 .arg(muted)
           : QStringLiteral("Keine Angebote<br><span style=\"color:%1\">Mit „Angebot anlegen“ legen "
                            "Sie das erste an.<br>Aktive Angebote erscheinen auf dem "
-                           "Unterschriftenpad<br>und im Fernseher-Modus.</span>")
+                           "Unterschriftenpad<br>und im TV-Modus.</span>")
                 .arg(muted));
   if (!shown_ || shown_->data != s.data || shown_->images != s.images) rebuildTiles(s);
   shown_ = s;

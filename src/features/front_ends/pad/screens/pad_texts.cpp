@@ -45,7 +45,7 @@ QStringList padSigningPoints(const JobToSign& request, bool showIMEI) {
   } else {
     out << QStringLiteral("- Rückerhalt des Gerätes mit der ") + label + ": " + imei;
     if (!additions.isEmpty())
-      out << QStringLiteral("- Für den Rückerhalt des Zubehörs: \"") + additions + "\"";
+      out << QStringLiteral("- Für den Rückerhalt des Zubehörs: „") + additions + "“";
   }
   return out;
 }

@@ -157,7 +157,7 @@ QWidget* SignatureScreen::makeCodeChooser() {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(30, 30, 30, 30);
   column->addStretch();
-  auto* title = frontEndLabel(QStringLiteral("pad.code.heading"), QStringLiteral("Sperrcode Typ"),
+  auto* title = frontEndLabel(QStringLiteral("pad.code.heading"), QStringLiteral("Sperrcodetyp"),
                               nullptr, body);
   QFont f = title->font();
   f.setBold(true);

@@ -10,6 +10,7 @@
 #include "components/custom_dialog.h"
 #include "components/text_field.h"
 #include "core/number_text.h"
+#include "core/utils/device_name.h"
 #include "features/front_ends/offers/screens/front_end_labels.h"
 #include "features/front_ends/portal/blocs/third_party_bloc.h"
 
@@ -51,8 +52,8 @@ CustomDialog* showJobDetailsDialog(QWidget* parent, const ThirdPartyState& state
     c->addWidget(value);
   };
   section(QStringLiteral("portal.details.device"), QStringLiteral("Gerät:"),
-          QString::fromStdString(job.group + " - " + job.manufacturer + " " + job.modell + "\n" +
-                                 job.imei));
+          QString::fromStdString(job.group + " - " + makerAndModel(job.manufacturer, job.modell) +
+                                 "\n" + job.imei));
   QStringList faults;
   for (const auto& f : job.error) faults << QString::fromStdString(f.name);
   section(QStringLiteral("portal.details.errors"), QStringLiteral("Fehler:"),

@@ -111,7 +111,7 @@ Job buildJobFromForm(const AddJobState& s, const JobFormInput& in, const Store& 
     std::replace(cost.begin(), cost.end(), ',', '.');
     const auto limit = num::parseDecimal(cost);
     if (!limit)
-      throw std::runtime_error("Die Reparaturfreigabe \"" + in.repairCost + "\" ist kein Betrag");
+      throw std::runtime_error("Die Reparaturfreigabe „" + in.repairCost + "“ ist kein Betrag");
     cost = num::fixed(*limit, 2);
   }
   j.repairCost = cost;

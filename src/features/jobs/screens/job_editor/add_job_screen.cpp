@@ -391,7 +391,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   notQuick(additions_);
   notQuick(search_->condition());
   conditionNotes_ = addField(QStringLiteral("job.zustandErgaenzung"),
-                             QStringLiteral("Zustand Ergänzung"), multi, form, false, 500);
+                             QStringLiteral("Zustandsergänzung"), multi, form, false, 500);
   notQuick(conditionNotes_);
 
   // The lock code with the pad request at its left and the eye inside.
@@ -445,7 +445,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   column->addWidget(codeRow);
 
   column->addWidget(search_->errorsRow());
-  errorNotes_ = addField(QStringLiteral("job.fehlerErgaenzung"), QStringLiteral("Fehler Ergänzung"),
+  errorNotes_ = addField(QStringLiteral("job.fehlerErgaenzung"), QStringLiteral("Fehlerergänzung"),
                          multi, form, false, 500);
   column->addWidget(errorNotes_);
   approval_ = addField(QStringLiteral("job.reparaturfreigabe"),

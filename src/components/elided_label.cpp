@@ -1,0 +1,71 @@
+#include "components/elided_label.h"
+
+#include <QEvent>
+#include <QStringList>
+#include <algorithm>
+
+#include "components/widget_text.h"
+
+namespace korvanto {
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  elide();
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  if (text == full_) return;
+  full_ = text;
+  elide();
+  updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const {
+  if (wordWrap()) return QLabel::sizeHint();
+  const QFontMetrics fm = fontMetrics();
+  int width = 0;
+  const QStringList lines = full_.split(QLatin1Char('\n'));
+  for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+  const QMargins m = contentsMargins();
+  return {width + m.left() + m.right() + 2 * margin(),
+          fm.height() * static_cast<int>(lines.size()) + m.top() + m.bottom() + 2 * margin()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  if (wordWrap()) return QLabel::minimumSizeHint();
+  const QSize whole = sizeHint();
+  const int few = fontMetrics().horizontalAdvance(QStringLiteral("Ab…")) +
+                  contentsMargins().left() + contentsMargins().right() + 2 * margin();
+  return {std::min(whole.width(), few), whole.height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    elide();
+    updateGeometry();
+  }
+}
+
+void ElidedLabel::elide() {
+  if (wordWrap()) {  // wrapped lines show the whole text
+    if (text() != full_) setText(full_);
+    setToolTip(QString());
+    return;
+  }
+  const QFontMetrics fm = fontMetrics();
+  const int room = std::max(1, contentsRect().width() - 2 * margin());
+  QStringList lines = full_.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, room);
+  const QString shown = lines.join(QLatin1Char('\n'));
+  if (shown != text()) setText(shown);
+  setToolTip(shown == full_ ? QString() : plainToolTip(full_));
+}
+
+}  // namespace korvanto
