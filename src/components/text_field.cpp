@@ -47,49 +47,6 @@ QString textFieldPickArticle(const QString& label) {
   return eine ? QStringLiteral("eine") : QStringLiteral("ein");
 }
 
-// The one-line input: while the user is not in it, a text longer than the box shows its
-// start and ends in "…" instead of being cut mid-word at the box's edge.
-class FieldLineEdit : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-
-  // The text as the box shows it.
-  QString shownText() const {
-    if (hasFocus() || echoMode() != Normal || text().isEmpty()) return text();
-    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    const QString shown = shownText();
-    if (shown == text()) {
-      QLineEdit::paintEvent(event);
-      return;
-    }
-    // As QLineEdit lays out its text: the panel, then the line inside the contents.
-    QPainter p(this);
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
-    const QRect line = textRect();
-    p.setClipRect(line);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(line, Qt::AlignLeft | Qt::AlignTop, shown);
-  }
-
- private:
-  // Where QLineEdit puts its line: the contents less the text margins and its own
-  // 2 px at the sides, the font's height centred.
-  QRect textRect() const {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
-                        .marginsRemoved(textMargins());
-    const int height = fontMetrics().height();
-    return {r.x() + 2, r.y() + (r.height() - height + 1) / 2, r.width() - 4, height};
-  }
-};
-
 // Drops every character outside the allowed class, typed or pasted, instead of
 // refusing the whole edit. Keeps the allowed characters of what is typed or pasted;
 // dropped runs when it left some out, so the field can say why the text did not change
@@ -156,6 +113,14 @@ bool fieldMayFail(const TextFieldOptions& options) {
 class FieldLineEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
+
+  // The text as the box shows it.
+  QString shownText() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect room = textRoom(option);
+    return cutOff(room) ? fontMetrics().elidedText(text(), Qt::ElideRight, room.width()) : text();
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
