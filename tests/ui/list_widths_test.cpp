@@ -207,6 +207,22 @@ class ListWidths : public ProgramTest {
           out += "cut first line: " + name(s) + " " + lines.join(" / ").toStdString() + "\n";
       }
     }
+    // The statistics cards stand on the page's grid: from the list card's left edge to its
+    // right one, each card whole inside.
+    const QString prefix = QString::fromLatin1(stop.name);
+    const auto* statistics = frame->findChild<QWidget*>(prefix + ".statistics");
+    const auto* card = frame->findChild<QWidget*>(prefix + ".listCard");
+    if (statistics && statistics->isVisible()) {
+      const QRect row(statistics->mapTo(frame, QPoint(0, 0)), statistics->size());
+      const QRect list(card->mapTo(frame, QPoint(0, 0)), card->size());
+      if (row.left() != list.left() || row.right() != list.right())
+        out += "statistics " + std::to_string(row.left()) + ".." + std::to_string(row.right()) +
+               " over the list " + std::to_string(list.left()) + ".." +
+               std::to_string(list.right()) + "\n";
+      for (const auto* c : statistics->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && !statistics->rect().contains(c->geometry()))
+          out += "statistics card cut: " + c->objectName().toStdString() + "\n";
+    }
     // A column out of view keeps its values in the row's tooltip.
     const int key = stop.keys.front();
     for (int s = 0; s < header->count(); ++s) {
@@ -235,7 +251,8 @@ const ListStop kListStops[] = {
 
 // Every list at the common desktop widths: the columns that carry a record in view without
 // scrolling sideways, no cell with a cut first line, numbers, postcodes, phones and states
-// whole from 1280 px up; and the same columns at a width whatever widths came before.
+// whole from 1280 px up, the statistics cards on the page's grid; and the same columns at a
+// width whatever widths came before.
 TEST_F(ListWidths, EveryListReadsWholeAtEveryDesktopWidth) {
   openLongShop();
   for (const ListStop& stop : kListStops) {
