@@ -932,9 +932,14 @@ TEST_F(AddInvoiceScreenTest, TheEditorReadsWholeAtEveryWidth) {
       amounts += sums->findChildren<QLabel*>("invoice.taxAmount");
       amounts << find<QLabel>(sums, "invoice.sum");
       ASSERT_EQ(amounts.size(), 4);  // net, two rates, sum
+      const auto oneColumn = [&] {
+        for (QLabel* amount : amounts)
+          if (amount->geometry().right() != amounts.front()->geometry().right()) return false;
+        return true;
+      };
+      EXPECT_TRUE(waitFor(oneColumn));  // once laid out
       for (QLabel* amount : amounts) {
         EXPECT_TRUE(amount->alignment() & Qt::AlignRight);
-        EXPECT_EQ(amount->geometry().right(), amounts.front()->geometry().right());
         EXPECT_GE(amount->width(), amount->fontMetrics().horizontalAdvance(amount->text()));
       }
       EXPECT_EQ(amounts.back()->text(), QStringLiteral("59,50 €"));

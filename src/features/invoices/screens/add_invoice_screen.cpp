@@ -827,28 +827,32 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
 }
 
 void AddInvoiceScreen::renderTaxRows(const AddInvoiceState& state) {
+  // Caption and amount of each rate; the base only where two rates share the invoice.
+  QStringList texts;
+  const auto groups = invoiceRateGroups(state.b2b, state.positions);
+  for (const auto& [rate, base] : groups) {
+    QString caption = QStringLiteral("Umsatzsteuer (") + invoiceScreenNumber(rate) +
+                      QStringLiteral(" %");
+    if (groups.size() >= 2) caption += QStringLiteral(" aus ") + invoiceMoneyText(base);
+    texts << caption + QStringLiteral(")") << invoiceMoneyText(invoiceRateTax(state.b2b, rate, base));
+  }
+  QStringList shown;
+  for (QLabel* label : taxRows_) shown << label->text();
+  if (sumCaption_ && shown == texts) return;  // laid out as they are
   for (QLabel* label : taxRows_) delete label;
   taxRows_.clear();
   sumsGrid_->removeWidget(sum_);
   delete sumCaption_;
   QWidget* sums = netSum_->parentWidget();
-  const auto groups = invoiceRateGroups(state.b2b, state.positions);
   int row = 1;
-  for (const auto& [rate, base] : groups) {
-    // The base only where two rates share the invoice.
-    QString caption = QStringLiteral("Umsatzsteuer (") + invoiceScreenNumber(rate) +
-                      QStringLiteral(" %");
-    if (groups.size() >= 2) caption += QStringLiteral(" aus ") + invoiceMoneyText(base);
-    caption += QStringLiteral(")");
-    const double tax = invoiceRateTax(state.b2b, rate, base);
-    auto* name = new QLabel(caption, sums);
-    auto* amount = new QLabel(invoiceMoneyText(tax), sums);
+  for (int i = 0; i + 1 < texts.size(); i += 2, ++row) {
+    auto* name = new QLabel(texts[i], sums);
+    auto* amount = new QLabel(texts[i + 1], sums);
     amount->setObjectName(QStringLiteral("invoice.taxAmount"));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sumsGrid_->addWidget(name, row, 0);
     sumsGrid_->addWidget(amount, row, 1);
     taxRows_ << name << amount;
-    ++row;
   }
   sumCaption_ = invoiceScreenCaption(QStringLiteral("Summe"), sums);
   sumsGrid_->addWidget(sumCaption_, row, 0);
