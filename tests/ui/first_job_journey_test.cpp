@@ -282,6 +282,11 @@ TEST_F(FirstJobJourney, ANewShopMakesItsPlaceInvoiceAndLoanerWithoutADeadEnd) {
     field(QString::fromLatin1(name))->setText(QString::fromUtf8(value));
   ASSERT_TRUE(click("addBranch.save"));
   ASSERT_TRUE(waitFor([&] { return stored(ids::branches) == 1; }));
+  // Left once the page says it saved: the stored row alone comes before the editor has it.
+  ASSERT_TRUE(waitFor([&] {
+    auto* bar = MessageBar::shownIn(window.get());
+    return bar && bar->title() == "Gespeichert";
+  }));
   ASSERT_TRUE(click("addBranch.back"));
   ASSERT_TRUE(waitFor([&] { return shown("storagePlace.noBranch") == nullptr; }));
   ASSERT_TRUE(waitFor([&] { return field("storagePlace.branch")->text().contains("Zentrale"); }));
