@@ -54,7 +54,7 @@ bool waitUntilHandled(const Containers&... containers) {
   auto handled = [&] { return count([](const auto& c) { return c.eventsHandled(); }); };
   QDeadlineTimer deadline(15000);
   std::optional<std::uint64_t> lastRound;
-  while (true) {
+  while (!deadline.hasExpired()) {
     QApplication::processEvents();
     const std::uint64_t sent = added();
     if (lastRound == sent && handled() >= sent) return true;
@@ -64,6 +64,7 @@ bool waitUntilHandled(const Containers&... containers) {
       QTest::qWait(2);
     }
   }
+  return false;  // still sending when the time was up
 }
 
 }  // namespace korvanto::test
