@@ -45,12 +45,19 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
   elide();
 }
 
-void ElidedLabel::changeEvent(QEvent* event) {
-  QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-    elide();
-    updateGeometry();
+bool ElidedLabel::event(QEvent* event) {
+  const bool done = QLabel::event(event);
+  switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+      elide();
+      updateGeometry();
+      break;
+    default:
+      break;
   }
+  return done;
 }
 
 void ElidedLabel::elide() {
