@@ -803,7 +803,8 @@ TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
   // A window inside the test screen (800 × 600), where a menu may lie anywhere.
   QWidget* window = home->window();
   window->resize(780, 560);
-  ASSERT_EVENTUALLY_EQ(button->mapTo(window, button->rect().bottomRight()).x() < 780, true);
+  ASSERT_EVENTUALLY_EQ(window->width() - button->mapTo(window, button->rect().topRight()).x() < 80,
+                       true);
   auto* menu = home->findChild<QMenu*>("home.accountMenu.menu");
   ASSERT_NE(menu, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
