@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "components/widget_text.h"
 
@@ -22,11 +23,15 @@ void ElidedLabel::setFullText(const QString& text) {
 }
 
 QSize ElidedLabel::sizeHint() const {
+  ensurePolished();  // the style sheet's font, as a layout asks before the label is shown
   if (wordWrap()) return QLabel::sizeHint();
   const QFontMetrics fm = fontMetrics();
   int width = 0;
   const QStringList lines = full_.split(QLatin1Char('\n'));
-  for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+  // As wide as the eliding measures the line (fractional advances), so a line that fits
+  // is never cut by rounding.
+  for (const QString& line : lines)
+    width = std::max(width, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(line))) + 1);
   const QMargins m = contentsMargins();
   return {width + m.left() + m.right() + 2 * margin(),
           fm.height() * static_cast<int>(lines.size()) + m.top() + m.bottom() + 2 * margin()};
@@ -45,16 +50,24 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
   elide();
 }
 
-void ElidedLabel::changeEvent(QEvent* event) {
-  QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-    elide();
-    updateGeometry();
+bool ElidedLabel::event(QEvent* event) {
+  const bool done = QLabel::event(event);
+  switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+      elide();
+      updateGeometry();
+      break;
+    default:
+      break;
   }
+  return done;
 }
 
 void ElidedLabel::elide() {
-  if (wordWrap()) {  // wrapped lines show the whole text
+  // Wrapped lines show the whole text; so does a label no layout has given a width yet.
+  if (wordWrap() || !testAttribute(Qt::WA_Resized)) {
     if (text() != full_) setText(full_);
     setToolTip(QString());
     return;

@@ -618,7 +618,7 @@ TEST_F(SuggestionField, ALongChosenValueShowsItsStart) {
     QToolTip::hideText();
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), field->input()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(field->input(), &help);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
   };
   EXPECT_EQ(tip(), anna);
   window.resize(1000, 400);

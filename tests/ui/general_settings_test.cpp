@@ -193,10 +193,12 @@ TEST_F(GeneralSettings, ListOpensEachPageAndTheFrameSavesOnlyOnTheButton) {
     QWidget* page = open(tile);
     ASSERT_NE(page, nullptr) << tile;
     EXPECT_EQ(top(), page);
-    QList<QLabel*> labels = page->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [&](QLabel* l) { return l->text() == QString::fromUtf8(title); }))
-        << tile;
+    // The title reads whole once the page is laid out.
+    EXPECT_TRUE(waitFor([&] {
+      const QList<QLabel*> labels = page->findChildren<QLabel*>();
+      return std::any_of(labels.begin(), labels.end(),
+                         [&](QLabel* l) { return l->text() == QString::fromUtf8(title); });
+    })) << tile;
     const QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
     const bool saves = std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton* b) {
       return b->objectName().endsWith(".save") &&

@@ -800,11 +800,15 @@ TEST_F(HomeScreenTest, AccountMenuOpensTheProfileAndLogsOut) {
   ASSERT_NO_FATAL_FAILURE(start());
   // The button sits at the window's right edge: its menu opens inside the window.
   auto* button = find<QToolButton>(home, "home.accountMenu");
+  // A window inside the test screen (800 × 600), where a menu may lie anywhere.
+  QWidget* window = home->window();
+  window->resize(780, 560);
+  ASSERT_EVENTUALLY_EQ(window->width() - button->mapTo(window, button->rect().topRight()).x() < 80,
+                       true);
   auto* menu = home->findChild<QMenu*>("home.accountMenu.menu");
   ASSERT_NE(menu, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_EVENTUALLY_EQ(menu->isVisible(), true);
-  const QWidget* window = home->window();
   const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
   EXPECT_TRUE(inside.contains(menu->geometry())) << menu->geometry().x() << "+" << menu->width()
                                                  << " in " << inside.x() << "+" << inside.width();

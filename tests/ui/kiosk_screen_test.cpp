@@ -204,7 +204,7 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   auto* dialog = topDialog("kioskSignature");
   EXPECT_TRUE(text(dialog, "kioskSignature.consent")
                   .contains(QStringLiteral("- Übergabe des Gerätes (Alpha Plus) zur Reparatur der "
-                                           "Fehler \"Display, Akku\"")));
+                                           "Fehler „Display, Akku“")));
   // Every line of what the customer signs can be scrolled into view.
   auto* consent = dialog->findChild<QLabel*>("kioskSignature.consent");
   ASSERT_NE(consent, nullptr);

@@ -406,7 +406,7 @@ TEST_F(KvaDialogs, TheStatusQuestionFollowsASaveWhenTheShopHasAnEstimateStatus) 
   // The question names the status "Anpassen" sets: the shop's own estimate status.
   const QString said = find<QLabel>(question, "kvaStatus.text")->text();
   EXPECT_TRUE(said.contains(
-      QStringLiteral("\"%1\" gesetzt werden").arg(QString::fromStdString(kvaAsked.name))))
+      QStringLiteral("„%1“ gesetzt werden").arg(QString::fromStdString(kvaAsked.name))))
       << said.toStdString();
   EXPECT_FALSE(said.contains(QStringLiteral("Kostenvoranschlag generiert")));
   click(question, QStringLiteral("kvaStatus.apply"));

@@ -35,7 +35,7 @@
 #include "features/resources/storage_places/screens/add_storage_place_screen.h"
 #include "features/resources/workers/screens/add_worker_screen.h"
 #include "functions/server_functions.h"
-#include "functions/shop_fixture.h"
+#include "functions/store/store_fixture.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
@@ -1154,18 +1154,14 @@ TEST_F(ResourcesUi, WorkerOfANewShopGetsItsFirstBranchFromTheEditor) {
 
 // ---- worker names over the user management of a provisioned shop ----
 
-class WorkerNamesUi : public ShopTest {
+class WorkerNamesUi : public StoreShopTest {
  protected:
   std::unique_ptr<StackedPageHost> host;
   ResourcesContext context;
 
   void SetUp() override {
-    ShopTest::SetUp();
+    StoreShopTest::SetUp();
     applyTheme(*qApp, Theme::make(ThemeMode::light));
-    server->addMembership(teamId, user->caller().userId, {"owner", "admin"});
-    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
-                           Json{{"storeNumber", 1}, {"userProfilePics", Json::array()}},
-                           std::nullopt);
     context.repositories.branches = std::make_shared<AppwriteBranchRepository>(user);
     context.repositories.workers = std::make_shared<AppwriteWorkerRepository>(user, [] {});
     context.store = [this] { return *AppwriteStoreRepository(user).getCurrentStore(); };
@@ -1182,7 +1178,7 @@ class WorkerNamesUi : public ShopTest {
     host.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
-    ShopTest::TearDown();
+    StoreShopTest::TearDown();
   }
   QWidget* top() { return host->currentWidget(); }
 };
@@ -1205,6 +1201,7 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
   };
   const std::vector<Case> cases{{"Mehmet Ali", "Yılmaz-Schneider", "mehmet@example.de"},
                                 {"Anna", "von der Heide", "anna@example.de"}};
+  int members = 1;  // the owner
   for (const auto& c : cases) {
     QWidget* start = top();
     openWorkerEditor(start, context, std::nullopt, b, {});
@@ -1217,6 +1214,9 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
                                                       {"addWorker.passwordField", "geheim123"}})
       find<CustomTextField>(editor, field)->setText(value);
     QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.save"), Qt::LeftButton);
+    // The bar of the one before may still show: first the account joins the team.
+    ++members;
+    ASSERT_EVENTUALLY_EQ(server->listMemberships(teamId, {})["total"].get<int>(), members);
     ASSERT_EVENTUALLY_EQ(
         MessageBar::shownIn(editor) ? MessageBar::shownIn(editor)->title() : QString(),
         QStringLiteral("Gespeichert"));

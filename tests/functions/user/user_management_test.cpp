@@ -114,7 +114,8 @@ TEST_F(UserManagement, NamesComeBackAsTyped) {
       {"cher@example.de", "Cher", ""},
   };
   auto listed = [&](const std::string& id) {
-    for (const auto& w : run(user, Json{{"listUsers", true}})["workers"]) {
+    const Json reply = run(user, Json{{"listUsers", true}});
+    for (const auto& w : reply["workers"]) {
       Json doc = Json::parse(w.get<std::string>());
       if (doc["$id"] == id) return std::pair{doc["firstName"], doc["lastName"]};
     }
@@ -122,7 +123,7 @@ TEST_F(UserManagement, NamesComeBackAsTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.email);
-    Json fields = account(c.email, "anfang123", false, branchB);
+    Json fields = account(c.email, "anfang123");
     fields["firstName"] = c.first;
     fields["lastName"] = c.last;
     Json created = create(user, fields);
@@ -130,7 +131,9 @@ TEST_F(UserManagement, NamesComeBackAsTyped) {
     const std::string id = created["$id"];
     EXPECT_EQ(listed(id), std::pair(Json(c.first), Json(c.last)));
     for (const auto& m : server->listMemberships(teamId, {})["memberships"])
-      if (m["userId"] == id) EXPECT_EQ(m["userName"], AccountName{c.first, c.last}.full());
+      if (m["userId"] == id) {
+        EXPECT_EQ(m["userName"], (AccountName{c.first, c.last}.full()));
+      }
 
     auto signedIn = guest();
     signedIn->createEmailPasswordSession(c.email, "anfang123");
@@ -143,7 +146,7 @@ TEST_F(UserManagement, NamesComeBackAsTyped) {
   const std::string mehmet = *server->findUserByEmail("mehmet@example.de");
   server->updateUserPrefs(mehmet, AccountName{"Mehmet Ali", "Yılmaz-Schneider"}.into(
                                       Json{{"profilePicture", "bild-1"}}));
-  Json fields = account("mehmet@example.de", "", false, branchB);
+  Json fields = account("mehmet@example.de", "");
   fields["firstName"] = "Mehmet Ali Can";
   fields["lastName"] = "Yılmaz";
   ASSERT_EQ(edit(user, mehmet, fields)["error"], nullptr);

@@ -366,12 +366,14 @@ QStringList MonthlyGraph::yLabels() const {
 namespace {
 
 // The rank's large figure, drawn in the card's top right corner.
-QFont workerRankFont(QFont base) {
+QFont workerRankFont(QFont base, int pixels) {
   base.setBold(true);
-  base.setPixelSize(63);
+  base.setPixelSize(pixels);
   return base;
 }
-constexpr int kWorkerRankInset = 16;  // from the card's right edge to the figure's
+constexpr int kWorkerRankInset = 16;     // from the card's right edge to the figure's
+constexpr int kWorkerNamesStart = 103;   // the name lines' left edge: margin, photo, gap
+constexpr int kWorkerNameRoom = 96;      // what the name lines keep before the figure shrinks
 
 }  // namespace
 
@@ -430,10 +432,7 @@ WorkerStatsCard::WorkerStatsCard(const Worker& worker, int rank, long long count
   bold.setPixelSize(20);
   names->setFont(bold);
   // The name lines end before the rank's figure (with a gap) and end in "…" when longer.
-  const int rankStart = kWorkerRankInset +
-                        QFontMetrics(workerRankFont(font())).horizontalAdvance(rankText()) +
-                        space::s;
-  names->setContentsMargins(0, 0, std::max(0, rankStart - row->contentsMargins().right()), 0);
+  names_ = names;
   column->addWidget(names);
   auto* repairs =
       new QLabel(QStringLiteral("Reparaturen diesen Monat: ") + QString::number(count), this);
@@ -447,8 +446,26 @@ QString WorkerStatsCard::rankText() const {
   return QStringLiteral("#") + QString::number(rank_);
 }
 
+int WorkerStatsCard::rankPixels() const {
+  // Large where the card has room; a narrow card (or a rank of two digits) gets a smaller
+  // figure, so that the name keeps a few letters beside it.
+  for (const int pixels : {63, 48, 36}) {
+    const int figure = QFontMetrics(workerRankFont(font(), pixels)).horizontalAdvance(rankText());
+    if (width() - kWorkerNamesStart - kWorkerRankInset - figure - space::s >= kWorkerNameRoom)
+      return pixels;
+  }
+  return 28;
+}
+
+void WorkerStatsCard::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  const int rankStart = width() - rankRect().left() + space::s;
+  const int margin = layout()->contentsMargins().right();
+  names_->setContentsMargins(0, 0, std::max(0, rankStart - margin), 0);
+}
+
 QRect WorkerStatsCard::rankRect() const {
-  const QFontMetrics fm(workerRankFont(font()));
+  const QFontMetrics fm(workerRankFont(font(), rankPixels()));
   const int w = fm.horizontalAdvance(rankText());
   // Top right, where the short name lines leave room; at the bottom the count line ran
   // into it.
@@ -468,7 +485,7 @@ void WorkerStatsCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(card, 12, 12);
   p.fillPath(path, theme.container);
   p.setClipPath(path);
-  p.setFont(workerRankFont(font()));
+  p.setFont(workerRankFont(font(), rankPixels()));
   // Quiet, but still read as the rank it is: the faintest grey large text reads in.
   QColor rankInk = theme.muted;
   for (float a = 0.3f; a < 1.0f; a += 0.05f) {

@@ -21,6 +21,8 @@ QT_END_NAMESPACE
 
 namespace korvanto {
 
+class ElidedLabel;
+
 // Children in rows, wrapped at the width, `gap` apart both ways.
 class WrapBox : public QWidget {
  public:
@@ -93,13 +95,16 @@ class WorkerStatsCard : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QString rankText() const;
+  int rankPixels() const;
 
   int rank_;
   bool hasPicture_ = false;
   QLabel* avatar_;
+  ElidedLabel* names_ = nullptr;
 };
 
 }  // namespace korvanto
