@@ -226,9 +226,9 @@ TEST(JobLabels, PickupSlipTakesTheBranchAddressPartByPartAndLinksTheStatusPage) 
   Branch noStreet = full;
   noStreet.street = "";
   for (const Case& c :
-       {Case{"no branch", std::nullopt, "Hauptstraße 12 12345 Berlin", false},
-        Case{"branch", full, "Nebenweg 5 54321 Potsdam", true},
-        Case{"branch without street", noStreet, "Hauptstraße 12 54321 Potsdam", true}}) {
+       {Case{"no branch", std::nullopt, "Hauptstraße 12, 12345 Berlin", false},
+        Case{"branch", full, "Nebenweg 5, 54321 Potsdam", true},
+        Case{"branch without street", noStreet, "Hauptstraße 12, 54321 Potsdam", true}}) {
     JobFixture f;
     f.branch = c.branch;
     const std::string t = pageText(f.build(true), 4);
