@@ -53,7 +53,7 @@ std::string PDFApi::generateHistoriePdf(const Job& job, const Customer& customer
                           tableHead({{"Datum", 80}, {"Mitarbeiter", 120}, {"Beschreibung", 280}}),
                           gap(2), rule()});
   std::vector<NodePtr> items{
-      stack({{0, 0, inset(headerBlock(job, customer, store))}, {0, 97, inset(std::move(title))}})};
+      headerBlock(job, customer, store, std::move(title), 97)};
   for (const JobHistorie& entry : entries) items.push_back(entryItem(entry, images));
 
   PdfDocument doc;

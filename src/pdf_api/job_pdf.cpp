@@ -39,7 +39,7 @@ NodePtr deviceBlock(const Job& job, const Device& device, const Store& store) {
   rows.push_back(gap(10));
   rows.push_back(
       labelRow(text("Mitgeliefertes Zubehör:", small),
-               text(job.additions.empty() ? "Keins" : job.additions, small, {.maxLines = 1})));
+               text(job.additions.empty() ? "Keins" : job.additions, small)));
   return column(std::move(rows));
 }
 
@@ -90,9 +90,8 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
   PdfDocument doc;
   doc.addPage(PageFormat::a4(),
               stack({{0, 172,
-                      inset(headerBlock(job, customer, store,
-                                        tracking.web ? std::optional(tracking.text) : std::nullopt))},
-                     {0, 262, inset(column(std::move(content)))}}),
+                      headerBlock(job, customer, store, column(std::move(content)), 262 - 172,
+                                  tracking.web ? std::optional(tracking.text) : std::nullopt)}}),
               letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::TopLeft, store));
   return saveDocument("Auftrag_" + job.number + ".pdf", doc);
 }

@@ -88,7 +88,7 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
   ASSERT_EQ(pages.size(), 1u);
   for (const char* line : {"Werkstattnummer 1042",
                            "Müller GmbH",
-                           "Frau Ayse Kolodziej",
+                           "Frau Ayşe Kołodziej",
                            "Hauptstraße 12",
                            "12345 Berlin",
                            "Rechnungsnummer: R-2024-017",
@@ -96,7 +96,7 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
                            "Steuer-ID: DE123456789",
                            "Datum: 05.03.2024",
                            "Rechnung\n",
-                           "Sehr geehrte Frau Kolodziej,",
+                           "Sehr geehrte Frau Kołodziej,",
                            "wir erlauben uns, Ihnen Folgendes zu berechnen:",
                            "Pos. Nr. Bezeichnung Menge Einzel P. Gesamt P.",
                            "1 DSP-15 Display Telefon 15 1 119,00 € 119,00 €",
@@ -107,13 +107,14 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
                            "Umsatzsteuer (7,00 % aus 107,00 €): 7,00 €",
                            "Summe: 226,00 €",
                            "Zahlbar innerhalb von 14 Tagen.",
-                           "Rechnung R-2024-017 für Frau Ayse Kolodziej. Danke!"})
+                           "Rechnung R-2024-017 für Frau Ayşe Kołodziej. Danke!"})
     EXPECT_TRUE(has(pages[0], line)) << line << "\n" << pages[0];
   EXPECT_FALSE(has(pages[0], "Storniert"));
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:iv-66a0b1c2d3e4f5a6b7c8"});
   const std::string fonts = test::pdfFonts(pdf);
-  EXPECT_TRUE(has(fonts, "Helvetica")) << fonts;
-  EXPECT_FALSE(has(fonts, " yes ")) << fonts;  // nothing embedded
+  // "ş" and "ł" are beyond the standard font: the face that has them is embedded.
+  EXPECT_TRUE(has(fonts, "LiberationSans")) << fonts;
+  EXPECT_TRUE(has(fonts, " yes ")) << fonts;
 }
 
 TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
@@ -163,11 +164,11 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
          i.customer.firm = "";
          i.taxID = "";
        },
-       {"Guten Tag Ayse Kolodziej,", "Rechnung R-2024-017 für Ayse Kolodziej."},
+       {"Guten Tag Ayşe Kołodziej,", "Rechnung R-2024-017 für Ayşe Kołodziej."},
        {"Steuer-ID:", "Müller GmbH", "Frau"}},
       {"placeholders are filled once",
        [](Invoice& i) { i.customer.firstName = "{nachname}"; },
-       {"für Frau {nachname} Kolodziej."},
+       {"für Frau {nachname} Kołodziej."},
        {}},
   };
   for (const Case& c : cases) {
@@ -183,7 +184,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
   InvoiceFixture f;
   f.invoice.customer.anrede = "";
   f.invoice.customer.firm = std::nullopt;
-  EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+  EXPECT_NEAR(test::wordLeft(f.build(), "Ayşe"), 79, 0.01);
 }
 
 // The salutation follows the stored form of address; the letter addresses the reader
@@ -198,7 +199,7 @@ TEST(InvoicePdf, TheSalutationFollowsTheFormOfAddress) {
   const Case cases[] = {
       {"Herr", std::nullopt, "Paul", "Schneider", "Sehr geehrter Herr Schneider,"},
       {"herr ", "", "Paul", "Schneider", "Sehr geehrter Herr Schneider,"},
-      {"Frau", std::nullopt, "Ayşe", "Kołodziej", "Sehr geehrte Frau Kolodziej,"},
+      {"Frau", std::nullopt, "Ayşe", "Kołodziej", "Sehr geehrte Frau Kołodziej,"},
       {"Frau", "Dr.", "Eva", "Weber", "Sehr geehrte Frau Dr. Weber,"},
       {"Herr Prof.", "Dr.", "Paul", "Schneider", "Sehr geehrter Herr Prof. Schneider,"},
       {"Herr", std::nullopt, "Paul", "", "Sehr geehrter Herr Paul,"},

@@ -97,7 +97,7 @@ TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
   const std::string t = layoutText(pdf);
   for (const char* line : {"Werkstattnummer 1042",
                            "Müller GmbH",
-                           "Frau Ayse Kolodziej",
+                           "Frau Ayşe Kołodziej",
                            "Hauptstraße 12",
                            "12345 Berlin",
                            "Auftragsnummer: 12345",
@@ -192,7 +192,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
          f.job.reference = "RMA-7";
          f.customer.mobile = "0171 2345678";
        },
-       {"\nAyse Kolodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
+       {"\nAyşe Kołodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
        {"Müller GmbH", "Frau"}},
       {"no notice applies",
        [](ReceiptFixture& f) {
@@ -214,7 +214,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        {std::optional<std::string>(""), std::optional<std::string>()}) {
     ReceiptFixture f;
     f.customer.anrede = anrede;
-    EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+    EXPECT_NEAR(test::wordLeft(f.build(), "Ayşe"), 79, 0.01);
   }
 }
 

@@ -131,19 +131,19 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
   const Case cases[] = {
       {"standard",
        [](JobFixture&) {},
-       {"05.03.2024", "12345", "Ayse", "Kolodziej", "A-12", "Telefon 15 Pro", "351234567890123"},
+       {"05.03.2024", "12345", "Ayşe", "Kołodziej", "A-12", "Telefon 15 Pro", "351234567890123"},
        {"030 1234567", "Keine"}},
       {"standard, firm instead of the names",
        [](JobFixture& f) { f.customer.firm = "Müller GmbH"; },
        {"Müller GmbH", "A-12"},
-       {"Ayse", "Kolodziej"}},
+       {"Ayşe", "Kołodziej"}},
       {"standard, no storage",
        [](JobFixture& f) { f.job.storage = ""; },
-       {"Kolodziej", "Telefon 15 Pro"},
+       {"Kołodziej", "Telefon 15 Pro"},
        {"A-12"}},
       {"contact: telephone when there is no mobile",
        [](JobFixture& f) { f.store.etikettStyle = 1; },
-       {"05.03.2024", "030 1234567", "Keine E-Mail-Adresse", "12345", "Ayse", "A-12",
+       {"05.03.2024", "030 1234567", "Keine E-Mail-Adresse", "12345", "Ayşe", "A-12",
         "Telefon 15 Pro"},
        {}},
       {"contact: mobile before telephone",
@@ -161,7 +161,7 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
          f.customer.firm = "Müller GmbH";
        },
        {"Keine Telefonnummer", "Keine E-Mail-Adresse", "Müller GmbH"},
-       {"Ayse"}},
+       {"Ayşe"}},
   };
   for (const Case& c : cases) {
     JobFixture f;
