@@ -310,16 +310,52 @@ TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
   EXPECT_THROW(PDFApi::generatePartLabelPdf({}), pdf::PdfError);
 }
 
-TEST(PartLabels, LongTextsAreCutAtTheirLineLimits) {
-  PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
-  w.part.partNumber = "EINS ZWEI DREI VIER FUENF SECHS SIEBEN ACHT";
-  w.part.name =
-      "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn";
-  w.individualPart.supplier = "Ein sehr langer Lieferantenname mit vielen Worten";
-  const std::string t = pageText(test::readFile(PDFApi::generatePartLabelPdf({w})), 1);
-  for (const char* s : {"EINS", "eins", "Ein sehr", "ID: Ab3dE5fG"})
-    EXPECT_TRUE(has(t, s)) << s << "\n" << t;
-  for (const char* s : {"ACHT", "vierzehn", "LS-778"}) EXPECT_FALSE(has(t, s)) << s << "\n" << t;
+// Part number and name keep to two lines each and mark what they cut with "…"; a part
+// number is set smaller before it breaks, and breaks at a hyphen.
+TEST(PartLabels, LongTextsKeepTheirLineLimitsAndMarkWhatIsCut) {
+  struct Case {
+    std::string partNumber, name, supplier;
+    std::vector<std::string> shown, hidden;
+    std::vector<std::string> lines;  // whole lines of the label
+  };
+  const std::vector<Case> cases{
+      {"DSP-IP13PM-OLED-01",
+       "Displayeinheit OLED komplett mit Rahmen iPhone 13 Pro Max",
+       "Nordteile",
+       {"Displayeinheit OLED komplett", "…", "Nordteile - LS-778"},
+       {"Max"},
+       {"DSP-IP13PM-OLED-01"}},
+      {"EINS ZWEI DREI VIER FUENF SECHS SIEBEN ACHT",
+       "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn",
+       "Ein sehr langer Lieferantenname mit vielen Worten",
+       {"EINS", "eins", "Ein sehr", "ID: Ab3dE5fG"},
+       {"ACHT", "vierzehn", "LS-778"},
+       {}},
+      {"LCDPANEL0815-ORIGINALTEIL-SCHWARZ", "Display", "Nordteile",
+       {"ID: Ab3dE5fG"},
+       {"…"},
+       {"LCDPANEL0815-", "ORIGINALTEIL-SCHWARZ"}},
+  };
+  for (const Case& c : cases) {
+    PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
+    w.part.partNumber = c.partNumber;
+    w.part.name = c.name;
+    w.individualPart.supplier = c.supplier;
+    const std::string pdf = test::readFile(PDFApi::generatePartLabelPdf({w}));
+    const std::string t = pageText(pdf, 1);
+    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
+    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
+    const std::vector<std::string> lines = test::pdfLines(pdf);
+    for (const auto& line : c.lines)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+          << c.partNumber << ": " << line << "\n" << t;
+    // Cut lines end in the mark.
+    if (has(t, "…")) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [](const std::string& l) { return l.ends_with("…"); }))
+          << t;
+    }
+  }
 }
 
 // The storage place sits in a 25 pt column under the code: long names wrap at their

@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <cstdlib>
 #include <optional>
 
+#include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/rasterizer.h"
@@ -62,25 +62,6 @@ TEST(WinAnsi, MapsEveryCharacterToOneByteOrAPlainForm) {
   for (const Case& c : cases) EXPECT_EQ(toWinAnsi(c.in), c.out) << c.in;
 }
 
-// Sets an installation setting for one scope.
-class ScopedSetting {
- public:
-  ScopedSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedSetting() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(PdfDocument, LettersPrintAsTypedAndOnlyDocumentsThatNeedItEmbedAFont) {
   struct Case {
     const char* what;
@@ -107,8 +88,8 @@ TEST(PdfDocument, LettersPrintAsTypedAndOnlyDocumentsThatNeedItEmbedAFont) {
        false},
   };
   for (const Case& c : cases) {
-    std::optional<ScopedSetting> folder;
-    if (c.fontFolder) folder.emplace("KORVANTO_DOCUMENT_FONT_DIR", c.fontFolder);
+    std::optional<test::ScopedSetting> folder;
+    if (c.fontFolder) folder.emplace("DOCUMENT_FONT_DIR", c.fontFolder);
     const std::string pdf = onePage(column({
         text(c.texts[0], {.size = 10}),
         text(c.texts[1], {.size = 19, .bold = true}),
