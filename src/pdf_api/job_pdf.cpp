@@ -39,7 +39,8 @@ NodePtr deviceBlock(const Job& job, const Device& device, const Store& store) {
   rows.push_back(gap(10));
   rows.push_back(
       labelRow(text("Mitgeliefertes Zubehör:", small),
-               text(job.additions.empty() ? "Keins" : job.additions, small)));
+               text(job.additions.empty() ? "Keins" : job.additions, small,
+                    {.width = kValueBesideCodeWidth})));
   return column(std::move(rows));
 }
 

@@ -80,7 +80,8 @@ NodePtr fixedDeviceBlock(const Job& job, const Store& store, const std::string& 
   rows.push_back(gap(10));
   rows.push_back(
       labelRow(text("Mitgeliefertes Zubehör:", small),
-               text(job.additions.empty() ? "Keins" : job.additions, small)));
+               text(job.additions.empty() ? "Keins" : job.additions, small,
+                    {.width = kValueBesideCodeWidth})));
   // A stored "0.00" shows no approval row yet still counts for the taller block; long
   // accessories make it taller still.
   const double height = job.repairCost.empty() ? 80 : 100;
