@@ -67,8 +67,7 @@ NodePtr shopHead(const Store& store, bool withTaxNumber) {
   std::vector<NodePtr> right;
   if (!store.telephoneNumber.empty())
     right.push_back(text("Telefon: " + store.telephoneNumber, small, {.maxLines = 1}));
-  if (!store.email.empty())
-    right.push_back(text("E-Mail: " + store.email, small, {.maxLines = 1}));
+  if (!store.email.empty()) right.push_back(text("E-Mail: " + store.email, small, {.maxLines = 1}));
   if (withTaxNumber)
     if (auto line = taxNumberLine(store)) right.push_back(text(*line, small, {.maxLines = 1}));
   if (left.empty() && right.empty()) return nullptr;
@@ -96,8 +95,7 @@ NodePtr numberRow(const std::string& label, const std::string& value) {
 
 std::vector<NodePtr> addressLines(const Customer& customer) {
   std::vector<NodePtr> address;
-  if (present(customer.firm))
-    address.push_back(text(*customer.firm, {.size = 10}));
+  if (present(customer.firm)) address.push_back(text(*customer.firm, {.size = 10}));
   const std::string salutation = present(customer.anrede) ? *customer.anrede + " " : "";
   address.push_back(text(salutation + customer.firstName + " " + customer.lastName, {.size = 10}));
   address.push_back(text(customer.street, {.size = 10}));

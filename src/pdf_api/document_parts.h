@@ -17,7 +17,8 @@ inline constexpr double kLabelWidth = 140;
 inline constexpr double kValueWidth = 350;
 // A value beside the job's QR code (flush with the right text edge, 50 wide) that may
 // wrap keeps 10 pt clear of it.
-inline constexpr double kValueBesideCodeWidth = 595.2756 - kLeftInset - kRightInset - kLabelWidth - 60;
+inline constexpr double kValueBesideCodeWidth =
+    595.2756 - kLeftInset - kRightInset - kLabelWidth - 60;
 
 // 1234.5 -> "1234,50 Euro", -3 -> "-3,00 Euro".
 std::string euroText(double amount);

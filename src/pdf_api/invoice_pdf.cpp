@@ -165,11 +165,10 @@ NodePtr cancellationStamp(const DateTime& storno) {
                               text(dateText(storno), {.size = 12, .color = ink})},
                              Align::Center),
                       {.padding = {60, 8, 60, 8}, .border = ink, .borderWidth = 3});
-  return box(transformed(std::move(stamp), angle, 0.45),
-             {.width = kPageWidth,
-              .height = kPageHeight - 120,
-              .alignX = Align::Center,
-              .alignY = Align::Center});
+  return box(transformed(std::move(stamp), angle, 0.45), {.width = kPageWidth,
+                                                          .height = kPageHeight - 120,
+                                                          .alignX = Align::Center,
+                                                          .alignY = Align::Center});
 }
 
 }  // namespace

@@ -37,10 +37,9 @@ NodePtr deviceBlock(const Job& job, const Device& device, const Store& store) {
                             column({gap(5), priceBox(expected)})));
   }
   rows.push_back(gap(10));
-  rows.push_back(
-      labelRow(text("Mitgeliefertes Zubehör:", small),
-               text(job.additions.empty() ? "Keins" : job.additions, small,
-                    {.width = kValueBesideCodeWidth})));
+  rows.push_back(labelRow(text("Mitgeliefertes Zubehör:", small),
+                          text(job.additions.empty() ? "Keins" : job.additions, small,
+                               {.width = kValueBesideCodeWidth})));
   return column(std::move(rows));
 }
 
@@ -72,11 +71,10 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
   // code leads there only then and otherwise stays the code the shop scans.
   const TrackingAddress tracking = jobTrackingAddress(store.id, job.number, job.createdAt);
   content.push_back(gap(5));
-  content.push_back(labelRow(
-      "Reparaturstatus:",
-      tracking.web ? tracking.text + " (oder QR-Code scannen)"
-                   : tracking.text + "\n(auf dem Computer der Werkstatt)",
-      3));
+  content.push_back(labelRow("Reparaturstatus:",
+                             tracking.web ? tracking.text + " (oder QR-Code scannen)"
+                                          : tracking.text + "\n(auf dem Computer der Werkstatt)",
+                             3));
   content.push_back(gap(40));
   content.push_back(text("Hinweis", {.size = 8, .bold = true}));
   for (const StoreNotice& notice : processNotices(

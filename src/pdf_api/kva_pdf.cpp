@@ -99,8 +99,9 @@ std::string PDFApi::generateKvaPdf(const Kva& kva, const Job& job, const Custome
   items.push_back(noteAndSignature(store));
 
   PdfDocument doc;
-  doc.addSection(PageFormat::a4({0.001, 180, 0.001, 60}), items, 30,
-                 letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
+  doc.addSection(
+      PageFormat::a4({0.001, 180, 0.001, 60}), items, 30,
+      letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
   return saveDocument("Kostenvoranschlag_" + job.number + ".pdf", doc);
 }
 

@@ -87,14 +87,13 @@ NodePtr jobCode(const Job& job, double size) {
 
 NodePtr standardJobLabel(const Job& job, const Customer& customer) {
   constexpr double inner = kStickerWidth - 10;
-  return labelPage(
-      5, {
-             {0, 0,
-              column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3),
-                      jobCode(job, 30)})},
-             {35, 0, jobNumberColumn(job, customer, inner - 35)},
-             {0, kStorageTop, deviceAndStorageRow(job, inner, 7)},
-         });
+  return labelPage(5, {
+                          {0, 0,
+                           column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3),
+                                   jobCode(job, 30)})},
+                          {35, 0, jobNumberColumn(job, customer, inner - 35)},
+                          {0, kStorageTop, deviceAndStorageRow(job, inner, 7)},
+                      });
 }
 
 NodePtr contactJobLabel(const Job& job, const Customer& customer) {

@@ -59,9 +59,9 @@ SetText setFor(const std::vector<std::string>& utf8, const UnicodeFont* face) {
   SetText out;
   out.unicode = !standard && face;
   for (const std::string& p : utf8)
-    out.paragraphs.push_back(
-        out.unicode ? toFontText(p, [face](char32_t c) { return face->hasGlyph(c); })
-                    : toWinAnsi(p));
+    out.paragraphs.push_back(out.unicode
+                                 ? toFontText(p, [face](char32_t c) { return face->hasGlyph(c); })
+                                 : toWinAnsi(p));
   return out;
 }
 

@@ -29,9 +29,9 @@ class Reader {
   explicit Reader(const QByteArray& data) : d_(data) {}
   bool has(qsizetype at, qsizetype n) const { return at >= 0 && n >= 0 && at + n <= d_.size(); }
   unsigned u16(qsizetype at) const {
-    return has(at, 2) ? (static_cast<unsigned char>(d_[at]) << 8) |
-                            static_cast<unsigned char>(d_[at + 1])
-                      : 0;
+    return has(at, 2)
+               ? (static_cast<unsigned char>(d_[at]) << 8) | static_cast<unsigned char>(d_[at + 1])
+               : 0;
   }
   unsigned long u32(qsizetype at) const {
     return (static_cast<unsigned long>(u16(at)) << 16) | u16(at + 2);
@@ -141,9 +141,9 @@ const UnicodeFont* UnicodeFont::installed() {
     auto it = byFolder.find(folder);
     if (it == byFolder.end()) {
       std::optional<UnicodeFont> font = load(folder);
-      it = byFolder
-               .emplace(folder, font ? std::make_unique<UnicodeFont>(std::move(*font)) : nullptr)
-               .first;
+      it =
+          byFolder.emplace(folder, font ? std::make_unique<UnicodeFont>(std::move(*font)) : nullptr)
+              .first;
     }
     if (it->second) return it->second.get();
   }

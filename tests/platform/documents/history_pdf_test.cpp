@@ -120,7 +120,8 @@ TEST(RepairHistory, EveryLetterOfCustomerWorkerAndEntryPrints) {
   HistoryFixture f;
   test::giveForeignLetters(f.customer);
   f.customer.city = "Şişli";
-  JobHistorie done = entry(DateTime::local(2024, 3, 6, 9), "Akku getauscht, Kunde Dvořákova informiert");
+  JobHistorie done =
+      entry(DateTime::local(2024, 3, 6, 9), "Akku getauscht, Kunde Dvořákova informiert");
   done.worker = "Yılmaz-Schneider";
   f.job.historie = std::vector<JobHistorie>{done};
   const std::string pdf = f.build();

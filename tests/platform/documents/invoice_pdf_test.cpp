@@ -311,13 +311,18 @@ TEST(InvoicePdf, LongAndForeignCustomersReadBackWholeAndTheDeliveryDateShowsWhen
   std::vector<std::string> foreign = test::foreignLetterLines();
   foreign.push_back("Sehr geehrte Frau Yıldız-Łukasik,");
   const std::vector<Case> cases{
-      {"long customer", [](InvoiceFixture& f) { test::giveLongAddress(f.invoice.customer); },
-       test::longAddressLines(), {"Lieferdatum"}},
+      {"long customer",
+       [](InvoiceFixture& f) { test::giveLongAddress(f.invoice.customer); },
+       test::longAddressLines(),
+       {"Lieferdatum"}},
       {"letters beyond the standard font",
-       [](InvoiceFixture& f) { test::giveForeignLetters(f.invoice.customer); }, foreign, {}},
+       [](InvoiceFixture& f) { test::giveForeignLetters(f.invoice.customer); },
+       foreign,
+       {}},
       {"with a delivery date",
        [](InvoiceFixture& f) { f.invoice.deliveryDate = DateTime::local(2024, 2, 28, 23, 30); },
-       {"Datum: 05.03.2024", "Lieferdatum: 28.02.2024", "Rechnung"}, {}},
+       {"Datum: 05.03.2024", "Lieferdatum: 28.02.2024", "Rechnung"},
+       {}},
   };
   for (const Case& c : cases) {
     InvoiceFixture f;

@@ -267,7 +267,8 @@ TEST(JobReceipt, NamesTheTrackingAddressAndItsCodeLeadsThereOnlyOnTheWeb) {
     f.store.id = "shop7";
     const std::string pdf = f.build();
     const std::string t = layoutText(pdf);
-    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.frontEnd.value_or("-") << ": " << s << "\n" << t;
+    for (const auto& s : c.shown)
+      EXPECT_TRUE(has(t, s)) << c.frontEnd.value_or("-") << ": " << s << "\n" << t;
     auto codes = test::decodeCodes(pdf);
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", c.code}))
@@ -316,7 +317,8 @@ TEST(JobReceipt, LongValuesWrapWholeAndEveryLetterPrints) {
     const std::string pdf = f.build();
     const std::string t = test::flowText(pdf);
     for (const std::string& s : c.whole) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
-    EXPECT_GT(test::wordTop(pdf, "Reparaturauftrag"), test::wordTop(pdf, "Kundennummer:")) << c.what;
+    EXPECT_GT(test::wordTop(pdf, "Reparaturauftrag"), test::wordTop(pdf, "Kundennummer:"))
+        << c.what;
   }
   ReceiptFixture f;
   test::giveLongAddress(f.customer);

@@ -174,10 +174,11 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
 
 // Boxes (xMin, yMin, xMax, yMax) of the words on page 1.
 std::vector<std::pair<std::string, QRectF>> labelWordBoxes(const std::string& pdf) {
-  const QString html = QString::fromStdString(
-      test::run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
+  const QString html = QString::fromStdString(test::run(
+      "pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
   const QRegularExpression re(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</word>");
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+      "yMax=\"([0-9.]+)\">(.*?)</word>");
   std::vector<std::pair<std::string, QRectF>> out;
   for (auto it = re.globalMatch(html); it.hasNext();) {
     const auto m = it.next();
@@ -331,7 +332,9 @@ TEST(PartLabels, LongTextsKeepTheirLineLimitsAndMarkWhatIsCut) {
        {"EINS", "eins", "Ein sehr", "ID: Ab3dE5fG"},
        {"ACHT", "vierzehn", "LS-778"},
        {}},
-      {"LCDPANEL0815-ORIGINALTEIL-SCHWARZ", "Display", "Nordteile",
+      {"LCDPANEL0815-ORIGINALTEIL-SCHWARZ",
+       "Display",
+       "Nordteile",
        {"ID: Ab3dE5fG"},
        {"…"},
        {"LCDPANEL0815-", "ORIGINALTEIL-SCHWARZ"}},
@@ -344,16 +347,18 @@ TEST(PartLabels, LongTextsKeepTheirLineLimitsAndMarkWhatIsCut) {
     const std::string pdf = test::readFile(PDFApi::generatePartLabelPdf({w}));
     const std::string t = pageText(pdf, 1);
     for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
-    for (const auto& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
+    for (const auto& s : c.hidden)
+      EXPECT_FALSE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
     const std::vector<std::string> lines = test::pdfLines(pdf);
     for (const auto& line : c.lines)
       EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
-          << c.partNumber << ": " << line << "\n" << t;
+          << c.partNumber << ": " << line << "\n"
+          << t;
     // Cut lines end in the mark.
     if (has(t, "…")) {
-      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                              [](const std::string& l) { return l.ends_with("…"); }))
-          << t;
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.ends_with("…");
+      })) << t;
     }
   }
 }
@@ -385,9 +390,8 @@ TEST(PartLabels, LongStorageNamesWrapUnderTheCode) {
       EXPECT_EQ(words, expected);
     }
     // Only the left column: the code and the place under it.
-    const std::string column = test::run(
-        "pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W", "40", "-H", "72",
-                      test::pdfFile(pdf), "-"});
+    const std::string column = test::run("pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W",
+                                                       "40", "-H", "72", test::pdfFile(pdf), "-"});
     // pdftotext joins a "-" at a line's end with the next line: hyphens are left out on
     // both sides.
     std::string joined;

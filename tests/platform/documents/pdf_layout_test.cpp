@@ -96,7 +96,8 @@ TEST(PdfDocument, LettersPrintAsTypedAndOnlyDocumentsThatNeedItEmbedAFont) {
         text(c.texts[2], {.size = 7, .italic = true}),
     }));
     const std::string t = pdfText(pdf);
-    for (const std::string& s : c.shown) EXPECT_NE(t.find(s), std::string::npos) << c.what << ": " << s << "\n" << t;
+    for (const std::string& s : c.shown)
+      EXPECT_NE(t.find(s), std::string::npos) << c.what << ": " << s << "\n" << t;
     const std::string fonts = test::pdfFonts(pdf);
     EXPECT_EQ(fonts.find(" yes ") != std::string::npos, c.embedded) << c.what << "\n" << fonts;
     EXPECT_EQ(fonts.find("LiberationSans") != std::string::npos, c.embedded) << c.what;
