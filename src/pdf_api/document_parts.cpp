@@ -67,8 +67,7 @@ NodePtr shopHead(const Store& store, bool withTaxNumber) {
   std::vector<NodePtr> right;
   if (!store.telephoneNumber.empty())
     right.push_back(text("Telefon: " + store.telephoneNumber, small, {.maxLines = 1}));
-  if (!store.email.empty())
-    right.push_back(text("E-Mail: " + store.email, small, {.maxLines = 1}));
+  if (!store.email.empty()) right.push_back(text("E-Mail: " + store.email, small, {.maxLines = 1}));
   if (withTaxNumber)
     if (auto line = taxNumberLine(store)) right.push_back(text(*line, small, {.maxLines = 1}));
   if (left.empty() && right.empty()) return nullptr;
@@ -91,25 +90,65 @@ NodePtr shopHeadLayer(const Store& store, bool withTaxNumber) {
 
 NodePtr numberRow(const std::string& label, const std::string& value) {
   return row({text(label, {.size = 10}, {.width = 90, .align = Align::End}),
-              text(value, {.size = 10, .bold = true}, {.width = 130, .maxLines = 1})});
+              text(value, {.size = 10, .bold = true}, {.width = 130})});
 }
 
 std::vector<NodePtr> addressLines(const Customer& customer) {
   std::vector<NodePtr> address;
-  if (present(customer.firm))
-    address.push_back(text(*customer.firm, {.size = 10}, {.maxLines = 1}));
+  if (present(customer.firm)) address.push_back(text(*customer.firm, {.size = 10}));
   const std::string salutation = present(customer.anrede) ? *customer.anrede + " " : "";
-  address.push_back(text(salutation + customer.firstName + " " + customer.lastName, {.size = 10},
-                         {.maxLines = 1}));
-  address.push_back(text(customer.street, {.size = 10}, {.maxLines = 1}));
-  address.push_back(text(customer.plz + " " + customer.city, {.size = 10}, {.maxLines = 1}));
+  address.push_back(text(salutation + customer.firstName + " " + customer.lastName, {.size = 10}));
+  address.push_back(text(customer.street, {.size = 10}));
+  address.push_back(text(customer.plz + " " + customer.city, {.size = 10}));
   return address;
 }
 
-NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store,
-                    const std::optional<std::string>& code) {
-  std::vector<NodePtr> address = addressLines(customer);
-  address.push_back(gap(30));
+NodePtr addressColumn(const Customer& customer, double width) {
+  return column(addressLines(customer), Align::Start, width);
+}
+
+namespace {
+
+class HeadWithTitle : public Node {
+ public:
+  HeadWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr title, double titleTop)
+      : head_(std::move(head)),
+        address_(std::move(address)),
+        title_(std::move(title)),
+        addressTop_(addressTop),
+        titleTop_(titleTop) {}
+
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    const Size head = head_->layout(ctx, maxWidth);
+    const Size title = title_->layout(ctx, maxWidth);
+    // The line boxes may overlap this much; the glyphs inside them still keep clear.
+    constexpr double kTouch = 3;
+    titleAt_ = std::max(titleTop_, addressTop_ + address_->size().h - kTouch);
+    size_ = {std::max(head.w, title.w), std::max(head.h, titleAt_ + title.h)};
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override {
+    head_->paint(painter, x, y);
+    title_->paint(painter, x, y + titleAt_);
+  }
+
+ private:
+  NodePtr head_, address_, title_;
+  double addressTop_, titleTop_;
+  double titleAt_ = 0;
+};
+
+}  // namespace
+
+NodePtr headWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr title,
+                      double titleTop) {
+  return std::make_shared<HeadWithTitle>(inset(std::move(head)), std::move(address), addressTop,
+                                         inset(std::move(title)), titleTop);
+}
+
+NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store, NodePtr title,
+                    double titleTop, const std::optional<std::string>& code) {
+  NodePtr address = addressColumn(customer, 250);
 
   std::vector<NodePtr> numbers{numberRow("Auftragsnummer:    ", job.number)};
   if (present(job.reference)) numbers.push_back(numberRow("Referenz:    ", *job.reference));
@@ -120,14 +159,16 @@ NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store
   numbers.push_back(numberRow("Datum:    ", dateText(job.createdAt)));
   if (!job.storage.empty()) numbers.push_back(numberRow("Lagerfach:    ", job.storage));
 
-  return column({
+  constexpr double kAddressTop = 8 * 1.2 + 5;  // under the shop number line and its gap
+  NodePtr head = column({
       text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}),
       gap(5),
-      row({column(std::move(address), Align::Start, 250), column(std::move(numbers))},
-          MainAlign::SpaceBetween),
+      row({column({address, gap(30)}), column(std::move(numbers))}, MainAlign::SpaceBetween),
       gap(70),
       row({qrCode(code.value_or("jb-" + job.id), 50, QrLevel::H)}, MainAlign::End),
   });
+  return headWithTitle(std::move(head), std::move(address), kAddressTop, std::move(title),
+                       titleTop);
 }
 
 NodePtr labelRow(NodePtr label, NodePtr value) {

@@ -15,6 +15,10 @@ inline constexpr double kLeftInset = 79;  // 54 plus 25 of each builder
 inline constexpr double kRightInset = 54;
 inline constexpr double kLabelWidth = 140;
 inline constexpr double kValueWidth = 350;
+// A value beside the job's QR code (flush with the right text edge, 50 wide) that may
+// wrap keeps 10 pt clear of it.
+inline constexpr double kValueBesideCodeWidth =
+    595.2756 - kLeftInset - kRightInset - kLabelWidth - 60;
 
 // 1234.5 -> "1234,50 Euro", -3 -> "-3,00 Euro".
 std::string euroText(double amount);
@@ -37,11 +41,11 @@ inline bool present(const std::optional<std::string>& s) {
   return s && !s->empty();
 }
 
-// A right-aligned label (90 pt) beside its bold value (130 pt), one line each.
+// A right-aligned label (90 pt) beside its bold value (130 pt), which wraps.
 pdf::NodePtr numberRow(const std::string& label, const std::string& value);
 
-// The customer's address lines (10 pt): firm when given, name with the salutation
-// when given, street, postcode and city.
+// The customer's address lines (10 pt), each wrapping in the column: firm when given,
+// name with the salutation when given, street, postcode and city.
 std::vector<pdf::NodePtr> addressLines(const Customer& customer);
 
 // The shop has letter paper: bytes are there.
@@ -61,9 +65,19 @@ pdf::NodePtr shopHeadLayer(const Store& store, bool withTaxNumber = false);
 // "Steuernummer: 12/345/67890"; none when the shop has no tax number.
 std::optional<std::string> taxNumberLine(const Store& store);
 
+// A head block with the document's title laid over its lower part, titleTop below its
+// top, both between the text insets. A long address (drawn addressTop below the head's
+// top) pushes the title down rather than run into it.
+pdf::NodePtr headWithTitle(pdf::NodePtr head, pdf::NodePtr address, double addressTop,
+                           pdf::NodePtr title, double titleTop);
+
+// The customer's address lines in a column of the width.
+pdf::NodePtr addressColumn(const Customer& customer, double width);
+
 // "Werkstattnummer", customer address, numbers block and the job's QR code ("jb-" and
-// the job's id, unless another content is given).
+// the job's id, unless another content is given), with the title titleTop below its top.
 pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store,
+                         pdf::NodePtr title, double titleTop,
                          const std::optional<std::string>& code = std::nullopt);
 
 // A label (140 pt) beside its value (350 pt).

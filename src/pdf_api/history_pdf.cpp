@@ -52,13 +52,13 @@ std::string PDFApi::generateHistoriePdf(const Job& job, const Customer& customer
   NodePtr title = column({titleBlock("Reparaturverlauf", job, store, "IMEI / Sn:"),
                           tableHead({{"Datum", 80}, {"Mitarbeiter", 120}, {"Beschreibung", 280}}),
                           gap(2), rule()});
-  std::vector<NodePtr> items{
-      stack({{0, 0, inset(headerBlock(job, customer, store))}, {0, 97, inset(std::move(title))}})};
+  std::vector<NodePtr> items{headerBlock(job, customer, store, std::move(title), 97)};
   for (const JobHistorie& entry : entries) items.push_back(entryItem(entry, images));
 
   PdfDocument doc;
-  doc.addSection(PageFormat::a4({0.001, 170, 0.001, 60}), items, 20,
-                 letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
+  doc.addSection(
+      PageFormat::a4({0.001, 170, 0.001, 60}), items, 20,
+      letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
   return saveDocument("Historie_" + job.number + ".pdf", doc);
 }
 

@@ -49,7 +49,7 @@ std::string fillInvoiceText(const std::string& text, const Invoice& invoice) {
 
 NodePtr invoiceNumberRow(const std::string& label, const std::string& value) {
   return row({text(label, {.size = 10}, {.width = 110, .align = Align::End}),
-              text(value, {.size = 10, .bold = true}, {.width = 120, .maxLines = 1})});
+              text(value, {.size = 10, .bold = true}, {.width = 120})});
 }
 
 NodePtr columnHeader() {
@@ -68,24 +68,25 @@ NodePtr columnHeader() {
 
 NodePtr headBlock(const Invoice& invoice, const Store& store) {
   const Customer& c = invoice.customer;
-  std::vector<NodePtr> address = addressLines(c);
-  address.push_back(gap(30));
+  NodePtr address = addressColumn(c, 220);
 
   std::vector<NodePtr> numbers{invoiceNumberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
                                invoiceNumberRow("Kundennummer:    ", c.number)};
   if (!invoice.taxID.empty()) numbers.push_back(invoiceNumberRow("Steuer-ID:    ", invoice.taxID));
   numbers.push_back(invoiceNumberRow("Datum:    ", dateText(invoice.date)));
+  // The date of supply a German invoice must state, when the invoice has one.
+  if (invoice.deliveryDate)
+    numbers.push_back(invoiceNumberRow("Lieferdatum:    ", dateText(*invoice.deliveryDate)));
 
   // The address keeps clear of the number block, which stays flush right.
+  constexpr double kAddressTop = 8 * 1.2 + 5;  // under the shop number line and its gap
   NodePtr head = column({
       text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}),
       gap(5),
-      row({column(std::move(address), Align::Start, 220), column(std::move(numbers))},
-          MainAlign::SpaceBetween),
+      row({column({address, gap(30)}), column(std::move(numbers))}, MainAlign::SpaceBetween),
       row({qrCode("iv-" + invoice.id, 50, QrLevel::H)}, MainAlign::End),
   });
   NodePtr title = column({
-      gap(25),
       text("Rechnung", {.size = 19, .bold = true}),
       gap(10),
       text(letterSalutation(c) + ",\nwir erlauben uns, Ihnen Folgendes zu berechnen:",
@@ -93,7 +94,7 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
       gap(20),
       columnHeader(),
   });
-  return stack({{0, 0, head}, {0, 72, title}});
+  return headWithTitle(std::move(head), std::move(address), kAddressTop, std::move(title), 72 + 25);
 }
 
 NodePtr positionBlock(const Invoice& invoice, const InvoicePosition& p) {
@@ -155,25 +156,19 @@ std::vector<NodePtr> closingBlock(const Invoice& invoice, const Store& store) {
   return parts;
 }
 
-NodePtr stampLayer(const DateTime& storno, bool filled) {
-  const Color ink = filled ? Color::black() : Color::white();
-  BoxOptions options{.padding = {60, 8, 60, 8}};
-  if (filled) options.fill = Color::hex("#ff0000");
-  return box(column({text("Storniert", {.size = 24, .bold = true, .color = ink}),
-                     text(dateText(storno), {.size = 12, .color = ink})},
-                    Align::Center),
-             options);
-}
-
-// Centred on the page, 60 pt above its middle, rising to the right.
+// Centred on the page, 60 pt above its middle, rising to the right: a red frame and red
+// letters in half-transparent ink, so every text under the stamp stays readable.
 NodePtr cancellationStamp(const DateTime& storno) {
   constexpr double angle = std::numbers::pi / 12;
-  return box(stack({{0, 0, transformed(stampLayer(storno, true), angle, 0.4)},
-                    {0, 0, transformed(stampLayer(storno, false), angle, 1)}}),
-             {.width = kPageWidth,
-              .height = kPageHeight - 120,
-              .alignX = Align::Center,
-              .alignY = Align::Center});
+  const Color ink = Color::hex("#d50000");
+  NodePtr stamp = box(column({text("Storniert", {.size = 24, .bold = true, .color = ink}),
+                              text(dateText(storno), {.size = 12, .color = ink})},
+                             Align::Center),
+                      {.padding = {60, 8, 60, 8}, .border = ink, .borderWidth = 3});
+  return box(transformed(std::move(stamp), angle, 0.45), {.width = kPageWidth,
+                                                          .height = kPageHeight - 120,
+                                                          .alignX = Align::Center,
+                                                          .alignY = Align::Center});
 }
 
 }  // namespace
@@ -203,7 +198,7 @@ std::string PDFApi::generateInvoicePdf(const std::vector<Invoice>& invoices, con
       };
     }
     // Each item is inset in a box, which keeps it whole on one page.
-    std::vector<NodePtr> items{inset(headBlock(invoice, store))};
+    std::vector<NodePtr> items{headBlock(invoice, store)};
     for (const InvoicePosition& p : invoice.positions)
       items.push_back(inset(positionBlock(invoice, p)));
     for (NodePtr& part : closingBlock(invoice, store)) items.push_back(inset(std::move(part)));

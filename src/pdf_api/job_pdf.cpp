@@ -37,9 +37,9 @@ NodePtr deviceBlock(const Job& job, const Device& device, const Store& store) {
                             column({gap(5), priceBox(expected)})));
   }
   rows.push_back(gap(10));
-  rows.push_back(
-      labelRow(text("Mitgeliefertes Zubehör:", small),
-               text(job.additions.empty() ? "Keins" : job.additions, small, {.maxLines = 1})));
+  rows.push_back(labelRow(text("Mitgeliefertes Zubehör:", small),
+                          text(job.additions.empty() ? "Keins" : job.additions, small,
+                               {.width = kValueBesideCodeWidth})));
   return column(std::move(rows));
 }
 
@@ -71,11 +71,10 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
   // code leads there only then and otherwise stays the code the shop scans.
   const TrackingAddress tracking = jobTrackingAddress(store.id, job.number, job.createdAt);
   content.push_back(gap(5));
-  content.push_back(labelRow(
-      "Reparaturstatus:",
-      tracking.web ? tracking.text + " (oder QR-Code scannen)"
-                   : tracking.text + "\n(auf dem Computer der Werkstatt)",
-      3));
+  content.push_back(labelRow("Reparaturstatus:",
+                             tracking.web ? tracking.text + " (oder QR-Code scannen)"
+                                          : tracking.text + "\n(auf dem Computer der Werkstatt)",
+                             3));
   content.push_back(gap(40));
   content.push_back(text("Hinweis", {.size = 8, .bold = true}));
   for (const StoreNotice& notice : processNotices(
@@ -90,9 +89,8 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
   PdfDocument doc;
   doc.addPage(PageFormat::a4(),
               stack({{0, 172,
-                      inset(headerBlock(job, customer, store,
-                                        tracking.web ? std::optional(tracking.text) : std::nullopt))},
-                     {0, 262, inset(column(std::move(content)))}}),
+                      headerBlock(job, customer, store, column(std::move(content)), 262 - 172,
+                                  tracking.web ? std::optional(tracking.text) : std::nullopt)}}),
               letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::TopLeft, store));
   return saveDocument("Auftrag_" + job.number + ".pdf", doc);
 }

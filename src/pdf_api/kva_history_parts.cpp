@@ -78,13 +78,13 @@ NodePtr fixedDeviceBlock(const Job& job, const Store& store, const std::string& 
   if (const auto limit = approvalLimit(job.repairCost))
     rows.push_back(labelRow(text("Reparaturfreigabe bis:", small), text(euroText(*limit), small)));
   rows.push_back(gap(10));
-  rows.push_back(
-      labelRow(text("Mitgeliefertes Zubehör:", small),
-               text(job.additions.empty() ? "Keins" : job.additions, small, {.maxLines = 1})));
-  // A stored "0.00" shows no approval row yet still counts for the taller block.
+  rows.push_back(labelRow(text("Mitgeliefertes Zubehör:", small),
+                          text(job.additions.empty() ? "Keins" : job.additions, small,
+                               {.width = kValueBesideCodeWidth})));
+  // A stored "0.00" shows no approval row yet still counts for the taller block; long
+  // accessories make it taller still.
   const double height = job.repairCost.empty() ? 80 : 100;
-  return box(column(std::move(rows)),
-             {.width = kLabelWidth + kValueWidth, .height = height, .clip = true});
+  return box(column(std::move(rows)), {.width = kLabelWidth + kValueWidth, .minHeight = height});
 }
 
 NodePtr titleBlock(const std::string& title, const Job& job, const Store& store,

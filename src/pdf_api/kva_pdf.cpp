@@ -91,16 +91,17 @@ std::string PDFApi::generateKvaPdf(const Kva& kva, const Job& job, const Custome
                                    const Store& store, bool withLetterPaper,
                                    const std::optional<std::string>& letterPaper) {
   std::vector<NodePtr> items{
-      stack({{0, 0, inset(headerBlock(job, customer, store))},
-             {0, 72, inset(titleBlock("Kostenvoranschlag", job, store, "IMEI / SN:"))}}),
+      headerBlock(job, customer, store, titleBlock("Kostenvoranschlag", job, store, "IMEI / SN:"),
+                  72),
       priceAndDecisions(kva, store),
   };
   for (const OptionGroup& group : kva.optionalPositions) items.push_back(optionGroup(group));
   items.push_back(noteAndSignature(store));
 
   PdfDocument doc;
-  doc.addSection(PageFormat::a4({0.001, 180, 0.001, 60}), items, 30,
-                 letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
+  doc.addSection(
+      PageFormat::a4({0.001, 180, 0.001, 60}), items, 30,
+      letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
   return saveDocument("Kostenvoranschlag_" + job.number + ".pdf", doc);
 }
 

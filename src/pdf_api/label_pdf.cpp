@@ -87,14 +87,13 @@ NodePtr jobCode(const Job& job, double size) {
 
 NodePtr standardJobLabel(const Job& job, const Customer& customer) {
   constexpr double inner = kStickerWidth - 10;
-  return labelPage(
-      5, {
-             {0, 0,
-              column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3),
-                      jobCode(job, 30)})},
-             {35, 0, jobNumberColumn(job, customer, inner - 35)},
-             {0, kStorageTop, deviceAndStorageRow(job, inner, 7)},
-         });
+  return labelPage(5, {
+                          {0, 0,
+                           column({text(dateText(job.createdAt), {.size = 8, .bold = true}), gap(3),
+                                   jobCode(job, 30)})},
+                          {35, 0, jobNumberColumn(job, customer, inner - 35)},
+                          {0, kStorageTop, deviceAndStorageRow(job, inner, 7)},
+                      });
 }
 
 NodePtr contactJobLabel(const Job& job, const Customer& customer) {
@@ -186,7 +185,9 @@ std::string PDFApi::generatePartLabelPdf(const std::vector<PartLabelWrapper>& la
     }
     const TextStyle note{.size = 7, .italic = true};
     std::vector<NodePtr> lines{
-        line(label.part.partNumber, {.size = 10, .bold = true}, 95, Align::Start, 2),
+        // A part number is set smaller before it breaks, and then breaks at a hyphen.
+        text(label.part.partNumber, {.size = 10, .bold = true},
+             {.width = 95, .maxLines = 2, .minSize = 7, .wholeWords = true}),
         line(label.part.name, {.size = 7}, 95, Align::Start, 2), line(devices, note, 95),
         line(unit.supplier + " - " + unit.deliveryNoteNumber, note, 95)};
     // A unit booked in without a delivery date has none to print.

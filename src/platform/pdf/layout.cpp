@@ -44,6 +44,40 @@ double alignOffset(Align align, double space, double used) {
 
 // ---- text ----
 
+constexpr double kFitSlack = 1e-6;
+
+// Paragraphs set for one font: WinAnsi bytes for the standard font, or UTF-8 for the
+// embedded face when a letter is beyond WinAnsi and that face is installed.
+struct SetText {
+  std::vector<std::string> paragraphs;
+  bool unicode = false;
+};
+
+SetText setFor(const std::vector<std::string>& utf8, const UnicodeFont* face) {
+  const bool standard =
+      std::all_of(utf8.begin(), utf8.end(), [](const std::string& p) { return fitsWinAnsi(p); });
+  SetText out;
+  out.unicode = !standard && face;
+  for (const std::string& p : utf8)
+    out.paragraphs.push_back(out.unicode
+                                 ? toFontText(p, [face](char32_t c) { return face->hasGlyph(c); })
+                                 : toWinAnsi(p));
+  return out;
+}
+
+struct Measure {
+  LayoutContext& ctx;
+  TextStyle style;
+  bool unicode;
+  double operator()(const std::string& s) const { return ctx.textWidth(s, style, unicode); }
+  // End of the character that starts at byte i.
+  std::size_t charEnd(const std::string& s, std::size_t i) const {
+    ++i;
+    while (unicode && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  }
+};
+
 std::vector<std::string> splitWords(const std::string& paragraph) {
   std::vector<std::string> words;
   std::size_t start = 0;
@@ -57,88 +91,115 @@ std::vector<std::string> splitWords(const std::string& paragraph) {
   return words;
 }
 
-std::vector<std::string> wrapParagraph(LayoutContext& ctx, const std::string& paragraph,
-                                       const TextStyle& style, double width, std::size_t maxLines) {
+// Wraps at blanks. A word longer than the line is split where it must: after its last
+// hyphen that still fits, else between characters.
+std::vector<std::string> wrapParagraph(const Measure& measure, const std::string& paragraph,
+                                       double width) {
   std::vector<std::string> lines;
   std::string current;
   bool hasCurrent = false;
-  const auto full = [&] { return maxLines > 0 && lines.size() >= maxLines; };
   for (const std::string& word : splitWords(paragraph)) {
-    if (full()) break;
     if (hasCurrent) {
       std::string candidate = current + " " + word;
-      if (ctx.textWidth(candidate, style) <= width + 1e-6) {
+      if (measure(candidate) <= width + kFitSlack) {
         current = std::move(candidate);
         continue;
       }
       lines.push_back(std::move(current));
       current.clear();
-      hasCurrent = false;
-      if (full()) break;
     }
-    if (ctx.textWidth(word, style) <= width + 1e-6) {
-      current = word;
-      hasCurrent = true;
-      continue;
-    }
-    // A word longer than the line is split between characters.
-    std::string piece;
-    for (char ch : word) {
-      if (!piece.empty() && ctx.textWidth(piece + ch, style) > width + 1e-6) {
-        lines.push_back(std::move(piece));
-        piece.clear();
-        if (full()) break;
+    std::string rest = word;
+    while (measure(rest) > width + kFitSlack) {
+      std::size_t end = measure.charEnd(rest, 0);
+      for (std::size_t next = end; next < rest.size(); end = next) {
+        next = measure.charEnd(rest, end);
+        if (measure(rest.substr(0, next)) > width + kFitSlack) break;
       }
-      piece.push_back(ch);
+      if (end >= rest.size()) break;
+      if (const std::size_t hyphen = rest.rfind('-', end - 1);
+          hyphen != std::string::npos && hyphen > 0)
+        end = hyphen + 1;
+      lines.push_back(rest.substr(0, end));
+      rest.erase(0, end);
     }
-    if (full()) break;
-    current = std::move(piece);
+    current = std::move(rest);
     hasCurrent = true;
   }
-  if (hasCurrent && !full()) lines.push_back(std::move(current));
-  if (lines.empty() && !full()) lines.emplace_back();
+  if (hasCurrent) lines.push_back(std::move(current));
+  if (lines.empty()) lines.emplace_back();
   return lines;
+}
+
+// The last line shown of a text cut off after it: ends in "…" within the width.
+std::string withEllipsis(std::string line, const Measure& measure, double width) {
+  const std::string mark = measure.unicode ? "\xE2\x80\xA6" : "\x85";
+  const auto trimBlanks = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  };
+  trimBlanks();
+  while (!line.empty() && measure(line + mark) > width + kFitSlack) {
+    while (measure.unicode && !line.empty() &&
+           (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+      line.pop_back();
+    if (!line.empty()) line.pop_back();
+    trimBlanks();
+  }
+  return line + mark;
 }
 
 class TextNode : public Node {
  public:
-  TextNode(std::vector<std::string> paragraphs, TextStyle style, TextOptions options)
-      : paragraphs_(std::move(paragraphs)), given_(style), style_(style), options_(options) {}
+  TextNode(std::vector<std::string> utf8, TextStyle style, TextOptions options)
+      : source_(std::move(utf8)), given_(style), style_(style), options_(options) {}
+  // One line already set (a piece of a flowing text).
+  TextNode(std::string line, bool unicode, TextStyle style, TextOptions options)
+      : given_(style), style_(style), options_(options) {
+    set_ = SetText{{std::move(line)}, unicode};
+  }
 
   Size layout(LayoutContext& ctx, double maxWidth) override {
+    if (!set_) set_ = setFor(source_, ctx.unicodeFont());
+    const std::vector<std::string>& paragraphs = set_->paragraphs;
     const double avail = std::max(0.0, options_.width.value_or(maxWidth));
     const auto maxLines = static_cast<std::size_t>(std::max(0, options_.maxLines));
+    const auto measureAt = [&](const TextStyle& style) {
+      return Measure{ctx, style, set_->unicode};
+    };
     style_ = given_;
     if (options_.wholeWords && options_.minSize > 0 && options_.minSize < given_.size) {
       const auto fits = [&](const TextStyle& style) {
+        const Measure measure = measureAt(style);
         std::size_t count = 0;
-        for (const std::string& p : paragraphs_) {
+        for (const std::string& p : paragraphs) {
           for (const std::string& word : splitWords(p))
-            if (ctx.textWidth(word, style) > avail + 1e-6) return false;
-          count += wrapParagraph(ctx, p, style, avail, 0).size();
+            if (measure(word) > avail + kFitSlack) return false;
+          count += wrapParagraph(measure, p, avail).size();
         }
         return maxLines == 0 || count <= maxLines;
       };
       while (style_.size > options_.minSize && !fits(style_))
         style_.size = std::max(options_.minSize, style_.size * 0.95);
     } else if (options_.minSize > 0 && options_.minSize < given_.size) {
+      const Measure measure = measureAt(given_);
       double widest = 0;
-      for (const std::string& p : paragraphs_) widest = std::max(widest, ctx.textWidth(p, given_));
+      for (const std::string& p : paragraphs) widest = std::max(widest, measure(p));
       // A hair under the exact fit, so rounding never wraps the last character.
       if (widest > avail && widest > 0)
         style_.size = std::max(options_.minSize, given_.size * avail / widest * 0.995);
     }
+    const Measure measure = measureAt(style_);
     lines_.clear();
     widths_.clear();
-    for (const std::string& p : paragraphs_) {
-      const std::size_t left = maxLines == 0 ? 0 : maxLines - lines_.size();
-      if (maxLines > 0 && left == 0) break;
-      for (std::string& line : wrapParagraph(ctx, p, style_, avail, left))
-        lines_.push_back(std::move(line));
+    for (const std::string& p : paragraphs)
+      for (std::string& line : wrapParagraph(measure, p, avail)) lines_.push_back(std::move(line));
+    // Never cut off unmarked: the last line kept says that more follows.
+    if (maxLines > 0 && lines_.size() > maxLines) {
+      lines_.resize(maxLines);
+      lines_.back() = withEllipsis(std::move(lines_.back()), measure, avail);
     }
     double widest = 0;
     for (const std::string& line : lines_) {
-      widths_.push_back(ctx.textWidth(line, style_));
+      widths_.push_back(measure(line));
       widest = std::max(widest, widths_.back());
     }
     double w = std::min(widest, avail);
@@ -156,7 +217,8 @@ class TextNode : public Node {
     const double baselineOffset = (lh - 0.925 * style_.size) / 2 + 0.718 * style_.size;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       const double dx = alignOffset(options_.align, size_.w, widths_[i]);
-      painter.text(x + dx, y + lh * static_cast<double>(i) + baselineOffset, lines_[i], style_);
+      painter.text(x + dx, y + lh * static_cast<double>(i) + baselineOffset, lines_[i], style_,
+                   set_->unicode);
     }
   }
 
@@ -166,14 +228,16 @@ class TextNode : public Node {
     TextOptions one = options_;
     one.width = size_.w;
     one.maxLines = 1;
+    one.minSize = 0;
     for (const std::string& line : lines_)
-      out.push_back(std::make_shared<TextNode>(std::vector<std::string>{line}, style_, one));
+      out.push_back(std::make_shared<TextNode>(line, set_->unicode, style_, one));
     return out;
   }
 
  private:
   double lineHeight() const { return style_.size * options_.lineHeight; }
-  std::vector<std::string> paragraphs_;
+  std::vector<std::string> source_;  // UTF-8 paragraphs
+  std::optional<SetText> set_;
   TextStyle given_;
   TextStyle style_;  // as set: given_, or smaller to fit (minSize)
   TextOptions options_;
@@ -207,7 +271,7 @@ class BoxNode : public Node {
     const double inner = std::max(0.0, outer - o_.padding.left - o_.padding.right);
     Size c = child_ ? child_->layout(ctx, inner) : Size{};
     size_.w = o_.width.value_or(c.w + o_.padding.left + o_.padding.right);
-    size_.h = o_.height.value_or(c.h + o_.padding.top + o_.padding.bottom);
+    size_.h = o_.height.value_or(std::max(o_.minHeight, c.h + o_.padding.top + o_.padding.bottom));
     return size_;
   }
 
@@ -478,8 +542,7 @@ NodePtr text(std::string_view utf8, TextStyle style, TextOptions options) {
   std::size_t start = 0;
   while (true) {
     const std::size_t nl = utf8.find('\n', start);
-    paragraphs.push_back(
-        toWinAnsi(utf8.substr(start, nl == std::string_view::npos ? nl : nl - start)));
+    paragraphs.emplace_back(utf8.substr(start, nl == std::string_view::npos ? nl : nl - start));
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }

@@ -68,7 +68,9 @@ using NodePtr = std::shared_ptr<Node>;
 
 struct TextOptions {
   std::optional<double> width;  // fixed width; else the text's own, at most the space given
-  int maxLines = 0;             // 0 = no limit; further lines are cut off
+  // 0 = no limit; a text that needs more lines is cut off after the last one, which
+  // then ends in "…".
+  int maxLines = 0;
   Align align = Align::Start;
   double lineHeight = 1.2;  // times the font size
   // When above 0: a text wider than its space is first set smaller, down to this size,
@@ -82,6 +84,8 @@ struct TextOptions {
 struct BoxOptions {
   std::optional<double> width;
   std::optional<double> height;
+  // Without a fixed height: at least this tall, taller when the child needs it.
+  double minHeight = 0;
   Insets padding;
   std::optional<Color> fill;
   std::optional<Color> border;
@@ -99,7 +103,9 @@ struct Positioned {
   NodePtr node;
 };
 
-// Text in UTF-8; "\n" breaks the line. Wraps at blanks, splits words longer than a line.
+// Text in UTF-8; "\n" breaks the line. Wraps at blanks, splits words longer than a line
+// (after a hyphen when one fits). Set in Helvetica when every letter is in WinAnsi, else
+// in the embedded face that has the letters (see UnicodeFont).
 NodePtr text(std::string_view utf8, TextStyle style = {}, TextOptions options = {});
 // Empty space.
 NodePtr gap(double height);

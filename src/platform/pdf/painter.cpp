@@ -18,6 +18,7 @@ LayoutContext::LayoutContext() {
   doc_ = HPDF_New(&LayoutContext::onError, this);
   if (!doc_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
   HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
+  unicodeFont_ = UnicodeFont::installed();
 }
 
 LayoutContext::~LayoutContext() {
@@ -42,9 +43,23 @@ void LayoutContext::check(const char* what) {
   throw PdfError(std::string(what) + " (PDF-Fehler " + code + ")");
 }
 
-HPDF_Font LayoutContext::font(const TextStyle& style) {
-  const int key = (style.bold ? 1 : 0) | (style.italic ? 2 : 0);
+HPDF_Font LayoutContext::font(const TextStyle& style, bool unicode) {
+  const int key = (style.bold ? 1 : 0) | (style.italic ? 2 : 0) | (unicode ? 4 : 0);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (unicode && unicodeFont_) {
+    // Embedded only in documents that need it: libharu writes the glyphs used.
+    if (!utfEnabled_) {
+      HPDF_UseUTFEncodings(doc_);
+      utfEnabled_ = true;
+    }
+    const char* name = HPDF_LoadTTFontFromFile(
+        doc_, unicodeFont_->file(style.bold, style.italic).c_str(), HPDF_TRUE);
+    check("Schrift konnte nicht geladen werden");
+    HPDF_Font f = HPDF_GetFont(doc_, name, "UTF-8");
+    check("Schrift konnte nicht geladen werden");
+    fonts_[key] = f;
+    return f;
+  }
   static const char* const names[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
                                       "Helvetica-BoldOblique"};
   HPDF_Font f = HPDF_GetFont(doc_, names[key], "WinAnsiEncoding");
@@ -53,11 +68,11 @@ HPDF_Font LayoutContext::font(const TextStyle& style) {
   return f;
 }
 
-double LayoutContext::textWidth(const std::string& winAnsi, const TextStyle& style) {
-  if (winAnsi.empty()) return 0;
+double LayoutContext::textWidth(const std::string& text, const TextStyle& style, bool unicode) {
+  if (text.empty()) return 0;
   const HPDF_TextWidth tw =
-      HPDF_Font_TextWidth(font(style), reinterpret_cast<const HPDF_BYTE*>(winAnsi.data()),
-                          static_cast<HPDF_UINT>(winAnsi.size()));
+      HPDF_Font_TextWidth(font(style, unicode), reinterpret_cast<const HPDF_BYTE*>(text.data()),
+                          static_cast<HPDF_UINT>(text.size()));
   return tw.width * style.size / 1000.0;
 }
 
@@ -103,18 +118,19 @@ HPDF_Image LayoutContext::image(const std::string& bytes) {
   return img;
 }
 
-void Painter::text(double x, double baseline, const std::string& winAnsi, const TextStyle& style) {
-  if (winAnsi.empty()) return;
+void Painter::text(double x, double baseline, const std::string& text, const TextStyle& style,
+                   bool unicode) {
+  if (text.empty()) return;
   const Color& c = style.color;
   HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
                        static_cast<HPDF_REAL>(c.b));
   HPDF_Page_BeginText(page_);
-  HPDF_Page_SetFontAndSize(page_, ctx_.font(style), static_cast<HPDF_REAL>(style.size));
+  HPDF_Page_SetFontAndSize(page_, ctx_.font(style, unicode), static_cast<HPDF_REAL>(style.size));
   HPDF_Page_TextOut(page_, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(py(baseline)),
-                    winAnsi.c_str());
+                    text.c_str());
   HPDF_Page_EndText(page_);
   if (style.strike) {
-    const double w = ctx_.textWidth(winAnsi, style);
+    const double w = ctx_.textWidth(text, style, unicode);
     const double y = baseline - style.size * 0.3;
     line(x, y, x + w, y, c, std::max(0.5, style.size / 14.0));
   }

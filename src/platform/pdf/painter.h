@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/pdf/layout.h"
+#include "platform/pdf/unicode_font.h"
 
 namespace korvanto::pdf {
 
@@ -21,9 +22,13 @@ class LayoutContext {
   LayoutContext& operator=(const LayoutContext&) = delete;
 
   HPDF_Doc doc() const { return doc_; }
-  HPDF_Font font(const TextStyle& style);
-  // Width in points of WinAnsi bytes.
-  double textWidth(const std::string& winAnsi, const TextStyle& style);
+  // Helvetica for WinAnsi bytes; with unicode the embedded face for UTF-8 text.
+  HPDF_Font font(const TextStyle& style, bool unicode = false);
+  // Width in points of WinAnsi bytes, or with unicode of UTF-8 text.
+  double textWidth(const std::string& text, const TextStyle& style, bool unicode = false);
+  // The face for letters beyond WinAnsi, read when the document began; nullptr when none
+  // is installed.
+  const UnicodeFont* unicodeFont() const { return unicodeFont_; }
   // One image object per distinct content in this document.
   HPDF_Image image(const std::string& bytes);
   // Throws PdfError when libharu reported an error since the last check.
@@ -32,6 +37,8 @@ class LayoutContext {
  private:
   HPDF_Doc doc_ = nullptr;
   std::map<int, HPDF_Font> fonts_;
+  const UnicodeFont* unicodeFont_ = nullptr;
+  bool utfEnabled_ = false;
   std::map<std::string, HPDF_Image> images_;
   static void onError(HPDF_STATUS error, HPDF_STATUS detail, void* data);
   HPDF_STATUS error_ = 0;
@@ -45,8 +52,9 @@ class Painter {
       : ctx_(ctx), page_(page), pageHeight_(pageHeight) {}
 
   LayoutContext& context() { return ctx_; }
-  // WinAnsi bytes with the baseline at y (top-down).
-  void text(double x, double baseline, const std::string& winAnsi, const TextStyle& style);
+  // WinAnsi bytes (with unicode: UTF-8 text) with the baseline at y (top-down).
+  void text(double x, double baseline, const std::string& text, const TextStyle& style,
+            bool unicode = false);
   void rect(double x, double y, double w, double h, double radius, const std::optional<Color>& fill,
             const std::optional<Color>& stroke, double lineWidth);
   void fillRect(double x, double y, double w, double h, const Color& color);

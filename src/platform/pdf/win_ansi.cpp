@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <unordered_map>
 
 namespace korvanto::pdf {
@@ -63,11 +64,10 @@ void appendFallback(std::string& out, char32_t cp) {
   out.push_back('?');
 }
 
-}  // namespace
-
-std::string toWinAnsi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+// Walks the text's characters as they print: invalid UTF-8 gives "?", line breaks and
+// other controls a blank, carriage returns and invisible format characters nothing.
+template <typename Emit>
+void forEachPrinted(std::string_view utf8, Emit&& emit) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0;
@@ -87,7 +87,7 @@ std::string toWinAnsi(std::string_view utf8) {
       cp = c & 0x07;
       extra = 3;
     } else {
-      out.push_back('?');
+      emit(U'?');
       ++i;
       continue;
     }
@@ -99,27 +99,81 @@ std::string toWinAnsi(std::string_view utf8) {
         cp = (cp << 6) | (s[i + k] & 0x3F);
     }
     if (!valid) {
-      out.push_back('?');
+      emit(U'?');
       ++i;
       continue;
     }
     i += extra + 1;
     if (cp == '\r' || cp == 0) continue;
     if (cp < 0x20 || cp == 0x7F) {
-      out.push_back(' ');
-      continue;
-    }
-    if (const unsigned char b = directByte(cp)) {
-      out.push_back(static_cast<char>(b));
+      emit(U' ');
       continue;
     }
     if (cp >= 0x80 && cp < 0xA0) {  // C1 controls
-      out.push_back('?');
+      emit(U'?');
       continue;
     }
-    if (QChar::category(cp) == QChar::Other_Format) continue;  // zero-width marks, BOM
-    appendFallback(out, cp);
+    if (directByte(cp) == 0 && QChar::category(cp) == QChar::Other_Format)
+      continue;  // zero-width marks, BOM
+    emit(cp);
   }
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+char32_t codePointOfByte(unsigned char b) {
+  if (b >= 0x80 && b < 0xA0) return kCp1252High[b - 0x80];
+  return b;
+}
+
+}  // namespace
+
+std::string toWinAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  forEachPrinted(utf8, [&](char32_t cp) {
+    if (const unsigned char b = directByte(cp))
+      out.push_back(static_cast<char>(b));
+    else
+      appendFallback(out, cp);
+  });
+  return out;
+}
+
+bool fitsWinAnsi(std::string_view utf8) {
+  bool fits = true;
+  forEachPrinted(utf8, [&](char32_t cp) { fits = fits && directByte(cp) != 0; });
+  return fits;
+}
+
+std::string toFontText(std::string_view utf8, const std::function<bool(char32_t)>& hasGlyph) {
+  std::string out;
+  out.reserve(utf8.size());
+  forEachPrinted(utf8, [&](char32_t cp) {
+    if (directByte(cp) != 0 || hasGlyph(cp)) {
+      appendUtf8(out, cp);
+      return;
+    }
+    std::string plain;
+    appendFallback(plain, cp);
+    for (const char b : plain) appendUtf8(out, codePointOfByte(static_cast<unsigned char>(b)));
+  });
   return out;
 }
 

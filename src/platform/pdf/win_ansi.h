@@ -1,6 +1,7 @@
 #pragma once
 // Text for the standard PDF fonts: one byte per character in the Windows
 // ("WinAnsi") encoding.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,13 @@ namespace korvanto::pdf {
 // characters become blanks, invisible format characters vanish; invalid UTF-8
 // becomes "?". Never fails.
 std::string toWinAnsi(std::string_view utf8);
+
+// Every character of the text has its own byte in WinAnsi (controls and invisible
+// characters aside), so the standard fonts print it as typed.
+bool fitsWinAnsi(std::string_view utf8);
+
+// UTF-8 text for an embedded font: characters in WinAnsi or with a glyph in the font stay,
+// any other becomes its plain form as in toWinAnsi; controls as there.
+std::string toFontText(std::string_view utf8, const std::function<bool(char32_t)>& hasGlyph);
 
 }  // namespace korvanto::pdf

@@ -6,6 +6,7 @@
 
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
+#include "platform/documents/long_values.h"
 #include "platform/pdf/pdf_document.h"
 #include "support/test_env.h"
 
@@ -112,6 +113,23 @@ TEST(RepairHistory, MoreThanTwentyPagesFail) {
     entries.push_back(entry(DateTime::local(2024, 3, 7), "Foto", {"img"}));
   f.job.historie = entries;
   EXPECT_THROW(f.build(), pdf::PdfError);
+}
+
+// Names print as typed: the customer's, the worker's and those in the entries.
+TEST(RepairHistory, EveryLetterOfCustomerWorkerAndEntryPrints) {
+  HistoryFixture f;
+  test::giveForeignLetters(f.customer);
+  f.customer.city = "Şişli";
+  JobHistorie done =
+      entry(DateTime::local(2024, 3, 6, 9), "Akku getauscht, Kunde Dvořákova informiert");
+  done.worker = "Yılmaz-Schneider";
+  f.job.historie = std::vector<JobHistorie>{done};
+  const std::string pdf = f.build();
+  const std::string t = test::flowText(pdf);
+  for (const char* s : {"Frau Ayşe Yıldız-Łukasik", "28601 Şişli", "Yılmaz-Schneider",
+                        "Akku getauscht, Kunde Dvořákova informiert"})
+    EXPECT_TRUE(has(t, s)) << s << "\n" << t;
+  EXPECT_TRUE(has(test::pdfFonts(pdf), "LiberationSans"));
 }
 
 }  // namespace

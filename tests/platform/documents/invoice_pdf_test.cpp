@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QRegularExpression>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,8 @@
 #include "core/clock.h"
 #include "core/config.h"
 #include "pdf_api/pdf_api.h"
+#include "platform/documents/kva_history_fixture.h"
+#include "platform/documents/long_values.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/pdf_document.h"
 #include "support/test_env.h"
@@ -88,7 +91,7 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
   ASSERT_EQ(pages.size(), 1u);
   for (const char* line : {"Werkstattnummer 1042",
                            "Müller GmbH",
-                           "Frau Ayse Kolodziej",
+                           "Frau Ayşe Kołodziej",
                            "Hauptstraße 12",
                            "12345 Berlin",
                            "Rechnungsnummer: R-2024-017",
@@ -96,7 +99,7 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
                            "Steuer-ID: DE123456789",
                            "Datum: 05.03.2024",
                            "Rechnung\n",
-                           "Sehr geehrte Frau Kolodziej,",
+                           "Sehr geehrte Frau Kołodziej,",
                            "wir erlauben uns, Ihnen Folgendes zu berechnen:",
                            "Pos. Nr. Bezeichnung Menge Einzel P. Gesamt P.",
                            "1 DSP-15 Display Telefon 15 1 119,00 € 119,00 €",
@@ -107,13 +110,14 @@ TEST(InvoicePdf, PrintsHeadPositionsSumsAndCode) {
                            "Umsatzsteuer (7,00 % aus 107,00 €): 7,00 €",
                            "Summe: 226,00 €",
                            "Zahlbar innerhalb von 14 Tagen.",
-                           "Rechnung R-2024-017 für Frau Ayse Kolodziej. Danke!"})
+                           "Rechnung R-2024-017 für Frau Ayşe Kołodziej. Danke!"})
     EXPECT_TRUE(has(pages[0], line)) << line << "\n" << pages[0];
   EXPECT_FALSE(has(pages[0], "Storniert"));
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:iv-66a0b1c2d3e4f5a6b7c8"});
   const std::string fonts = test::pdfFonts(pdf);
-  EXPECT_TRUE(has(fonts, "Helvetica")) << fonts;
-  EXPECT_FALSE(has(fonts, " yes ")) << fonts;  // nothing embedded
+  // "ş" and "ł" are beyond the standard font: the face that has them is embedded.
+  EXPECT_TRUE(has(fonts, "LiberationSans")) << fonts;
+  EXPECT_TRUE(has(fonts, " yes ")) << fonts;
 }
 
 TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
@@ -163,11 +167,11 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
          i.customer.firm = "";
          i.taxID = "";
        },
-       {"Guten Tag Ayse Kolodziej,", "Rechnung R-2024-017 für Ayse Kolodziej."},
+       {"Guten Tag Ayşe Kołodziej,", "Rechnung R-2024-017 für Ayşe Kołodziej."},
        {"Steuer-ID:", "Müller GmbH", "Frau"}},
       {"placeholders are filled once",
        [](Invoice& i) { i.customer.firstName = "{nachname}"; },
-       {"für Frau {nachname} Kolodziej."},
+       {"für Frau {nachname} Kołodziej."},
        {}},
   };
   for (const Case& c : cases) {
@@ -183,7 +187,7 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
   InvoiceFixture f;
   f.invoice.customer.anrede = "";
   f.invoice.customer.firm = std::nullopt;
-  EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+  EXPECT_NEAR(test::wordLeft(f.build(), "Ayşe"), 79, 0.01);
 }
 
 // The salutation follows the stored form of address; the letter addresses the reader
@@ -198,7 +202,7 @@ TEST(InvoicePdf, TheSalutationFollowsTheFormOfAddress) {
   const Case cases[] = {
       {"Herr", std::nullopt, "Paul", "Schneider", "Sehr geehrter Herr Schneider,"},
       {"herr ", "", "Paul", "Schneider", "Sehr geehrter Herr Schneider,"},
-      {"Frau", std::nullopt, "Ayşe", "Kołodziej", "Sehr geehrte Frau Kolodziej,"},
+      {"Frau", std::nullopt, "Ayşe", "Kołodziej", "Sehr geehrte Frau Kołodziej,"},
       {"Frau", "Dr.", "Eva", "Weber", "Sehr geehrte Frau Dr. Weber,"},
       {"Herr Prof.", "Dr.", "Paul", "Schneider", "Sehr geehrter Herr Prof. Schneider,"},
       {"Herr", std::nullopt, "Paul", "", "Sehr geehrter Herr Paul,"},
@@ -294,6 +298,84 @@ TEST(InvoicePdf, LetterPaperOnEveryPageOnlyWhenWantedAndPresent) {
     EXPECT_GE(pages, 2);
     EXPECT_EQ(test::pdfImageCount(pdf), c.drawn ? pages : 0)
         << c.flag << " " << c.paper.has_value();
+  }
+}
+
+TEST(InvoicePdf, LongAndForeignCustomersReadBackWholeAndTheDeliveryDateShowsWhenGiven) {
+  struct Case {
+    const char* what;
+    std::function<void(InvoiceFixture&)> change;
+    std::vector<std::string> whole;
+    std::vector<std::string> hidden;
+  };
+  std::vector<std::string> foreign = test::foreignLetterLines();
+  foreign.push_back("Sehr geehrte Frau Yıldız-Łukasik,");
+  const std::vector<Case> cases{
+      {"long customer",
+       [](InvoiceFixture& f) { test::giveLongAddress(f.invoice.customer); },
+       test::longAddressLines(),
+       {"Lieferdatum"}},
+      {"letters beyond the standard font",
+       [](InvoiceFixture& f) { test::giveForeignLetters(f.invoice.customer); },
+       foreign,
+       {}},
+      {"with a delivery date",
+       [](InvoiceFixture& f) { f.invoice.deliveryDate = DateTime::local(2024, 2, 28, 23, 30); },
+       {"Datum: 05.03.2024", "Lieferdatum: 28.02.2024", "Rechnung"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    InvoiceFixture f;
+    c.change(f);
+    const std::string pdf = f.build();
+    const std::string t = test::flowText(pdf);
+    const std::string layout = pageTexts(pdf).front();
+    for (const std::string& s : c.whole)
+      EXPECT_TRUE(has(t, s) || has(layout, s)) << c.what << ": " << s << "\n" << t;
+    for (const std::string& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s;
+    EXPECT_GT(test::wordTop(pdf, "Rechnung"), test::wordTop(pdf, "Datum:")) << c.what;
+  }
+  // The delivery date sits right under the invoice date in the number block.
+  InvoiceFixture f;
+  f.invoice.deliveryDate = DateTime::local(2024, 2, 28);
+  const std::string pdf = f.build();
+  EXPECT_NEAR(test::wordTop(pdf, "Lieferdatum:") - test::wordTop(pdf, "Datum:"), 12, 0.5);
+  EXPECT_NEAR(test::wordLeft(pdf, "28.02.2024"), test::wordLeft(pdf, "05.03.2024"), 0.01);
+}
+
+// Near-black pixels of page 1 inside a word's box, rendered at 144 dpi.
+int inkUnder(const std::string& pdf, const std::string& word) {
+  const QString html = QString::fromStdString(test::run(
+      "pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
+  const QRegularExpression re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" +
+      QRegularExpression::escape(QString::fromStdString(word)) + "</word>");
+  const auto m = re.match(html);
+  if (!m.hasMatch()) return -1;
+  test::TempDir dir;
+  test::run("pdftoppm", {"-r", "144", "-f", "1", "-l", "1", "-singlefile", "-png",
+                         test::pdfFile(pdf), dir.file("p")});
+  const QImage page(QString::fromStdString(dir.file("p.png")));
+  int dark = 0;
+  for (int y = int(m.captured(2).toDouble() * 2); y < int(m.captured(4).toDouble() * 2); ++y)
+    for (int x = int(m.captured(1).toDouble() * 2); x < int(m.captured(3).toDouble() * 2); ++x)
+      if (qGray(page.pixel(x, y)) < 110) ++dark;
+  return dark;
+}
+
+// The stamp lies over the first position; its see-through ink leaves the letters there
+// as dark as without it.
+TEST(InvoicePdf, TheCancellationStampLeavesTheTextUnderItReadable) {
+  InvoiceFixture f;
+  f.invoice.positions.front().name = "Apple iPhone 15 Pro";
+  const std::string plain = f.build();
+  f.invoice.storno = DateTime::local(2024, 4, 2, 16);
+  const std::string stamped = f.build();
+  EXPECT_TRUE(has(pageTexts(stamped, false).front(), "Storniert\n02.04.2024"));
+  for (const char* word : {"Apple", "iPhone"}) {
+    const int before = inkUnder(plain, word);
+    ASSERT_GT(before, 20) << word;
+    EXPECT_GE(inkUnder(stamped, word), before * 95 / 100) << word;
   }
 }
 

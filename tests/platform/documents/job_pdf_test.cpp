@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include "pdf_api/pdf_api.h"
+#include "platform/documents/kva_history_fixture.h"
+#include "platform/documents/long_values.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/pdf_document.h"
 #include "support/test_env.h"
@@ -97,7 +99,7 @@ TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
   const std::string t = layoutText(pdf);
   for (const char* line : {"Werkstattnummer 1042",
                            "Müller GmbH",
-                           "Frau Ayse Kolodziej",
+                           "Frau Ayşe Kołodziej",
                            "Hauptstraße 12",
                            "12345 Berlin",
                            "Auftragsnummer: 12345",
@@ -192,7 +194,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
          f.job.reference = "RMA-7";
          f.customer.mobile = "0171 2345678";
        },
-       {"\nAyse Kolodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
+       {"\nAyşe Kołodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
        {"Müller GmbH", "Frau"}},
       {"no notice applies",
        [](ReceiptFixture& f) {
@@ -214,7 +216,7 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        {std::optional<std::string>(""), std::optional<std::string>()}) {
     ReceiptFixture f;
     f.customer.anrede = anrede;
-    EXPECT_NEAR(test::wordLeft(f.build(), "Ayse"), 79, 0.01);
+    EXPECT_NEAR(test::wordLeft(f.build(), "Ayşe"), 79, 0.01);
   }
 }
 
@@ -265,7 +267,8 @@ TEST(JobReceipt, NamesTheTrackingAddressAndItsCodeLeadsThereOnlyOnTheWeb) {
     f.store.id = "shop7";
     const std::string pdf = f.build();
     const std::string t = layoutText(pdf);
-    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.frontEnd.value_or("-") << ": " << s << "\n" << t;
+    for (const auto& s : c.shown)
+      EXPECT_TRUE(has(t, s)) << c.frontEnd.value_or("-") << ": " << s << "\n" << t;
     auto codes = test::decodeCodes(pdf);
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<std::string>{"CODE-128:351234567890123", c.code}))
@@ -283,6 +286,44 @@ TEST(JobReceipt, PrintingTwiceLeavesOneFileWithTheNewerDocument) {
       PDFApi::generateJobPdf(f.job, f.customer, f.device, false, std::nullopt, f.store);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(has(layoutText(test::readFile(second)), "Gerät: Telefon 16"));
+}
+
+// Every value reads back whole, wrapped in its column, letters as typed; a long address
+// pushes the title down instead of running into it.
+TEST(JobReceipt, LongValuesWrapWholeAndEveryLetterPrints) {
+  struct Case {
+    const char* what;
+    std::function<void(ReceiptFixture&)> change;
+    std::vector<std::string> whole;
+  };
+  const std::string accessories =
+      "Originalverpackung, Ladekabel USB-C auf Lightning, 45-W-Netzteil, Stift mit "
+      "Ersatzspitzen, Schutzhülle aus Leder (braun), Displayschutzfolie, SIM-Karten-Werkzeug";
+  std::vector<std::string> longWhole = test::longAddressLines();
+  longWhole.push_back(accessories);
+  const std::vector<Case> cases{
+      {"long customer and accessories",
+       [&](ReceiptFixture& f) {
+         test::giveLongAddress(f.customer);
+         f.job.additions = accessories;
+       },
+       longWhole},
+      {"letters beyond the standard font",
+       [](ReceiptFixture& f) { test::giveForeignLetters(f.customer); }, test::foreignLetterLines()},
+  };
+  for (const Case& c : cases) {
+    ReceiptFixture f;
+    c.change(f);
+    const std::string pdf = f.build();
+    const std::string t = test::flowText(pdf);
+    for (const std::string& s : c.whole) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
+    EXPECT_GT(test::wordTop(pdf, "Reparaturauftrag"), test::wordTop(pdf, "Kundennummer:"))
+        << c.what;
+  }
+  ReceiptFixture f;
+  test::giveLongAddress(f.customer);
+  const std::string pdf = f.build();
+  EXPECT_GT(test::wordTop(pdf, "Reparaturauftrag"), test::wordTop(pdf, "Ziegelei") + 12);
 }
 
 }  // namespace

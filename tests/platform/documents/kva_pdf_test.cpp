@@ -95,12 +95,12 @@ TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
        },
        {"Seriennummer: 351234567890123", "Reparaturfreigabe bis: 150,00 Euro", "Hinweis:"},
        {"IMEI / SN:", "14 Tage"}},
-      {"characters outside the font",
+      {"characters no installed font has",
        [](KvaFixture& f) {
          f.kva.kvaDescription = "Akku für Łódź ✓";
          f.job.modell = "Telefon 15 Pro ★";
        },
-       {"Akku für Lódz ?", "Gerät: Telefon 15 Pro ?"},
+       {"Akku für Łódź ?", "Gerät: Telefon 15 Pro ?"},
        {}},
       {"stored empty approval limit",
        [](KvaFixture& f) { f.job.repairCost = "0.00"; },

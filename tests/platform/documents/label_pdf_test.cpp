@@ -131,19 +131,19 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
   const Case cases[] = {
       {"standard",
        [](JobFixture&) {},
-       {"05.03.2024", "12345", "Ayse", "Kolodziej", "A-12", "Telefon 15 Pro", "351234567890123"},
+       {"05.03.2024", "12345", "Ayşe", "Kołodziej", "A-12", "Telefon 15 Pro", "351234567890123"},
        {"030 1234567", "Keine"}},
       {"standard, firm instead of the names",
        [](JobFixture& f) { f.customer.firm = "Müller GmbH"; },
        {"Müller GmbH", "A-12"},
-       {"Ayse", "Kolodziej"}},
+       {"Ayşe", "Kołodziej"}},
       {"standard, no storage",
        [](JobFixture& f) { f.job.storage = ""; },
-       {"Kolodziej", "Telefon 15 Pro"},
+       {"Kołodziej", "Telefon 15 Pro"},
        {"A-12"}},
       {"contact: telephone when there is no mobile",
        [](JobFixture& f) { f.store.etikettStyle = 1; },
-       {"05.03.2024", "030 1234567", "Keine E-Mail-Adresse", "12345", "Ayse", "A-12",
+       {"05.03.2024", "030 1234567", "Keine E-Mail-Adresse", "12345", "Ayşe", "A-12",
         "Telefon 15 Pro"},
        {}},
       {"contact: mobile before telephone",
@@ -161,7 +161,7 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
          f.customer.firm = "Müller GmbH";
        },
        {"Keine Telefonnummer", "Keine E-Mail-Adresse", "Müller GmbH"},
-       {"Ayse"}},
+       {"Ayşe"}},
   };
   for (const Case& c : cases) {
     JobFixture f;
@@ -174,10 +174,11 @@ TEST(JobLabels, VariantShowsNameOrFirmAndTheContactDetails) {
 
 // Boxes (xMin, yMin, xMax, yMax) of the words on page 1.
 std::vector<std::pair<std::string, QRectF>> labelWordBoxes(const std::string& pdf) {
-  const QString html = QString::fromStdString(
-      test::run("pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
+  const QString html = QString::fromStdString(test::run(
+      "pdftotext", {"-bbox", "-f", "1", "-l", "1", "-enc", "UTF-8", test::pdfFile(pdf), "-"}));
   const QRegularExpression re(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</word>");
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+      "yMax=\"([0-9.]+)\">(.*?)</word>");
   std::vector<std::pair<std::string, QRectF>> out;
   for (auto it = re.globalMatch(html); it.hasNext();) {
     const auto m = it.next();
@@ -310,16 +311,56 @@ TEST(PartLabels, OnePagePerUnitNamedAfterTheFirstCode) {
   EXPECT_THROW(PDFApi::generatePartLabelPdf({}), pdf::PdfError);
 }
 
-TEST(PartLabels, LongTextsAreCutAtTheirLineLimits) {
-  PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
-  w.part.partNumber = "EINS ZWEI DREI VIER FUENF SECHS SIEBEN ACHT";
-  w.part.name =
-      "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn";
-  w.individualPart.supplier = "Ein sehr langer Lieferantenname mit vielen Worten";
-  const std::string t = pageText(test::readFile(PDFApi::generatePartLabelPdf({w})), 1);
-  for (const char* s : {"EINS", "eins", "Ein sehr", "ID: Ab3dE5fG"})
-    EXPECT_TRUE(has(t, s)) << s << "\n" << t;
-  for (const char* s : {"ACHT", "vierzehn", "LS-778"}) EXPECT_FALSE(has(t, s)) << s << "\n" << t;
+// Part number and name keep to two lines each and mark what they cut with "…"; a part
+// number is set smaller before it breaks, and breaks at a hyphen.
+TEST(PartLabels, LongTextsKeepTheirLineLimitsAndMarkWhatIsCut) {
+  struct Case {
+    std::string partNumber, name, supplier;
+    std::vector<std::string> shown, hidden;
+    std::vector<std::string> lines;  // whole lines of the label
+  };
+  const std::vector<Case> cases{
+      {"DSP-IP13PM-OLED-01",
+       "Displayeinheit OLED komplett mit Rahmen iPhone 13 Pro Max",
+       "Nordteile",
+       {"Displayeinheit OLED komplett", "…", "Nordteile - LS-778"},
+       {"Max"},
+       {"DSP-IP13PM-OLED-01"}},
+      {"EINS ZWEI DREI VIER FUENF SECHS SIEBEN ACHT",
+       "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf dreizehn vierzehn",
+       "Ein sehr langer Lieferantenname mit vielen Worten",
+       {"EINS", "eins", "Ein sehr", "ID: Ab3dE5fG"},
+       {"ACHT", "vierzehn", "LS-778"},
+       {}},
+      {"LCDPANEL0815-ORIGINALTEIL-SCHWARZ",
+       "Display",
+       "Nordteile",
+       {"ID: Ab3dE5fG"},
+       {"…"},
+       {"LCDPANEL0815-", "ORIGINALTEIL-SCHWARZ"}},
+  };
+  for (const Case& c : cases) {
+    PartLabelWrapper w = partLabel("Ab3dE5fG", {}, std::nullopt);
+    w.part.partNumber = c.partNumber;
+    w.part.name = c.name;
+    w.individualPart.supplier = c.supplier;
+    const std::string pdf = test::readFile(PDFApi::generatePartLabelPdf({w}));
+    const std::string t = pageText(pdf, 1);
+    for (const auto& s : c.shown) EXPECT_TRUE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
+    for (const auto& s : c.hidden)
+      EXPECT_FALSE(has(t, s)) << c.partNumber << ": " << s << "\n" << t;
+    const std::vector<std::string> lines = test::pdfLines(pdf);
+    for (const auto& line : c.lines)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+          << c.partNumber << ": " << line << "\n"
+          << t;
+    // Cut lines end in the mark.
+    if (has(t, "…")) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.ends_with("…");
+      })) << t;
+    }
+  }
 }
 
 // The storage place sits in a 25 pt column under the code: long names wrap at their
@@ -349,9 +390,8 @@ TEST(PartLabels, LongStorageNamesWrapUnderTheCode) {
       EXPECT_EQ(words, expected);
     }
     // Only the left column: the code and the place under it.
-    const std::string column = test::run(
-        "pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W", "40", "-H", "72",
-                      test::pdfFile(pdf), "-"});
+    const std::string column = test::run("pdftotext", {"-enc", "UTF-8", "-x", "0", "-y", "0", "-W",
+                                                       "40", "-H", "72", test::pdfFile(pdf), "-"});
     // pdftotext joins a "-" at a line's end with the next line: hyphens are left out on
     // both sides.
     std::string joined;

@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <optional>
 
+#include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/rasterizer.h"
@@ -60,39 +62,81 @@ TEST(WinAnsi, MapsEveryCharacterToOneByteOrAPlainForm) {
   for (const Case& c : cases) EXPECT_EQ(toWinAnsi(c.in), c.out) << c.in;
 }
 
-TEST(PdfDocument, TextRoundTripsWithStandardFontsNotEmbedded) {
-  const std::string pdf = onePage(column({
-      text("Kunde: Şahin Kołodziej – „Grüße“ für 12,50 €", {.size = 10}),
-      text("Reparaturauftrag", {.size = 19, .bold = true}),
-      text("schräg", {.size = 7, .italic = true}),
-  }));
-  const std::string t = pdfText(pdf);
-  EXPECT_NE(t.find("Kunde: Sahin Kolodziej – „Grüße“ für 12,50 €"), std::string::npos) << t;
-  EXPECT_NE(t.find("Reparaturauftrag"), std::string::npos);
-  EXPECT_EQ(test::pdfPages(pdf), 1);
-  EXPECT_EQ(test::pdfPageSize(pdf), "595.276 x 841.89 pts");
-  const std::string fonts = test::pdfFonts(pdf);
-  for (const char* name : {"Helvetica ", "Helvetica-Bold ", "Helvetica-Oblique "})
-    EXPECT_NE(fonts.find(name), std::string::npos) << fonts;
-  EXPECT_EQ(fonts.find(" yes "), std::string::npos) << "a font is embedded:\n" << fonts;
-  EXPECT_NE(fonts.find("WinAnsi"), std::string::npos) << fonts;
+TEST(PdfDocument, LettersPrintAsTypedAndOnlyDocumentsThatNeedItEmbedAFont) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    const char* fontFolder;  // nullptr: the installed one
+    std::vector<std::string> shown;
+    bool embedded;
+  };
+  const std::vector<Case> cases{
+      {"standard letters only",
+       {"Kunde: Müller – „Grüße“ für 12,50 € …", "Reparaturauftrag", "schräg"},
+       nullptr,
+       {"Kunde: Müller – „Grüße“ für 12,50 € …", "Reparaturauftrag", "schräg"},
+       false},
+      {"letters beyond the standard font",
+       {"Kunde: Yıldız-Łukasik, Dvořákova 7, Čáslav", "Şişli Ayşe", "schräg Kołodziej"},
+       nullptr,
+       {"Kunde: Yıldız-Łukasik, Dvořákova 7, Čáslav", "Şişli Ayşe", "schräg Kołodziej"},
+       true},
+      {"no face installed: plain letters as before",
+       {"Kunde: Yıldız-Łukasik", "Şişli", "schräg"},
+       "/nonexistent-font-folder",
+       {"Kunde: Yildiz-Lukasik", "Sisli", "schräg"},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::optional<test::ScopedSetting> folder;
+    if (c.fontFolder) folder.emplace("DOCUMENT_FONT_DIR", c.fontFolder);
+    const std::string pdf = onePage(column({
+        text(c.texts[0], {.size = 10}),
+        text(c.texts[1], {.size = 19, .bold = true}),
+        text(c.texts[2], {.size = 7, .italic = true}),
+    }));
+    const std::string t = pdfText(pdf);
+    for (const std::string& s : c.shown)
+      EXPECT_NE(t.find(s), std::string::npos) << c.what << ": " << s << "\n" << t;
+    const std::string fonts = test::pdfFonts(pdf);
+    EXPECT_EQ(fonts.find(" yes ") != std::string::npos, c.embedded) << c.what << "\n" << fonts;
+    EXPECT_EQ(fonts.find("LiberationSans") != std::string::npos, c.embedded) << c.what;
+    if (!c.embedded) {
+      for (const char* name : {"Helvetica ", "Helvetica-Bold ", "Helvetica-Oblique "})
+        EXPECT_NE(fonts.find(name), std::string::npos) << c.what << "\n" << fonts;
+      EXPECT_NE(fonts.find("WinAnsi"), std::string::npos) << fonts;
+    } else {
+      for (const char* name : {"LiberationSans ", "LiberationSans-Bold", "LiberationSans-Italic"})
+        EXPECT_NE(fonts.find(name), std::string::npos) << c.what << "\n" << fonts;
+      EXPECT_LT(pdf.size(), 1'000'000u) << "the embedded faces carry the glyphs used";
+    }
+  }
 }
 
-TEST(PdfDocument, WrapsToTheWidthAndCutsAtTheLineLimit) {
+TEST(PdfDocument, WrapsToTheWidthAndMarksWhatALineLimitCuts) {
   const std::string words = "eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf";
   struct Case {
+    std::string text;
     int maxLines;
     std::size_t expectLines;
-    bool lastWordShown;
+    bool cut;
   };
-  for (const Case c : {Case{0, 4, true}, Case{2, 2, false}, Case{1, 1, false}}) {
+  const std::string beyond = "Yıldız Łukasik Dvořákova Čáslav Şişli Yılmaz Schneider Kołodziej";
+  for (const Case& c : {Case{words, 0, 4, false}, Case{words, 2, 2, true}, Case{words, 1, 1, true},
+                        Case{beyond, 0, 5, false}, Case{beyond, 2, 2, true}}) {
     // About three words fit into 80 pt at 10 pt.
     const auto lines =
-        pdfLines(onePage(text(words, {.size = 10}, {.width = 80, .maxLines = c.maxLines})));
-    ASSERT_EQ(lines.size(), c.expectLines) << c.maxLines;
-    EXPECT_EQ(lines.front().rfind("eins zwei", 0), 0u) << lines.front();
-    EXPECT_EQ(lines.back().find("zwölf") != std::string::npos, c.lastWordShown) << lines.back();
+        pdfLines(onePage(text(c.text, {.size = 10}, {.width = 80, .maxLines = c.maxLines})));
+    ASSERT_EQ(lines.size(), c.expectLines) << c.text << " " << c.maxLines;
+    EXPECT_EQ(lines.front().rfind(c.text.substr(0, c.text.find(' ')), 0), 0u) << lines.front();
+    const std::string lastWord = c.text.substr(c.text.rfind(' ') + 1);
+    EXPECT_EQ(lines.back().find(lastWord) != std::string::npos, !c.cut) << lines.back();
+    // What is cut off is marked: the last line shown ends in "…".
+    EXPECT_EQ(lines.back().ends_with("…"), c.cut) << lines.back();
   }
+  // A word wider than its line breaks after a hyphen that fits rather than anywhere.
+  EXPECT_EQ(pdfLines(onePage(text("DSP-IP13PM-OLED-01", {.size = 10}, {.width = 70}))),
+            (std::vector<std::string>{"DSP-IP13PM-", "OLED-01"}));
   // A word longer than the line is split, and the widths of mapped characters count:
   // forty "ş" are as wide as forty "s".
   const std::string longWord(40, 's');

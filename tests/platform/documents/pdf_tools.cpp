@@ -81,10 +81,23 @@ std::vector<std::string> pdfLines(const std::string& pdf) {
   for (auto it = lineRe.globalMatch(html); it.hasNext();) {
     const QString body = it.next().captured(1);
     QStringList words;
-    for (auto w = wordRe.globalMatch(body); w.hasNext();) words << w.next().captured(1);
+    for (auto w = wordRe.globalMatch(body); w.hasNext();) {
+      QString word = w.next().captured(1);
+      word.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+      words << word.replace("&apos;", "'").replace("&amp;", "&");
+    }
     lines.push_back(words.join(' ').toStdString());
   }
   return lines;
+}
+
+std::string flowText(const std::string& pdf) {
+  std::string out;
+  for (const std::string& line : pdfLines(pdf)) {
+    if (!out.empty() && out.back() != '-') out += ' ';
+    out += line;
+  }
+  return out;
 }
 
 double wordLeft(const std::string& pdf, const std::string& word) {

@@ -19,6 +19,9 @@ std::string pdfPageSize(const std::string& pdf);  // pdfinfo "Page size" value, 
 int pdfImageCount(const std::string& pdf);        // pictures drawn (pdfimages -list)
 // Lines of text per page as pdftotext -bbox-layout sees them.
 std::vector<std::string> pdfLines(const std::string& pdf);
+// The document's lines in reading order as one text, joined by a blank (by nothing after
+// a line ending in a hyphen), so a value wrapped over lines reads back whole.
+std::string flowText(const std::string& pdf);
 // Left edge in points of the first word equal to `word` on page 1; -1 when absent.
 double wordLeft(const std::string& pdf, const std::string& word);
 // Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").
