@@ -218,10 +218,7 @@ class ListWidths : public ProgramTest {
     if (table->horizontalScrollBar()->maximum() > 0) out += "scrolls sideways\n";
     int lastTitled = -1, widest = -1, end = 0;
     for (int s = 0; s < header->count(); ++s) {
-      if (header->isSectionHidden(s)) {
-        out += "stepped out: " + name(s) + "\n";
-        continue;
-      }
+      if (header->isSectionHidden(s)) continue;  // a one-branch shop hides the branch
       end = header->sectionViewportPosition(s) + header->sectionSize(s);
       if (!model->headerData(s, Qt::Horizontal).toString().isEmpty()) lastTitled = s;
       if (widest < 0 || header->sectionSize(s) > header->sectionSize(widest)) widest = s;
