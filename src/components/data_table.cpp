@@ -66,6 +66,7 @@ class DataTableModel : public QAbstractTableModel {
     if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
   }
   bool empty() const { return rows_.empty(); }
+  const std::vector<DataRow>& rows() const { return rows_; }
   const std::vector<DataColumn>& columns() const { return columns_; }
   int firstDataColumn() const { return selectable_ ? 1 : 0; }
   const DataCell* cell(int row, int column) const {
@@ -220,22 +221,6 @@ class DataTableHeader : public QHeaderView {
     return std::max(minimumSectionSize(), sectionSizeFromContents(section).width());
   }
 };
-
-// The least width that holds a value on two lines as a cell breaks it: at a blank, an
-// address after its "@" (its own width where it has no such place).
-int dataTwoLineWidth(const QFontMetrics& fm, const QString& text) {
-  int best = fm.horizontalAdvance(text);
-  const bool address = text.contains(QLatin1Char('@')) && !text.contains(QLatin1Char(' '));
-  const QChar breaks = address ? QLatin1Char('@') : QLatin1Char(' ');
-  for (qsizetype i = text.indexOf(breaks); i > 0; i = text.indexOf(breaks, i + 1)) {
-    const QString head = address ? text.left(i + 1) : text.left(i).trimmed();
-    const QString tail = text.mid(i + 1).trimmed();
-    if (tail.isEmpty()) continue;
-    best = std::min(best, std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)));
-    if (address) break;
-  }
-  return best;
-}
 
 constexpr int kTableRowHeight = 48;
 constexpr int kTableCellPadding = 12;
@@ -923,143 +908,14 @@ void CustomDataTable::buildCards() {
   cardsColumn_->addStretch(1);
 }
 
-ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
-  const std::size_t n = needs.size();
-  ColumnShares out{std::vector<int>(n, 0), std::vector<bool>(n, false)};
-  const auto shown = [&](std::size_t i) { return !needs[i].hidden && !out.steppedOut[i]; };
-  // The widths a column may take, from least to most: its floor where nothing else fits,
-  // long texts cut at the end of their second line, every value whole, every value on
-  // one line. A fixed column has its width at every step.
-  const auto floor = [&](std::size_t i) {
-    const ColumnNeed& c = needs[i];
-    return c.keep ? std::max(c.title, std::min(c.one, 150))
-                  : std::max(c.title, std::min(c.cut, 90));
-  };
-  const auto least = [&](std::size_t i) {
-    const ColumnNeed& c = needs[i];
-    return std::max(c.title, c.keep ? c.two : c.cut);
-  };
-  const auto whole = [&](std::size_t i) { return std::max(needs[i].title, needs[i].two); };
-  const auto full = [&](std::size_t i) {
-    return std::max({needs[i].title, needs[i].two, needs[i].one});
-  };
-  using Level = std::function<int(std::size_t)>;
-  const Level levels[] = {floor, least, whole, full};
-  const auto sum = [&](const Level& level) {
-    long long total = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      if (shown(i)) total += needs[i].fixed >= 0 ? needs[i].fixed : level(i);
-    return total;
-  };
-  // Columns of less weight step out, in their order, before anything shown is cut more.
-  while (sum(least) > available) {
-    std::optional<std::size_t> next;
-    for (std::size_t i = 0; i < n; ++i)
-      if (shown(i) && needs[i].stepOut > 0 && (!next || needs[i].stepOut < needs[*next].stepOut))
-        next = i;
-    if (!next) break;
-    out.steppedOut[*next] = true;
-  }
-  std::optional<std::size_t> lastText, lastShared;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!shown(i) || needs[i].fixed >= 0) continue;
-    lastShared = i;
-    if (needs[i].text) lastText = i;
-  }
-  const std::optional<std::size_t> spareTo = lastText ? lastText : lastShared;
-  long long used = 0;
-  const auto set = [&](std::size_t i, double w) {
-    out.widths[i] = static_cast<int>(w);
-    used += out.widths[i];
-  };
-  const long long sumFull = sum(full);
-  if (sumFull <= available) {
-    // Room to spare: to the columns of long texts, by their length.
-    long long sumText = 0;
-    for (std::size_t i = 0; i < n; ++i)
-      if (shown(i) && needs[i].fixed < 0 && needs[i].text) sumText += full(i);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!shown(i)) continue;
-      if (needs[i].fixed >= 0) {
-        set(i, needs[i].fixed);
-        continue;
-      }
-      const bool takes = sumText > 0 && needs[i].text;
-      set(i, full(i) + (takes ? double(available - sumFull) * full(i) / double(sumText) : 0.0));
-    }
-  } else {
-    // Between two steps each column gets its lower width and a share of the rest by what
-    // it lacks of the upper one: the room goes to the values that would be cut.
-    std::size_t k = 0;
-    while (k + 1 < std::size(levels) && sum(levels[k + 1]) <= available) ++k;
-    const Level& low = levels[k];
-    const long long sumLow = sum(low);
-    const bool fits = sumLow <= available && k + 1 < std::size(levels);
-    const Level& high = fits ? levels[k + 1] : low;
-    const long long sumHigh = sum(high);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!shown(i)) continue;
-      if (needs[i].fixed >= 0) {
-        set(i, needs[i].fixed);
-        continue;
-      }
-      const double lack = high(i) - low(i);
-      set(i,
-          low(i) + (sumHigh > sumLow ? double(available - sumLow) * lack / double(sumHigh - sumLow)
-                                     : 0.0));
-    }
-  }
-  // Rounding left over: the columns end at the table's edge.
-  if (spareTo && used < available && sum(floor) <= available)
-    out.widths[*spareTo] += static_cast<int>(available - used);
-  return out;
-}
-
-void CustomDataTable::measureColumns() {
-  const auto& columns = options_.columns;
-  const int first = model_->firstDataColumn();
-  const QFontMetrics fm(table_->font());
-  const int pad = 2 * kTableCellPadding + 4;
-  needs_.assign(columns.size(), {});
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const DataColumn& column = columns[i];
-    ColumnNeed& need = needs_[i];
-    need.stepOut = column.stepOut;
-    if (column.size == DataColumn::Size::fixed) {
-      need.fixed = column.width;
-      continue;
-    }
-    need.keep = column.size == DataColumn::Size::small || column.whole;
-    int one = 0, two = 0;
-    bool texts = false;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-      const DataCell* cell = model_->cell(r, first + static_cast<int>(i));
-      if (!cell) continue;
-      if (cell->icon || cell->swatch || !cell->picture.isNull()) {
-        one = std::max(one, 24);
-        two = std::max(two, 24);
-      }
-      const QString text = cell->text.simplified();
-      if (text.isEmpty()) continue;
-      texts = true;
-      // A pill holds its text on one line.
-      const int width = fm.horizontalAdvance(text) + (cell->badge ? 20 : 0);
-      one = std::max(one, width);
-      two = std::max(two, column.whole || cell->badge ? width : dataTwoLineWidth(fm, text));
-    }
-    need.one = one > 0 ? one + pad : 0;
-    need.two = two > 0 ? two + pad : 0;
-    // A cut text keeps a readable first line.
-    need.cut = std::min(need.two, 120);
-    need.text = texts && !need.keep;
-  }
-  measuredFont_ = table_->font();
-  needsMeasured_ = true;
-}
-
 void CustomDataTable::fitColumns() {
   if (!table_) return;
-  if (!needsMeasured_ || measuredFont_ != table_->font()) measureColumns();
+  if (!needsMeasured_ || measuredFont_ != table_->font()) {
+    needs_ = measureColumnNeeds(options_.columns, model_->rows(), table_->font(),
+                                2 * kTableCellPadding + 4);
+    measuredFont_ = table_->font();
+    needsMeasured_ = true;
+  }
   auto* header = table_->horizontalHeader();
   const int first = model_->firstDataColumn();
   int available = table_->viewport()->width();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "components/data_table_widths.h"
 #include "components/icons.h"
 
 class QHBoxLayout;
@@ -46,29 +47,6 @@ QStringList dataCellLines(const QFont& font, const QString& shown, int width, bo
 void paintCellLines(QPainter* p, const QFont& font, const QRect& r, const QString& shown,
                     Qt::Alignment horizontal, bool whole = false);
 
-// What a column of the table needs, measured over the rows shown, in pixels with its
-// padding.
-struct ColumnNeed {
-  int fixed = -1;     // a fixed width; the rest is unused then
-  int title = 40;     // its title whole
-  int one = 0;        // every value on one line
-  int two = 0;        // every value on at most two whole lines (one for whole values)
-  int cut = 0;        // least width for a value cut at the end of its second line
-  bool keep = false;  // never cut while the width holds it
-  bool text = false;  // holds texts that take room to spare
-  int stepOut = 0;
-  bool hidden = false;  // hidden by the list
-};
-
-// The columns' widths for a table of this width: a pure function of the width and the
-// needs. Where even the least widths do not fit, the sum exceeds the width (the table
-// scrolls). A column stepped out or hidden has width 0 and is flagged in steppedOut.
-struct ColumnShares {
-  std::vector<int> widths;
-  std::vector<bool> steppedOut;
-};
-ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available);
-
 struct DataColumn {
   enum class Size { small, large, fixed };
   QString label;
@@ -81,8 +59,9 @@ struct DataColumn {
   // where the column is too narrow it is cut at its end with "…" (the tooltip shows it).
   bool whole = false;
   QString cardLabel;        // the label on a narrow window's cards, when not label ("#")
-  // Where the width does not hold the list's columns, a column with a step steps out (the
-  // lowest first) and its values show in the row's tooltip; 0: always shown.
+  // A column with a step is a minor one: where the width does not hold the key columns
+  // (those without) whole, it steps out (the lowest first) and its values show in the row's
+  // tooltip. 0: a key column, always shown.
   int stepOut = 0;
   // On a narrow window's card: in the title line (number and name, bold), as a line of
   // its own, left out, or as the pill at the title's right in the row's colour (a status
@@ -217,7 +196,6 @@ class CustomDataTable : public QWidget {
   // Shares the table's width out among the columns by what their values need (measured
   // once per page); the table never asks the page for more width than it gets.
   void fitColumns();
-  void measureColumns();
   void setCompact(bool compact);
   void updateStatistics();
 

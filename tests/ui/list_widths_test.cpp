@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "app/main_window.h"
 #include "components/data_table.h"
@@ -49,6 +50,20 @@ bool listValueWhole(const QFontMetrics& fm, const QString& text, int width) {
   return false;
 }
 
+// How many of a value's characters (blanks aside) a cell of this width shows; a column out
+// of view shows none.
+qsizetype listShownChars(const QFont& font, const QString& text, int room, bool whole) {
+  qsizetype n = 0;
+  for (const QString& line : dataCellLines(font, text, room, whole))
+    for (const QChar c : line)
+      if (!c.isSpace() && c != u'…') ++n;
+  return n;
+}
+
+qsizetype listChars(const QString& text) {
+  return std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
 class ListWidths : public ProgramTest {
  protected:
   HomeScreen* home = nullptr;
@@ -88,9 +103,11 @@ class ListWidths : public ProgramTest {
         {"Maximilian", "Schwarzenberger", "Autohaus Berger & Söhne GmbH",
          "Karl-Liebknecht-Straße 128", "14482", "Potsdam-Babelsberg",
          "m.schwarzenberger@autohaus-berger-soehne.de", "+49 331 7041234"},
-        {"Max", "Schneider", "", "Lindenstraße 21", "10117", "Berlin", "max.schneider@example.de",
-         ""},
-        {"Sophie", "Wagner", "", "Torstraße 7", "10119", "Berlin", "sophie.wagner@example.de", ""},
+        // Addresses of 45 characters, the first with a long part before its "@".
+        {"Max", "Schneider", "", "Lindenstraße 21", "10117", "Berlin",
+         "verwaltung.praxis-am-marktplatz@schulz-bln.de", ""},
+        {"Sophie", "Wagner", "", "Torstraße 7", "10119", "Berlin",
+         "sophie.wagner-hohenstein@praxis-wagner-bln.de", ""},
         {"Jürgen", "Müller-Lüdenscheidt", "Bäckerei Schulz GmbH & Co. KG",
          "Friedrich-Ebert-Straße 7", "10117", "Berlin", "juergen.mueller-luedenscheidt@example.de",
          "030 12345678"},
@@ -144,6 +161,18 @@ class ListWidths : public ProgramTest {
       create(ids::invoices, invoice.toEntity().toJson());
       ++n;
     }
+    showShop();
+  }
+
+  // A new shop's lists: nothing in them yet.
+  void openNewShop() {
+    provisionShop({"Handy Klinik", "chef@example.de", "Inhaber", kListsPassword},
+                  Json{{"FirstTime", false}, {"coffeeMode", true}});
+    showShop();
+  }
+
+  // The real window with its side bar at 1280 px, on the home page.
+  void showShop() {
     keepSession("chef@example.de", kListsPassword);
     setMobileMode(false);
     AppDeps deps = programDeps();
@@ -172,6 +201,75 @@ class ListWidths : public ProgramTest {
     const QHeaderView* header = table->horizontalHeader();
     for (int s = 0; s < header->count(); ++s)
       out.push_back(header->isSectionHidden(s) ? -1 : header->sectionSize(s));
+    return out;
+  }
+
+  // Where an empty list's titles do not reach across its header.
+  static std::string spreadFaults(const CustomDataTable* frame, int main) {
+    const QTableView* table = frame->table();
+    const QHeaderView* header = table->horizontalHeader();
+    const QAbstractItemModel* model = table->model();
+    const auto name = [&](int s) {
+      return model->headerData(s, Qt::Horizontal).toString().toStdString() + "(" +
+             std::to_string(s) + ")";
+    };
+    std::string out;
+    if (!frame->view().rows || model->rowCount() != 0) return "not empty\n";
+    if (table->horizontalScrollBar()->maximum() > 0) out += "scrolls sideways\n";
+    int lastTitled = -1, widest = -1, end = 0;
+    for (int s = 0; s < header->count(); ++s) {
+      if (header->isSectionHidden(s)) continue;  // a one-branch shop hides the branch
+      end = header->sectionViewportPosition(s) + header->sectionSize(s);
+      if (!model->headerData(s, Qt::Horizontal).toString().isEmpty()) lastTitled = s;
+      if (widest < 0 || header->sectionSize(s) > header->sectionSize(widest)) widest = s;
+    }
+    const int width = table->viewport()->width();
+    if (end != width)
+      out += "sections end at " + std::to_string(end) + " of " + std::to_string(width) + "\n";
+    if (lastTitled < 0 || header->sectionViewportPosition(lastTitled) < width / 2)
+      out += "last title at " +
+             std::to_string(lastTitled < 0 ? 0 : header->sectionViewportPosition(lastTitled)) +
+             " of " + std::to_string(width) + "\n";
+    if (main >= 0 && widest != main) out += "widest: " + name(widest) + "\n";
+    return out;
+  }
+
+  // How much of each key value the list shows, by (row, section).
+  static std::map<std::pair<int, int>, qsizetype> shownKeys(const ListStop& stop,
+                                                            const std::vector<int>& wholeValues,
+                                                            const CustomDataTable* frame) {
+    std::map<std::pair<int, int>, qsizetype> out;
+    const QTableView* table = frame->table();
+    const QHeaderView* header = table->horizontalHeader();
+    const QAbstractItemModel* model = table->model();
+    const int pad = 24;  // the cell's padding on both sides
+    for (int s : stop.keys) {
+      const bool whole = std::count(wholeValues.begin(), wholeValues.end(), s) > 0;
+      for (int r = 0; r < model->rowCount(); ++r) {
+        const QString text = model->index(r, s).data(Qt::DisplayRole).toString().simplified();
+        out[{r, s}] = header->isSectionHidden(s) ? 0
+                                                 : listShownChars(table->font(), text,
+                                                                  header->sectionSize(s) - pad,
+                                                                  whole);
+      }
+    }
+    return out;
+  }
+
+  // Key values cut where they should be whole, or showing less than at the width before.
+  static std::string keyFaults(const ListStop& stop, const std::vector<int>& wholeValues,
+                               const CustomDataTable* frame, bool whole,
+                               const std::map<std::pair<int, int>, qsizetype>& before) {
+    std::string out;
+    const QAbstractItemModel* model = frame->table()->model();
+    for (const auto& [at, shown] : shownKeys(stop, wholeValues, frame)) {
+      const QString text = model->index(at.first, at.second).data(Qt::DisplayRole).toString();
+      const std::string value = text.simplified().toStdString() + " (" +
+                                std::to_string(at.second) + "): " + std::to_string(shown);
+      if (whole && shown < listChars(text)) out += "cut " + value + "\n";
+      if (const auto it = before.find(at); it != before.end() && shown < it->second)
+        out += "less than " + std::to_string(it->second) + ": " + value + "\n";
+    }
     return out;
   }
 
@@ -244,7 +342,7 @@ const ListStop kListStops[] = {
     // number, first and last name, firm, street, postcode, town, e-mail, phone, job, edit
     {"customers", HomeStatus::customers, {1, 2, 3, 7, 8}, {0, 5, 8}, 5},
     // stock mark, number, name, prices, available, storage, edit
-    {"parts", HomeStatus::inventory, {1, 2, 5}, {1}, 5},
+    {"parts", HomeStatus::inventory, {2, 4, 5}, {1}, 5},
     // state, date, number, customer, B2B, sum, open, edit
     {"invoices", HomeStatus::invoices, {0, 2, 3, 5}, {2}, 5},
 };
@@ -274,6 +372,69 @@ TEST_F(ListWidths, EveryListReadsWholeAtEveryDesktopWidth) {
       ASSERT_TRUE(waitFor([&] { return window->width() == *it; }));
       EXPECT_EVENTUALLY_EQ(sections(frame->table()), first[*it]);
     }
+  }
+}
+
+// A new shop's empty lists stand their titles across the header as a filled list does:
+// the short columns at about what their values take, the main text column taking the rest
+// up to the table's right edge.
+TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
+  const struct {
+    const char* name;
+    HomeStatus entry;
+    int main;  // the main text column's section; -1: several share the rest
+  } cases[] = {
+      {"jobs", HomeStatus::jobs, 6},
+      {"parts", HomeStatus::inventory, 2},
+      {"devices", HomeStatus::devices, -1},
+      {"loaners", HomeStatus::loaners, -1},
+      {"maintenances", HomeStatus::maintenance, -1},
+      {"storagePlaces", HomeStatus::storagePlaces, 2},
+  };
+  openNewShop();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CustomDataTable* frame = open({c.name, c.entry, {}, {}, 0});
+    ASSERT_NE(frame, nullptr);
+    for (const int width : {1280, 1920}) {
+      SCOPED_TRACE(width);
+      window->resize(width, 800);
+      ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+      EXPECT_EVENTUALLY_EQ(spreadFaults(frame, c.main), "");
+    }
+    window->resize(1280, 800);
+  }
+}
+
+// A key column (a customer's name, firm, e-mail and phone; a product's name, sale price and
+// stock; a job's customer, device and status) is shown whole, on one or two lines, before a
+// minor one comes in, and a wider window never shows less of it: from the narrowest width up,
+// each key value keeps at least what the width before showed.
+TEST_F(ListWidths, KeyColumnsShowWholeBeforeMinorOnesAndNeverLessWhenWider) {
+  const struct {
+    ListStop stop;
+    std::vector<int> wholeValues;  // columns whose values stay on one line
+    int wholeFrom;                 // the window width from which the keys are whole
+  } cases[] = {
+      {{"customers", HomeStatus::customers, {1, 2, 3, 7, 8}, {}, 5}, {8}, 1280},
+      {{"parts", HomeStatus::inventory, {2, 4, 5}, {}, 5}, {}, 800},
+      {{"jobs", HomeStatus::jobs, {4, 6, 7}, {}, 5}, {}, 1280},
+  };
+  openLongShop();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop.name);
+    CustomDataTable* frame = open(c.stop);
+    ASSERT_NE(frame, nullptr);
+    std::map<std::pair<int, int>, qsizetype> before;  // (row, section): characters shown
+    for (const int width : {800, 1024, 1280, 1360, 1440, 1600, 1920}) {
+      SCOPED_TRACE(width);
+      window->resize(width, 800);
+      ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+      EXPECT_EVENTUALLY_EQ(keyFaults(c.stop, c.wholeValues, frame, width >= c.wholeFrom, before),
+                           "");
+      before = shownKeys(c.stop, c.wholeValues, frame);
+    }
+    window->resize(1280, 800);
   }
 }
 

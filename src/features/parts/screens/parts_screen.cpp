@@ -62,14 +62,18 @@ PartsScreen::PartsScreen(std::shared_ptr<PartBloc> bloc, PartsContext context, P
   table.mobile = context_.mobile;
   using Size = DataColumn::Size;
   using Card = DataColumn::Card;
-  // Name, number and stock carry a product; the storage place and the prices step out
-  // where the width does not hold them.
+  // Name, stock and the sale price carry a product; the storage place, the part number
+  // and the trade price step out, in this order, where the width does not hold them whole.
   table.columns = {
       {.size = Size::fixed, .width = 44, .card = Card::pill},
-      {.label = QStringLiteral("Nummer"), .size = Size::small, .whole = true, .card = Card::title},
+      {.label = QStringLiteral("Nummer"),
+       .size = Size::small,
+       .whole = true,
+       .stepOut = 2,
+       .card = Card::title},
       {.label = QStringLiteral("Bezeichnung"), .size = Size::large, .card = Card::title},
-      {.label = QStringLiteral("B2B (Netto)"), .size = Size::fixed, .width = 120, .stepOut = 2},
-      {.label = QStringLiteral("B2C (Brutto)"), .size = Size::fixed, .width = 120, .stepOut = 3},
+      {.label = QStringLiteral("B2B (Netto)"), .size = Size::fixed, .width = 120, .stepOut = 3},
+      {.label = QStringLiteral("B2C (Brutto)"), .size = Size::fixed, .width = 120},
       {.label = QStringLiteral("Verfügbar"), .size = Size::fixed, .width = 105},
       {.label = QStringLiteral("Lager"), .size = Size::small, .stepOut = 1},
       {.size = Size::fixed, .width = 44}};

@@ -1,0 +1,179 @@
+#include "components/data_table_widths.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "components/data_table.h"
+
+namespace korvanto {
+
+namespace {
+
+// What a short column of a list without rows gets: about what a number or a status takes.
+constexpr int kEmptyShortColumn = 120;
+
+}  // namespace
+
+int dataTwoLineWidth(const QFontMetrics& fm, const QString& text) {
+  int best = fm.horizontalAdvance(text);
+  const bool address = text.contains(QLatin1Char('@')) && !text.contains(QLatin1Char(' '));
+  const QChar breaks = address ? QLatin1Char('@') : QLatin1Char(' ');
+  for (qsizetype i = text.indexOf(breaks); i > 0; i = text.indexOf(breaks, i + 1)) {
+    const QString head = address ? text.left(i + 1) : text.left(i).trimmed();
+    const QString tail = text.mid(i + 1).trimmed();
+    if (tail.isEmpty()) continue;
+    best = std::min(best, std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)));
+    if (address) break;
+  }
+  return best;
+}
+
+std::vector<ColumnNeed> measureColumnNeeds(const std::vector<DataColumn>& columns,
+                                           const std::vector<std::vector<DataCell>>& rows,
+                                           const QFont& font, int padding) {
+  const QFontMetrics fm(font);
+  std::vector<ColumnNeed> needs(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const DataColumn& column = columns[i];
+    ColumnNeed& need = needs[i];
+    need.stepOut = column.stepOut;
+    if (column.size == DataColumn::Size::fixed) {
+      need.fixed = column.width;
+      continue;
+    }
+    if (rows.empty()) {
+      // Nothing to measure: the titles stand where a filled list puts them, the columns of
+      // long texts taking the rest; none is too wide for its title to give way.
+      const bool large = column.size == DataColumn::Size::large;
+      need.one = need.two = large ? 0 : kEmptyShortColumn;
+      need.text = large;
+      continue;
+    }
+    need.keep = column.size == DataColumn::Size::small || column.whole;
+    int one = 0, two = 0;
+    bool texts = false;
+    for (const auto& row : rows) {
+      if (i >= row.size()) continue;
+      const DataCell& cell = row[i];
+      if (cell.icon || cell.swatch || !cell.picture.isNull()) {
+        one = std::max(one, 24);
+        two = std::max(two, 24);
+      }
+      const QString text = cell.text.simplified();
+      if (text.isEmpty()) continue;
+      texts = true;
+      // A pill holds its text on one line.
+      const int width = fm.horizontalAdvance(text) + (cell.badge ? 20 : 0);
+      one = std::max(one, width);
+      two = std::max(two, column.whole || cell.badge ? width : dataTwoLineWidth(fm, text));
+    }
+    need.one = one > 0 ? one + padding : 0;
+    need.two = two > 0 ? two + padding : 0;
+    // A cut text keeps a readable first line.
+    need.cut = std::min(need.two, 120);
+    need.text = texts && !need.keep;
+  }
+  return needs;
+}
+
+ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
+  const std::size_t n = needs.size();
+  ColumnShares out{std::vector<int>(n, 0), std::vector<bool>(n, false)};
+  const auto shown = [&](std::size_t i) { return !needs[i].hidden && !out.steppedOut[i]; };
+  // The widths a column may take, each at least the one before: its floor where nothing
+  // else fits, long texts cut at the end of their second line, the key columns whole,
+  // every value whole, every value on one line. A fixed column has its width at every step.
+  const auto least = [&](std::size_t i) {
+    const ColumnNeed& c = needs[i];
+    return std::max(c.title, c.keep ? c.two : c.cut);
+  };
+  const auto floor = [&](std::size_t i) {
+    const ColumnNeed& c = needs[i];
+    return std::min(least(i), c.keep ? std::max(c.title, std::min(c.one, 150))
+                                     : std::max(c.title, std::min(c.cut, 90)));
+  };
+  const auto whole = [&](std::size_t i) { return std::max(needs[i].title, needs[i].two); };
+  const auto keysWhole = [&](std::size_t i) {
+    return needs[i].stepOut == 0 ? whole(i) : least(i);
+  };
+  const auto full = [&](std::size_t i) {
+    return std::max({needs[i].title, needs[i].two, needs[i].one});
+  };
+  using Level = std::function<int(std::size_t)>;
+  const Level levels[] = {floor, least, keysWhole, whole, full};
+  const auto sum = [&](const Level& level) {
+    long long total = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i)) total += needs[i].fixed >= 0 ? needs[i].fixed : level(i);
+    return total;
+  };
+  // Minor columns step out, in their order, before a key column is shown less than whole;
+  // so a wider table never shows less of a key column.
+  while (sum(keysWhole) > available) {
+    std::optional<std::size_t> next;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i) && needs[i].stepOut > 0 && (!next || needs[i].stepOut < needs[*next].stepOut))
+        next = i;
+    if (!next) break;
+    out.steppedOut[*next] = true;
+  }
+  std::optional<std::size_t> lastText, lastShared;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!shown(i) || needs[i].fixed >= 0) continue;
+    lastShared = i;
+    if (needs[i].text) lastText = i;
+  }
+  const std::optional<std::size_t> spareTo = lastText ? lastText : lastShared;
+  long long used = 0;
+  const auto set = [&](std::size_t i, double w) {
+    out.widths[i] = static_cast<int>(w);
+    used += out.widths[i];
+  };
+  const long long sumFull = sum(full);
+  if (sumFull <= available) {
+    // Room to spare: to the columns of long texts, by their length.
+    long long sumText = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i) && needs[i].fixed < 0 && needs[i].text) sumText += full(i);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!shown(i)) continue;
+      if (needs[i].fixed >= 0) {
+        set(i, needs[i].fixed);
+        continue;
+      }
+      const bool takes = sumText > 0 && needs[i].text;
+      set(i, full(i) + (takes ? double(available - sumFull) * full(i) / double(sumText) : 0.0));
+    }
+  } else {
+    // Between two steps each column gets its lower width and a share of the rest by what
+    // it lacks of the upper one: the room goes to the values that would be cut.
+    std::size_t k = 0;
+    while (k + 1 < std::size(levels) && sum(levels[k + 1]) <= available) ++k;
+    const Level& low = levels[k];
+    const long long sumLow = sum(low);
+    const bool fits = sumLow <= available && k + 1 < std::size(levels);
+    const Level& high = fits ? levels[k + 1] : low;
+    const long long sumHigh = sum(high);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!shown(i)) continue;
+      if (needs[i].fixed >= 0) {
+        set(i, needs[i].fixed);
+        continue;
+      }
+      const double lack = high(i) - low(i);
+      set(i,
+          low(i) + (sumHigh > sumLow ? double(available - sumLow) * lack / double(sumHigh - sumLow)
+                                     : 0.0));
+    }
+  }
+  // Rounding left over: the columns end at the table's edge.
+  if (spareTo && used < available && sum(floor) <= available)
+    out.widths[*spareTo] += static_cast<int>(available - used);
+  return out;
+}
+
+}  // namespace korvanto
