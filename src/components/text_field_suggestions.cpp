@@ -480,9 +480,10 @@ void CustomTextField::enterPressed() {
 void CustomTextField::suggestionsFocusIn(Qt::FocusReason reason) {
   pendingFocusLost_ = false;
   if (!options_.suggestions) return;
-  // The list the focus opens offers its rows; none is chosen until the user moves to one.
+  // The list the focus opens offers its rows; none is chosen until the user moves to one,
+  // except the first match of letters typed before the focus arrived.
   highlighted_ = -1;
-  matchHighlight_ = false;
+  matchHighlight_ = filtering_ && !text().isEmpty();
   resultValid_ = false;
   result_.reset();
   if (!popup_) {

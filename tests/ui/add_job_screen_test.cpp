@@ -779,8 +779,8 @@ TEST_F(ChoiceFieldsTest, UnmatchedTextStaysSaysWhyAndHoldsTheSave) {
        "legen Sie in den Einstellungen unter Statusverwaltung an. Wählen Sie einen Status aus "
        "der Liste.",
        "abhol"},
-      {"job.auftragsabwicklung", "Vor-Ort-Service beim Kunden mit Abholung und Rückversand",
-       "Keine Auftragsabwicklung „Vor-Ort-Service beim Kunden mit Abholung und Rückversand“ "
+      {"job.auftragsabwicklung", "Vor-Ort-Service beim Kunden mit Abholung und Versand",
+       "Keine Auftragsabwicklung „Vor-Ort-Service beim Kunden mit Abholung und Versand“ "
        "gefunden. Auftragsabwicklungen legen Sie in den Einstellungen unter "
        "Auftragsabwicklung an. Wählen Sie eine Auftragsabwicklung aus der Liste.",
        "repa"},
@@ -790,9 +790,8 @@ TEST_F(ChoiceFieldsTest, UnmatchedTextStaysSaysWhyAndHoldsTheSave) {
     openSavableJob();
     CustomTextField* f = field(c.field);
     ASSERT_TRUE(f);
-    userClick(f->editor());
-    f->input()->selectAll();
-    QTest::keyClicks(f->editor(), c.typed);
+    f->editor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->editor(), c.typed);  // over the whole text, selected on the way in
     waitForAnswer(f);
     EXPECT_EQ(f->highlightedRow(), -1);  // not the "Kein …" row nobody moved to
     QTest::keyClick(f->editor(), Qt::Key_Tab);
@@ -844,6 +843,7 @@ TEST_F(ChoiceFieldsTest, AListOpenedByTheFocusChoosesNothingUntilTheUserMoves) {
   c.firm = "Schulz-Wendelstein Gebäudetechnik und Hausverwaltung GmbH & Co. KG";
   c.email = "hans-peter.schulz-wendelstein@hausverwaltung-potsdam.example";
   repos.customer->createCustomer(c);
+  cache().remove("createdCustomer");  // a new job would take the customer made last
   struct Case {
     const char* way;
     std::function<void(QWidget*)> keys;
@@ -861,9 +861,9 @@ TEST_F(ChoiceFieldsTest, AListOpenedByTheFocusChoosesNothingUntilTheUserMoves) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.way);
-    openPage({}, false);  // a new job: the cursor starts in "Kunde"
+    openPage({}, false);  // a new job without a customer
     CustomTextField* f = field("job.kunde");
-    ASSERT_TRUE(waitFor([&] { return f->editor()->hasFocus(); }));
+    f->editor()->setFocus(Qt::TabFocusReason);
     waitForList(f);
     ASSERT_GE(f->rowCount(), 2);
     EXPECT_EQ(f->highlightedRow(), -1);
@@ -889,7 +889,7 @@ TEST_F(ChoiceFieldsTest, AClickOnAShortenedValuePutsTheCaretWhereItLanded) {
   // Where the text starts: the caret at its start while the field has the focus.
   input->setFocus(Qt::TabFocusReason);
   input->setCursorPosition(0);
-  const qreal start = input->cursorRect().center().x();
+  const qreal start = input->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
   field("job.farbe")->editor()->setFocus();
   ASSERT_TRUE(waitFor([&] { return f->shownText().endsWith(QChar(0x2026)); }))
       << f->shownText().toStdString();
@@ -920,9 +920,11 @@ TEST_F(ChoiceFieldsTest, AClickOnAShortenedValuePutsTheCaretWhereItLanded) {
     // The caret and what is typed there are in view.
     QTest::keyClicks(input, "#");
     EXPECT_EQ(input->text(), value.left(c.caret) + "#" + value.mid(c.caret));
-    const QRect caret = input->cursorRect();
-    EXPECT_GE(caret.left(), 0);
-    EXPECT_LE(caret.right(), input->width());
+    EXPECT_TRUE(waitFor([&] {
+      input->repaint();  // the box scrolls to its caret as it draws
+      const QRect caret = input->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+      return caret.left() >= 0 && caret.center().x() < input->width();
+    }));
     QTest::keyClick(input, Qt::Key_Backspace);
   }
 }

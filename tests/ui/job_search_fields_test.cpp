@@ -584,7 +584,7 @@ TEST_F(JobSearchFieldsTest, NotifyOnlyForTheStoredStatusAndCustomerRoutes) {
   // "Kunde erstellen": the customer that route created is chosen, the focus returns.
   focus(fields->customer());
   const int createRow = fields->customer()->rowCount() - 2;
-  for (int i = 0; i < createRow; ++i) key(fields->customer(), Qt::Key_Down);
+  for (int i = 0; i <= createRow; ++i) key(fields->customer(), Qt::Key_Down);
   ASSERT_EQ(rows(fields->customer()).value(createRow), "Kunde erstellen");
   key(fields->customer(), Qt::Key_Return);
   sync();
@@ -626,7 +626,7 @@ TEST_F(JobSearchFieldsTest, CreateRowsTakeOnlyWhatTheirRouteSaved) {
     const int createRow = f->rowCount() - 1 - rowsAfter;
     ASSERT_EQ(rows(f).value(createRow),
               f == fields->device() ? "Gerät erstellen" : "Fehler erstellen");
-    for (int i = 0; i < createRow; ++i) key(f, Qt::Key_Down);
+    for (int i = 0; i <= createRow; ++i) key(f, Qt::Key_Down);
     key(f, Qt::Key_Return);
     sync();
   };
