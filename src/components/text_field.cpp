@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QValidator>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <utility>
 
 #include "components/flow_layout.h"
 #include "components/layout_clear.h"
@@ -109,7 +112,9 @@ bool fieldMayFail(const TextFieldOptions& options) {
 
 // The one-line input. Left, a text too long for it (a chosen customer with firm and
 // address) ends in "…" instead of being cut off bare, and its tooltip holds all of it;
-// in the field the whole text is there to edit.
+// in the field the whole text is there to edit. The click that enters a shortened field
+// puts the caret where it landed in the text as it was drawn: on a character, there; on
+// the "…" or right of the text, at the end, which then scrolls into view.
 class FieldLineEdit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
@@ -123,6 +128,31 @@ class FieldLineEdit : public QLineEdit {
   }
 
  protected:
+  void focusInEvent(QFocusEvent* event) override {
+    pressDrawn_.clear();
+    if (event->reason() == Qt::MouseFocusReason) {
+      // Focused now, the box would draw the whole text: what the press hit is what was
+      // drawn before.
+      QStyleOptionFrame option;
+      initStyleOption(&option);
+      const QRect room = textRoom(option);
+      if (overflows(room)) {
+        pressDrawn_ = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        pressRoom_ = room;
+      }
+    }
+    QLineEdit::focusInEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    pressDrawn_.clear();
+    QLineEdit::focusOutEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QString drawn = std::exchange(pressDrawn_, QString());
+    QLineEdit::mousePressEvent(event);
+    if (drawn.isEmpty() || event->button() != Qt::LeftButton || drawn == text()) return;
+    setCursorPosition(positionInDrawn(drawn, event->position().x()));
+  }
   void paintEvent(QPaintEvent* event) override {
     QStyleOptionFrame option;
     initStyleOption(&option);
@@ -160,10 +190,40 @@ class FieldLineEdit : public QLineEdit {
         .marginsRemoved(textMargins())
         .adjusted(2, 0, -2, 0);
   }
-  bool cutOff(const QRect& room) const {
-    return !hasFocus() && echoMode() == QLineEdit::Normal && !text().isEmpty() &&
+  bool overflows(const QRect& room) const {
+    return echoMode() == QLineEdit::Normal && !text().isEmpty() &&
            fontMetrics().horizontalAdvance(text()) > room.width();
   }
+  bool cutOff(const QRect& room) const { return !hasFocus() && overflows(room); }
+
+  // The caret position in the whole text for a press at x on the shortened text drawn:
+  // the nearest character boundary of the part shown, the end for the "…" and beyond.
+  int positionInDrawn(const QString& drawn, qreal x) const {
+    const QFontMetricsF metrics(font());
+    const QString shown = drawn.endsWith(QChar(0x2026)) ? drawn.chopped(1) : drawn;
+    const qreal width = metrics.horizontalAdvance(drawn);
+    const auto align = QStyle::visualAlignment(layoutDirection(), alignment());
+    qreal left = pressRoom_.left();
+    if (align & Qt::AlignRight)
+      left = pressRoom_.right() + 1 - width;
+    else if (align & Qt::AlignHCenter)
+      left = pressRoom_.left() + (pressRoom_.width() - width) / 2;
+    if (x >= left + metrics.horizontalAdvance(shown)) return static_cast<int>(text().size());
+    int best = 0;
+    qreal bestDistance = std::abs(x - left);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, shown);
+    for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) {
+      const qreal distance = std::abs(x - (left + metrics.horizontalAdvance(shown.left(at))));
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = static_cast<int>(at);
+      }
+    }
+    return best;
+  }
+
+  QString pressDrawn_;  // the shortened text a focusing press landed on
+  QRect pressRoom_;
 };
 
 }  // namespace
@@ -412,6 +472,7 @@ void CustomTextField::setText(const QString& text) {
     multi_->setProperty("settingText", false);
     refreshCounter();
   }
+  settleUnmatched();
 }
 
 void CustomTextField::setTextUnlessEditing(const QString& text) {
@@ -476,6 +537,22 @@ void CustomTextField::addMark(QWidget* mark, Side side) {
 
 void CustomTextField::setSelected(std::optional<SuggestionEntry> selected) {
   selected_ = std::move(selected);
+  settleUnmatched();
+}
+
+bool CustomTextField::holdsUnmatched() const {
+  return options_.unmatched && options_.suggestions && !text().trimmed().isEmpty() &&
+         (!selected_ || selected_->text != text());
+}
+
+void CustomTextField::showUnmatched() {
+  if (!holdsUnmatched()) return;
+  showError(options_.unmatched(text()));
+  unmatchedShown_ = true;
+}
+
+void CustomTextField::settleUnmatched() {
+  if (unmatchedShown_ && !holdsUnmatched()) showError({});
 }
 
 void CustomTextField::setChips(std::vector<SuggestionEntry> chips) {
@@ -535,6 +612,7 @@ std::optional<QString> CustomTextField::check() const {
     return QStringLiteral("%1 darf höchstens %2 Zeichen lang sein")
         .arg(label.isEmpty() ? QStringLiteral("Der Text") : label)
         .arg(*options_.maxLength);
+  if (holdsUnmatched()) return options_.unmatched(text());
   if (options_.requireChip && options_.required) {
     if (chips_.empty())
       return QStringLiteral("Es muss mindestens ein ") + label +
@@ -590,6 +668,7 @@ bool CustomTextField::validate() {
   droppedNote_.clear();
   const std::optional<QString> failure = check();
   showError(failure.value_or(QString()));
+  unmatchedShown_ = failure && holdsUnmatched();
   if (failure) focusForMessage();
   return !failure;
 }
@@ -630,6 +709,7 @@ std::optional<double> CustomTextField::decimalValue() const {
 }
 
 void CustomTextField::showError(const QString& error) {
+  unmatchedShown_ = false;
   if (error_->text() == error && error_->isHidden() == error.isEmpty()) return;
   error_->setText(error);
   error_->setVisible(!error.isEmpty());

@@ -9,9 +9,10 @@
 // while it belongs to the text that is in the field, so a late answer for an older text
 // never lands. Arrow keys move the highlight, Enter chooses, leaving the field commits
 // the highlighted row through onFocusLost unless the pointer moved over the field since
-// the last key. Nothing is chosen by leaving a field that was emptied, or whose list
-// Escape dismissed (with its highlight): onFocusLost then gets row -1, the choice is
-// none. A pick (a click on a row, Enter) closes the list and moves the focus to the
+// the last key. A list opened by the focus alone highlights no row: Enter and leaving
+// take only a row the user moved to, or the first match of typed letters. Nothing is
+// chosen by leaving a field that was emptied, whose list Escape dismissed (with its
+// highlight), or whose typed text matched nothing: onFocusLost then gets row -1. A pick (a click on a row, Enter) closes the list and moves the focus to the
 // next input of the window; the list of that field opens again only when the user types
 // in it, so it never covers the field the next click is meant for. Optional rows
 // "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the input for
@@ -94,6 +95,11 @@ struct TextFieldOptions {
   // With suggestions and required: an entry must be chosen. False: the suggestions only
   // help, any text that is not empty will do.
   bool pickRequired = true;
+  // For a choice whose records are made elsewhere (the settings): typed text that
+  // matches no record stays in the field, this message (given the text) says why it is
+  // not taken and where such records are made, and the check fails until a record is
+  // chosen or the field is emptied. Empty: such text is the caller's business.
+  std::function<QString(const QString& typed)> unmatched;
   // A field that may fail keeps its message's line free, so nothing moves when one comes.
   // False where boxes side by side must line up; the line then comes with a message.
   bool reserveErrorLine = true;
@@ -179,7 +185,7 @@ class CustomTextField : public QWidget {
 
   // The suggestion list as it stands (for the screens' own keys and for tests).
   bool suggestionsShown() const;
-  // -1 while no row is highlighted (the field emptied, or Escape).
+  // -1 while no row is highlighted (focus alone, the field emptied, no match, Escape).
   int highlightedRow() const { return highlighted_; }
   int rowCount() const;
   // True while an answer for the text in the field is awaited.
@@ -229,6 +235,11 @@ class CustomTextField : public QWidget {
   void updateBoxState();
   void deliverFocusLost();
   void fitMultiline();
+  // The field holds typed text that is no record of an `unmatched` choice.
+  bool holdsUnmatched() const;
+  void showUnmatched();
+  // The text or the choice changed: a message about unmatched text goes once resolved.
+  void settleUnmatched();
 
   QString name_;
   TextFieldOptions options_;
@@ -253,7 +264,9 @@ class CustomTextField : public QWidget {
   std::optional<SuggestionEntry> selected_;
   std::vector<SuggestionEntry> chips_;
 
-  int highlighted_ = 0;                     // -1: none
+  int highlighted_ = -1;                    // -1: none
+  bool matchHighlight_ = false;  // the next answer highlights the first match of the text
+  bool unmatchedShown_ = false;  // the message under the field is the `unmatched` one
   std::optional<SuggestionResult> result_;  // the answer shown
   bool resultValid_ = false;                // it belongs to the current text
   bool pointerMoved_ = false;

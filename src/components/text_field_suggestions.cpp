@@ -18,6 +18,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "components/layout_clear.h"
 #include "components/text_field_popup.h"
@@ -120,6 +121,7 @@ class CustomTextField::SuggestionPopup::Row : public QWidget {
   void enterEvent(QEnterEvent*) override {
     CustomTextField* f = popup_->field_;
     if (!f->pointerMoved_) return;
+    f->matchHighlight_ = false;
     f->highlighted_ = index_;
     popup_->setHighlighted(index_);
   }
@@ -343,8 +345,13 @@ void CustomTextField::answer(long long seq, std::optional<SuggestionResult> resu
   pendingSeq_ = 0;
   result_ = std::move(result);
   resultValid_ = true;
-  // Below the last row it goes to the last; no highlight (-1) stays none.
-  if (highlighted_ >= rowCount()) highlighted_ = std::max(0, rowCount() - 1);
+  if (std::exchange(matchHighlight_, false)) {
+    // Typed letters lead to their first match; with none, nothing is highlighted, so
+    // neither Enter nor leaving takes a create or none row nobody moved to.
+    highlighted_ = result_ && !result_->entries.empty() ? 0 : -1;
+  } else if (highlighted_ >= rowCount()) {
+    highlighted_ = rowCount() - 1;  // below the last row it goes to the last
+  }
   if (popup_ && editor()->hasFocus() && !listClosed_) {
     std::vector<SuggestionPopup::RowSpec> specs;
     if (result_)
@@ -358,7 +365,10 @@ void CustomTextField::answer(long long seq, std::optional<SuggestionResult> resu
   }
   if (pendingEnter_) {
     pendingEnter_ = false;
-    if (chooseHighlighted()) focusNextInput();
+    if (chooseHighlighted())
+      focusNextInput();
+    else
+      showUnmatched();
   }
   if (pendingFocusLost_) {
     pendingFocusLost_ = false;
@@ -390,6 +400,7 @@ bool CustomTextField::chooseRow(int row, bool byClick) {
   } else if (options_.fillOnSelect) {
     setText(entry ? entry->text : QString());
   }
+  settleUnmatched();
   closeAfterPick();
   return true;
 }
@@ -438,6 +449,7 @@ void CustomTextField::moveHighlight(int by) {
   if (listClosed_) return;  // nothing shown to move in
   const int count = rowCount();
   if (by < 0 && highlighted_ <= 0) return;
+  matchHighlight_ = false;
   highlighted_ = std::clamp(highlighted_ + by, 0, std::max(0, count - 1));
   pointerMoved_ = false;
   touched_ = true;
@@ -459,13 +471,19 @@ void CustomTextField::enterPressed() {
   if (options_.onFinished) options_.onFinished();
   filtering_ = false;
   if (options_.onSubmitted) options_.onSubmitted();
-  if (picked) focusNextInput();
+  if (picked)
+    focusNextInput();
+  else if (!pendingEnter_)
+    showUnmatched();
 }
 
 void CustomTextField::suggestionsFocusIn(Qt::FocusReason reason) {
   pendingFocusLost_ = false;
   if (!options_.suggestions) return;
-  if (highlighted_ < 0) highlighted_ = 0;
+  // The list the focus opens offers its rows; none is chosen until the user moves to one,
+  // except the first match of letters typed before the focus arrived.
+  highlighted_ = -1;
+  matchHighlight_ = filtering_ && !text().isEmpty();
   resultValid_ = false;
   result_.reset();
   if (!popup_) {
@@ -500,12 +518,11 @@ void CustomTextField::suggestionsFocusOut(const QString& asked) {
   if (!touched_) {
     // Passing through a field without typing or choosing takes nothing from its list.
     forgetPending();
-    highlighted_ = 0;
-  } else if (highlighted_ < 0) {
-    // Emptied, or the list dismissed with Escape: nothing was chosen, so the choice is
-    // none, whatever row the list would have led with.
+    highlighted_ = -1;
+  } else if (highlighted_ < 0 && !(pendingSeq_ && matchHighlight_)) {
+    // Emptied, no match, or the list dismissed with Escape: nothing was chosen, so the
+    // choice is none, whatever row the list would have led with.
     forgetPending();
-    highlighted_ = 0;
     const std::optional<SuggestionResult> shown = result_ ? *result_ : SuggestionResult{};
     result_.reset();
     if (options_.onFocusLost) options_.onFocusLost(shown, -1);
@@ -516,8 +533,9 @@ void CustomTextField::suggestionsFocusOut(const QString& asked) {
     if (options_.onFocusLost && !pointerMoved_)
       deliverFocusLost();
     else
-      highlighted_ = 0;
+      highlighted_ = -1;
   }
+  if (!pendingFocusLost_) showUnmatched();
   if (options_.onListHover) options_.onListHover(false);
   if (popup_) popup_->hide();
   resultValid_ = false;
@@ -528,14 +546,15 @@ void CustomTextField::suggestionsFocusOut(const QString& asked) {
 void CustomTextField::suggestionsEdited() {
   listClosed_ = false;
   // An emptied field highlights nothing: Enter or leaving it then chooses nothing.
-  if (text().isEmpty())
-    highlighted_ = -1;
-  else if (highlighted_ < 0)
-    highlighted_ = 0;
+  // Typed letters highlight their first match once its answer is in.
+  matchHighlight_ = !text().isEmpty();
+  highlighted_ = -1;
+  if (popup_) popup_->setHighlighted(-1);
 }
 
 void CustomTextField::dismissSuggestions() {
   highlighted_ = -1;
+  matchHighlight_ = false;
   listClosed_ = true;
   pendingEnter_ = false;
   pendingFocusLost_ = false;
@@ -594,12 +613,14 @@ void CustomTextField::followBox(QObject* watched, QEvent* event) {
 void CustomTextField::deliverFocusLost() {
   const std::optional<SuggestionResult> result = result_;
   const int row = highlighted_;
-  highlighted_ = 0;
-  if (!editor()->hasFocus()) {
+  highlighted_ = -1;
+  const bool left = !editor()->hasFocus();
+  if (left) {
     result_.reset();
     resultValid_ = false;
   }
   if (options_.onFocusLost) options_.onFocusLost(result, row);
+  if (left) showUnmatched();
 }
 
 void CustomTextField::waitForSuggestions(int ms) {

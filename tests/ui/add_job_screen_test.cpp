@@ -5,9 +5,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -707,6 +711,222 @@ TEST_F(AddJobScreenTest, SecondaryActionsGridColumns) {
   const std::tuple<int, int, int> cases[] = {{1000, 6, 2}, {300, 6, 1}, {5000, 3, 3}, {900, 0, 1}};
   for (const auto& [width, tiles, columns] : cases)
     EXPECT_EQ(secondaryActionColumns(width, tiles), columns) << width << " " << tiles;
+}
+
+// The choice fields and one-line inputs as a user meets them, with a shop's long
+// records: typed text that names no record stays with a message and holds the save, a
+// click on a shortened value puts the caret where it landed, and a list opened by the
+// focus alone chooses nothing.
+class ChoiceFieldsTest : public AddJobPage {
+ protected:
+  Error display;
+
+  void SetUp() override {
+    AddJobPage::SetUp();
+    Error e;
+    e.name = "Display gebrochen";
+    display = repos.error->createError(e);
+  }
+
+  // A new job that saves as it stands: customer, device, fault and serial number.
+  void openSavableJob() {
+    openNewPage();
+    bloc->add(AddErrorToList{display});
+    settle();
+    field("job.imei")->setText(QStringLiteral("351234567890123"));
+  }
+  bool saveSent() {
+    return wasSeen(AddJobStatus::loading) || wasSeen(AddJobStatus::awaitingSignature);
+  }
+  void waitForList(CustomTextField* f) {
+    ASSERT_TRUE(waitFor([&] { return f->suggestionsShown() && !f->suggestionsPending(); }));
+  }
+  // The answer for the text in the field is in (a list without rows stays closed).
+  void waitForAnswer(CustomTextField* f) {
+    ASSERT_TRUE(waitFor([&] { return !f->suggestionsPending() && f->shownResult(); }));
+  }
+  bool rowHighlighted(CustomTextField* f, int i) {
+    auto* row = screen->window()->findChild<QWidget*>(f->input()->objectName() + ".suggestion" +
+                                                      QString::number(i));
+    return row && row->property("highlighted").toBool();
+  }
+};
+
+// Text typed into a choice whose records are made in the settings, matching none of
+// them: it stays in the field, the field says why and where such records are made, and
+// the save waits until a record is chosen or the field is emptied.
+TEST_F(ChoiceFieldsTest, UnmatchedTextStaysSaysWhyAndHoldsTheSave) {
+  struct Case {
+    const char* field;
+    QString typed;
+    QString message;
+    // What resolves it: empty the field (optional ones) or pick a record by its letters.
+    QString pick;
+  };
+  const Case cases[] = {
+      {"job.zustand", "Displayglas gesprungen, Rahmen leicht verkratzt",
+       "Kein Zustand „Displayglas gesprungen, Rahmen leicht verkratzt“ gefunden. Zustände "
+       "legen Sie in den Einstellungen unter Zustandsdatenbank an. Wählen Sie einen Zustand "
+       "aus der Liste oder leeren Sie das Feld.",
+       ""},
+      {"job.lagerfach", "Regal hinten links, oberstes Fach neben der Kasse",
+       "Kein freies Lagerfach „Regal hinten links, oberstes Fach neben der Kasse“ gefunden. "
+       "Lagerfächer legen Sie in den Einstellungen unter Lagerfachverwaltung an. Wählen Sie "
+       "ein Lagerfach aus der Liste oder leeren Sie das Feld.",
+       ""},
+      {"job.status", "Wartet auf Ersatzteil vom Hersteller (Garantiefall)",
+       "Kein Status „Wartet auf Ersatzteil vom Hersteller (Garantiefall)“ gefunden. Status "
+       "legen Sie in den Einstellungen unter Statusverwaltung an. Wählen Sie einen Status aus "
+       "der Liste.",
+       "abhol"},
+      {"job.auftragsabwicklung", "Vor-Ort-Service beim Kunden mit Abholung und Versand",
+       "Keine Auftragsabwicklung „Vor-Ort-Service beim Kunden mit Abholung und Versand“ "
+       "gefunden. Auftragsabwicklungen legen Sie in den Einstellungen unter "
+       "Auftragsabwicklung an. Wählen Sie eine Auftragsabwicklung aus der Liste.",
+       "repa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    openSavableJob();
+    CustomTextField* f = field(c.field);
+    ASSERT_TRUE(f);
+    f->editor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->editor(), c.typed);  // over the whole text, selected on the way in
+    waitForAnswer(f);
+    EXPECT_EQ(f->highlightedRow(), -1);  // not the "Kein …" row nobody moved to
+    QTest::keyClick(f->editor(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(f->text(), c.typed);
+    EXPECT_EQ(f->error(), c.message);
+    EXPECT_TRUE(find<QLabel>(QString(c.field) + "Error")->isVisible());
+
+    // A later state of the editor leaves the text where it is.
+    field("job.farbe")->editor()->setFocus();
+    QTest::keyClicks(field("job.farbe")->editor(), "Schwarz");
+    bloc->add(AddErrorToList{display});
+    bloc->add(AddErrorToList{display});
+    settle();
+    EXPECT_EQ(f->text(), c.typed);
+
+    forgetSeen();
+    click("job.save");
+    settle();
+    EXPECT_FALSE(saveSent());
+    EXPECT_EQ(f->text(), c.typed);
+    EXPECT_EQ(f->error(), c.message);
+    EXPECT_TRUE(f->editor()->hasFocus());
+
+    if (c.pick.isEmpty()) {
+      f->input()->selectAll();
+      QTest::keyClick(f->editor(), Qt::Key_Delete);
+      QTest::keyClick(f->editor(), Qt::Key_Tab);
+    } else {
+      f->input()->selectAll();
+      QTest::keyClicks(f->editor(), c.pick);
+      waitForAnswer(f);
+      QTest::keyClick(f->editor(), Qt::Key_Return);
+    }
+    settle();
+    EXPECT_EQ(f->error(), QString());
+    EXPECT_EQ(f->text().isEmpty(), c.pick.isEmpty());
+    click("job.save");
+    EXPECT_TRUE(eventually([&] { return saveSent(); }));
+  }
+}
+
+// A list opened by the focus alone highlights no row: Enter and Tab choose nothing; a
+// row the user moved to with the arrow keys is taken.
+TEST_F(ChoiceFieldsTest, AListOpenedByTheFocusChoosesNothingUntilTheUserMoves) {
+  Customer c = Customer::empty();
+  c.firstName = "Hans-Peter";
+  c.lastName = "Schulz-Wendelstein";
+  c.firm = "Schulz-Wendelstein Gebäudetechnik und Hausverwaltung GmbH & Co. KG";
+  c.email = "hans-peter.schulz-wendelstein@hausverwaltung-potsdam.example";
+  repos.customer->createCustomer(c);
+  cache().remove("createdCustomer");  // a new job would take the customer made last
+  struct Case {
+    const char* way;
+    std::function<void(QWidget*)> keys;
+    bool chosen;
+  };
+  const Case cases[] = {
+      {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, false},
+      {"Tab", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Tab); }, false},
+      {"Down, Enter",
+       [](QWidget* w) {
+         QTest::keyClick(w, Qt::Key_Down);
+         QTest::keyClick(w, Qt::Key_Return);
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.way);
+    openPage({}, false);  // a new job without a customer
+    CustomTextField* f = field("job.kunde");
+    f->editor()->setFocus(Qt::TabFocusReason);
+    waitForList(f);
+    ASSERT_GE(f->rowCount(), 2);
+    EXPECT_EQ(f->highlightedRow(), -1);
+    for (int i = 0; i < f->rowCount(); ++i) EXPECT_FALSE(rowHighlighted(f, i)) << i;
+    k.keys(f->editor());
+    settle();
+    EXPECT_EQ(bloc->state().customer.has_value(), k.chosen);
+    EXPECT_EQ(f->text().isEmpty(), !k.chosen);
+  }
+}
+
+// A click into a one-line value shortened with "…" puts the caret at the character under
+// the pointer in the text as it was drawn; on the "…" or right of the text at the end,
+// which scrolls into view.
+TEST_F(ChoiceFieldsTest, AClickOnAShortenedValuePutsTheCaretWhereItLanded) {
+  const QString value = QStringLiteral(
+      "Ladekabel und Originalverpackung beigelegt sowie Schutzhülle aus Silikon, "
+      "Displayschutzfolie, SIM-Werkzeug, Kopfhörer mit Adapter und die Rechnung vom Kauf");
+  openNewPage();
+  CustomTextField* f = field("job.zubehoer");
+  QLineEdit* input = f->input();
+  f->setText(value);
+  // Where the text starts: the caret at its start while the field has the focus.
+  input->setFocus(Qt::TabFocusReason);
+  input->setCursorPosition(0);
+  const qreal start = input->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center().x();
+  field("job.farbe")->editor()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return f->shownText().endsWith(QChar(0x2026)); }))
+      << f->shownText().toStdString();
+  const QString drawn = f->shownText();
+  const QString shown = drawn.chopped(1);
+  const QFontMetricsF metrics(input->font());
+  const qreal ellipsis = start + metrics.horizontalAdvance(shown);
+
+  struct Case {
+    const char* where;
+    qreal x;
+    int caret;
+  };
+  const int k = 20;  // "…verpackung": inside the part drawn
+  const Case cases[] = {
+      {"on the …", ellipsis + metrics.horizontalAdvance(QChar(0x2026)) / 2, int(value.size())},
+      {"right of the text", input->width() - 3.0, int(value.size())},
+      {"on a character", start + metrics.horizontalAdvance(value.left(k)) + 1, k},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    field("job.farbe")->editor()->setFocus();
+    ASSERT_TRUE(waitFor([&] { return f->shownText() == drawn; }));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(int(c.x), input->height() / 2));
+    ASSERT_TRUE(input->hasFocus());
+    EXPECT_EQ(input->cursorPosition(), c.caret);
+    EXPECT_FALSE(input->hasSelectedText());
+    // The caret and what is typed there are in view.
+    QTest::keyClicks(input, "#");
+    EXPECT_EQ(input->text(), value.left(c.caret) + "#" + value.mid(c.caret));
+    EXPECT_TRUE(waitFor([&] {
+      input->repaint();  // the box scrolls to its caret as it draws
+      const QRect caret = input->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+      return caret.left() >= 0 && caret.center().x() < input->width();
+    }));
+    QTest::keyClick(input, Qt::Key_Backspace);
+  }
 }
 
 }  // namespace

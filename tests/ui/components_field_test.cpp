@@ -336,6 +336,9 @@ TEST_F(SuggestionField, RowsKeysAndEnter) {
   settle();
   ASSERT_TRUE(field->suggestionsShown());
   EXPECT_EQ(rowTexts(), QStringList({"Kunde erstellen", "Kein Kunde"}));
+  key(Qt::Key_Return);  // no match: no row is highlighted, Enter takes none
+  EXPECT_EQ(created, 0);
+  key(Qt::Key_Down);
   key(Qt::Key_Return);  // the create row only creates, and closes the list
   EXPECT_EQ(created, 1);
   EXPECT_EQ(selected.size(), 1u);
@@ -343,6 +346,7 @@ TEST_F(SuggestionField, RowsKeysAndEnter) {
   QTest::keyClicks(field->input(), "z");
   settle();
   ASSERT_TRUE(field->suggestionsShown());
+  key(Qt::Key_Down);
   key(Qt::Key_Down);
   key(Qt::Key_Return);  // the none row chooses nothing
   ASSERT_EQ(selected.size(), 2u);

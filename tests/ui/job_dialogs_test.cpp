@@ -181,7 +181,8 @@ TEST_F(JobDialogs, LoanerListOffersFreeLoanersTheChosenFirstAndNoneLast) {
   EXPECT_EQ(rows(dialog, "loanerDialog.loaner", f),
             QStringList({qs(loaner.toString()), qs(second.toString()), "Kein Leihgerät"}));
 
-  // The highlighted loaner is taken when the field is left.
+  // The highlighted loaner is taken when the field is left (the list opened with none).
+  QTest::keyClick(f->editor(), Qt::Key_Down);
   QTest::keyClick(f->editor(), Qt::Key_Down);
   QTest::keyClick(f->editor(), Qt::Key_Tab);
   EXPECT_EQ(f->text(), qs(second.toString()));
@@ -216,8 +217,9 @@ TEST_F(JobDialogs, GiveBackOnlyForALoanerStoredWithTheJobAndNoneEmptiesTheChoice
   EXPECT_FALSE(dialog->chosen());
   EXPECT_FALSE(find<QWidget>(dialog, "loanerDialog.chosenMark")->isVisibleTo(dialog));
   ASSERT_TRUE(waitFor([&] { return !f->suggestionsPending(); }));
-  // Nothing matches "x": the only row is "Kein Leihgerät"; Enter takes it.
+  // Nothing matches "x": the only row is "Kein Leihgerät"; moved to, Enter takes it.
   EXPECT_EQ(rows(dialog, "loanerDialog.loaner", f), QStringList({"Kein Leihgerät"}));
+  QTest::keyClick(f->editor(), Qt::Key_Down);
   QTest::keyClick(f->editor(), Qt::Key_Return);
   EXPECT_EQ(f->text(), "");
   click(dialog, "loanerDialog.save");

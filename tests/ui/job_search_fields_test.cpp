@@ -161,12 +161,13 @@ TEST_F(JobSearchFieldsTest, TypingClearsTheChoiceAndLeavingTakesTheMatchOrEmptie
   EXPECT_FALSE(control("job.kunde.selected")->isVisible());
   EXPECT_FALSE(control("job.kunde.edit")->isVisible());
 
-  // The storage place follows the state: typing clears it and so empties the input.
+  // Typing clears the storage place; what was typed stays in the input.
   focus(fields->storagePlace());
   type(fields->storagePlace(), "A");
   sync();
   EXPECT_FALSE(bloc->state().storagePlace);
-  EXPECT_EVENTUALLY_EQ(fields->storagePlace()->text(), QString());
+  EXPECT_EQ(fields->storagePlace()->text(), "A");
+  EXPECT_FALSE(control("job.lagerfach.selected")->isVisible());
 
   // Leaving with a text that matches nothing: the device input is emptied ...
   focus(fields->device());
@@ -192,9 +193,10 @@ TEST_F(JobSearchFieldsTest, TabThroughAnUntouchedOptionalFieldTakesNothing) {
   show();
   sync();
 
-  // The list shows its first row highlighted, but nothing was typed or chosen.
+  // The list offers the condition, highlighted is none: nothing was typed or chosen.
   focus(fields->condition());
   EXPECT_EQ(rows(fields->condition()).value(0), "Kratzer am Display");
+  EXPECT_EQ(fields->condition()->highlightedRow(), -1);
   key(fields->condition(), Qt::Key_Tab);
   sync();
   EXPECT_FALSE(bloc->state().condition);
@@ -282,10 +284,12 @@ TEST_F(JobSearchFieldsTest, EmptiedOrEscapedFieldsChooseNoneTypedOnesTheFirstMat
         EXPECT_FALSE(f->text().isEmpty());
       } else {
         EXPECT_EQ(c.chosen(bloc->state()), std::nullopt);
-        // The status keeps what was typed; the others are emptied with their choice.
-        if (way == Way::emptied || f != fields->status()) {
+        // Customer and device, which the field can create, are emptied with their
+        // choice; the choices made in the settings keep what was typed in view.
+        if (way == Way::emptied || f == fields->customer() || f == fields->device())
           EXPECT_EQ(f->text(), "");
-        }
+        else
+          EXPECT_EQ(f->text(), c.typed);
       }
     }
   }
@@ -331,10 +335,15 @@ TEST_F(JobSearchFieldsTest, ChoosingMovesOnAndTabKeepsOrTakesTheFirstMatch) {
   EXPECT_EQ(bloc->state().statusElement->id, ready.id);
   EXPECT_EQ(fields->status()->text(), "Abholbereit");
 
-  // The none row clears the choice.
+  // Text that matches nothing highlights no row: Enter keeps it; the none row, moved
+  // to, clears the choice.
   focus(fields->condition());
   type(fields->condition(), "kein-treffer");
   ASSERT_EQ(rows(fields->condition()), QStringList({"Kein Zustand"}));
+  key(fields->condition(), Qt::Key_Return);
+  EXPECT_EQ(fields->condition()->text(), "kein-treffer");
+  EXPECT_TRUE(fields->condition()->error().startsWith("Kein Zustand „kein-treffer“ gefunden."));
+  key(fields->condition(), Qt::Key_Down);
   key(fields->condition(), Qt::Key_Return);
   sync();
   EXPECT_FALSE(bloc->state().condition);
@@ -575,7 +584,7 @@ TEST_F(JobSearchFieldsTest, NotifyOnlyForTheStoredStatusAndCustomerRoutes) {
   // "Kunde erstellen": the customer that route created is chosen, the focus returns.
   focus(fields->customer());
   const int createRow = fields->customer()->rowCount() - 2;
-  for (int i = 0; i < createRow; ++i) key(fields->customer(), Qt::Key_Down);
+  for (int i = 0; i <= createRow; ++i) key(fields->customer(), Qt::Key_Down);
   ASSERT_EQ(rows(fields->customer()).value(createRow), "Kunde erstellen");
   key(fields->customer(), Qt::Key_Return);
   sync();
@@ -617,7 +626,7 @@ TEST_F(JobSearchFieldsTest, CreateRowsTakeOnlyWhatTheirRouteSaved) {
     const int createRow = f->rowCount() - 1 - rowsAfter;
     ASSERT_EQ(rows(f).value(createRow),
               f == fields->device() ? "Gerät erstellen" : "Fehler erstellen");
-    for (int i = 0; i < createRow; ++i) key(f, Qt::Key_Down);
+    for (int i = 0; i <= createRow; ++i) key(f, Qt::Key_Down);
     key(f, Qt::Key_Return);
     sync();
   };

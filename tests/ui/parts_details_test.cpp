@@ -225,6 +225,7 @@ TEST_F(ProductFormTest, ADeviceCreatedFromTheListIsChosenAndChoosingItAgainRemov
   field->editor()->setFocus();
   QTest::keyClicks(field->editor(), "zzz");  // nothing matches: the create row alone
   ASSERT_TRUE(waitFor([&] { return field->suggestionsShown() && !field->suggestionsPending(); }));
+  QTest::keyClick(field->editor(), Qt::Key_Down);  // no match highlights no row: moved to
   QTest::keyClick(field->editor(), Qt::Key_Return);
   ASSERT_EVENTUALLY_EQ(dialog->form()->devices().size(), 1u);
   EXPECT_EQ(dialog->form()->devices()[0].id, created->id);

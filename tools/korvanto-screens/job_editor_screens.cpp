@@ -1,5 +1,7 @@
 #include "job_editor_screens.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -163,6 +165,16 @@ void closeJobEditor(JobEditorPage& p) {
   jobEditorSettle();
 }
 
+// As typed on the keyboard: the field sees user edits.
+void typeInto(QWidget* input, const QString& text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(input, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(input, &release);
+  }
+}
+
 void scrollToEnd(AddJobScreen* screen) {
   auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("job.scroll"));
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -210,6 +222,21 @@ void renderJobEditorScreens(DemoShop& shop, const QSize& size, bool mobile,
   {
     auto p = openJobEditor(shop, seed, size, mobile, {.jobId = seed.jobId}, true);
     save(p.host.get(), "jobEditor-existing");
+    // A condition typed that the shop does not have: it stays, with the field's message.
+    auto* condition = p.screen->findChild<CustomTextField*>(QStringLiteral("job.zustandField"));
+    if (condition) {
+      condition->editor()->setFocus(Qt::TabFocusReason);
+      jobEditorSettle({}, 50);
+      condition->input()->selectAll();
+      typeInto(condition->input(), QStringLiteral("Displayglas gesprungen, Rahmen leicht verkratzt"));
+      jobEditorSettle([condition] { return !condition->suggestionsPending(); }, 100);
+      p.screen->findChild<QWidget*>(QStringLiteral("job.farbe"))->setFocus(Qt::TabFocusReason);
+      auto* scroll = p.screen->findChild<QScrollArea*>(QStringLiteral("job.scroll"));
+      scroll->ensureWidgetVisible(condition, 0, 200);
+      jobEditorSettle({}, 100);
+      save(p.host.get(), "jobEditor-existing-unmatched");
+      scroll->verticalScrollBar()->setValue(0);
+    }
     scrollToEnd(p.screen);
     save(p.host.get(), "jobEditor-existing-history");
     p.bloc->add(RequestReturnCard{});

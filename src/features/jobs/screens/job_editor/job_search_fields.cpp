@@ -29,6 +29,18 @@ QString missingPriceHint(std::size_t faults) {
              "Sie ihn mit einem Klick auf den Preis fest.");
 }
 
+// Typed text that is no record of a choice made in the settings: why it is not taken,
+// where such records are made, and what the save needs.
+std::function<QString(const QString&)> unmatchedChoice(const QString& notFound,
+                                                       const QString& madeWhere,
+                                                       const QString& ask) {
+  return [=](const QString& typed) {
+    QString shown = typed.simplified();
+    if (shown.size() > 60) shown = shown.left(59) + QChar(0x2026);
+    return notFound.arg(shown) + QLatin1Char(' ') + madeWhere + QLatin1Char(' ') + ask;
+  };
+}
+
 // The small icon inside a field while it holds a choice.
 QLabel* jobSearchStateIcon(const QIcon& icon, const QString& tooltip, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -233,6 +245,10 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.label = QStringLiteral("Status");
       icon = Icon::listCheck;
       tooltip = QStringLiteral("Es ist ein\nStatus ausgewählt");
+      o.unmatched = unmatchedChoice(
+          QStringLiteral("Kein Status „%1“ gefunden."),
+          QStringLiteral("Status legen Sie in den Einstellungen unter Statusverwaltung an."),
+          QStringLiteral("Wählen Sie einen Status aus der Liste."));
       o.suggestions = [repo = repos.status](const QString& text) {
         return jobSearchResult<Status>(repo->queryStatus(text.toStdString()),
                                        [](const Status& s) { return s.name; });
@@ -244,6 +260,12 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.allowNone = true;
       icon = Icon::storage;
       tooltip = QStringLiteral("Es ist ein\nLagerfach ausgewählt");
+      // Offered are only free places that fit the device: "frei" says why one is missing.
+      o.unmatched = unmatchedChoice(
+          QStringLiteral("Kein freies Lagerfach „%1“ gefunden."),
+          QStringLiteral(
+              "Lagerfächer legen Sie in den Einstellungen unter Lagerfachverwaltung an."),
+          QStringLiteral("Wählen Sie ein Lagerfach aus der Liste oder leeren Sie das Feld."));
       std::optional<std::string> branchId;
       if (context_.user.branch) branchId = context_.user.branch->id;
       o.suggestions = [repo = repos.storagePlace, weakBloc, branchId](const QString& text) {
@@ -279,6 +301,10 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.allowNone = true;
       icon = Icon::brokenImage;
       tooltip = QStringLiteral("Es ist ein\nZustand ausgewählt");
+      o.unmatched = unmatchedChoice(
+          QStringLiteral("Kein Zustand „%1“ gefunden."),
+          QStringLiteral("Zustände legen Sie in den Einstellungen unter Zustandsdatenbank an."),
+          QStringLiteral("Wählen Sie einen Zustand aus der Liste oder leeren Sie das Feld."));
       o.suggestions = [repo = repos.condition](const QString& text) {
         return jobSearchResult<Condition>(repo->queryConditions(text.toStdString()),
                                           [](const Condition& c) { return c.name; });
@@ -289,6 +315,11 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.label = QStringLiteral("Auftragsabwicklung");
       icon = Icon::inbox;
       tooltip = QStringLiteral("Es ist eine\nAuftragsabwicklung ausgewählt");
+      o.unmatched = unmatchedChoice(
+          QStringLiteral("Keine Auftragsabwicklung „%1“ gefunden."),
+          QStringLiteral("Auftragsabwicklungen legen Sie in den Einstellungen unter "
+                         "Auftragsabwicklung an."),
+          QStringLiteral("Wählen Sie eine Auftragsabwicklung aus der Liste."));
       o.suggestions = [repo = repos.process](const QString& text) {
         return jobSearchResult<Process>(repo->queryProcesses(text.toStdString()),
                                         [](const Process& p) { return p.name; });
@@ -298,7 +329,12 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
   o.required = choice != Choice::storagePlace && choice != Choice::condition;
   o.onChanged = [this, alive = alive_, choice] {
     if (!*alive) return;
-    typed_[static_cast<int>(choice)] = true;
+    const int i = static_cast<int>(choice);
+    if (!typed_[i] && choice == Choice::storagePlace && state_.storagePlace)
+      typedOverPlace_ = state_.storagePlace->id;
+    typed_[i] = true;
+    // The text stands for no record any more, at once: a save now checks it as typed.
+    fieldOf(choice)->setSelected(std::nullopt);
     ChangeData e;
     switch (choice) {
       case Choice::customer:
@@ -451,6 +487,9 @@ void JobSearchFields::choose(Choice choice, const std::optional<SuggestionEntry>
   typed_[static_cast<int>(choice)] = false;
   context_.bloc->add(std::move(e));
   if (onEdited) onEdited();
+  // Chosen at once, before the state comes back: a save right after it sees the choice.
+  field->setSelected(entry ? std::optional<SuggestionEntry>(SuggestionEntry{text, entry->value})
+                           : std::nullopt);
   // The none row empties the input, as a click on it does.
   // A pick moves the focus on by itself (the field's rule).
   field->setText(text);
@@ -463,9 +502,12 @@ void JobSearchFields::choiceFocusLost(Choice choice, const std::optional<Suggest
     choose(choice, result->entries[row]);
     return;
   }
-  // Past the entries: the typed text stands for nothing. The status keeps it in view;
-  // typing has already cleared the status itself.
-  if (choice == Choice::status) return;
+  // Nothing taken: typing has already cleared the choice. Text that names no record of
+  // a choice made in the settings stays in view with the field's message; the customer
+  // and the device, which the field can create, are emptied.
+  if (choice != Choice::customer && choice != Choice::device &&
+      !fieldOf(choice)->text().trimmed().isEmpty())
+    return;
   choose(choice, std::nullopt);
 }
 
@@ -595,12 +637,15 @@ void JobSearchFields::render(const AddJobState& state) {
   mirror(Choice::device, entryOf(state.device, jobSearchDeviceText));
   mirror(Choice::condition, entryOf(state.condition, named));
   mirror(Choice::process, entryOf(state.process, named));
-  // The storage place follows the state always, also when the user typed into it.
+  // The storage place follows the state, the empty text when there is none, except for
+  // what the user typed over the place: that stays until a place is chosen.
   const auto place = entryOf(state.storagePlace, named);
+  bool& placeTyped = typed_[static_cast<int>(Choice::storagePlace)];
+  if (place && placeTyped && state.storagePlace->id != typedOverPlace_) placeTyped = false;
+  if (!place) typedOverPlace_.clear();
   choiceIcon_[static_cast<int>(Choice::storagePlace)]->setVisible(place.has_value());
-  storagePlace_->setText(place ? place->text : QString());
+  if (!placeTyped) storagePlace_->setText(place ? place->text : QString());
   storagePlace_->setSelected(place);
-  typed_[static_cast<int>(Choice::storagePlace)] = false;
 
   std::vector<SuggestionEntry> chips;
   QString prices;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "features/jobs/dialogs/job_dialogs.h"
 
@@ -82,6 +83,8 @@ class JobSearchFields {
   AddJobState state_;
   // The user typed into the field since its last choice: its text is the user's.
   bool typed_[kChoices] = {};
+  // The storage place the user typed over: its state, still on the way out, is no choice.
+  std::string typedOverPlace_;
 
   CustomTextField* customer_ = nullptr;
   CustomTextField* status_ = nullptr;
