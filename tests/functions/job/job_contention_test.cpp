@@ -499,7 +499,9 @@ void JobSavesOfSeveralPrograms::killLoop(const std::string& endpoint) {
     said += process->readAll();
     // What the program found half done at its start: the one before it stopped in a save.
     const int found = said.mid(said.indexOf("bereit ") + 7).split(';').front().toInt();
-    if (lastHeld) EXPECT_GE(found, 1) << "peer " << kill << " found nothing to put right";
+    if (lastHeld) {
+      EXPECT_GE(found, 1) << "peer " << kill << " found nothing to put right";
+    }
     interrupted += found;
     const int jobs = static_cast<int>(said.count("\nangelegt\n"));
     EXPECT_GE(jobs, 1) << "peer " << kill << ": " << said.toStdString();

@@ -155,20 +155,23 @@ TEST_F(RemoteFaults, AServerThatIsNotThereFailsAtOnce) {
   ::close(fd);
   auto o = options();
   o.endpoint = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/v1";
-  // Long waits configured: a refused connection must end the call at once, not by them.
+  // Long waits configured: a refused connection must end the call at once, not by them
+  // (the margin is wide so that a busy machine passes).
   o.connectTimeout = o.requestTimeout = o.subscribeWait = std::chrono::seconds(60);
   auto client = backend::RemoteBackendClient::open(o);
 
-  const auto start = steady_clock::now();
+  auto start = steady_clock::now();
   const auto failure = failureOf([&] { client->getAccount(); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code(), 0);
   EXPECT_EQ(failure->message(),
             "Keine Verbindung zum Server 127.0.0.1: Der Server ist nicht erreichbar.");
+  EXPECT_LT(steady_clock::now() - start, o.connectTimeout / 2);
   // Realtime does not wait for a server that is not there either.
+  start = steady_clock::now();
   auto sub = backend::Realtime(client).subscribe({"documents"}, [](const auto&) {});
   sub->close();
-  EXPECT_LT(steady_clock::now() - start, o.connectTimeout / 2);
+  EXPECT_LT(steady_clock::now() - start, o.subscribeWait / 2);
 }
 
 }  // namespace
