@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
   setenv("KORVANTO_DOCUMENTS_DIR", home.file("documents").c_str(), 1);
   setenv("KORVANTO_DOWNLOADS_DIR", home.file("downloads").c_str(), 1);
   setenv("KORVANTO_CONFIG", home.file("korvanto.ini").c_str(), 1);
+  // There from the start, as a started program finds them: a test that writes into one
+  // does not depend on an earlier test of its shard having asked for it.
+  for (const char* folder : {"data", "documents", "downloads"})
+    mkdir(home.file(folder).c_str(), 0700);
   const std::string runtime = home.file("runtime");
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
