@@ -101,19 +101,33 @@ function(korvanto_library name)
   endif()
 endfunction()
 
-# korvanto_test(<name> [DEPS <targets...>])
-# One GoogleTest executable from every .cpp below the calling folder.
+# korvanto_test(<name> [SHARDS <n>] [DEPS <targets...>])
+# One GoogleTest executable from every .cpp below the calling folder. With SHARDS, ctest
+# runs it as n entries side by side (<name>_1of<n> ...), each a process of its own with
+# every n-th test (GoogleTest's sharding) and its own temporary folders.
 function(korvanto_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvanto_testsupport GTest::gtest Qt6::Test)
   korvanto_target_defaults(${name} TEST)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;KORVANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+  set(environment "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;KORVANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Every entry needs under a third of this on a loaded machine (docs/performance.md).
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(entry ${name}_${number}of${ARG_SHARDS})
+    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${entry} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 900 LABELS ${name})
+  endforeach()
 endfunction()
 
 # korvanto_package(<family> [DEPS <targets...>]) in src/packages/<family>_repository:

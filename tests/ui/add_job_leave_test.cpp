@@ -134,7 +134,7 @@ TEST_F(AddJobLeaveTest, ClosingTheWindowAsksAndACloseDuringASaveWaitsForIt) {
   host->close();
   EXPECT_FALSE(asking());
   ASSERT_TRUE(waitSeen(AddJobStatus::saved));
-  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }));
   EXPECT_EQ(storedJobById(job.id).notes, "Rueckruf");
 }
 
@@ -197,7 +197,7 @@ TEST_F(AddJobLeaveTest, TheSignaturePromptLeadsBackToTheFormAndWithdrawsTheReque
   QPushButton* discard = answer("unsavedDialog.discard");
   ASSERT_TRUE(discard);
   QTest::mouseClick(discard, Qt::LeftButton);
-  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }));
   EXPECT_TRUE(waitFor([&] { return requestsOnThePad().empty(); }));
   EXPECT_EQ(jobCount(), 0);
 }

@@ -67,7 +67,7 @@ class AddJobPage : public AddJobEditor {
   // What the page sent is handled and the container's state has reached the page.
   void settle() {
     ASSERT_TRUE(waitUntilHandled(bloc));
-    ASSERT_TRUE(waitFor([&] { return screen && screen->shownState() == bloc->state(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return screen && screen->shownState() == bloc->state(); }));
     QApplication::processEvents();
   }
 

@@ -46,7 +46,7 @@ class AddJobScreenTest : public AddJobPage {
 
   QString messageBarText() {
     MessageBar* bar = nullptr;
-    waitFor([&] { return (bar = MessageBar::shownIn(screen)) != nullptr; }, 5000);
+    waitFor([&] { return (bar = MessageBar::shownIn(screen)) != nullptr; });
     return bar ? bar->text() : QString();
   }
   bool promptShown() {

@@ -250,7 +250,7 @@ TEST_F(Window, TheFirstClickAfterADialogClosesReachesItsButton) {
     saves = 0;
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(saves, 1);
-    EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }, 2000));
+    EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
@@ -282,7 +282,7 @@ TEST_F(Window, AnOpenDialogKeepsItsSizeAndPlaceWhenItsContentChanges) {
 
   // A message that no longer fits makes it taller downwards: its top stays where it was.
   message->show();
-  EXPECT_TRUE(waitFor([&] { return dialog->height() > opened.height() + 40; }, 2000));
+  EXPECT_TRUE(waitFor([&] { return dialog->height() > opened.height() + 40; }));
   EXPECT_EQ(dialog->geometry().top(), opened.top());
   const QRect grown = dialog->geometry();
   // Gone again: the dialog stays as it is.
@@ -325,7 +325,7 @@ TEST_F(Window, AnOpenDialogFollowsItsWindowWhenItIsResizedOrMoved) {
     window.move(step.at);
     QApplication::processEvents();
     const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
-    EXPECT_TRUE(waitFor([&] { return area.contains(dialog->geometry()); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return area.contains(dialog->geometry()); }))
         << step.what << " " << dialog->geometry().x() << "," << dialog->geometry().y() << " "
         << dialog->width() << "x" << dialog->height();
     EXPECT_EQ(dialog->width(), step.width) << step.what;

@@ -263,7 +263,7 @@ TEST(LoadingOverlays, AppearAfterAMomentWithTheirMessage) {
   page.show();
   overlay->setActive(true);
   EXPECT_FALSE(overlay->isVisible());  // a quick load never shows it
-  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }, 2000));
+  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }));
   auto* message = find<QLabel>(overlay, "page.loading.message");
   EXPECT_LE(message->width(), 800 * 0.7 + 1);
   EXPECT_GT(message->y(), 300);
@@ -295,7 +295,7 @@ TEST(LoadingOverlays, PictureWhatLiesUnderThemOncePerShowingAndSize) {
   OverlayPaintCounter counter(overlay);
   window.show();
   overlay->setActive(true);
-  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }, 2000));
+  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }));
   EXPECT_EQ(overlay->backdropGrabs(), 1);
   // A long load: the spinner turns many times, the picture under it is not taken again.
   ASSERT_TRUE(waitFor([&] { return counter.paints >= 40; }));
@@ -310,7 +310,7 @@ TEST(LoadingOverlays, PictureWhatLiesUnderThemOncePerShowingAndSize) {
   // The next load shows it again with a fresh picture.
   overlay->setActive(false);
   overlay->setActive(true);
-  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }, 2000));
+  ASSERT_TRUE(waitFor([&] { return overlay->isVisible(); }));
   EXPECT_EQ(overlay->backdropGrabs(), 3);
   overlay->setActive(false);
 }

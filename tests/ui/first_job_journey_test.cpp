@@ -93,7 +93,7 @@ class FirstJobJourney : public ProgramTest {
   void choose(const QString& name, const QString& row) {
     CustomTextField* f = field(name);
     ASSERT_NE(f, nullptr);
-    const bool shownList = waitFor([&] { return f->suggestionsShown() && f->rowCount() > 0; }, 5000);
+    const bool shownList = waitFor([&] { return f->suggestionsShown() && f->rowCount() > 0; });
     ASSERT_TRUE(shownList) << "focus " << f->editor()->hasFocus() << " text "
                            << f->text().toStdString() << " pending " << f->suggestionsPending()
                            << " rows " << f->rowCount() << " active "

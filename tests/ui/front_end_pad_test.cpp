@@ -162,11 +162,11 @@ TEST_F(PadTest, ThePadsButtonsKeepTheirWords) {
   for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
     SCOPED_TRACE(size.width());
     screen->resize(size);
-    QTest::qWait(30);
     auto* refuse = find<QPushButton>(screen.get(), "pad.code.refuse");
     ASSERT_NE(refuse, nullptr);
+    // Once laid out at the new size (a loaded machine gets there later).
+    EXPECT_EVENTUALLY_EQ(screens::textFitProblems(shown()).toStdString(), std::string());
     EXPECT_GE(refuse->height(), 2 * refuse->fontMetrics().height() + 14);
-    EXPECT_EQ(screens::textFitProblems(shown()).toStdString(), "");
   }
 }
 

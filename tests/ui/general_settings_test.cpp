@@ -92,7 +92,7 @@ class GeneralSettings : public ShopTest {
                                        std::make_shared<AppwriteStoreRepository>(user));
     shop->add(GetStoreExternalUser{storeId});
     shop->add(StoreSubscribe{});
-    ASSERT_TRUE(waitFor([&] { return shop->state().store.has_value(); }, 5000))
+    ASSERT_TRUE(waitFor([&] { return shop->state().store.has_value(); }))
         << shop->state().message.value_or("");
     // The watch is on once a change comes back through it.
     ASSERT_TRUE(waitFor([&] {

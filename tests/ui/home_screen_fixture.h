@@ -242,6 +242,8 @@ class HomeScreenTest : public BackendTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     ASSERT_TRUE(
         waitFor([&] { return home->myUserBloc()->state().status != MyUserStatus::loading; }));
+    // The states are shown, not only reached (a loaded machine delivers them later).
+    settle();
   }
 
   void writeStatistics(long long warningParts) {

@@ -653,9 +653,9 @@ TEST_F(HomeScreenTest, TheSideBarAsksBeforeItDropsATypedSetting) {
     return static_cast<CustomDialog*>(nullptr);
   };
   auto answer = [&](const char* button) {
-    ASSERT_TRUE(waitFor([&] { return question() != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return question() != nullptr; }));
     QTest::mouseClick(find<QPushButton>(question(), QString::fromLatin1(button)), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return question() == nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return question() == nullptr; }));
   };
 
   // Abbrechen: the page and the typed number stay.

@@ -309,7 +309,7 @@ TEST_F(KvaDialogs, AddingAnOptionFocusesItsDescription) {
   auto* description =
       find<CustomTextField>(d, QStringLiteral("kva.groups.group1.option0.descriptionField"));
   ASSERT_TRUE(description);
-  EXPECT_TRUE(waitFor([&] { return description->editor()->hasFocus(); }, 3000));
+  EXPECT_TRUE(waitFor([&] { return description->editor()->hasFocus(); }));
 }
 
 TEST_F(KvaDialogs, SavingAStoredEstimateKeepsItsIdentityAndResetsTheChoices) {

@@ -119,11 +119,11 @@ class KeepTyped : public AddInvoiceTest {
     auto* b = find<QPushButton>(d, QString::fromLatin1(button));
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(b, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([] { return question() == nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([] { return question() == nullptr; }));
   }
   bool gone(QWidget* page) const {
     const QPointer<QWidget> held(page);  // a page deleted during the wait is gone as well
-    return waitFor([&] { return top() == base; }, 3000) && (!held || !held->isVisible());
+    return waitFor([&] { return top() == base; }) && (!held || !held->isVisible());
   }
 };
 
@@ -243,7 +243,7 @@ TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
     field->setFocus();
     QTest::keyClicks(field, "47");
     QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
     answer("unsavedDialog.cancel");
     EXPECT_EQ(top(), page);
     EXPECT_TRUE(field->text().contains("47"));
@@ -251,7 +251,7 @@ TEST_F(KeepTyped, EveryEditorAsksBeforeDroppingWhatWasTypedAndOnlyThen) {
     // Escape asks the same; "Verwerfen" leaves.
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
     answer("unsavedDialog.discard");
     EXPECT_TRUE(gone(page));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -489,7 +489,7 @@ TEST_F(KeepTyped, TheBackArrowDuringARunningSaveWaitsForItsAnswer) {
         EXPECT_EQ(c.stored(), before);
         // The wait is over: the arrow asks again.
         QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+        ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
         answer("unsavedDialog.discard");
         EXPECT_TRUE(gone(page));
       }
@@ -517,7 +517,7 @@ TEST_F(KeepTyped, ARefusedDeliveryLeavesTheBackArrowAsking) {
     ASSERT_TRUE(waitUntilHandled(intake));
   }
   QTest::mouseClick(find<QAbstractButton>(page, "addPart.back"), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
   answer("unsavedDialog.cancel");
   EXPECT_EQ(top(), page);
   EXPECT_EQ(supplier->text(), "Teilehandel Nord");
@@ -538,7 +538,7 @@ TEST_F(KeepTyped, SavingFromTheQuestionStoresAndThenLeaves) {
     QTest::keyClicks(f, text);
   }
   QTest::mouseClick(find<QAbstractButton>(page, "addBranch.back"), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
   answer("unsavedDialog.save");
   EXPECT_TRUE(gone(page));
   const auto stored = server->listDocuments(shopDb, ids::branches, {});
@@ -553,15 +553,15 @@ TEST_F(KeepTyped, ClosingTheWindowAsksAndAbbrechenKeepsItOpen) {
   field->setFocus();
   QTest::keyClicks(field, "Ersatzhandy");
   EXPECT_FALSE(host->close());  // held back while the question is open
-  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
   answer("unsavedDialog.cancel");
   EXPECT_TRUE(host->isVisible());
   EXPECT_EQ(field->text(), "Ersatzhandy");
 
   host->close();
-  ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 3000));
+  ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
   answer("unsavedDialog.discard");
-  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }, 3000));
+  EXPECT_TRUE(waitFor([&] { return !host->isVisible(); }));
 }
 
 }  // namespace

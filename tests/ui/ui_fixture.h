@@ -29,8 +29,9 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace korvanto::test {
 
 // Runs the event loop until the condition holds or the time is up. QTRY_COMPARE
-// reports only inside QTest's own runner; under GoogleTest its failures are lost.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
+// reports only inside QTest's own runner; under GoogleTest its failures are lost. The
+// limit only ends a failing test: generous, so that a loaded machine passes.
+inline bool waitFor(const std::function<bool()>& condition, int ms = 30000) {
   QDeadlineTimer deadline(ms);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
@@ -52,7 +53,7 @@ bool waitUntilHandled(const Containers&... containers) {
   };
   auto added = [&] { return count([](const auto& c) { return c.eventsAdded(); }); };
   auto handled = [&] { return count([](const auto& c) { return c.eventsHandled(); }); };
-  QDeadlineTimer deadline(15000);
+  QDeadlineTimer deadline(30000);
   std::optional<std::uint64_t> lastRound;
   while (!deadline.hasExpired()) {
     QApplication::processEvents();

@@ -544,14 +544,10 @@ TEST_F(InvoiceTest, TheStreamReportsInvoicesAndSignalsOtherChanges) {
   auto invoice = repo->createInvoice(invoiceOf(10), false, false);
   repo->addInvoicePayment(paymentOf(invoice, 10), true);
   auto waitFor = [&](std::size_t n) {
-    for (int i = 0; i < 200; ++i) {
-      {
-        std::lock_guard lock(m);
-        if (seen.size() >= n) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+    return eventually([&] {
+      std::lock_guard lock(m);
+      return seen.size() >= n;
+    });
   };
   ASSERT_TRUE(waitFor(3));  // invoice, payment, closing record
   {

@@ -24,6 +24,7 @@
 #include "packages/statistics_repository/models/statistic_document.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
+#include "platform/backend/forwarding_client.h"
 #include "platform/backend/remote/remote_fixture.h"
 
 namespace korvanto::test {
@@ -38,12 +39,15 @@ struct PeerSetup {
   int jobs = 0;
   std::string worker;
   std::string endpoint;  // the server to save over; empty: the folder itself
+  // From this save on (counted from 1), the program stops once it has opened a journal
+  // entry, until it is killed; 0: it never stops.
+  int holdFrom = 0;
 
   std::string line() const {
     std::ostringstream out;
     out << folder << '|' << database << '|' << store << '|' << status << '|' << fault1 << '|'
         << fault2 << '|' << part << '|' << mode << '|' << jobs << '|' << worker << '|'
-        << endpoint;
+        << endpoint << '|' << holdFrom;
     return out.str();
   }
   static std::optional<PeerSetup> fromEnvironment() {
@@ -55,15 +59,43 @@ struct PeerSetup {
         f.emplace_back();
       else
         f.back() += *c;
-    if (f.size() != 11) throw std::runtime_error(std::string("bad peer setup: ") + text);
-    return PeerSetup{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], std::stoi(f[8]), f[9], f[10]};
+    if (f.size() != 12) throw std::runtime_error(std::string("bad peer setup: ") + text);
+    return PeerSetup{f[0], f[1], f[2],           f[3], f[4],  f[5],
+                     f[6], f[7], std::stoi(f[8]), f[9], f[10], std::stoi(f[11])};
   }
+};
+
+// The peer's client: once the save numbered `holdFrom` or a later one has written its
+// journal entry, the program says so and stops there, so that the kill the test sends
+// upon it falls inside a journaled save however fast the machine is.
+class HoldingClient : public backend::ForwardingClient {
+ public:
+  HoldingClient(std::shared_ptr<backend::BackendClient> base, int holdFrom)
+      : ForwardingClient(std::move(base)), holdFrom_(holdFrom) {}
+  int save = 0;  // the save under way, counted from 1
+
+  Json createDocument(const std::string& databaseId, const std::string& collectionId,
+                      const std::string& documentId, const Json& data,
+                      const std::optional<std::vector<std::string>>& permissions) override {
+    Json made = ForwardingClient::createDocument(databaseId, collectionId, documentId, data,
+                                                 permissions);
+    if (holdFrom_ > 0 && save >= holdFrom_ && collectionId == ids::jobSaveJournal) {
+      std::cout << "Eintrag offen" << std::endl;
+      // Waits for the kill; ends on its own only if the test has gone.
+      std::this_thread::sleep_for(std::chrono::minutes(10));
+      std::_Exit(3);
+    }
+    return made;
+  }
+
+ private:
+  int holdFrom_;
 };
 
 // One program's view of the shop: signed in as the owner, store context set.
 struct PeerShop {
   PeerSetup setup;
-  std::shared_ptr<backend::BackendClient> client;
+  std::shared_ptr<HoldingClient> client;
   std::unique_ptr<AppwriteJobRepository> jobs;
   Status inRepair;
   Error fault1, fault2;
@@ -71,14 +103,16 @@ struct PeerShop {
 
   explicit PeerShop(PeerSetup s) : setup(std::move(s)) {
     registerServerFunctions();
+    std::shared_ptr<backend::BackendClient> base;
     if (setup.endpoint.empty()) {
-      client = backend::EmbeddedBackend::open(setup.folder, {false});
+      base = backend::EmbeddedBackend::open(setup.folder, {false});
     } else {
       backend::RemoteBackendClient::Options o;
       o.endpoint = setup.endpoint;
       o.projectId = AppwriteTestServer::kProject;
-      client = backend::RemoteBackendClient::open(o);
+      base = backend::RemoteBackendClient::open(o);
     }
+    client = std::make_shared<HoldingClient>(std::move(base), setup.holdFrom);
     client->createEmailPasswordSession(kOwnerEmail, "passwort123");
     StoreContext::set(setup.database, setup.store);
     jobs = std::make_unique<AppwriteJobRepository>(client);
@@ -172,7 +206,8 @@ TEST(JobSavePeer, SavesItsShareOfJobs) {
     });
 }
 
-// Creates and edits jobs with pictures until it is killed.
+// Creates and edits jobs with pictures until it is killed. It says when each save starts
+// ("Speichern <n>") and when a job is created ("angelegt"): the test kills at such points.
 TEST(JobSavePeer, SavesUntilKilled) {
   auto setup = PeerSetup::fromEnvironment();
   if (!setup || setup->mode != "kill") GTEST_SKIP() << "only run as a peer program";
@@ -180,14 +215,17 @@ TEST(JobSavePeer, SavesUntilKilled) {
   // What the program before it left half done, put right as a start does; from here on
   // every moment is inside a save.
   std::cout << "bereit " << shop.jobs->finishInterruptedSaves() << ";" << std::endl;
+  auto starting = [&] { std::cout << "Speichern " << ++shop.client->save << std::endl; };
   const std::string picture = "\xff\xd8JPEG-Bild";
   for (int round = 0; round < 10000; ++round) {
     Job job = shop.newJob();
     job.historie = std::vector<JobHistorie>{JobHistorie::empty().copyWith(
         {.imageAdder = std::vector<std::string>{picture, picture}, .message = "Fotos"})};
+    starting();
     Job created = shop.saveRetrying([&] {
       return shop.jobs->createJob(job, peerCustomer(), Device{}, "Erika", shop.store, {});
     });
+    std::cout << "angelegt" << std::endl;
     // Another fault, another place, one picture thrown away and one added.
     Job edited = created.copyWith({.storagePlaceId = shop.firstFreePlace()});
     edited.error = {shop.fault2};
@@ -196,13 +234,16 @@ TEST(JobSavePeer, SavesUntilKilled) {
         {.imageAdder = std::vector<std::string>{picture},
          .imageIDs = std::vector<std::string>{entry.imageIDs.begin() + 1, entry.imageIDs.end()},
          .trashIDs = std::vector<std::string>{entry.imageIDs.front()}});
+    starting();
     Job updated = shop.saveRetrying([&] {
       return shop.jobs->updateJob(edited, "Erika", created, peerCustomer(), shop.store,
                                   std::nullopt, {}, std::nullopt);
     });
-    if (round % 3 == 2)  // archived: place and loaner go back, pictures are marked
+    if (round % 3 == 2) {  // archived: place and loaner go back, pictures are marked
+      starting();
       shop.jobs->updateJob(updated.copyWith({.archived = true}), "Erika", updated, peerCustomer(),
                            shop.store, std::nullopt, {}, std::nullopt);
+    }
   }
 }
 
@@ -384,7 +425,7 @@ class JobSavesOfSeveralPrograms : public JobTest {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
   }
-  void killLoop(const std::string& endpoint, int longest);
+  void killLoop(const std::string& endpoint);
   void verifyInAFreshProgram() {
     PeerSetup verify = setup;
     verify.mode = "verify";
@@ -418,43 +459,68 @@ TEST_F(JobSavesOfSeveralPrograms, FourProgramsCountEveryJobAndNeverShareAPlace) 
   verifyInAFreshProgram();
 }
 
-// Programs killed at random moments, one after the other, each putting right at its
+// Programs killed in the middle of saves, one after the other, each putting right at its
 // start what the one before left half done; over a server (endpoint) or on the folder.
-// Each lives for a random time of up to `longest` after its start.
-void JobSavesOfSeveralPrograms::killLoop(const std::string& endpoint, int longest) {
+// Each is killed at a point it reports, in its k-th save (k drawn at random, never the
+// first, so every program has created a job): every other one as soon as it says the save
+// has started, wherever in it that falls; the others stopped once that save (or a later
+// one) has written its journal entry, so some kills surely leave a save half done.
+void JobSavesOfSeveralPrograms::killLoop(const std::string& endpoint) {
   constexpr int kKills = 20;
   places(30);
   loaners(5);
   units(50);
   QRandomGenerator random(20240611);
-  int interrupted = 0;
+  int interrupted = 0, held = 0, created = 0;
+  bool lastHeld = false;
   for (int kill = 0; kill < kKills; ++kill) {
+    const int save = 2 + static_cast<int>(random.bounded(6));
+    const bool hold = kill % 2 == 1;
     PeerSetup peer = setup;
     peer.mode = "kill";
     peer.worker = "w" + std::to_string(kill);
     peer.endpoint = endpoint;
+    peer.holdFrom = hold ? save : 0;
     auto process = start(peer, "SavesUntilKilled");
-    // once it is signed in, somewhere inside one of its saves
+    const std::string point = hold ? "Eintrag offen" : "Speichern " + std::to_string(save);
     QByteArray said;
-    while (!said.contains(';')) {
-      ASSERT_TRUE(process->waitForReadyRead(20000)) << "peer did not start";
+    auto hasLine = [&](const std::string& line) {
+      return said.startsWith(QByteArray::fromStdString(line + "\n")) ||
+             said.contains(QByteArray::fromStdString("\n" + line + "\n"));
+    };
+    // Generous: a loaded machine takes long to start and sign in a program.
+    while (!hasLine(point)) {
+      ASSERT_TRUE(process->waitForReadyRead(120000))
+          << "peer " << kill << " never reached \"" << point << "\": " << said.toStdString();
       said += process->readAll();
     }
-    interrupted += said.mid(said.indexOf("bereit ") + 7).split(';').front().toInt();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.bounded(longest)));
     process->kill();
-    ASSERT_TRUE(process->waitForFinished(10000));
+    ASSERT_TRUE(process->waitForFinished(30000));
+    said += process->readAll();
+    // What the program found half done at its start: the one before it stopped in a save.
+    const int found = said.mid(said.indexOf("bereit ") + 7).split(';').front().toInt();
+    if (lastHeld) {
+      EXPECT_GE(found, 1) << "peer " << kill << " found nothing to put right";
+    }
+    interrupted += found;
+    const int jobs = static_cast<int>(said.count("\nangelegt\n"));
+    EXPECT_GE(jobs, 1) << "peer " << kill << ": " << said.toStdString();
+    created += jobs;
+    held += hold;
+    lastHeld = hold;
   }
-  EXPECT_GT(server->listDocuments(shopDb, ids::jobs, {}).total, kKills);
-  // Kills do fall into a save's journaled part (how many depends on how busy the machine
-  // is: a loaded one spends more of a program's life signing in).
-  EXPECT_GT(interrupted, 0);
-  std::cout << "interrupted: " << interrupted << std::endl;
+  // Every create the programs saw finish is stored; of each killed one at most the save
+  // under way may have gone through as well.
+  const auto total = server->listDocuments(shopDb, ids::jobs, {}).total;
+  EXPECT_GE(total, created);
+  EXPECT_LE(total, created + kKills);
+  EXPECT_GE(interrupted, held - (lastHeld ? 1 : 0));
+  std::cout << "created: " << created << ", interrupted: " << interrupted << std::endl;
   verifyInAFreshProgram();
 }
 
 TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHalfDone) {
-  killLoop("", 400);
+  killLoop("");
 }
 
 // The same over the loopback server, whose serial steps run beside it as on a real server:
@@ -462,8 +528,7 @@ TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInTheMiddleOfSavesLeaveNothingHa
 TEST_F(JobSavesOfSeveralPrograms, ProgramsKilledInSavesOverAServerLeaveNothingHalfDone) {
   AppwriteTestServer appwrite(dir.path());
   runSerialStepsBesideTheServer(appwrite, *server);
-  // A save over the network takes longer: the programs live longer.
-  killLoop(appwrite.endpoint(), 2000);
+  killLoop(appwrite.endpoint());
   std::size_t committed = 0;
   for (const auto& [id, state] : appwrite.transactions()) committed += state == "committed";
   EXPECT_GT(committed, 20u);

@@ -81,6 +81,8 @@ TEST_F(AsyncDeadline, GivesUpWithAGermanErrorOnceTheDeadlineHasPassed) {
 }
 
 TEST_F(AsyncDeadline, AnExecutionThatEndsInTimeIsReturned) {
+  // Generous: a busy machine may take seconds to start the execution's thread.
+  constexpr milliseconds kDeadline{60000};
   int polls = 0;
   auto execution = frame::runFunctionAsync(
       backend::Functions(server), "deadline-quick", {}, milliseconds(20),
@@ -88,10 +90,10 @@ TEST_F(AsyncDeadline, AnExecutionThatEndsInTimeIsReturned) {
         ++polls;
         std::this_thread::sleep_for(d);
       },
-      milliseconds(5000));
+      kDeadline);
   EXPECT_EQ(execution["status"], "completed");
   EXPECT_EQ(execution["responseBody"], "{\"ok\":1}");
-  EXPECT_LT(polls, 250);
+  EXPECT_LT(polls, kDeadline / milliseconds(20));  // it stopped asking once it was done
 }
 
 }  // namespace

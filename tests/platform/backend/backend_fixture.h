@@ -48,9 +48,10 @@ class BackendTest : public ::testing::Test {
   }
 };
 
-// Waits until the condition holds or the time is up.
+// Waits until the condition holds or the time is up. The limit only ends a failing
+// test: generous, so that a loaded machine passes where the code is right.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                       std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;

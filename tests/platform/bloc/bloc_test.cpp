@@ -205,13 +205,14 @@ TEST(Bloc, CloseOnTheGuiThreadReturnsWhileAHandlerWaitsForTheGui) {
     QMetaObject::invokeMethod(
         qApp, [answer] { answer->set_value(); }, Qt::QueuedConnection);
     asked.release();
-    answered = future.wait_for(5s) == std::future_status::ready;
+    answered = future.wait_for(30s) == std::future_status::ready;
     done = true;
   }});
   asked.acquire();
   bloc->close();
   bloc.reset();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 1000));
+  // Generous bounds: only a deadlock may fail it, not a busy machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
   EXPECT_TRUE(answered);
 }
 

@@ -56,7 +56,8 @@ SmtpTestServer::SmtpTestServer(Mode mode, const std::string& auth) {
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->start(QString::fromStdString(python()), args);
-  for (int i = 0; i < 200 && port_ == 0; ++i) {
+  // A loaded machine may take long to start Python.
+  for (int i = 0; i < 1200 && port_ == 0; ++i) {
     if (QFile::exists(QString::fromStdString(dir_.file("port"))))
       port_ = std::stoi(readFile(dir_.file("port")));
     else
@@ -75,7 +76,7 @@ SmtpTestServer::~SmtpTestServer() {
 
 std::vector<Json> SmtpTestServer::messages(std::size_t atLeast) const {
   std::vector<Json> out;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < 600; ++attempt) {
     out.clear();
     for (int i = 1;; ++i) {
       char name[32];

@@ -18,7 +18,7 @@ class SmtpTestServer {
   ~SmtpTestServer();
 
   int port() const { return port_; }
-  // The messages received so far, waiting up to a few seconds for `atLeast` of them.
+  // The messages received so far, waiting up to half a minute for `atLeast` of them.
   std::vector<Json> messages(std::size_t atLeast = 0) const;
   std::string rawMessage(int index) const;  // 1-based as stored
 

@@ -104,7 +104,11 @@ TEST_F(HttpClientTest, NetworkFailuresAreGermanErrors) {
   } catch (const http::HttpError& e) {
     EXPECT_NE(std::string(e.what()).find("Zeitüberschreitung"), std::string::npos) << e.what();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The request's own time-out ended it: not sooner, and long before the default one
+  // (a minute) would have. The upper margin is wide so that a busy machine passes.
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, r.totalTimeout);
+  EXPECT_LT(waited, http::Request{}.totalTimeout / 2);
 
   // A port nobody listens on.
   try {

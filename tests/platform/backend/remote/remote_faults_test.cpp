@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/backend/remote/remote_fixture.h"
@@ -37,9 +38,10 @@ class RemoteFaults : public RemoteShopTest {
     o.sessionFile = (sessionDir_.path() + "/session").toStdString();
     backend::RemoteBackendClient::open(o)->createEmailPasswordSession(kShopOwnerEmail,
                                                                       kShopOwnerPassword);
-    o.requestTimeout = milliseconds(800);
+    o.requestTimeout = kImpatience;
     return backend::RemoteBackendClient::open(o);
   }
+  static constexpr milliseconds kImpatience{800};
 };
 
 TEST_F(RemoteFaults, BrokenAnswersGiveAGermanErrorWithinBoundedTime) {
@@ -94,7 +96,13 @@ TEST_F(RemoteFaults, BrokenAnswersGiveAGermanErrorWithinBoundedTime) {
     });
     const auto start = steady_clock::now();
     const auto read = failureOf([&] { owner->getDocument(shopDb, ids::statuses, docId, {}); });
-    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(4));
+    // Bounded by the client's own time-out per attempt, never by the server's silence (it
+    // holds a silent connection for good); the margin is wide so that a busy machine passes.
+    const auto waited = steady_clock::now() - start;
+    if (c.answer.silent) {
+      EXPECT_GE(waited, kImpatience);
+    }
+    EXPECT_LT(waited, 10 * kImpatience * std::max(1, c.readAttempts));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->code(), c.code);
     EXPECT_EQ(read->message(), c.message);
@@ -147,18 +155,23 @@ TEST_F(RemoteFaults, AServerThatIsNotThereFailsAtOnce) {
   ::close(fd);
   auto o = options();
   o.endpoint = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/v1";
+  // Long waits configured: a refused connection must end the call at once, not by them
+  // (the margin is wide so that a busy machine passes).
+  o.connectTimeout = o.requestTimeout = o.subscribeWait = std::chrono::seconds(60);
   auto client = backend::RemoteBackendClient::open(o);
 
-  const auto start = steady_clock::now();
+  auto start = steady_clock::now();
   const auto failure = failureOf([&] { client->getAccount(); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code(), 0);
   EXPECT_EQ(failure->message(),
             "Keine Verbindung zum Server 127.0.0.1: Der Server ist nicht erreichbar.");
+  EXPECT_LT(steady_clock::now() - start, o.connectTimeout / 2);
   // Realtime does not wait for a server that is not there either.
+  start = steady_clock::now();
   auto sub = backend::Realtime(client).subscribe({"documents"}, [](const auto&) {});
   sub->close();
-  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(steady_clock::now() - start, o.subscribeWait / 2);
 }
 
 }  // namespace

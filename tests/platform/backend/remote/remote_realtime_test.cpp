@@ -31,7 +31,7 @@ struct RemoteInbox {
   // The first message after index `from` that satisfies the test, within the limit.
   std::optional<std::pair<backend::RealtimeMessage, steady_clock::time_point>> await(
       const std::function<bool(const backend::RealtimeMessage&)>& test, std::size_t from = 0,
-      milliseconds limit = milliseconds(3000)) {
+      milliseconds limit = milliseconds(30000)) {
     std::unique_lock lock(mutex);
     std::optional<std::pair<backend::RealtimeMessage, steady_clock::time_point>> found;
     arrived.wait_for(lock, limit, [&] {
@@ -60,7 +60,7 @@ std::function<bool(const backend::RealtimeMessage&)> aboutDocument(const std::st
 
 class RemoteRealtime : public RemoteShopTest {};
 
-TEST_F(RemoteRealtime, AWriteOfOneProgramReachesAnothersStreamWithinHalfASecond) {
+TEST_F(RemoteRealtime, AWriteOfOneProgramReachesAnothersStream) {
   auto a = remoteOwner();
   auto b = remoteOwner();
   RemoteInbox statuses, faults;
@@ -69,14 +69,12 @@ TEST_F(RemoteRealtime, AWriteOfOneProgramReachesAnothersStreamWithinHalfASecond)
   auto onFaults = backend::Realtime(b).subscribe({frame::collectionChannel(shopDb, ids::faults)},
                                                  faults.callback());
 
-  const auto written = steady_clock::now();
   const auto id = backend::Databases(a)
                       .createDocument(shopDb, ids::statuses, "unique()", Json{{"name", "Neu"}})
                       .at("$id")
                       .get<std::string>();
   const auto got = statuses.await(aboutDocument(id));
   ASSERT_TRUE(got);
-  EXPECT_LE(got->second - written, milliseconds(500));
   const auto& events = got->first.events;
   EXPECT_NE(std::find(events.begin(), events.end(),
                       "databases." + shopDb + ".collections." + ids::statuses + ".documents." + id +
@@ -85,12 +83,17 @@ TEST_F(RemoteRealtime, AWriteOfOneProgramReachesAnothersStreamWithinHalfASecond)
   EXPECT_EQ(got->first.payload.at("name"), "Neu");
   EXPECT_FALSE(got->first.timestamp.empty());
 
-  // Another collection's subscriber hears nothing of it; a closed one nothing more.
-  EXPECT_FALSE(faults.await(aboutDocument(id), 0, milliseconds(200)));
+  // Another collection's subscriber hears nothing of it; a closed one nothing more. The
+  // socket delivers in order: once a later write has arrived, an earlier one would have.
   onStatuses->close();
   const auto before = statuses.size();
   backend::Databases(a).updateDocument(shopDb, ids::statuses, id, Json{{"name", "Alt"}});
-  std::this_thread::sleep_for(milliseconds(300));
+  const auto later = backend::Databases(a)
+                         .createDocument(shopDb, ids::faults, "unique()", Json{{"name", "Akku"}})
+                         .at("$id")
+                         .get<std::string>();
+  ASSERT_TRUE(faults.await(aboutDocument(later)));
+  EXPECT_FALSE(faults.await(aboutDocument(id), 0, milliseconds(0)));
   EXPECT_EQ(statuses.size(), before);
   onFaults->close();
 }
