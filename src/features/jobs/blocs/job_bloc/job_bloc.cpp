@@ -65,7 +65,7 @@ void JobBloc::onEvent(const JobEvent& event) {
                    next.status = JobStatus::loaded;
                    emit(std::move(next));
                  },
-                 [this](const BranchesChanged&) { reloadBranches(); },
+                 [this](const JobBranchesChanged&) { reloadBranches(); },
                  [this](const JobsChanged& e) {
                    changeQueued_ = false;
                    // A newer load reads the state itself; this one would only repeat it.
@@ -96,7 +96,7 @@ void JobBloc::subscribe() {
   // name in the list at once.
   auto branches = std::make_shared<frame::StreamSubscription>(
       branches_->branch([this](const std::optional<Branch>&) {
-        if (!branchesQueued_.exchange(true)) add(BranchesChanged{});
+        if (!branchesQueued_.exchange(true)) add(JobBranchesChanged{});
       }));
   {
     std::lock_guard lock(subscriptionMutex_);

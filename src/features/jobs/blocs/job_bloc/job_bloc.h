@@ -112,13 +112,13 @@ struct JobsChanged {
 };
 
 // Sent by the container's own branch watch: a branch was made, renamed or removed.
-struct BranchesChanged {
-  bool operator==(const BranchesChanged&) const = default;
+struct JobBranchesChanged {
+  bool operator==(const JobBranchesChanged&) const = default;
 };
 
 using JobEvent =
     std::variant<JobSubscribe, LoadBranchesJob, LoadJob, LoadCustomerDialog, OpenJob, SelectJob,
-                 RouteToInvoice, ExportCsvJob, ReceivedStatus, JobsChanged, BranchesChanged>;
+                 RouteToInvoice, ExportCsvJob, ReceivedStatus, JobsChanged, JobBranchesChanged>;
 
 class JobBloc : public Bloc<JobEvent, JobState> {
  public:
