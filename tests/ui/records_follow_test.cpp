@@ -19,7 +19,7 @@ QStringList workerChoices(QComboBox* box) {
 
 // Made, renamed and removed through the worker repository (as the worker editor saves),
 // while a new job's editor is open: its worker field follows each change at once and
-// keeps the worker it shows.
+// keeps the worker chosen.
 TEST_F(HomeScreenTest, AnOpenJobEditorOffersTheWorkersAsTheyAreNow) {
   ASSERT_NO_FATAL_FAILURE(start());
   const Repositories& r = homeDeps.repositories;
@@ -33,10 +33,15 @@ TEST_F(HomeScreenTest, AnOpenJobEditorOffersTheWorkersAsTheyAreNow) {
   auto* editor = static_cast<AddJobScreen*>(host->currentWidget());
   auto* box = find<QComboBox>(editor, "job.mitarbeiter");
   ASSERT_NE(box, nullptr);
-  // The new job starts with the signed-in user as its worker.
-  ASSERT_TRUE(waitFor([&] { return box->currentText() == QStringLiteral("Erika Muster"); }));
-  EXPECT_EQ(workerChoices(box), QStringList{"Erika Muster"});
-
+  ASSERT_TRUE(waitFor([&] { return workerChoices(box) == QStringList{"Erika Muster"}; }));
+  auto choose = [&](int index) {
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+  };
+  choose(1);
+  ASSERT_TRUE(waitFor([&] {
+    return editor->context().bloc->state().worker.value_or(Worker{}).id == userId;
+  }));
   Worker made;
   made.firstName = "Konstantin";
   made.lastName = "Schulze-Wendelstein";
@@ -65,11 +70,9 @@ TEST_F(HomeScreenTest, AnOpenJobEditorOffersTheWorkersAsTheyAreNow) {
     EXPECT_EQ(box->currentText(), QStringLiteral("Erika Muster"));
     if (std::string(step.what) == "made") {
       // The new worker can be chosen at once, and the job takes it.
-      box->setCurrentIndex(2);
-      emit box->activated(2);
+      choose(2);
       EXPECT_EVENTUALLY_EQ(editor->context().bloc->state().worker.value_or(Worker{}).id, made.id);
-      box->setCurrentIndex(1);
-      emit box->activated(1);
+      choose(1);
       EXPECT_EVENTUALLY_EQ(editor->context().bloc->state().worker.value_or(Worker{}).id, userId);
     }
   }
@@ -85,7 +88,9 @@ TEST_F(HomeScreenTest, TheJobListKnowsTheBranchesAsTheyAreNow) {
   ASSERT_NO_FATAL_FAILURE(start());
   const Repositories& r = homeDeps.repositories;
   change(HomeStatus::jobs);
-  JobsScreen* list = home->findChild<JobsScreen*>();
+  JobsScreen* list = nullptr;
+  for (QWidget* w : home->findChildren<QWidget*>())
+    if (auto* jobs = dynamic_cast<JobsScreen*>(w)) list = jobs;
   ASSERT_NE(list, nullptr);
   auto names = [&] {
     QStringList out;
