@@ -320,7 +320,7 @@ TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetBy
   EXPECT_EVENTUALLY_EQ(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen), false);
   ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(screen) != nullptr; }));
   EXPECT_EQ(text(MessageBar::shownIn(screen), "messageBar.text"),
-            QStringLiteral("die Rechnung wurde erfolgreich gespeichert"));
+            QStringLiteral("Die Rechnung wurde erfolgreich gespeichert"));
 }
 
 TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithItsMessage) {
