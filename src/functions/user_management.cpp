@@ -226,8 +226,9 @@ Json editUser(AccountServer& server, const Shop& shop, const Member& caller, con
   server.updateUser(worker.userId, a.email, a.name.full());
   keepNameParts(server, worker.userId, a.name);
   if (!a.password.empty()) server.updatePassword(worker.userId, a.password);
-  if (a.admin != worker.admin())
-    server.setMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
+  // Set even when the roles stay: the membership's change tells the team's open
+  // screens that a worker changed.
+  server.setMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
   placeInBranch(server, shop, worker.userId, a.branchId);
   return Json{{"error", nullptr}, {"$id", worker.userId}};
 }

@@ -318,6 +318,9 @@ TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetBy
   EXPECT_EQ(bloc->state().invoice->open, false);
   EXPECT_EQ(bloc->state().invoice->payments->back().sum, 20.0);
   EXPECT_EVENTUALLY_EQ(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen), false);
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(screen) != nullptr; }));
+  EXPECT_EQ(text(MessageBar::shownIn(screen), "messageBar.text"),
+            QStringLiteral("Die Rechnung wurde erfolgreich gespeichert"));
 }
 
 TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithItsMessage) {
@@ -532,6 +535,10 @@ TEST_F(AddInvoiceScreenTest, CancellingShowsTheBadgeAndHidesThePayButtons) {
   ASSERT_TRUE(waitFor([&] { return screen->findChild<QWidget*>("invoice.badge") != nullptr; }));
   EXPECT_FALSE(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen));
   EXPECT_EQ(server->listDocuments(shopDb, ids::invoiceCancellations, {}).total, 1);
+  // The bar tells what happened: cancelled, not "gespeichert".
+  ASSERT_TRUE(waitFor([&] { return MessageBar::shownIn(screen) != nullptr; }));
+  EXPECT_EQ(text(MessageBar::shownIn(screen), "messageBar.text"),
+            QStringLiteral("Die Rechnung wurde storniert."));
 }
 
 // A stored invoice is final, open, paid or cancelled: its lines show no edit or delete

@@ -220,8 +220,9 @@ TEST_F(AddJobScreenTest, TitleAndActionsFollowLayoutAndLetterPaper) {
       {false, false, true, "Auftrag " + number + " bearbeiten", true, true, false, true, true,
        true},
       {false, true, true, "Auftrag " + number + " bearbeiten", true, true, true, true, true, true},
-      {true, false, true, "Auftrag bearbeiten", false, true, false, false, false, true},
-      {true, true, true, "Auftrag bearbeiten", false, false, true, false, false, true},
+      {true, false, false, "Auftrag anlegen", false, false, false, false, false, false},
+      {true, false, true, "Auftrag " + number, false, true, false, false, false, true},
+      {true, true, true, "Auftrag " + number, false, false, true, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title.toStdString() + (c.mobile ? " mobil" : "") +
@@ -302,7 +303,7 @@ TEST_F(AddJobScreenTest, OpenedNarrowAndWidenedTakesTheWideFormAndBack) {
   mobile = true;
   setMobileMode(true);
   openExistingPage(job);
-  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag bearbeiten");
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag " + number);
   EXPECT_FALSE(shown("job.saveTop"));
   EXPECT_FALSE(shown("job.label"));
   setMobileMode(false);
@@ -312,7 +313,7 @@ TEST_F(AddJobScreenTest, OpenedNarrowAndWidenedTakesTheWideFormAndBack) {
   EXPECT_TRUE(shown("job.label"));
   EXPECT_TRUE(shown("job.labelSlip"));
   setMobileMode(true);
-  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag bearbeiten");
+  EXPECT_EQ(find<CustomAppBar>("job.appBar")->title(), "Auftrag " + number);
   EXPECT_FALSE(shown("job.saveTop"));
   setMobileMode(false);
 }

@@ -83,6 +83,9 @@ class ScreensStoreRepository : public StoreRepository {
   AvailableVersion getMostCurrentVersion() override { return {}; }
   void loadProfilePics(const Store&) override {}
   std::vector<Worker> listWorkers(const std::string&) override { return {}; }
+  frame::StreamSubscription teamMembers(const std::string&, std::function<void()>) override {
+    return {};
+  }
   frame::StreamSubscription store(std::function<void(std::optional<Store>)>) override {
     return {};
   }

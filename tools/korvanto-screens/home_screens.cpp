@@ -5,6 +5,7 @@
 #include "demo_shop.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "features/home/screens/home_screen.h"
 #include "functions/server_functions.h"
 #include "functions/shop_provisioning.h"
+#include "packages/branch_repository/entities/branch_entity.h"
 #include "packages/customer_repository/models/customer.h"
 #include "packages/job_repository/models/job.h"
 #include "packages/repository_frame/repository_frame.h"
@@ -291,9 +293,28 @@ void renderHomeScreens(const QSize& size, bool narrow,
                                  doc.at("$id").get<std::string>(), Json{{"warningParts", 3}},
                                  std::nullopt);
   }
+  // The owner works in a branch whose name is longer than the side bar.
+  StoreContext::set(shop->databaseId, shop->storeId);
+  BranchEntity branch;
+  branch.number = 1;
+  branch.name = "Sandy Klinik Babelsberg – Hauptfiliale Werkstatt";
+  branch.connectedWorkers =
+      std::vector<std::string>{shop->server->findUserByEmail("inhaber@example.de").value_or("")};
+  shop->server->createDocument(shop->databaseId, ids::branches, "unique()", branch.toJson(),
+                               std::nullopt);
   {
     auto v = openHome(*shop, size, narrow);
+    homeSettle({}, 400);
     save(v.host.get(), "home-banners");
+    // The profile menu, opened as a click opens it.
+    if (auto* account = v.home->findChild<QWidget*>(QStringLiteral("home.accountMenu"))) {
+      QTest::mouseClick(account, Qt::LeftButton);
+      homeSettle();
+      if (auto* menu = v.home->findChild<QMenu*>(QStringLiteral("home.accountMenu.menu"))) {
+        save(menu, "home-accountmenu");
+        menu->hide();
+      }
+    }
     closeHome(v);
   }
   StoreContext::set(oldDatabase, oldStore);

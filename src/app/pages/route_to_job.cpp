@@ -82,6 +82,14 @@ AddJobScreen* routeToJob(QWidget* from, const HomeContentContext& context,
   editor.store = *shop.store;
   editor.user = *user;
   editor.workers = workers;
+  editor.followWorkers = [store = context.store](
+                             QObject* owner,
+                             std::function<void(const std::vector<Worker>&)> changed) {
+    if (!store) return;
+    store->listenOn(owner, [changed = std::move(changed)](const StoreState& s) {
+      if (s.worker) changed(*s.worker);
+    });
+  };
   editor.mobile = shop.mobileMode;
   editor.openUrl = context.deps.openUrl;
   editor.routeToMaintenance = [context](QWidget* from, const std::optional<Customer>& customer,

@@ -154,6 +154,20 @@ std::vector<Worker> AppwriteStoreRepository::listWorkers(const std::string& team
   return workersOfReply(reply);
 }
 
+frame::StreamSubscription AppwriteStoreRepository::teamMembers(const std::string& teamId,
+                                                               std::function<void()> listener) {
+  // The channel carries every team the user belongs to; the event names the team.
+  const std::string prefix = "teams." + teamId + ".memberships.";
+  return frame::StreamSubscription(realtime_.subscribe(
+      {"memberships"}, [prefix, listener = std::move(listener)](const backend::RealtimeMessage& m) {
+        for (const std::string& event : m.events)
+          if (event.rfind(prefix, 0) == 0) {
+            listener();
+            return;
+          }
+      }));
+}
+
 frame::StreamSubscription AppwriteStoreRepository::store(
     std::function<void(std::optional<Store>)> listener) {
   std::string channel = "databases." + std::string(ids::globalDatabase) + ".collections." +

@@ -22,6 +22,8 @@ class AppwriteStoreRepository : public StoreRepository {
   AvailableVersion getMostCurrentVersion() override;
   void loadProfilePics(const Store& store) override;
   std::vector<Worker> listWorkers(const std::string& teamId) override;
+  frame::StreamSubscription teamMembers(const std::string& teamId,
+                                        std::function<void()> listener) override;
   frame::StreamSubscription store(std::function<void(std::optional<Store>)> listener) override;
   NextNumbers getNumbers() override;
   void updateNumbers(long long customerNumber, long long vendorNumber, long long jobNumber,

@@ -46,6 +46,10 @@ class StoreRepository {
   virtual AvailableVersion getMostCurrentVersion() = 0;
   virtual void loadProfilePics(const Store& store) = 0;
   virtual std::vector<Worker> listWorkers(const std::string& teamId) = 0;
+  // Called once for each change of the team's memberships (a worker made, edited or
+  // removed anywhere). The listener runs on the backend's dispatcher thread.
+  [[nodiscard]] virtual frame::StreamSubscription teamMembers(const std::string& teamId,
+                                                              std::function<void()> listener) = 0;
   // Each change of the current store document; an empty element when it cannot be read.
   // The listener runs on the backend's dispatcher thread.
   [[nodiscard]] virtual frame::StreamSubscription store(

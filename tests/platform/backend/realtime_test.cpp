@@ -77,6 +77,35 @@ TEST_F(RealtimeTest, EventsNamedAsTheServerNamesThem) {
   s1->close();
 }
 
+// A worker joining, changing roles and leaving is told to the team, named as the server
+// names membership events; another shop's user hears nothing of it.
+TEST_F(RealtimeTest, MembershipChangesReachTheTeamOnly) {
+  auto a = member("shopA", "a@example.de");
+  auto b = member("shopB", "b@example.de");
+  Inbox team, outsider;
+  auto s1 = a->subscribe({"memberships"}, team.callback());
+  auto s2 = b->subscribe({"memberships"}, outsider.callback());
+  const std::string id = server->createUser("neu@example.de", "passwort123", "Neu");
+  server->addMembership("shopA", id, {});
+  server->addMembership("shopA", id, {"admin"});
+  server->deleteUser(id);
+
+  ASSERT_TRUE(eventually([&] { return team.size() == 3; }));
+  const char* actions[] = {"create", "update", "delete"};
+  const std::string membership = team.at(0).payload.value("$id", "");
+  ASSERT_FALSE(membership.empty());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(actions[i]);
+    const auto m = team.at(i);
+    EXPECT_TRUE(has(m.events, "teams.shopA.memberships." + membership + "." + actions[i]));
+    EXPECT_TRUE(has(m.events, std::string("teams.*.memberships.*.") + actions[i]));
+    EXPECT_TRUE(has(m.channels, "memberships." + membership));
+    EXPECT_EQ(m.payload.value("userId", ""), id);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(outsider.size(), 0u);
+}
+
 // A client kept alive only by its own callback ends cleanly, and the folder opens again.
 TEST(RealtimeLifetime, LastClientHeldByACallback) {
   TempDir folder;

@@ -15,6 +15,7 @@
 #include "features/home/blocs/home_bloc.h"
 #include "packages/store_repository/models/available_version.h"
 
+class QAction;
 class QLabel;
 class QToolButton;
 class QVariantAnimation;
@@ -22,6 +23,8 @@ class QVBoxLayout;
 class QHBoxLayout;
 
 namespace korvanto {
+
+class ElidedLabel;
 
 class CustomTextField;
 class HomeNavItem;
@@ -84,7 +87,7 @@ class HomeSideBar : public QFrame {
   QWidget* header_;
   QLabel* logo_;
   QLabel* storeNumber_ = nullptr;
-  QLabel* branch_ = nullptr;
+  ElidedLabel* branch_ = nullptr;  // a long name ends in "…", whole in its tooltip
   QByteArray logoBytes_;
   std::map<HomeStatus, HomeNavItem*> items_;
   QLabel* badge_;
@@ -157,6 +160,9 @@ class HomeHeader : public QFrame {
   QLabel* versionMark_ = nullptr;
   QLabel* versionText_ = nullptr;
   QToolButton* bell_ = nullptr;
+  QToolButton* account_ = nullptr;
+  QAction* profile_ = nullptr;
+  QAction* logout_ = nullptr;
   std::optional<HomeVersionBanner> versionBanner_;
   QLabel* avatar_;
   QLabel* name_;

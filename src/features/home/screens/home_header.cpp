@@ -259,18 +259,17 @@ HomeHeader::HomeHeader(HomeHeaderCallbacks callbacks, QWidget* parent)
   row->addSpacing(4);
 
   auto* account = new QToolButton(this);
+  account_ = account;
   account->setObjectName(QStringLiteral("home.accountMenu"));
-  account->setIcon(makeIcon(Icon::chevronDown, currentTheme().muted));
   account->setIconSize(QSize(22, 22));
   account->setToolTip(QStringLiteral("Optionen anzeigen"));
   setKind(account, "flat");
   auto* menu = new QMenu(account);
   menu->setObjectName(QStringLiteral("home.accountMenu.menu"));
-  QAction* profile = menu->addAction(makeIcon(Icon::person, currentTheme().onSurface),
-                                     QStringLiteral("Profil bearbeiten"));
+  // Their icons take the theme's colours in applyInk.
+  QAction* profile = profile_ = menu->addAction(QStringLiteral("Profil bearbeiten"));
   profile->setObjectName(QStringLiteral("home.profile"));
-  QAction* logout =
-      menu->addAction(makeIcon(Icon::logout, currentTheme().onSurface), QStringLiteral("Abmelden"));
+  QAction* logout = logout_ = menu->addAction(QStringLiteral("Abmelden"));
   logout->setObjectName(QStringLiteral("home.logout"));
   connect(profile, &QAction::triggered, this, [this] {
     if (callbacks_.onProfile) callbacks_.onProfile();
@@ -353,6 +352,10 @@ void HomeHeader::applyInk() {
   versionMark_->setPixmap(makeIcon(Icon::code, t.accent).pixmap(20, 20));
   versionText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(t.onSurface.name()));
   bell_->setIcon(makeIcon(Icon::bell, t.muted));
+  if (!account_) return;
+  account_->setIcon(makeIcon(Icon::chevronDown, t.muted));
+  profile_->setIcon(makeIcon(Icon::person, t.onSurface));
+  logout_->setIcon(makeIcon(Icon::logout, t.onSurface));
 }
 
 void HomeHeader::refreshAvatar() {

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "components/buttons.h"
+#include "components/elided_label.h"
 #include "components/icons.h"
 #include "components/theme.h"
 #include "core/utils/colors.h"
@@ -165,7 +166,7 @@ HomeSideBar::HomeSideBar(std::function<void(HomeStatus)> onSelect, QWidget* pare
   storeNumber_->setAlignment(Qt::AlignHCenter);
   headerColumn->addWidget(storeNumber_);
   headerColumn->addSpacing(5);
-  branch_ = new QLabel(header_);
+  branch_ = new ElidedLabel(QString(), header_);
   branch_->setObjectName(QStringLiteral("home.branch"));
   branch_->setAlignment(Qt::AlignHCenter);
   branch_->hide();
@@ -260,7 +261,7 @@ void HomeSideBar::setShop(const QByteArray& logo, const QString& storeNumber,
   }
   storeNumber_->setText(QStringLiteral("Werkstattnummer: ") + storeNumber);
   branch_->setVisible(branch.has_value());
-  if (branch) branch_->setText(*branch);
+  if (branch) branch_->setFullText(*branch);
 }
 
 void HomeSideBar::refreshItems() {

@@ -876,8 +876,15 @@ void AddInvoiceScreen::react(const AddInvoiceState& previous, const AddInvoiceSt
                      MessageKind::error);
   } else if (next.status == AddInvoiceStatus::saved) {
     LeaveGuard::savedIn(this);
-    MessageBar::show(this, QStringLiteral("Gespeichert"),
-                     QStringLiteral("die Rechnung wurde erfolgreich gespeichert"));
+    // A cancellation is told as such: "gespeichert" would leave the user unsure.
+    const bool cancelled =
+        next.invoice && next.invoice->storno && !(previous.invoice && previous.invoice->storno);
+    if (cancelled)
+      MessageBar::show(this, QStringLiteral("Storniert"),
+                       QStringLiteral("Die Rechnung wurde storniert."));
+    else
+      MessageBar::show(this, QStringLiteral("Gespeichert"),
+                       QStringLiteral("die Rechnung wurde erfolgreich gespeichert"));
   } else if (next.status == AddInvoiceStatus::send) {
     MessageBar::show(this, QStringLiteral("Versendet"),
                      QStringLiteral("die Rechnung wurde erfolgreich versendet"));

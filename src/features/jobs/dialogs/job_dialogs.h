@@ -23,6 +23,10 @@ struct JobEditorContext {
   Store store;
   MyUser user;
   std::vector<Worker> workers;
+  // Calls `changed` with the shop's workers each time they change (made, edited or
+  // removed anywhere), as long as `owner` lives; on the GUI thread.
+  std::function<void(QObject* owner, std::function<void(const std::vector<Worker>&)> changed)>
+      followWorkers;
   bool mobile = false;
   // mailto:, tel: and documents; default QDesktopServices (always called on the GUI thread).
   std::function<void(const QUrl&)> openUrl;

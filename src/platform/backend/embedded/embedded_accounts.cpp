@@ -201,6 +201,13 @@ void EmbeddedBackend::deleteUser(const std::string& userId) {
   st.bind(1, userId).run();
   if (conn.changes() == 0)
     notFound("user_not_found", "User with the requested ID could not be found.");
+  // The teams hear that the account left them: their worker lists follow.
+  Statement left(conn.handle(), "SELECT id, team FROM memberships WHERE user = ?");
+  left.bind(1, userId);
+  while (left.step())
+    core_->addEvent("membership", left.text(1), "", left.text(0), "delete",
+                    {"team:" + left.text(1)},
+                    Json{{"$id", left.text(0)}, {"userId", userId}, {"teamId", left.text(1)}});
   for (const char* sqlText :
        {"DELETE FROM sessions WHERE user = ?", "DELETE FROM memberships WHERE user = ?",
         "DELETE FROM user_prefs WHERE user = ?"}) {
@@ -225,7 +232,15 @@ void EmbeddedBackend::addMembership(const std::string& teamId, const std::string
   Statement st(conn.handle(),
                "INSERT INTO memberships(id, team, user, roles, created) VALUES (?, ?, ?, ?, ?) "
                "ON CONFLICT(team, user) DO UPDATE SET roles = excluded.roles");
-  st.bindAll({uniqueId(), teamId, userId, Json(roles).dump(), serverTimestamp()}).run();
+  const std::string fresh = uniqueId();
+  st.bindAll({fresh, teamId, userId, Json(roles).dump(), serverTimestamp()}).run();
+  Statement made(conn.handle(), "SELECT id FROM memberships WHERE team = ? AND user = ?");
+  made.bindAll({teamId, userId});
+  if (!made.step()) return;
+  const std::string id = made.text(0);
+  core_->addEvent("membership", teamId, "", id, id == fresh ? "create" : "update",
+                  {"team:" + teamId},
+                  Json{{"$id", id}, {"userId", userId}, {"teamId", teamId}, {"roles", roles}});
 }
 
 // ---- account ----

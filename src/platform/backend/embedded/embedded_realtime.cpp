@@ -66,6 +66,13 @@ void expandEvent(const std::string& kind, const std::string& a, const std::strin
     m.events = {
         base + "." + c + "." + action, base + "." + c,      base + ".*." + action, base + ".*",
         "buckets.*.files.*." + action, "buckets.*.files.*", "buckets." + a,        "buckets.*"};
+  } else if (kind == "membership") {
+    // a: team, c: membership
+    m.channels = {"memberships", "memberships." + c};
+    const std::string base = "teams." + a + ".memberships";
+    m.events = {base + "." + c + "." + action, base + "." + c,         base + ".*." + action,
+                base + ".*",                   "teams.*.memberships.*." + action,
+                "teams.*.memberships.*",       "teams." + a,          "teams.*"};
   } else if (kind == "session") {
     m.channels = {"account"};
     m.events = sessionEvents(a, c, action);

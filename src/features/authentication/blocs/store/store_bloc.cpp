@@ -1,5 +1,6 @@
 #include "features/authentication/blocs/store/store_bloc.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -44,6 +45,9 @@ struct StoreBloc::Subscriptions {
   bool statisticsActive = false;
   std::uint64_t statisticsNumber = 0;  // of the current statistics watch
   bool closed = false;                 // a watch made after close() ends at once
+  frame::StreamSubscription members;   // the team's memberships: the worker list follows
+  std::string membersTeam;             // empty: no membership watch
+  std::atomic<bool> workersQueued{false};
 
   void cancelAll() {
     std::lock_guard lock(mutex);
@@ -51,6 +55,9 @@ struct StoreBloc::Subscriptions {
     store.cancel();
     store = {};
     storeId.clear();
+    members.cancel();
+    members = {};
+    membersTeam.clear();
     statistics.cancel();
     statistics = {};
     statisticsActive = false;
@@ -83,6 +90,7 @@ void StoreBloc::onEvent(const StoreEvent& event) {
           [this](const UpdatedStore& e) { updatedStore(e.store); },
           [this](const UpdateStatistics& e) { updateStatistics(e.document); },
           [this](const LogOut&) { logOut(); },
+          [this](const WorkersChanged&) { reloadWorkers(); },
           [this](const ChangeLightness& e) {
             emit(state().copyWith({.status = StoreStatus::success, .darkMode = e.darkMode}));
           },
@@ -132,6 +140,7 @@ void StoreBloc::getStore() {
       watchingStatistics = subscriptions_->statisticsActive;
     }
     if (!subscribed) add(StoreSubscribe{});
+    watchWorkers(store.teamID);
     if (!current.worker || otherShop) add(LoadWorkers{});
     if (otherShop && watchingStatistics) add(StatisticsSubscribe{});
 
@@ -162,6 +171,50 @@ void StoreBloc::loadWorkers() {
                                              : text};
     if (auto dark = cachedDarkMode()) changes.darkMode = *dark;
     emit(state().copyWith(changes));
+  }
+}
+
+void StoreBloc::watchWorkers(const std::string& teamId) {
+  frame::StreamSubscription old;
+  {
+    std::lock_guard lock(subscriptions_->mutex);
+    if (subscriptions_->closed || subscriptions_->membersTeam == teamId) return;
+    old = std::move(subscriptions_->members);
+    subscriptions_->members = {};
+    subscriptions_->membersTeam.clear();
+  }
+  old.cancel();
+  if (teamId.empty()) return;
+  try {
+    // Runs on the dispatcher thread: a burst of changes becomes one reload.
+    frame::StreamSubscription subscription =
+        store_->teamMembers(teamId, [this, subs = subscriptions_] {
+          if (!subs->workersQueued.exchange(true)) add(WorkersChanged{});
+        });
+    std::lock_guard lock(subscriptions_->mutex);
+    if (subscriptions_->closed) {
+      subscription.cancel();
+      return;
+    }
+    subscriptions_->members = std::move(subscription);
+    subscriptions_->membersTeam = teamId;
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Abonnieren der Mitarbeiter ", e);
+  }
+}
+
+// A quiet reload: the shop's status stays as it is, only the list changes.
+void StoreBloc::reloadWorkers() {
+  subscriptions_->workersQueued = false;
+  const std::optional<Store> store = state().store;
+  if (!store) return;
+  try {
+    std::vector<Worker> workers = store_->listWorkers(store->teamID);
+    // The function answers nothing when it cannot be reached: keep what is known.
+    if (workers.empty() && state().worker && !state().worker->empty()) return;
+    emit(state().copyWith({.worker = std::move(workers)}));
+  } catch (const std::exception& e) {
+    logger().e("error reloading workers ", e);
   }
 }
 
@@ -255,6 +308,7 @@ void StoreBloc::logOut() {
   StoreContext::clear();
   cancelStoreSubscription();
   cancelStatisticsSubscription();
+  watchWorkers("");
   emit(state().copyWith({.status = StoreStatus::success,
                          .store = clear,
                          .worker = clear,

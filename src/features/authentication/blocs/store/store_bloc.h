@@ -74,6 +74,8 @@ struct SetMobileMode {
   bool mobileMode = false;
 };
 struct LogOut {};
+// Sent by the container's own membership watch: a worker of the team changed somewhere.
+struct WorkersChanged {};
 
 // Sent by the container's own statistics listener only: the number tells which
 // subscription it came from, so a message of an ended one (another shop's database
@@ -86,7 +88,7 @@ struct StatisticsArrived {
 using StoreEvent =
     std::variant<StoreSubscribe, StatisticsSubscribe, LoadWorkers, GetStore, LoadStoreStatistics,
                  GetStoreExternalUser, UpdatedStore, UpdateStatistics, LogOut, ChangeLightness,
-                 SetMobileMode, StatisticsArrived>;
+                 SetMobileMode, StatisticsArrived, WorkersChanged>;
 
 // The failure text of a worker list that came back empty-handed.
 inline constexpr const char* kStoreRetryLaterMessage =
@@ -116,6 +118,8 @@ class StoreBloc : public Bloc<StoreEvent, StoreState> {
   void logOut();
   void cancelStoreSubscription();
   void cancelStatisticsSubscription();
+  void watchWorkers(const std::string& teamId);
+  void reloadWorkers();
 
   std::shared_ptr<StatisticsRepository> statistics_;
   std::shared_ptr<StoreRepository> store_;

@@ -65,6 +65,7 @@ void JobBloc::onEvent(const JobEvent& event) {
                    next.status = JobStatus::loaded;
                    emit(std::move(next));
                  },
+                 [this](const JobBranchesChanged&) { reloadBranches(); },
                  [this](const JobsChanged& e) {
                    changeQueued_ = false;
                    // A newer load reads the state itself; this one would only repeat it.
@@ -90,6 +91,32 @@ void JobBloc::subscribe() {
     jobSubscription_ = subscription;
   }
   addSubscription([subscription] { subscription->cancel(); });
+
+  // The branches the list names follow the records too: a branch made elsewhere has its
+  // name in the list at once.
+  auto branches = std::make_shared<frame::StreamSubscription>(
+      branches_->branch([this](const std::optional<Branch>&) {
+        if (!branchesQueued_.exchange(true)) add(JobBranchesChanged{});
+      }));
+  {
+    std::lock_guard lock(subscriptionMutex_);
+    if (branchSubscription_) branchSubscription_->cancel();
+    branchSubscription_ = branches;
+  }
+  addSubscription([branches] { branches->cancel(); });
+}
+
+// A quiet reload: the page, the filters and the status stay.
+void JobBloc::reloadBranches() {
+  branchesQueued_ = false;
+  try {
+    auto page = branches_->listBranchs(0);
+    JobState next = state();
+    next.branches = std::move(page.items);
+    emit(std::move(next));
+  } catch (const std::exception& e) {
+    logger().e("Filialen konnten nicht neu geladen werden ", e);
+  }
 }
 
 void JobBloc::loadBranches(const LoadBranchesJob& event) {

@@ -111,8 +111,14 @@ struct JobsChanged {
   bool operator==(const JobsChanged&) const = default;
 };
 
-using JobEvent = std::variant<JobSubscribe, LoadBranchesJob, LoadJob, LoadCustomerDialog, OpenJob,
-                              SelectJob, RouteToInvoice, ExportCsvJob, ReceivedStatus, JobsChanged>;
+// Sent by the container's own branch watch: a branch was made, renamed or removed.
+struct JobBranchesChanged {
+  bool operator==(const JobBranchesChanged&) const = default;
+};
+
+using JobEvent =
+    std::variant<JobSubscribe, LoadBranchesJob, LoadJob, LoadCustomerDialog, OpenJob, SelectJob,
+                 RouteToInvoice, ExportCsvJob, ReceivedStatus, JobsChanged, JobBranchesChanged>;
 
 class JobBloc : public Bloc<JobEvent, JobState> {
  public:
@@ -144,6 +150,7 @@ class JobBloc : public Bloc<JobEvent, JobState> {
  private:
   void subscribe();
   void loadBranches(const LoadBranchesJob& event);
+  void reloadBranches();
   void load(const LoadJob& event);
   void loadCustomerDialog(const std::string& customerId);
   void select(const std::optional<Job>& job);
@@ -162,8 +169,10 @@ class JobBloc : public Bloc<JobEvent, JobState> {
 
   std::atomic<std::uint64_t> lastTicket_{0};
   std::atomic<bool> changeQueued_{false};  // one reload for a burst of changes
+  std::atomic<bool> branchesQueued_{false};
   mutable std::mutex subscriptionMutex_;
   std::shared_ptr<frame::StreamSubscription> jobSubscription_;
+  std::shared_ptr<frame::StreamSubscription> branchSubscription_;
 };
 
 // The list as the home screen starts it: branches (then the first page) and the

@@ -287,6 +287,38 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
   // Opened narrow and widened (or the other way), the page takes the form of its width.
   followMobileMode(this, [this](bool mobile) { applyLayoutMode(mobile); });
   bloc_->bind(this, [this](const AddJobState& state) { render(state); });
+  // A worker made or changed while the page is open is offered at once.
+  if (context_.followWorkers)
+    context_.followWorkers(this, [this](const std::vector<Worker>& workers) {
+      if (workers == context_.workers) return;
+      context_.workers = workers;
+      fillWorkers();
+      showWorker(shown_);
+      tilesLook_.reset();  // the copy action takes the workers of its context
+      if (rendered_) renderTiles(shown_);
+    });
+}
+
+void AddJobScreen::fillWorkers() {
+  const QSignalBlocker quiet(worker_);
+  worker_->clear();
+  worker_->addItem(addJobAvatar(nullptr), QStringLiteral("Kein Mitarbeiter"), QString());
+  for (const Worker& w : context_.workers)
+    worker_->addItem(addJobAvatar(&w), QString::fromStdString(w.firstName + " " + w.lastName),
+                     QString::fromStdString(w.id));
+  worker_->setCurrentIndex(-1);
+}
+
+// The worker choice shows the state's worker; "Mitarbeiter zuteilen" without one.
+void AddJobScreen::showWorker(const AddJobState& state) {
+  int workerIndex = -1;
+  if (state.worker)
+    for (std::size_t i = 0; i < context_.workers.size(); ++i)
+      if (context_.workers[i].id == state.worker->id) workerIndex = static_cast<int>(i) + 1;
+  if (worker_->currentIndex() != workerIndex) {
+    const QSignalBlocker quiet(worker_);
+    worker_->setCurrentIndex(workerIndex);
+  }
 }
 
 void AddJobScreen::applyLayoutMode(bool mobile) {
@@ -304,10 +336,13 @@ void AddJobScreen::applyLayoutMode(bool mobile) {
 
 void AddJobScreen::renderBar(const AddJobState& state) {
   const bool hasJob = state.job.has_value();
-  QString title = QStringLiteral("Auftrag ");
-  if (!context_.mobile && hasJob) title += QString::fromStdString(state.job->number) + " ";
-  title += hasJob ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen");
-  bar_->setTitle(title);
+  // The phone bar has room for the number, not for the verb as well: the number is
+  // what tells two open jobs apart.
+  if (!hasJob)
+    bar_->setTitle(QStringLiteral("Auftrag anlegen"));
+  else
+    bar_->setTitle(QStringLiteral("Auftrag ") + QString::fromStdString(state.job->number) +
+                   (context_.mobile ? QString() : QStringLiteral(" bearbeiten")));
   const bool letter = context_.store.pdfLetter.has_value() && !context_.store.pdfLetter->empty();
   print_->setVisible(hasJob && (!context_.mobile || !letter));
   printLetter_->setVisible(hasJob && letter);
@@ -476,11 +511,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   worker_->setPlaceholderText(QStringLiteral("Mitarbeiter zuteilen"));
   worker_->setIconSize(QSize(28, 28));
   worker_->setMinimumWidth(240);
-  worker_->addItem(addJobAvatar(nullptr), QStringLiteral("Kein Mitarbeiter"), QString());
-  for (const Worker& w : context_.workers)
-    worker_->addItem(addJobAvatar(&w), QString::fromStdString(w.firstName + " " + w.lastName),
-                     QString::fromStdString(w.id));
-  worker_->setCurrentIndex(-1);
+  fillWorkers();
   connect(worker_, &QComboBox::activated, this, [this](int index) {
     choicesEdited_ = true;
     if (index <= 0) {
@@ -624,15 +655,7 @@ void AddJobScreen::render(const AddJobState& state) {
     imei_->setTextUnlessEditing(QString::fromStdString(state.imei));
   search_->render(state);
 
-  // The worker choice shows the state's worker; "Mitarbeiter zuteilen" without one.
-  int workerIndex = -1;
-  if (state.worker)
-    for (std::size_t i = 0; i < context_.workers.size(); ++i)
-      if (context_.workers[i].id == state.worker->id) workerIndex = static_cast<int>(i) + 1;
-  if (worker_->currentIndex() != workerIndex) {
-    const QSignalBlocker quiet(worker_);
-    worker_->setCurrentIndex(workerIndex);
-  }
+  showWorker(state);
 
   const bool awaitingSignature = state.status == AddJobStatus::awaitingSignature;
   const bool awaitingCard = state.status == AddJobStatus::awaitingCard;

@@ -81,6 +81,8 @@ class AddJobScreen : public QWidget {
   void applyLayoutMode(bool mobile);
   void fillInputs(const AddJobState& state);
   void renderTiles(const AddJobState& state);
+  void fillWorkers();
+  void showWorker(const AddJobState& state);
   void react(const AddJobState& previous, const AddJobState& state);
   void saveJob(bool overrideLoaner = false);
   std::optional<QuickModeCustomerInput> quickModeCustomer() const;
