@@ -109,8 +109,9 @@ TEST_F(HomeScreenTest, EveryKioskExitTakesThePinFromEveryPlaceItIsSet) {
       SCOPED_TRACE(std::string(exit.tile) + " / gespeichert „" + place.stored + "“");
       Store current = *store->state().store;
       current.addCustomerPin = place.stored;
+      // The PIN arrives through the store's realtime echo of this write, which comes after
+      // the echoes of every earlier write: none of those can set an older PIN behind it.
       homeDeps.repositories.store->updateKioskMode(current);
-      store->add(UpdatedStore{current});
       ASSERT_TRUE(waitFor([&] { return store->state().store->addCustomerPin == place.stored; }));
 
       const HomeSettingsTile* tile = nullptr;
