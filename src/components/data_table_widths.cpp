@@ -13,8 +13,10 @@ namespace korvanto {
 
 namespace {
 
-// What a short column of a list without rows gets: about what a number or a status takes.
+// What a column of a list without rows gets: a short one about what a number or a status
+// takes, a key column of long texts about what a name or an e-mail address takes.
 constexpr int kEmptyShortColumn = 120;
+constexpr int kEmptyKeyText = 160;
 
 }  // namespace
 
@@ -46,10 +48,10 @@ std::vector<ColumnNeed> measureColumnNeeds(const std::vector<DataColumn>& column
       continue;
     }
     if (rows.empty()) {
-      // Nothing to measure: the titles stand where a filled list puts them, the columns of
-      // long texts taking the rest; none is too wide for its title to give way.
+      // Nothing to measure: the titles stand where a filled list puts them, the key columns
+      // of long texts taking most of the rest and the minor ones stepping out first.
       const bool large = column.size == DataColumn::Size::large;
-      need.one = need.two = large ? 0 : kEmptyShortColumn;
+      need.one = need.two = large ? (column.stepOut == 0 ? kEmptyKeyText : 0) : kEmptyShortColumn;
       need.text = large;
       continue;
     }

@@ -718,17 +718,8 @@ TEST_F(AddJobScreenTest, SecondaryActionsGridColumns) {
 // records: typed text that names no record stays with a message and holds the save, a
 // click on a shortened value puts the caret where it landed, and a list opened by the
 // focus alone chooses nothing.
-class ChoiceFieldsTest : public AddJobPage {
+class ChoiceFieldsTest : public AddJobScreenTest {
  protected:
-  Error display;
-
-  void SetUp() override {
-    AddJobPage::SetUp();
-    Error e;
-    e.name = "Display gebrochen";
-    display = repos.error->createError(e);
-  }
-
   // A new job that saves as it stands: customer, device, fault and serial number.
   void openSavableJob() {
     openNewPage();

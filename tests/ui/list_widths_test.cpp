@@ -404,6 +404,24 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
     }
     window->resize(1280, 800);
   }
+  // Without rows too, a customer's firm and e-mail (key columns) are no narrower than the
+  // number and the postcode (minor ones), which step out before them.
+  CustomDataTable* customers = open({"customers", HomeStatus::customers, {}, {}, 0});
+  ASSERT_NE(customers, nullptr);
+  const QHeaderView* header = customers->table()->horizontalHeader();
+  for (const int width : {1024, 1280, 1920}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 800);
+    ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+    EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1), "");
+    for (const int key : {3, 7}) {
+      for (const int minor : {0, 5}) {
+        if (header->isSectionHidden(minor)) continue;
+        EXPECT_GE(header->sectionSize(key), header->sectionSize(minor)) << key << " " << minor;
+      }
+    }
+  }
+  window->resize(1280, 800);
 }
 
 // A key column (a customer's name, firm, e-mail and phone; a product's name, sale price and

@@ -106,14 +106,18 @@ void JobBloc::subscribe() {
   addSubscription([branches] { branches->cancel(); });
 }
 
+void JobBloc::emitBranches() {
+  auto page = branches_->listBranchs(0);
+  JobState next = state();
+  next.branches = std::move(page.items);
+  emit(std::move(next));
+}
+
 // A quiet reload: the page, the filters and the status stay.
 void JobBloc::reloadBranches() {
   branchesQueued_ = false;
   try {
-    auto page = branches_->listBranchs(0);
-    JobState next = state();
-    next.branches = std::move(page.items);
-    emit(std::move(next));
+    emitBranches();
   } catch (const std::exception& e) {
     logger().e("Filialen konnten nicht neu geladen werden ", e);
   }
@@ -124,10 +128,7 @@ void JobBloc::loadBranches(const LoadBranchesJob& event) {
   loading.status = JobStatus::loading;
   emit(loading);
   try {
-    auto page = branches_->listBranchs(0);
-    JobState next = state();
-    next.branches = std::move(page.items);
-    emit(std::move(next));
+    emitBranches();
   } catch (const std::exception& e) {
     logger().e(e.what());
     fail("Filialen konnten nicht geladen werden");

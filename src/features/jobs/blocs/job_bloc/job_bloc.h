@@ -151,6 +151,7 @@ class JobBloc : public Bloc<JobEvent, JobState> {
   void subscribe();
   void loadBranches(const LoadBranchesJob& event);
   void reloadBranches();
+  void emitBranches();  // the branches read anew, into the current state
   void load(const LoadJob& event);
   void loadCustomerDialog(const std::string& customerId);
   void select(const std::optional<Job>& job);
