@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     MainWindow window(deps, address);
-    window.show();
+    window.showOnScreen();
     installStartupProbe();
     result = QApplication::exec();
   }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLayout>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 800;
+// The window manager's title bar and borders before it has framed the window; corrected
+// by the real frame once it is known.
+constexpr QMargins kFrameGuess(8, 38, 8, 8);
 
 // A remembered size, if it is one a window can have.
 QSize mainWindowRememberedSize() {
@@ -40,6 +44,21 @@ QSize mainWindowRememberedSize() {
 }
 
 }  // namespace
+
+QRect fitWindowFrame(const QRect& available, const QMargins& frame, QSize wanted,
+                     QSize least, std::optional<QPoint> at) {
+  const QSize client = wanted.boundedTo(available.size().shrunkBy(frame)).expandedTo(least);
+  QRect placed(QPoint(0, 0), client.grownBy(frame));
+  if (at) {
+    placed.moveTopLeft(*at);
+    if (available.contains(placed)) return placed;
+  }
+  // A frame larger than the area (a page's least size) keeps its top-left inside it, so
+  // the title bar stays reachable.
+  placed.moveTopLeft({available.left() + std::max(0, (available.width() - placed.width()) / 2),
+                      available.top() + std::max(0, (available.height() - placed.height()) / 2)});
+  return placed;
+}
 
 MainWindow::MainWindow(AppDeps deps, const QString& address, QWidget* parent)
     : QMainWindow(parent),
@@ -158,6 +177,35 @@ QWidget* MainWindow::buildPortalJob(const QString& store, const std::string& job
   return page;
 }
 
+void MainWindow::showOnScreen() {
+  fitIntoScreen();
+  frameCheckPending_ = true;
+  show();
+}
+
+// Before the window is shown its frame is guessed, and the window is placed only where
+// its size had to shrink (elsewhere the window manager places it as always). Once shown
+// with a frame, it is checked once more with the real one; later moves are the user's.
+void MainWindow::fitIntoScreen() {
+  const QScreen* shownOn = screen();
+  if (!shownOn) return;
+  const QRect available = shownOn->availableGeometry();
+  const bool shown = isVisible();
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame = shown ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                          outer.right() - inner.right(),
+                                          outer.bottom() - inner.bottom())
+                               : kFrameGuess;
+  const QRect target =
+      fitWindowFrame(available, frame, size(), minimumSize(),
+                     shown ? std::optional<QPoint>(outer.topLeft()) : std::nullopt);
+  const QSize client = target.size().shrunkBy(frame);
+  const bool shrunk = client != size();
+  if (shrunk) resize(client);
+  if (shown ? target.topLeft() != outer.topLeft() : shrunk) move(target.topLeft());
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Pages change their layout in place: nothing is rebuilt and typed text stays.
@@ -166,6 +214,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
+  // The window manager has framed the shown window: check the real frame once.
+  if (frameCheckPending_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      isVisible() && frameGeometry() != geometry()) {
+    frameCheckPending_ = false;
+    QTimer::singleShot(0, this, [this] { fitIntoScreen(); });
+  }
   // A page opened or changed its form: its least height may be another one now.
   if (event->type() == QEvent::LayoutRequest && !fitQueued_) {
     fitQueued_ = true;

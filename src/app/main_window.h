@@ -4,6 +4,8 @@
 // the shop state. The window remembers its size, and its width alone chooses the layout
 // live in both directions: mobile below 600, the desktop frame from 600 up.
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -16,6 +18,7 @@
 namespace korvanto {
 
 class AppView;
+
 class Router;
 class StackedPageHost;
 
@@ -34,11 +37,22 @@ struct AppDeps {
   std::function<Repositories()> guestRepositories;
 };
 
+// Where a window goes on a screen whose free area (the window manager's bars excluded) is
+// `available`, its frame adding `frame` around the client area: the frame's rectangle. The
+// client keeps `wanted` where that fits and shrinks to the area otherwise, never below
+// `least`. A window at `at` (its frame's top-left) stays there when it fits there;
+// otherwise, or without `at`, it is centred in the area.
+QRect fitWindowFrame(const QRect& available, const QMargins& frame, QSize wanted,
+                     QSize least, std::optional<QPoint> at = std::nullopt);
+
 class MainWindow : public QMainWindow {
  public:
   explicit MainWindow(AppDeps deps, const QString& address = QStringLiteral("/"),
                       QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // Shows the window with its first (or remembered) size fitted into its screen.
+  void showOnScreen();
 
   Router& router() { return *router_; }
   StackedPageHost* pages() const { return pages_; }
@@ -51,6 +65,7 @@ class MainWindow : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  void fitIntoScreen();
   QWidget* buildPage(const QString& address);
   void fitLayout();
   QWidget* buildPortalLogin(const QString& store);
@@ -65,6 +80,8 @@ class MainWindow : public QMainWindow {
   // The failure text the portal's job page hands to the sign-in page.
   std::optional<QString> portalMessage_;
   bool fitQueued_ = false;
+  // Set by showOnScreen until the window manager's frame is known and checked once.
+  bool frameCheckPending_ = false;
   std::optional<bool> postedMobile_;
 };
 
