@@ -68,11 +68,11 @@ TEST(RepairHistory, ListsPublicEntriesOldestFirstUnderHeaderAndTableHead) {
   EXPECT_LT(t.find("06.03.2024"), t.find("09.03.2024"));
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:jb-65f1a2b3c4d5e6f7a8b9"});
 
-  // Nothing public: the header item alone.
+  // Nothing public: the header item alone, without a table head over nothing.
   f.job.historie = std::nullopt;
   f.store.showIMEI = false;
   const std::string alone = test::layoutText(f.build());
-  EXPECT_TRUE(has(alone, "Datum Mitarbeiter Beschreibung"));
+  EXPECT_FALSE(has(alone, "Mitarbeiter"));
   EXPECT_TRUE(has(alone, "Seriennummer: 351234567890123"));
   EXPECT_FALSE(has(alone, "Lena Vogt"));
 }

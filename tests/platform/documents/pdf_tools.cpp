@@ -113,7 +113,7 @@ std::vector<std::string> decodeCodes(const std::string& pdf) {
   QTemporaryDir dir;
   const std::string prefix = dir.path().toStdString() + "/page";
   run("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-singlefile", "-png", pdfFile(pdf), prefix});
-  const QString out = QString::fromStdString(run("zbarimg", {"--quiet", prefix + ".png"}));
+  const QString out = QString::fromStdString(run("zbarimg", {"--quiet", "-Scode39.disable", prefix + ".png"}));
   std::vector<std::string> codes;
   for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
     codes.push_back(line.toStdString());
