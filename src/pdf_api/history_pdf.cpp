@@ -62,11 +62,11 @@ std::string PDFApi::generateHistoriePdf(const Job& job, const Customer& customer
       headerBlock(job, customer, store, titleBlock("Reparaturverlauf", job, store, "IMEI / Sn:"), 97)};
   std::vector<FlowPart> table;
   if (!entries.empty())
-    table.push_back({insetColumn({{tableHead({{"Datum", kHistoryDateWidth},
-                                              {"Mitarbeiter", kHistoryWorkerWidth},
-                                              {"Beschreibung", kHistoryMessageWidth}})},
-                                  {gap(2)},
-                                  {rule()}}),
+    table.push_back({insetColumn({{box(column({tableHead({{"Datum", kHistoryDateWidth},
+                                                          {"Mitarbeiter", kHistoryWorkerWidth},
+                                                          {"Beschreibung", kHistoryMessageWidth}}),
+                                               gap(2), rule()}),
+                                       {})}}),
                      true});
   for (const JobHistorie& entry : entries) table.push_back({entryItem(entry, images)});
   if (!table.empty()) items.push_back(flowColumn(std::move(table)));

@@ -58,25 +58,22 @@ NodePtr optionLine(const OptionalPosition& option) {
 
 NodePtr optionGroup(const OptionGroup& group) {
   const TextStyle grey{.size = 10, .color = Color::hex("#b1b1b1")};
-  // The heading and its hint stay with the first option.
-  std::vector<FlowPart> parts{{gap(30)}};
+  std::vector<NodePtr> heading;
   if (group.size() < 2) {
-    parts.push_back({text("diese Option wählen (optional):", {.size = 10}), true});
-    parts.push_back(
-        {text("Wählen Sie (bei Bedarf) die Option durch ein Kreuz in dem Kästchen links aus.",
-              grey),
-         true});
+    heading.push_back(text("diese Option wählen (optional):", {.size = 10}));
+    heading.push_back(text(
+        "Wählen Sie (bei Bedarf) die Option durch ein Kreuz in dem Kästchen links aus.", grey));
   } else {
-    parts.push_back(
-        {text("maximal eine der folgenden Optionen wählen (optional):", {.size = 10}), true});
-    parts.push_back(
-        {text("Die nächsten " + std::to_string(group.size()) +
-                  " Optionen sind eine Gruppe.\nWählen Sie daher (bei Bedarf) nur eine der "
-                  "Optionen durch ein Kreuz in dem Kästchen links aus.",
-              grey),
-         true});
+    heading.push_back(text("maximal eine der folgenden Optionen wählen (optional):", {.size = 10}));
+    heading.push_back(
+        text("Die nächsten " + std::to_string(group.size()) +
+                 " Optionen sind eine Gruppe.\nWählen Sie daher (bei Bedarf) nur eine der Optionen "
+                 "durch ein Kreuz in dem Kästchen links aus.",
+             grey));
   }
-  parts.push_back({gap(10), true});
+  heading.push_back(gap(10));
+  // The heading and its hint stay whole, with the first option.
+  std::vector<FlowPart> parts{{gap(30)}, {box(column(std::move(heading)), {}), true}};
   for (const OptionalPosition& option : group)
     parts.push_back({box(column({optionLine(option), gap(5)}), {})});
   return insetColumn(std::move(parts));
