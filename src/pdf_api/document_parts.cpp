@@ -134,10 +134,15 @@ class CodeClearColumn : public Node {
       const bool besideCode = codeBottom_ > codeTop_ && y < codeBottom_ + kCodeClearance &&
                               y + s.h > codeTop_ - kCodeClearance;
       if (line.narrow && besideCode) {
-        s = line.narrow->layout(ctx, maxWidth);
-        chosen = line.narrow;
+        const Size narrow = line.narrow->layout(ctx, maxWidth);
+        if (line.narrowMaxHeight <= 0 || narrow.h <= line.narrowMaxHeight + 0.01) {
+          s = narrow;
+          chosen = line.narrow;
+        } else {
+          y = codeBottom_ + kCodeClearance;
+        }
       }
-      chosen_.push_back(std::move(chosen));
+      chosen_.push_back({chosen, y});
       y += s.h;
       widest = std::max(widest, s.w);
     }
@@ -146,17 +151,14 @@ class CodeClearColumn : public Node {
   }
 
   void paint(Painter& painter, double x, double y) const override {
-    for (const NodePtr& line : chosen_) {
-      line->paint(painter, x, y);
-      y += line->size().h;
-    }
+    for (const auto& [line, dy] : chosen_) line->paint(painter, x, y + dy);
   }
 
  private:
   std::vector<CodeLine> lines_;
   double minHeight_;
   double codeTop_ = 0, codeBottom_ = 0;
-  std::vector<NodePtr> chosen_;
+  std::vector<std::pair<NodePtr, double>> chosen_;  // each line and where it starts
 };
 
 class HeadWithTitle : public Node {
@@ -212,11 +214,13 @@ CodeLine codeLine(NodePtr node) {
 
 CodeLine labelLine(const std::string& label, const TextStyle& labelStyle, const std::string& value,
                    const TextStyle& valueStyle, int maxLines) {
-  const auto line = [&](double valueWidth) {
+  const auto line = [&](double valueWidth, int lines) {
     return row({text(label, labelStyle, {.width = kLabelWidth}),
-                text(value, valueStyle, {.width = valueWidth, .maxLines = maxLines})});
+                text(value, valueStyle, {.width = valueWidth, .maxLines = lines})});
   };
-  return {line(kValueWidth), line(kValueWidth - kQrCodeSize - kCodeClearance)};
+  // Beside the code the value may not lose words to its line limit (it moves below).
+  return {line(kValueWidth, maxLines), line(kValueWidth - kQrCodeSize - kCodeClearance, 0),
+          maxLines > 0 ? maxLines * valueStyle.size * TextOptions{}.lineHeight : 0};
 }
 
 CodeLine labelLine(const std::string& label, const std::string& value, int maxLines) {

@@ -89,6 +89,9 @@ pdf::NodePtr labelRow(pdf::NodePtr label, pdf::NodePtr value);
 struct CodeLine {
   pdf::NodePtr wide;
   pdf::NodePtr narrow;
+  // Above 0: the narrow form taller than this would lose text to a line limit, so the
+  // line moves below the code instead, in its wide form.
+  double narrowMaxHeight = 0;
 };
 CodeLine codeLine(pdf::NodePtr node);
 

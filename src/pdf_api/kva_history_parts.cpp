@@ -108,7 +108,28 @@ class FlowColumn : public Node {
   std::vector<FlowPart> parts_;
 };
 
+class KeepWhole : public Node {
+ public:
+  KeepWhole(NodePtr child, double maxHeight) : child_(std::move(child)), maxHeight_(maxHeight) {}
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    size_ = child_->layout(ctx, maxWidth);
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override { child_->paint(painter, x, y); }
+  std::vector<NodePtr> pieces() const override {
+    return size_.h <= maxHeight_ ? std::vector<NodePtr>{} : child_->pieces();
+  }
+
+ private:
+  NodePtr child_;
+  double maxHeight_;
+};
+
 }  // namespace
+
+NodePtr keepWhole(NodePtr node, double maxHeight) {
+  return std::make_shared<KeepWhole>(std::move(node), maxHeight);
+}
 
 NodePtr flowColumn(std::vector<FlowPart> parts) {
   return std::make_shared<FlowColumn>(std::move(parts));

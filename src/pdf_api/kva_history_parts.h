@@ -28,6 +28,10 @@ struct FlowPart {
 // and within them, except where a part keeps with the next.
 pdf::NodePtr flowColumn(std::vector<FlowPart> parts);
 
+// The node on one page as a whole, unless it is taller than maxHeight (a short note
+// moves whole; a long one may still divide rather than be cut off).
+pdf::NodePtr keepWhole(pdf::NodePtr node, double maxHeight);
+
 // The same with each part between the text insets.
 pdf::NodePtr insetColumn(std::vector<FlowPart> parts);
 

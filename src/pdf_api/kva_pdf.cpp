@@ -79,12 +79,15 @@ NodePtr optionGroup(const OptionGroup& group) {
   return insetColumn(std::move(parts));
 }
 
+// A note up to this tall moves whole with the signature.
+constexpr double kWholeNoteHeight = 200;
+
 // Note and signature, on one page with the end of the block before them.
 NodePtr withNoteAndSignature(NodePtr before, const Store& store) {
   std::vector<FlowPart> parts{{gap(40), true}};
   if (store.kvaFooter && store.kvaFooter->find_first_not_of(" \t\n") != std::string::npos) {
     parts.push_back({text("Hinweis:", {.size = 8, .bold = true}), true});
-    parts.push_back({text(*store.kvaFooter, {.size = 8}), true});
+    parts.push_back({keepWhole(text(*store.kvaFooter, {.size = 8}), kWholeNoteHeight), true});
   }
   parts.push_back(
       {box(column({gap(35), text("Unterschrift:", {.size = 12, .bold = true}), gap(15)}), {})});

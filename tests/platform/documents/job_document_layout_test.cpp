@@ -64,12 +64,13 @@ bool overlaps(const PdfWord& a, double x0, double y0, double x1, double y1) {
          std::min(a.yMax, y1) - std::max(a.yMin, y0) > kTolerance;
 }
 
-// No two words share a spot, every word lies between the text insets, and none comes
-// near page 1's QR code.
+// No two words share a spot, every word lies between the text insets, none comes near
+// page 1's QR code, and no text is cut off.
 void expectClearLayout(const std::string& pdf, const std::vector<PdfWord>& words,
                        const std::string& what, bool checkCode) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const PdfWord& a = words[i];
+    EXPECT_FALSE(test::has(a.text, "\u2026")) << what << ": cut off at " << describe(a);
     EXPECT_LE(a.xMax, kTextRight + 0.5) << what << ": past the right inset " << describe(a);
     EXPECT_GE(a.xMin, kTextLeft - 0.5) << what << ": before the left inset " << describe(a);
     for (std::size_t j = i + 1; j < words.size(); ++j) {
@@ -180,7 +181,9 @@ TEST(JobDocumentLayout, EstimateWithLongTextsNearAPageEndKeepsHeadingsAndSignatu
       const int signature = pageOf(words, "Unterschrift:", what);
       EXPECT_TRUE(namesJob(words, signature)) << what;
       if (footer) {
-        EXPECT_EQ(pageOf(words, "Hinweis:", what), pageOf(words, "Angebot", what)) << what;
+        // A short note moves whole with the signature.
+        EXPECT_EQ(pageOf(words, "Hinweis:", what), signature) << what;
+        EXPECT_EQ(pageOf(words, "Angebot", what), signature) << what;
         EXPECT_EQ(pageOf(words, "berechnet.", what), signature) << what;
       } else {
         EXPECT_FALSE(test::findWord(words, "Hinweis:")) << what;
