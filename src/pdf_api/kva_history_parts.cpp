@@ -46,23 +46,19 @@ NodePtr together(std::vector<NodePtr> pieces) {
 }
 
 // Divides the front (or back) piece until it is one that cannot be divided further.
-void openFront(std::deque<NodePtr>& pieces) {
-  while (!pieces.empty())
-    if (auto inner = pieces.front()->pieces(); !inner.empty()) {
+void openEnd(std::deque<NodePtr>& pieces, bool front) {
+  while (!pieces.empty()) {
+    NodePtr& end = front ? pieces.front() : pieces.back();
+    const std::vector<NodePtr> inner = end->pieces();
+    if (inner.empty()) return;
+    if (front) {
       pieces.pop_front();
       pieces.insert(pieces.begin(), inner.begin(), inner.end());
     } else {
-      return;
-    }
-}
-void openBack(std::deque<NodePtr>& pieces) {
-  while (!pieces.empty())
-    if (auto inner = pieces.back()->pieces(); !inner.empty()) {
       pieces.pop_back();
       pieces.insert(pieces.end(), inner.begin(), inner.end());
-    } else {
-      return;
     }
+  }
 }
 
 class FlowColumn : public Node {
@@ -91,13 +87,13 @@ class FlowColumn : public Node {
     for (const FlowPart& part : parts_) {
       std::deque<NodePtr> own{part.node};
       if (glued) {
-        openFront(own);
+        openEnd(own, true);
         NodePtr last = out.back();
         out.pop_back();
         out.push_back(together({std::move(last), own.front()}));
         own.pop_front();
       }
-      if (part.keepWithNext) openBack(own);
+      if (part.keepWithNext) openEnd(own, false);
       out.insert(out.end(), own.begin(), own.end());
       glued = part.keepWithNext && !out.empty();
     }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <filesystem>
 
 #include "pdf_api/pdf_api.h"
@@ -16,13 +14,7 @@ namespace {
 using test::has;
 
 std::string photoPng() {
-  QImage img(300, 100, QImage::Format_RGB32);
-  img.fill(Qt::darkBlue);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return out.toStdString();
+  return test::pngBytes(300, 100, 0xFF00008B);  // dark blue
 }
 
 JobHistorie entry(DateTime datum, const std::string& message, std::vector<std::string> images = {},

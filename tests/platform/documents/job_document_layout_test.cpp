@@ -3,9 +3,6 @@
 // headings on the page of what they head, signatures on the page of the block before them.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/long_values.h"
@@ -197,15 +194,6 @@ TEST(JobDocumentLayout, EstimateWithLongTextsNearAPageEndKeepsHeadingsAndSignatu
   EXPECT_GT(groupOnSecondPage, 0);
 }
 
-std::string photo() {
-  QImage img(300, 200, QImage::Format_RGB32);
-  img.fill(Qt::darkGreen);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return out.toStdString();
-}
 
 // Long messages stay in their column; the table head stands on the page of the first
 // entry, and following pages name the job.
@@ -226,7 +214,7 @@ TEST(JobDocumentLayout, HistoryWithLongTextsKeepsItsColumnsAndTheTableHeadWithAn
     }
     f.job.historie = entries;
     std::map<std::string, std::string> images;
-    for (int p = 0; p < photos; ++p) images["p" + std::to_string(p)] = photo();
+    for (int p = 0; p < photos; ++p) images["p" + std::to_string(p)] = test::pngBytes(300, 200, 0xFF006400);
     const std::string pdf = test::readFile(
         PDFApi::generateHistoriePdf(f.job, f.customer, false, std::nullopt, f.store, images));
     const std::string what = std::to_string(photos) + " photos";

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 
 #include "pdf_api/pdf_api.h"
@@ -80,13 +78,7 @@ struct ReceiptFixture {
 };
 
 std::string signaturePng() {
-  QImage img(200, 80, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return out.toStdString();
+  return test::pngBytes(200, 80, 0x00000000);  // transparent, as the pad leaves it
 }
 
 TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -182,6 +183,17 @@ std::optional<Box> qrCodeBox(const std::string& pdf, const std::vector<PdfWord>&
   }
   if (!found && run && run->y1 - run->y0 >= 40) found = run;
   return found;
+}
+
+std::string pngBytes(int width, int height, unsigned argb) {
+  const bool opaque = (argb >> 24) == 0xFF;
+  QImage img(width, height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  img.fill(QColor::fromRgba(argb));
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return out.toStdString();
 }
 
 std::vector<std::string> decodeCodes(const std::string& pdf) {

@@ -47,6 +47,10 @@ struct Box {
 // word covers, at least 40 pt tall); none when there is no such mark.
 std::optional<Box> qrCodeBox(const std::string& pdf, const std::vector<PdfWord>& words);
 
+// A PNG of one colour (0xAARRGGBB; opaque ones without an alpha channel), as photos
+// and signatures arrive.
+std::string pngBytes(int width, int height, unsigned argb);
+
 // The text contains the part.
 inline bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
