@@ -109,21 +109,78 @@ NodePtr addressColumn(const Customer& customer, double width) {
 
 namespace {
 
+// Keeps free beside the code's rows so the code reads without a letter in its margin.
+constexpr double kCodeClearance = 10;
+
+class CodeClearColumn : public Node {
+ public:
+  CodeClearColumn(std::vector<CodeLine> lines, double minHeight)
+      : lines_(std::move(lines)), minHeight_(minHeight) {}
+
+  // The code's rows, measured from this block's top.
+  void keepClearOf(double top, double bottom) {
+    codeTop_ = top;
+    codeBottom_ = bottom;
+  }
+
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    chosen_.clear();
+    double y = 0, widest = 0;
+    for (const CodeLine& line : lines_) {
+      if (auto* nested = dynamic_cast<CodeClearColumn*>(line.wide.get()))
+        nested->keepClearOf(codeTop_ - y, codeBottom_ - y);
+      Size s = line.wide->layout(ctx, maxWidth);
+      NodePtr chosen = line.wide;
+      const bool besideCode = codeBottom_ > codeTop_ && y < codeBottom_ + kCodeClearance &&
+                              y + s.h > codeTop_ - kCodeClearance;
+      if (line.narrow && besideCode) {
+        const Size narrow = line.narrow->layout(ctx, maxWidth);
+        if (line.narrowMaxHeight <= 0 || narrow.h <= line.narrowMaxHeight + 0.01) {
+          s = narrow;
+          chosen = line.narrow;
+        } else {
+          y = codeBottom_ + kCodeClearance;
+        }
+      }
+      chosen_.push_back({chosen, y});
+      y += s.h;
+      widest = std::max(widest, s.w);
+    }
+    size_ = {widest, std::max(y, minHeight_)};
+    return size_;
+  }
+
+  void paint(Painter& painter, double x, double y) const override {
+    for (const auto& [line, dy] : chosen_) line->paint(painter, x, y + dy);
+  }
+
+ private:
+  std::vector<CodeLine> lines_;
+  double minHeight_;
+  double codeTop_ = 0, codeBottom_ = 0;
+  std::vector<std::pair<NodePtr, double>> chosen_;  // each line and where it starts
+};
+
 class HeadWithTitle : public Node {
  public:
-  HeadWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr title, double titleTop)
+  HeadWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr title, double titleTop,
+                std::shared_ptr<CodeClearColumn> besideCode = nullptr, double codeSize = 0)
       : head_(std::move(head)),
         address_(std::move(address)),
         title_(std::move(title)),
+        besideCode_(std::move(besideCode)),
         addressTop_(addressTop),
-        titleTop_(titleTop) {}
+        titleTop_(titleTop),
+        codeSize_(codeSize) {}
 
   Size layout(LayoutContext& ctx, double maxWidth) override {
     const Size head = head_->layout(ctx, maxWidth);
-    const Size title = title_->layout(ctx, maxWidth);
     // The line boxes may overlap this much; the glyphs inside them still keep clear.
     constexpr double kTouch = 3;
     titleAt_ = std::max(titleTop_, addressTop_ + address_->size().h - kTouch);
+    // The code closes the head, flush with its bottom.
+    if (besideCode_) besideCode_->keepClearOf(head.h - codeSize_ - titleAt_, head.h - titleAt_);
+    const Size title = title_->layout(ctx, maxWidth);
     size_ = {std::max(head.w, title.w), std::max(head.h, titleAt_ + title.h)};
     return size_;
   }
@@ -134,7 +191,8 @@ class HeadWithTitle : public Node {
 
  private:
   NodePtr head_, address_, title_;
-  double addressTop_, titleTop_;
+  std::shared_ptr<CodeClearColumn> besideCode_;
+  double addressTop_, titleTop_, codeSize_;
   double titleAt_ = 0;
 };
 
@@ -146,9 +204,35 @@ NodePtr headWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr 
                                          inset(std::move(title)), titleTop);
 }
 
+NodePtr codeClearColumn(std::vector<CodeLine> lines, double minHeight) {
+  return std::make_shared<CodeClearColumn>(std::move(lines), minHeight);
+}
+
+CodeLine codeLine(NodePtr node) {
+  return {std::move(node), nullptr};
+}
+
+CodeLine labelLine(const std::string& label, const TextStyle& labelStyle, const std::string& value,
+                   const TextStyle& valueStyle, int maxLines) {
+  const auto line = [&](double valueWidth, int lines) {
+    return row({text(label, labelStyle, {.width = kLabelWidth}),
+                text(value, valueStyle, {.width = valueWidth, .maxLines = lines})});
+  };
+  // Beside the code the value may not lose words to its line limit (it moves below).
+  return {line(kValueWidth, maxLines), line(kValueWidth - kQrCodeSize - kCodeClearance, 0),
+          maxLines > 0 ? maxLines * valueStyle.size * TextOptions{}.lineHeight : 0};
+}
+
+CodeLine labelLine(const std::string& label, const std::string& value, int maxLines) {
+  return labelLine(label, {.size = 10}, value, {.size = 10}, maxLines);
+}
+
 NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store, NodePtr title,
                     double titleTop, const std::optional<std::string>& code) {
-  NodePtr address = addressColumn(customer, 250);
+  // The address keeps clear of the numbers block (label 90, value 130) on its right.
+  constexpr double kNumbersWidth = 90 + 130;
+  NodePtr address =
+      addressColumn(customer, std::min(250.0, kLabelWidth + kValueWidth - kNumbersWidth - 8));
 
   std::vector<NodePtr> numbers{numberRow("Auftragsnummer:    ", job.number)};
   if (present(job.reference)) numbers.push_back(numberRow("Referenz:    ", *job.reference));
@@ -165,10 +249,12 @@ NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store
       gap(5),
       row({column({address, gap(30)}), column(std::move(numbers))}, MainAlign::SpaceBetween),
       gap(70),
-      row({qrCode(code.value_or("jb-" + job.id), 50, QrLevel::H)}, MainAlign::End),
+      row({qrCode(code.value_or("jb-" + job.id), kQrCodeSize, QrLevel::H)}, MainAlign::End),
   });
-  return headWithTitle(std::move(head), std::move(address), kAddressTop, std::move(title),
-                       titleTop);
+  auto besideCode = std::dynamic_pointer_cast<CodeClearColumn>(title);
+  return std::make_shared<HeadWithTitle>(inset(std::move(head)), std::move(address), kAddressTop,
+                                         inset(std::move(title)), titleTop, std::move(besideCode),
+                                         kQrCodeSize);
 }
 
 NodePtr labelRow(NodePtr label, NodePtr value) {
@@ -176,18 +262,36 @@ NodePtr labelRow(NodePtr label, NodePtr value) {
               box(std::move(value), {.width = kValueWidth})});
 }
 
-NodePtr labelRow(const std::string& label, const std::string& value, int maxLines) {
-  return labelRow(text(label, {.size = 10}), text(value, {.size = 10}, {.maxLines = maxLines}));
-}
-
-NodePtr conditionAndFaults(const Job& job) {
-  std::string condition = job.condition;
-  if (!job.conditionNotes.empty()) condition += " (" + job.conditionNotes + ")";
+std::vector<CodeLine> conditionAndFaults(const Job& job) {
+  // A part left empty (or blank) leaves no blank and no empty brackets.
+  const auto blank = [](const std::string& s) {
+    return s.find_first_not_of(" \t\n") == std::string::npos;
+  };
+  const auto joined = [&](const std::string& head, const std::string& notes) {
+    if (blank(notes)) return head;
+    return blank(head) ? "(" + notes + ")" : head + " (" + notes + ")";
+  };
   std::string faults;
   for (const Error& e : job.error) faults += (faults.empty() ? "" : ", ") + e.name;
-  if (!job.errorNotes.empty()) faults += " (" + job.errorNotes + ")";
-  return column({gap(5), labelRow("Zustand:", condition, 3), gap(5),
-                 labelRow("Fehlerbeschreibung:", faults, 3)});
+  std::vector<CodeLine> lines;
+  for (const auto& [label, value] :
+       {std::pair<const char*, std::string>{"Zustand:", joined(job.condition, job.conditionNotes)},
+        {"Fehlerbeschreibung:", joined(faults, job.errorNotes)}}) {
+    if (blank(value)) continue;
+    lines.push_back(codeLine(gap(5)));
+    lines.push_back(labelLine(label, value, 3));
+  }
+  return lines;
+}
+
+void nameJobOnFollowingPages(PageDecoration& decoration, const std::string& document,
+                             const Job& job) {
+  decoration.continuation = [document, number = job.number](int page) {
+    return inset(column({text(document + " \u2013 Auftragsnummer: " + number + " \u2013 Seite " +
+                                  std::to_string(page),
+                              {.size = 10, .bold = true}),
+                         gap(15)}));
+  };
 }
 
 NodePtr inset(NodePtr content) {

@@ -14,11 +14,10 @@ namespace korvanto::docs {
 inline constexpr double kLeftInset = 79;  // 54 plus 25 of each builder
 inline constexpr double kRightInset = 54;
 inline constexpr double kLabelWidth = 140;
-inline constexpr double kValueWidth = 350;
-// A value beside the job's QR code (flush with the right text edge, 50 wide) that may
-// wrap keeps 10 pt clear of it.
-inline constexpr double kValueBesideCodeWidth =
-    595.2756 - kLeftInset - kRightInset - kLabelWidth - 60;
+// The value column beside a label reaches the right text edge, no further.
+inline constexpr double kValueWidth = 595.2756 - 0.002 - kLeftInset - kRightInset - kLabelWidth;
+// The job's QR code, flush with the right text edge under the numbers block.
+inline constexpr double kQrCodeSize = 50;
 
 // 1234.5 -> "1234,50 Euro", -3 -> "-3,00 Euro".
 std::string euroText(double amount);
@@ -76,16 +75,46 @@ pdf::NodePtr addressColumn(const Customer& customer, double width);
 
 // "Werkstattnummer", customer address, numbers block and the job's QR code ("jb-" and
 // the job's id, unless another content is given), with the title titleTop below its top.
+// A title made by codeClearColumn keeps its lines clear of the code.
 pdf::NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store,
                          pdf::NodePtr title, double titleTop,
                          const std::optional<std::string>& code = std::nullopt);
 
-// A label (140 pt) beside its value (350 pt).
+// A label (140 pt) beside its value (up to the right text edge).
 pdf::NodePtr labelRow(pdf::NodePtr label, pdf::NodePtr value);
-pdf::NodePtr labelRow(const std::string& label, const std::string& value, int maxLines = 0);
 
-// "Zustand:" and "Fehlerbeschreibung:" rows, each after 5 pt.
-pdf::NodePtr conditionAndFaults(const Job& job);
+// One line of the block under a job document's title, which may stand beside the job's
+// QR code: as laid out across the text width, and the same clear of the code (nullptr
+// when the wide one keeps clear anyway).
+struct CodeLine {
+  pdf::NodePtr wide;
+  pdf::NodePtr narrow;
+  // Above 0: the narrow form taller than this would lose text to a line limit, so the
+  // line moves below the code instead, in its wide form.
+  double narrowMaxHeight = 0;
+};
+CodeLine codeLine(pdf::NodePtr node);
+
+// A label beside its value text, which wraps in the value column (beside the code in
+// the narrower column left of it).
+CodeLine labelLine(const std::string& label, const pdf::TextStyle& labelStyle,
+                   const std::string& value, const pdf::TextStyle& valueStyle,
+                   int maxLines = 0);
+CodeLine labelLine(const std::string& label, const std::string& value, int maxLines = 0);
+
+// Lines one under another, each in its narrow form where it would reach into the rows of
+// the job's QR code (known once headerBlock lays the block out beside the code; a block
+// nested as a line learns it from its parent). At least minHeight tall.
+pdf::NodePtr codeClearColumn(std::vector<CodeLine> lines, double minHeight = 0);
+
+// "Zustand:" and "Fehlerbeschreibung:" rows, each after 5 pt; a row with nothing to say
+// is left out.
+std::vector<CodeLine> conditionAndFaults(const Job& job);
+
+// Pages after the first of a flowing job document open with the document's name, the
+// job number and the page number, as the header is on the first page only.
+void nameJobOnFollowingPages(pdf::PageDecoration& decoration, const std::string& document,
+                             const Job& job);
 
 // The whole content width of an A4 page between the insets, with the node inside it.
 pdf::NodePtr inset(pdf::NodePtr content);

@@ -1,6 +1,7 @@
 #include "pdf_api/kva_history_parts.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 namespace korvanto::docs {
@@ -39,11 +40,100 @@ class InsetNode : public Node {
   NodePtr child_;
 };
 
+// Pieces on one page together.
+NodePtr together(std::vector<NodePtr> pieces) {
+  return box(column(std::move(pieces)), {});
+}
+
+// Divides the front (or back) piece until it is one that cannot be divided further.
+void openEnd(std::deque<NodePtr>& pieces, bool front) {
+  while (!pieces.empty()) {
+    NodePtr& end = front ? pieces.front() : pieces.back();
+    const std::vector<NodePtr> inner = end->pieces();
+    if (inner.empty()) return;
+    if (front) {
+      pieces.pop_front();
+      pieces.insert(pieces.begin(), inner.begin(), inner.end());
+    } else {
+      pieces.pop_back();
+      pieces.insert(pieces.end(), inner.begin(), inner.end());
+    }
+  }
+}
+
+class FlowColumn : public Node {
+ public:
+  explicit FlowColumn(std::vector<FlowPart> parts) : parts_(std::move(parts)) {}
+
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    size_ = {};
+    for (const FlowPart& part : parts_) {
+      const Size s = part.node->layout(ctx, maxWidth);
+      size_ = {std::max(size_.w, s.w), size_.h + s.h};
+    }
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override {
+    for (const FlowPart& part : parts_) {
+      part.node->paint(painter, x, y);
+      y += part.node->size().h;
+    }
+  }
+
+  std::vector<NodePtr> pieces() const override {
+    if (parts_.size() < 2 && (parts_.empty() || parts_.front().node->pieces().empty())) return {};
+    std::deque<NodePtr> out;
+    bool glued = false;  // the last piece so far keeps with the next
+    for (const FlowPart& part : parts_) {
+      std::deque<NodePtr> own{part.node};
+      if (glued) {
+        openEnd(own, true);
+        NodePtr last = out.back();
+        out.pop_back();
+        out.push_back(together({std::move(last), own.front()}));
+        own.pop_front();
+      }
+      if (part.keepWithNext) openEnd(own, false);
+      out.insert(out.end(), own.begin(), own.end());
+      glued = part.keepWithNext && !out.empty();
+    }
+    return {out.begin(), out.end()};
+  }
+
+ private:
+  std::vector<FlowPart> parts_;
+};
+
+class KeepWhole : public Node {
+ public:
+  KeepWhole(NodePtr child, double maxHeight) : child_(std::move(child)), maxHeight_(maxHeight) {}
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    size_ = child_->layout(ctx, maxWidth);
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override { child_->paint(painter, x, y); }
+  std::vector<NodePtr> pieces() const override {
+    return size_.h <= maxHeight_ ? std::vector<NodePtr>{} : child_->pieces();
+  }
+
+ private:
+  NodePtr child_;
+  double maxHeight_;
+};
+
 }  // namespace
 
-NodePtr insetColumn(std::vector<NodePtr> parts) {
-  for (NodePtr& part : parts) part = std::make_shared<InsetNode>(std::move(part));
-  return column(std::move(parts));
+NodePtr keepWhole(NodePtr node, double maxHeight) {
+  return std::make_shared<KeepWhole>(std::move(node), maxHeight);
+}
+
+NodePtr flowColumn(std::vector<FlowPart> parts) {
+  return std::make_shared<FlowColumn>(std::move(parts));
+}
+
+NodePtr insetColumn(std::vector<FlowPart> parts) {
+  for (FlowPart& part : parts) part.node = std::make_shared<InsetNode>(std::move(part.node));
+  return flowColumn(std::move(parts));
 }
 
 NodePtr rule() {
@@ -69,28 +159,29 @@ NodePtr priceBox(double amount) {
 NodePtr fixedDeviceBlock(const Job& job, const Store& store, const std::string& imeiLabel) {
   const TextStyle big{.size = 12, .bold = true};
   const TextStyle small{.size = 10};
-  std::vector<NodePtr> rows{
-      labelRow(text("Hersteller:", big), text(job.manufacturer, big)),
-      labelRow(text("Gerät:", big), text(job.modell, big)),
-      gap(5),
-      labelRow(text(store.showIMEI ? imeiLabel : "Seriennummer:", small), text(job.imei, small)),
+  std::vector<CodeLine> lines{
+      labelLine("Hersteller:", big, job.manufacturer, big),
+      labelLine("Gerät:", big, job.modell, big),
+      codeLine(gap(5)),
+      labelLine(store.showIMEI ? imeiLabel : "Seriennummer:", small, job.imei, small),
   };
   if (const auto limit = approvalLimit(job.repairCost))
-    rows.push_back(labelRow(text("Reparaturfreigabe bis:", small), text(euroText(*limit), small)));
-  rows.push_back(gap(10));
-  rows.push_back(labelRow(text("Mitgeliefertes Zubehör:", small),
-                          text(job.additions.empty() ? "Keins" : job.additions, small,
-                               {.width = kValueBesideCodeWidth})));
+    lines.push_back(labelLine("Reparaturfreigabe bis:", euroText(*limit)));
+  lines.push_back(codeLine(gap(10)));
+  lines.push_back(
+      labelLine("Mitgeliefertes Zubehör:", job.additions.empty() ? "Keins" : job.additions));
   // A stored "0.00" shows no approval row yet still counts for the taller block; long
   // accessories make it taller still.
-  const double height = job.repairCost.empty() ? 80 : 100;
-  return box(column(std::move(rows)), {.width = kLabelWidth + kValueWidth, .minHeight = height});
+  return codeClearColumn(std::move(lines), job.repairCost.empty() ? 80 : 100);
 }
 
 NodePtr titleBlock(const std::string& title, const Job& job, const Store& store,
                    const std::string& imeiLabel) {
-  return column({text(title, {.size = 19, .bold = true}), gap(20),
-                 fixedDeviceBlock(job, store, imeiLabel), conditionAndFaults(job), gap(20)});
+  std::vector<CodeLine> lines{codeLine(text(title, {.size = 19, .bold = true})), codeLine(gap(20)),
+                              codeLine(fixedDeviceBlock(job, store, imeiLabel))};
+  for (CodeLine& line : conditionAndFaults(job)) lines.push_back(std::move(line));
+  lines.push_back(codeLine(gap(20)));
+  return codeClearColumn(std::move(lines));
 }
 
 }  // namespace korvanto::docs

@@ -16,9 +16,24 @@ inline constexpr double kTextWidth = 595.2756 - 0.002 - kLeftInset - kRightInset
 // Every "€" of a free text written out as "Euro", without blanks added.
 std::string euroWords(std::string text);
 
-// The parts one under another, each between the text insets; a flowing section may
-// break the column between its parts.
-pdf::NodePtr insetColumn(std::vector<pdf::NodePtr> parts);
+// A part of a flowing column; one that keeps with the next shares its page with the
+// next part's first line (a heading is never the last line of a page, nor a signature the
+// first one).
+struct FlowPart {
+  pdf::NodePtr node;
+  bool keepWithNext = false;
+};
+
+// The parts one under another; a flowing section may break the column between its parts
+// and within them, except where a part keeps with the next.
+pdf::NodePtr flowColumn(std::vector<FlowPart> parts);
+
+// The node on one page as a whole, unless it is taller than maxHeight (a short note
+// moves whole; a long one may still divide rather than be cut off).
+pdf::NodePtr keepWhole(pdf::NodePtr node, double maxHeight);
+
+// The same with each part between the text insets.
+pdf::NodePtr insetColumn(std::vector<FlowPart> parts);
 
 // A black rule 1 pt high across the text width.
 pdf::NodePtr rule();
@@ -36,9 +51,9 @@ pdf::NodePtr tickBox(double side);
 // The amount as money text in white on the green box.
 pdf::NodePtr priceBox(double amount);
 
-// Manufacturer, model, IMEI, approval limit and accessories in a block of fixed
-// height (80 pt, or 100 pt when the job has a repairCost text), cut off beyond;
-// imeiLabel is used when the store shows IMEIs, else "Seriennummer:".
+// Manufacturer, model, IMEI, approval limit and accessories in a block at least 80 pt
+// high (100 pt when the job has a repairCost text); imeiLabel is used when the store
+// shows IMEIs, else "Seriennummer:".
 pdf::NodePtr fixedDeviceBlock(const Job& job, const Store& store, const std::string& imeiLabel);
 
 // The title block of the cost estimate and the history: title, device block,

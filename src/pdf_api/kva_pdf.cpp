@@ -22,22 +22,25 @@ NodePtr priceAndDecisions(const Kva& kva, const Store& store) {
     price.push_back(hgap(10));
     price.push_back(text("zzgl. MwSt", {.size = 10}));
   }
-  std::vector<NodePtr> parts{
-      row(std::move(price), MainAlign::Start, Align::End),
-      gap(10),
-      text("Beschreibung:", {.size = 10, .bold = true}),
-      gap(5),
-      text(euroWords(kva.kvaDescription), {.size = 10}),
-      gap(30),
-      decision("Reparatur zum Preis von " + num::decimalComma(kva.kvaPrice) + " Euro ausführen"),
-      gap(15),
-      decision("Gerät unrepariert zurück (" + num::decimalComma(store.kvaCost) +
-               " Euro Überprüfungspauschale)"),
-  };
+  std::vector<FlowPart> parts{{row(std::move(price), MainAlign::Start, Align::End)}};
+  // The heading stands only over a description, and never apart from its first line.
+  if (const std::string description = euroWords(kva.kvaDescription);
+      description.find_first_not_of(" \t\n") != std::string::npos) {
+    parts.push_back({gap(10)});
+    parts.push_back({text("Beschreibung:", {.size = 10, .bold = true}), true});
+    parts.push_back({gap(5), true});
+    parts.push_back({text(description, {.size = 10})});
+  }
+  parts.push_back({gap(30)});
+  parts.push_back({decision("Reparatur zum Preis von " + num::decimalComma(kva.kvaPrice) +
+                            " Euro ausführen")});
+  parts.push_back({gap(15)});
+  parts.push_back({decision("Gerät unrepariert zurück (" + num::decimalComma(store.kvaCost) +
+                            " Euro Überprüfungspauschale)")});
   // Style 2 leaves out the free disposal.
   if (store.kvaStyle != 2) {
-    parts.push_back(gap(15));
-    parts.push_back(decision("Gerät umweltgerecht entsorgen (kostenlos)"));
+    parts.push_back({gap(15)});
+    parts.push_back({decision("Gerät umweltgerecht entsorgen (kostenlos)")});
   }
   return insetColumn(std::move(parts));
 }
@@ -55,34 +58,40 @@ NodePtr optionLine(const OptionalPosition& option) {
 
 NodePtr optionGroup(const OptionGroup& group) {
   const TextStyle grey{.size = 10, .color = Color::hex("#b1b1b1")};
-  std::vector<NodePtr> parts{gap(30)};
+  std::vector<NodePtr> heading;
   if (group.size() < 2) {
-    parts.push_back(text("diese Option wählen (optional):", {.size = 10}));
-    parts.push_back(text(
+    heading.push_back(text("diese Option wählen (optional):", {.size = 10}));
+    heading.push_back(text(
         "Wählen Sie (bei Bedarf) die Option durch ein Kreuz in dem Kästchen links aus.", grey));
   } else {
-    parts.push_back(text("maximal eine der folgenden Optionen wählen (optional):", {.size = 10}));
-    parts.push_back(
+    heading.push_back(text("maximal eine der folgenden Optionen wählen (optional):", {.size = 10}));
+    heading.push_back(
         text("Die nächsten " + std::to_string(group.size()) +
                  " Optionen sind eine Gruppe.\nWählen Sie daher (bei Bedarf) nur eine der Optionen "
                  "durch ein Kreuz in dem Kästchen links aus.",
              grey));
   }
-  parts.push_back(gap(10));
-  for (const OptionalPosition& option : group) {
-    parts.push_back(optionLine(option));
-    parts.push_back(gap(5));
-  }
+  heading.push_back(gap(10));
+  // The heading and its hint stay whole, with the first option.
+  std::vector<FlowPart> parts{{gap(30)}, {box(column(std::move(heading)), {}), true}};
+  for (const OptionalPosition& option : group)
+    parts.push_back({box(column({optionLine(option), gap(5)}), {})});
   return insetColumn(std::move(parts));
 }
 
-NodePtr noteAndSignature(const Store& store) {
-  std::vector<NodePtr> parts{gap(40), text("Hinweis:", {.size = 8, .bold = true})};
-  if (store.kvaFooter) parts.push_back(text(*store.kvaFooter, {.size = 8}));
-  parts.push_back(gap(35));
-  parts.push_back(text("Unterschrift:", {.size = 12, .bold = true}));
-  parts.push_back(gap(15));
-  return insetColumn(std::move(parts));
+// A note up to this tall moves whole with the signature.
+constexpr double kWholeNoteHeight = 200;
+
+// Note and signature, on one page with the end of the block before them.
+NodePtr withNoteAndSignature(NodePtr before, const Store& store) {
+  std::vector<FlowPart> parts{{gap(40), true}};
+  if (store.kvaFooter && store.kvaFooter->find_first_not_of(" \t\n") != std::string::npos) {
+    parts.push_back({text("Hinweis:", {.size = 8, .bold = true}), true});
+    parts.push_back({keepWhole(text(*store.kvaFooter, {.size = 8}), kWholeNoteHeight), true});
+  }
+  parts.push_back(
+      {box(column({gap(35), text("Unterschrift:", {.size = 12, .bold = true}), gap(15)}), {})});
+  return flowColumn({{std::move(before), true}, {insetColumn(std::move(parts))}});
 }
 
 }  // namespace
@@ -96,12 +105,13 @@ std::string PDFApi::generateKvaPdf(const Kva& kva, const Job& job, const Custome
       priceAndDecisions(kva, store),
   };
   for (const OptionGroup& group : kva.optionalPositions) items.push_back(optionGroup(group));
-  items.push_back(noteAndSignature(store));
+  items.back() = withNoteAndSignature(std::move(items.back()), store);
 
+  PageDecoration decoration =
+      letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store);
+  nameJobOnFollowingPages(decoration, "Kostenvoranschlag", job);
   PdfDocument doc;
-  doc.addSection(
-      PageFormat::a4({0.001, 180, 0.001, 60}), items, 30,
-      letterDecoration(withLetterPaper, letterPaper, BackgroundPlacement::Centered, store));
+  doc.addSection(PageFormat::a4({0.001, 180, 0.001, 60}), items, 30, decoration);
   return saveDocument("Kostenvoranschlag_" + job.number + ".pdf", doc);
 }
 

@@ -81,6 +81,8 @@ void PdfDocument::addSection(const PageFormat& format, const std::vector<NodePtr
   const double bottom = format.height - format.margins.bottom;
   std::vector<std::vector<Impl::Placed>> pages(1);
   double y = top;
+  // The page holds items, not only its continuation head.
+  bool pageHasItems = false;
   std::deque<NodePtr> queue(items.begin(), items.end());
   const auto tooMany = [&] {
     return PdfError("Das Dokument braucht mehr als " + std::to_string(maxPages) +
@@ -93,22 +95,31 @@ void PdfDocument::addSection(const PageFormat& format, const std::vector<NodePtr
     if (y + s.h <= bottom + 1e-6) {
       pages.back().push_back({node, format.margins.left, y});
       y += s.h;
+      pageHasItems = true;
       continue;
     }
     if (auto parts = node->pieces(); !parts.empty()) {
       queue.insert(queue.begin(), parts.begin(), parts.end());
       continue;
     }
-    if (!pages.back().empty()) {
+    if (pageHasItems) {
       if (static_cast<int>(pages.size()) >= maxPages) throw tooMany();
       pages.emplace_back();
       y = top;
+      pageHasItems = false;
+      if (decoration.continuation) {
+        if (NodePtr head = decoration.continuation(static_cast<int>(pages.size()))) {
+          y += head->layout(impl_->ctx, width).h;
+          pages.back().push_back({std::move(head), format.margins.left, top});
+        }
+      }
       queue.push_front(node);
       continue;
     }
     // Taller than a whole page and not divisible: it is cut off at the page's bottom.
     pages.back().push_back({node, format.margins.left, y});
     y = bottom;
+    pageHasItems = true;
   }
   if (static_cast<int>(pages.size()) > maxPages) throw tooMany();
   for (const auto& page : pages) impl_->renderPage(format, page, decoration, true);

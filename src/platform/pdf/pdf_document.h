@@ -31,6 +31,9 @@ struct PageDecoration {
   BackgroundPlacement placement = BackgroundPlacement::Centered;
   // Drawn over the content of every page, laid out on the whole page (e.g. a stamp).
   std::function<NodePtr()> foreground;
+  // Sections only: opens every page after the first, above its items, so a page that
+  // lost the document's header still names what it belongs to; given the page number.
+  std::function<NodePtr(int page)> continuation;
 };
 
 class PdfDocument {

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "core/config.h"
+#include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/document_files.h"
 #include "platform/pdf/pdf_document.h"
@@ -21,6 +22,9 @@ std::string samplePdf(pdf::PageFormat format, int pages) {
 }
 
 TEST(DocumentFiles, SavingReplacesTheFileOfTheSameNameInDownloads) {
+  // A folder of its own: other tests leave their documents in the shared one.
+  test::TempDir downloads;
+  test::ScopedSetting downloadsSetting("DOWNLOADS_DIR", downloads.path());
   const std::string first = saveDocument("Auftrag_12345.pdf", "alt und länger");
   const std::string second = saveDocument("Auftrag_12345.pdf", "neu");
   EXPECT_EQ(first, config::downloadsDir() + "/Auftrag_12345.pdf");

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <filesystem>
 
 #include "pdf_api/pdf_api.h"
@@ -16,13 +14,7 @@ namespace {
 using test::has;
 
 std::string photoPng() {
-  QImage img(300, 100, QImage::Format_RGB32);
-  img.fill(Qt::darkBlue);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return out.toStdString();
+  return test::pngBytes(300, 100, 0xFF00008B);  // dark blue
 }
 
 JobHistorie entry(DateTime datum, const std::string& message, std::vector<std::string> images = {},
@@ -68,11 +60,11 @@ TEST(RepairHistory, ListsPublicEntriesOldestFirstUnderHeaderAndTableHead) {
   EXPECT_LT(t.find("06.03.2024"), t.find("09.03.2024"));
   EXPECT_EQ(test::decodeCodes(pdf), std::vector<std::string>{"QR-Code:jb-65f1a2b3c4d5e6f7a8b9"});
 
-  // Nothing public: the header item alone.
+  // Nothing public: the header item alone, without a table head over nothing.
   f.job.historie = std::nullopt;
   f.store.showIMEI = false;
   const std::string alone = test::layoutText(f.build());
-  EXPECT_TRUE(has(alone, "Datum Mitarbeiter Beschreibung"));
+  EXPECT_FALSE(has(alone, "Mitarbeiter"));
   EXPECT_TRUE(has(alone, "Seriennummer: 351234567890123"));
   EXPECT_FALSE(has(alone, "Lena Vogt"));
 }

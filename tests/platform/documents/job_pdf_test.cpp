@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 
 #include "pdf_api/pdf_api.h"
@@ -80,13 +78,7 @@ struct ReceiptFixture {
 };
 
 std::string signaturePng() {
-  QImage img(200, 80, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return out.toStdString();
+  return test::pngBytes(200, 80, 0x00000000);  // transparent, as the pad leaves it
 }
 
 TEST(JobReceipt, PrintsHeaderDeviceConditionNoticesAndCodes) {
@@ -196,13 +188,26 @@ TEST(JobReceipt, OptionalRowsFollowTheirData) {
        },
        {"\nAyşe Kołodziej", "Referenz: RMA-7", "Mobilnummer: 0171 2345678"},
        {"Müller GmbH", "Frau"}},
-      {"no notice applies",
+      {"no notice applies: no heading either",
        [](ReceiptFixture& f) {
          f.store.storeNotices = std::nullopt;
          f.job.additions = "Hülle, Ladekabel";
        },
-       {"Hinweis", "Mitgeliefertes Zubehör: Hülle, Ladekabel"},
-       {"Haftung"}},
+       {"Mitgeliefertes Zubehör: Hülle, Ladekabel", "Auftrag erteilt:"},
+       {"Haftung", "Hinweis"}},
+      {"nothing said about the condition or the faults",
+       [](ReceiptFixture& f) {
+         f.job.condition = "";
+         f.job.conditionNotes = "";
+         f.job.error.clear();
+         f.job.errorNotes = " ";
+       },
+       {"Mitgeliefertes Zubehör: Keins"},
+       {"Zustand:", "Fehlerbeschreibung:"}},
+      {"notes without a condition",
+       [](ReceiptFixture& f) { f.job.condition = ""; },
+       {"Zustand: (Kratzer)"},
+       {}},
   };
   for (const Case& c : cases) {
     ReceiptFixture f;
@@ -254,7 +259,8 @@ TEST(JobReceipt, NamesTheTrackingAddressAndItsCodeLeadsThereOnlyOnTheWeb) {
         "(auf dem Computer der Werkstatt)"},
        "QR-Code:jb-65f1a2b3c4d5e6f7a8b9"},
       {"https://status.example.de/auftrag",
-       {"Reparaturstatus: https://status.example.de/auftrag/shop7/12345// (oder QR-Code scannen)"},
+       {"Reparaturstatus: https://status.example.de/auftrag/shop7/12345//",
+        "https://status.example.de/auftrag/shop7/12345// (oder QR-Code scannen)"},
        "QR-Code:https://status.example.de/auftrag/shop7/12345//"},
       // Not a web address: treated as unset.
       {"status.example.de",
@@ -266,7 +272,8 @@ TEST(JobReceipt, NamesTheTrackingAddressAndItsCodeLeadsThereOnlyOnTheWeb) {
     ReceiptFixture f;
     f.store.id = "shop7";
     const std::string pdf = f.build();
-    const std::string t = layoutText(pdf);
+    // Rows as laid out, and the value as it reads over its wrapped lines.
+    const std::string t = layoutText(pdf) + "\n" + test::flowText(pdf);
     for (const auto& s : c.shown)
       EXPECT_TRUE(has(t, s)) << c.frontEnd.value_or("-") << ": " << s << "\n" << t;
     auto codes = test::decodeCodes(pdf);

@@ -93,8 +93,12 @@ TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
          f.job.repairCost = "150";
          f.store.kvaFooter = std::nullopt;
        },
-       {"Seriennummer: 351234567890123", "Reparaturfreigabe bis: 150,00 Euro", "Hinweis:"},
-       {"IMEI / SN:", "14 Tage"}},
+       {"Seriennummer: 351234567890123", "Reparaturfreigabe bis: 150,00 Euro", "Unterschrift:"},
+       {"IMEI / SN:", "14 Tage", "Hinweis:"}},
+      {"no description",
+       [](KvaFixture& f) { f.kva.kvaDescription = " \n"; },
+       {"Preis: 1234,50 Euro", "Reparatur zum Preis von"},
+       {"Beschreibung:"}},
       {"characters no installed font has",
        [](KvaFixture& f) {
          f.kva.kvaDescription = "Akku für Łódź ✓";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,11 +111,96 @@ double wordLeft(const std::string& pdf, const std::string& word) {
   return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
+std::vector<PdfWord> pdfWords(const std::string& pdf) {
+  const QString html = QString::fromStdString(
+      run("pdftotext", {"-bbox", "-enc", "UTF-8", pdfFile(pdf), "-"}));
+  std::vector<PdfWord> words;
+  const QRegularExpression re(
+      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+      "yMax=\"([0-9.]+)\">(.*?)</word>");
+  int page = 0;
+  for (auto it = re.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0).startsWith("<page")) {
+      ++page;
+      continue;
+    }
+    QString text = m.captured(5);
+    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+    text.replace("&apos;", "'").replace("&amp;", "&");
+    words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                     m.captured(3).toDouble(), m.captured(4).toDouble(), text.toStdString()});
+  }
+  return words;
+}
+
+const PdfWord* findWord(const std::vector<PdfWord>& words, const std::string& text,
+                        std::size_t from) {
+  for (std::size_t i = from; i < words.size(); ++i)
+    if (words[i].text == text) return &words[i];
+  return nullptr;
+}
+
+std::optional<Box> qrCodeBox(const std::string& pdf, const std::vector<PdfWord>& words) {
+  constexpr double kScale = 2;  // pixels per point
+  QTemporaryDir dir;
+  const std::string prefix = dir.path().toStdString() + "/page";
+  run("pdftoppm", {"-r", "144", "-gray", "-f", "1", "-l", "1", "-singlefile", "-png", pdfFile(pdf),
+                   prefix});
+  const QImage image = QImage(QString::fromStdString(prefix + ".png"))
+                           .convertToFormat(QImage::Format_Grayscale8);
+  if (image.isNull()) {
+    ADD_FAILURE() << "page 1 did not render";
+    return std::nullopt;
+  }
+  const auto underWord = [&](double x, double y) {
+    for (const PdfWord& w : words)
+      if (w.page == 1 && x >= w.xMin - 1 && x <= w.xMax + 1 && y >= w.yMin - 1 && y <= w.yMax + 1)
+        return true;
+    return false;
+  };
+  constexpr double kRightEdge = 595.2756 - 54;
+  const int left = static_cast<int>((kRightEdge - 60) * kScale);
+  const int right = std::min(image.width(), static_cast<int>((kRightEdge + 4) * kScale));
+  // Rows with a dark mark no word explains; the code is the first run of them (gaps of a
+  // light module row or two allowed) at least 40 pt tall.
+  std::optional<Box> found;
+  std::optional<Box> run;
+  int lastDark = -100;
+  for (int y = 0; y < image.height() && !found; ++y) {
+    const uchar* line = image.constScanLine(y);
+    for (int x = left; x < right; ++x) {
+      if (line[x] > 80 || underWord(x / kScale, y / kScale)) continue;
+      if (!run || y - lastDark > 6 * kScale) {
+        if (run && run->y1 - run->y0 >= 40) found = run;
+        run = Box{x / kScale, y / kScale, x / kScale, y / kScale};
+      }
+      run->x0 = std::min(run->x0, x / kScale);
+      run->x1 = std::max(run->x1, (x + 1) / kScale);
+      run->y1 = (y + 1) / kScale;
+      lastDark = y;
+    }
+  }
+  if (!found && run && run->y1 - run->y0 >= 40) found = run;
+  return found;
+}
+
+std::string pngBytes(int width, int height, unsigned argb) {
+  const bool opaque = (argb >> 24) == 0xFF;
+  QImage img(width, height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  img.fill(QColor::fromRgba(argb));
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return out.toStdString();
+}
+
 std::vector<std::string> decodeCodes(const std::string& pdf) {
   QTemporaryDir dir;
   const std::string prefix = dir.path().toStdString() + "/page";
   run("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-singlefile", "-png", pdfFile(pdf), prefix});
-  const QString out = QString::fromStdString(run("zbarimg", {"--quiet", prefix + ".png"}));
+  const QString out = QString::fromStdString(run("zbarimg", {"--quiet", "-Scode39.disable", prefix + ".png"}));
   std::vector<std::string> codes;
   for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
     codes.push_back(line.toStdString());

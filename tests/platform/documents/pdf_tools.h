@@ -1,5 +1,6 @@
 #pragma once
 // Reading PDFs back with the poppler command-line tools and zbar.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,29 @@ std::string flowText(const std::string& pdf);
 double wordLeft(const std::string& pdf, const std::string& word);
 // Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").
 std::vector<std::string> decodeCodes(const std::string& pdf);
+
+// A word as pdftotext -bbox places it, in points from its page's top-left corner.
+struct PdfWord {
+  int page;  // from 1
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+std::vector<PdfWord> pdfWords(const std::string& pdf);
+
+// The first word equal to `text` (from the word `from` on); nullptr when absent.
+const PdfWord* findWord(const std::vector<PdfWord>& words, const std::string& text,
+                        std::size_t from = 0);
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+// Where page 1 draws its QR code (dark marks in the right 60 pt of the text width that no
+// word covers, at least 40 pt tall); none when there is no such mark.
+std::optional<Box> qrCodeBox(const std::string& pdf, const std::vector<PdfWord>& words);
+
+// A PNG of one colour (0xAARRGGBB; opaque ones without an alpha channel), as photos
+// and signatures arrive.
+std::string pngBytes(int width, int height, unsigned argb);
 
 // The text contains the part.
 inline bool has(const std::string& text, const std::string& part) {

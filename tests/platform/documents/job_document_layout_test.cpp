@@ -1,0 +1,232 @@
+// The receipt, the cost estimate and the history with a shop's long real texts, read back
+// word by word: every text in its own place, clear of the QR code and of the right inset,
+// headings on the page of what they head, signatures on the page of the block before them.
+#include <gtest/gtest.h>
+
+#include "pdf_api/pdf_api.h"
+#include "platform/documents/kva_history_fixture.h"
+#include "platform/documents/long_values.h"
+#include "platform/documents/pdf_tools.h"
+#include "support/test_env.h"
+
+namespace korvanto {
+namespace {
+
+using test::PdfWord;
+
+constexpr double kTextLeft = 79;
+constexpr double kTextRight = 595.2756 - 54;
+
+// Long condition and fault texts. With a long head also a long address, model and
+// accessories, which push the condition below the QR code; else a short address beside a
+// full numbers block, which brings the code down beside the condition.
+struct LongJobFixture : test::JobDocumentFixture {
+  explicit LongJobFixture(bool longHead = true) {
+    customer.telephone = "030 1234567";
+    customer.mobile = "0171 2345678";
+    job.reference = "RMA-7";
+    job.storage = "B-12";
+    if (longHead) {
+      job.repairCost = "150";
+      test::giveLongAddress(customer);
+      customer.telephone = "+49 30 12345678 (Praxis, Empfang)";
+      job.reference = "RMA-2024-000815-ZAHNARZTPRAXIS";
+      job.storage = "Regal B, Fach 12 (oben links)";
+      job.modell = "Telefon 15 Pro Max Sonderedition Titan Schwarz 1 TB Dual-SIM";
+      job.additions =
+          "Originalverpackung, Ladekabel USB-C auf Lightning, 45-W-Netzteil, Stift mit "
+          "Ersatzspitzen, Schutzhülle aus Leder (braun), Displayschutzfolie, SIM-Karten-Werkzeug";
+    }
+    job.condition = "Gebraucht, deutliche Gebrauchsspuren an Rahmen und Rückseite";
+    job.conditionNotes =
+        "Kratzer auf dem Display oben links, Delle an der Ecke unten rechts, Kameraglas "
+        "gesprungen, Lautstärketasten klemmen";
+    job.error = {test::fault("e1", "Display"), test::fault("e2", "Akku"),
+                 test::fault("e3", "Ladebuchse"), test::fault("e4", "Hauptkamera")};
+    job.errorNotes =
+        "flackert nach dem Einschalten, geht nach zehn Minuten aus, lädt nur mit dem "
+        "Originalkabel, wird beim Laden sehr warm";
+  }
+};
+
+std::string describe(const PdfWord& w) {
+  return "\"" + w.text + "\" p" + std::to_string(w.page) + " (" + std::to_string(w.xMin) + ", " +
+         std::to_string(w.yMin) + ")-(" + std::to_string(w.xMax) + ", " + std::to_string(w.yMax) +
+         ")";
+}
+
+bool overlaps(const PdfWord& a, double x0, double y0, double x1, double y1) {
+  constexpr double kTolerance = 0.3;
+  return std::min(a.xMax, x1) - std::max(a.xMin, x0) > kTolerance &&
+         std::min(a.yMax, y1) - std::max(a.yMin, y0) > kTolerance;
+}
+
+// No two words share a spot, every word lies between the text insets, none comes near
+// page 1's QR code, and no text is cut off.
+void expectClearLayout(const std::string& pdf, const std::vector<PdfWord>& words,
+                       const std::string& what, bool checkCode) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const PdfWord& a = words[i];
+    EXPECT_FALSE(test::has(a.text, "\u2026")) << what << ": cut off at " << describe(a);
+    EXPECT_LE(a.xMax, kTextRight + 0.5) << what << ": past the right inset " << describe(a);
+    EXPECT_GE(a.xMin, kTextLeft - 0.5) << what << ": before the left inset " << describe(a);
+    for (std::size_t j = i + 1; j < words.size(); ++j) {
+      const PdfWord& b = words[j];
+      if (a.page == b.page && overlaps(a, b.xMin, b.yMin, b.xMax, b.yMax))
+        ADD_FAILURE() << what << ": " << describe(a) << " overlaps " << describe(b);
+    }
+  }
+  if (!checkCode) return;
+  const auto code = test::qrCodeBox(pdf, words);
+  ASSERT_TRUE(code) << what << ": no QR code found";
+  EXPECT_NEAR(code->x1, kTextRight, 1) << what;
+  EXPECT_NEAR(code->y1 - code->y0, 50, 2) << what;
+  constexpr double kClear = 5;
+  for (const PdfWord& w : words)
+    if (w.page == 1 && overlaps(w, code->x0 - kClear, code->y0 - kClear, code->x1 + kClear,
+                                code->y1 + kClear))
+      ADD_FAILURE() << what << ": " << describe(w) << " at the QR code";
+}
+
+int pageOf(const std::vector<PdfWord>& words, const std::string& text, const std::string& what) {
+  const PdfWord* w = test::findWord(words, text);
+  EXPECT_TRUE(w) << what << ": " << text << " missing";
+  return w ? w->page : -1;
+}
+
+// The page names the job (the header's number or the following pages' line).
+bool namesJob(const std::vector<PdfWord>& words, int page) {
+  for (const PdfWord& w : words)
+    if (w.page == page && w.text == "12345") return true;
+  return false;
+}
+
+std::vector<StoreNotice> notices(int count) {
+  std::vector<StoreNotice> out;
+  for (int i = 1; i <= count; ++i)
+    out.push_back({.groups = {},
+                   .message = "Hinweis" + std::to_string(i) +
+                              ": Für Datenverlust wird keine Haftung übernommen, bitte sichern "
+                              "Sie Ihre Daten vor der Abgabe.",
+                   .errorBased = false});
+  return out;
+}
+
+// From no notice to more than fit under the device: the signatures stay with the last
+// notice, on a page that names the job, and "Hinweis" never stands alone.
+TEST(JobDocumentLayout, ReceiptWithLongTextsKeepsItsPlacesAndItsSignaturesWithTheNotices) {
+  bool secondPage = false;
+  for (int count : {0, 1, 8, 9, 10, 11, 12, 16}) {
+    LongJobFixture f(count != 1);
+    f.store.showIMEI = true;
+    f.store.storeNotices = notices(count);
+    f.job.jobSum = 249;
+    JobPdfExtras extras;
+    extras.loaner = Loaner{{.name = "Leihhandy 3 (Ersatzgerät mit Hülle und Ladekabel)",
+                            .imei = "990000862471854"}};
+    const std::string pdf = test::readFile(PDFApi::generateJobPdf(
+        f.job, f.customer, Device{}, false, std::nullopt, f.store, extras));
+    const std::string what = std::to_string(count) + " notices";
+    const auto words = test::pdfWords(pdf);
+    expectClearLayout(pdf, words, what, count <= 1);
+
+    const int signatures = pageOf(words, "erteilt:", what);
+    EXPECT_EQ(pageOf(words, "zurückerhalten:", what), signatures) << what;
+    EXPECT_TRUE(namesJob(words, signatures)) << what;
+    if (count == 0) {
+      EXPECT_FALSE(test::findWord(words, "Hinweis")) << what;
+      continue;
+    }
+    EXPECT_EQ(pageOf(words, "Hinweis", what), pageOf(words, "Hinweis1:", what)) << what;
+    EXPECT_EQ(pageOf(words, "Hinweis" + std::to_string(count) + ":", what), signatures) << what;
+    secondPage = secondPage || signatures == 2;
+  }
+  EXPECT_TRUE(secondPage) << "the notices never reached a second page";
+}
+
+// The description grows line by line, so the page ends at every part of the estimate in
+// turn: the description's heading, the decisions, the option group, the note and the
+// signature.
+TEST(JobDocumentLayout, EstimateWithLongTextsNearAPageEndKeepsHeadingsAndSignatureWithTheirText) {
+  int signatureOnSecondPage = 0, groupOnSecondPage = 0;
+  for (int lines = 10; lines <= 40; lines += 2) {
+    for (const bool footer : {true, false}) {
+      LongJobFixture f(lines != 12);
+      f.store.kvaFooter = footer ? std::optional<std::string>(
+                                       "Das Angebot gilt 14 Tage ab Ausstellung.\nTeile, die "
+                                       "wir bestellen müssen, werden bei Ablehnung berechnet.")
+                                 : std::nullopt;
+      Kva kva;
+      kva.kvaPrice = 249;
+      kva.kvaNetto = true;
+      for (int i = 1; i <= lines; ++i)
+        kva.kvaDescription += "Arbeitsschritt" + std::to_string(i) + " Display tauschen\n";
+      kva.optionalPositions = {
+          {{.d = "Panzerglas für das Display, fachgerecht blasenfrei aufgebracht", .p = 19, .r = 29},
+           {.d = "Lederetui", .p = 9}}};
+      const std::string pdf = test::readFile(
+          PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false, std::nullopt));
+      const std::string what =
+          std::to_string(lines) + " lines" + (footer ? ", footer" : ", no footer");
+      const auto words = test::pdfWords(pdf);
+      expectClearLayout(pdf, words, what, lines <= 12 && footer);
+
+      EXPECT_EQ(pageOf(words, "Beschreibung:", what), pageOf(words, "Arbeitsschritt1", what))
+          << what;
+      const int group = pageOf(words, "maximal", what);
+      EXPECT_EQ(group, pageOf(words, "Panzerglas", what)) << what;
+      const int signature = pageOf(words, "Unterschrift:", what);
+      EXPECT_TRUE(namesJob(words, signature)) << what;
+      if (footer) {
+        // A short note moves whole with the signature.
+        EXPECT_EQ(pageOf(words, "Hinweis:", what), signature) << what;
+        EXPECT_EQ(pageOf(words, "Angebot", what), signature) << what;
+        EXPECT_EQ(pageOf(words, "berechnet.", what), signature) << what;
+      } else {
+        EXPECT_FALSE(test::findWord(words, "Hinweis:")) << what;
+        EXPECT_EQ(pageOf(words, "Lederetui", what), signature) << what;
+      }
+      signatureOnSecondPage += signature == 2;
+      groupOnSecondPage += group == 2;
+    }
+  }
+  EXPECT_GT(signatureOnSecondPage, 0);
+  EXPECT_GT(groupOnSecondPage, 0);
+}
+
+
+// Long messages stay in their column; the table head stands on the page of the first
+// entry, and following pages name the job.
+TEST(JobDocumentLayout, HistoryWithLongTextsKeepsItsColumnsAndTheTableHeadWithAnEntry) {
+  for (const int photos : {0, 2}) {
+    LongJobFixture f(photos != 0);
+    std::vector<JobHistorie> entries;
+    for (int i = 0; i < 12; ++i) {
+      JobHistorie h;
+      h.datum = DateTime::local(2024, 3, 6 + i, 9, 0);
+      h.worker = "Anna-Katharina Yıldız-Łukasik";
+      h.message = "Eintrag" + std::to_string(i + 1) + ": " + f.job.errorNotes + ", " +
+                  f.job.conditionNotes + ", Kostenvoranschlag über 249€ gesendet";
+      h.isPublic = true;
+      if (i == 0)
+        for (int p = 0; p < photos; ++p) h.imageIDs.push_back("p" + std::to_string(p));
+      entries.push_back(h);
+    }
+    f.job.historie = entries;
+    std::map<std::string, std::string> images;
+    for (int p = 0; p < photos; ++p) images["p" + std::to_string(p)] = test::pngBytes(300, 200, 0xFF006400);
+    const std::string pdf = test::readFile(
+        PDFApi::generateHistoriePdf(f.job, f.customer, false, std::nullopt, f.store, images));
+    const std::string what = std::to_string(photos) + " photos";
+    const auto words = test::pdfWords(pdf);
+    expectClearLayout(pdf, words, what, photos == 0);
+    EXPECT_EQ(pageOf(words, "Mitarbeiter", what), pageOf(words, "Eintrag1:", what)) << what;
+    ASSERT_GE(test::pdfPages(pdf), 2) << what;
+    for (int page = 2; page <= test::pdfPages(pdf); ++page)
+      EXPECT_TRUE(namesJob(words, page)) << what << " page " << page;
+    EXPECT_TRUE(test::findWord(words, "Eintrag12:")) << what;
+  }
+}
+
+}  // namespace
+}  // namespace korvanto
