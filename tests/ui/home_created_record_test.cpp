@@ -261,17 +261,17 @@ TEST_F(NextJobsCustomer, WhatTheOtherEditorsMadeStaysWithThem) {
     SCOPED_TRACE(c.editor);
     ASSERT_NO_FATAL_FAILURE(openFromList(c.list, c.add));
     QWidget* editor = top();
-    const QString name = QString::number(++made);
+    const QString name = (c.customer ? "Yıldız-Łukasik " : "Modell ") + QString::number(++made);
     if (c.customer) {
       ASSERT_NO_FATAL_FAILURE(create(c.field, "Kunde erstellen"));
-      ASSERT_NO_FATAL_FAILURE(makeCustomer("Kundin", "Nummer " + name));
+      ASSERT_NO_FATAL_FAILURE(makeCustomer("Şükrü", name));
     } else {
       ASSERT_NO_FATAL_FAILURE(create(c.field, "Gerät erstellen"));
-      ASSERT_NO_FATAL_FAILURE(makeDevice("Modell " + name));
+      ASSERT_NO_FATAL_FAILURE(makeDevice(name));
     }
     ASSERT_TRUE(waitFor([&] { return top() == editor; }));
     // The editor that asked took it.
-    EXPECT_EVENTUALLY_EQ(field(c.field)->text().contains(" " + name), true);
+    EXPECT_EVENTUALLY_EQ(field(c.field)->text().contains(name), true);
     EXPECT_FALSE(anyCreatedLeft());
     ASSERT_NO_FATAL_FAILURE(closeTop());
     ASSERT_NO_FATAL_FAILURE(expectEmptyNewJob());
