@@ -7,6 +7,8 @@
 //   CreatedRecord<Device> created("createdDevice");   // when the editor opens
 //   ...                                              // the editor saves, or not
 //   if (auto device = created.take()) use(*device);  // when it has closed
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,5 +28,18 @@ class CreatedRecord {
  private:
   std::string key_;
 };
+
+// The close callback of an editor that another editor opened to make a record on the
+// fly: the opener gets what the page stored, and the cache entry goes with it, so that
+// no later editor (the next new job) starts with a record it never asked for.
+template <class T>
+std::function<void(std::optional<T>)> takenByOpener(std::string key,
+                                                    std::function<void(std::optional<T>)> done) {
+  auto created = std::make_shared<CreatedRecord<T>>(std::move(key));
+  return [created, done = std::move(done)](std::optional<T> stored) {
+    created->take();
+    if (done) done(std::move(stored));
+  };
+}
 
 }  // namespace korvanto

@@ -14,6 +14,7 @@
 #include "components/message_bar.h"
 #include "components/price_box.h"
 #include "components/theme.h"
+#include "core/utils/created_record.h"
 
 namespace korvanto {
 
@@ -395,6 +396,7 @@ void routeToDevice(QWidget* from, std::shared_ptr<DeviceRepository> devices,
   bloc->add(LoadErrors{});
   auto* page =
       new AddDeviceScreen(std::move(bloc), pageHostFor(from), {.closeOnSave = closeOnSave});
+  if (closeOnSave) done = takenByOpener<Device>("createdDevice", std::move(done));
   openCatalogueEditor<DeviceRow>(from, page, std::move(done));
 }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "components/catalogue/catalogue_route.h"
+#include "core/utils/created_record.h"
 
 namespace korvanto {
 
@@ -40,6 +41,7 @@ void routeToError(QWidget* from, std::shared_ptr<ErrorRepository> repository, bo
   auto bloc = std::make_shared<AddErrorBloc>(std::move(error), std::move(repository));
   auto* page = new AddErrorScreen(std::move(bloc), pageHostFor(from),
                                   {.closeOnSave = closeOnSave});
+  if (closeOnSave) done = takenByOpener<Error>("createdError", std::move(done));
   openCatalogueEditor<ErrorRow>(from, page, std::move(done));
 }
 

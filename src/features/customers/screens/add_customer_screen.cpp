@@ -25,6 +25,7 @@
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
+#include "core/utils/created_record.h"
 #include "core/utils/messages.h"
 #include "features/customers/screens/customer_sync_dialog.h"
 
@@ -425,6 +426,10 @@ AddCustomerScreen* routeToCustomer(QWidget* from, const CustomerRoute& route,
   PageHost& pages = pageHostFor(from);
   auto* page = new AddCustomerScreen(bloc, pages, route.options);
   if (draft) page->prefill(*draft);
+  // Opened by another editor, the new customer is that editor's alone; from the list it
+  // stays in the cache for the next new job.
+  if (route.options.closeOnSave)
+    closed = takenByOpener<Customer>("createdCustomer", std::move(closed));
   pages.openPage(page, [result = page->storedResult(), closed = std::move(closed)] {
     if (closed) closed(*result);
   });

@@ -254,8 +254,9 @@ std::optional<StoragePlace> AddJobBloc::chooseStoragePlace(
 void AddJobBloc::loadData(const LoadData& e) {
   emit(state().copyWith({.status = AddJobStatus::loading}));
   const bool hadJob = state().job.has_value();
-  // A customer just created in the customer editor starts the next new job, unless the
-  // editor was opened for a customer of its own.
+  // A customer just made on the customer list starts the next new job once, unless the
+  // editor was opened for a customer of its own. One made from another editor is not
+  // here: that editor took it when the customer page closed.
   std::optional<Customer> preselected;
   if (!state().customer) preselected = cache().get<Customer>("createdCustomer");
   std::optional<Job> job = state().job;
