@@ -76,7 +76,8 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
   numbers.push_back(invoiceNumberRow("Datum:    ", dateText(invoice.date.toLocal())));
   // The date of supply a German invoice must state, when the invoice has one.
   if (invoice.deliveryDate)
-    numbers.push_back(invoiceNumberRow("Lieferdatum:    ", dateText(invoice.deliveryDate->toLocal())));
+    numbers.push_back(
+        invoiceNumberRow("Lieferdatum:    ", dateText(invoice.deliveryDate->toLocal())));
 
   // The address keeps clear of the number block, which stays flush right.
   constexpr double kAddressTop = 8 * 1.2 + 5;  // under the shop number line and its gap
@@ -110,7 +111,8 @@ NodePtr positionBlock(const Invoice& invoice, const InvoicePosition& p) {
            text(description, normal, {.width = 175}), hgap(5),
            text(quantityText(p.count), normal, {.width = 50, .align = Align::End}),
            text(num::money(unit), normal, {.width = 60, .align = Align::End}),
-           text(num::money(invoiceLineAmount(invoice.b2b, p)), normal, {.width = 60, .align = Align::End})}),
+           text(num::money(invoiceLineAmount(invoice.b2b, p)), normal,
+                {.width = 60, .align = Align::End})}),
       gap(4),
       rule(),
   });
@@ -128,8 +130,8 @@ std::vector<NodePtr> closingBlock(const Invoice& invoice, const Store& store) {
   const InvoiceTotals totals = storedInvoiceTotals(invoice);
   std::vector<NodePtr> parts{gap(5), amountRow("Nettobetrag: ", num::money(totals.net))};
   for (const InvoiceTaxLine& line : totals.taxes)
-    parts.push_back(amountRow(invoiceTaxCaption(line, totals.taxes.size() >= 2) + ":",
-                              num::money(line.tax)));
+    parts.push_back(
+        amountRow(invoiceTaxCaption(line, totals.taxes.size() >= 2) + ":", num::money(line.tax)));
   parts.push_back(gap(5));
   parts.push_back(rule());
   parts.push_back(gap(5));

@@ -79,7 +79,9 @@ class AddInvoiceSumsTest : public AddInvoiceTest {
     field->input()->selectAll();
     QTest::keyClicks(field->input(), text);
   }
-  static QString amountText(double value) { return QString::fromStdString(num::decimalComma(value)); }
+  static QString amountText(double value) {
+    return QString::fromStdString(num::decimalComma(value));
+  }
 
   // A free line through the position dialog: name, one price, rate and count.
   void addFreeLine(const QString& name, const char* priceField, double price, double rate,
@@ -97,9 +99,7 @@ class AddInvoiceSumsTest : public AddInvoiceTest {
     click(d, "invoicePosition.save");
     ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == before + 1; }));
   }
-  void chooseKind(bool b2b) {
-    click(screen, b2b ? "invoice.b2b" : "invoice.b2c");
-  }
+  void chooseKind(bool b2b) { click(screen, b2b ? "invoice.b2b" : "invoice.b2c"); }
   // Saves the new invoice (final, when connected) and waits until it is stored.
   Invoice save() {
     click(screen, "invoice.save");
@@ -186,12 +186,12 @@ PrintedSums printedSums(const std::string& text) {
 TEST_F(AddInvoiceSumsTest, MixedRatesAddUpFromTheEditorToThePaperAndTheAccountingService) {
   LexofficeFake lex;
   Customer linked = unmailed;
-  linked.lexContactId = lex.addContact(
-      Json{{"roles", {{"customer", {{"number", 10001}}}}},
-           {"person", {{"firstName", "Ute"}, {"lastName", "Ohnemail"}}}});
+  linked.lexContactId =
+      lex.addContact(Json{{"roles", {{"customer", {{"number", 10001}}}}},
+                          {"person", {{"firstName", "Ute"}, {"lastName", "Ohnemail"}}}});
   const auto offline = repos.invoice;
-  const auto connected = std::make_shared<AppwriteInvoiceRepository>(
-      client, lex.connection(), [](const std::string&) {});
+  const auto connected = std::make_shared<AppwriteInvoiceRepository>(client, lex.connection(),
+                                                                     [](const std::string&) {});
   for (const auto& c : mixedRateInvoices()) {
     SCOPED_TRACE(c.what);
     // Typed as a user does, line by line.
@@ -249,8 +249,7 @@ TEST_F(AddInvoiceSumsTest, MixedRatesAddUpFromTheEditorToThePaperAndTheAccountin
     ASSERT_EQ(body["taxAmounts"].size(), c.taxes.size());
     long long taxes = 0;
     for (std::size_t i = 0; i < c.taxes.size(); ++i) {
-      EXPECT_EQ(num::decimalComma(body["taxAmounts"][i]["taxAmount"].get<double>()),
-                c.taxes[i][2]);
+      EXPECT_EQ(num::decimalComma(body["taxAmounts"][i]["taxAmount"].get<double>()), c.taxes[i][2]);
       taxes += std::llround(body["taxAmounts"][i]["taxAmount"].get<double>() * 100);
     }
     EXPECT_EQ(std::llround(totals["totalTaxAmount"].get<double>() * 100), taxes);
@@ -299,8 +298,7 @@ TEST_F(AddInvoiceSumsTest, TheDeliveryDateIsTheOneTheEditorShows) {
 // free line lacks comes from the one it has; a product's line keeps its own prices.
 TEST_F(AddInvoiceSumsTest, TypedPricesSurviveTheSwitchBetweenConsumerAndBusiness) {
   show(unmailed);
-  addFreeLine(QStringLiteral("Akkutausch „Yıldız-Łukasik“"), "invoicePosition.b2cField", 59.90,
-              19);
+  addFreeLine(QStringLiteral("Akkutausch „Yıldız-Łukasik“"), "invoicePosition.b2cField", 59.90, 19);
   addFreeLine(QStringLiteral("Netzteil"), "invoicePosition.b2bField", 10, 7);
   // A line with both prices typed, and a product's line whose product has no net price.
   InvoicePosition both = lineOf(30, std::nullopt, {}, 2, 25, 19.0);

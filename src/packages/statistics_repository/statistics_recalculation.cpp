@@ -105,7 +105,8 @@ void AppwriteStatisticsRepository::recalculateStatistics(StatisticsCategory cate
         setStatisticsValue(category, static_cast<long long>(open.size()));
       } else {
         double sum = 0.0;
-        for (const auto& invoice : open) sum += invoice.openSum.value_or(storedInvoiceTotal(invoice));
+        for (const auto& invoice : open)
+          sum += invoice.openSum.value_or(storedInvoiceTotal(invoice));
         setStatisticsValue(category, sum);
       }
       return;

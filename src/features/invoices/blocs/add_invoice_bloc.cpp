@@ -227,8 +227,7 @@ void AddInvoiceBloc::editPosition(const EditPosition& e) {
 void AddInvoiceBloc::checkSave() {
   auto next = state();
   const int round = next.saveCheck ? next.saveCheck->round + 1 : 1;
-  next.saveCheck = AddInvoiceState::SaveCheck{
-      round, invoiceTotals(next.b2b, next.positions).gross};
+  next.saveCheck = AddInvoiceState::SaveCheck{round, invoiceTotals(next.b2b, next.positions).gross};
   emit(std::move(next));
 }
 

@@ -784,7 +784,8 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     // The rate the sums, the document and the stored line use.
     positions_->setItem(i, colRate, invoiceCell(invoiceScreenNumber(p.rate())));
     // A price that counts stands out in green, as the price boxes do.
-    for (const auto& [column, value] : {std::pair{colUnit, unit}, {colTotal, invoiceLineAmount(state.b2b, p)}}) {
+    for (const auto& [column, value] :
+         {std::pair{colUnit, unit}, {colTotal, invoiceLineAmount(state.b2b, p)}}) {
       positions_->setItem(i, column, invoiceCell(QString()));
       auto* box = new PriceBox(QStringLiteral("invoice.price"), value,
                                {.euro = false, .horizontalPadding = 8, .minWidth = 0});

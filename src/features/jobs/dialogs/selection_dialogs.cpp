@@ -384,8 +384,8 @@ void InvoiceSelectionDialog::render(const AddJobState& state) {
     text->addWidget(positions);
     line->addLayout(text, 1);
 
-    auto* brutto = new PriceBox(name + QStringLiteral(".brutto"), storedInvoiceTotal(invoice), {},
-                                  body);
+    auto* brutto =
+        new PriceBox(name + QStringLiteral(".brutto"), storedInvoiceTotal(invoice), {}, body);
     brutto->setToolTip(QStringLiteral("Brutto"));
     line->addWidget(brutto, 0, Qt::AlignVCenter);
     auto* open = new PriceBox(name + QStringLiteral(".open"), invoiceOpenAmount(invoice),

@@ -99,7 +99,8 @@ std::string invoiceTaxCaption(const InvoiceTaxLine& line, bool severalRates) {
 std::string generateTaxText(const InvoiceTotals& totals) {
   std::string text;
   for (const auto& line : totals.taxes)
-    text += invoiceTaxCaption(line, totals.taxes.size() >= 2) + ":   " + num::money(line.tax) + "\n";
+    text +=
+        invoiceTaxCaption(line, totals.taxes.size() >= 2) + ":   " + num::money(line.tax) + "\n";
   return text;
 }
 
