@@ -77,7 +77,10 @@ class AddInvoiceSumsTest : public AddInvoiceTest {
     ASSERT_NE(field, nullptr);
     field->input()->setFocus();
     field->input()->selectAll();
-    QTest::keyClicks(field->input(), text);
+    // Key by key, letters beyond Latin-1 as well.
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, field->input(), Qt::Key_unknown, QString(c),
+                          Qt::NoModifier);
   }
   static QString amountText(double value) {
     return QString::fromStdString(num::decimalComma(value));
@@ -99,7 +102,12 @@ class AddInvoiceSumsTest : public AddInvoiceTest {
     click(d, "invoicePosition.save");
     ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == before + 1; }));
   }
-  void chooseKind(bool b2b) { click(screen, b2b ? "invoice.b2b" : "invoice.b2c"); }
+  // A click on the radio button's caption.
+  void chooseKind(bool b2b) {
+    auto* radio = find<QRadioButton>(screen, b2b ? "invoice.b2b" : "invoice.b2c");
+    ASSERT_NE(radio, nullptr);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+  }
   // Saves the new invoice (final, when connected) and waits until it is stored.
   Invoice save() {
     click(screen, "invoice.save");
@@ -213,7 +221,7 @@ TEST_F(AddInvoiceSumsTest, MixedRatesAddUpFromTheEditorToThePaperAndTheAccountin
     EXPECT_EQ(num::decimalComma(made.sumNetto), c.net);
     EXPECT_EQ(num::decimalComma(made.sumBrutto), c.total);
     EXPECT_DOUBLE_EQ(made.sumBrutto * 100, std::round(made.sumBrutto * 100));
-    EXPECT_EQ(invoiceOpenAmount(made), made.sumBrutto);
+    EXPECT_EQ(invoiceOpenAmount(repos.invoice->getInvoiceById(made.id)), made.sumBrutto);
     ASSERT_TRUE(waitUntilHandled(bloc));
     EXPECT_EQ(shownSums(), expectedSums(c));  // the stored invoice shows the same
 
