@@ -19,25 +19,17 @@
 #include "packages/invoice_repository/mixed_rate_invoices.h"
 #include "platform/documents/pdf_tools.h"
 #include "support/test_env.h"
-#include "ui/add_invoice_fixture.h"
+#include "ui/add_invoice_screen_fixture.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
 namespace {
 
-class AddInvoiceSumsTest : public AddInvoiceTest {
+class AddInvoiceSumsTest : public AddInvoiceScreenFixture {
  protected:
-  std::unique_ptr<StackedPageHost> host;
-  AddInvoiceScreen* screen = nullptr;
-  bool online = false;
-
   void SetUp() override {
-    AddInvoiceTest::SetUp();
+    AddInvoiceScreenFixture::SetUp();
     parts->updateTaxRates({}, {Tax{0, ""}}, {});
-  }
-  void TearDown() override {
-    closeEditor();
-    AddInvoiceTest::TearDown();
   }
   void closeEditor() {
     for (auto* d : CustomDialog::openDialogs()) d->reject();
@@ -45,42 +37,9 @@ class AddInvoiceSumsTest : public AddInvoiceTest {
     if (bloc) bloc->close();
   }
   void show(const Customer& customer) {
-    open();
-    bloc->add(LoadTaxes{});
-    bloc->add(LoadInvoiceById{.customer = customer, .positions = std::vector<InvoicePosition>{}});
-    host = std::make_unique<StackedPageHost>();
-    host->addWidget(new QWidget);
-    AddInvoiceScreenOptions options;
-    options.connected = [this] { return online; };
-    screen = new AddInvoiceScreen(bloc, parts, options, *host);
-    host->openPage(screen);
-    host->resize(1200, 900);
-    host->show();
-    ASSERT_TRUE(waitUntilHandled(bloc));
+    AddInvoiceScreenFixture::show(
+        LoadInvoiceById{.customer = customer, .positions = std::vector<InvoicePosition>{}});
     ASSERT_TRUE(waitFor([&] { return bloc->state().customer.has_value(); }));
-  }
-  void click(QWidget* root, const QString& name) {
-    auto* w = find<QWidget>(root, name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    QTest::mouseClick(w, Qt::LeftButton);
-  }
-  CustomDialog* dialog(const QString& name) {
-    CustomDialog* found = nullptr;
-    waitFor([&] {
-      for (auto* d : CustomDialog::openDialogs())
-        if (d->objectName() == name && d->isVisible()) found = d;
-      return found != nullptr;
-    });
-    return found;
-  }
-  static void typeInto(CustomTextField* field, const QString& text) {
-    ASSERT_NE(field, nullptr);
-    field->input()->setFocus();
-    field->input()->selectAll();
-    // Key by key, letters beyond Latin-1 as well.
-    for (const QChar c : text)
-      QTest::sendKeyEvent(QTest::Click, field->input(), Qt::Key_unknown, QString(c),
-                          Qt::NoModifier);
   }
   static QString amountText(double value) {
     return QString::fromStdString(num::decimalComma(value));
