@@ -73,10 +73,11 @@ NodePtr headBlock(const Invoice& invoice, const Store& store) {
   std::vector<NodePtr> numbers{invoiceNumberRow("Rechnungsnummer:    ", invoice.invoiceNumber),
                                invoiceNumberRow("Kundennummer:    ", c.number)};
   if (!invoice.taxID.empty()) numbers.push_back(invoiceNumberRow("Steuer-ID:    ", invoice.taxID));
-  numbers.push_back(invoiceNumberRow("Datum:    ", dateText(invoice.date)));
+  numbers.push_back(invoiceNumberRow("Datum:    ", dateText(invoice.date.toLocal())));
   // The date of supply a German invoice must state, when the invoice has one.
   if (invoice.deliveryDate)
-    numbers.push_back(invoiceNumberRow("Lieferdatum:    ", dateText(*invoice.deliveryDate)));
+    numbers.push_back(
+        invoiceNumberRow("Lieferdatum:    ", dateText(invoice.deliveryDate->toLocal())));
 
   // The address keeps clear of the number block, which stays flush right.
   constexpr double kAddressTop = 8 * 1.2 + 5;  // under the shop number line and its gap
@@ -110,7 +111,8 @@ NodePtr positionBlock(const Invoice& invoice, const InvoicePosition& p) {
            text(description, normal, {.width = 175}), hgap(5),
            text(quantityText(p.count), normal, {.width = 50, .align = Align::End}),
            text(num::money(unit), normal, {.width = 60, .align = Align::End}),
-           text(num::money(unit * p.count), normal, {.width = 60, .align = Align::End})}),
+           text(num::money(invoiceLineAmount(invoice.b2b, p)), normal,
+                {.width = 60, .align = Align::End})}),
       gap(4),
       rule(),
   });
@@ -122,33 +124,18 @@ NodePtr amountRow(const std::string& label, const std::string& amount, bool bold
              MainAlign::End);
 }
 
-// The tax lines as the invoice utilities word them, split into label and amount.
-std::vector<NodePtr> taxRows(const Invoice& invoice) {
-  std::vector<NodePtr> rows;
-  const std::string lines = generateTaxText(invoice.b2b, invoice.positions);
-  std::size_t start = 0;
-  while (start < lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    const std::string line = lines.substr(start, end - start);
-    start = end + 1;
-    const std::size_t split = line.rfind("):");
-    if (split == std::string::npos) continue;
-    std::string amount = line.substr(split + 2);
-    amount.erase(0, amount.find_first_not_of(' '));
-    rows.push_back(amountRow(line.substr(0, split + 2), amount));
-  }
-  return rows;
-}
-
-// Items of their own, so sums and texts may flow onto the next page.
+// Items of their own, so sums and texts may flow onto the next page. The figures follow
+// the invoice's rounding rule, so net and tax lines add up to the printed total.
 std::vector<NodePtr> closingBlock(const Invoice& invoice, const Store& store) {
-  std::vector<NodePtr> parts{gap(5), amountRow("Nettobetrag: ", num::money(invoice.sumNetto))};
-  for (NodePtr& r : taxRows(invoice)) parts.push_back(std::move(r));
+  const InvoiceTotals totals = storedInvoiceTotals(invoice);
+  std::vector<NodePtr> parts{gap(5), amountRow("Nettobetrag: ", num::money(totals.net))};
+  for (const InvoiceTaxLine& line : totals.taxes)
+    parts.push_back(
+        amountRow(invoiceTaxCaption(line, totals.taxes.size() >= 2) + ":", num::money(line.tax)));
   parts.push_back(gap(5));
   parts.push_back(rule());
   parts.push_back(gap(5));
-  parts.push_back(amountRow("Summe: ", num::money(invoice.sumBrutto), true));
+  parts.push_back(amountRow("Summe: ", num::money(totals.gross), true));
   parts.push_back(gap(15));
   parts.push_back(text(invoice.freeText, {.size = 10}));
   parts.push_back(gap(15));

@@ -28,60 +28,18 @@
 #include "features/invoices/dialogs/invoice_dialogs.h"
 #include "functions/partner/lexoffice_fake.h"
 #include "features/invoices/screens/add_invoice_screen.h"
-#include "ui/add_invoice_fixture.h"
+#include "ui/add_invoice_screen_fixture.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
 namespace {
 
-class AddInvoiceScreenTest : public AddInvoiceTest {
+class AddInvoiceScreenTest : public AddInvoiceScreenFixture {
  protected:
-  std::unique_ptr<StackedPageHost> host;
-  AddInvoiceScreen* screen = nullptr;
-  bool online = false;
-
-  void TearDown() override {
-    for (auto* d : CustomDialog::openDialogs()) d->reject();
-    host.reset();
-    AddInvoiceTest::TearDown();
-  }
-  void show(LoadInvoiceById load, QSize size = {1200, 900}, bool mobile = false) {
-    open();
-    bloc->add(LoadTaxes{});
-    bloc->add(std::move(load));
-    host = std::make_unique<StackedPageHost>();
-    host->addWidget(new QWidget);
-    AddInvoiceScreenOptions options;
-    options.connected = [this] { return online; };
-    options.mobile = mobile;
-    screen = new AddInvoiceScreen(bloc, parts, options, *host);
-    host->openPage(screen);
-    host->resize(size);
-    host->show();
-    ASSERT_TRUE(waitUntilHandled(bloc));  // and shown: a click acts on what the page shows
-  }
   QString cell(int row, int column) {
     auto* table = find<QTableWidget>(screen, "invoice.positions");
     auto* item = table ? table->item(row, column) : nullptr;
     return item ? item->text() : QString();
-  }
-  void click(QWidget* root, const QString& name) {
-    auto* w = find<QWidget>(root, name);
-    if (w) QTest::mouseClick(w, Qt::LeftButton);
-  }
-  CustomDialog* dialog(const QString& name) {
-    CustomDialog* found = nullptr;
-    waitFor([&] {
-      for (auto* d : CustomDialog::openDialogs())
-        if (d->objectName() == name) found = d;
-      return found != nullptr;
-    });
-    return found;
-  }
-  static void typeInto(CustomTextField* field, const QString& text) {
-    field->input()->setFocus();
-    field->input()->selectAll();
-    QTest::keyClicks(field->input(), text);
   }
   // Types into the field and chooses the first suggestion that holds `row`, as a user
   // does: down to it and Enter.

@@ -258,8 +258,8 @@ Invoice AppwriteInvoiceRepository::withStatus(Invoice invoice, bool onlyCheckSto
     } else {
       paid = invoice.claimed.value_or(0.0);
     }
-    invoice.openSum = invoice.sumBrutto - paid;
-    if (paid > invoice.sumBrutto) invoice.open = false;  // overpaid; paid exactly stays open
+    invoice.openSum = invoiceRest(invoice, paid);
+    if (invoiceOverpaid(invoice, paid)) invoice.open = false;
   }
 
   // Only what cannot change back is remembered; an overpaid invoice is not closed.
@@ -363,8 +363,8 @@ std::vector<Invoice> AppwriteInvoiceRepository::loadInvoiceStatusDetails(
       auto& mine = payments[invoice.id];
       for (const auto& p : mine) paid += p.sum;
       invoice.payments = mine;
-      invoice.openSum = invoice.sumBrutto - paid;
-      if (paid > invoice.sumBrutto) invoice.open = false;  // overpaid; paid exactly stays open
+      invoice.openSum = invoiceRest(invoice, paid);
+      if (invoiceOverpaid(invoice, paid)) invoice.open = false;
     }
     if (a->second.storno || a->second.closedByRecord)
       cache().set(invoice.id, InvoiceStatusEntry{a->second.storno, false});

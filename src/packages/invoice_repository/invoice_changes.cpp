@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "core/store_context.h"
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "packages/partner_repository/lex_invoice_handler.h"
 #include "platform/http/http_client.h"
 
@@ -189,7 +190,8 @@ Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draf
   if (!progress.counted) {
     try {
       statistics_.incrementStatisticsValue(StatisticsCategory::openInvoices);
-      statistics_.incrementDoubleStatisticsValue(StatisticsCategory::openSum, stored.sumBrutto);
+      statistics_.incrementDoubleStatisticsValue(StatisticsCategory::openSum,
+                                                 storedInvoiceTotal(stored));
       progress.counted = true;
     } catch (const std::exception& e) {
       throw InvoiceCreateError("Die Rechnung " + number +
@@ -225,7 +227,7 @@ AppwriteInvoiceRepository::OpenState AppwriteInvoiceRepository::readOpenState(
     if (invoice.status == "paid" || invoice.status == "voided") return state;
     paid = invoice.claimed.value_or(0.0);
   }
-  state.rest = std::max(0.0, invoice.sumBrutto - paid);
+  state.rest = std::max(0.0, invoiceRest(invoice, paid));
   return state;
 }
 

@@ -14,6 +14,7 @@
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/kva_repository/appwrite_kva_repository.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
@@ -104,7 +105,8 @@ void AppwriteStatisticsRepository::recalculateStatistics(StatisticsCategory cate
         setStatisticsValue(category, static_cast<long long>(open.size()));
       } else {
         double sum = 0.0;
-        for (const auto& invoice : open) sum += invoice.openSum.value_or(invoice.sumBrutto);
+        for (const auto& invoice : open)
+          sum += invoice.openSum.value_or(storedInvoiceTotal(invoice));
         setStatisticsValue(category, sum);
       }
       return;

@@ -48,6 +48,7 @@ TEST(InvoiceLexoffice, ConsumerInvoiceBody) {
       R"("unitName":"Stück","unitPrice":{"currency":"EUR","netAmount":100.0,"grossAmount":119.0,)"
       R"("taxRatePercentage":19.0},"discountPercentage":0}],"totalPrice":{"currency":"EUR",)"
       R"("totalNetAmount":100.0,"totalGrossAmount":119.0,"totalTaxAmount":19.0},)"
+      R"("taxAmounts":[{"taxRatePercentage":19.0,"taxAmount":19.0,"netAmount":100.0}],)"
       R"("taxConditions":{"taxType":"gross"},"shippingConditions":{"shippingType":"none"},)"
       R"("introduction":null,"remark":"Danke"})");
 }

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "core/number_text.h"
 #include "invoice_fixtures.h"
+#include "mixed_rate_invoices.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 
 namespace korvanto {
 namespace {
 
 using test::line;
+using test::mixedRateInvoices;
 
 TEST(InvoiceSums, TotalsAndTaxText) {
   struct Case {
@@ -79,15 +82,119 @@ TEST(InvoiceSums, TotalsAndTaxText) {
   }
 }
 
-TEST(InvoiceSums, NothingIsRoundedOnTheWay) {
-  // three lines of 0.10 gross: the contained tax is kept exact, so net + tax = gross
-  const std::vector<InvoicePosition> lines(3, line({}, 0.1, 1, 19));
-  const double gross = calculateInvoiceSumBrutto(false, lines);
-  const double net = calculateInvoiceSumNetto(false, lines);
-  EXPECT_DOUBLE_EQ(gross, 0.1 + 0.1 + 0.1);
-  EXPECT_DOUBLE_EQ(net, gross - (gross - gross / 1.19));
+// Printed figures of an invoice, as the document and the editor write them.
+struct PrintedTotals {
+  std::string net;
+  std::vector<std::vector<std::string>> taxes;
+  std::string total;
+  bool operator==(const PrintedTotals&) const = default;
+};
+
+PrintedTotals printed(const InvoiceTotals& t) {
+  PrintedTotals p{num::decimalComma(t.net), {}, num::decimalComma(t.gross)};
+  for (const auto& l : t.taxes)
+    p.taxes.push_back(
+        {num::decimalComma(l.rate), num::decimalComma(l.base), num::decimalComma(l.tax)});
+  return p;
+}
+
+// The figures as cents add up: net + tax lines = total, and each rate's net and tax
+// make its base (a business invoice's base is its net).
+void expectAddsUp(bool b2b, const InvoiceTotals& t, const std::string& what) {
+  auto cents = [](double v) { return std::llround(v * 100); };
+  long long sum = cents(t.net);
+  for (const auto& l : t.taxes) sum += cents(l.tax);
+  EXPECT_EQ(sum, cents(t.gross)) << what;
+  for (const auto& l : t.taxes)
+    EXPECT_EQ(cents(l.net) + (b2b ? 0 : cents(l.tax)), cents(l.base)) << what;
+}
+
+TEST(InvoiceSums, EachRatesTaxIsRoundedAndTheFiguresAddUp) {
+  for (const auto& c : mixedRateInvoices()) {
+    const auto t = invoiceTotals(c.b2b, c.positions());
+    EXPECT_EQ(printed(t), (PrintedTotals{c.net, c.taxes, c.total})) << c.what;
+    expectAddsUp(c.b2b, t, c.what);
+    EXPECT_EQ(calculateInvoiceSumNetto(c.b2b, c.positions()), t.net) << c.what;
+    EXPECT_EQ(calculateInvoiceSumBrutto(c.b2b, c.positions()), t.gross) << c.what;
+
+    // The accounting service is sent the same figures, rate by rate.
+    InvoiceEntity e;
+    e.b2b = c.b2b;
+    e.positions = c.positions();
+    const Json body = e.toLexofficeJson(false);
+    EXPECT_EQ(num::decimalComma(body["totalPrice"]["totalNetAmount"].get<double>()), c.net)
+        << c.what;
+    EXPECT_EQ(num::decimalComma(body["totalPrice"]["totalGrossAmount"].get<double>()), c.total)
+        << c.what;
+    const double tax = body["totalPrice"]["totalTaxAmount"].get<double>();
+    ASSERT_EQ(body["taxAmounts"].size(), c.taxes.size()) << c.what;
+    double taxes = 0;
+    for (std::size_t i = 0; i < c.taxes.size(); ++i) {
+      const Json& amount = body["taxAmounts"][i];
+      EXPECT_EQ(num::decimalComma(amount["taxRatePercentage"].get<double>()), c.taxes[i][0]);
+      EXPECT_EQ(num::decimalComma(amount["taxAmount"].get<double>()), c.taxes[i][2]) << c.what;
+      EXPECT_EQ(num::decimalComma(amount["netAmount"].get<double>()),
+                num::decimalComma(t.taxes[i].net));
+      taxes += amount["taxAmount"].get<double>();
+    }
+    EXPECT_EQ(num::decimalComma(tax), num::decimalComma(taxes)) << c.what;
+  }
+}
+
+TEST(InvoiceSums, AStoredInvoiceKeepsItsTotalAndDerivesNetAndTaxFromIt) {
+  for (const auto& c : mixedRateInvoices()) {
+    // As the editor stores it now: the figures come back as they were made.
+    InvoiceFields made;
+    made.b2b = c.b2b;
+    made.positions = c.positions();
+    const auto t = invoiceTotals(c.b2b, made.positions);
+    made.sumBrutto = t.gross;
+    made.sumNetto = t.net;
+    EXPECT_EQ(storedInvoiceTotals(made), t) << c.what;
+    EXPECT_EQ(storedInvoiceTotal(made), t.gross) << c.what;
+  }
+  // Stored before: unrounded sums that printed 640,59 + 116,24 + 2,01 = 758,85.
+  InvoiceFields old;
+  old.positions = mixedRateInvoices()[0].positions();
+  old.sumBrutto = 728.05 + 30.80;
+  old.sumNetto = 728.05 / 1.19 + 30.80 / 1.07;
+  EXPECT_EQ(printed(storedInvoiceTotals(old)),
+            (PrintedTotals{"640,60", mixedRateInvoices()[0].taxes, "758,85"}));
+  // A business one stored with its exact total of 17,55: the total stays what was asked.
+  old.b2b = true;
+  old.positions = mixedRateInvoices()[1].positions();
+  old.sumNetto = 15;
+  old.sumBrutto = 12.5 * 1.19 + 2.5 * 1.07;
+  const auto t = storedInvoiceTotals(old);
+  EXPECT_EQ(printed(t), (PrintedTotals{"14,99", mixedRateInvoices()[1].taxes, "17,55"}));
+  expectAddsUp(true, t, "stored business");
   EXPECT_EQ(generateTaxText(false, {line({}, std::nan(""), 1, 19)}),
             "Umsatzsteuer (19,00 %):   NaN €\n");
+}
+
+// A free line typed with one price gets the other from its rate, to the cent; a product's
+// line keeps its prices; a line with both keeps both.
+TEST(InvoiceSums, AFreeLineGetsThePriceItLacksFromItsRate) {
+  Part product;
+  struct Case {
+    const char* what;
+    InvoicePosition given;
+    std::optional<double> b2b, b2c;
+  } cases[] = {
+      {"gross only", line({}, 119, 1, 19), 100, 119},
+      {"gross, net typed as 0", line(0, 10, 1, 7), 9.35, 10},
+      {"net only, half a cent", line(12.5, {}, 1, 19), 12.5, 14.88},
+      {"net only, at 0 %", line(12.5, 0, 1, 0), 12.5, 12.5},
+      {"no rate is 19 %", line(10, {}, 1, {}), 10, 11.9},
+      {"both typed", line(10, 20, 1, 19), 10, 20},
+      {"none typed", line({}, {}, 1, 19), std::nullopt, std::nullopt},
+      {"a product's line", line({}, 5, 1, {}, 19), std::nullopt, 5},
+  };
+  for (const auto& c : cases) {
+    const auto p = c.given.withBothPrices();
+    EXPECT_EQ(p.b2b, c.b2b) << c.what;
+    EXPECT_EQ(p.b2c, c.b2c) << c.what;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/number_text.h"
+#include "packages/invoice_repository/mixed_rate_invoices.h"
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/long_values.h"
@@ -188,6 +190,40 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
   f.invoice.customer.anrede = "";
   f.invoice.customer.firm = std::nullopt;
   EXPECT_NEAR(test::wordLeft(f.build(), "Ayşe"), 79, 0.01);
+}
+
+// An invoice stored with unrounded sums, as they were once kept: it prints its total to
+// the cent, the tax lines of its rates rounded each, and the net that makes them add up.
+TEST(InvoicePdf, AnInvoiceStoredWithUnroundedSumsPrintsFiguresThatAddUp) {
+  for (const auto& c : test::mixedRateInvoices()) {
+    InvoiceFixture f;
+    f.invoice.b2b = c.b2b;
+    f.invoice.positions = c.positions();
+    // The sums as they were computed: nothing rounded on the way.
+    double net = 0, gross = 0;
+    for (const auto& l : c.lines) {
+      const double amount = l.count * l.price;
+      net += c.b2b ? amount : amount / (1 + l.rate / 100);
+      gross += c.b2b ? amount * (1 + l.rate / 100) : amount;
+    }
+    f.invoice.sumNetto = net;
+    f.invoice.sumBrutto = gross;
+    const auto pages = pageTexts(f.build());
+    ASSERT_EQ(pages.size(), 1u) << c.what;
+    const std::string total = num::decimalComma(gross);
+    EXPECT_TRUE(has(pages[0], "Summe: " + total + " €")) << c.what << "\n" << pages[0];
+    long long cents = 0;
+    for (const auto& t : c.taxes) {
+      const std::string line = "Umsatzsteuer (" + t[0] + " % aus " + t[1] + " €): " + t[2] + " €";
+      EXPECT_TRUE(has(pages[0], line)) << c.what << ": " << line << "\n" << pages[0];
+      cents += std::llround(*num::parseDecimal(t[2]) * 100);
+    }
+    const QRegularExpression netLine(QStringLiteral("Nettobetrag: (\\d+,\\d\\d) €"));
+    const auto m = netLine.match(QString::fromStdString(pages[0]));
+    ASSERT_TRUE(m.hasMatch()) << pages[0];
+    cents += std::llround(*num::parseDecimal(m.captured(1).toStdString()) * 100);
+    EXPECT_EQ(cents, std::llround(*num::parseDecimal(total) * 100)) << c.what;
+  }
 }
 
 // The salutation follows the stored form of address; the letter addresses the reader

@@ -32,6 +32,14 @@ AddInvoiceState AddInvoiceState::inital(const std::optional<Invoice>& invoice,
   return s;
 }
 
+std::optional<DateTime> AddInvoiceState::shownDeliveryDate() const {
+  if (!enableDeliveryDate) return std::nullopt;
+  if (deliveryDate) return deliveryDate;
+  // The invoice's day, as a picked day is: at midnight.
+  const DateTime day = date.toLocal();
+  return DateTime::local(day.year(), day.month(), day.day());
+}
+
 std::vector<InvoicePosition> withShopRates(std::vector<InvoicePosition> positions,
                                            const std::vector<Tax>& taxes) {
   for (auto& p : positions) {
@@ -145,7 +153,11 @@ void AddInvoiceBloc::changeData(const InvoiceChangeData& e) {
     return;
   }
   next.customer = e.customer.apply(next.customer);
-  if (e.b2b) next.b2b = *e.b2b;
+  if (e.b2b && *e.b2b != next.b2b) {
+    next.b2b = *e.b2b;
+    // The kind decides which price counts: a line typed with the other one keeps it.
+    for (auto& p : next.positions) p = p.withBothPrices();
+  }
   if (e.date) next.date = *e.date;
   if (e.enableDeliveryDate) next.enableDeliveryDate = *e.enableDeliveryDate;
   if (e.enableDeliveryDate == false)
@@ -202,9 +214,9 @@ void AddInvoiceBloc::editPosition(const EditPosition& e) {
   auto next = state();
   if (next.invoice) return;  // the lines of a stored invoice stay as they are
   if (e.index && *e.index < next.positions.size())
-    next.positions[*e.index] = e.position;
+    next.positions[*e.index] = e.position.withBothPrices();
   else
-    next.positions.push_back(e.position);
+    next.positions.push_back(e.position.withBothPrices());
   std::stable_sort(next.positions.begin(), next.positions.end(),
                    [](const auto& a, const auto& b) { return a.number < b.number; });
   next.status = AddInvoiceStatus::loaded;
@@ -215,8 +227,7 @@ void AddInvoiceBloc::editPosition(const EditPosition& e) {
 void AddInvoiceBloc::checkSave() {
   auto next = state();
   const int round = next.saveCheck ? next.saveCheck->round + 1 : 1;
-  next.saveCheck = AddInvoiceState::SaveCheck{
-      round, calculateInvoiceSumBrutto(next.b2b, next.positions)};
+  next.saveCheck = AddInvoiceState::SaveCheck{round, invoiceTotals(next.b2b, next.positions).gross};
   emit(std::move(next));
 }
 
@@ -289,12 +300,13 @@ void AddInvoiceBloc::addInvoice(const AddInvoice& e) {
       Invoice invoice;
       invoice.invoiceNumber = "";
       invoice.date = current.date;
-      invoice.deliveryDate = current.deliveryDate;
+      invoice.deliveryDate = current.shownDeliveryDate();
       invoice.customer = *current.customer;
       invoice.customerId = current.customer->id;
       invoice.positions = current.positions;
-      invoice.sumBrutto = calculateInvoiceSumBrutto(current.b2b, current.positions);
-      invoice.sumNetto = calculateInvoiceSumNetto(current.b2b, current.positions);
+      const InvoiceTotals totals = invoiceTotals(current.b2b, current.positions);
+      invoice.sumBrutto = totals.gross;
+      invoice.sumNetto = totals.net;
       invoice.tax = 19;
       invoice.header = e.header;
       invoice.freeText = e.freeText;

@@ -60,6 +60,9 @@ struct AddInvoiceState {
   static AddInvoiceState inital(const std::optional<Invoice>& invoice, std::vector<Tax> taxes,
                                 bool b2b = false,
                                 std::optional<std::vector<Job>> job = std::nullopt);
+  // The delivery date the editor shows beside the switch: the picked day, else the
+  // invoice's day; none while the switch is off. It is what is stored and printed.
+  std::optional<DateTime> shownDeliveryDate() const;
   bool operator==(const AddInvoiceState&) const = default;
 };
 

@@ -254,7 +254,7 @@ CustomDialog* showInvoicePaymentDialog(QWidget* parent, std::shared_ptr<AddInvoi
   const auto invoice = bloc->state().invoice.value_or(Invoice{});
   double paid = 0;
   for (const auto& p : invoice.payments.value_or(std::vector<InvoicePayment>{})) paid += p.sum;
-  const double openSum = invoice.sumBrutto - paid;
+  const double openSum = invoiceRest(invoice, paid);
 
   struct PaymentForm {
     bool close = true;

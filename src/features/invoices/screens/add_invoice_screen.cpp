@@ -622,8 +622,8 @@ void AddInvoiceScreen::render(const AddInvoiceState& state) {
   dateButton_->setEnabled(composing);
   date_->setText(QString::fromStdString(dateText(state.date.toLocal())));
   deliveryButton_->setEnabled(composing && state.enableDeliveryDate);
-  deliveryDate_->setText(
-      QString::fromStdString(dateText(state.deliveryDate.value_or(state.date).toLocal())));
+  deliveryDate_->setText(QString::fromStdString(dateText(
+      state.shownDeliveryDate().value_or(state.deliveryDate.value_or(state.date)).toLocal())));
   deliverySwitch_->setChecked(state.enableDeliveryDate);
   deliverySwitch_->setEnabled(composing);
   header_->setVisible((state.invoice && state.invoice->header) || online);
@@ -719,7 +719,7 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
     for (const auto& id : p.partId)
       addLine(QStringLiteral("- ") + QString::fromStdString(id), "invoice.positionUnit", "muted");
     addLine(invoiceCountText(p.count) + QStringLiteral(" × ") + invoiceMoneyText(unit) +
-                QStringLiteral(" = ") + invoiceMoneyText(unit * p.count) +
+                QStringLiteral(" = ") + invoiceMoneyText(invoiceLineAmount(state.b2b, p)) +
                 QStringLiteral(" · ") + invoiceCountText(p.rate()) + QStringLiteral(" %"),
             "invoice.positionSum", nullptr);
     text->addStretch(1);  // the lines together at the top, however tall the icons
@@ -784,7 +784,8 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     // The rate the sums, the document and the stored line use.
     positions_->setItem(i, colRate, invoiceCell(invoiceScreenNumber(p.rate())));
     // A price that counts stands out in green, as the price boxes do.
-    for (const auto& [column, value] : {std::pair{colUnit, unit}, {colTotal, unit * p.count}}) {
+    for (const auto& [column, value] :
+         {std::pair{colUnit, unit}, {colTotal, invoiceLineAmount(state.b2b, p)}}) {
       positions_->setItem(i, column, invoiceCell(QString()));
       auto* box = new PriceBox(QStringLiteral("invoice.price"), value,
                                {.euro = false, .horizontalPadding = 8, .minWidth = 0});
@@ -817,25 +818,20 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
   fitPositionColumns();
   addPosition_->setVisible(composing);
 
-  const double net = state.invoice ? state.invoice->sumNetto
-                                   : calculateInvoiceSumNetto(state.b2b, state.positions);
-  const double gross = state.invoice ? state.invoice->sumBrutto
-                                     : calculateInvoiceSumBrutto(state.b2b, state.positions);
-  netSum_->setText(invoiceMoneyText(net));
-  sum_->setText(invoiceMoneyText(gross));
-  renderTaxRows(state);
+  // The figures the document prints: a stored invoice's from its stored total.
+  const InvoiceTotals totals = state.invoice ? storedInvoiceTotals(*state.invoice)
+                                             : invoiceTotals(state.b2b, state.positions);
+  netSum_->setText(invoiceMoneyText(totals.net));
+  sum_->setText(invoiceMoneyText(totals.gross));
+  renderTaxRows(totals);
 }
 
-void AddInvoiceScreen::renderTaxRows(const AddInvoiceState& state) {
+void AddInvoiceScreen::renderTaxRows(const InvoiceTotals& totals) {
   // Caption and amount of each rate; the base only where two rates share the invoice.
   QStringList texts;
-  const auto groups = invoiceRateGroups(state.b2b, state.positions);
-  for (const auto& [rate, base] : groups) {
-    QString caption = QStringLiteral("Umsatzsteuer (") + invoiceScreenNumber(rate) +
-                      QStringLiteral(" %");
-    if (groups.size() >= 2) caption += QStringLiteral(" aus ") + invoiceMoneyText(base);
-    texts << caption + QStringLiteral(")") << invoiceMoneyText(invoiceRateTax(state.b2b, rate, base));
-  }
+  for (const InvoiceTaxLine& line : totals.taxes)
+    texts << QString::fromStdString(invoiceTaxCaption(line, totals.taxes.size() >= 2))
+          << invoiceMoneyText(line.tax);
   QStringList shown;
   for (QLabel* label : taxRows_) shown << label->text();
   if (sumCaption_ && shown == texts) return;  // laid out as they are

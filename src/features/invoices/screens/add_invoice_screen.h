@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/invoices/blocs/add_invoice_bloc.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -68,7 +69,7 @@ class AddInvoiceScreen : public QWidget {
   void react(const AddInvoiceState& previous, const AddInvoiceState& next);
   void renderPositions(const AddInvoiceState& state, bool composing);
   void renderPositionCards(const AddInvoiceState& state, bool composing);
-  void renderTaxRows(const AddInvoiceState& state);
+  void renderTaxRows(const InvoiceTotals& totals);
   void save();
   // The rest of the save, once the container answered its check.
   void saveChecked(const AddInvoiceState& state);

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/utils/pz.h"
 #include "features/invoices/dialogs/print_multiple_invoices.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 
 namespace korvanto {
 namespace {
@@ -122,8 +123,9 @@ DataRow InvoicesScreen::cells(const Invoice& invoice) {
   row.push_back(std::move(customer));
   row.push_back({.icon = invoice.b2b ? Icon::shop : Icon::person,
                  .tooltip = invoice.b2b ? QStringLiteral("B2B") : QStringLiteral("B2C")});
-  DataCell sum{.text = QString::fromStdString(num::money(invoice.sumBrutto))};
-  if (invoice.sumBrutto != 0) sum.badge = kInvoicesPaid;
+  const double total = storedInvoiceTotal(invoice);
+  DataCell sum{.text = QString::fromStdString(num::money(total))};
+  if (total != 0) sum.badge = kInvoicesPaid;
   row.push_back(sum);
   const double open = invoiceOpenAmount(invoice);
   DataCell openCell{.text = QString::fromStdString(num::money(open))};

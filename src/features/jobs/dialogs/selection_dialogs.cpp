@@ -16,6 +16,7 @@
 #include "components/widget_text.h"
 #include "core/logger.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "packages/kva_repository/utils/calculate_kva_sum.h"
 
 namespace korvanto {
@@ -383,7 +384,8 @@ void InvoiceSelectionDialog::render(const AddJobState& state) {
     text->addWidget(positions);
     line->addLayout(text, 1);
 
-    auto* brutto = new PriceBox(name + QStringLiteral(".brutto"), invoice.sumBrutto, {}, body);
+    auto* brutto =
+        new PriceBox(name + QStringLiteral(".brutto"), storedInvoiceTotal(invoice), {}, body);
     brutto->setToolTip(QStringLiteral("Brutto"));
     line->addWidget(brutto, 0, Qt::AlignVCenter);
     auto* open = new PriceBox(name + QStringLiteral(".open"), invoiceOpenAmount(invoice),

@@ -97,13 +97,21 @@ Json InvoiceEntity::toLexofficeJson(bool vatFree) const {
   Json items = Json::array();
   for (const auto& p : positions) items.push_back(lineItem(p, b2b, vatFree));
 
-  const double net = calculateInvoiceSumNetto(b2b, positions);
-  const double gross = calculateInvoiceSumBrutto(b2b, positions);
+  // The figures the invoice document prints, rate by rate.
+  const InvoiceTotals sums = invoiceTotals(b2b, positions);
   Json totals = Json::object();
   totals["currency"] = "EUR";
-  totals["totalNetAmount"] = net;
-  totals["totalGrossAmount"] = gross;
-  totals["totalTaxAmount"] = vatFree ? 0.0 : gross - net;
+  totals["totalNetAmount"] = sums.net;
+  totals["totalGrossAmount"] = sums.gross;
+  totals["totalTaxAmount"] = vatFree ? 0.0 : num::round(sums.gross - sums.net);
+  Json taxAmounts = Json::array();
+  for (const InvoiceTaxLine& line : sums.taxes) {
+    Json amount = Json::object();
+    amount["taxRatePercentage"] = vatFree ? 0.0 : line.rate;
+    amount["taxAmount"] = vatFree ? 0.0 : line.tax;
+    amount["netAmount"] = line.net;
+    taxAmounts.push_back(amount);
+  }
 
   Json shipping = Json::object();
   if (deliveryDate) {
@@ -119,6 +127,7 @@ Json InvoiceEntity::toLexofficeJson(bool vatFree) const {
   j["address"] = Json{{"contactId", json::orNull(contact)}};
   j["lineItems"] = items;
   j["totalPrice"] = totals;
+  j["taxAmounts"] = taxAmounts;
   j["taxConditions"] = Json{{"taxType", vatFree ? "vatfree" : (b2b ? "net" : "gross")}};
   j["shippingConditions"] = shipping;
   j["introduction"] = json::orNull(header);

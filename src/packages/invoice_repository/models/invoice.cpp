@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/number_text.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
+
 namespace korvanto {
 
 Invoice Invoice::copyWith(const InvoiceChanges& c) const {
@@ -26,8 +29,8 @@ InvoiceOverview Invoice::toOverview() const {
   o.voucherNumber = invoiceNumber;
   o.contactId = lexContactId;
   o.contactName = customer.lastName + ", " + customer.firstName;
-  o.sumBrutto = sumBrutto;
-  o.openSum = sumBrutto;
+  o.sumBrutto = storedInvoiceTotal(*this);
+  o.openSum = o.sumBrutto;
   o.date = date;
   o.archived = false;
   o.id = lexInvoiceId;
@@ -39,7 +42,15 @@ double invoiceOpenAmount(const Invoice& invoice) {
   if (invoice.status && *invoice.status == "voided") return 0;
   if (!invoice.lexInvoiceId || invoice.lexInvoiceId->empty() || !invoice.claimed)
     return std::max(invoice.openSum.value_or(0.0), 0.0);
-  return invoice.sumBrutto - *invoice.claimed;
+  return invoiceRest(invoice, *invoice.claimed);
+}
+
+double invoiceRest(const InvoiceFields& invoice, double paid) {
+  return num::round(storedInvoiceTotal(invoice) - paid);
+}
+
+bool invoiceOverpaid(const InvoiceFields& invoice, double paid) {
+  return num::round(paid) > storedInvoiceTotal(invoice);
 }
 
 }  // namespace korvanto

@@ -46,5 +46,9 @@ struct Invoice : InvoiceFields {
 // below 0) while the accounting service has not reported a payment; else the gross sum
 // less what was paid.
 double invoiceOpenAmount(const Invoice& invoice);
+// What is left of the invoice's total after `paid`, to the cent (below 0 when overpaid).
+double invoiceRest(const InvoiceFields& invoice, double paid);
+// Paid more than the total, counted in cents: paying exactly leaves the invoice open.
+bool invoiceOverpaid(const InvoiceFields& invoice, double paid);
 
 }  // namespace korvanto

@@ -1,5 +1,7 @@
 #include "packages/invoice_repository/models/invoice_position.h"
 
+#include <cmath>
+
 #include "core/record_json.h"
 
 namespace korvanto {
@@ -8,6 +10,19 @@ double InvoicePosition::rate() const {
   if (tax) return *tax;
   if (product && product->tax) return product->tax->tax;
   return 19.0;
+}
+
+InvoicePosition InvoicePosition::withBothPrices() const {
+  InvoicePosition p = *this;
+  if (product) return p;
+  const auto typed = [](const std::optional<double>& price) { return price && *price != 0; };
+  // In cents, so that a half cent (12,50 € net at 19 %: 14,875 €) rounds up as written.
+  const double percent = 100 + rate();
+  if (typed(b2c) && !typed(b2b))
+    p.b2b = std::round(*b2c * 10000 / percent) / 100;
+  else if (typed(b2b) && !typed(b2c))
+    p.b2c = std::round(*b2b * percent) / 100;
+  return p;
 }
 
 InvoicePosition InvoicePosition::fromJson(const Json& map) {

@@ -26,6 +26,10 @@ struct InvoicePosition {
   // The one rate every sum, stored line and accounting-service line uses: the
   // line's own rate, else its product's, else 19.
   double rate() const;
+  // A free line typed with only one of its prices gets the other worked out from it and
+  // its rate, to the cent, so that switching the invoice's kind loses no price. A line
+  // of a product keeps both prices as they are.
+  InvoicePosition withBothPrices() const;
 
   // "number" and "count" required; missing prices and rate read as 0.
   static InvoicePosition fromJson(const Json& map);

@@ -1,27 +1,57 @@
 #pragma once
 // Totals and tax lines of an invoice. A business invoice (b2b) has net line prices
 // with tax added on top; a consumer invoice has gross prices that contain the tax.
-// Nothing is rounded here; rounding happens only where a value becomes text.
+//
+// One rounding rule for everything that shows, stores or sends an invoice's figures:
+// each line amount and each rate's tax is rounded to the cent. A consumer invoice's
+// total is the sum of its gross lines and its net is that total less the rounded tax
+// lines; a business invoice's net is the sum of its net lines and its total is that net
+// plus the rounded tax lines. So the printed net and tax lines always add up to the total.
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "packages/invoice_repository/entities/invoice_entity.h"
 #include "packages/invoice_repository/models/invoice_position.h"
 
 namespace korvanto {
 
+// The tax of one rate. `base` is the rate's line amounts (net for a business invoice,
+// gross for a consumer one), `net` the part of it without tax.
+struct InvoiceTaxLine {
+  double rate = 0;
+  double base = 0;
+  double tax = 0;
+  double net = 0;
+  bool operator==(const InvoiceTaxLine&) const = default;
+};
+
+struct InvoiceTotals {
+  double net = 0;
+  std::vector<InvoiceTaxLine> taxes;  // in the order the rates first occur
+  double gross = 0;
+  bool operator==(const InvoiceTotals&) const = default;
+};
+
+// A line's total as shown and summed: its unit price for the invoice's kind (none is 0)
+// times its count, to the cent.
+double invoiceLineAmount(bool b2b, const InvoicePosition& position);
+// The figures of an invoice being put together from its lines and kind.
+InvoiceTotals invoiceTotals(bool b2b, const std::vector<InvoicePosition>& positions);
+// The figures of a stored invoice: its stored total to the cent, the tax lines of its
+// lines, and the net as that total less the tax lines, so that an invoice stored with
+// unrounded sums prints figures that add up too.
+InvoiceTotals storedInvoiceTotals(const InvoiceFields& invoice);
+// What a stored invoice asks for: its stored total to the cent.
+double storedInvoiceTotal(const InvoiceFields& invoice);
+
 double calculateInvoiceSumNetto(bool b2b, const std::vector<InvoicePosition>& positions);
 double calculateInvoiceSumBrutto(bool b2b, const std::vector<InvoicePosition>& positions);
-// One line per rate, in the order the rates first occur, each ending in "\n":
-// "Umsatzsteuer (19,00 %):   19,00 €", with " aus <base> €" after the rate when
-// there are two or more rates.
-std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positions);
 
-// Line amounts (net for business, gross for consumer invoices) summed per rate, in
-// the order the rates first occur.
-std::vector<std::pair<double, double>> invoiceRateGroups(
-    bool b2b, const std::vector<InvoicePosition>& positions);
-// The tax of one such group: added on top of a net base, or contained in a gross one.
-double invoiceRateTax(bool b2b, double rate, double base);
+// One line per rate, each ending in "\n": "Umsatzsteuer (19,00 %):   19,00 €", with
+// " aus <base> €" after the rate when there are two or more rates.
+std::string generateTaxText(const InvoiceTotals& totals);
+std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positions);
+// The caption of one tax line without its amount: "Umsatzsteuer (7,00 % aus 10,70 €)".
+std::string invoiceTaxCaption(const InvoiceTaxLine& line, bool severalRates);
 
 }  // namespace korvanto
