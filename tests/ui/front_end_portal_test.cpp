@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "components/custom_dialog.h"
 #include "components/historie_row.h"
 #include "components/layout_mode.h"
 #include "components/message_bar.h"
