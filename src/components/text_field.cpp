@@ -851,6 +851,9 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (type == QEvent::MouseMove) {
       pointerMoved_ = true;
+    } else if (type == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      clickedIn();
     } else if (suggestionKey(event)) {
       return true;
     }

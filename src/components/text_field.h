@@ -10,11 +10,12 @@
 // never lands. Arrow keys move the highlight, Enter chooses, leaving the field commits
 // the highlighted row through onFocusLost unless the pointer moved over the field since
 // the last key. A list opened by the focus alone highlights no row: Enter and leaving
-// take only a row the user moved to, or the first match of typed letters. Nothing is
+// take only a row the user moved to, or the best match of typed words (matchName). Nothing is
 // chosen by leaving a field that was emptied, whose list Escape dismissed (with its
-// highlight), or whose typed text matched nothing: onFocusLost then gets row -1. A pick (a click on a row, Enter) closes the list and moves the focus to the
-// next input of the window; the list of that field opens again only when the user types
-// in it, so it never covers the field the next click is meant for. Optional rows
+// highlight), or whose typed text matched nothing: onFocusLost then gets row -1. A pick
+// (a click on a row, Enter) closes the list and moves the focus to the next input of the
+// window; the list of that field opens again only when the user types or clicks in it,
+// so it never covers the field the next click is meant for. Optional rows
 // "<Label> erstellen" and "Kein <Label>" (or noneText), chips above the input for
 // several chosen entries. A one-line field the user is not in shows the start of its
 // text (a chosen customer's number and name) and ends a text too long for its box in "…".
@@ -91,6 +92,11 @@ struct TextFieldOptions {
   bool allowNone = false;        // a row "Kein <label>"
   QString noneText;              // that row's text where "Kein <label>" is wrong German
   SuggestionProvider suggestions;
+  // The words of an entry that typed words are matched against first (a device's model,
+  // not its maker or group); empty: the entry's text. Entries whose own words begin with
+  // every typed word lead the list and the first of them is highlighted; the other words
+  // of the text count only when a typed word is one of them whole.
+  std::function<QString(const SuggestionEntry&)> matchName;
   bool requireChip = false;  // with required: at least one chip
   // With suggestions and required: an entry must be chosen. False: the suggestions only
   // help, any text that is not empty will do.
@@ -218,6 +224,8 @@ class CustomTextField : public QWidget {
   bool suggestionKey(QEvent* event);
   void followBox(QObject* watched, QEvent* event);
   void dismissSuggestions();
+  // A click into the input asks for the list, also one a pick, Escape or a message closed.
+  void clickedIn();
   void forgetPending();
   void forgetSearches();
   void tappedOutside();
@@ -225,6 +233,9 @@ class CustomTextField : public QWidget {
   void enterPressed();
   void requestSuggestions();
   void answer(long long seq, std::optional<SuggestionResult> result);
+  // Puts the entries that match every typed word at a word start first; true when the
+  // first entry is such a match.
+  bool bestMatchesFirst(SuggestionResult& result, const QString& typed) const;
   // True when a record (or the none row) was picked, false for the create row or nothing.
   bool chooseRow(int row, bool byClick);
   bool chooseHighlighted();
@@ -265,7 +276,7 @@ class CustomTextField : public QWidget {
   std::vector<SuggestionEntry> chips_;
 
   int highlighted_ = -1;                    // -1: none
-  bool matchHighlight_ = false;  // the next answer highlights the first match of the text
+  bool matchHighlight_ = false;  // the next answer highlights the best match of the text
   bool unmatchedShown_ = false;  // the message under the field is the `unmatched` one
   std::optional<SuggestionResult> result_;  // the answer shown
   bool resultValid_ = false;                // it belongs to the current text

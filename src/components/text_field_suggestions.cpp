@@ -104,6 +104,25 @@ void enqueueFieldSearch(const void* field, FieldSearch search) {
   fieldSuggestionPool().start([queue] { drainFieldSearches(queue); });
 }
 
+// The typed words as the searches read them: split at blanks, quotes left out.
+QStringList suggestionTypedWords(const QString& typed) {
+  QString text = typed.toCaseFolded();
+  text.remove(QLatin1Char('"'));
+  text.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Where word stands in text at a word start (the text's start, or after a character
+// that is no letter or digit: "Łukasik" in "Yıldız-Łukasik"); whole: it also ends a word.
+bool suggestionWordAt(const QString& text, const QString& word, bool whole) {
+  for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    if (at > 0 && text.at(at - 1).isLetterOrNumber()) continue;
+    const qsizetype end = at + word.size();
+    if (!whole || end == text.size() || !text.at(end).isLetterOrNumber()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // One row of the list; a click chooses it.
@@ -340,15 +359,44 @@ void CustomTextField::requestSuggestions() {
   enqueueFieldSearch(this, {seq, asked, run});
 }
 
+bool CustomTextField::bestMatchesFirst(SuggestionResult& result, const QString& typed) const {
+  const QStringList words = suggestionTypedWords(typed);
+  auto& entries = result.entries;
+  if (words.isEmpty() || entries.empty()) return !entries.empty();
+  // 0: every word begins a word of the entry's own name; 1: the others are whole words
+  // of its text (its maker typed out); 2: some word is only found inside a word.
+  const auto tier = [&](const SuggestionEntry& e) {
+    const QString text = e.text.toCaseFolded();
+    const QString name = options_.matchName ? options_.matchName(e).toCaseFolded() : text;
+    int worst = 0;
+    for (const QString& w : words) {
+      if (suggestionWordAt(name, w, false)) continue;
+      if (!suggestionWordAt(text, w, true)) return 2;
+      worst = 1;
+    }
+    return worst;
+  };
+  std::vector<std::pair<int, SuggestionEntry>> ranked;
+  ranked.reserve(entries.size());
+  for (SuggestionEntry& e : entries) ranked.emplace_back(tier(e), std::move(e));
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < ranked.size(); ++i) entries[i] = std::move(ranked[i].second);
+  return ranked.front().first < 2;
+}
+
 void CustomTextField::answer(long long seq, std::optional<SuggestionResult> result) {
   if (seq != pendingSeq_) return;  // an answer for a text no longer in the field
   pendingSeq_ = 0;
+  // The search finds a typed word anywhere in a record ("p" in "Apple"): what was meant
+  // leads, and only it may be taken without the user moving to it.
+  const bool matched = result && bestMatchesFirst(*result, pendingText_);
   result_ = std::move(result);
   resultValid_ = true;
   if (std::exchange(matchHighlight_, false)) {
-    // Typed letters lead to their first match; with none, nothing is highlighted, so
-    // neither Enter nor leaving takes a create or none row nobody moved to.
-    highlighted_ = result_ && !result_->entries.empty() ? 0 : -1;
+    // Typed words lead to their best match; with none, nothing is highlighted, so
+    // neither Enter nor leaving takes a row nobody moved to.
+    highlighted_ = matched ? 0 : -1;
   } else if (highlighted_ >= rowCount()) {
     highlighted_ = rowCount() - 1;  // below the last row it goes to the last
   }
@@ -481,7 +529,7 @@ void CustomTextField::suggestionsFocusIn(Qt::FocusReason reason) {
   pendingFocusLost_ = false;
   if (!options_.suggestions) return;
   // The list the focus opens offers its rows; none is chosen until the user moves to one,
-  // except the first match of letters typed before the focus arrived.
+  // except the best match of letters typed before the focus arrived.
   highlighted_ = -1;
   matchHighlight_ = filtering_ && !text().isEmpty();
   resultValid_ = false;
@@ -546,7 +594,7 @@ void CustomTextField::suggestionsFocusOut(const QString& asked) {
 void CustomTextField::suggestionsEdited() {
   listClosed_ = false;
   // An emptied field highlights nothing: Enter or leaving it then chooses nothing.
-  // Typed letters highlight their first match once its answer is in.
+  // Typed letters highlight their best match once its answer is in.
   matchHighlight_ = !text().isEmpty();
   highlighted_ = -1;
   if (popup_) popup_->setHighlighted(-1);
@@ -564,6 +612,12 @@ void CustomTextField::dismissSuggestions() {
     popup_->hide();
   }
   if (options_.onListHover) options_.onListHover(false);
+}
+
+void CustomTextField::clickedIn() {
+  if (!options_.suggestions || !listClosed_ || !options_.enabled) return;
+  listClosed_ = false;
+  requestSuggestions();
 }
 
 void CustomTextField::forgetPending() {

@@ -757,24 +757,19 @@ TEST_F(ChoiceFieldsTest, UnmatchedTextStaysSaysWhyAndHoldsTheSave) {
   };
   const Case cases[] = {
       {"job.zustand", "Displayglas gesprungen, Rahmen leicht verkratzt",
-       "Kein Zustand „Displayglas gesprungen, Rahmen leicht verkratzt“ gefunden. Zustände "
-       "legen Sie in den Einstellungen unter Zustandsdatenbank an. Wählen Sie einen Zustand "
-       "aus der Liste oder leeren Sie das Feld.",
+       "Kein Zustand „Displayglas gesprungen…“ gefunden. Anlegen unter Einstellungen → "
+       "Zustände.",
        ""},
       {"job.lagerfach", "Regal hinten links, oberstes Fach neben der Kasse",
-       "Kein freies Lagerfach „Regal hinten links, oberstes Fach neben der Kasse“ gefunden. "
-       "Lagerfächer legen Sie in den Einstellungen unter Lagerfachverwaltung an. Wählen Sie "
-       "ein Lagerfach aus der Liste oder leeren Sie das Feld.",
+       "Kein freies Lagerfach „Regal hinten links…“ gefunden. Anlegen unter Einstellungen → "
+       "Lagerfächer.",
        ""},
       {"job.status", "Wartet auf Ersatzteil vom Hersteller (Garantiefall)",
-       "Kein Status „Wartet auf Ersatzteil vom Hersteller (Garantiefall)“ gefunden. Status "
-       "legen Sie in den Einstellungen unter Statusverwaltung an. Wählen Sie einen Status aus "
-       "der Liste.",
+       "Kein Status „Wartet auf Ersatzteil…“ gefunden. Anlegen unter Einstellungen → Status.",
        "abhol"},
       {"job.auftragsabwicklung", "Vor-Ort-Service beim Kunden mit Abholung und Versand",
-       "Keine Auftragsabwicklung „Vor-Ort-Service beim Kunden mit Abholung und Versand“ "
-       "gefunden. Auftragsabwicklungen legen Sie in den Einstellungen unter "
-       "Auftragsabwicklung an. Wählen Sie eine Auftragsabwicklung aus der Liste.",
+       "Keine Auftragsabwicklung „Vor-Ort-Service beim…“ gefunden. Anlegen unter "
+       "Einstellungen → Auftragsabwicklungen.",
        "repa"},
   };
   for (const Case& c : cases) {

@@ -365,7 +365,8 @@ TEST_F(JobDialogs, HandOverToANewWorkshopThenReopenedKeepsThePin) {
   QTest::keyClicks(find<QLineEdit>(dialog, "thirdPartyDialog.firm"), "Reparatur Nord GmbH");
   QTest::keyClicks(find<QLineEdit>(dialog, "thirdPartyDialog.street"), "Hafenweg 3");
   QTest::keyClicks(find<QLineEdit>(dialog, "thirdPartyDialog.plzCity"), "20457 Hamburg");
-  // Typed over, the goal is chosen from the list on the way out: the highlighted one.
+  // Typed over, the goal is chosen from the list on the way out: the highlighted one, the
+  // goal the letters begin.
   auto* goal = field(dialog, "thirdPartyDialog.goal");
   focusList(goal);
   EXPECT_EQ(rows(dialog, "thirdPartyDialog.goal", goal),
@@ -373,7 +374,7 @@ TEST_F(JobDialogs, HandOverToANewWorkshopThenReopenedKeepsThePin) {
   QTest::keyClicks(goal->editor(), "d");
   EXPECT_FALSE(dialog->goal());
   ASSERT_TRUE(waitFor([&] { return !goal->suggestionsPending(); }));
-  QTest::keyClick(goal->editor(), Qt::Key_Down);
+  EXPECT_EQ(goal->highlightedRow(), 0);
   QTest::keyClick(goal->editor(), Qt::Key_Tab);
   EXPECT_EQ(dialog->goal(), "Diagnose / Kostenschätzung");
   EXPECT_EQ(goal->text(), "Diagnose / Kostenschätzung");

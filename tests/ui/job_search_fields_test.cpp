@@ -239,7 +239,7 @@ TEST_F(JobSearchFieldsTest, EmptiedOrEscapedFieldsChooseNoneTypedOnesTheFirstMat
     Chosen chosen;
   };
   const Case cases[] = {
-      {"Kunde", [&] { return fields->customer(); }, "mann", customer.id,
+      {"Kunde", [&] { return fields->customer(); }, "kunde", customer.id,
        [&](const AddJobState& s) { return id(s.customer); }},
       {"Status", [&] { return fields->status(); }, "abhol", ready.id,
        [&](const AddJobState& s) { return id(s.statusElement); }},

@@ -160,6 +160,15 @@ void renderJobSearchScreens(DemoShop& shop, const QSize& size, bool mobile,
   fields.customer()->editor()->setFocus(Qt::TabFocusReason);
   jobSearchScreensSettle([&] { return fields.customer()->suggestionsShown(); });
   save(window.get(), "job-search-customer-open");
+  // Text that names no condition, left: the message says where such records are made.
+  fields.condition()->editor()->setFocus(Qt::TabFocusReason);
+  fields.condition()->input()->selectAll();
+  fields.condition()->input()->insert(
+      QStringLiteral("Displayglas gesprungen, Rahmen leicht verkratzt"));
+  jobSearchScreensSettle([&] { return !fields.condition()->suggestionsPending(); });
+  fields.process()->editor()->setFocus(Qt::TabFocusReason);
+  jobSearchScreensSettle([&] { return !fields.condition()->error().isEmpty(); });
+  save(window.get(), "job-search-unmatched");
 
   window.reset();
   bloc->close();

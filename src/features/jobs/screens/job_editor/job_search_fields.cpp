@@ -29,15 +29,23 @@ QString missingPriceHint(std::size_t faults) {
              "Sie ihn mit einem Klick auf den Preis fest.");
 }
 
-// Typed text that is no record of a choice made in the settings: why it is not taken,
-// where such records are made, and what the save needs.
+// Typed text that is no record of a choice made in the settings: why it is not taken
+// and the settings page, by the title it shows, where such records are made. Short
+// enough for two lines of a phone-wide form: a long text is echoed by its start.
 std::function<QString(const QString&)> unmatchedChoice(const QString& notFound,
-                                                       const QString& madeWhere,
-                                                       const QString& ask) {
+                                                       const QString& settingsPage) {
   return [=](const QString& typed) {
     QString shown = typed.simplified();
-    if (shown.size() > 60) shown = shown.left(59) + QChar(0x2026);
-    return notFound.arg(shown) + QLatin1Char(' ') + madeWhere + QLatin1Char(' ') + ask;
+    if (shown.size() > 24) {
+      // Cut after a whole word where one ends late enough, without its comma.
+      QString start = shown.left(24);
+      const qsizetype blank = start.lastIndexOf(QLatin1Char(' '));
+      start.truncate(blank >= 12 ? blank : 23);
+      while (!start.isEmpty() && !start.back().isLetterOrNumber()) start.chop(1);
+      shown = start + QChar(0x2026);
+    }
+    return notFound.arg(shown) + QStringLiteral(" Anlegen unter Einstellungen → ") +
+           settingsPage + QLatin1Char('.');
   };
 }
 
@@ -245,10 +253,8 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.label = QStringLiteral("Status");
       icon = Icon::listCheck;
       tooltip = QStringLiteral("Es ist ein\nStatus ausgewählt");
-      o.unmatched = unmatchedChoice(
-          QStringLiteral("Kein Status „%1“ gefunden."),
-          QStringLiteral("Status legen Sie in den Einstellungen unter Statusverwaltung an."),
-          QStringLiteral("Wählen Sie einen Status aus der Liste."));
+      o.unmatched = unmatchedChoice(QStringLiteral("Kein Status „%1“ gefunden."),
+                                    QStringLiteral("Status"));
       o.suggestions = [repo = repos.status](const QString& text) {
         return jobSearchResult<Status>(repo->queryStatus(text.toStdString()),
                                        [](const Status& s) { return s.name; });
@@ -261,11 +267,8 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       icon = Icon::storage;
       tooltip = QStringLiteral("Es ist ein\nLagerfach ausgewählt");
       // Offered are only free places that fit the device: "frei" says why one is missing.
-      o.unmatched = unmatchedChoice(
-          QStringLiteral("Kein freies Lagerfach „%1“ gefunden."),
-          QStringLiteral(
-              "Lagerfächer legen Sie in den Einstellungen unter Lagerfachverwaltung an."),
-          QStringLiteral("Wählen Sie ein Lagerfach aus der Liste oder leeren Sie das Feld."));
+      o.unmatched = unmatchedChoice(QStringLiteral("Kein freies Lagerfach „%1“ gefunden."),
+                                    QStringLiteral("Lagerfächer"));
       std::optional<std::string> branchId;
       if (context_.user.branch) branchId = context_.user.branch->id;
       o.suggestions = [repo = repos.storagePlace, weakBloc, branchId](const QString& text) {
@@ -294,6 +297,11 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
         return jobSearchResult<Device>(repo->queryDevices(text.toStdString()),
                                        [](const Device& d) { return d.toString(); });
       };
+      // "iphone 13 p" means the model "iPhone 13 Pro", not the "p" of "Apple" or "Smartphone".
+      o.matchName = [](const SuggestionEntry& e) {
+        const Device* d = std::any_cast<Device>(&e.value);
+        return d ? QString::fromStdString(d->modell) : e.text;
+      };
       break;
     case Choice::condition:
       name = QStringLiteral("job.zustand");
@@ -301,10 +309,8 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.allowNone = true;
       icon = Icon::brokenImage;
       tooltip = QStringLiteral("Es ist ein\nZustand ausgewählt");
-      o.unmatched = unmatchedChoice(
-          QStringLiteral("Kein Zustand „%1“ gefunden."),
-          QStringLiteral("Zustände legen Sie in den Einstellungen unter Zustandsdatenbank an."),
-          QStringLiteral("Wählen Sie einen Zustand aus der Liste oder leeren Sie das Feld."));
+      o.unmatched = unmatchedChoice(QStringLiteral("Kein Zustand „%1“ gefunden."),
+                                    QStringLiteral("Zustände"));
       o.suggestions = [repo = repos.condition](const QString& text) {
         return jobSearchResult<Condition>(repo->queryConditions(text.toStdString()),
                                           [](const Condition& c) { return c.name; });
@@ -315,11 +321,8 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       o.label = QStringLiteral("Auftragsabwicklung");
       icon = Icon::inbox;
       tooltip = QStringLiteral("Es ist eine\nAuftragsabwicklung ausgewählt");
-      o.unmatched = unmatchedChoice(
-          QStringLiteral("Keine Auftragsabwicklung „%1“ gefunden."),
-          QStringLiteral("Auftragsabwicklungen legen Sie in den Einstellungen unter "
-                         "Auftragsabwicklung an."),
-          QStringLiteral("Wählen Sie eine Auftragsabwicklung aus der Liste."));
+      o.unmatched = unmatchedChoice(QStringLiteral("Keine Auftragsabwicklung „%1“ gefunden."),
+                                    QStringLiteral("Auftragsabwicklungen"));
       o.suggestions = [repo = repos.process](const QString& text) {
         return jobSearchResult<Process>(repo->queryProcesses(text.toStdString()),
                                         [](const Process& p) { return p.name; });
