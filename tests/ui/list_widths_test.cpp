@@ -28,7 +28,7 @@ namespace korvanto::test {
 namespace {
 
 constexpr const char* kListsPassword = "passwort123";
-constexpr int kListWidths[] = {1920, 1440, 1280, 1024, 800};
+constexpr int kListWidths[] = {1920, 1440, 1280, 1024, 800, 640, 600};
 
 // A list of the side bar: the sections (model columns) that carry a record, those whose
 // values are never cut from 1280 px up, and how many records it shows.
@@ -453,6 +453,95 @@ TEST_F(ListWidths, KeyColumnsShowWholeBeforeMinorOnesAndNeverLessWhenWider) {
       before = shownKeys(c.stop, c.wholeValues, frame);
     }
     window->resize(1280, 800);
+  }
+}
+
+// Among a customer's key columns the width goes by what the values need: first names and
+// phone numbers take theirs, the e-mail addresses and firms share the rest, and a 45-letter
+// address stands whole from 1280 px; from 600 px up nothing scrolls sideways.
+TEST_F(ListWidths, TheCustomerListGivesItsLongKeyValuesTheRoom) {
+  const ListStop customers{"customers", HomeStatus::customers, {1, 2, 3, 7, 8}, {}, 5};
+  constexpr int first = 1, firm = 3, email = 7, phone = 8;
+  openLongShop();
+  CustomDataTable* frame = open(customers);
+  ASSERT_NE(frame, nullptr);
+  const QTableView* table = frame->table();
+  const QHeaderView* header = table->horizontalHeader();
+  const QAbstractItemModel* model = table->model();
+  const int pad = 24;  // the cell's padding on both sides
+  // Where the short values are not whole or the long ones get less than they.
+  const auto roomFaults = [&](int width) {
+    std::string out;
+    if (table->horizontalScrollBar()->maximum() > 0) out += "scrolls sideways\n";
+    for (int r = 0; r < model->rowCount(); ++r) {
+      for (const int s : {first, phone, email}) {
+        if (s == email && width < 1280) continue;
+        const QString text = model->index(r, s).data().toString().simplified();
+        const qsizetype shown =
+            listShownChars(table->font(), text, header->sectionSize(s) - pad, s == phone);
+        if (shown < listChars(text))
+          out += "cut: " + text.toStdString() + " " + std::to_string(shown) + "\n";
+      }
+    }
+    for (const int longer : {firm, email})
+      for (const int shorter : {first, phone})
+        if (header->sectionSize(longer) < header->sectionSize(shorter))
+          out += std::to_string(longer) + " narrower than " + std::to_string(shorter) + ": " +
+                 std::to_string(header->sectionSize(longer)) + " < " +
+                 std::to_string(header->sectionSize(shorter)) + "\n";
+    return out;
+  };
+  for (const int width : {600, 640, 800, 1024, 1280}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 800);
+    ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+    EXPECT_EVENTUALLY_EQ(roomFaults(width), "");
+  }
+  window->resize(1280, 800);
+}
+
+// Key columns that do not all fit whole: the short ones take what they need, the long ones
+// share the rest alike, none below its title; minor columns are out before that.
+TEST(ListColumnShares, ShortKeysTakeTheirNeedLongOnesShareTheRest) {
+  const auto text = [](int two, int one) {
+    return ColumnNeed{.title = 60, .one = one, .two = two, .cut = std::min(two, 120), .text = true};
+  };
+  ColumnNeed phone{.title = 60, .one = 110, .two = 110, .cut = 110, .keep = true};
+  ColumnNeed street = text(150, 240);
+  street.stepOut = 1;
+  const ColumnNeed fixed{.fixed = 44};
+  // first name, e-mail, firm, phone, street (minor), edit
+  const std::vector<ColumnNeed> needs = {text(80, 80), text(200, 330), text(180, 300), phone,
+                                         street, fixed};
+  const struct {
+    int available;
+    std::vector<int> widths;
+    std::vector<bool> out;
+  } cases[] = {
+      // The street steps out first; first name and phone whole, the rest shared alike.
+      {474, {80, 120, 120, 110, 0, 44}, {false, false, false, false, true, false}},
+      // Narrower still: all alike, above their titles.
+      {300, {64, 64, 64, 64, 0, 44}, {false, false, false, false, true, false}},
+      // The firm whole, the e-mail takes what is left.
+      {600, {80, 186, 180, 110, 0, 44}, {false, false, false, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.available);
+    const ColumnShares shares = shareColumns(needs, c.available);
+    EXPECT_EQ(shares.steppedOut, c.out);
+    EXPECT_EQ(shares.widths, c.widths);
+  }
+  // Wider never shows less of a key value: each key column, up to its values whole, is at
+  // least as wide as at any narrower width.
+  const int whole[] = {80, 200, 180, 110};
+  std::vector<int> before(4, 0);
+  for (int available = 250; available <= 1400; available += 7) {
+    const ColumnShares shares = shareColumns(needs, available);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const int shown = std::min(shares.widths[i], whole[i]);
+      EXPECT_GE(shown, before[i]) << available << " " << i;
+      before[i] = shown;
+    }
   }
 }
 
