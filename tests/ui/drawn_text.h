@@ -45,6 +45,8 @@ class DrawnTextDevice : public QPaintDevice {
       if (state.state() & DirtyTransform) transform_ = state.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
       const QFontMetricsF fm(item.font());
       const QPointF at = transform_.map(p);

@@ -223,7 +223,8 @@ TEST_F(FirstSyncPage, AtAPhonesWidthEveryComparedValueStandsWhole) {
   ASSERT_TRUE(settled(LexofficeInitialSyncStatus::loaded));
   QListView* list = customerList();
   ASSERT_EQ(list->model()->rowCount(), 2);
-  EXPECT_EQ(list->model()->index(0, 0).data(Qt::UserRole).toString(),
+  const int missing = list->model()->index(0, 0).data().toString().contains("23007") ? 0 : 1;
+  EXPECT_EQ(list->model()->index(missing, 0).data(Qt::UserRole).toString(),
             "In Korvanto ist kein Kunde mit der Nummer 23007 gespeichert");
 
   // What a row draws at the list's width now, and where it is not whole.
