@@ -17,6 +17,9 @@ namespace {
 // takes, a key column of long texts about what a name or an e-mail address takes.
 constexpr int kEmptyShortColumn = 120;
 constexpr int kEmptyKeyText = 160;
+// A key column whose values, with their padding, take at most this is one of short values
+// (a first name, a phone number): it is held whole before the long ones get more.
+constexpr int kShortKeyValue = 150;
 
 }  // namespace
 
@@ -117,6 +120,19 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
     if (!next) break;
     out.steppedOut[*next] = true;
   }
+  // Where even the titles of the key columns do not fit, the last of them steps out too,
+  // one after the other (never the first): the table does not scroll sideways.
+  const auto titleOrFixed = [&](std::size_t i) { return needs[i].title; };
+  while (sum(titleOrFixed) > available) {
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!shown(i) || needs[i].fixed >= 0) continue;
+      if (!first) first = i;
+      last = i;
+    }
+    if (!last || last == first) break;
+    out.steppedOut[*last] = true;
+  }
   std::optional<std::size_t> lastText, lastShared;
   for (std::size_t i = 0; i < n; ++i) {
     if (!shown(i) || needs[i].fixed >= 0) continue;
@@ -145,21 +161,25 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
       set(i, full(i) + (takes ? double(available - sumFull) * full(i) / double(sumText) : 0.0));
     }
   } else if (sum(keysWhole) > available) {
-    // The key columns do not all fit whole: the short values (a first name, a phone) take
-    // what they need, the long ones (an e-mail, a firm) share the rest alike, none narrower
-    // than its title. The level is the widest a cut column can be.
+    // The key columns do not all fit whole. The short values (a first name, a phone) take
+    // what they need first, the long ones (an e-mail, a firm) then share the rest alike;
+    // none is narrower than its title. Each step raises a level: the widest a column it
+    // does not hold whole can be.
+    const auto isShort = [&](std::size_t i) { return keysWhole(i) <= kShortKeyValue; };
+    const auto shortStep = [&](std::size_t i) { return isShort(i) ? keysWhole(i) : needs[i].title; };
+    const auto titled = [&](std::size_t i) { return needs[i].title; };
+    const bool shortsFit = sum(shortStep) <= available;
+    const Level lower = shortsFit ? Level(shortStep) : Level(titled);
+    const Level upper = shortsFit ? Level(keysWhole) : Level(shortStep);
     const auto at = [&](std::size_t i, int level) {
-      return std::max(needs[i].title, std::min(keysWhole(i), level));
-    };
-    const auto sumAt = [&](int level) {
-      return sum([&](std::size_t i) { return at(i, level); });
+      return std::max(lower(i), std::min(upper(i), level));
     };
     int low = 0, high = 1;
     for (std::size_t i = 0; i < n; ++i)
       if (shown(i)) high = std::max(high, keysWhole(i));
     while (low < high) {
       const int mid = low + (high - low + 1) / 2;
-      if (sumAt(mid) <= available)
+      if (sum([&](std::size_t i) { return at(i, mid); }) <= available)
         low = mid;
       else
         high = mid - 1;
@@ -168,7 +188,7 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
       if (shown(i)) set(i, needs[i].fixed >= 0 ? needs[i].fixed : at(i, low));
     // What the level leaves over goes to the columns it cuts, one pixel each from the left.
     for (std::size_t i = 0; i < n && used < available; ++i) {
-      if (!shown(i) || needs[i].fixed >= 0 || out.widths[i] >= keysWhole(i)) continue;
+      if (!shown(i) || needs[i].fixed >= 0 || out.widths[i] >= upper(i)) continue;
       ++out.widths[i];
       ++used;
     }
