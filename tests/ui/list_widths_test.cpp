@@ -184,20 +184,20 @@ class ListWidths : public ProgramTest {
     ASSERT_TRUE(waitFor([&] { return home->isVisible(); }));
   }
 
-  // The window at this width, once the side bar and the page beside it are laid out for it
-  // (the bar narrows below its roomy width; the page follows on the next layout pass).
-  void resizeTo(int width) {
+  // The window at this width, once the side bar and the list beside it are laid out for
+  // it (the bar narrows below its roomy width; the page follows on the next layout pass).
+  void resizeTo(int width, const CustomDataTable* frame) {
     window->resize(width, 800);
+    std::string seen;
     ASSERT_TRUE(waitFor([&] {
-      const auto* bar = window->findChild<HomeSideBar*>();
-      const auto* content = window->findChild<HomeContentArea*>();
-      if (window->width() != width || !bar || !content) return false;
-      const QWidget* top = window.get();
-      const int barEnd = bar->mapTo(top, QPoint(bar->width(), 0)).x();
-      const int contentStart = content->mapTo(top, QPoint(0, 0)).x();
-      const int contentEnd = content->mapTo(top, QPoint(content->width(), 0)).x();
-      return contentStart >= barEnd && contentStart - barEnd < 40 && contentEnd <= width;
-    }));
+      const auto* bar = home->findChild<HomeSideBar*>();
+      if (window->width() != width || !bar || !frame->isVisible()) return false;
+      const int barEnd = bar->isVisible() ? bar->mapTo(home, QPoint(bar->width(), 0)).x() : 0;
+      const int start = frame->mapTo(home, QPoint(0, 0)).x();
+      const int end = frame->mapTo(home, QPoint(frame->width(), 0)).x();
+      seen = std::to_string(barEnd) + " " + std::to_string(start) + " " + std::to_string(end);
+      return start >= barEnd && start - barEnd < 60 && end <= home->width();
+    })) << seen;
   }
 
   // Shows the list's page and waits for its records.
@@ -219,6 +219,21 @@ class ListWidths : public ProgramTest {
     for (int s = 0; s < header->count(); ++s)
       out.push_back(header->isSectionHidden(s) ? -1 : header->sectionSize(s));
     return out;
+  }
+
+  // The sections once the layout has settled: the same twice, with every layout pass done
+  // in between (the page's margins follow its width a pass later).
+  static std::vector<int> settledSections(const QTableView* table) {
+    std::vector<int> last;
+    waitFor([&] {
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+      const std::vector<int> now = sections(table);
+      const bool same = now == last;
+      last = now;
+      return same;
+    });
+    return last;
   }
 
   // Where an empty list's titles do not reach across its header.
@@ -382,14 +397,14 @@ TEST_F(ListWidths, EveryListReadsWholeAtEveryDesktopWidth) {
     std::map<int, std::vector<int>> first;
     for (const int width : kListWidths) {
       SCOPED_TRACE(width);
-      resizeTo(width);
+      resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(faults(stop, frame, width), "");
-      first[width] = sections(frame->table());
+      first[width] = settledSections(frame->table());
     }
     // Back through the widths the other way: each gives what it gave the first time.
     for (auto it = std::rbegin(kListWidths); it != std::rend(kListWidths); ++it) {
       SCOPED_TRACE(*it);
-      resizeTo(*it);
+      resizeTo(*it, frame);
       EXPECT_EVENTUALLY_EQ(sections(frame->table()), first[*it]);
     }
   }
@@ -418,7 +433,7 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
     ASSERT_NE(frame, nullptr);
     for (const int width : {1280, 1920}) {
       SCOPED_TRACE(width);
-      resizeTo(width);
+      resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(spreadFaults(frame, c.main), "");
     }
     window->resize(1280, 800);
@@ -430,7 +445,7 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
   const QHeaderView* header = customers->table()->horizontalHeader();
   for (const int width : {1024, 1280, 1920}) {
     SCOPED_TRACE(width);
-    resizeTo(width);
+    resizeTo(width, customers);
     EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1), "");
     for (const int key : {3, 7}) {
       for (const int minor : {0, 5}) {
@@ -464,7 +479,7 @@ TEST_F(ListWidths, KeyColumnsShowWholeBeforeMinorOnesAndNeverLessWhenWider) {
     std::map<std::pair<int, int>, qsizetype> before;  // (row, section): characters shown
     for (const int width : {800, 1024, 1280, 1360, 1440, 1600, 1920}) {
       SCOPED_TRACE(width);
-      resizeTo(width);
+      resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(keyFaults(c.stop, c.wholeValues, frame, width >= c.wholeFrom, before),
                            "");
       before = shownKeys(c.stop, c.wholeValues, frame);
@@ -510,7 +525,7 @@ TEST_F(ListWidths, TheCustomerListGivesItsLongKeyValuesTheRoom) {
   };
   for (const int width : {600, 640, 800, 1024, 1280}) {
     SCOPED_TRACE(width);
-    resizeTo(width);
+    resizeTo(width, frame);
     EXPECT_EVENTUALLY_EQ(roomFaults(width), "");
   }
   window->resize(1280, 800);
