@@ -103,6 +103,7 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
   const auto full = [&](std::size_t i) {
     return std::max({needs[i].title, needs[i].two, needs[i].one});
   };
+  const auto titled = [&](std::size_t i) { return needs[i].title; };
   using Level = std::function<int(std::size_t)>;
   const auto sum = [&](const Level& level) {
     long long total = 0;
@@ -122,8 +123,7 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
   }
   // Where even the titles of the key columns do not fit, the last of them steps out too,
   // one after the other (never the first): the table does not scroll sideways.
-  const auto titleOrFixed = [&](std::size_t i) { return needs[i].title; };
-  while (sum(titleOrFixed) > available) {
+  while (sum(titled) > available) {
     std::optional<std::size_t> first, last;
     for (std::size_t i = 0; i < n; ++i) {
       if (!shown(i) || needs[i].fixed >= 0) continue;
@@ -167,7 +167,6 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
     // does not hold whole can be.
     const auto isShort = [&](std::size_t i) { return keysWhole(i) <= kShortKeyValue; };
     const auto shortStep = [&](std::size_t i) { return isShort(i) ? keysWhole(i) : needs[i].title; };
-    const auto titled = [&](std::size_t i) { return needs[i].title; };
     const bool shortsFit = sum(shortStep) <= available;
     const Level lower = shortsFit ? Level(shortStep) : Level(titled);
     const Level upper = shortsFit ? Level(keysWhole) : Level(shortStep);
