@@ -909,7 +909,8 @@ void CustomDataTable::buildCards() {
 }
 
 void CustomDataTable::fitColumns() {
-  if (!table_) return;
+  // The mobile layout shows cards; the hidden table keeps its columns until it is back.
+  if (!table_ || mobile_) return;
   if (!needsMeasured_ || measuredFont_ != table_->font()) {
     needs_ = measureColumnNeeds(options_.columns, model_->rows(), table_->font(),
                                 2 * kTableCellPadding + 4);

@@ -17,6 +17,9 @@ namespace {
 // takes, a key column of long texts about what a name or an e-mail address takes.
 constexpr int kEmptyShortColumn = 120;
 constexpr int kEmptyKeyText = 160;
+// A key column whose values, with their padding, take at most this is one of short values
+// (a first name, a phone number): it is held whole before the long ones get more.
+constexpr int kShortKeyValue = 150;
 
 }  // namespace
 
@@ -86,17 +89,12 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
   const std::size_t n = needs.size();
   ColumnShares out{std::vector<int>(n, 0), std::vector<bool>(n, false)};
   const auto shown = [&](std::size_t i) { return !needs[i].hidden && !out.steppedOut[i]; };
-  // The widths a column may take, each at least the one before: its floor where nothing
-  // else fits, long texts cut at the end of their second line, the key columns whole,
-  // every value whole, every value on one line. A fixed column has its width at every step.
+  // The widths a column may take, each at least the one before: the key columns whole (a
+  // minor one cut at the end of its second line), every value whole, every value on one
+  // line. A fixed column has its width at every step.
   const auto least = [&](std::size_t i) {
     const ColumnNeed& c = needs[i];
     return std::max(c.title, c.keep ? c.two : c.cut);
-  };
-  const auto floor = [&](std::size_t i) {
-    const ColumnNeed& c = needs[i];
-    return std::min(least(i), c.keep ? std::max(c.title, std::min(c.one, 150))
-                                     : std::max(c.title, std::min(c.cut, 90)));
   };
   const auto whole = [&](std::size_t i) { return std::max(needs[i].title, needs[i].two); };
   const auto keysWhole = [&](std::size_t i) {
@@ -105,8 +103,8 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
   const auto full = [&](std::size_t i) {
     return std::max({needs[i].title, needs[i].two, needs[i].one});
   };
+  const auto titled = [&](std::size_t i) { return needs[i].title; };
   using Level = std::function<int(std::size_t)>;
-  const Level levels[] = {floor, least, keysWhole, whole, full};
   const auto sum = [&](const Level& level) {
     long long total = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -122,6 +120,18 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
         next = i;
     if (!next) break;
     out.steppedOut[*next] = true;
+  }
+  // Where even the titles of the key columns do not fit, the last of them steps out too,
+  // one after the other (never the first): the table does not scroll sideways.
+  while (sum(titled) > available) {
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!shown(i) || needs[i].fixed >= 0) continue;
+      if (!first) first = i;
+      last = i;
+    }
+    if (!last || last == first) break;
+    out.steppedOut[*last] = true;
   }
   std::optional<std::size_t> lastText, lastShared;
   for (std::size_t i = 0; i < n; ++i) {
@@ -150,15 +160,46 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
       const bool takes = sumText > 0 && needs[i].text;
       set(i, full(i) + (takes ? double(available - sumFull) * full(i) / double(sumText) : 0.0));
     }
+  } else if (sum(keysWhole) > available) {
+    // The key columns do not all fit whole. The short values (a first name, a phone) take
+    // what they need first, the long ones (an e-mail, a firm) then share the rest alike;
+    // none is narrower than its title. Each step raises a level: the widest a column it
+    // does not hold whole can be.
+    const auto isShort = [&](std::size_t i) { return keysWhole(i) <= kShortKeyValue; };
+    const auto shortStep = [&](std::size_t i) { return isShort(i) ? keysWhole(i) : needs[i].title; };
+    const bool shortsFit = sum(shortStep) <= available;
+    const Level lower = shortsFit ? Level(shortStep) : Level(titled);
+    const Level upper = shortsFit ? Level(keysWhole) : Level(shortStep);
+    const auto at = [&](std::size_t i, int level) {
+      return std::max(lower(i), std::min(upper(i), level));
+    };
+    int low = 0, high = 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i)) high = std::max(high, keysWhole(i));
+    while (low < high) {
+      const int mid = low + (high - low + 1) / 2;
+      if (sum([&](std::size_t i) { return at(i, mid); }) <= available)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (shown(i)) set(i, needs[i].fixed >= 0 ? needs[i].fixed : at(i, low));
+    // What the level leaves over goes to the columns it cuts, one pixel each from the left.
+    for (std::size_t i = 0; i < n && used < available; ++i) {
+      if (!shown(i) || needs[i].fixed >= 0 || out.widths[i] >= upper(i)) continue;
+      ++out.widths[i];
+      ++used;
+    }
   } else {
     // Between two steps each column gets its lower width and a share of the rest by what
     // it lacks of the upper one: the room goes to the values that would be cut.
+    const Level levels[] = {keysWhole, whole, full};
     std::size_t k = 0;
-    while (k + 1 < std::size(levels) && sum(levels[k + 1]) <= available) ++k;
+    while (k + 2 < std::size(levels) && sum(levels[k + 1]) <= available) ++k;
     const Level& low = levels[k];
+    const Level& high = levels[k + 1];
     const long long sumLow = sum(low);
-    const bool fits = sumLow <= available && k + 1 < std::size(levels);
-    const Level& high = fits ? levels[k + 1] : low;
     const long long sumHigh = sum(high);
     for (std::size_t i = 0; i < n; ++i) {
       if (!shown(i)) continue;
@@ -173,8 +214,7 @@ ColumnShares shareColumns(const std::vector<ColumnNeed>& needs, int available) {
     }
   }
   // Rounding left over: the columns end at the table's edge.
-  if (spareTo && used < available && sum(floor) <= available)
-    out.widths[*spareTo] += static_cast<int>(available - used);
+  if (spareTo && used < available) out.widths[*spareTo] += static_cast<int>(available - used);
   return out;
 }
 

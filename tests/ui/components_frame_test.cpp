@@ -424,9 +424,9 @@ TEST_F(Frame, AWholeColumnKeepsEachValueOnOneLine) {
 }
 
 // Records with long values never make the table ask for more width than it gets: the
-// columns share what there is, each at least its title and a number whole, long values
-// cut with "…" and whole in the tooltip; only where that does not fit either does the
-// table scroll sideways, inside its own area.
+// columns share what there is, each at least its title, a number and the phones whole, long
+// values cut with "…" and whole in the tooltip; where not even the titles fit, the last
+// columns step out into the row's tooltip, so the table never scrolls sideways.
 TEST_F(Frame, ATableFitsItsColumnsIntoTheWidthItGets) {
   auto o = options();
   using Size = DataColumn::Size;
@@ -460,13 +460,10 @@ TEST_F(Frame, ATableFitsItsColumnsIntoTheWidthItGets) {
   QTableView* table = frame->table();
   auto* header = table->horizontalHeader();
   const QFontMetrics fm(table->font());
-  const struct {
-    int width;
-    bool scrolls;
-  } cases[] = {{1440, false}, {1050, false}, {760, true}, {480, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
-    frame->resize(c.width, 700);
+  const int cases[] = {1440, 1050, 760, 480};
+  for (const int width : cases) {
+    SCOPED_TRACE(width);
+    frame->resize(width, 700);
     frame->setView({.rows = std::vector<DataRow>{}, .total = 0});
     QTest::qWait(20);
     const int emptyNeed = frame->minimumSizeHint().width();
@@ -474,27 +471,38 @@ TEST_F(Frame, ATableFitsItsColumnsIntoTheWidthItGets) {
     QTest::qWait(20);
     // What the records hold does not widen the frame.
     EXPECT_LE(frame->minimumSizeHint().width(), emptyNeed);
-    EXPECT_LE(emptyNeed, c.width);
+    EXPECT_LE(emptyNeed, width);
     int sum = 0;
     for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i)) {
+        // Out of view: the row's tooltip carries it.
+        const QString value = table->model()->index(1, i).data().toString();
+        if (!value.isEmpty()) {
+          EXPECT_TRUE(table->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains(
+              header->model()->headerData(i, Qt::Horizontal).toString() + ": " + value))
+              << "column " << i;
+        }
+        continue;
+      }
       sum += header->sectionSize(i);
       // Every title whole.
       EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << "column " << i;
     }
-    // The number, the postcode and the phone numbers whole.
+    // The number and, where shown, the phone numbers whole.
     EXPECT_GE(header->sectionSize(0), fm.horizontalAdvance("23001") + 24);
-    EXPECT_GE(header->sectionSize(8), fm.horizontalAdvance("+49 331 7041234") + 24);
-    if (c.scrolls) {
-      EXPECT_GT(sum, table->viewport()->width());
-      EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
-    } else {
-      EXPECT_EQ(sum, table->viewport()->width());
-      EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    if (!header->isSectionHidden(8)) {
+      EXPECT_GE(header->sectionSize(8), fm.horizontalAdvance("+49 331 7041234") + 24);
+    }
+    EXPECT_EQ(sum, table->viewport()->width());
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    // Only where the titles do not fit does a column step out.
+    EXPECT_EQ(header->isSectionHidden(8), width < 1050);
+    // A value cut short is whole in its tooltip.
+    if (width == 1050) {
+      EXPECT_TRUE(table->model()->index(0, 7).data(Qt::ToolTipRole).toString().startsWith(
+          "annemarie.krause-hoffmann@baeckerei-schulz.de"));
     }
   }
-  // A value cut short is whole in its tooltip.
-  EXPECT_EQ(table->model()->index(0, 7).data(Qt::ToolTipRole).toString(),
-            "annemarie.krause-hoffmann@baeckerei-schulz.de");
 }
 
 TEST_F(Frame, ACompactListHoldsOnlyItsCards) {

@@ -17,6 +17,7 @@
 #include "packages/file_handling_repository/appwrite_file_handling_repository.h"
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "ui/drawn_text.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -152,7 +153,7 @@ TEST_F(FirstSyncPage, SixHundredContactsArriveOnceAndAnUntickedOneStaysBehind) {
   const QModelIndex first = list->model()->index(0, 0);
   const QString number = first.data().toString().section('\n', 0, 0).mid(14);
   EXPECT_EQ(first.data(Qt::UserRole).toString(),
-            "In Korvanto ist kein Kunde\nmit der Nummer " + number + " gespeichert");
+            "In Korvanto ist kein Kunde mit der Nummer " + number + " gespeichert");
   EXPECT_EQ(first.data(Qt::UserRole + 1).toString(), "rrggggg");
   EXPECT_FALSE(first.data(Qt::ToolTipRole).isValid());
 
@@ -186,6 +187,93 @@ TEST_F(FirstSyncPage, SixHundredContactsArriveOnceAndAnUntickedOneStaysBehind) {
   press("firstSync.customers.sync");
   ASSERT_TRUE(settled(LexofficeInitialSyncStatus::successCustomer));
   EXPECT_EQ(shopCustomers(), 600);
+}
+
+// At a phone's width every value the owner compares stands whole, wrapped on lines of its
+// own inside its cell; the sentence for a record the shop lacks flows as one text.
+TEST_F(FirstSyncPage, AtAPhonesWidthEveryComparedValueStandsWhole) {
+  const auto contact = [](int number, const char* street) {
+    return Json{
+        {"roles", {{"customer", {{"number", number}}}}},
+        {"person",
+         {{"salutation", "Frau"}, {"firstName", "Annemarie"}, {"lastName", "Yıldız-Łukasik"}}},
+        {"addresses",
+         {{"billing", Json::array({Json{{"street", street}, {"zip", "06667"}, {"city", "Weißenfels"}}})}}},
+        {"emailAddresses",
+         {{"business", Json::array({"verwaltung.praxis-am-marktplatz@schulz-bln.de"})}}},
+        {"phoneNumbers",
+         {{"business", Json::array({"+49 3443 2851790"})}, {"mobile", Json::array({"+49 171 98765432"})}}}};
+  };
+  lex.addContact(contact(23007, "Industriestraße 45a, Hinterhaus 2. OG"));
+  lex.addContact(contact(23008, "Karl-Liebknecht-Straße 128, Aufgang B"));
+  // The shop knows the second customer at his old street.
+  Customer known = Customer::empty();
+  known.number = "23008";
+  known.anrede = "Frau";
+  known.firstName = "Annemarie";
+  known.lastName = "Yıldız-Łukasik";
+  known.street = "Industriestraße 45a, Hinterhaus 2. OG";
+  known.plz = "06667";
+  known.city = "Weißenfels";
+  known.email = "verwaltung.praxis-am-marktplatz@schulz-bln.de";
+  known.telephone = "+49 3443 2851790";
+  known.mobile = "+49 171 98765432";
+  server->createDocument(shopDb, ids::customers, "unique()", known.toEntity().toJson(), std::nullopt);
+  press("firstSync.customers.load");
+  ASSERT_TRUE(settled(LexofficeInitialSyncStatus::loaded));
+  QListView* list = customerList();
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  const int missing = list->model()->index(0, 0).data().toString().contains("23007") ? 0 : 1;
+  EXPECT_EQ(list->model()->index(missing, 0).data(Qt::UserRole).toString(),
+            "In Korvanto ist kein Kunde mit der Nummer 23007 gespeichert");
+
+  // What a row draws at the list's width now, and where it is not whole.
+  const auto rowFaults = [&](int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualRect(index);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(list->font());
+    DrawnTextDevice device(list->viewport()->size());
+    {
+      QPainter painter(&device);
+      list->itemDelegate()->paint(&painter, option, index);
+    }
+    std::string out;
+    QString drawn;
+    const auto& texts = device.texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const DrawnText& t = texts[i];
+      drawn += t.text;
+      if (t.text.contains(u'…')) out += "cut: " + t.text.toStdString() + "\n";
+      if (t.box.left() < option.rect.left() || t.box.right() > option.rect.right() + 1 ||
+          t.box.top() < option.rect.top() || t.box.bottom() > option.rect.bottom() + 1)
+        out += "outside its row: " + t.text.toStdString() + "\n";
+      if (t.box.right() > list->viewport()->width())
+        out += "outside the list: " + t.text.toStdString() + "\n";
+      for (std::size_t j = 0; j < i; ++j)
+        if (texts[j].box.intersects(t.box.adjusted(1, 1, -1, -1)))
+          out += "over another line: " + t.text.toStdString() + "\n";
+    }
+    drawn.remove(QLatin1Char(' '));
+    const QString both = index.data().toString() + "\n" + index.data(Qt::UserRole).toString();
+    for (QString value : both.split(QLatin1Char('\n')))
+      if (!drawn.contains(value.remove(QLatin1Char(' '))))
+        out += "not drawn whole: " + value.toStdString() + "\n";
+    if (!list->viewport()->rect().contains(option.rect))
+      out += "row not in view: " + std::to_string(row) + "\n";
+    return out;
+  };
+  for (const int width : {480, 1100, 480}) {
+    SCOPED_TRACE(width);
+    page->resize(width, 900);
+    ASSERT_TRUE(waitFor([&] { return page->width() == width; }));
+    for (int row = 0; row < 2; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EVENTUALLY_EQ(rowFaults(row), "");
+    }
+  }
 }
 
 TEST_F(FirstSyncPage, AnInvoiceTheServiceDoesNotDeliverFailsTheImportAndKeepsTheRows) {

@@ -13,6 +13,7 @@
 #include "components/layout_mode.h"
 #include "features/home/blocs/home_bloc.h"
 #include "features/home/screens/home_content.h"
+#include "features/home/screens/home_frame.h"
 #include "features/home/screens/home_page.h"
 #include "features/home/screens/home_screen.h"
 #include "packages/customer_repository/models/customer.h"
@@ -28,7 +29,7 @@ namespace korvanto::test {
 namespace {
 
 constexpr const char* kListsPassword = "passwort123";
-constexpr int kListWidths[] = {1920, 1440, 1280, 1024, 800};
+constexpr int kListWidths[] = {1920, 1440, 1280, 1024, 800, 640, 600};
 
 // A list of the side bar: the sections (model columns) that carry a record, those whose
 // values are never cut from 1280 px up, and how many records it shows.
@@ -183,6 +184,22 @@ class ListWidths : public ProgramTest {
     ASSERT_TRUE(waitFor([&] { return home->isVisible(); }));
   }
 
+  // The window at this width, once the side bar and the list beside it are laid out for
+  // it (the bar narrows below its roomy width; the page follows on the next layout pass).
+  void resizeTo(int width, const CustomDataTable* frame) {
+    window->resize(width, 800);
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+      const auto* bar = home->findChild<HomeSideBar*>();
+      if (window->width() != width || !bar || !frame->isVisible()) return false;
+      const int barEnd = bar->isVisible() ? bar->mapTo(home, QPoint(bar->width(), 0)).x() : 0;
+      const int start = frame->mapTo(home, QPoint(0, 0)).x();
+      const int end = frame->mapTo(home, QPoint(frame->width(), 0)).x();
+      seen = std::to_string(barEnd) + " " + std::to_string(start) + " " + std::to_string(end);
+      return start >= barEnd && start - barEnd < 60 && end <= home->width();
+    })) << seen;
+  }
+
   // Shows the list's page and waits for its records.
   CustomDataTable* open(const ListStop& stop) {
     home->homeBloc()->add(HomeChangeMenu{.status = stop.entry});
@@ -202,6 +219,21 @@ class ListWidths : public ProgramTest {
     for (int s = 0; s < header->count(); ++s)
       out.push_back(header->isSectionHidden(s) ? -1 : header->sectionSize(s));
     return out;
+  }
+
+  // The sections once the layout has settled: the same twice, with every layout pass done
+  // in between (the page's margins follow its width a pass later).
+  static std::vector<int> settledSections(const QTableView* table) {
+    std::vector<int> last;
+    waitFor([&] {
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+      const std::vector<int> now = sections(table);
+      const bool same = now == last;
+      last = now;
+      return same;
+    });
+    return last;
   }
 
   // Where an empty list's titles do not reach across its header.
@@ -286,10 +318,15 @@ class ListWidths : public ProgramTest {
       return model->headerData(s, Qt::Horizontal).toString().toStdString() + "(" +
              std::to_string(s) + ")";
     };
-    for (int s : stop.keys)
-      if (header->isSectionHidden(s) ||
-          header->sectionViewportPosition(s) + header->sectionSize(s) > table->viewport()->width())
-        out += "key column out of view: " + name(s) + "\n";
+    for (int s : stop.keys) {
+      // Below 800 px the last key column may step out, into the row's tooltip.
+      const bool outOfView =
+          header->isSectionHidden(s)
+              ? width >= 800 || s != stop.keys.back()
+              : header->sectionViewportPosition(s) + header->sectionSize(s) >
+                    table->viewport()->width();
+      if (outOfView) out += "key column out of view: " + name(s) + "\n";
+    }
     for (int s = 0; s < header->count(); ++s) {
       if (header->isSectionHidden(s)) continue;
       const int room = header->sectionSize(s) - pad;
@@ -360,16 +397,14 @@ TEST_F(ListWidths, EveryListReadsWholeAtEveryDesktopWidth) {
     std::map<int, std::vector<int>> first;
     for (const int width : kListWidths) {
       SCOPED_TRACE(width);
-      window->resize(width, 800);
-      ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+      resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(faults(stop, frame, width), "");
-      first[width] = sections(frame->table());
+      first[width] = settledSections(frame->table());
     }
     // Back through the widths the other way: each gives what it gave the first time.
     for (auto it = std::rbegin(kListWidths); it != std::rend(kListWidths); ++it) {
       SCOPED_TRACE(*it);
-      window->resize(*it, 800);
-      ASSERT_TRUE(waitFor([&] { return window->width() == *it; }));
+      resizeTo(*it, frame);
       EXPECT_EVENTUALLY_EQ(sections(frame->table()), first[*it]);
     }
   }
@@ -398,8 +433,7 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
     ASSERT_NE(frame, nullptr);
     for (const int width : {1280, 1920}) {
       SCOPED_TRACE(width);
-      window->resize(width, 800);
-      ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+      resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(spreadFaults(frame, c.main), "");
     }
     window->resize(1280, 800);
@@ -411,8 +445,7 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
   const QHeaderView* header = customers->table()->horizontalHeader();
   for (const int width : {1024, 1280, 1920}) {
     SCOPED_TRACE(width);
-    window->resize(width, 800);
-    ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+    resizeTo(width, customers);
     EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1), "");
     for (const int key : {3, 7}) {
       for (const int minor : {0, 5}) {
@@ -446,13 +479,102 @@ TEST_F(ListWidths, KeyColumnsShowWholeBeforeMinorOnesAndNeverLessWhenWider) {
     std::map<std::pair<int, int>, qsizetype> before;  // (row, section): characters shown
     for (const int width : {800, 1024, 1280, 1360, 1440, 1600, 1920}) {
       SCOPED_TRACE(width);
-      window->resize(width, 800);
-      ASSERT_TRUE(waitFor([&] { return window->width() == width; }));
+      resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(keyFaults(c.stop, c.wholeValues, frame, width >= c.wholeFrom, before),
                            "");
       before = shownKeys(c.stop, c.wholeValues, frame);
     }
     window->resize(1280, 800);
+  }
+}
+
+// Among a customer's key columns the width goes by what the values need: first names and
+// phone numbers take theirs, the e-mail addresses and firms share the rest (from 800 px no
+// narrower than a first name), and a 45-letter address stands whole from 1280 px. From 600
+// px up nothing scrolls sideways: below 800 px the phone steps out into the row's tooltip.
+TEST_F(ListWidths, TheCustomerListGivesItsLongKeyValuesTheRoom) {
+  const ListStop customers{"customers", HomeStatus::customers, {1, 2, 3, 7, 8}, {}, 5};
+  constexpr int first = 1, firm = 3, email = 7, phone = 8;
+  openLongShop();
+  CustomDataTable* frame = open(customers);
+  ASSERT_NE(frame, nullptr);
+  const QTableView* table = frame->table();
+  const QHeaderView* header = table->horizontalHeader();
+  const QAbstractItemModel* model = table->model();
+  const int pad = 24;  // the cell's padding on both sides
+  // Where the short values are not whole, or the long ones get less than a first name.
+  const auto roomFaults = [&](int width) {
+    std::string out;
+    if (table->horizontalScrollBar()->maximum() > 0) out += "scrolls sideways\n";
+    if (width >= 800 && header->isSectionHidden(phone)) out += "no phone column\n";
+    for (int r = 0; r < model->rowCount(); ++r) {
+      for (const int s : {first, phone, email}) {
+        if ((s == email && width < 1280) || header->isSectionHidden(s)) continue;
+        const QString text = model->index(r, s).data().toString().simplified();
+        const qsizetype shown =
+            listShownChars(table->font(), text, header->sectionSize(s) - pad, s == phone);
+        if (shown < listChars(text))
+          out += "cut: " + text.toStdString() + " " + std::to_string(shown) + "\n";
+      }
+    }
+    for (const int longer : {firm, email})
+      if (width >= 800 && header->sectionSize(longer) < header->sectionSize(first))
+        out += std::to_string(longer) + " narrower than the first name: " +
+               std::to_string(header->sectionSize(longer)) + "\n";
+    return out;
+  };
+  for (const int width : {600, 640, 800, 1024, 1280}) {
+    SCOPED_TRACE(width);
+    resizeTo(width, frame);
+    EXPECT_EVENTUALLY_EQ(roomFaults(width), "");
+  }
+  window->resize(1280, 800);
+}
+
+// Key columns that do not all fit whole: the short ones take what they need, the long ones
+// share the rest alike, none below its title; minor columns are out before that.
+TEST(ListColumnShares, ShortKeysTakeTheirNeedLongOnesShareTheRest) {
+  const auto text = [](int two, int one) {
+    return ColumnNeed{.title = 60, .one = one, .two = two, .cut = std::min(two, 120), .text = true};
+  };
+  ColumnNeed phone{.title = 60, .one = 110, .two = 110, .cut = 110, .keep = true};
+  ColumnNeed street = text(150, 240);
+  street.stepOut = 1;
+  const ColumnNeed fixed{.fixed = 44};
+  // first name, e-mail, firm, phone, street (minor), edit
+  const std::vector<ColumnNeed> needs = {text(80, 80), text(200, 330), text(180, 300), phone,
+                                         street, fixed};
+  const struct {
+    int available;
+    std::vector<int> widths;
+    std::vector<bool> out;
+  } cases[] = {
+      // The street steps out first; first name and phone whole, the rest shared alike.
+      {474, {80, 120, 120, 110, 0, 44}, {false, false, false, false, true, false}},
+      // Narrower: the short ones are held before the long ones pass their titles.
+      {300, {68, 60, 60, 68, 0, 44}, {false, false, false, false, true, false}},
+      // Not even the titles fit: the last key column steps out as well.
+      {250, {80, 63, 63, 0, 0, 44}, {false, false, false, true, true, false}},
+      // The firm whole, the e-mail takes what is left.
+      {600, {80, 186, 180, 110, 0, 44}, {false, false, false, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.available);
+    const ColumnShares shares = shareColumns(needs, c.available);
+    EXPECT_EQ(shares.steppedOut, c.out);
+    EXPECT_EQ(shares.widths, c.widths);
+  }
+  // Wider never shows less of a key value: each key column, up to its values whole, is at
+  // least as wide as at any narrower width.
+  const int whole[] = {80, 200, 180, 110};
+  std::vector<int> before(4, 0);
+  for (int available = 300; available <= 1400; available += 7) {
+    const ColumnShares shares = shareColumns(needs, available);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const int shown = std::min(shares.widths[i], whole[i]);
+      EXPECT_GE(shown, before[i]) << available << " " << i;
+      before[i] = shown;
+    }
   }
 }
 

@@ -30,10 +30,12 @@ Customer firstSyncDemoCustomer(const std::string& number, const std::string& fir
 LexofficeInitialSyncState firstSyncDemoState() {
   const Customer newOne = firstSyncDemoCustomer("23350", "Hanna", "Lorenz", "Hauptstr. 4",
                                                 "hanna@example.de", "c-23", 2);
-  const Customer changed = firstSyncDemoCustomer("23007", "Jonas", "Weber", "Lindenweg 9",
-                                                 "jonas@example.de", "c-17", 4);
+  // Values as long as real ones: a double name, a street with its building, a long address.
+  const Customer changed = firstSyncDemoCustomer(
+      "23007", "Jonas", "Weber-Łukasik", "Karl-Liebknecht-Straße 128, Aufgang B",
+      "jonas.weber-lukasik@praxis-am-marktplatz-bln.de", "c-17", 4);
   Customer shopChanged = changed;
-  shopChanged.street = "Lindenweg 7";
+  shopChanged.street = "Karl-Liebknecht-Straße 126, Hinterhaus";
   shopChanged.version = 3;
   const Customer linked = firstSyncDemoCustomer("23351", "Mia", "Schulz", "Ringstr. 1",
                                                 "mia@example.de", "c-11", 1);

@@ -150,12 +150,12 @@ void kioskFill(KioskBloc& bloc) {
   t.reference->setText(std::string("Versicherung 2026-118"));
   t.anrede->setText(std::string("Frau"));
   t.firstName->setText(std::string("Erika"));
-  t.lastName->setText(std::string("Mustermann"));
-  t.street->setText(std::string("Gartenweg 17"));
+  t.lastName->setText(std::string("Yıldız-Łukasik"));
+  t.street->setText(std::string("Industriestraße 45a, Hinterhaus 2. OG"));
   t.plz->setText(std::string("10117"));
   t.city->setText(std::string("Berlin"));
   t.telephone->setText(std::string("030 1234567"));
-  t.email->setText(std::string("erika@example.de"));
+  t.email->setText(std::string("verwaltung.praxis-am-marktplatz@schulz-bln.de"));
 }
 
 // Drives the bloc to the status, as a customer would have.

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "components/message_bar.h"
 #include "components/theme.h"
 #include "components/widget_text.h"
+#include "components/wrapped_label.h"
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
@@ -100,7 +102,7 @@ SyncRowPaint customerSyncRow(const SyncWrapper<Customer>& row, bool selected) {
           "gespeicherte\nVersion unterscheidet sich. Dies führt zu\nFehlern beim Bearbeiten des "
           "Kunden)");
   } else {
-    p.missing = QStringLiteral("In Korvanto ist kein Kunde\nmit der Nummer ") + syncText(s.number) +
+    p.missing = QStringLiteral("In Korvanto ist kein Kunde mit der Nummer ") + syncText(s.number) +
                 QStringLiteral(" gespeichert");
   }
   p.equal = row.equal;
@@ -135,7 +137,7 @@ SyncRowPaint invoiceSyncRow(const SyncWrapper<InvoiceOverview>& row, bool select
           "Diese Rechnung sollte synchronisiert werden.\n(Die Daten sind gleich, aber es\nbesteht "
           "keine Verbindung zwischen der\nRechnung in Lexware Office und Korvanto)");
   } else {
-    p.missing = QStringLiteral("In Korvanto ist keine Rechnung\nmit der Nummer ") +
+    p.missing = QStringLiteral("In Korvanto ist keine Rechnung mit der Nummer ") +
                 syncText(s.voucherNumber) + QStringLiteral(" gespeichert");
   }
   p.equal = row.equal;
@@ -154,6 +156,68 @@ constexpr int kSyncPad = 10;
 constexpr int kSyncGap = 8;
 constexpr int kSyncBox = 22;
 constexpr int kSyncSide = 36;  // the warning's and the tick's columns
+// Narrower than this, the shop's cell stands under the service's: each value then has
+// the row's width to itself.
+constexpr int kSyncNarrowCell = 240;
+
+QFont syncLineFont(QFont font, bool bold) {
+  font.setBold(bold);
+  return font;
+}
+
+int syncLineHeight(const QFont& font) { return QFontMetrics(font).height() + 2; }
+
+// The height of a cell's content: the label, then each value on its own lines.
+int syncCellHeight(const QFont& font, int textWidth, const std::vector<SyncLine>& lines,
+                   const QString& missing) {
+  const int line = syncLineHeight(font);
+  int h = 2 * kSyncPad + line;
+  if (lines.empty()) return h + line * static_cast<int>(wrappedLines(font, missing, textWidth).size());
+  for (const SyncLine& l : lines)
+    h += line * static_cast<int>(wrappedLines(syncLineFont(font, l.bold), l.text, textWidth).size());
+  return h;
+}
+
+// Where a row's parts stand at a width: the two cells side by side with the warning and
+// the tick after them, or one under the other with the tick beside them.
+struct SyncRowPlaces {
+  QRect service, shop, warning, box;
+};
+
+bool syncStacked(int rowWidth) {
+  return (rowWidth - 2 * kSyncSide - kSyncGap) / 2 < kSyncNarrowCell;
+}
+
+int syncCellWidth(int rowWidth) {
+  return syncStacked(rowWidth) ? rowWidth - kSyncSide : (rowWidth - 2 * kSyncSide - kSyncGap) / 2;
+}
+
+int syncRowHeight(const QFont& font, int rowWidth, const SyncRowPaint& row) {
+  const int textWidth = syncCellWidth(rowWidth) - 2 * kSyncPad;
+  const int service = syncCellHeight(font, textWidth, row.service, {});
+  const int shop = syncCellHeight(font, textWidth, row.shop, row.missing);
+  return (syncStacked(rowWidth) ? service + kSyncGap + shop : std::max(service, shop)) + kSyncGap;
+}
+
+SyncRowPlaces syncPlaces(const QFont& font, const QRect& all, const SyncRowPaint& row) {
+  SyncRowPlaces out;
+  const int cell = syncCellWidth(all.width());
+  out.box = QRect(all.right() - kSyncSide + (kSyncSide - kSyncBox) / 2,
+                  all.center().y() - kSyncBox / 2, kSyncBox, kSyncBox);
+  if (syncStacked(all.width())) {
+    const int serviceHeight = syncCellHeight(font, cell - 2 * kSyncPad, row.service, {});
+    out.service = QRect(all.left(), all.top(), cell, serviceHeight);
+    out.shop = QRect(all.left(), out.service.bottom() + 1 + kSyncGap, cell,
+                     all.bottom() - out.service.bottom() - kSyncGap);
+    // On the shop's cell, at the end of its label line.
+    out.warning = QRect(out.shop.right() - kSyncPad - 20, out.shop.top() + kSyncPad - 2, 20, 20);
+  } else {
+    out.service = QRect(all.left(), all.top(), cell, all.height());
+    out.shop = QRect(out.service.right() + kSyncGap, all.top(), cell, all.height());
+    out.warning = QRect(out.shop.right() + 6, all.center().y() - 12, 24, 24);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -217,13 +281,14 @@ namespace {
 
 class FirstSyncDelegate : public QStyledItemDelegate {
  public:
-  FirstSyncDelegate(std::function<void(int index, bool selected)> toggle, QObject* parent)
-      : QStyledItemDelegate(parent), toggle_(std::move(toggle)) {}
+  FirstSyncDelegate(QListView* list, std::function<void(int index, bool selected)> toggle)
+      : QStyledItemDelegate(list), list_(list), toggle_(std::move(toggle)) {}
 
+  // As high as the row's values wrapped at the list's width.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const FirstSyncRowModel*>(index.model());
-    const int line = option.fontMetrics.height() + 2;
-    return {400, kSyncPad * 2 + line * (model->lines() + 1) + kSyncGap + 4};
+    const int width = list_->viewport()->width();
+    return {width, syncRowHeight(option.font, width, model->paint(index.row()))};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -233,16 +298,11 @@ class FirstSyncDelegate : public QStyledItemDelegate {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect all = option.rect.adjusted(0, 0, 0, -kSyncGap);
-    const int cellWidth = (all.width() - 2 * kSyncSide - kSyncGap) / 2;
-    const QRect service(all.left(), all.top(), cellWidth, all.height());
-    const QRect shop(service.right() + kSyncGap, all.top(), cellWidth, all.height());
-    drawCell(p, option, service, QStringLiteral("Lexware Office"), row.service, {});
-    drawCell(p, option, shop, QStringLiteral("Korvanto"), row.shop, row.missing);
-    if (!row.warning.isEmpty()) {
-      const QRect mark(shop.right() + 6, all.center().y() - 12, 24, 24);
-      makeIcon(Icon::warning, theme.warning).paint(p, mark);
-    }
-    const QRect box = boxRect(all);
+    const SyncRowPlaces places = syncPlaces(option.font, all, row);
+    drawCell(p, option, places.service, QStringLiteral("Lexware Office"), row.service, {});
+    drawCell(p, option, places.shop, QStringLiteral("Korvanto"), row.shop, row.missing);
+    if (!row.warning.isEmpty()) makeIcon(Icon::warning, theme.warning).paint(p, places.warning);
+    const QRect box = places.box;
     const QColor fill = row.equal ? theme.muted : theme.primary;
     p->setPen(QPen(fill, 2));
     p->setBrush(row.selected ? fill : Qt::transparent);
@@ -260,9 +320,10 @@ class FirstSyncDelegate : public QStyledItemDelegate {
     bool hit = false;
     if (event->type() == QEvent::MouseButtonRelease) {
       auto* mouse = static_cast<QMouseEvent*>(event);
+      const SyncRowPaint row = static_cast<FirstSyncRowModel*>(model)->paint(index.row());
       hit = mouse->button() == Qt::LeftButton &&
-            boxRect(option.rect.adjusted(0, 0, 0, -kSyncGap))
-                .adjusted(-8, -8, 8, 8)
+            syncPlaces(option.font, option.rect.adjusted(0, 0, 0, -kSyncGap), row)
+                .box.adjusted(-8, -8, 8, 8)
                 .contains(mouse->position().toPoint());
     } else if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
@@ -276,11 +337,6 @@ class FirstSyncDelegate : public QStyledItemDelegate {
   }
 
  private:
-  static QRect boxRect(const QRect& all) {
-    return QRect(all.right() - kSyncSide + (kSyncSide - kSyncBox) / 2,
-                 all.center().y() - kSyncBox / 2, kSyncBox, kSyncBox);
-  }
-
   static void drawCell(QPainter* p, const QStyleOptionViewItem& option, const QRect& cell,
                        const QString& label, const std::vector<SyncLine>& lines,
                        const QString& missing) {
@@ -288,29 +344,57 @@ class FirstSyncDelegate : public QStyledItemDelegate {
     p->setPen(QPen(theme.outline, 1));
     p->setBrush(theme.surface);
     p->drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    const int line = option.fontMetrics.height() + 2;
+    const int line = syncLineHeight(option.font);
     QRect text(cell.left() + kSyncPad, cell.top() + kSyncPad, cell.width() - 2 * kSyncPad, line);
-    QFont font = option.font;
-    p->setFont(font);
+    p->setFont(option.font);
     p->setPen(theme.muted);
     p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label);
+    // Each value on lines of its own, wrapped, never cut.
+    const auto draw = [&](const QFont& font, const QString& value) {
+      p->setFont(font);
+      for (const QString& part : wrappedLines(font, value, text.width())) {
+        text.translate(0, line);
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, part);
+      }
+    };
     if (lines.empty()) {
       p->setPen(theme.onSurface);
-      p->drawText(QRect(text.left(), text.bottom() + 1, text.width(), cell.bottom() - text.bottom() - kSyncPad),
-                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, missing);
+      draw(option.font, missing);
       return;
     }
     for (const SyncLine& l : lines) {
-      text.translate(0, line);
-      font.setBold(l.bold);
-      p->setFont(font);
       p->setPen(l.green ? theme.success : theme.error);
-      p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(font).elidedText(l.text, Qt::ElideRight, text.width()));
+      draw(syncLineFont(option.font, l.bold), l.text);
     }
   }
 
+  QListView* list_;
   std::function<void(int, bool)> toggle_;
+};
+
+// The list scrolls inside its section past six rows; its rows grow as the width shrinks.
+void syncFitList(QListView* list) {
+  int height = 0;
+  const int rows = std::min(list->model()->rowCount(), 6);
+  for (int i = 0; i < rows; ++i) height += list->sizeHintForRow(i);
+  list->setFixedHeight(height + 2);
+}
+
+class FirstSyncWidthWatch : public QObject {
+ public:
+  explicit FirstSyncWidthWatch(QListView* list) : QObject(list), list_(list) {
+    list->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().width() != resize->oldSize().width()) syncFitList(list_);
+    }
+    return false;
+  }
+
+ private:
+  QListView* list_;
 };
 
 QPushButton* syncButton(const QString& name, const QString& text, const QString& tooltip,
@@ -387,7 +471,8 @@ LexofficeInitialSyncScreen::Section LexofficeInitialSyncScreen::section(const QS
   column->addWidget(s.load, 0, Qt::AlignLeft);
   s.list = new QListView(box);
   s.list->setObjectName(name + QStringLiteral(".list"));
-  s.list->setUniformItemSizes(true);
+  // Rows are as high as their values wrapped at the list's width.
+  s.list->setResizeMode(QListView::Adjust);
   s.list->setSelectionMode(QAbstractItemView::NoSelection);
   s.list->setFrameShape(QFrame::NoFrame);
   s.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -395,11 +480,11 @@ LexofficeInitialSyncScreen::Section LexofficeInitialSyncScreen::section(const QS
   s.list->viewport()->setAutoFillBackground(false);
   s.model = new FirstSyncRowModel(customers ? 7 : 3, s.list);
   s.list->setModel(s.model);
-  s.list->setItemDelegate(new FirstSyncDelegate(
-      [this, customers](int index, bool selected) {
+  s.list->setItemDelegate(
+      new FirstSyncDelegate(s.list, [this, customers](int index, bool selected) {
         bloc_->add(ChangeSyncSelection{.selected = selected, .index = index, .customer = customers});
-      },
-      s.list));
+      }));
+  new FirstSyncWidthWatch(s.list);
   column->addWidget(s.list);
   s.sync = syncButton(name + QStringLiteral(".sync"), QStringLiteral("Synchronisieren"),
                       customers ? QStringLiteral("Synchronisiert alle ausgewählten\nKunden mit Korvanto")
@@ -435,9 +520,7 @@ void LexofficeInitialSyncScreen::render(const LexofficeInitialSyncState& state) 
     s.sync->setEnabled(!loading);
     if (rowsChanged) s.model->setRows(rows, showEqual, ticksOnly, paint);
     s.list->setEnabled(!loading);
-    // The list scrolls inside its section past a screenful of rows.
-    const int rowHeight = s.model->rowCount() ? s.list->sizeHintForRow(0) : 0;
-    s.list->setFixedHeight(std::min(s.model->rowCount() * rowHeight, 6 * rowHeight) + 2);
+    syncFitList(s.list);
   };
   const bool customersChanged = !shown_ || shown_->customers != state.customers ||
                                 shown_->showConflictCustomers != state.showConflictCustomers;

@@ -14,6 +14,7 @@
 #include "components/message_bar.h"
 #include "components/theme.h"
 #include "components/widget_text.h"
+#include "components/wrapped_label.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
@@ -87,10 +88,11 @@ class KioskSummaryCard : public QFrame {
     if (lines == shown_) return;
     shown_ = lines;
     while (labels_.size() < lines.size()) {
-      QLabel* label = full_ ? new QLabel(this) : new KioskSummaryLine(this);
+      // The summary the customer signs for shows every value whole, wrapped at any width.
+      QLabel* label = full_ ? static_cast<QLabel*>(new WrappedLabel({}, this))
+                            : new KioskSummaryLine(this);
       label->setTextFormat(Qt::PlainText);
       label->setObjectName(objectName() + QStringLiteral(".line%1").arg(labels_.size()));
-      label->setWordWrap(full_);
       if (labels_.empty()) {
         QFont bold = label->font();
         bold.setBold(true);
