@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "components/wrapped_label.h"
+
 namespace korvanto::screens {
 namespace {
 
@@ -104,6 +106,11 @@ int fitLongestWord(const QFontMetrics& fm, const QString& text) {
 QString labelProblem(QLabel* label) {
   if (label->text().isEmpty() || !label->pixmap().isNull() || label->movie()) return {};
   const QSize size = label->size();
+  // Breaks even a word longer than its line: only its height can fall short.
+  if (const auto* wrapped = dynamic_cast<const WrappedLabel*>(label))
+    return wrapped->heightForWidth(size.width()) > size.height() + kFitSlackHeight
+               ? QStringLiteral("Text abgeschnitten")
+               : QString();
   // The label's own measure of its text; subclasses that report the full text of an
   // elided one are asked for what they show.
   if (label->wordWrap()) {
