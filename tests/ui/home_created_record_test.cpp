@@ -200,9 +200,10 @@ TEST_F(NextJobsCustomer, ACustomerMadeInsideAJobStaysWithThatJob) {
   ASSERT_NO_FATAL_FAILURE(makeFault("Akku bläht sich"));
   ASSERT_TRUE(waitFor([&] { return top() == editor; }));
   const auto bloc = editor->context().bloc;
+  // The form checks what the page shows: the records have reached it.
   ASSERT_TRUE(waitFor([&] {
     const AddJobState s = bloc->state();
-    return s.customer && s.device && s.errors.size() == 1;
+    return s.customer && s.device && s.errors.size() == 1 && editor->shownState() == s;
   }));
   EXPECT_EQ(bloc->state().customer->lastName, "Yıldız-Łukasik");
   EXPECT_FALSE(anyCreatedLeft());
