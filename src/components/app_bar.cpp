@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShortcut>
 #include <QToolButton>
 
+#include "components/back_shortcut.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/theme.h"
@@ -24,9 +24,7 @@ CustomAppBar::CustomAppBar(const QString& name, std::function<void()> onBack, QW
     // open suggestion list over the page takes it first. A page with typed changes
     // asks before it goes.
     auto back = [this, onBack = std::move(onBack)] { LeaveGuard::back(this, onBack); };
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, back);
+    addBackShortcuts(this, {QKeySequence(Qt::Key_Escape)}, Qt::WindowShortcut, back);
     row_->addWidget(makeIconButton(name + QStringLiteral(".back"), Icon::back,
                                    QStringLiteral("Zurück"), back, "onPrimary", this));
   } else

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMargins>
-#include <QShortcut>
 #include <QToolButton>
 
+#include "components/back_shortcut.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/theme.h"
@@ -22,9 +22,7 @@ PageHeader::PageHeader(PageHeaderOptions options, QWidget* parent)
     // Escape is "back" as the arrow is, as on pushed pages; a dialog, prompt or open
     // suggestion list over the page takes it first.
     auto back = [this, onBack = std::move(options.onBack)] { LeaveGuard::back(this, onBack); };
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, back);
+    addBackShortcuts(this, {QKeySequence(Qt::Key_Escape)}, Qt::WindowShortcut, back);
     row_->addWidget(makeIconButton(options.name + QStringLiteral(".back"), Icon::back,
                                    QStringLiteral("Zurück"), back, "flat", this));
   } else if (options.onMenu) {

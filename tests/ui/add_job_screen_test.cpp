@@ -758,18 +758,19 @@ TEST_F(ChoiceFieldsTest, UnmatchedTextStaysSaysWhyAndHoldsTheSave) {
   const Case cases[] = {
       {"job.zustand", "Displayglas gesprungen, Rahmen leicht verkratzt",
        "Kein Zustand „Displayglas gesprungen…“ gefunden. Anlegen unter Einstellungen → "
-       "Zustände.",
+       "Zustandsdatenbank.",
        ""},
       {"job.lagerfach", "Regal hinten links, oberstes Fach neben der Kasse",
        "Kein freies Lagerfach „Regal hinten links…“ gefunden. Anlegen unter Einstellungen → "
-       "Lagerfächer.",
+       "Lagerfachverwaltung.",
        ""},
       {"job.status", "Wartet auf Ersatzteil vom Hersteller (Garantiefall)",
-       "Kein Status „Wartet auf Ersatzteil…“ gefunden. Anlegen unter Einstellungen → Status.",
+       "Kein Status „Wartet auf Ersatzteil…“ gefunden. Anlegen unter Einstellungen → "
+       "Statusverwaltung.",
        "abhol"},
       {"job.auftragsabwicklung", "Vor-Ort-Service beim Kunden mit Abholung und Versand",
        "Keine Auftragsabwicklung „Vor-Ort-Service beim…“ gefunden. Anlegen unter "
-       "Einstellungen → Auftragsabwicklungen.",
+       "Einstellungen → Auftragsabwicklung.",
        "repa"},
   };
   for (const Case& c : cases) {

@@ -209,22 +209,22 @@ TEST_F(ChoicePickTest, AfterEscapeClosesAListTheFirstClickOnBackIsTaken) {
   }
 }
 
-// Text that names no record says where such records are made, by the title the settings
-// page shows, and in a phone-wide form in at most two lines, however long the text.
+// Text that names no record says where such records are made, by the settings tile a
+// user clicks, and in a phone-wide form in at most two lines, however long the text.
 TEST_F(ChoicePickTest, UnmatchedMessageNamesTheSettingsPageInTwoLinesAtPhoneWidth) {
   struct Case {
     const char* field;
     QString typed;
-    QString page;  // the settings page's title
+    QString tile;  // the settings tile, in its own words
   };
   const Case cases[] = {
-      {"job.zustand", "Displayglas gesprungen, Rahmen leicht verkratzt", "Zustände"},
-      {"job.status", "Wartet auf Ersatzteil vom Hersteller (Garantiefall)", "Status"},
-      {"job.lagerfach", "Regal hinten links, oberstes Fach neben der Kasse", "Lagerfächer"},
+      {"job.zustand", "Displayglas gesprungen, Rahmen leicht verkratzt", "Zustandsdatenbank"},
+      {"job.status", "Wartet auf Ersatzteil vom Hersteller (Garantiefall)", "Statusverwaltung"},
+      {"job.lagerfach", "Regal hinten links, oberstes Fach neben der Kasse", "Lagerfachverwaltung"},
       {"job.auftragsabwicklung", "Vor-Ort-Service beim Kunden mit Abholung und Versand",
-       "Auftragsabwicklungen"},
+       "Auftragsabwicklung"},
       {"job.auftragsabwicklung", "Vor-Ort-Service-Einsatzpauschale-Wochenende",
-       "Auftragsabwicklungen"},
+       "Auftragsabwicklung"},
   };
   mobile = true;
   setMobileMode(true);
@@ -236,7 +236,7 @@ TEST_F(ChoicePickTest, UnmatchedMessageNamesTheSettingsPageInTwoLinesAtPhoneWidt
     typeOver(f, c.typed);
     QTest::keyClick(f->editor(), Qt::Key_Tab);
     settle();
-    EXPECT_TRUE(f->error().endsWith(" Anlegen unter Einstellungen → " + c.page + "."))
+    EXPECT_TRUE(f->error().endsWith(" Anlegen unter Einstellungen → " + c.tile + "."))
         << f->error().toStdString();
     auto* label = find<QLabel>(QString(c.field) + "Error");
     ASSERT_TRUE(label && label->isVisible());

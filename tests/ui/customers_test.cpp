@@ -2,12 +2,14 @@
 // drives them, on the real containers and repositories over an embedded shop; the
 // accounting service is the loopback fake.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QWindow>
 
 #include "components/custom_dialog.h"
 #include "components/message_bar.h"
@@ -524,6 +526,50 @@ TEST_F(CustomersPages, SavingWithAJobHandsTheStoredCustomerToTheJobAndThenLeaves
   ASSERT_TRUE(*handedBack);
   EXPECT_EQ((*handedBack)->id, forJob->id);
   EXPECT_EQ(host->currentWidget(), host->widget(0));
+}
+
+// Escape in the open category list closes that list and nothing else, however it was
+// opened; the page's own Escape waits for the next one.
+TEST_F(CustomersPages, EscapeInTheOpenCategoryListClosesOnlyTheList) {
+  open();
+  host->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  click(list, "customers.add");
+  AddCustomerScreen* p = page();
+  ASSERT_NE(p, nullptr);
+  auto* firstName = find<CustomTextField>(p, "addCustomer.firstNameField");
+  QTest::mouseClick(firstName->editor(), Qt::LeftButton);
+  QTest::keyClicks(firstName->editor(), QStringLiteral("Yildiz"));  // changes to lose
+  auto* combo = find<QComboBox>(p, "addCustomer.category");
+  ASSERT_NE(combo, nullptr);
+  const std::vector<std::function<void()>> openers{
+      [&] { QTest::mouseClick(combo, Qt::LeftButton); },
+      [&] {
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+      },
+  };
+  for (std::size_t i = 0; i < openers.size(); ++i) {
+    SCOPED_TRACE(i);
+    openers[i]();
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CustomDialog::openDialogs().empty());
+    EXPECT_EQ(host->currentWidget(), p);
+    // The offscreen platform leaves the closed list's window active; a desktop's window
+    // manager gives the page's window back.
+    host->windowHandle()->requestActivate();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == host.get(); }));
+  }
+  // The next Escape is the page's: it asks before the typed name is lost.
+  QTest::keyClick(combo, Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().empty(); }));
+  for (auto* d : CustomDialog::openDialogs()) d->reject();
+  EXPECT_EQ(host->currentWidget(), p);
+  EXPECT_EQ(firstName->text(), QStringLiteral("Yildiz"));
 }
 
 class Kiosk : public CustomersPages {

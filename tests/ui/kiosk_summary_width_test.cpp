@@ -1,5 +1,5 @@
-// What the customer reads before signing stands whole at a phone's width as on a desk:
-// long real values wrap, nothing is cut.
+// What the customer reads, in the folded panel of the steps and before signing, stands
+// whole at a phone's width as on a desk: long real values wrap, nothing is cut.
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
@@ -98,21 +98,42 @@ TEST_F(KioskSummaryWidth, EveryValueStandsWholeAtAPhonesWidthAndOnADesk) {
   t.city->setText(std::string("Weißenfels"));
   t.email->setText(std::string("verwaltung.praxis-am-marktplatz@schulz-bln.de"));
   t.telephone->setText(std::string("+49 171 98765432"));
+  // The folded panel of the steps before the summary, opened: the same, whole.
+  ASSERT_TRUE(waitFor([&] { return shown(&entry, "kioskStep.panelToggle") != nullptr; }));
+  auto* toggle = shown(&entry, "kioskStep.panelToggle");
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  ASSERT_TRUE(waitFor([&] { return shown(&entry, "kioskStep.cardJob") != nullptr; }));
+  EXPECT_EVENTUALLY_EQ(text(&entry, "kioskStep.cardJob.line1"),
+                       QStringLiteral("Fehler: Display gebrochen, Wasserschaden nach Sturz ins "
+                                      "Waschbecken"));
+  for (const int width : {480, 1280, 480}) {
+    SCOPED_TRACE(width);
+    entry.resize(width, 800);
+    ASSERT_TRUE(waitFor([&] { return entry.width() == width; }));
+    EXPECT_EVENTUALLY_EQ(summaryFaults(&entry), "");
+  }
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  ASSERT_TRUE(waitFor([&] { return shown(&entry, "kioskStep.cardJob") == nullptr; }));
   bloc->add(KioskNextStep{});
   ASSERT_TRUE(waitFor([&] { return bloc->state().status == KioskStatus::summary; }));
   ASSERT_TRUE(waitFor([&] { return shown(&entry, "kioskStep.cardCustomer") != nullptr; }));
 
-  // The values as typed, each on its line of the summary.
-  EXPECT_EVENTUALLY_EQ(text(&entry, "kioskStep.cardDevice.line4"),
+  // The values as typed, each on its line of the summary (the folded panel, hidden now,
+  // has lines of the same names).
+  auto shownText = [&](const char* name) {
+    auto* label = shown<QLabel>(&entry, QString::fromLatin1(name));
+    return label ? label->text() : QString();
+  };
+  EXPECT_EVENTUALLY_EQ(shownText("kioskStep.cardDevice.line4"),
                        QStringLiteral("IMEI / Seriennummer: 352099001761481"));
-  EXPECT_EQ(text(&entry, "kioskStep.cardJob.line1"),
+  EXPECT_EQ(shownText("kioskStep.cardJob.line1"),
             QStringLiteral("Fehler: Display gebrochen, Wasserschaden nach Sturz ins Waschbecken"));
-  EXPECT_EQ(text(&entry, "kioskStep.cardJob.line2"),
+  EXPECT_EQ(shownText("kioskStep.cardJob.line2"),
             QStringLiteral("Fehlerergänzung: Seit dem Sturz flackert das Display, der Touchscreen "
                            "reagiert im unteren Drittel nicht"));
-  EXPECT_EQ(text(&entry, "kioskStep.cardCustomer.line1"),
+  EXPECT_EQ(shownText("kioskStep.cardCustomer.line1"),
             QStringLiteral("Name: Frau Annemarie Yıldız-Łukasik"));
-  EXPECT_EQ(text(&entry, "kioskStep.cardCustomer.line3"),
+  EXPECT_EQ(shownText("kioskStep.cardCustomer.line3"),
             QStringLiteral("E-Mail: verwaltung.praxis-am-marktplatz@schulz-bln.de"));
   for (const int width : {480, 1280, 480}) {
     SCOPED_TRACE(width);

@@ -9,9 +9,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 
+#include "components/back_shortcut.h"
 #include "components/buttons.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -171,12 +171,8 @@ SelfAddCustomer::SelfAddCustomer(SelfAddCustomerOptions options, QWidget* parent
                          this);
 
   // Escape and Alt+Left are the system's back action here, wherever the focus is.
-  for (const QKeySequence& key :
-       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-    auto* shortcut = new QShortcut(key, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] { systemBack(); });
-  }
+  addBackShortcuts(this, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)},
+                   Qt::WidgetWithChildrenShortcut, [this] { systemBack(); });
 }
 
 SelfAddCustomer::~SelfAddCustomer() {

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/back_shortcut.h"
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
 #include "components/icons.h"
@@ -163,11 +163,8 @@ KioskEntry::KioskEntry(std::shared_ptr<KioskBloc> bloc, KioskEntryOptions option
                          this);
 
   if (!online) {
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-      auto* shortcut = new QShortcut(key, this);
-      shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-      connect(shortcut, &QShortcut::activated, this, [this] { systemBack(); });
-    }
+    addBackShortcuts(this, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)},
+                     Qt::WidgetWithChildrenShortcut, [this] { systemBack(); });
   }
 
   bloc_->bind(this, [this](const KioskState& s) { render(s); });

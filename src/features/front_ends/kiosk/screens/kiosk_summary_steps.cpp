@@ -13,7 +13,6 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
-#include "components/widget_text.h"
 #include "components/wrapped_label.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
@@ -31,39 +30,12 @@ QString kioskOrDash(const std::optional<std::string>& text) {
   return text && !text->empty() ? kioskSumQ(*text) : QStringLiteral("-");
 }
 
-// A line of a folded summary card: cut with "…" at the width it gets, the whole text
-// in its tooltip.
-class KioskSummaryLine : public QLabel {
- public:
-  explicit KioskSummaryLine(QWidget* parent) : QLabel(parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  }
-  void setFullText(const QString& text) {
-    full_ = text;
-    setToolTip(plainToolTip(text));
-    refit();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    refit();
-  }
-
- private:
-  void refit() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
-    if (text() != shown) setText(shown);
-  }
-  QString full_;
-};
-
 // One summary card: an icon box, the lines, an edit mark; a click jumps to its step.
 class KioskSummaryCard : public QFrame {
  public:
-  KioskSummaryCard(const QString& name, Icon icon, bool full, std::function<void()> onClick,
+  KioskSummaryCard(const QString& name, Icon icon, std::function<void()> onClick,
                    QWidget* parent)
-      : QFrame(parent), full_(full), onClick_(std::move(onClick)) {
+      : QFrame(parent), onClick_(std::move(onClick)) {
     setObjectName(name);
     setKind(this, "card");
     setCursor(Qt::PointingHandCursor);
@@ -88,9 +60,9 @@ class KioskSummaryCard : public QFrame {
     if (lines == shown_) return;
     shown_ = lines;
     while (labels_.size() < lines.size()) {
-      // The summary the customer signs for shows every value whole, wrapped at any width.
-      QLabel* label = full_ ? static_cast<QLabel*>(new WrappedLabel({}, this))
-                            : new KioskSummaryLine(this);
+      // What the customer checks is shown whole, wrapped at any width; the panel and the
+      // summary step scroll.
+      auto* label = new WrappedLabel({}, this);
       label->setTextFormat(Qt::PlainText);
       label->setObjectName(objectName() + QStringLiteral(".line%1").arg(labels_.size()));
       if (labels_.empty()) {
@@ -105,10 +77,7 @@ class KioskSummaryCard : public QFrame {
     for (std::size_t i = 0; i < labels_.size(); ++i) {
       labels_[i]->setVisible(i < lines.size());
       if (i >= lines.size()) continue;
-      if (full_)
-        labels_[i]->setText(lines[i]);
-      else
-        static_cast<KioskSummaryLine*>(labels_[i])->setFullText(lines[i]);
+      labels_[i]->setText(lines[i]);
     }
   }
 
@@ -119,7 +88,6 @@ class KioskSummaryCard : public QFrame {
   }
 
  private:
-  bool full_;
   std::function<void()> onClick_;
   QVBoxLayout* lines_;
   std::vector<QLabel*> labels_;
@@ -180,12 +148,12 @@ QWidget* makeKioskSummaryCards(std::shared_ptr<KioskBloc> bloc, bool full, QWidg
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(full ? 20 : 10);
   auto jump = [bloc](KioskStatus target) { return [bloc, target] { bloc->add(KioskJumpStep{target}); }; };
-  auto* device = new KioskSummaryCard(QStringLiteral("kioskStep.cardDevice"), Icon::phone, full,
+  auto* device = new KioskSummaryCard(QStringLiteral("kioskStep.cardDevice"), Icon::phone,
                                       jump(KioskStatus::selectGroup), box);
-  auto* job = new KioskSummaryCard(QStringLiteral("kioskStep.cardJob"), Icon::document, full,
+  auto* job = new KioskSummaryCard(QStringLiteral("kioskStep.cardJob"), Icon::document,
                                    jump(KioskStatus::selectErrors), box);
   auto* customer = new KioskSummaryCard(QStringLiteral("kioskStep.cardCustomer"), Icon::person,
-                                        full, jump(KioskStatus::enterCustomerData), box);
+                                        jump(KioskStatus::enterCustomerData), box);
   const std::array<QWidget*, 3> cards{device, job, customer};
   auto place = [grid, cards, full, box] {
     // The panel: floor(width / 350) columns, 1 to 3; the summary step: one column.

@@ -30,10 +30,10 @@ QString missingPriceHint(std::size_t faults) {
 }
 
 // Typed text that is no record of a choice made in the settings: why it is not taken
-// and the settings page, by the title it shows, where such records are made. Short
-// enough for two lines of a phone-wide form: a long text is echoed by its start.
+// and the settings tile, in its own words, that leads to where such records are made.
+// Short enough for two lines of a phone-wide form: a long text is echoed by its start.
 std::function<QString(const QString&)> unmatchedChoice(const QString& notFound,
-                                                       const QString& settingsPage) {
+                                                       const QString& settingsTile) {
   return [=](const QString& typed) {
     QString shown = typed.simplified();
     if (shown.size() > 24) {
@@ -45,7 +45,7 @@ std::function<QString(const QString&)> unmatchedChoice(const QString& notFound,
       shown = start + QChar(0x2026);
     }
     return notFound.arg(shown) + QStringLiteral(" Anlegen unter Einstellungen → ") +
-           settingsPage + QLatin1Char('.');
+           settingsTile + QLatin1Char('.');
   };
 }
 
@@ -254,7 +254,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       icon = Icon::listCheck;
       tooltip = QStringLiteral("Es ist ein\nStatus ausgewählt");
       o.unmatched = unmatchedChoice(QStringLiteral("Kein Status „%1“ gefunden."),
-                                    QStringLiteral("Status"));
+                                    QStringLiteral("Statusverwaltung"));
       o.suggestions = [repo = repos.status](const QString& text) {
         return jobSearchResult<Status>(repo->queryStatus(text.toStdString()),
                                        [](const Status& s) { return s.name; });
@@ -268,7 +268,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       tooltip = QStringLiteral("Es ist ein\nLagerfach ausgewählt");
       // Offered are only free places that fit the device: "frei" says why one is missing.
       o.unmatched = unmatchedChoice(QStringLiteral("Kein freies Lagerfach „%1“ gefunden."),
-                                    QStringLiteral("Lagerfächer"));
+                                    QStringLiteral("Lagerfachverwaltung"));
       std::optional<std::string> branchId;
       if (context_.user.branch) branchId = context_.user.branch->id;
       o.suggestions = [repo = repos.storagePlace, weakBloc, branchId](const QString& text) {
@@ -310,7 +310,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       icon = Icon::brokenImage;
       tooltip = QStringLiteral("Es ist ein\nZustand ausgewählt");
       o.unmatched = unmatchedChoice(QStringLiteral("Kein Zustand „%1“ gefunden."),
-                                    QStringLiteral("Zustände"));
+                                    QStringLiteral("Zustandsdatenbank"));
       o.suggestions = [repo = repos.condition](const QString& text) {
         return jobSearchResult<Condition>(repo->queryConditions(text.toStdString()),
                                           [](const Condition& c) { return c.name; });
@@ -322,7 +322,7 @@ CustomTextField* JobSearchFields::makeChoiceField(Choice choice) {
       icon = Icon::inbox;
       tooltip = QStringLiteral("Es ist eine\nAuftragsabwicklung ausgewählt");
       o.unmatched = unmatchedChoice(QStringLiteral("Keine Auftragsabwicklung „%1“ gefunden."),
-                                    QStringLiteral("Auftragsabwicklungen"));
+                                    QStringLiteral("Auftragsabwicklung"));
       o.suggestions = [repo = repos.process](const QString& text) {
         return jobSearchResult<Process>(repo->queryProcesses(text.toStdString()),
                                         [](const Process& p) { return p.name; });
