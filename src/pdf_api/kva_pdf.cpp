@@ -31,17 +31,19 @@ NodePtr priceAndDecisions(const Kva& kva, const Store& store) {
     parts.push_back({gap(5), true});
     parts.push_back({text(description, {.size = 10})});
   }
-  parts.push_back({gap(30)});
-  parts.push_back({decision("Reparatur zum Preis von " + num::decimalComma(kva.kvaPrice) +
-                            " Euro ausführen")});
-  parts.push_back({gap(15)});
-  parts.push_back({decision("Gerät unrepariert zurück (" + num::decimalComma(store.kvaCost) +
-                            " Euro Überprüfungspauschale)")});
+  // The customer decides once and signs under the decision: the choices share a page.
+  std::vector<NodePtr> choices{
+      decision("Reparatur zum Preis von " + num::decimalComma(kva.kvaPrice) + " Euro ausführen"),
+      gap(15),
+      decision("Gerät unrepariert zurück (" + num::decimalComma(store.kvaCost) +
+               " Euro Überprüfungspauschale)")};
   // Style 2 leaves out the free disposal.
   if (store.kvaStyle != 2) {
-    parts.push_back({gap(15)});
-    parts.push_back({decision("Gerät umweltgerecht entsorgen (kostenlos)")});
+    choices.push_back(gap(15));
+    choices.push_back(decision("Gerät umweltgerecht entsorgen (kostenlos)"));
   }
+  parts.push_back({gap(30)});
+  parts.push_back({box(column(std::move(choices)), {})});
   return insetColumn(std::move(parts));
 }
 

@@ -1,9 +1,10 @@
 #include "platform/pdf/painter.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace korvanto::pdf {
 
@@ -82,6 +83,36 @@ bool startsWith(const std::string& bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::string_view(bytes).substr(0, magic.size()) == magic;
 }
 
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+  };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// libharu 2.3 reads a PNG right only in the forms below; 16 bits per sample come out
+// half-filled (an RGBA picture twice at half width), a palette under 8 bits with
+// transparency in wrong colours, an interlaced one fails and leaves the document broken,
+// and a grey or RGB picture with a transparent colour crashes it or stays opaque.
+bool libharuReadsPng(const std::string& bytes) {
+  // Signature, then IHDR: width, height, bit depth, colour type, compression, filter,
+  // interlace.
+  if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0) return false;
+  const auto depth = static_cast<unsigned char>(bytes[24]);
+  const auto colourType = static_cast<unsigned char>(bytes[25]);
+  const auto interlace = static_cast<unsigned char>(bytes[28]);
+  if (depth > 8 || interlace != 0) return false;
+  constexpr int kPalette = 3;
+  // Transparency (tRNS) comes before the image data.
+  for (std::size_t at = 8; at + 8 <= bytes.size();) {
+    const std::string_view type(bytes.data() + at + 4, 4);
+    if (type == "IDAT") return true;
+    if (type == "tRNS") return colourType == kPalette && depth == 8;
+    at += 12 + static_cast<std::size_t>(bigEndian32(bytes, at));
+  }
+  return true;
+}
+
 }  // namespace
 
 HPDF_Image LayoutContext::image(const std::string& bytes) {
@@ -90,31 +121,65 @@ HPDF_Image LayoutContext::image(const std::string& bytes) {
   HPDF_Image img = nullptr;
   const auto* data = reinterpret_cast<const HPDF_BYTE*>(bytes.data());
   const auto size = static_cast<HPDF_UINT>(bytes.size());
-  if (startsWith(bytes, "\x89PNG"))
-    img = HPDF_LoadPngImageFromMem(doc_, data, size);
-  else if (startsWith(bytes, "\xFF\xD8"))
+  if (startsWith(bytes, "\x89PNG")) {
+    if (libharuReadsPng(bytes)) img = HPDF_LoadPngImageFromMem(doc_, data, size);
+  } else if (startsWith(bytes, "\xFF\xD8")) {
     img = HPDF_LoadJpegImageFromMem(doc_, data, size);
+  }
   if (!img) {
-    // Formats libharu cannot read (GIF, WebP, progressive JPEG, ...) go through Qt as PNG.
+    // What libharu cannot read (GIF, WebP, progressive JPEG, the PNG forms above) is
+    // decoded by Qt and handed over as 8-bit samples, the alpha as a soft mask.
     error_ = detail_ = 0;
     HPDF_ResetError(doc_);
-    QImage decoded;
-    if (!decoded.loadFromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))) ||
-        decoded.isNull())
-      throw PdfError("Bild konnte nicht gelesen werden.");
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    decoded
-        .convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_RGBA8888
-                                                   : QImage::Format_RGB888)
-        .save(&buffer, "PNG");
-    img = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
-                                   static_cast<HPDF_UINT>(png.size()));
-    check("Bild konnte nicht in das PDF übernommen werden");
-    if (!img) throw PdfError("Bild konnte nicht in das PDF übernommen werden.");
+    img = decodedImage(bytes);
   }
   images_[key] = img;
+  return img;
+}
+
+HPDF_Image LayoutContext::decodedImage(const std::string& bytes) {
+  QImage decoded;
+  if (!decoded.loadFromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))) ||
+      decoded.isNull())
+    throw PdfError("Bild konnte nicht gelesen werden.");
+  const auto width = static_cast<HPDF_UINT>(decoded.width());
+  const auto height = static_cast<HPDF_UINT>(decoded.height());
+  const std::size_t pixels = std::size_t{width} * height;
+  const auto load = [&](const std::string& samples, HPDF_ColorSpace space) {
+    HPDF_Image img = HPDF_LoadRawImageFromMem(
+        doc_, reinterpret_cast<const HPDF_BYTE*>(samples.data()), width, height, space, 8);
+    check("Bild konnte nicht in das PDF übernommen werden");
+    if (!img) throw PdfError("Bild konnte nicht in das PDF übernommen werden.");
+    return img;
+  };
+  // Rows without the padding QImage keeps at their ends.
+  const auto packed = [&](const QImage& samples, std::size_t channels) {
+    const std::size_t row = width * channels;
+    std::string out(row * height, '\0');
+    for (HPDF_UINT y = 0; y < height; ++y)
+      std::memcpy(out.data() + y * row, samples.constScanLine(static_cast<int>(y)), row);
+    return out;
+  };
+  const QImage::Format format = decoded.format();
+  if (format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16)
+    return load(packed(decoded.convertToFormat(QImage::Format_Grayscale8), 1), HPDF_CS_DEVICE_GRAY);
+  if (!decoded.hasAlphaChannel())
+    return load(packed(decoded.convertToFormat(QImage::Format_RGB888), 3), HPDF_CS_DEVICE_RGB);
+  // The colours as they are (not premultiplied), the alpha apart as the soft mask.
+  const QImage rgba = decoded.convertToFormat(QImage::Format_RGBA8888);
+  std::string colours(pixels * 3, '\0'), alpha(pixels, '\0');
+  char* rgb = colours.data();
+  char* a = alpha.data();
+  for (int y = 0; y < rgba.height(); ++y) {
+    const uchar* in = rgba.constScanLine(y);
+    for (int x = 0; x < rgba.width(); ++x, in += 4, rgb += 3) {
+      std::memcpy(rgb, in, 3);
+      *a++ = static_cast<char>(in[3]);
+    }
+  }
+  HPDF_Image img = load(colours, HPDF_CS_DEVICE_RGB);
+  HPDF_Image_AddSMask(img, load(alpha, HPDF_CS_DEVICE_GRAY));
+  check("Bild konnte nicht in das PDF übernommen werden");
   return img;
 }
 

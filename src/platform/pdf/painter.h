@@ -40,6 +40,8 @@ class LayoutContext {
   const UnicodeFont* unicodeFont_ = nullptr;
   bool utfEnabled_ = false;
   std::map<std::string, HPDF_Image> images_;
+  // The picture decoded by Qt, with 8 bits per sample.
+  HPDF_Image decodedImage(const std::string& bytes);
   static void onError(HPDF_STATUS error, HPDF_STATUS detail, void* data);
   HPDF_STATUS error_ = 0;
   HPDF_STATUS detail_ = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <array>
 #include <filesystem>
+#include <functional>
 
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
@@ -91,6 +95,193 @@ TEST(RepairHistory, PhotosThatArrivedArePrintedAndMissingOnesLeaveNoRoom) {
   EXPECT_EQ(test::pdfImageCount(pdf), 1);
   EXPECT_NEAR(spacing(pdf), plain + 10 + 200 + 10, 0.01);
   EXPECT_TRUE(has(test::layoutText(pdf), "Zweiter"));
+}
+
+// A picture with colour across and down and alpha from opaque (top half) to clear.
+QImage photoPicture() {
+  QImage picture(160, 100, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y,
+                       qRgba(x * 255 / 159, y * 255 / 99, x < 80 ? 40 : 210,
+                             y < 50 ? 255 : (x * 7 + y * 3) % 256));
+  return picture;
+}
+
+std::string savedPng(const QImage& picture) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(picture.save(&buffer, "PNG"));
+  return out.toStdString();
+}
+
+// The forms Qt does not write (grey with alpha, interlaced, a transparent colour, small
+// palettes with transparency), encoded here: one sample list per pixel, packed to depth.
+struct PngForm {
+  int colourType;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+  int depth;
+  bool interlaced = false;
+  std::string palette;       // PLTE data
+  std::string transparency;  // tRNS data
+};
+
+std::uint32_t pngCrc(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data +
+         bigEndian(pngCrc(type + data), 4);
+}
+
+std::string encodedPng(int width, int height, const PngForm& form,
+                       const std::function<std::vector<int>(int, int)>& samples) {
+  struct Pass {
+    int x0, y0, dx, dy;
+  };
+  const std::vector<Pass> passes =
+      form.interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                      : std::vector<Pass>{{0, 0, 1, 1}};
+  std::string rows;
+  for (const Pass& pass : passes) {
+    if (pass.x0 >= width) continue;
+    for (int y = pass.y0; y < height; y += pass.dy) {
+      rows += '\0';  // no filter
+      int bits = 0, filled = 0;
+      for (int x = pass.x0; x < width; x += pass.dx)
+        for (const int sample : samples(x, y)) {
+          if (form.depth == 16) {
+            rows += bigEndian(static_cast<std::uint32_t>(sample), 2);
+            continue;
+          }
+          bits = bits << form.depth | sample;
+          if ((filled += form.depth) == 8) {
+            rows += static_cast<char>(bits);
+            bits = filled = 0;
+          }
+        }
+      if (filled > 0) rows += static_cast<char>(bits << (8 - filled));
+    }
+  }
+  const QByteArray packed = qCompress(QByteArray::fromStdString(rows));
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += pngChunk("IHDR", bigEndian(width, 4) + bigEndian(height, 4) +
+                              static_cast<char>(form.depth) + static_cast<char>(form.colourType) +
+                              std::string(2, '\0') + static_cast<char>(form.interlaced ? 1 : 0));
+  if (!form.palette.empty()) png += pngChunk("PLTE", form.palette);
+  if (!form.transparency.empty()) png += pngChunk("tRNS", form.transparency);
+  png += pngChunk("IDAT", packed.mid(4).toStdString());  // without qCompress's length
+  return png + pngChunk("IEND", "");
+}
+
+// Each form of a photo's PNG in a real history, read back out of the document: the same
+// size, proportions and pixels as Qt reads from the file, the alpha as the soft mask.
+TEST(RepairHistory, EveryFormOfAPngPhotoPrintsAsThePictureItIs) {
+  const QImage picture = photoPicture();
+  const int w = picture.width(), h = picture.height();
+  const auto grey = [&](int x, int y) { return qGray(picture.pixel(x, y)); };
+  const auto alpha = [&](int x, int y) { return qAlpha(picture.pixel(x, y)); };
+  const auto rgb = [&](int x, int y) {
+    const QRgb p = picture.pixel(x, y);
+    return std::vector<int>{qRed(p), qGreen(p), qBlue(p)};
+  };
+  const auto rgba = [&](int x, int y) {
+    std::vector<int> s = rgb(x, y);
+    s.push_back(alpha(x, y));
+    return s;
+  };
+  // Sixteen colours, the first opaque and the rest ever clearer.
+  std::string palette16, alpha16;
+  for (int i = 0; i < 16; ++i) {
+    palette16 += {static_cast<char>(i * 17), static_cast<char>(255 - i * 17), char(0x80)};
+    alpha16 += static_cast<char>(i == 0 ? 255 : i * 15);
+  }
+  const std::string keyRgb = bigEndian(255, 2) + bigEndian(0, 2) + bigEndian(200, 2);
+
+  const std::vector<std::pair<std::string, std::string>> forms{
+      {"RGBA 16", savedPng(picture.convertToFormat(QImage::Format_RGBA64))},
+      {"RGB 16", savedPng(picture.convertToFormat(QImage::Format_RGBX64))},
+      {"grey 16", savedPng(picture.convertToFormat(QImage::Format_Grayscale16))},
+      {"palette with alpha", savedPng(picture.convertToFormat(QImage::Format_Indexed8))},
+      {"grey 8", savedPng(picture.convertToFormat(QImage::Format_Grayscale8))},
+      {"RGBA 8", savedPng(picture)},
+      {"RGB 8", savedPng(picture.convertToFormat(QImage::Format_RGB888))},
+      {"palette 1 bit", savedPng(picture.convertToFormat(QImage::Format_Mono))},
+      {"grey and alpha 8", encodedPng(w, h, {4, 8},
+                                      [&](int x, int y) {
+                                        return std::vector<int>{grey(x, y), alpha(x, y)};
+                                      })},
+      {"grey and alpha 16",
+       encodedPng(w, h, {4, 16},
+                  [&](int x, int y) {
+                    return std::vector<int>{grey(x, y) * 257 + x % 7, alpha(x, y) * 257};
+                  })},
+      {"RGB 8 interlaced", encodedPng(w, h, {2, 8, true}, rgb)},
+      {"RGBA 8 interlaced", encodedPng(w, h, {6, 8, true}, rgba)},
+      {"palette 8 interlaced",
+       encodedPng(w, h, {3, 8, true, palette16, alpha16},
+                  [](int x, int y) { return std::vector<int>{(x + y) % 16}; })},
+      {"palette 4 bit with alpha",
+       encodedPng(w, h, {3, 4, false, palette16, alpha16},
+                  [](int x, int y) { return std::vector<int>{(x + y) % 16}; })},
+      {"RGB 8 with a transparent colour",
+       encodedPng(w, h, {2, 8, false, {}, keyRgb},
+                  [&](int x, int y) {
+                    return x < 9 ? std::vector<int>{255, 0, 200} : rgb(x, y);
+                  })},
+      {"grey 8 with a transparent grey",
+       encodedPng(w, h, {0, 8, false, {}, bigEndian(255, 2)},
+                  [&](int x, int y) { return std::vector<int>{x < 9 ? 255 : grey(x, y) % 255}; })},
+  };
+  for (const auto& [name, png] : forms) {
+    SCOPED_TRACE(name);
+    const QImage source =
+        QImage::fromData(QByteArray::fromStdString(png)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(source.size(), picture.size());
+    HistoryFixture f;
+    f.job.historie = std::vector<JobHistorie>{entry(DateTime::local(2024, 3, 6), "Foto", {"p"})};
+    f.images = {{"p", png}};
+    const auto pictures = test::pdfPictures(f.build());
+    ASSERT_EQ(pictures.size(), 1u);
+    const test::PdfPicture& printed = pictures.front();
+    ASSERT_EQ(printed.image.size(), source.size());
+    // Fitted into the 200 pt band with its proportions: 160 pixels over 320 pt.
+    EXPECT_NEAR(printed.xPpi, 36, 1);
+    EXPECT_NEAR(printed.yPpi, 36, 1);
+    const bool clear = source.hasAlphaChannel() && [&] {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (qAlpha(source.pixel(x, y)) < 255) return true;
+      return false;
+    }();
+    ASSERT_EQ(!printed.mask.isNull(), clear);
+    int worstColour = 0, worstAlpha = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const QRgb want = source.pixel(x, y), got = printed.image.pixel(x, y);
+        const int a = printed.mask.isNull() ? 255 : qGray(printed.mask.pixel(x, y));
+        worstAlpha = std::max(worstAlpha, std::abs(qAlpha(want) - a));
+        if (qAlpha(want) == 0) continue;  // a clear pixel's colour is nobody's
+        worstColour =
+            std::max({worstColour, std::abs(qRed(want) - qRed(got)),
+                      std::abs(qGreen(want) - qGreen(got)), std::abs(qBlue(want) - qBlue(got))});
+      }
+    EXPECT_LE(worstColour, 2);
+    EXPECT_LE(worstAlpha, 2);
+  }
 }
 
 TEST(RepairHistory, MoreThanTwentyPagesFail) {

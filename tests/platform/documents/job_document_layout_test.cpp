@@ -145,55 +145,74 @@ TEST(JobDocumentLayout, ReceiptWithLongTextsKeepsItsPlacesAndItsSignaturesWithTh
 }
 
 // The description grows line by line, so the page ends at every part of the estimate in
-// turn: the description's heading, the decisions, the option group, the note and the
-// signature.
-TEST(JobDocumentLayout, EstimateWithLongTextsNearAPageEndKeepsHeadingsAndSignatureWithTheirText) {
-  int signatureOnSecondPage = 0, groupOnSecondPage = 0;
-  for (int lines = 10; lines <= 40; lines += 2) {
+// turn: the description's heading, each of the choices, the option group, the note and the
+// signature. The choices stand together, with or without a group after them.
+TEST(JobDocumentLayout, EstimateWithLongTextsNearAPageEndKeepsHeadingsChoicesAndSignatureTogether) {
+  int signatureOnSecondPage = 0, groupOnSecondPage = 0, choicesOnSecondPage = 0;
+  for (int lines = 8; lines <= 40; ++lines) {
     for (const bool footer : {true, false}) {
-      LongJobFixture f(lines != 12);
-      f.store.kvaFooter = footer ? std::optional<std::string>(
-                                       "Das Angebot gilt 14 Tage ab Ausstellung.\nTeile, die "
-                                       "wir bestellen müssen, werden bei Ablehnung berechnet.")
-                                 : std::nullopt;
-      Kva kva;
-      kva.kvaPrice = 249;
-      kva.kvaNetto = true;
-      for (int i = 1; i <= lines; ++i)
-        kva.kvaDescription += "Arbeitsschritt" + std::to_string(i) + " Display tauschen\n";
-      kva.optionalPositions = {
-          {{.d = "Panzerglas für das Display, fachgerecht blasenfrei aufgebracht", .p = 19, .r = 29},
-           {.d = "Lederetui", .p = 9}}};
-      const std::string pdf = test::readFile(
-          PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false, std::nullopt));
-      const std::string what =
-          std::to_string(lines) + " lines" + (footer ? ", footer" : ", no footer");
-      const auto words = test::pdfWords(pdf);
-      expectClearLayout(pdf, words, what, lines <= 12 && footer);
+      for (const bool group : {true, false}) {
+        LongJobFixture f(lines != 12);
+        f.store.kvaFooter =
+            footer ? std::optional<std::string>(
+                         "Das Angebot gilt 14 Tage ab Ausstellung.\nTeile, die wir bestellen "
+                         "müssen, werden bei Ablehnung berechnet.\nDie Überprüfungspauschale "
+                         "wird bei einer Reparatur verrechnet.\nNicht abgeholte Geräte "
+                         "verwahren wir drei Monate.\nDatensicherung ist Sache des Kunden.")
+                   : std::nullopt;
+        Kva kva;
+        kva.kvaPrice = 249;
+        kva.kvaNetto = true;
+        for (int i = 1; i <= lines; ++i)
+          kva.kvaDescription += "Arbeitsschritt" + std::to_string(i) + " Display tauschen\n";
+        if (group)
+          kva.optionalPositions = {{{.d = "Panzerglas für das Display, fachgerecht blasenfrei "
+                                          "aufgebracht",
+                                     .p = 19,
+                                     .r = 29},
+                                    {.d = "Lederetui", .p = 9}}};
+        const std::string pdf = test::readFile(
+            PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false, std::nullopt));
+        const std::string what = std::to_string(lines) + " lines" +
+                                 (footer ? ", note" : ", no note") +
+                                 (group ? ", group" : ", no group");
+        const auto words = test::pdfWords(pdf);
+        expectClearLayout(pdf, words, what, lines <= 12 && footer && group);
 
-      EXPECT_EQ(pageOf(words, "Beschreibung:", what), pageOf(words, "Arbeitsschritt1", what))
-          << what;
-      const int group = pageOf(words, "maximal", what);
-      EXPECT_EQ(group, pageOf(words, "Panzerglas", what)) << what;
-      const int signature = pageOf(words, "Unterschrift:", what);
-      EXPECT_TRUE(namesJob(words, signature)) << what;
-      if (footer) {
-        // A short note moves whole with the signature.
-        EXPECT_EQ(pageOf(words, "Hinweis:", what), signature) << what;
-        EXPECT_EQ(pageOf(words, "Angebot", what), signature) << what;
-        EXPECT_EQ(pageOf(words, "berechnet.", what), signature) << what;
-      } else {
-        EXPECT_FALSE(test::findWord(words, "Hinweis:")) << what;
-        EXPECT_EQ(pageOf(words, "Lederetui", what), signature) << what;
+        EXPECT_EQ(pageOf(words, "Beschreibung:", what), pageOf(words, "Arbeitsschritt1", what))
+            << what;
+        const int choices = pageOf(words, "ausführen", what);
+        EXPECT_EQ(pageOf(words, "unrepariert", what), choices) << what;
+        EXPECT_EQ(pageOf(words, "umweltgerecht", what), choices) << what;
+        const int signature = pageOf(words, "Unterschrift:", what);
+        EXPECT_TRUE(namesJob(words, signature)) << what;
+        if (footer) {
+          // A note of a few lines moves whole with the signature.
+          EXPECT_EQ(pageOf(words, "Hinweis:", what), signature) << what;
+          EXPECT_EQ(pageOf(words, "Angebot", what), signature) << what;
+          EXPECT_EQ(pageOf(words, "Kunden.", what), signature) << what;
+        } else {
+          EXPECT_FALSE(test::findWord(words, "Hinweis:")) << what;
+        }
+        if (group) {
+          const int heading = pageOf(words, "maximal", what);
+          EXPECT_EQ(heading, pageOf(words, "Panzerglas", what)) << what;
+          if (!footer) {
+            EXPECT_EQ(pageOf(words, "Lederetui", what), signature) << what;
+          }
+          groupOnSecondPage += heading == 2;
+        } else {
+          EXPECT_EQ(choices, signature) << what;
+        }
+        signatureOnSecondPage += signature == 2;
+        choicesOnSecondPage += choices == 2;
       }
-      signatureOnSecondPage += signature == 2;
-      groupOnSecondPage += group == 2;
     }
   }
   EXPECT_GT(signatureOnSecondPage, 0);
   EXPECT_GT(groupOnSecondPage, 0);
+  EXPECT_GT(choicesOnSecondPage, 0);
 }
-
 
 // Long messages stay in their column; the table head stands on the page of the first
 // entry, and following pages name the job.

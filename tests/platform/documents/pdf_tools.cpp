@@ -73,6 +73,28 @@ int pdfImageCount(const std::string& pdf) {
   return images;
 }
 
+std::vector<PdfPicture> pdfPictures(const std::string& pdf) {
+  const std::string file = pdfFile(pdf);
+  QTemporaryDir dir;
+  const QString prefix = dir.path() + "/picture";
+  run("pdfimages", {"-png", file, prefix.toStdString()});
+  // The list's rows follow the files' numbers; a soft mask follows its picture.
+  const QString list = QString::fromStdString(run("pdfimages", {"-list", file}));
+  std::vector<PdfPicture> pictures;
+  int number = 0;
+  for (const QString& line : list.split('\n', Qt::SkipEmptyParts)) {
+    const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+    if (cols.size() < 14 || (cols[2] != "image" && cols[2] != "smask")) continue;
+    const QImage read(QString("%1-%2.png").arg(prefix).arg(number++, 3, 10, QChar('0')));
+    if (cols[2] == "smask" && !pictures.empty()) {
+      pictures.back().mask = read;
+      continue;
+    }
+    pictures.push_back({read, QImage(), cols[12].toDouble(), cols[13].toDouble()});
+  }
+  return pictures;
+}
+
 std::vector<std::string> pdfLines(const std::string& pdf) {
   const QString html = QString::fromStdString(
       run("pdftotext", {"-bbox-layout", "-enc", "UTF-8", pdfFile(pdf), "-"}));

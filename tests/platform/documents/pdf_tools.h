@@ -1,5 +1,6 @@
 #pragma once
 // Reading PDFs back with the poppler command-line tools and zbar.
+#include <QImage>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ std::string pdfFonts(const std::string& pdf);  // pdffonts table
 int pdfPages(const std::string& pdf);
 std::string pdfPageSize(const std::string& pdf);  // pdfinfo "Page size" value, e.g. "144 x 72 pts"
 int pdfImageCount(const std::string& pdf);        // pictures drawn (pdfimages -list)
+// A picture drawn in the document as pdfimages -png gives it back: its samples, its soft
+// mask (null when it has none) and its resolution on the page.
+struct PdfPicture {
+  QImage image;
+  QImage mask;
+  double xPpi = 0, yPpi = 0;
+};
+std::vector<PdfPicture> pdfPictures(const std::string& pdf);
 // Lines of text per page as pdftotext -bbox-layout sees them.
 std::vector<std::string> pdfLines(const std::string& pdf);
 // The document's lines in reading order as one text, joined by a blank (by nothing after
