@@ -141,6 +141,12 @@ std::string bigEndian(std::uint32_t v, int bytes) {
   return out;
 }
 
+std::uint32_t bigEndian32Of(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
 std::string pngChunk(const std::string& type, const std::string& data) {
   return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data +
          bigEndian(pngCrc(type + data), 4);
@@ -281,6 +287,45 @@ TEST(RepairHistory, EveryFormOfAPngPhotoPrintsAsThePictureItIs) {
       }
     EXPECT_LE(worstColour, 2);
     EXPECT_LE(worstAlpha, 2);
+  }
+}
+
+// A photo file damaged after its header (a broken copy, a cut download) never takes the
+// program down: the history prints without a wrong picture or says it cannot read it.
+TEST(RepairHistory, ADamagedPngPhotoIsRefusedWithoutTakingTheProgramDown) {
+  const std::string good = savedPng(photoPicture().convertToFormat(QImage::Format_RGB888));
+  const std::size_t idat = good.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const std::size_t length = bigEndian32Of(good, idat - 4);
+  const std::string data = good.substr(idat + 4, length);
+  const auto withData = [&](const std::string& changed) {
+    return good.substr(0, idat - 4) + pngChunk("IDAT", changed) + good.substr(idat + 8 + length);
+  };
+  std::string flipped = data;
+  for (std::size_t i = data.size() / 3; i < data.size() / 3 + 40; ++i) flipped[i] = ~flipped[i];
+  std::string staleCrc = good;
+  for (std::size_t i = 0; i < 40; ++i) staleCrc[idat + 4 + data.size() / 2 + i] ^= 0x5A;
+  // Rows of a valid stream whose filter bytes name no filter.
+  std::string badFilters(std::size_t(100) * (1 + 160 * 3), '\x07');
+  const std::vector<std::pair<std::string, std::string>> damaged{
+      {"stream broken, checksum fitting", withData(flipped)},
+      {"checksum wrong", staleCrc},
+      {"cut in the image data", good.substr(0, idat + 4 + data.size() / 2)},
+      {"image data too short", withData(data.substr(0, data.size() / 2))},
+      {"unknown row filter",
+       withData(qCompress(QByteArray::fromStdString(badFilters)).mid(4).toStdString())},
+  };
+  for (const auto& [name, png] : damaged) {
+    SCOPED_TRACE(name);
+    HistoryFixture f;
+    f.job.historie = std::vector<JobHistorie>{entry(DateTime::local(2024, 3, 6), "Foto", {"p"})};
+    f.images = {{"p", png}};
+    try {
+      const auto pdf = f.build();
+      EXPECT_TRUE(has(test::layoutText(pdf), "Foto"));
+    } catch (const pdf::PdfError& e) {
+      EXPECT_EQ(std::string(e.what()), "Bild konnte nicht gelesen werden.");
+    }
   }
 }
 
