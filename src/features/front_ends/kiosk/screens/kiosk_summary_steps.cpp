@@ -50,6 +50,8 @@ class KioskSummaryCard : public QFrame {
     row->addWidget(iconBox, 0, Qt::AlignTop);
     lines_ = new QVBoxLayout;
     lines_->setSpacing(2);
+    // A card beside a taller one keeps its lines together at the top.
+    lines_->addStretch(1);
     row->addLayout(lines_, 1);
     auto* edit = new QLabel(this);
     edit->setPixmap(makeIcon(Icon::edit, theme.muted).pixmap(20, 20));
@@ -71,8 +73,8 @@ class KioskSummaryCard : public QFrame {
         label->setFont(bold);
       }
       label->setMinimumWidth(40);
+      lines_->insertWidget(static_cast<int>(labels_.size()), label);
       labels_.push_back(label);
-      lines_->addWidget(label);
     }
     for (std::size_t i = 0; i < labels_.size(); ++i) {
       labels_[i]->setVisible(i < lines.size());
