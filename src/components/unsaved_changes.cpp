@@ -184,10 +184,12 @@ bool LeaveGuard::dirty() const {
 
 void LeaveGuard::saved() {
   sending_ = false;
-  // Both after the page's own reaction to the save (a stored number put into its field).
-  QTimer::singleShot(0, this, [this] {
-    if (!options_.dirty) baseline_ = snapshot();
-  });
+  // What the page shows of the save (a stored number put into its field, a password
+  // field emptied), before or after this call, is no change: as on a page just opened,
+  // "unchanged" is what the form holds when the user next acts in it. Settled at once,
+  // so that a back click in the same instant finds the form clean.
+  baseline_.reset();
+  // Leaving goes on after the page's own reaction to the save.
   if (whenSaved_) QTimer::singleShot(0, this, std::exchange(whenSaved_, nullptr));
   if (!afterSave_) return;
   QTimer::singleShot(0, outside_ ? static_cast<QObject*>(qApp) : this, std::move(afterSave_));

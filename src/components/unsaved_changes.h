@@ -55,7 +55,7 @@ struct LeaveGuardOptions {
   QString what;                // with its article: "diesen Kunden"
   std::function<void()> save;  // as the page's save button
   // Whether the form holds changes; absent: its inputs differ from what they showed
-  // when the user first acted in the page.
+  // when the user first acted in the page (since it was opened or last saved).
   std::function<bool()> dirty;
   // True while the form cannot be stored any more (a final record): leaving never asks.
   std::function<bool()> nothingToSave;
@@ -67,7 +67,8 @@ class LeaveGuard : public QObject {
   ~LeaveGuard() override;
 
   bool dirty() const;
-  // The page stored its form: what it shows now holds nothing unsaved.
+  // The page stored its form: what it shows now, and whatever its reaction to the save
+  // puts in, holds nothing unsaved until the user acts in it again.
   void saved();
   // saved() of the guard of page, if it has one.
   static void savedIn(const QWidget* page);
