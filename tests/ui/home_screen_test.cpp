@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "components/loading_overlay.h"
 #include "ui/home_screen_fixture.h"
 
 namespace korvanto::test {
@@ -603,10 +602,7 @@ TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
       return measured;
     };
     const auto loaded = [&] {
-      for (const QWidget* w : host->findChildren<QWidget*>())  // no meta object of its own
-        if (const auto* veil = dynamic_cast<const LoadingOverlay*>(w);
-            veil && veil->active() && veil->isVisible())
-          return false;
+      if (loadingIn(host.get())) return false;
       // The lists with records: their rows are drawn.
       if (entry == HomeStatus::jobs || entry == HomeStatus::customers)
         return texts().join(QLatin1Char('|')).contains(
