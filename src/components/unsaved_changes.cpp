@@ -179,15 +179,24 @@ QStringList LeaveGuard::snapshot() const {
 bool LeaveGuard::dirty() const {
   if (options_.nothingToSave && options_.nothingToSave()) return false;
   if (options_.dirty) return options_.dirty();
-  return baseline_ && snapshot() != *baseline_;
+  return !settling_ && baseline_ && snapshot() != *baseline_;
+}
+
+void LeaveGuard::settle() {
+  if (!settling_) return;
+  settling_ = false;
+  if (!options_.dirty) baseline_ = snapshot();
 }
 
 void LeaveGuard::saved() {
   sending_ = false;
-  // Both after the page's own reaction to the save (a stored number put into its field).
-  QTimer::singleShot(0, this, [this] {
-    if (!options_.dirty) baseline_ = snapshot();
-  });
+  // What the page shows of the save (a stored number put into its field, a password
+  // field emptied) is no change, whether put in before this call or in the same render
+  // after it. Until that render is done the form counts as unchanged, and a user's act
+  // meanwhile (the back arrow in the instant "Gespeichert" shows) takes it as it stands.
+  settling_ = true;
+  QTimer::singleShot(0, this, [this] { settle(); });
+  // Leaving goes on after the page's own reaction to the save as well.
   if (whenSaved_) QTimer::singleShot(0, this, std::exchange(whenSaved_, nullptr));
   if (!afterSave_) return;
   QTimer::singleShot(0, outside_ ? static_cast<QObject*>(qApp) : this, std::move(afterSave_));
@@ -261,6 +270,7 @@ bool LeaveGuard::eventFilter(QObject* watched, QEvent* event) {
   QWidget* p = page();
   if (!p->isVisible() || (target != p && !p->isAncestorOf(target))) return false;
   // The form as it was before the user's first act is what "unchanged" means.
+  settle();
   if (!baseline_ && !options_.dirty) baseline_ = snapshot();
   // Acting in the page again ends a wait for a save (one that failed its checks).
   if (!asking_) afterSave_ = nullptr;

@@ -55,7 +55,7 @@ struct LeaveGuardOptions {
   QString what;                // with its article: "diesen Kunden"
   std::function<void()> save;  // as the page's save button
   // Whether the form holds changes; absent: its inputs differ from what they showed
-  // when the user first acted in the page.
+  // when the user first acted in the page, or since its last save.
   std::function<bool()> dirty;
   // True while the form cannot be stored any more (a final record): leaving never asks.
   std::function<bool()> nothingToSave;
@@ -67,7 +67,8 @@ class LeaveGuard : public QObject {
   ~LeaveGuard() override;
 
   bool dirty() const;
-  // The page stored its form: what it shows now holds nothing unsaved.
+  // The page stored its form: what it shows now, and what the render reporting the save
+  // puts in after the call, holds nothing unsaved.
   void saved();
   // saved() of the guard of page, if it has one.
   static void savedIn(const QWidget* page);
@@ -97,11 +98,14 @@ class LeaveGuard : public QObject {
 
  private:
   QStringList snapshot() const;
+  // Takes the saved form as "unchanged" once the page's reaction to its save is done.
+  void settle();
   void ask(std::function<void()> then, bool fromOutside);
   QWidget* page() const;
 
   LeaveGuardOptions options_;
   std::optional<QStringList> baseline_;
+  bool settling_ = false;  // saved, and the page's reaction not yet taken as the baseline
   bool asking_ = false;
   // A leave that waits for the save asked for; outside_: it runs also when the page
   // goes (the page closes itself after saving).

@@ -469,7 +469,7 @@ TEST_F(AuthScreens, EverySideBarPageFitsTheWindowAt480) {
     SCOPED_TRACE(toString(entry));
     home->homeBloc()->add(HomeChangeMenu{.status = entry});
     ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
-    QTest::qWait(150);  // the page's first records arrive
+    ASSERT_TRUE(waitFor([&] { return !loadingIn(window.get()); }));  // its first records
     window->resize(480, 800);
     QApplication::processEvents();
     EXPECT_EQ(window->width(), 480) << windowWidestChain(window.get());
@@ -534,7 +534,7 @@ TEST_F(AuthScreens, OneMoveToNarrowAndOneBackOnEveryPage) {
         home->sideBar()->findChild<QWidget*>(QStringLiteral("home.nav.") + QString::fromLatin1(nav)),
         Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
-    QTest::qWait(50);  // the page's first records arrive
+    ASSERT_TRUE(waitFor([&] { return !loadingIn(window.get()); }));  // its first records
     narrowAndBack([&](bool mobile) {
       EXPECT_EVENTUALLY_EQ(home->bottomBar()->isVisible(), mobile);
       EXPECT_EQ(home->sideBar()->isVisible(), !mobile);

@@ -323,8 +323,22 @@ TEST_F(Frame, PhoneCardsShowATitleLineWithAStatusPillAndCutValuesAtAWord) {
   v.rowColors = {QColor(0xFF1565C0)};
   v.total = 14;
   frame->setView(v);
-  QTest::qWait(200);
-  auto* card = get<QWidget>("customers.card0");
+  // The cards' layout takes some turns (a value's lines follow the width it gets, the
+  // card its values' lines): it has settled once no value is squeezed and the long name
+  // is cut to the card.
+  QWidget* card = nullptr;
+  const auto settled = [&] {
+    card = frame->findChild<QWidget*>("customers.card0");
+    if (!card) return false;
+    for (auto* value : card->findChildren<QLabel*>())
+      if (value->isVisible() && !value->text().isEmpty() &&
+          value->height() < value->fontMetrics().height())
+        return false;
+    auto* line = card->findChild<QWidget*>("customers.card0.line1");
+    return line && !line->findChildren<QLabel*>().isEmpty() &&
+           !line->findChildren<QLabel*>().last()->toolTip().isEmpty();
+  };
+  EXPECT_TRUE(waitFor(settled));
   ASSERT_NE(card, nullptr);
   // Every part of the card lies inside it: nothing runs off its right edge.
   for (QWidget* part : card->findChildren<QWidget*>()) {

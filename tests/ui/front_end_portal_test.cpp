@@ -185,10 +185,11 @@ TEST_F(PortalTest, TheShopsTextsShowAsTyped) {
 TEST_F(PortalTest, TheSaveButtonHoldsStillWhenTheHistoryGrows) {
   open("123456");
   ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
-  QTest::qWait(30);
   auto* save = find<QWidget>(page.get(), "portal.save");
   ASSERT_NE(save, nullptr);
-  ASSERT_TRUE(save->isVisible());
+  // The page shows the loaded job a moment after the container has it.
+  ASSERT_TRUE(waitFor([&] { return save->isVisible(); }));
+  QApplication::processEvents();  // its layout
   const QPoint at = save->mapTo(page.get(), QPoint(0, 0));
   for (int i = 0; i < 3; ++i) bloc->add(AddHistoryEntry{"Werkstatt Süd", "Akku getauscht"});
   bloc->waitUntilIdle();

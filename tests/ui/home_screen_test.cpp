@@ -596,15 +596,27 @@ TEST_P(HomeContrast, TheFrameAndItsPagesRead) {
     home->homeBloc()->add(HomeChangeMenu{.status = entry});
     ASSERT_TRUE(waitFor([&] { return home->content()->current() == entry; }));
     // Text under a loading veil is exempt; what is drawn once the page loaded is audited.
-    QTest::qWait(150);
-    EXPECT_EQ(contrastFailures(host.get()), "");
+    const auto texts = [&] {
+      QStringList measured;
+      for (const ContrastFinding& f : auditContrast(host.get())) measured << f.text;
+      return measured;
+    };
+    const auto loaded = [&] {
+      if (loadingIn(host.get())) return false;
+      // The lists with records: their rows are drawn.
+      if (entry == HomeStatus::jobs || entry == HomeStatus::customers)
+        return texts().join(QLatin1Char('|')).contains(
+            entry == HomeStatus::jobs ? QStringLiteral("120011") : QStringLiteral("23002"));
+      return true;
+    };
     // The rows the list paints are among what was measured, the number uncut.
+    EXPECT_TRUE(waitFor(loaded)) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(contrastFailures(host.get()), "");
     if (entry == HomeStatus::jobs) {
-      QStringList texts;
-      for (const ContrastFinding& f : auditContrast(host.get())) texts << f.text;
-      EXPECT_TRUE(texts.contains(QStringLiteral("120011")) &&
-                  texts.join(QLatin1Char('|')).contains(QStringLiteral("Maximilian Schneider-")))
-          << texts.join(QLatin1Char('|')).toStdString();
+      const QStringList measured = texts();
+      EXPECT_TRUE(measured.contains(QStringLiteral("120011")) &&
+                  measured.join(QLatin1Char('|')).contains(QStringLiteral("Maximilian Schneider-")))
+          << measured.join(QLatin1Char('|')).toStdString();
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
 
@@ -51,6 +52,59 @@
 
 namespace korvanto::test {
 namespace {
+
+// A page's answer to its save may change what it shows (a password field emptied, the
+// stored number put in) before or after it tells the guard. The back arrow used in that
+// same instant leaves without a question; typed into afterwards, the page asks again.
+TEST(LeaveGuardSaved, WhatThePageShowsOfItsSaveIsNoChangeAtOnce) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  for (const bool reactFirst : {true, false}) {
+    SCOPED_TRACE(reactFirst ? "shown, then reported" : "reported, then shown");
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* number = new QLineEdit(&page);
+    auto* password = new QLineEdit(&page);
+    auto* save = new QPushButton(QStringLiteral("Speichern"), &page);
+    auto* back = new QPushButton(QStringLiteral("Zurück"), &page);
+    for (QWidget* w : std::initializer_list<QWidget*>{number, password, save, back})
+      column->addWidget(w);
+    auto* guard = new LeaveGuard(&page, {.what = QStringLiteral("diesem Test"), .save = [] {}});
+    QObject::connect(save, &QPushButton::clicked, guard, [guard] { guard->sent(); });
+    int left = 0;
+    QObject::connect(back, &QPushButton::clicked, guard,
+                     [&] { LeaveGuard::back(back, [&] { ++left; }); });
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    // Filled in, as a paste or the browser would, then sent with the button.
+    password->setText(QStringLiteral("geheim123"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    // The page renders its saved state; nothing runs between that and the click.
+    const auto shownSaved = [&] {
+      password->clear();
+      number->setText(QStringLiteral("23001"));
+    };
+    if (reactFirst) shownSaved();
+    guard->saved();
+    if (!reactFirst) shownSaved();
+    EXPECT_FALSE(guard->dirty());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(left, 1);
+    EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+
+    // The stored form typed into again: that is a change.
+    number->setFocus();
+    QTest::keyClicks(number, "7");
+    EXPECT_TRUE(guard->dirty());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(left, 1);
+    ASSERT_EQ(CustomDialog::openDialogs().size(), 1);
+    EXPECT_EQ(CustomDialog::openDialogs().first()->objectName(), QStringLiteral("unsavedDialog"));
+    CustomDialog::openDialogs().first()->reject();
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    EXPECT_EQ(number->text(), QStringLiteral("230017"));
+  }
+}
 
 class KeepTyped : public AddInvoiceTest {
  public:
@@ -337,9 +391,12 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
     LeaveGuard* guard = LeaveGuard::of(page);
     ASSERT_NE(guard, nullptr);
     EXPECT_TRUE(guard->dirty());
+    dismissBar(page);
     QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !guard->dirty(); }))
+    // The arrow in the instant the page says so, as a quick user uses it.
+    ASSERT_TRUE(waitForBar(page, QStringLiteral("Gespeichert")))
         << (MessageBar::shownIn(page) ? MessageBar::shownIn(page)->text().toStdString() : "");
+    EXPECT_FALSE(guard->dirty());
     QTest::mouseClick(find<QAbstractButton>(page, c.back), Qt::LeftButton);
     EXPECT_EQ(question(), nullptr);
     if (question()) answer("unsavedDialog.discard");

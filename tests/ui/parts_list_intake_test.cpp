@@ -327,6 +327,9 @@ TEST_F(IntakeTest, ABookedPageHasNothingLeftToSave) {
   QApplication::processEvents();
   userClick(screen->findChild<QPushButton*>("addPart.save"));
   ASSERT_TRUE(waitFor([&] { return bloc->state().savedDocument.has_value(); }));
+  // The page has taken the booking before the next line comes: one added in the same
+  // instant would count as part of what the save showed.
+  ASSERT_TRUE(waitUntilHandled(bloc));
   bloc->add(PartChanged{product("P-3"), 1, {}, std::nullopt});
   bloc->waitUntilIdle();
   QApplication::processEvents();

@@ -1213,13 +1213,10 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
                                                       {"addWorker.emailField", c.email},
                                                       {"addWorker.passwordField", "geheim123"}})
       find<CustomTextField>(editor, field)->setText(value);
+    dismissBar(editor);  // the one before's may still show
     QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.save"), Qt::LeftButton);
-    // The bar of the one before may still show: first the account joins the team.
-    ++members;
-    ASSERT_EVENTUALLY_EQ(server->listMemberships(teamId, {})["total"].get<int>(), members);
-    ASSERT_EVENTUALLY_EQ(
-        MessageBar::shownIn(editor) ? MessageBar::shownIn(editor)->title() : QString(),
-        QStringLiteral("Gespeichert"));
+    ASSERT_TRUE(waitForBar(editor, QStringLiteral("Gespeichert")));
+    EXPECT_EQ(server->listMemberships(teamId, {})["total"].get<int>(), ++members);
     QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.back"), Qt::LeftButton);
     ASSERT_EVENTUALLY_EQ(top() == start, true);
   }

@@ -127,7 +127,7 @@ class ShellForm : public ProgramTest {
     }
     home->homeBloc()->add(HomeChangeMenu{.status = stop.entry});
     ASSERT_TRUE(waitFor([&] { return home->content()->current() == stop.entry; }));
-    QTest::qWait(100);  // the page's first records arrive
+    ASSERT_TRUE(waitFor([&] { return !loadingIn(window.get()); }));  // its first records
     if (!stop.add) return;
     QWidget* add = nullptr;
     ASSERT_TRUE(waitFor([&] { return (add = shown(QString::fromLatin1(stop.add))) != nullptr; }));

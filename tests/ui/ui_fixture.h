@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 
+#include "components/loading_overlay.h"
+#include "components/message_bar.h"
 #include "components/theme.h"
 #include "core/store_context.h"
 #include "functions/shop_provisioning.h"
@@ -149,6 +151,30 @@ inline QWidget* userClick(QWidget* w) {
 inline QString text(const QWidget* root, const QString& name) {
   auto* label = find<QLabel>(root, name);
   return label ? label->text() : QString();
+}
+
+// Whether a shown part of scope is still loading: a loading veil is on over it (shown or
+// in its moment before showing). A list starts loading, so this ends once its first
+// records are drawn.
+inline bool loadingIn(const QWidget* scope) {
+  for (const QWidget* w : scope->findChildren<QWidget*>())  // the veil has no meta object
+    if (const auto* veil = dynamic_cast<const LoadingOverlay*>(w);
+        veil && veil->active() && veil->parentWidget() && veil->parentWidget()->isVisible())
+      return true;
+  return false;
+}
+
+// Takes the bar shown in host's window away before an action whose bar a test waits
+// for: an earlier action's bar may still be up with that title, and an equal message
+// only prolongs the bar shown.
+inline void dismissBar(QWidget* host) {
+  if (MessageBar* bar = MessageBar::shownIn(host)) bar->dismiss();
+}
+inline bool waitForBar(QWidget* host, const QString& title) {
+  return waitFor([&] {
+    MessageBar* bar = MessageBar::shownIn(host);
+    return bar && bar->title() == title;
+  });
 }
 
 }  // namespace korvanto::test
