@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/config.h"
 #include "pdf_api/pdf_api.h"
@@ -194,6 +196,33 @@ QImage photo(int width, int height, unsigned seed) {
   return picture;
 }
 
+// A cut-out product photo: a smooth object with a fine grain on a clear background, its
+// edge feathered. About 235 KB as PNG at 1200 x 900, the size shops send.
+QImage transparentPhoto(int width, int height, unsigned seed) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  const double cx = width / 2.0, cy = height / 2.0, rx = width * 0.36, ry = height * 0.4;
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+      // Distance outside the ellipse in pixels, roughly; 12 pixels of feathering.
+      const double outside = (std::sqrt(dx * dx + dy * dy) - 1) * std::min(rx, ry);
+      const int alpha = outside <= -12 ? 255
+                        : outside >= 0 ? 0
+                                       : static_cast<int>(-outside * 255 / 12);
+      if (alpha == 0) {
+        line[x] = 0;
+        continue;
+      }
+      seed = seed * 1103515245u + 12345u;
+      const int grain = static_cast<int>((seed >> 16) % 2);
+      line[x] =
+          qRgba(60 + x * 120 / width + grain, 80 + y * 100 / height + grain, 150 + grain, alpha);
+    }
+  }
+  return picture;
+}
+
 std::string encoded(const QImage& picture, const char* format) {
   QByteArray out;
   QBuffer buffer(&out);
@@ -203,8 +232,9 @@ std::string encoded(const QImage& picture, const char* format) {
 }
 
 // Six public entries and an internal one; with photos, three of them on two entries:
-// 0 none, 1 JPEG (1600 x 1200), 2 PNG of 8 bits (1200 x 900), 3 PNG of 16 bits (1200 x 900,
-// decoded by Qt).
+// 0 none, 1 JPEG (1600 x 1200), 2 PNG of 8 bits (1200 x 900), 3 PNG of 16 bits (1200 x 900);
+// 4 one transparent PNG photo (1200 x 900, 8 bits with alpha). The counter "bytes" is the
+// written file's size, "photo_bytes" what the photos weigh as files.
 void BM_RepairHistoryPdf(benchmark::State& state) {
   DownloadsHere downloads;
   Job job = realisticJob();
@@ -221,7 +251,12 @@ void BM_RepairHistoryPdf(benchmark::State& state) {
     entries.push_back(h);
   }
   std::map<std::string, std::string> images;
-  if (const int kind = static_cast<int>(state.range(0)); kind > 0) {
+  const int kind = static_cast<int>(state.range(0));
+  if (kind == 4) {
+    images["a"] = encoded(transparentPhoto(1200, 900, 1), "PNG");
+    entries[1].imageIDs = {"a"};
+    state.SetLabel("PNG transparent");
+  } else if (kind > 0) {
     unsigned seed = 1;
     for (const char* id : {"a", "b", "c"}) {
       const QImage picture = kind == 1 ? photo(1600, 1200, seed++) : photo(1200, 900, seed++);
@@ -234,10 +269,16 @@ void BM_RepairHistoryPdf(benchmark::State& state) {
     state.SetLabel(kind == 1 ? "JPEG" : kind == 2 ? "PNG 8 bit" : "PNG 16 bit");
   }
   job.historie = entries;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        PDFApi::generateHistoriePdf(job, customer, false, std::nullopt, store, images));
+  std::string path;
+  for (auto _ : state) {
+    path = PDFApi::generateHistoriePdf(job, customer, false, std::nullopt, store, images);
+    benchmark::DoNotOptimize(path);
+  }
+  double photoBytes = 0;
+  for (const auto& [id, bytes] : images) photoBytes += static_cast<double>(bytes.size());
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["photo_bytes"] = photoBytes;
 }
-BENCHMARK(BM_RepairHistoryPdf)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepairHistoryPdf)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

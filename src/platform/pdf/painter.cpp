@@ -2,11 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QImage>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <zlib.h>
 
 namespace korvanto::pdf {
 
@@ -85,124 +82,19 @@ bool startsWith(const std::string& bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::string_view(bytes).substr(0, magic.size()) == magic;
 }
 
-std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
-  };
-  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-}
-
-// libharu 2.3 reads a PNG right only in the forms below; 16 bits per sample come out
-// half-filled (an RGBA picture twice at half width), a palette under 8 bits with
-// transparency in wrong colours, an interlaced one fails and leaves the document broken,
-// and a grey or RGB picture with a transparent colour crashes it or stays opaque.
-bool libharuReadsPng(const std::string& bytes) {
-  // Signature, then IHDR: width, height, bit depth, colour type, compression, filter,
-  // interlace.
-  if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0) return false;
-  const auto depth = static_cast<unsigned char>(bytes[24]);
-  const auto colourType = static_cast<unsigned char>(bytes[25]);
-  const auto interlace = static_cast<unsigned char>(bytes[28]);
-  if (depth > 8 || interlace != 0) return false;
-  constexpr int kPalette = 3;
-  // Transparency (tRNS) comes before the image data.
-  for (std::size_t at = 8; at + 8 <= bytes.size();) {
-    const std::string_view type(bytes.data() + at + 4, 4);
-    if (type == "IDAT") return true;
-    if (type == "tRNS") return colourType == kPalette && depth == 8;
-    at += 12 + static_cast<std::size_t>(bigEndian32(bytes, at));
-  }
-  return true;
-}
-
-// libpng aborts the whole program on a damaged PNG when it is read through libharu (its
-// error handler returns). What goes that way is checked first: a sound header, every
-// chunk whole with its checksum, a palette where one is needed, and image data that
-// inflates to exactly its rows (not interlaced: those go through Qt anyway), each with a
-// known filter. Anything else goes through Qt, which refuses it cleanly.
-bool pngIntact(const std::string& bytes) {
-  const std::uint32_t width = bigEndian32(bytes, 16), height = bigEndian32(bytes, 20);
-  const auto depth = static_cast<unsigned char>(bytes[24]);
-  const auto colourType = static_cast<unsigned char>(bytes[25]);
-  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
-  if (bytes[26] != 0 || bytes[27] != 0) return false;  // compression and filter method
-  int channels = 0;
-  switch (colourType) {
-    case 0: channels = 1; break;
-    case 2: channels = 3; break;
-    case 3: channels = 1; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: return false;
-  }
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return false;
-  if ((colourType == 2 || colourType == 4 || colourType == 6) && depth < 8) return false;
-  if (colourType == 3 && depth > 8) return false;
-  const std::uint64_t rowBytes = 1 + (std::uint64_t{width} * channels * depth + 7) / 8;
-  const std::uint64_t expected = rowBytes * height;
-
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  struct End {
-    z_stream& s;
-    ~End() { inflateEnd(&s); }
-  } end{stream};
-  std::array<unsigned char, 1 << 16> out{};
-  std::uint64_t produced = 0;
-  bool palette = false, streamEnded = false, sawData = false;
-  for (std::size_t at = 8;;) {
-    if (at + 12 > bytes.size()) return false;  // cut before IEND
-    const std::uint32_t length = bigEndian32(bytes, at);
-    if (length > bytes.size() - at - 12) return false;
-    const auto* typeAndData = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
-    if (crc32(crc32(0L, Z_NULL, 0), typeAndData, length + 4) != bigEndian32(bytes, at + 8 + length))
-      return false;
-    const std::string_view type(bytes.data() + at + 4, 4);
-    if (type == "PLTE") palette = true;
-    if (type == "IEND") break;
-    if (type == "IDAT") {
-      if (colourType == 3 && !palette) return false;
-      sawData = true;
-      stream.next_in = const_cast<Bytef*>(typeAndData + 4);
-      stream.avail_in = length;
-      while (!streamEnded) {
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_BUF_ERROR) break;  // wants the next chunk's data
-        if (result != Z_OK && result != Z_STREAM_END) return false;
-        const std::size_t got = out.size() - stream.avail_out;
-        // Each row starts with its filter type, 0 to 4.
-        for (std::uint64_t row = (produced + rowBytes - 1) / rowBytes * rowBytes;
-             row < produced + got; row += rowBytes)
-          if (out[static_cast<std::size_t>(row - produced)] > 4) return false;
-        produced += got;
-        if (produced > expected) return false;
-        streamEnded = result == Z_STREAM_END;
-        if (stream.avail_in == 0 && stream.avail_out != 0) break;
-      }
-    }
-    at += 12 + std::size_t{length};
-  }
-  return sawData && streamEnded && produced == expected;
-}
-
 }  // namespace
 
 HPDF_Image LayoutContext::image(const std::string& bytes) {
   const std::string key = contentKey(bytes);
   if (auto it = images_.find(key); it != images_.end()) return it->second;
   HPDF_Image img = nullptr;
-  const auto* data = reinterpret_cast<const HPDF_BYTE*>(bytes.data());
-  const auto size = static_cast<HPDF_UINT>(bytes.size());
-  if (startsWith(bytes, "\x89PNG")) {
-    if (libharuReadsPng(bytes) && pngIntact(bytes)) img = HPDF_LoadPngImageFromMem(doc_, data, size);
-  } else if (startsWith(bytes, "\xFF\xD8")) {
-    img = HPDF_LoadJpegImageFromMem(doc_, data, size);
-  }
+  // A JPEG goes in as it is; libharu only copies its data.
+  if (startsWith(bytes, "\xFF\xD8"))
+    img = HPDF_LoadJpegImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+                                    static_cast<HPDF_UINT>(bytes.size()));
   if (!img) {
-    // What libharu cannot read (GIF, WebP, progressive JPEG, the PNG forms above) is
-    // decoded by Qt and handed over as 8-bit samples, the alpha as a soft mask.
+    // Everything else (PNG in every form, GIF, WebP, a JPEG libharu refuses) is read by
+    // Qt, whose readers refuse a damaged file cleanly, and handed over as 8-bit samples.
     error_ = detail_ = 0;
     HPDF_ResetError(doc_);
     img = decodedImage(bytes);
@@ -219,6 +111,7 @@ HPDF_Image LayoutContext::decodedImage(const std::string& bytes) {
   const auto width = static_cast<HPDF_UINT>(decoded.width());
   const auto height = static_cast<HPDF_UINT>(decoded.height());
   const std::size_t pixels = std::size_t{width} * height;
+  // Stored with Flate like every stream of the document (HPDF_COMP_ALL), masks included.
   const auto load = [&](const std::string& samples, HPDF_ColorSpace space) {
     HPDF_Image img = HPDF_LoadRawImageFromMem(
         doc_, reinterpret_cast<const HPDF_BYTE*>(samples.data()), width, height, space, 8);
@@ -244,14 +137,18 @@ HPDF_Image LayoutContext::decodedImage(const std::string& bytes) {
   std::string colours(pixels * 3, '\0'), alpha(pixels, '\0');
   char* rgb = colours.data();
   char* a = alpha.data();
+  bool opaque = true;
   for (int y = 0; y < rgba.height(); ++y) {
     const uchar* in = rgba.constScanLine(y);
     for (int x = 0; x < rgba.width(); ++x, in += 4, rgb += 3) {
       std::memcpy(rgb, in, 3);
+      opaque = opaque && in[3] == 0xFF;
       *a++ = static_cast<char>(in[3]);
     }
   }
   HPDF_Image img = load(colours, HPDF_CS_DEVICE_RGB);
+  // An alpha channel that is opaque throughout needs no mask.
+  if (opaque) return img;
   HPDF_Image_AddSMask(img, load(alpha, HPDF_CS_DEVICE_GRAY));
   check("Bild konnte nicht in das PDF übernommen werden");
   return img;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -224,6 +225,9 @@ TEST(RepairHistory, EveryFormOfAPngPhotoPrintsAsThePictureItIs) {
       {"palette with alpha", savedPng(picture.convertToFormat(QImage::Format_Indexed8))},
       {"grey 8", savedPng(picture.convertToFormat(QImage::Format_Grayscale8))},
       {"RGBA 8", savedPng(picture)},
+      {"RGBA 8, opaque throughout",
+       savedPng(
+           picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32))},
       {"RGB 8", savedPng(picture.convertToFormat(QImage::Format_RGB888))},
       {"palette 1 bit", savedPng(picture.convertToFormat(QImage::Format_Mono))},
       {"grey and alpha 8", encodedPng(w, h, {4, 8},
@@ -290,6 +294,47 @@ TEST(RepairHistory, EveryFormOfAPngPhotoPrintsAsThePictureItIs) {
   }
 }
 
+// A cut-out product photo as shops send them: fine grain on a clear background, its edge
+// feathered. The history stores it compressed, its mask too, and gives back its pixels.
+TEST(RepairHistory, ATransparentPhotoKeepsTheHistorySmallAndReadsBackAsItIs) {
+  const int w = 480, h = 360;
+  QImage picture(w, h, QImage::Format_ARGB32);
+  unsigned seed = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x - w / 2.0) / (w * 0.36), dy = (y - h / 2.0) / (h * 0.4);
+      const double outside = (std::sqrt(dx * dx + dy * dy) - 1) * h * 0.4;
+      const int a = outside <= -12 ? 255 : outside >= 0 ? 0 : static_cast<int>(-outside * 255 / 12);
+      seed = seed * 1103515245u + 12345u;
+      const int grain = static_cast<int>((seed >> 16) % 2);
+      picture.setPixel(x, y,
+                       a == 0 ? 0u : qRgba(60 + x / 4 + grain, 80 + y / 4 + grain, 150 + grain, a));
+    }
+  const std::string png = savedPng(picture);
+  HistoryFixture f;
+  f.job.historie = std::vector<JobHistorie>{entry(DateTime::local(2024, 3, 6), "Foto", {"p"})};
+  f.images = {{"p", png}};
+  const std::string pdf = f.build();
+  EXPECT_LT(pdf.size(), 2 * png.size()) << "photo " << png.size() << " bytes";
+
+  const auto pictures = test::pdfPictures(pdf);
+  ASSERT_EQ(pictures.size(), 1u);
+  const test::PdfPicture& printed = pictures.front();
+  ASSERT_EQ(printed.image.size(), picture.size());
+  ASSERT_FALSE(printed.mask.isNull());
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb want = picture.pixel(x, y);
+      const int a = qGray(printed.mask.pixel(x, y));
+      const QRgb got = printed.image.pixel(x, y);
+      wrong += a != qAlpha(want) ||
+               (qAlpha(want) > 0 && (qRed(got) != qRed(want) || qGreen(got) != qGreen(want) ||
+                                     qBlue(got) != qBlue(want)));
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 // A photo file damaged after its header (a broken copy, a cut download) never takes the
 // program down: the history prints without a wrong picture or says it cannot read it.
 TEST(RepairHistory, ADamagedPngPhotoIsRefusedWithoutTakingTheProgramDown) {
@@ -307,7 +352,15 @@ TEST(RepairHistory, ADamagedPngPhotoIsRefusedWithoutTakingTheProgramDown) {
   for (std::size_t i = 0; i < 40; ++i) staleCrc[idat + 4 + data.size() / 2 + i] ^= 0x5A;
   // Rows of a valid stream whose filter bytes name no filter.
   std::string badFilters(std::size_t(100) * (1 + 160 * 3), '\x07');
+  const auto withHeader = [&](std::uint32_t width, std::uint32_t height) {
+    return good.substr(0, 8) +
+           pngChunk("IHDR", bigEndian(width, 4) + bigEndian(height, 4) + good.substr(24, 5)) +
+           good.substr(33);
+  };
   const std::vector<std::pair<std::string, std::string>> damaged{
+      {"header claiming 60000 x 60000 pixels", withHeader(60000, 60000)},
+      {"header claiming no width", withHeader(0, 100)},
+      {"PNG signature over text", "\x89PNG\r\n\x1a\nKein Bild, nur Text."},
       {"stream broken, checksum fitting", withData(flipped)},
       {"checksum wrong", staleCrc},
       {"cut in the image data", good.substr(0, idat + 4 + data.size() / 2)},
