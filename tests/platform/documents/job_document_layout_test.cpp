@@ -282,16 +282,24 @@ TEST(JobDocumentLayout, TheWholeConditionAndFaultPrintOnEveryJobDocument) {
       "Ladebuchse wackelt beim Einstecken", "Kamera zeigt nur ein schwarzes Bild"};
   const std::vector<std::string> damages{"Kratzer oben", "Delle unten", "Glas gesprungen"};
   const std::string loanerName = "Leihhandy 3 (Ersatzgerät mit Hülle, Ladekabel und Netzteil)";
+  test::ScopedSetting portal{"PARTNER_PORTAL_URL", "https://portal.example.de/"};
+  DeliveryNote note;
+  note.target = {
+      .firm = "Partner Service GmbH", .street = "Werkstraße 3", .plzCity = "04109 Leipzig"};
+  note.goal = "Reparatur";
+  // Prose, or lists of short lines as typed into the fields: the tallest they get, taller
+  // than a page.
   struct Case {
     const char* what;
-    std::string conditionNotes;  // prose, or a list of lines as typed into the field
+    std::string conditionNotes, errorNotes;
   };
-  // A list of short lines is the tallest the field gets: taller than a page.
-  for (const Case& c : {Case{"prose", fullNotes("Zustand", damages, ", ")},
-                        Case{"lines", fullNotes("Z", {"Riss", "Delle", "Kratzer"}, "\n")}}) {
+  for (const Case& c :
+       {Case{"prose", fullNotes("Zustand", damages, ", "), fullNotes("Befund", faults, ", ")},
+        Case{"lines", fullNotes("Z", {"Riss", "Delle", "Kratzer"}, "\n"),
+             fullNotes("B", {"Bild", "Ton", "Akku", "WLAN"}, "\n")}}) {
     LongJobFixture f(false);
     f.job.conditionNotes = c.conditionNotes;
-    f.job.errorNotes = fullNotes("Befund", faults, ", ");
+    f.job.errorNotes = c.errorNotes;
     f.job.jobSum = 249;
     f.job.historie = std::vector<JobHistorie>{};
     for (int i = 1; i <= 2; ++i) {
@@ -312,11 +320,6 @@ TEST(JobDocumentLayout, TheWholeConditionAndFaultPrintOnEveryJobDocument) {
     extras.loaner = Loaner{{.name = loanerName, .imei = "990000862471854"}};
     Kva kva;
     kva.kvaPrice = 249;
-    test::ScopedSetting portal{"PARTNER_PORTAL_URL", "https://portal.example.de/"};
-    DeliveryNote note;
-    note.target = {
-        .firm = "Partner Service GmbH", .street = "Werkstraße 3", .plzCity = "04109 Leipzig"};
-    note.goal = "Reparatur";
     using SamePage = std::vector<std::pair<std::string, std::string>>;
     const struct {
       const char* name;
@@ -355,13 +358,12 @@ TEST(JobDocumentLayout, TheWholeConditionAndFaultPrintOnEveryJobDocument) {
         for (const std::string& w : wordsOf(loanerName)) expected.push_back(w);
       for (const std::string& w : expected)
         EXPECT_TRUE(test::findWord(words, w)) << what << ": " << w << " missing";
-      if (!d.withCondition) continue;
-      expectClearLayout(d.pdf, words, what, true);
+      expectClearLayout(d.pdf, words, what, d.withCondition);
       for (int page = 2; page <= test::pdfPages(d.pdf); ++page)
         EXPECT_TRUE(namesJob(words, page)) << what << " page " << page;
       for (const auto& [a, b] : d.together)
         EXPECT_EQ(pageOf(words, a, what), pageOf(words, b, what)) << what << ": " << a << " " << b;
-      // The list of lines is taller than the first page holds under the head.
+      // The lists are taller than the first page holds under the head.
       if (std::string(c.what) == "lines") {
         EXPECT_GE(test::pdfPages(d.pdf), 2) << what;
       }
@@ -378,7 +380,9 @@ TEST(JobDocumentLayout, TheWholeConditionAndFaultPrintOnEveryJobDocument) {
         {"estimate", test::readFile(PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false,
                                                            std::nullopt))},
         {"history", test::readFile(PDFApi::generateHistoriePdf(f.job, f.customer, false,
-                                                               std::nullopt, f.store, {}))}})
+                                                               std::nullopt, f.store, {}))},
+        {"delivery note",
+         test::readFile(PDFApi::generateDeliveryNote(note, f.job, "4711", "", f.store, MyUser{}))}})
     EXPECT_EQ(test::pdfPages(pdf), 1) << name;
 }
 
