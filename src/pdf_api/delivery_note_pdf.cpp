@@ -67,30 +67,74 @@ NodePtr addressBlock(const DeliveryTarget& target, const Job& job, const Store& 
                      MainAlign::SpaceBetween)});
 }
 
+// The position's row: number, description lines and quantity. It divides between the
+// description's lines, number and quantity with the first.
+class PositionRow : public Node {
+ public:
+  PositionRow(NodePtr number, std::vector<NodePtr> lines, NodePtr quantity)
+      : number_(std::move(number)),
+        lines_(std::move(lines)),
+        quantity_(std::move(quantity)),
+        row_(row({number_, column(lines_, Align::Start, kLinesWidth), quantity_})) {}
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    size_ = row_->layout(ctx, maxWidth);
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override { row_->paint(painter, x, y); }
+  std::vector<NodePtr> pieces() const override {
+    std::vector<NodePtr> each;
+    for (const NodePtr& line : lines_) {
+      const std::vector<NodePtr> parts = line->pieces();
+      if (parts.empty())
+        each.push_back(line);
+      else
+        each.insert(each.end(), parts.begin(), parts.end());
+    }
+    if (each.size() < 2) return {};
+    std::vector<NodePtr> out{row({number_, box(each.front(), {.width = kLinesWidth}), quantity_})};
+    for (std::size_t i = 1; i < each.size(); ++i)
+      out.push_back(row({hgap(number_->size().w), each[i]}));
+    return out;
+  }
+
+  static constexpr double kLinesWidth = 360;
+
+ private:
+  NodePtr number_;
+  std::vector<NodePtr> lines_;
+  NodePtr quantity_;
+  NodePtr row_;
+};
+
 NodePtr position(const Job& job, const Store& store) {
   const TextStyle small{.size = 10};
+  constexpr double width = PositionRow::kLinesWidth;
   std::string faults;
   for (const Error& e : job.error) faults += (faults.empty() ? "" : ", ") + e.name;
   std::vector<NodePtr> lines{
-      text(makerAndModel(job.manufacturer, job.modell), small, {.width = 360}),
+      text(makerAndModel(job.manufacturer, job.modell), small, {.width = width}),
       text(std::string(store.showIMEI ? "IMEI / SN:" : "Seriennummer:") + " " + job.imei, small,
-           {.width = 360}),
-      text(faults, small, {.width = 360}),
+           {.width = width}),
+      text(faults, small, {.width = width}),
   };
   if (!job.errorNotes.empty())
-    lines.push_back(text("Fehlerergänzung: " + job.errorNotes, small, {.width = 360}));
-  return row({text("10", small, {.width = 50}), column(std::move(lines), Align::Start, 360),
-              text("1 St.", small, {.width = 50})});
+    lines.push_back(text("Fehlerergänzung: " + job.errorNotes, small, {.width = width}));
+  return std::make_shared<PositionRow>(text("10", small, {.width = 50}), std::move(lines),
+                                       text("1 St.", small, {.width = 50}));
 }
 
-NodePtr body(const DeliveryNote& note, const Job& job, const std::string& pin,
-             const std::string& freetext, const Store& store,
-             const std::optional<std::string>& login, const std::string& userName) {
+// The body under the head, from the title (bodyTop below the first item's top) to the
+// greeting: the head with the title and table head as one item, then the position and
+// the paragraphs, which continue on the next page when long.
+std::vector<NodePtr> body(const DeliveryNote& note, const Job& job, const std::string& pin,
+                          const std::string& freetext, const Store& store,
+                          const std::optional<std::string>& login, const std::string& userName,
+                          double bodyTop) {
   const TextStyle small{.size = 10};
   // The contact person is a name without a form of address.
   const std::string salutation = letterSalutation("", "", "", note.target.partner.value_or(""));
-  std::vector<NodePtr> parts{
-      gap(190),
+  NodePtr opening = inset(column({
+      gap(bodyTop),
       text("Lieferung", {.size = 19, .bold = true}),
       gap(20),
       text(
@@ -101,37 +145,35 @@ NodePtr body(const DeliveryNote& note, const Job& job, const std::string& pin,
       gap(2),
       rule(),
       gap(5),
-      position(job, store),
-      gap(5),
-      rule(),
-  };
+  }));
+  std::vector<FlowPart> parts{{position(job, store)}, {gap(5)}, {rule()}};
   if (!freetext.empty()) {
-    parts.push_back(gap(20));
-    parts.push_back(text(freetext, small));
+    parts.push_back({gap(20)});
+    parts.push_back({text(freetext, small)});
   }
-  parts.push_back(gap(20));
+  parts.push_back({gap(20)});
   if (login) {
-    parts.push_back(text(
+    parts.push_back({text(
         "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung "
         "auf der Seite \"" +
             *login + "\". Alternativ können Sie auch den QR-Code scannen.",
-        small));
+        small)});
   } else {
     // No portal on the web: the shop's own computer opens it.
-    const std::string jobPath = portalLoginPath(store) + "/" + percentEncoded(job.number) + "/" +
-                                percentEncoded(pin);
-    parts.push_back(text(
+    const std::string jobPath =
+        portalLoginPath(store) + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
+    parts.push_back({text(
         "Bitte vermerken Sie den aktuellen Status und Ihre Aktionen am Gegenstand der Lieferung "
         "im Partnerportal der Werkstatt (Werkstattnummer " +
             std::to_string(store.storeNumber) + ", Auftragsnummer " + job.number + ", PIN " + pin +
             "). Auf dem Computer der Werkstatt öffnet sich der Auftrag im Partnerportal "
             "mit dem Aufruf \"" +
             localRouteCommand(jobPath) + "\".",
-        small));
+        small)});
   }
-  parts.push_back(gap(30));
-  parts.push_back(text("Mit freundlichen Grüßen\n" + userName, small));
-  return column(std::move(parts));
+  parts.push_back({gap(30), true});
+  parts.push_back({text("Mit freundlichen Grüßen\n" + userName, small)});
+  return {std::move(opening), insetColumn(std::move(parts))};
 }
 
 }  // namespace
@@ -147,28 +189,33 @@ std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& jo
   const std::optional<std::string> login = portalLogin(store);
   const std::string userName = user.firstName + " " + user.lastName;
 
+  // Pages after the first start under the shop head with a line naming the job.
+  constexpr double kTop = 100;
+  std::vector<NodePtr> items = body(note, job, pin, freetext, store, login, userName, 262 - kTop);
   std::vector<Positioned> layers{
-      {0, 172, inset(addressBlock(note.target, job, store, userName))},
-      {0, 72, inset(body(note, job, pin, freetext, store, login, userName))}};
+      {0, 172 - kTop, inset(addressBlock(note.target, job, store, userName))},
+      {0, 0, items.front()}};
   // Without the portal's web address there is no code to scan; the PIN is printed anyway.
   if (!login) {
-    layers.push_back({0, 230,
+    layers.push_back({0, 230 - kTop,
                       box(row({text("PIN: " + pin, {.size = 10})}, MainAlign::End),
                           {.padding = {0, 0, 57, 0}})});
   } else {
     const std::string jobAddress =
         *login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
-    layers.push_back({0, 230,
+    layers.push_back({0, 230 - kTop,
                       column({box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End),
                                   {.padding = {0, 0, 54, 0}}),
                               box(row({text("PIN: " + pin, {.size = 10})}, MainAlign::End),
                                   {.padding = {0, 0, 57, 0}})})});
   }
+  items.front() = stack(std::move(layers));
   // The partner sees who sent the device: the note never goes on letter paper.
   PageDecoration sender;
   sender.foreground = [store] { return shopHeadLayer(store); };
+  nameJobOnFollowingPages(sender, "Lieferung", job);
   PdfDocument doc;
-  doc.addPage(PageFormat::a4(), stack(std::move(layers)), sender);
+  doc.addSection(PageFormat::a4({0.001, kTop, 0.001, 40}), items, 5, sender);
   return saveDocument("Lieferschein_" + job.number + "_" + job.imei + ".pdf", doc);
 }
 

@@ -1,6 +1,7 @@
 #include "pdf_api/document_parts.h"
 
 #include <charconv>
+#include <deque>
 
 #include "core/number_text.h"
 #include "core/utils/pz.h"
@@ -124,6 +125,7 @@ class CodeClearColumn : public Node {
   }
 
   Size layout(LayoutContext& ctx, double maxWidth) override {
+    width_ = maxWidth;
     chosen_.clear();
     double y = 0, widest = 0;
     for (const CodeLine& line : lines_) {
@@ -154,10 +156,16 @@ class CodeClearColumn : public Node {
     for (const auto& [line, dy] : chosen_) line->paint(painter, x, y + dy);
   }
 
+  // Each line as laid out (its wide or narrow form) and where it starts.
+  const std::vector<std::pair<NodePtr, double>>& laidOut() const { return chosen_; }
+  // The width it was laid out in.
+  double width() const { return width_; }
+
  private:
   std::vector<CodeLine> lines_;
   double minHeight_;
   double codeTop_ = 0, codeBottom_ = 0;
+  double width_ = 0;
   std::vector<std::pair<NodePtr, double>> chosen_;  // each line and where it starts
 };
 
@@ -174,6 +182,7 @@ class HeadWithTitle : public Node {
         codeSize_(codeSize) {}
 
   Size layout(LayoutContext& ctx, double maxWidth) override {
+    ctx_ = &ctx;
     const Size head = head_->layout(ctx, maxWidth);
     // The line boxes may overlap this much; the glyphs inside them still keep clear.
     constexpr double kTouch = 3;
@@ -189,14 +198,128 @@ class HeadWithTitle : public Node {
     title_->paint(painter, x, y + titleAt_);
   }
 
+  // The head with the title's lines beside it on one page; the lines under the head each
+  // on their own, so long values continue on the next page instead of being cut off.
+  std::vector<NodePtr> pieces() const override;
+
  private:
   NodePtr head_, address_, title_;
   std::shared_ptr<CodeClearColumn> besideCode_;
   double addressTop_, titleTop_, codeSize_;
   double titleAt_ = 0;
+  // The document's, kept from the layout: a flowing section asks for the pieces
+  // right after it, and a divided line's parts are measured in it.
+  LayoutContext* ctx_ = nullptr;
+};
+
+// The head and the title's first lines as HeadWithTitle laid them out.
+class HeadPart : public Node {
+ public:
+  HeadPart(NodePtr head, std::vector<std::pair<NodePtr, double>> lines, Size size)
+      : head_(std::move(head)), lines_(std::move(lines)) {
+    size_ = size;
+  }
+  Size layout(LayoutContext&, double) override { return size_; }
+  void paint(Painter& painter, double x, double y) const override {
+    head_->paint(painter, x, y);
+    for (const auto& [line, dy] : lines_) line->paint(painter, x + kLeftInset, y + dy);
+  }
+
+ private:
+  NodePtr head_;
+  std::vector<std::pair<NodePtr, double>> lines_;  // each line and where it starts
+};
+
+std::vector<NodePtr> HeadWithTitle::pieces() const {
+  if (!besideCode_ || !ctx_) return {};
+  const double headBottom = head_->size().h - titleAt_;
+  // The title's lines from its top; a line that reaches from beside the head below it
+  // is divided where it can be, so only what stands beside the head stays with it.
+  std::deque<std::pair<NodePtr, double>> lines(besideCode_->laidOut().begin(),
+                                               besideCode_->laidOut().end());
+  std::vector<std::pair<NodePtr, double>> beside;
+  while (!lines.empty() && lines.front().second < headBottom - 0.01) {
+    auto [line, top] = lines.front();
+    lines.pop_front();
+    const std::vector<NodePtr> parts =
+        top + line->size().h > headBottom + 0.01 ? line->pieces() : std::vector<NodePtr>{};
+    if (parts.empty()) {
+      beside.emplace_back(std::move(line), titleAt_ + top);
+      continue;
+    }
+    std::vector<std::pair<NodePtr, double>> placed;
+    for (const NodePtr& part : parts) {
+      placed.emplace_back(part, top);
+      top += part->layout(*ctx_, besideCode_->width()).h;
+    }
+    lines.insert(lines.begin(), placed.begin(), placed.end());
+  }
+  if (beside.empty() || lines.empty()) return {};
+  double bottom = lines.front().second;
+  std::vector<NodePtr> out{
+      std::make_shared<HeadPart>(head_, std::move(beside), Size{size_.w, titleAt_ + bottom})};
+  for (const auto& [line, top] : lines) {
+    if (top > bottom + 0.01) out.push_back(gap(top - bottom));
+    out.push_back(flowingInset(line));
+    bottom = top + line->size().h;
+  }
+  if (besideCode_->size().h > bottom + 0.01) out.push_back(gap(besideCode_->size().h - bottom));
+  return out;
+}
+
+// A label beside its value; divides between the lines of both, the label with the first.
+class LabelledText : public Node {
+ public:
+  LabelledText(NodePtr label, NodePtr value)
+      : label_(std::move(label)), value_(std::move(value)), row_(row({label_, value_})) {}
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    size_ = row_->layout(ctx, maxWidth);
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override { row_->paint(painter, x, y); }
+  std::vector<NodePtr> pieces() const override {
+    std::vector<NodePtr> labels = label_->pieces(), values = value_->pieces();
+    if (labels.size() < 2 && values.size() < 2) return {};
+    if (labels.empty()) labels.push_back(label_);
+    if (values.empty()) values.push_back(value_);
+    std::vector<NodePtr> out;
+    for (std::size_t i = 0; i < std::max(labels.size(), values.size()); ++i)
+      out.push_back(row({i < labels.size() ? labels[i] : hgap(label_->size().w),
+                         i < values.size() ? values[i] : gap(0)}));
+    return out;
+  }
+
+ private:
+  NodePtr label_, value_, row_;
+};
+
+// Between the text insets, and divisible where its content is.
+class FlowingInset : public Node {
+ public:
+  explicit FlowingInset(NodePtr child) : child_(std::move(child)) {}
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    const Size c = child_->layout(ctx, std::max(0.0, maxWidth - kLeftInset - kRightInset));
+    size_ = {c.w + kLeftInset + kRightInset, c.h};
+    return size_;
+  }
+  void paint(Painter& painter, double x, double y) const override {
+    child_->paint(painter, x + kLeftInset, y);
+  }
+  std::vector<NodePtr> pieces() const override {
+    std::vector<NodePtr> out = child_->pieces();
+    for (NodePtr& piece : out) piece = std::make_shared<FlowingInset>(std::move(piece));
+    return out;
+  }
+
+ private:
+  NodePtr child_;
 };
 
 }  // namespace
+
+NodePtr flowingInset(NodePtr content) {
+  return std::make_shared<FlowingInset>(std::move(content));
+}
 
 NodePtr headWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr title,
                       double titleTop) {
@@ -215,8 +338,9 @@ CodeLine codeLine(NodePtr node) {
 CodeLine labelLine(const std::string& label, const TextStyle& labelStyle, const std::string& value,
                    const TextStyle& valueStyle, int maxLines) {
   const auto line = [&](double valueWidth, int lines) {
-    return row({text(label, labelStyle, {.width = kLabelWidth}),
-                text(value, valueStyle, {.width = valueWidth, .maxLines = lines})});
+    return std::make_shared<LabelledText>(
+        text(label, labelStyle, {.width = kLabelWidth}),
+        text(value, valueStyle, {.width = valueWidth, .maxLines = lines}));
   };
   // Beside the code the value may not lose words to its line limit (it moves below).
   return {line(kValueWidth, maxLines), line(kValueWidth - kQrCodeSize - kCodeClearance, 0),
@@ -279,7 +403,7 @@ std::vector<CodeLine> conditionAndFaults(const Job& job) {
         {"Fehlerbeschreibung:", joined(faults, job.errorNotes)}}) {
     if (blank(value)) continue;
     lines.push_back(codeLine(gap(5)));
-    lines.push_back(labelLine(label, value, 3));
+    lines.push_back(labelLine(label, value));
   }
   return lines;
 }

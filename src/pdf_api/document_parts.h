@@ -107,8 +107,8 @@ CodeLine labelLine(const std::string& label, const std::string& value, int maxLi
 // nested as a line learns it from its parent). At least minHeight tall.
 pdf::NodePtr codeClearColumn(std::vector<CodeLine> lines, double minHeight = 0);
 
-// "Zustand:" and "Fehlerbeschreibung:" rows, each after 5 pt; a row with nothing to say
-// is left out.
+// "Zustand:" and "Fehlerbeschreibung:" rows, each after 5 pt, whole however long; a row
+// with nothing to say is left out.
 std::vector<CodeLine> conditionAndFaults(const Job& job);
 
 // Pages after the first of a flowing job document open with the document's name, the
@@ -118,5 +118,9 @@ void nameJobOnFollowingPages(pdf::PageDecoration& decoration, const std::string&
 
 // The whole content width of an A4 page between the insets, with the node inside it.
 pdf::NodePtr inset(pdf::NodePtr content);
+
+// The node between the text insets, which a flowing section may still divide where the
+// node divides (a long value continues on the next page instead of being cut off).
+pdf::NodePtr flowingInset(pdf::NodePtr content);
 
 }  // namespace korvanto::docs

@@ -79,7 +79,7 @@ std::string PDFApi::generateJobPdf(const Job& job, const Customer& customer, con
     content.push_back(codeLine(gap(5)));
     content.push_back(labelLine("Leihgerät:", {.size = 10},
                                 extras.loaner->name + " - " + extras.loaner->imei,
-                                {.size = 10, .bold = true}, 3));
+                                {.size = 10, .bold = true}));
   }
   for (CodeLine& line : conditionAndFaults(job)) content.push_back(std::move(line));
   // Where the customer follows the repair; a phone opens only a web address, so the QR

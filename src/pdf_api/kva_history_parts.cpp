@@ -17,29 +17,6 @@ std::string euroWords(std::string text) {
 
 namespace {
 
-// A part between the text insets that a flowing section can still divide (a long
-// description continues on the next page instead of being cut off).
-class InsetNode : public Node {
- public:
-  explicit InsetNode(NodePtr child) : child_(std::move(child)) {}
-  Size layout(LayoutContext& ctx, double maxWidth) override {
-    const Size c = child_->layout(ctx, std::max(0.0, maxWidth - kLeftInset - kRightInset));
-    size_ = {c.w + kLeftInset + kRightInset, c.h};
-    return size_;
-  }
-  void paint(Painter& painter, double x, double y) const override {
-    child_->paint(painter, x + kLeftInset, y);
-  }
-  std::vector<NodePtr> pieces() const override {
-    std::vector<NodePtr> out = child_->pieces();
-    for (NodePtr& piece : out) piece = std::make_shared<InsetNode>(std::move(piece));
-    return out;
-  }
-
- private:
-  NodePtr child_;
-};
-
 // Pieces on one page together.
 NodePtr together(std::vector<NodePtr> pieces) {
   return box(column(std::move(pieces)), {});
@@ -132,7 +109,7 @@ NodePtr flowColumn(std::vector<FlowPart> parts) {
 }
 
 NodePtr insetColumn(std::vector<FlowPart> parts) {
-  for (FlowPart& part : parts) part.node = std::make_shared<InsetNode>(std::move(part.node));
+  for (FlowPart& part : parts) part.node = flowingInset(std::move(part.node));
   return flowColumn(std::move(parts));
 }
 

@@ -22,11 +22,14 @@ NodePtr priceAndDecisions(const Kva& kva, const Store& store) {
     price.push_back(hgap(10));
     price.push_back(text("zzgl. MwSt", {.size = 10}));
   }
-  std::vector<FlowPart> parts{{row(std::move(price), MainAlign::Start, Align::End)}};
+  // The price never ends a page alone: it stays with the description's first line, or
+  // else with the choices.
+  std::vector<FlowPart> parts{{row(std::move(price), MainAlign::Start, Align::End), true}};
+  const std::string description = euroWords(kva.kvaDescription);
+  const bool described = description.find_first_not_of(" \t\n") != std::string::npos;
   // The heading stands only over a description, and never apart from its first line.
-  if (const std::string description = euroWords(kva.kvaDescription);
-      description.find_first_not_of(" \t\n") != std::string::npos) {
-    parts.push_back({gap(10)});
+  if (described) {
+    parts.push_back({gap(10), true});
     parts.push_back({text("Beschreibung:", {.size = 10, .bold = true}), true});
     parts.push_back({gap(5), true});
     parts.push_back({text(description, {.size = 10})});
@@ -42,7 +45,7 @@ NodePtr priceAndDecisions(const Kva& kva, const Store& store) {
     choices.push_back(gap(15));
     choices.push_back(decision("Gerät umweltgerecht entsorgen (kostenlos)"));
   }
-  parts.push_back({gap(30)});
+  parts.push_back({gap(30), !described});
   parts.push_back({box(column(std::move(choices)), {})});
   return insetColumn(std::move(parts));
 }

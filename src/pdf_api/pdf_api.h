@@ -30,7 +30,8 @@ struct JobPdfExtras {
 
 class PDFApi {
  public:
-  // The job receipt "Auftrag_<number>.pdf": one A4 page, content beyond it cut off.
+  // The job receipt "Auftrag_<number>.pdf": one A4 page; long values and notices flow
+  // onto further pages (at most 10) rather than being cut off.
   // letterPaper: the shop's letter-paper PDF, drawn behind the page when
   // withLetterPaper is set.
   static std::string generateJobPdf(const Job& job, const Customer& customer, const Device& device,

@@ -65,11 +65,28 @@ SetText setFor(const std::vector<std::string>& utf8, const UnicodeFont* face) {
   return out;
 }
 
+// A soft hyphen as set: one byte in WinAnsi, two in UTF-8. It marks where a word may
+// break; only a line that breaks there shows it, as a hyphen.
+std::string_view softHyphen(bool unicode) {
+  return unicode ? std::string_view("\xC2\xAD") : std::string_view("\xAD");
+}
+
+std::string withoutSoftHyphens(std::string s, bool unicode) {
+  const std::string_view mark = softHyphen(unicode);
+  for (auto at = s.find(mark); at != std::string::npos; at = s.find(mark, at))
+    s.erase(at, mark.size());
+  return s;
+}
+
 struct Measure {
   LayoutContext& ctx;
   TextStyle style;
   bool unicode;
-  double operator()(const std::string& s) const { return ctx.textWidth(s, style, unicode); }
+  // As printed: soft hyphens take no room.
+  double operator()(const std::string& s) const {
+    if (s.find(softHyphen(unicode)) == std::string::npos) return ctx.textWidth(s, style, unicode);
+    return ctx.textWidth(withoutSoftHyphens(s, unicode), style, unicode);
+  }
   // End of the character that starts at byte i.
   std::size_t charEnd(const std::string& s, std::size_t i) const {
     ++i;
@@ -91,24 +108,46 @@ std::vector<std::string> splitWords(const std::string& paragraph) {
   return words;
 }
 
-// Wraps at blanks. A word longer than the line is split where it must: after its last
-// hyphen that still fits, else between characters.
+// The longest start of the word that fits the width when the word breaks at one of its
+// soft hyphens: that start with a hyphen, and the rest; none when no break fits.
+std::optional<std::pair<std::string, std::string>> softBreak(const Measure& measure,
+                                                             const std::string& word,
+                                                             double width) {
+  const std::string_view mark = softHyphen(measure.unicode);
+  std::optional<std::pair<std::string, std::string>> best;
+  for (auto at = word.find(mark); at != std::string::npos; at = word.find(mark, at + 1)) {
+    if (at == 0 || at + mark.size() >= word.size()) continue;
+    std::string head = word.substr(0, at) + "-";
+    if (measure(head) > width + kFitSlack) break;
+    best.emplace(std::move(head), word.substr(at + mark.size()));
+  }
+  return best;
+}
+
+// Wraps at blanks, and at a soft hyphen where the word it stands in would not fit the
+// rest of the line. A word longer than the line is split where it must: after its last
+// hyphen (typed or soft) that still fits, else between characters. Soft hyphens where
+// no line breaks vanish.
 std::vector<std::string> wrapParagraph(const Measure& measure, const std::string& paragraph,
                                        double width) {
   std::vector<std::string> lines;
   std::string current;
   bool hasCurrent = false;
   for (const std::string& word : splitWords(paragraph)) {
+    std::string rest = word;
     if (hasCurrent) {
       std::string candidate = current + " " + word;
       if (measure(candidate) <= width + kFitSlack) {
         current = std::move(candidate);
         continue;
       }
+      if (auto split = softBreak(measure, word, width - measure(current + " "))) {
+        current += " " + split->first;
+        rest = std::move(split->second);
+      }
       lines.push_back(std::move(current));
       current.clear();
     }
-    std::string rest = word;
     while (measure(rest) > width + kFitSlack) {
       std::size_t end = measure.charEnd(rest, 0);
       for (std::size_t next = end; next < rest.size(); end = next) {
@@ -116,9 +155,16 @@ std::vector<std::string> wrapParagraph(const Measure& measure, const std::string
         if (measure(rest.substr(0, next)) > width + kFitSlack) break;
       }
       if (end >= rest.size()) break;
-      if (const std::size_t hyphen = rest.rfind('-', end - 1);
-          hyphen != std::string::npos && hyphen > 0)
-        end = hyphen + 1;
+      const std::size_t hyphen = rest.rfind('-', end - 1);
+      const bool typed = hyphen != std::string::npos && hyphen > 0;
+      if (typed) end = hyphen + 1;
+      // A soft hyphen beats a split between letters, and a typed hyphen when further on.
+      if (auto split = softBreak(measure, rest, width);
+          split && (!typed || split->second.size() < rest.size() - end)) {
+        lines.push_back(std::move(split->first));
+        rest = std::move(split->second);
+        continue;
+      }
       lines.push_back(rest.substr(0, end));
       rest.erase(0, end);
     }
@@ -127,6 +173,7 @@ std::vector<std::string> wrapParagraph(const Measure& measure, const std::string
   }
   if (hasCurrent) lines.push_back(std::move(current));
   if (lines.empty()) lines.emplace_back();
+  for (std::string& line : lines) line = withoutSoftHyphens(std::move(line), measure.unicode);
   return lines;
 }
 

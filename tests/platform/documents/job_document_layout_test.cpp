@@ -3,6 +3,9 @@
 // headings on the page of what they head, signatures on the page of the block before them.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/long_values.h"
@@ -83,8 +86,8 @@ void expectClearLayout(const std::string& pdf, const std::vector<PdfWord>& words
   EXPECT_NEAR(code->y1 - code->y0, 50, 2) << what;
   constexpr double kClear = 5;
   for (const PdfWord& w : words)
-    if (w.page == 1 && overlaps(w, code->x0 - kClear, code->y0 - kClear, code->x1 + kClear,
-                                code->y1 + kClear))
+    if (w.page == 1 &&
+        overlaps(w, code->x0 - kClear, code->y0 - kClear, code->x1 + kClear, code->y1 + kClear))
       ADD_FAILURE() << what << ": " << describe(w) << " at the QR code";
 }
 
@@ -122,10 +125,10 @@ TEST(JobDocumentLayout, ReceiptWithLongTextsKeepsItsPlacesAndItsSignaturesWithTh
     f.store.storeNotices = notices(count);
     f.job.jobSum = 249;
     JobPdfExtras extras;
-    extras.loaner = Loaner{{.name = "Leihhandy 3 (Ersatzgerät mit Hülle und Ladekabel)",
-                            .imei = "990000862471854"}};
-    const std::string pdf = test::readFile(PDFApi::generateJobPdf(
-        f.job, f.customer, Device{}, false, std::nullopt, f.store, extras));
+    extras.loaner = Loaner{
+        {.name = "Leihhandy 3 (Ersatzgerät mit Hülle und Ladekabel)", .imei = "990000862471854"}};
+    const std::string pdf = test::readFile(
+        PDFApi::generateJobPdf(f.job, f.customer, Device{}, false, std::nullopt, f.store, extras));
     const std::string what = std::to_string(count) + " notices";
     const auto words = test::pdfWords(pdf);
     expectClearLayout(pdf, words, what, count <= 1);
@@ -233,7 +236,8 @@ TEST(JobDocumentLayout, HistoryWithLongTextsKeepsItsColumnsAndTheTableHeadWithAn
     }
     f.job.historie = entries;
     std::map<std::string, std::string> images;
-    for (int p = 0; p < photos; ++p) images["p" + std::to_string(p)] = test::pngBytes(300, 200, 0xFF006400);
+    for (int p = 0; p < photos; ++p)
+      images["p" + std::to_string(p)] = test::pngBytes(300, 200, 0xFF006400);
     const std::string pdf = test::readFile(
         PDFApi::generateHistoriePdf(f.job, f.customer, false, std::nullopt, f.store, images));
     const std::string what = std::to_string(photos) + " photos";
@@ -245,6 +249,141 @@ TEST(JobDocumentLayout, HistoryWithLongTextsKeepsItsColumnsAndTheTableHeadWithAn
       EXPECT_TRUE(namesJob(words, page)) << what << " page " << page;
     EXPECT_TRUE(test::findWord(words, "Eintrag12:")) << what;
   }
+}
+
+// Up to 500 letters of numbered phrases, each ending in the separator, so every word
+// is one of its own and a cut shows as a missing number.
+std::string fullNotes(const std::string& name, const std::vector<std::string>& phrases,
+                      const std::string& separator) {
+  std::string out;
+  for (std::size_t i = 0;; ++i) {
+    const std::string next = name + std::to_string(i + 1) + " " + phrases[i % phrases.size()];
+    if (QString::fromStdString(out + next).size() > 500) break;
+    out += (out.empty() ? "" : separator) + next;
+  }
+  return out;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> out;
+  for (const QString& w :
+       QString::fromStdString(text).split(QRegularExpression("[ \n]+"), Qt::SkipEmptyParts))
+    out.push_back(w.toStdString());
+  return out;
+}
+
+// Condition and fault notes as long as the job editor takes them, four faults and a long
+// condition: every word of both (and of the loaner) prints on the receipt, the estimate,
+// the history and the delivery note, wrapped in its column; what does not fit flows onto a
+// page that names the job, clear of the QR code. An ordinary job keeps its one page.
+TEST(JobDocumentLayout, TheWholeConditionAndFaultPrintOnEveryJobDocument) {
+  const std::vector<std::string> faults{
+      "Display flackert nach dem Einschalten", "Akku entlädt sich in zwei Stunden",
+      "Ladebuchse wackelt beim Einstecken", "Kamera zeigt nur ein schwarzes Bild"};
+  const std::vector<std::string> damages{"Kratzer oben", "Delle unten", "Glas gesprungen"};
+  const std::string loanerName = "Leihhandy 3 (Ersatzgerät mit Hülle, Ladekabel und Netzteil)";
+  test::ScopedSetting portal{"PARTNER_PORTAL_URL", "https://portal.example.de/"};
+  DeliveryNote note;
+  note.target = {
+      .firm = "Partner Service GmbH", .street = "Werkstraße 3", .plzCity = "04109 Leipzig"};
+  note.goal = "Reparatur";
+  // Prose, or lists of short lines as typed into the fields: the tallest they get, taller
+  // than a page.
+  struct Case {
+    const char* what;
+    std::string conditionNotes, errorNotes;
+  };
+  for (const Case& c :
+       {Case{"prose", fullNotes("Zustand", damages, ", "), fullNotes("Befund", faults, ", ")},
+        Case{"lines", fullNotes("Z", {"Riss", "Delle", "Kratzer"}, "\n"),
+             fullNotes("B", {"Bild", "Ton", "Akku", "WLAN"}, "\n")}}) {
+    LongJobFixture f(false);
+    f.job.conditionNotes = c.conditionNotes;
+    f.job.errorNotes = c.errorNotes;
+    f.job.jobSum = 249;
+    f.job.historie = std::vector<JobHistorie>{};
+    for (int i = 1; i <= 2; ++i) {
+      JobHistorie h;
+      h.datum = DateTime::local(2024, 3, 5 + i, 9, 0);
+      h.worker = "Lena Vogt";
+      h.message = "Eintrag" + std::to_string(i);
+      h.isPublic = true;
+      f.job.historie->push_back(h);
+    }
+    ASSERT_GE(QString::fromStdString(f.job.errorNotes).size(), 480) << c.what;
+    const std::vector<std::string> condition =
+        wordsOf(f.job.condition + " (" + f.job.conditionNotes + ")");
+    const std::vector<std::string> fault =
+        wordsOf("Display, Akku, Ladebuchse, Hauptkamera (" + f.job.errorNotes + ")");
+
+    JobPdfExtras extras;
+    extras.loaner = Loaner{{.name = loanerName, .imei = "990000862471854"}};
+    Kva kva;
+    kva.kvaPrice = 249;
+    using SamePage = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+      const char* name;
+      std::string pdf;
+      bool withCondition;
+      SamePage together;  // words the flow must not part
+    } documents[] = {
+        {"receipt",
+         test::readFile(PDFApi::generateJobPdf(f.job, f.customer, Device{}, false, std::nullopt,
+                                               f.store, extras)),
+         true,
+         {{"erteilt:", "zurückerhalten:"}}},
+        {"estimate",
+         test::readFile(
+             PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false, std::nullopt)),
+         true,
+         {{"Preis:", "ausführen"}, {"entsorgen", "Unterschrift:"}}},
+        {"history",
+         test::readFile(
+             PDFApi::generateHistoriePdf(f.job, f.customer, false, std::nullopt, f.store, {})),
+         true,
+         {{"Mitarbeiter", "Eintrag1"}}},
+        {"delivery note",
+         test::readFile(PDFApi::generateDeliveryNote(note, f.job, "4711", "", f.store,
+                                                     MyUser{.firstName = "Lena"})),
+         false,
+         {}},
+    };
+    for (const auto& d : documents) {
+      const std::string what = std::string(c.what) + ", " + d.name;
+      const auto words = test::pdfWords(d.pdf);
+      std::vector<std::string> expected = d.withCondition ? condition : std::vector<std::string>{};
+      for (const std::string& w : d.withCondition ? fault : wordsOf(f.job.errorNotes))
+        expected.push_back(w);
+      if (std::string(d.name) == "receipt")
+        for (const std::string& w : wordsOf(loanerName)) expected.push_back(w);
+      for (const std::string& w : expected)
+        EXPECT_TRUE(test::findWord(words, w)) << what << ": " << w << " missing";
+      expectClearLayout(d.pdf, words, what, d.withCondition);
+      for (int page = 2; page <= test::pdfPages(d.pdf); ++page)
+        EXPECT_TRUE(namesJob(words, page)) << what << " page " << page;
+      for (const auto& [a, b] : d.together)
+        EXPECT_EQ(pageOf(words, a, what), pageOf(words, b, what)) << what << ": " << a << " " << b;
+      // The lists are taller than the first page holds under the head.
+      if (std::string(c.what) == "lines") {
+        EXPECT_GE(test::pdfPages(d.pdf), 2) << what;
+      }
+    }
+  }
+
+  test::JobDocumentFixture f;
+  Kva kva;
+  kva.kvaPrice = 99;
+  for (const auto& [name, pdf] :
+       {std::pair<const char*, std::string>{
+            "receipt", test::readFile(PDFApi::generateJobPdf(f.job, f.customer, Device{}, false,
+                                                             std::nullopt, f.store))},
+        {"estimate", test::readFile(PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false,
+                                                           std::nullopt))},
+        {"history", test::readFile(PDFApi::generateHistoriePdf(f.job, f.customer, false,
+                                                               std::nullopt, f.store, {}))},
+        {"delivery note",
+         test::readFile(PDFApi::generateDeliveryNote(note, f.job, "4711", "", f.store, MyUser{}))}})
+    EXPECT_EQ(test::pdfPages(pdf), 1) << name;
 }
 
 }  // namespace

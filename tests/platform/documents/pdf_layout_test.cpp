@@ -150,6 +150,31 @@ TEST(PdfDocument, WrapsToTheWidthAndMarksWhatALineLimitCuts) {
             (std::vector<std::string>{"Kunden", "Nummer"}));
 }
 
+// A soft hyphen (as pasted from an office program) shows only where the line breaks at
+// it, as a hyphen, in the standard font and in the embedded face alike.
+TEST(PdfDocument, ASoftHyphenShowsOnlyWhereTheLineBreaks) {
+  struct Case {
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  const std::string word = "Geräte\u00ADversicherung";
+  const Case cases[] = {
+      {"Die " + word + " zahlt", 200, {"Die Geräteversicherung zahlt"}},
+      {"Die " + word + " zahlt", 90, {"Die Geräte-", "versicherung zahlt"}},
+      // A word longer than the line breaks at its last soft hyphen that fits.
+      {word, 70, {"Geräte-", "versicherung"}},
+      {"Ge\u00ADräte\u00ADver\u00ADsiche\u00ADrung", 70, {"Gerätever-", "sicherung"}},
+      // A typed hyphen further on gives the fuller line.
+      {"Ge\u00ADräteversicherungs-Vertrag", 120, {"Geräteversicherungs-", "Vertrag"}},
+      {"Ayşe " + word, 300, {"Ayşe Geräteversicherung"}},
+      {"Ayşe " + word, 90, {"Ayşe Geräte-", "versicherung"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pdfLines(onePage(text(c.text, {.size = 10}, {.width = c.width}))), c.lines)
+        << c.text << " in " << c.width << " pt";
+}
+
 TEST(PdfDocument, SectionsFlowOverPagesUpToTheirLimit) {
   std::vector<NodePtr> rows;
   for (int i = 1; i <= 120; ++i) rows.push_back(text("Zeile " + std::to_string(i), {.size = 10}));
