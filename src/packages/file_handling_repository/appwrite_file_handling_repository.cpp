@@ -59,6 +59,21 @@ bool kvxTicked(const BackupSelection& selection, const std::string& category) {
 
 }  // namespace
 
+// The settings as the shop document stores them, so that a restore gives back each
+// value in its stored form (a checklist line as an older version wrote it); the
+// program's form only for a key the document lacks, and the mail server always without
+// its password.
+Json AppwriteFileHandlingRepository::storedSettings(const Store& store) {
+  Json settings = store.toEntity().toJson(/*obfuscate=*/true);
+  const Json stored =
+      databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId());
+  for (auto it = settings.begin(); it != settings.end(); ++it) {
+    if (it.key() == "customSMTP") continue;
+    if (const auto value = stored.find(it.key()); value != stored.end()) it.value() = *value;
+  }
+  return settings;
+}
+
 void AppwriteFileHandlingRepository::writeKvxFile(const BackupSelection& selection,
                                                   const Store& store, const KvxWriter& write,
                                                   const KvxProgressFn& progress) {
@@ -71,7 +86,7 @@ void AppwriteFileHandlingRepository::writeKvxFile(const BackupSelection& selecti
     write(std::string(firstKey ? "" : ",") + Json(k.key).dump() + ":[");
     firstKey = false;
     if (!k.collectionId) {
-      write(store.toEntity().toJson(/*obfuscate=*/true).dump());
+      write(storedSettings(store).dump());
       write("]");
       continue;
     }
@@ -106,7 +121,7 @@ Json AppwriteFileHandlingRepository::generateKvxFile(const BackupSelection& sele
     if (!ticked(k.category)) continue;
     if (!k.collectionId) {
       // the settings alone, the mail server without its password
-      payload[k.key] = Json::array({store.toEntity().toJson(/*obfuscate=*/true)});
+      payload[k.key] = Json::array({storedSettings(store)});
       continue;
     }
     Json documents = Json::array();
@@ -251,6 +266,24 @@ void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::option
                                               : errors.dump();
   logger().e("Error processing uploaded actions (" + text + ")");
   throw FunctionError(text);
+}
+
+void AppwriteFileHandlingRepository::restoreBackup(const Json& payload,
+                                                   const KvxProgressFn& progress) {
+  uploadKvx(true, payload, std::nullopt, progress);
+  // The counts and the yearly series still count what the restore removed or lack what
+  // it brought back.
+  AppwriteStatisticsRepository statistics(client_);
+  try {
+    for (int i = 0; i < kStatisticsCategoryCount; ++i)
+      statistics.recalculateStatistics(static_cast<StatisticsCategory>(i));
+  } catch (const std::exception& e) {
+    logger().e("Statistiken nach dem Einspielen eines Backups nicht berechnet ", e);
+    throw std::runtime_error(
+        std::string("Das Backup wurde eingespielt, die Statistiken konnten aber nicht neu "
+                    "berechnet werden: ") +
+        e.what() + ". Bitte unter Allgemeine Einstellungen > Statistiken neu berechnen");
+  }
 }
 
 // ---- CSV import ----
