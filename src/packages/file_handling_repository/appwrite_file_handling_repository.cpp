@@ -556,6 +556,62 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
   return documents;
 }
 
+namespace {
+
+bool csvSupplier(const Json& doc) {
+  const auto category = doc.find("category");
+  if (category == doc.end() || !category->is_string()) return false;
+  const std::string lower = csvLower(csvTrimmed(category->get<std::string>()));
+  return lower == "lieferant" || lower == "vendor";
+}
+
+}  // namespace
+
+// Rows without a number take the next ones of the shop's counter, as a customer made on
+// the page does; above the file's own highest, which the import moves the counter to.
+// Taken by one increment, so numbers handed out meanwhile elsewhere stay below them.
+void AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
+  struct Series {
+    std::vector<Json*> missing;
+    long long highest = 0;
+  };
+  std::map<bool, Series> series;  // by supplier
+  for (Json& doc : documents) {
+    Series& s = series[csvSupplier(doc)];
+    const auto number = doc.find("number");
+    const std::string text = number == doc.end() ? std::string() : csvCellText(*number);
+    if (csvTrimmed(text).empty()) {
+      s.missing.push_back(&doc);
+      continue;
+    }
+    const Json value = json::numberValue(text);
+    if (value.is_number_integer()) s.highest = std::max(s.highest, value.get<long long>());
+  }
+  const std::string storeId = StoreContext::storeId();
+  for (auto& [supplier, s] : series) {
+    if (s.missing.empty()) continue;
+    const char* key = supplier ? "deliveryNumber" : "customerNumber";
+    auto counter = [&](const Json& store) {
+      const auto it = store.find(key);
+      if (it == store.end() || !it->is_number())
+        throw std::runtime_error(supplier ? "Die Lieferantennummer des Geschäfts ist ungültig"
+                                          : "Die Kundennummer des Geschäfts ist ungültig");
+      return static_cast<long long>(it->get<double>());
+    };
+    const long long current = counter(databases_.getDocument(ids::globalDatabase, ids::stores, storeId));
+    const long long count = static_cast<long long>(s.missing.size());
+    const long long last = counter(databases_.incrementDocumentAttribute(
+        ids::globalDatabase, ids::stores, storeId, key,
+        static_cast<double>(std::max(s.highest - current, 0LL) + count)));
+    long long next = last - count;
+    for (Json* doc : s.missing) {
+      (*doc)["number"] = std::to_string(++next);
+      if (doc->contains("summary"))
+        (*doc)["summary"] = Customer::fromEntity(CustomerEntity::fromJson(*doc)).toString();
+    }
+  }
+}
+
 void AppwriteFileHandlingRepository::uploadCsvFile(
     const std::string& collectionKey, const std::vector<CsvImportAttribute>& attributes,
     const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows, bool overwrite,
@@ -576,10 +632,11 @@ void AppwriteFileHandlingRepository::uploadCsvFile(
   };
   for (auto& d : csvDocuments(attributes, headers, rows, faults, taxes, checked))
     documents.push_back(std::move(d));
-  Json payload = Json::object();
-  payload[collectionKey] = std::move(documents);
   if (progress && !progress({.category = "check", .done = total, .total = total}))
     throw KvxCancelled();
+  if (collectionKey == "customers") numberCustomers(documents);
+  Json payload = Json::object();
+  payload[collectionKey] = std::move(documents);
   uploadKvx(overwrite, payload, std::nullopt, progress);
   AppwriteStatisticsRepository statistics(client_);
   statistics.recalculateStatistics(StatisticsCategory::customerCount);

@@ -49,6 +49,7 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
 
  private:
   Json storedSettings(const Store& store);
+  void numberCustomers(Json& documents);
 
   backend::Databases databases_;
   backend::Storage storage_;

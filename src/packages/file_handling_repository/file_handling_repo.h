@@ -102,8 +102,9 @@ class FileHandlingRepository {
     uploadKvx(true, payload, std::nullopt, progress);
   }
   // Converts the mapped rows into documents of one collection and imports them; the
-  // first cell that does not convert stops it before anything is sent. progress as
-  // for uploadKvx, asked once more after the rows are checked.
+  // first cell that does not convert stops it before anything is sent. A customer row
+  // without a number gets the shop's next one. progress as for uploadKvx, asked once
+  // more after the rows are checked.
   virtual void uploadCsvFile(const std::string& collectionKey,
                              const std::vector<CsvImportAttribute>& attributes,
                              const std::vector<std::string>& headers,

@@ -271,6 +271,34 @@ TEST_F(BackupTest, CsvRowsBecomeDocumentsOfTheShop) {
   EXPECT_EQ(polls.load(), pollsBefore);
 }
 
+TEST_F(BackupTest, CsvCustomersWithoutANumberTakeTheNextOnesAboveTheFile) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         {{"customerNumber", 100}, {"deliveryNumber", 70000}}, std::nullopt);
+  const std::vector<std::string> headers{"Nr",    "Anrede",  "Titel",       "Vorname",  "Nachname",
+                                         "Firma", "Straße",  "PLZ",         "Ort",      "Email",
+                                         "Mobil", "Telefon", "Mitarbeiter", "Kategorie"};
+  auto row = [](const char* number, const char* last, const char* category) {
+    return CsvDataRow{number,  "Herr",   "", "Max", last, "", "Weg 1",
+                      "10115", "Berlin", "", "",    "",   "", category};
+  };
+  std::vector<CsvImportAttribute> fields = customerCsvFields();
+  repository().uploadCsvFile("customers", fields, headers,
+                             {row("", "Erster", "Kunde"), row("23050", "Mit", "Kunde"),
+                              row("  ", "Zweiter", "Kunde"), row("", "Teile", "Lieferant")},
+                             false);
+  std::map<std::string, Json> byName;
+  for (const auto& d : documents(shopDb, ids::customers)) byName[d["lastName"]] = d;
+  ASSERT_EQ(byName.size(), 4u);
+  EXPECT_EQ(byName["Erster"]["number"], "23051");
+  EXPECT_EQ(byName["Erster"]["numberValue"], 23051);
+  EXPECT_EQ(byName["Erster"]["summary"], "23051 Max Erster Weg 1 10115 Berlin");
+  EXPECT_EQ(byName["Mit"]["number"], "23050");
+  EXPECT_EQ(byName["Zweiter"]["number"], "23052");
+  EXPECT_EQ(byName["Teile"]["number"], "70001");
+  EXPECT_EQ(storeDocument()["customerNumber"], 23052);
+  EXPECT_EQ(storeDocument()["deliveryNumber"], 70001);
+}
+
 TEST_F(BackupTest, CataloguePackagesAreReadFromTheTemplates) {
   server->createDatabase(ids::templateDatabase, "templates", "");
   server->createCollection(ids::templateDatabase, ids::deviceCategories, "devices",
