@@ -529,9 +529,9 @@ TEST_F(RestoreTest, ARestoreGivesBackEveryStoredValueAndTheCountsFollowTheRecord
   server->updateDocument(ids::globalDatabase, ids::stores, storeId,
                          {{"customerNumber", 10002},
                           {"deliveryNumber", 70001},
-                          // a line as an older version wrote it, in its own key order
-                          {"checklist", Json::array({R"({"startValue":0,"endValue":2,)"
-                                                     R"("name":"Display","notes":""})"})},
+                          // a line written in another key order and spacing
+                          {"checklist", Json::array({R"({"name": "Display", "notes": "", )"
+                                                     R"("startValue": 0, "endValue": 2})"})},
                           {"invoiceText", "Zahlbar ohne Abzug – „sofort“"}},
                          std::nullopt);
   seedEveryKind();
