@@ -598,7 +598,8 @@ void AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
                                           : "Die Kundennummer des Geschäfts ist ungültig");
       return static_cast<long long>(it->get<double>());
     };
-    const long long current = counter(databases_.getDocument(ids::globalDatabase, ids::stores, storeId));
+    const long long current =
+        counter(databases_.getDocument(ids::globalDatabase, ids::stores, storeId));
     const long long count = static_cast<long long>(s.missing.size());
     const long long last = counter(databases_.incrementDocumentAttribute(
         ids::globalDatabase, ids::stores, storeId, key,
