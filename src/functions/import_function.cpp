@@ -255,16 +255,15 @@ void readAsRecord(const std::string& key, const Json& d) {
     (void)LoanerEntity::fromJson(d);
 }
 
-// A customer's category as the record writes it ("Kunde", "Lieferant"), read as the record
-// reads it (any case, "person", "vendor" ...), so lists and number ranges filtering by it
-// find imported records.
+// A supplier spelled otherwise ("lieferant", "vendor") is written as the supplier lists
+// select it. Every other category stays as the file has it: the customer lists take any
+// category but the suppliers', and a restore gives back what was stored ("Company",
+// "Person" from the accounting service).
 std::optional<std::string> importedCategory(const Json& data) {
   const auto category = data.find("category");
   if (category == data.end() || !category->is_string()) return std::nullopt;
   const std::string lower =
       QString::fromStdString(category->get<std::string>()).toLower().toStdString();
-  if (lower == "kunde" || lower == "person" || lower == "company" || lower == "firma")
-    return "Kunde";
   if (lower == "lieferant" || lower == "vendor") return "Lieferant";
   return std::nullopt;
 }
@@ -377,8 +376,9 @@ CollectionPlan planCollection(const std::shared_ptr<backend::BackendClient>& ser
       if (auto category = importedCategory(doc.data)) doc.data["category"] = *category;
     // The copy the number-range check and the counters go by, never the file's own.
     if (numberedCollection(key)) doc.data["numberValue"] = importedNumberValue(doc.data);
-    // The invoice search looks at the summary; older backups lack it.
-    if (key == "invoices")
+    // The invoice search looks at the summary; older backups lack it. One that is there
+    // stays as it was.
+    if (key == "invoices" && !doc.data.contains("customerSummary"))
       doc.data["customerSummary"] = InvoiceEntity::fromJson(probe).customer.toString();
     plan.docs.push_back(std::move(doc));
   }

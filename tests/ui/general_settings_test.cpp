@@ -26,6 +26,7 @@
 #include "features/general_settings/dialogs/numbers_error_dialog.h"
 #include "features/general_settings/screens/general_settings_pages.h"
 #include "features/general_settings/screens/general_settings_screen.h"
+#include "features/jobs/blocs/job_add_bloc/add_job_state.h"
 #include "functions/shop_fixture.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/error_repository/appwrite_error_repository.h"
@@ -609,10 +610,11 @@ TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {
             std::vector<std::string>{water.id});
 }
 
-TEST_F(GeneralSettings, ChecklistNewCriterionAndRenameKeepMarks) {
+TEST_F(GeneralSettings, ChecklistNewCriterionIsNotTestedAndRenameKeepsMarks) {
   ChecklistItem display;
   display.name = "Display";
   display.startValue = 1;
+  display.endValue = 0;
   display.notes = "Kratzer";
   server->updateDocument(ids::globalDatabase, ids::stores, storeId,
                          Json{{"checklist", Json::array({display.toJson().dump()})}}, std::nullopt);
@@ -631,6 +633,24 @@ TEST_F(GeneralSettings, ChecklistNewCriterionAndRenameKeepMarks) {
   EXPECT_EQ(items[0].startValue, 1);
   EXPECT_EQ(items[0].notes, "Kratzer");
   EXPECT_EQ(items[1].name, "Neues Kriterium");
+  // Nobody has tested the new criterion: both marks "not tested", as stored; the stored
+  // one keeps its marks.
+  const Json stored = storeDoc()["checklist"];
+  ASSERT_EQ(stored.size(), 2u);
+  const Json kept = Json::parse(stored[0].get<std::string>());
+  const Json added = Json::parse(stored[1].get<std::string>());
+  EXPECT_EQ(kept["startValue"], 1);
+  EXPECT_EQ(kept["endValue"], 0);
+  EXPECT_EQ(added["startValue"], 2);
+  EXPECT_EQ(added["endValue"], 2);
+  // and a new job starts from the template with both marks "not tested"
+  const AddJobState job =
+      initialAddJobState(MyUser{}, std::nullopt, std::nullopt, std::nullopt, false,
+                         updatedStore());
+  ASSERT_EQ(job.checklistItems.size(), 2u);
+  EXPECT_EQ(job.checklistItems[1].startValue, kChecklistNotTested);
+  EXPECT_EQ(job.checklistItems[1].endValue, kChecklistNotTested);
+  EXPECT_EQ(job.checklistItems[0].startValue, 1);
 }
 
 TEST_F(GeneralSettings, MaintenanceSwitchReachesTheShopState) {

@@ -59,6 +59,21 @@ bool kvxTicked(const BackupSelection& selection, const std::string& category) {
 
 }  // namespace
 
+// The settings as the shop document stores them, so that a restore gives back each
+// value in its stored form (a checklist line as an older version wrote it); the
+// program's form only for a key the document lacks, and the mail server always without
+// its password.
+Json AppwriteFileHandlingRepository::storedSettings(const Store& store) {
+  Json settings = store.toEntity().toJson(/*obfuscate=*/true);
+  const Json stored =
+      databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId());
+  for (auto it = settings.begin(); it != settings.end(); ++it) {
+    if (it.key() == "customSMTP") continue;
+    if (const auto value = stored.find(it.key()); value != stored.end()) it.value() = *value;
+  }
+  return settings;
+}
+
 void AppwriteFileHandlingRepository::writeKvxFile(const BackupSelection& selection,
                                                   const Store& store, const KvxWriter& write,
                                                   const KvxProgressFn& progress) {
@@ -71,7 +86,7 @@ void AppwriteFileHandlingRepository::writeKvxFile(const BackupSelection& selecti
     write(std::string(firstKey ? "" : ",") + Json(k.key).dump() + ":[");
     firstKey = false;
     if (!k.collectionId) {
-      write(store.toEntity().toJson(/*obfuscate=*/true).dump());
+      write(storedSettings(store).dump());
       write("]");
       continue;
     }
@@ -106,7 +121,7 @@ Json AppwriteFileHandlingRepository::generateKvxFile(const BackupSelection& sele
     if (!ticked(k.category)) continue;
     if (!k.collectionId) {
       // the settings alone, the mail server without its password
-      payload[k.key] = Json::array({store.toEntity().toJson(/*obfuscate=*/true)});
+      payload[k.key] = Json::array({storedSettings(store)});
       continue;
     }
     Json documents = Json::array();
@@ -251,6 +266,24 @@ void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::option
                                               : errors.dump();
   logger().e("Error processing uploaded actions (" + text + ")");
   throw FunctionError(text);
+}
+
+void AppwriteFileHandlingRepository::restoreBackup(const Json& payload,
+                                                   const KvxProgressFn& progress) {
+  uploadKvx(true, payload, std::nullopt, progress);
+  // The counts and the yearly series still count what the restore removed or lack what
+  // it brought back.
+  AppwriteStatisticsRepository statistics(client_);
+  try {
+    for (int i = 0; i < kStatisticsCategoryCount; ++i)
+      statistics.recalculateStatistics(static_cast<StatisticsCategory>(i));
+  } catch (const std::exception& e) {
+    logger().e("Statistiken nach dem Einspielen eines Backups nicht berechnet ", e);
+    throw std::runtime_error(
+        std::string("Das Backup wurde eingespielt, die Statistiken konnten aber nicht neu "
+                    "berechnet werden: ") +
+        e.what() + ". Bitte unter Allgemeine Einstellungen > Statistiken neu berechnen");
+  }
 }
 
 // ---- CSV import ----
@@ -523,6 +556,63 @@ std::vector<Json> csvDocuments(const std::vector<CsvImportAttribute>& attributes
   return documents;
 }
 
+namespace {
+
+bool csvSupplier(const Json& doc) {
+  const auto category = doc.find("category");
+  if (category == doc.end() || !category->is_string()) return false;
+  const std::string lower = csvLower(csvTrimmed(category->get<std::string>()));
+  return lower == "lieferant" || lower == "vendor";
+}
+
+}  // namespace
+
+// Rows without a number take the next ones of the shop's counter, as a customer made on
+// the page does; above the file's own highest, which the import moves the counter to.
+// Taken by one increment, so numbers handed out meanwhile elsewhere stay below them.
+void AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
+  struct Series {
+    std::vector<Json*> missing;
+    long long highest = 0;
+  };
+  std::map<bool, Series> series;  // by supplier
+  for (Json& doc : documents) {
+    Series& s = series[csvSupplier(doc)];
+    const auto number = doc.find("number");
+    const std::string text = number == doc.end() ? std::string() : csvCellText(*number);
+    if (csvTrimmed(text).empty()) {
+      s.missing.push_back(&doc);
+      continue;
+    }
+    const Json value = json::numberValue(text);
+    if (value.is_number_integer()) s.highest = std::max(s.highest, value.get<long long>());
+  }
+  const std::string storeId = StoreContext::storeId();
+  for (auto& [supplier, s] : series) {
+    if (s.missing.empty()) continue;
+    const char* key = supplier ? "deliveryNumber" : "customerNumber";
+    auto counter = [&](const Json& store) {
+      const auto it = store.find(key);
+      if (it == store.end() || !it->is_number())
+        throw std::runtime_error(supplier ? "Die Lieferantennummer des Geschäfts ist ungültig"
+                                          : "Die Kundennummer des Geschäfts ist ungültig");
+      return static_cast<long long>(it->get<double>());
+    };
+    const long long current =
+        counter(databases_.getDocument(ids::globalDatabase, ids::stores, storeId));
+    const long long count = static_cast<long long>(s.missing.size());
+    const long long last = counter(databases_.incrementDocumentAttribute(
+        ids::globalDatabase, ids::stores, storeId, key,
+        static_cast<double>(std::max(s.highest - current, 0LL) + count)));
+    long long next = last - count;
+    for (Json* doc : s.missing) {
+      (*doc)["number"] = std::to_string(++next);
+      if (doc->contains("summary"))
+        (*doc)["summary"] = Customer::fromEntity(CustomerEntity::fromJson(*doc)).toString();
+    }
+  }
+}
+
 void AppwriteFileHandlingRepository::uploadCsvFile(
     const std::string& collectionKey, const std::vector<CsvImportAttribute>& attributes,
     const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows, bool overwrite,
@@ -543,10 +633,11 @@ void AppwriteFileHandlingRepository::uploadCsvFile(
   };
   for (auto& d : csvDocuments(attributes, headers, rows, faults, taxes, checked))
     documents.push_back(std::move(d));
-  Json payload = Json::object();
-  payload[collectionKey] = std::move(documents);
   if (progress && !progress({.category = "check", .done = total, .total = total}))
     throw KvxCancelled();
+  if (collectionKey == "customers") numberCustomers(documents);
+  Json payload = Json::object();
+  payload[collectionKey] = std::move(documents);
   uploadKvx(overwrite, payload, std::nullopt, progress);
   AppwriteStatisticsRepository statistics(client_);
   statistics.recalculateStatistics(StatisticsCategory::customerCount);

@@ -39,6 +39,7 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
   void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
                  const std::optional<std::string>& kvxFileId = std::nullopt,
                  const KvxProgressFn& progress = {}) override;
+  void restoreBackup(const Json& payload, const KvxProgressFn& progress = {}) override;
   void uploadCsvFile(const std::string& collectionKey,
                      const std::vector<CsvImportAttribute>& attributes,
                      const std::vector<std::string>& headers, const std::vector<CsvDataRow>& rows,
@@ -47,6 +48,9 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
   std::vector<DeviceCategory> getAllDeviceCategories() override;
 
  private:
+  Json storedSettings(const Store& store);
+  void numberCustomers(Json& documents);
+
   backend::Databases databases_;
   backend::Storage storage_;
   backend::Functions functions_;

@@ -96,9 +96,15 @@ class FileHandlingRepository {
   virtual void uploadKvx(bool overwrite, const std::optional<Json>& payload = std::nullopt,
                          const std::optional<std::string>& kvxFileId = std::nullopt,
                          const KvxProgressFn& progress = {}) = 0;
+  // Puts a backup's payload back (every collection in it replaced), then counts the
+  // shop's statistics again from the restored records.
+  virtual void restoreBackup(const Json& payload, const KvxProgressFn& progress = {}) {
+    uploadKvx(true, payload, std::nullopt, progress);
+  }
   // Converts the mapped rows into documents of one collection and imports them; the
-  // first cell that does not convert stops it before anything is sent. progress as
-  // for uploadKvx, asked once more after the rows are checked.
+  // first cell that does not convert stops it before anything is sent. A customer row
+  // without a number gets the shop's next one. progress as for uploadKvx, asked once
+  // more after the rows are checked.
   virtual void uploadCsvFile(const std::string& collectionKey,
                              const std::vector<CsvImportAttribute>& attributes,
                              const std::vector<std::string>& headers,

@@ -164,7 +164,8 @@ void AppwriteStatisticsRepository::recalculateStatistics(StatisticsCategory cate
         options.error = error;
         options.showAllJobs = true;
         const long long used = jobs.queryJobs("", false, options).total;
-        errors.updateError(error.copyWith({.timesUsed = used}));
+        // A count that is right stays untouched: the record keeps its time of change.
+        if (error.timesUsed != used) errors.updateError(error.copyWith({.timesUsed = used}));
       }
       return;
     }
@@ -177,6 +178,7 @@ void AppwriteStatisticsRepository::recalculateStatistics(StatisticsCategory cate
         options.manufacturer = manufacturer.manufacturer;
         options.showAllJobs = true;
         const long long used = jobs.queryJobs("", false, options).total;
+        if (manufacturer.timesUsed == used) continue;
         Manufacturer updated = manufacturer;
         updated.timesUsed = used;
         devices.updateManufacturer(updated);

@@ -6,8 +6,23 @@
 
 #include "functions/catalogue/recording_client.h"
 #include "functions/file_handling/file_handling_fixture.h"
+#include "packages/condition_repository/entities/condition_entity.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/customer_repository/models/customer.h"
+#include "packages/device_repository/entities/device_entity.h"
+#include "packages/error_repository/entities/error_entity.h"
+#include "packages/invoice_repository/entities/invoice_entity.h"
 #include "packages/invoice_repository/models/invoice_payment.h"
+#include "packages/job_repository/models/job.h"
+#include "packages/kva_repository/entities/kva_entity.h"
+#include "packages/loaner_repository/entities/loaner_entity.h"
+#include "packages/maintenance_repository/entities/maintenance_entity.h"
+#include "packages/part_repository/entities/individual_part_entity.h"
+#include "packages/part_repository/entities/part_entity.h"
+#include "packages/process_repository/entities/process_entity.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/status_repository/entities/status_entity.h"
+#include "packages/storage_place_repository/entities/storage_place_entity.h"
 #include "packages/store_repository/entities/store_entity.h"
 
 namespace korvanto::test {
@@ -256,6 +271,34 @@ TEST_F(BackupTest, CsvRowsBecomeDocumentsOfTheShop) {
   EXPECT_EQ(polls.load(), pollsBefore);
 }
 
+TEST_F(BackupTest, CsvCustomersWithoutANumberTakeTheNextOnesAboveTheFile) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         {{"customerNumber", 100}, {"deliveryNumber", 70000}}, std::nullopt);
+  const std::vector<std::string> headers{"Nr",    "Anrede",  "Titel",       "Vorname",  "Nachname",
+                                         "Firma", "Straße",  "PLZ",         "Ort",      "Email",
+                                         "Mobil", "Telefon", "Mitarbeiter", "Kategorie"};
+  auto row = [](const char* number, const char* last, const char* category) {
+    return CsvDataRow{number,  "Herr",   "", "Max", last, "", "Weg 1",
+                      "10115", "Berlin", "", "",    "",   "", category};
+  };
+  std::vector<CsvImportAttribute> fields = customerCsvFields();
+  repository().uploadCsvFile("customers", fields, headers,
+                             {row("", "Erster", "Kunde"), row("23050", "Mit", "Kunde"),
+                              row("  ", "Zweiter", "Kunde"), row("", "Teile", "Lieferant")},
+                             false);
+  std::map<std::string, Json> byName;
+  for (const auto& d : documents(shopDb, ids::customers)) byName[d["lastName"]] = d;
+  ASSERT_EQ(byName.size(), 4u);
+  EXPECT_EQ(byName["Erster"]["number"], "23051");
+  EXPECT_EQ(byName["Erster"]["numberValue"], 23051);
+  EXPECT_EQ(byName["Erster"]["summary"], "23051 Max Erster Weg 1 10115 Berlin");
+  EXPECT_EQ(byName["Mit"]["number"], "23050");
+  EXPECT_EQ(byName["Zweiter"]["number"], "23052");
+  EXPECT_EQ(byName["Teile"]["number"], "70001");
+  EXPECT_EQ(storeDocument()["customerNumber"], 23052);
+  EXPECT_EQ(storeDocument()["deliveryNumber"], 70001);
+}
+
 TEST_F(BackupTest, CataloguePackagesAreReadFromTheTemplates) {
   server->createDatabase(ids::templateDatabase, "templates", "");
   server->createCollection(ids::templateDatabase, ids::deviceCategories, "devices",
@@ -327,6 +370,224 @@ TEST_F(BackupTest, ImportedNumbersRaiseTheCountersAndNeverLowerThem) {
   EXPECT_EQ(copies["5"], 5);
   EXPECT_EQ(copies["23060"], 23060);
   EXPECT_TRUE(copies["0099999"].is_null());
+}
+
+}  // namespace
+}  // namespace korvanto::test
+
+namespace korvanto::test {
+namespace {
+
+// A shop holding every kind of record a backup carries, in the forms the program and
+// older versions store: categories other than "Kunde", numbers with leading zeros or
+// letters, umlauts, empty and missing optional values, whole and fractional amounts.
+class RestoreTest : public BackupTest {
+ protected:
+  std::vector<std::string> teamRights() {
+    const std::string team = "team:" + teamId;
+    return {"read(\"" + team + "\")", "update(\"" + team + "\")", "delete(\"" + team + "\")"};
+  }
+  // Stored as the import writes: the shop's team may read, change and delete it.
+  std::string stored(const char* collection, Json data, const std::string& id = "unique()") {
+    Json clean = Json::object();
+    for (auto it = data.begin(); it != data.end(); ++it)
+      if (it.key().empty() || it.key()[0] != '$') clean[it.key()] = it.value();
+    return server->createDocument(shopDb, collection, id, clean, teamRights())
+        .at("$id")
+        .get<std::string>();
+  }
+
+  void seedEveryKind() {
+    auto customer = [&](const char* number, const char* category, const char* last) {
+      CustomerEntity c;
+      c.number = number;
+      c.firstName = "Jürgen";
+      c.lastName = last;
+      c.street = "Straße 1";
+      c.plz = "01067";
+      c.city = "Dresden";
+      c.category = category;
+      c.email = "";
+      c.telephone = std::nullopt;
+      return stored(ids::customers, c.toJson(), std::string("k") + number);
+    };
+    customer("10001", "Company", "Muster GmbH");
+    customer("10002", "Person", "Möller");
+    customer("0815", "Kunde", "Null");
+    customer("70001", "Lieferant", "Teile AG");
+    customer("A-17", "kunde", "Buchstabe");
+
+    Job j;
+    j.number = "00123";
+    j.customerId = "k10001";
+    j.notes = "„Display“ gesprungen; \"dringend\"\nzweite Zeile";
+    j.manufacturer = "Acme";
+    j.modell = "A5";
+    j.imei = "0353000000000001";
+    ChecklistItem passed{0, 1, "Display", "Kratzer"};
+    ChecklistItem untested;
+    untested.name = "Akku";
+    j.checklist = std::vector<ChecklistItem>{passed, untested};
+    j.rabatt = 10;
+    j.jobSum = 89.5;
+    stored(ids::jobs, j.toEntity().toJson(), "job1");
+
+    KvaEntity k;
+    k.jobId = "job1";
+    k.customerId = "k10001";
+    k.jobNumber = "00123";
+    k.kvaPrice = 120;
+    k.kvaDescription = "Display tauschen";
+    k.version = 2;
+    k.date = DateTime::utc(2024, 2, 29, 23, 30);
+    stored(ids::costEstimates, k.toJson(), "kva1");
+
+    InvoiceEntity i;
+    i.invoiceNumber = "2024-0001";
+    i.date = DateTime::utc(2024, 12, 31, 23, 59);
+    i.sumBrutto = 119;
+    i.sumNetto = 100;
+    stored(ids::invoices, i.toJson(), "inv1");
+    stored(ids::invoiceStates, invoiceClosedRecordJson("inv1"));
+    stored(ids::invoiceCancellations, stornoRecordJson("inv1"));
+    stored(ids::invoicePayments,
+           InvoicePayment{DateTime::local(2024, 3, 5, 10), 19.5, "inv1", "Bar"}.toJson());
+
+    PartEntity part;
+    part.name = "Akku „XL“";
+    part.partNumber = "0042";
+    part.useSerial = true;
+    stored(ids::parts, part.toJson(), "part1");
+    IndividualPartEntity unit;
+    unit.partInfoId = "part1";
+    unit.supplier = "Teile AG";
+    unit.deliveryNoteNumber = "LS-0001";
+    stored(ids::individualParts, unit.toJson(), "unit1");
+
+    MaintenanceEntity m;
+    m.customerID = "k10002";
+    m.deviceID = "dev1";
+    m.imei = "0001";
+    m.start = DateTime::utc(2024, 1, 1);
+    stored(ids::maintenances, m.toJson(), "wart1");
+    DeviceEntity d;
+    d.group = "Smartphone";
+    d.manufacturer = "Ächt";
+    d.modell = "S1";
+    stored(ids::devices, d.toJson(), "dev1");
+    StatusEntity st;
+    st.name = "In Reparatur";
+    st.index = 2;
+    stored(ids::statuses, st.toJson());
+    StoragePlaceEntity sp;
+    sp.name = "A1";
+    stored(ids::storagePlaces, sp.toJson());
+    ProcessEntity pr;
+    pr.name = "Versand";
+    stored(ids::processes, pr.toJson());
+    ConditionEntity co;
+    co.name = "Wasserschaden";
+    stored(ids::conditions, co.toJson());
+    ErrorEntity er;
+    er.name = "Display";
+    stored(ids::faults, er.toJson());
+    LoanerEntity l;
+    l.name = "Leihgerät 1";
+    l.imei = "007";
+    stored(ids::loaners, l.toJson());
+  }
+
+  std::map<std::string, std::vector<Json>> everyDocument() {
+    std::map<std::string, std::vector<Json>> out;
+    for (const auto& k : kvxCollections())
+      if (k.collectionId) out[k.key] = documents(shopDb, k.collectionId);
+    return out;
+  }
+  Json storeWithout(std::initializer_list<const char*> keys) {
+    Json d = storeDocument();
+    for (const char* key : keys) d.erase(key);
+    return d;
+  }
+  // The statistic values of every year's document, without the document's own keys.
+  std::vector<Json> statistics() {
+    std::vector<Json> out;
+    for (Json d : documents(shopDb, ids::statistics)) {
+      for (auto it = d.begin(); it != d.end();)
+        it = !it.key().empty() && it.key()[0] == '$' ? d.erase(it) : std::next(it);
+      out.push_back(d);
+    }
+    return out;
+  }
+  void recalculateAll() {
+    AppwriteStatisticsRepository stats(user);
+    for (int c = 0; c < kStatisticsCategoryCount; ++c)
+      stats.recalculateStatistics(static_cast<StatisticsCategory>(c));
+  }
+};
+
+TEST_F(RestoreTest, ARestoreGivesBackEveryStoredValueAndTheCountsFollowTheRecords) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         {{"customerNumber", 10002},
+                          {"deliveryNumber", 70001},
+                          // a line written in another key order and spacing
+                          {"checklist", Json::array({R"({"name": "Display", "notes": "", )"
+                                                     R"("startValue": 0, "endValue": 2})"})},
+                          {"invoiceText", "Zahlbar ohne Abzug – „sofort“"}},
+                         std::nullopt);
+  seedEveryKind();
+  recalculateAll();
+  const auto before = everyDocument();
+  for (const auto& [key, list] : before) ASSERT_FALSE(list.empty()) << key;
+  const Json storeBefore = storeWithout({"$updatedAt"});
+  const auto statisticsBefore = statistics();
+  EXPECT_EQ(storeBefore["customerCount"], 4);
+  EXPECT_EQ(storeBefore["supplierCount"], 1);
+
+  std::string text;
+  repository().writeKvxFile(all(), store(), [&](const std::string& piece) { text += piece; }, {});
+  const Json payload = Json::parse(text);
+
+  // The shop changes after the backup: a customer goes, one comes, records and
+  // settings change.
+  AppwriteCustomerRepository customers(user);
+  customers.deleteCustomer(customers.getCustomerById("k10002"));
+  for (const char* name : {"Neu", "Neuer"}) {
+    Customer added = Customer::empty();
+    added.firstName = name;
+    added.lastName = "Kunde";
+    added.category = "Kunde";
+    customers.createCustomer(added);
+  }
+  server->updateDocument(shopDb, ids::jobs, "job1", {{"notes", "geändert"}}, std::nullopt);
+  server->deleteDocument(shopDb, ids::loaners, before.at("loaners")[0]["$id"]);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         {{"storeName", "Anderer Name"}, {"checklist", Json::array()}},
+                         std::nullopt);
+  ASSERT_EQ(storeDocument()["customerCount"], 5);
+  ASSERT_NE(statistics(), statisticsBefore);
+
+  repository().restoreBackup(payload);
+
+  const auto after = everyDocument();
+  for (const auto& [key, list] : before) {
+    ASSERT_EQ(after.at(key).size(), list.size()) << key;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      for (auto it = list[i].begin(); it != list[i].end(); ++it)
+        EXPECT_EQ(after.at(key)[i].value(it.key(), Json("(fehlt)")), it.value())
+            << key << " " << list[i]["$id"] << " " << it.key();
+      EXPECT_EQ(after.at(key)[i].size(), list[i].size()) << key;
+    }
+  }
+  Json storeAfter = storeWithout({"$updatedAt"});
+  // A number handed out since stays taken: the counter never goes back.
+  EXPECT_EQ(storeAfter["customerNumber"], 10004);
+  storeAfter["customerNumber"] = storeBefore["customerNumber"];
+  for (auto it = storeBefore.begin(); it != storeBefore.end(); ++it)
+    EXPECT_EQ(storeAfter.value(it.key(), Json("(fehlt)")), it.value()) << "store " << it.key();
+  // the counts are those of the restored records, the yearly series as well
+  EXPECT_EQ(storeAfter["customerCount"], 4);
+  EXPECT_EQ(storeAfter["supplierCount"], 1);
+  EXPECT_EQ(statistics(), statisticsBefore);
 }
 
 }  // namespace

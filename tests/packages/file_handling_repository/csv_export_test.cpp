@@ -36,6 +36,7 @@ Job exportedJob() {
   j.historie = std::vector<JobHistorie>{h};
   ChecklistItem item;
   item.startValue = 1;
+  item.endValue = 0;
   item.name = "Kamera";
   j.checklist = std::vector<ChecklistItem>{item, item};
   j.signedCreated = true;

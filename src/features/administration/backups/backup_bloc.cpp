@@ -276,7 +276,7 @@ void BackupBloc::load() {
         payload[key] = std::move(list);
       }
     }
-    repository_->uploadKvx(true, payload, std::nullopt, [&](const KvxProgress& p) {
+    repository_->restoreBackup(payload, [&](const KvxProgress& p) {
       if (!p.running) return !cancel_;
       // The import function writes now; it cannot be stopped half way.
       next.cancellable = false;

@@ -31,7 +31,7 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
         name() + ".add", QStringLiteral("Kriterium hinzufügen"),
         [this] {
           change([](ChecklistItems& items) {
-            ChecklistItem item;
+            ChecklistItem item;  // both tests start as not tested
             item.name = "Neues Kriterium";
             items.push_back(item);
           });

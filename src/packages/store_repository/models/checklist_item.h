@@ -6,11 +6,17 @@
 
 namespace korvanto {
 
+// The marks of a test: passed, failed, not tested / not applicable.
+inline constexpr long long kChecklistPassed = 0;
+inline constexpr long long kChecklistFailed = 1;
+inline constexpr long long kChecklistNotTested = 2;
+
 // One line of the intake and hand-back test checklist. The store keeps the
 // template, each job a filled copy.
 struct ChecklistItem {
-  long long startValue = 0;  // result of the intake test
-  long long endValue = 0;    // result of the hand-back test
+  // A criterion nobody has checked yet must not read as passed.
+  long long startValue = kChecklistNotTested;  // result of the intake test
+  long long endValue = kChecklistNotTested;    // result of the hand-back test
   std::string name;
   std::string notes;
 
