@@ -72,6 +72,9 @@ struct AddJobArgs {
 inline constexpr const char* kSignatureRefused =
     "Speichern durch den Kunden abgebrochen (Unterschriftenpad)";
 inline constexpr const char* kCodeRefused = "Passwortangabe durch den Kunden abgelehnt";
+inline constexpr const char* kHistoryPrintedAsStored =
+    "Die ungespeicherten Einträge und Bilder der Historie erscheinen erst nach dem Speichern "
+    "auf dem Ausdruck.";
 inline constexpr const char* kNotificationFailedAfterSave =
     "Der Auftrag wurde gespeichert, die E-Mail Benachrichtigung an den Kunden konnte aber "
     "nicht versendet werden";
@@ -169,7 +172,8 @@ class AddJobBloc : public Bloc<AddJobEvent, AddJobState> {
 
   // add_job_documents.cpp
   void buildDocument(const char* failureText,
-                     const std::function<std::optional<std::string>()>& build);
+                     const std::function<std::optional<std::string>()>& build,
+                     std::optional<std::string> notice = std::nullopt);
   void loadKvaInfos(const LoadKvaInfos& e);
   void respondToThirdPartyKva(const RespondToThirdPartyKva& e);
   void loadInvoices(const LoadInvoices& e);
