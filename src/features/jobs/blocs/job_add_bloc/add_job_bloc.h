@@ -72,13 +72,35 @@ struct AddJobArgs {
 inline constexpr const char* kSignatureRefused =
     "Speichern durch den Kunden abgebrochen (Unterschriftenpad)";
 inline constexpr const char* kCodeRefused = "Passwortangabe durch den Kunden abgelehnt";
+inline constexpr const char* kHistoryPrintedAsStored =
+    "Die ungespeicherten Einträge und Bilder der Historie erscheinen erst nach dem Speichern "
+    "auf dem Ausdruck.";
 inline constexpr const char* kNotificationFailedAfterSave =
     "Der Auftrag wurde gespeichert, die E-Mail Benachrichtigung an den Kunden konnte aber "
     "nicht versendet werden";
 
 // The job the form's save hands on: the inputs' texts over the editor's state. Throws
-// std::runtime_error with a German text when no status or no device is chosen.
+// std::runtime_error with a German text when no status or no device is chosen, the
+// approval is no amount, or a history entry has pictures and no text (the save would
+// drop it).
 Job buildJobFromForm(const AddJobState& state, const JobFormInput& input, const Store& store);
+// What a save of the editor would store, for telling whether the editor holds anything
+// unsaved: the job built from the inputs over the state (its history with new, changed
+// and removed entries and their pictures, the checklist, every choice), the customer,
+// the pictures it deletes, the estimate made in the editor and the tracking details.
+// Never throws; what no save writes (the estimates listed with the job, its times, an
+// entry with neither text nor pictures) is left out.
+struct PendingSave {
+  Job job;
+  std::optional<std::string> customerId;
+  std::vector<std::string> imageTrash;
+  std::optional<Kva> kva;
+  std::optional<std::string> trackingNumber;
+  std::optional<std::string> deliveryService;
+  std::optional<QuickModeCustomerInput> quickModeCustomer;
+  bool operator==(const PendingSave&) const = default;
+};
+PendingSave pendingSave(const AddJobState& state, const JobFormInput& input, const Store& store);
 // The customer typed into the quick-mode block: no number and no id until created.
 Customer buildQuickModeCustomer(const QuickModeCustomerInput& input);
 
@@ -150,7 +172,8 @@ class AddJobBloc : public Bloc<AddJobEvent, AddJobState> {
 
   // add_job_documents.cpp
   void buildDocument(const char* failureText,
-                     const std::function<std::optional<std::string>()>& build);
+                     const std::function<std::optional<std::string>()>& build,
+                     std::optional<std::string> notice = std::nullopt);
   void loadKvaInfos(const LoadKvaInfos& e);
   void respondToThirdPartyKva(const RespondToThirdPartyKva& e);
   void loadInvoices(const LoadInvoices& e);

@@ -80,13 +80,15 @@ void AddJobBloc::loadInvoices(const LoadInvoices& e) {
 // Emits loading, builds and saves the document, opens it, emits loaded; a failure is
 // logged with the text and shown as the PDF failure.
 void AddJobBloc::buildDocument(const char* failureText,
-                               const std::function<std::optional<std::string>()>& build) {
+                               const std::function<std::optional<std::string>()>& build,
+                               std::optional<std::string> notice) {
   emit(state().copyWith({.status = AddJobStatus::loading}));
   try {
     const std::optional<std::string> file = build();
     if (file) openFile(*file);  // posted to the GUI thread, not waited for
     // The page says where the file went.
-    emit(state().copyWith({.status = AddJobStatus::loaded, .savedDocument = file}));
+    emit(state().copyWith(
+        {.status = AddJobStatus::loaded, .savedDocument = file, .documentNotice = notice}));
   } catch (const std::exception& ex) {
     logger().e(failureText, ex);
     emitError(std::string("Fehler beim Erstellen der PDF (") + ex.what() + ")", true);
@@ -112,21 +114,29 @@ void AddJobBloc::generateJobPdf(const GenerateJobPdf& e) {
 }
 
 void AddJobBloc::generateHistoriePdf(const GenerateHistoriePdf& e) {
-  buildDocument("Fehler beim Erstellen der Historien PDF im Auftrag ",
-                [&]() -> std::optional<std::string> {
-                  const AddJobState s = state();
-                  const Job& job = add_job_documents::requireJob(s);
-                  const Customer& customer = add_job_documents::requireCustomer(s);
-                  const auto letterPaper = repos_.store->getLetterPaper(store_.pdfLetter);
-                  std::vector<std::string> ids;
-                  for (const auto& entry : job.historie.value_or(std::vector<JobHistorie>{}))
-                    ids.insert(ids.end(), entry.imageIDs.begin(), entry.imageIDs.end());
-                  const std::map<std::string, std::string> images =
-                      ids.empty() ? std::map<std::string, std::string>{}
-                                  : repos_.job->downloadHistorieImages(ids);
-                  return PDFApi::generateHistoriePdf(job, customer, e.withLetterPaper, letterPaper,
-                                                     store_, images);
-                });
+  // The paper shows the stored history; what the editor holds beside it is said, so that
+  // it is not missed on the paper without a word.
+  std::optional<std::string> notice;
+  if (const AddJobState& s = state();
+      s.job && s.jobHistorie != s.job->historie.value_or(std::vector<JobHistorie>{}))
+    notice = kHistoryPrintedAsStored;
+  buildDocument(
+      "Fehler beim Erstellen der Historien PDF im Auftrag ",
+      [&]() -> std::optional<std::string> {
+        const AddJobState s = state();
+        const Job& job = add_job_documents::requireJob(s);
+        const Customer& customer = add_job_documents::requireCustomer(s);
+        const auto letterPaper = repos_.store->getLetterPaper(store_.pdfLetter);
+        std::vector<std::string> ids;
+        for (const auto& entry : job.historie.value_or(std::vector<JobHistorie>{}))
+          ids.insert(ids.end(), entry.imageIDs.begin(), entry.imageIDs.end());
+        const std::map<std::string, std::string> images =
+            ids.empty() ? std::map<std::string, std::string>{}
+                        : repos_.job->downloadHistorieImages(ids);
+        return PDFApi::generateHistoriePdf(job, customer, e.withLetterPaper, letterPaper, store_,
+                                           images);
+      },
+      notice);
 }
 
 void AddJobBloc::generateKvaPdf(const GenerateKvaPdf& e) {

@@ -73,6 +73,7 @@ struct QuickModeCustomerInput {
   std::string city;
   std::string email;
   std::string telephone;
+  bool operator==(const QuickModeCustomerInput&) const = default;
 };
 struct JobFormInput {
   std::string notes;

@@ -149,6 +149,11 @@ struct AddJobState {
   std::optional<std::string> mailFailure;
   // Said once when they were not tried for want of a mail server; one-shot.
   std::optional<std::string> mailNotice;
+  // Counts the loads and creations: a new value holds the stored job as it is now, with
+  // nothing changed in the editor yet.
+  unsigned storedVersion = 0;
+  // Counts the form's saves taken up (SaveJobForm).
+  unsigned savesHandled = 0;
 
   AddJobState copyWith(const AddJobStateChanges& c) const;
   bool operator==(const AddJobState&) const = default;

@@ -3,6 +3,8 @@
 // one row per history entry. Rows are kept and redrawn, so a message being typed stays.
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "features/jobs/dialogs/job_dialogs.h"
@@ -26,9 +28,15 @@ class AddJobHistorySection : public QWidget {
   // at its next render.
   void setMobile(bool mobile) { context_.mobile = mobile; }
   const std::vector<HistorieRow*>& rows() const { return rows_; }
+  // The entries shown, with the messages typed into their rows and not yet handed over.
+  std::vector<JobHistorie> typedHistory(const std::vector<JobHistorie>& entries) const;
+  // Hands those messages to the container, as leaving their fields would.
+  void handOverTyped();
 
  private:
   void dropRow(HistorieRow* row);
+  // The message typed into the row at index, when it differs from its entry's.
+  std::optional<std::string> typedMessage(std::size_t index) const;
 
   JobEditorContext context_;
   QPushButton* toggle_;

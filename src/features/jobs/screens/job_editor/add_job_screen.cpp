@@ -395,7 +395,6 @@ void AddJobScreen::buildForm(QWidget* form) {
   search_ = std::make_unique<JobSearchFields>(context_, form);
   search_->approvalLimit = [this] { return approval_ ? approval_->text() : QString(); };
   search_->onListHover = [this](bool over) { blockScroll(over); };
-  search_->onEdited = [this] { choicesEdited_ = true; };
   auto notQuick = [&](QWidget* w) {
     column->addWidget(w);
     if (quickMode_) w->hide();
@@ -513,7 +512,6 @@ void AddJobScreen::buildForm(QWidget* form) {
   worker_->setMinimumWidth(240);
   fillWorkers();
   connect(worker_, &QComboBox::activated, this, [this](int index) {
-    choicesEdited_ = true;
     if (index <= 0) {
       bloc_->add(ChangeData{.worker = Patch<Worker>(clear)});
       return;
@@ -649,7 +647,11 @@ void AddJobScreen::render(const AddJobState& state) {
   if (first || state.status == AddJobStatus::initial || state.status == AddJobStatus::copy) {
     fillInputs(state);
     // A copy is a new job nobody has stored yet: it counts as changed.
-    if (state.status != AddJobStatus::copy) takeBaseline();
+    if (state.status != AddJobStatus::copy) takeBaseline(state);
+  } else if (state.storedVersion != baselineState_.storedVersion) {
+    // Loaded or stored anew: the editor's state holds the stored job again. The inputs
+    // keep their baseline; what was typed meanwhile still counts.
+    baselineState_ = state;
   }
   if (!first && state.imei != shown_.imei)
     imei_->setTextUnlessEditing(QString::fromStdString(state.imei));
@@ -745,10 +747,12 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
       state.status == AddJobStatus::gotTrackingDetails ||
       state.status == AddJobStatus::awaitingTrackingDetails ||
       state.status == AddJobStatus::awaitingSignature || state.status == AddJobStatus::awaitingCard;
-  if (saving_ && !stillSaving) {
+  // States of events sent before the save (a history text handed over as the save
+  // button was pressed) are not its end.
+  if (saving_ && !stillSaving && state.savesHandled > savesBefore_) {
     // The save ended one way or the other.
     saving_ = false;
-    if (state.status == AddJobStatus::saved) takeBaseline();
+    if (state.status == AddJobStatus::saved) takeBaseline(state);
     auto then = std::move(afterSave_);
     afterSave_ = nullptr;
     if (then && state.status == AddJobStatus::saved) {
@@ -790,6 +794,12 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
                        QStringLiteral("Der Auftrag wurde gespeichert."));
       break;
     case AddJobStatus::emailSuccess:
+      // The notification stored the history and the status with it, not the inputs.
+      baselineState_.jobHistorie = state.jobHistorie;
+      baselineState_.imageTrash = state.imageTrash;
+      baselineState_.statusElement = state.statusElement;
+      baselineState_.trackingNumber = state.trackingNumber;
+      baselineState_.deliveryService = state.deliveryService;
       MessageBar::show(this, QStringLiteral("Versendet"),
                        QStringLiteral("Die Statusbenachrichtigung wurde versendet."));
       break;
@@ -899,20 +909,11 @@ void AddJobScreen::saveJob(bool overrideLoaner) {
                              search_->process()})
     if (f && f->isVisibleTo(this)) fields.push_back(f);
   if (!checkForm(fields)) return;
-  auto s = [](const CustomTextField* f) { return f->text().toStdString(); };
-  JobFormInput in{.notes = s(notes_),
-                  .reference = s(reference_),
-                  .color = s(color_),
-                  .imei = s(imei_),
-                  .additions = s(additions_),
-                  .conditionNotes = s(conditionNotes_),
-                  .code = s(code_),
-                  .errorNotes = s(errorNotes_),
-                  .repairCost = s(approval_),
-                  .returnCard = s(prompt_->cardInput()),
-                  .quickModeCustomer = quickModeCustomer()};
+  // Messages still being typed into the history go with the save, ahead of it.
+  history_->handOverTyped();
   saving_ = true;
-  bloc_->add(SaveJobForm{.input = std::move(in),
+  savesBefore_ = bloc_->state().savesHandled;
+  bloc_->add(SaveJobForm{.input = formInput(),
                          .store = context_.store,
                          .userName = context_.user.lastName,
                          .overrideLoaner = overrideLoaner});
@@ -933,23 +934,38 @@ void AddJobScreen::askDelete() {
   });
 }
 
-QStringList AddJobScreen::formTexts() const {
-  QStringList texts;
-  for (const CustomTextField* f : {firstName_, lastName_, street_, plz_, city_, phone_, email_,
-                                   notes_, reference_, color_, imei_, additions_, conditionNotes_,
-                                   code_, errorNotes_, approval_})
-    texts << (f ? f->text() : QString());
-  return texts;
+JobFormInput AddJobScreen::formInput() const {
+  auto s = [](const CustomTextField* f) { return f->text().toStdString(); };
+  return JobFormInput{.notes = s(notes_),
+                      .reference = s(reference_),
+                      .color = s(color_),
+                      .imei = s(imei_),
+                      .additions = s(additions_),
+                      .conditionNotes = s(conditionNotes_),
+                      .code = s(code_),
+                      .errorNotes = s(errorNotes_),
+                      .repairCost = s(approval_),
+                      .returnCard = s(prompt_->cardInput()),
+                      .quickModeCustomer = quickModeCustomer()};
 }
 
-void AddJobScreen::takeBaseline() {
-  baselineTexts_ = formTexts();
-  choicesEdited_ = false;
+void AddJobScreen::takeBaseline(const AddJobState& state) {
+  baselineState_ = state;
+  baselineInput_ = formInput();
 }
 
 bool AddJobScreen::hasUnsavedChanges() const {
-  if (shown_.status == AddJobStatus::copy) return true;
-  return choicesEdited_ || formTexts() != baselineTexts_;
+  // A copy is a new job nobody has stored yet.
+  if (shown_.status == AddJobStatus::copy || (!shown_.job && baselineState_.job)) return true;
+  // What a save would store now against what it would have stored when the job was
+  // loaded or saved. The stored job's own fields (its estimates, a partner's answer)
+  // are no change of the editor's: both sides take them from the job as it is now.
+  AddJobState now = shown_;
+  now.jobHistorie = history_->typedHistory(shown_.jobHistorie);
+  AddJobState before = baselineState_;
+  before.job = now.job;
+  return pendingSave(now, formInput(), context_.store) !=
+         pendingSave(before, baselineInput_, context_.store);
 }
 
 bool AddJobScreen::awaitingSignature() const {

@@ -54,7 +54,9 @@ class AddJobScreen : public QWidget {
   const JobEditorContext& context() const { return context_; }
   // The state the page last showed.
   const AddJobState& shownState() const { return shown_; }
-  // The form holds something the stored job does not (typed text, a changed choice).
+  // A save would store something the stored job does not hold: typed text, a changed
+  // choice, or what the editor holds beside the inputs (history entries and their
+  // pictures, the checklist, ...). A copy not yet saved always counts.
   bool hasUnsavedChanges() const;
   // Leaves the page, asking "Speichern / Verwerfen / Abbrechen" first when the form
   // holds unsaved changes; during a save the page goes once it is done. then runs when
@@ -89,8 +91,9 @@ class AddJobScreen : public QWidget {
   void rewriteApprovalLimit();
   void askDelete();
   void close();
-  QStringList formTexts() const;
-  void takeBaseline();
+  // What the inputs hold, as the save hands it on.
+  JobFormInput formInput() const;
+  void takeBaseline(const AddJobState& state);
   void blockScroll(bool overList);
   void setFormBlocked(bool blocked);
   void focusCardWhenShown();
@@ -106,11 +109,11 @@ class AddJobScreen : public QWidget {
   bool closing_ = false;
   bool formBlocked_ = false;
   bool focusCardPending_ = false;
-  // Unsaved changes: the form's texts as last filled or saved, and whether a choice was
-  // changed since.
-  QStringList baselineTexts_;
-  bool choicesEdited_ = false;
+  // Unsaved changes are told against the state and the inputs as last loaded or saved.
+  AddJobState baselineState_;
+  JobFormInput baselineInput_;
   bool saving_ = false;
+  unsigned savesBefore_ = 0;  // the container's count of saves when this one was sent
   bool asking_ = false;
   std::function<void()> afterSave_;  // leaving waits for the running save
 
