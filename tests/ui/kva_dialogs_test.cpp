@@ -312,6 +312,91 @@ TEST_F(KvaDialogs, AddingAnOptionFocusesItsDescription) {
   EXPECT_TRUE(waitFor([&] { return description->editor()->hasFocus(); }));
 }
 
+// The editor's form dialogs: after a change Escape asks; "Weiter bearbeiten" keeps every
+// value, "Verwerfen" closes and the editor holds nothing of it. Untouched, Escape closes.
+TEST_F(KvaDialogs, EditorFormDialogsAskBeforeTheyDropWhatWasTyped) {
+  editorOn(kvaAsked);
+  auto typeIn = [](const char* input) {
+    return [input](CustomDialog* d) {
+      auto* editor = d->findChild<QWidget*>(input);
+      ASSERT_NE(editor, nullptr) << input;
+      editor->setFocus();
+      QTest::keyClicks(editor, "42");
+    };
+  };
+  auto holds = [](const char* input) {
+    return [input](CustomDialog* d) {
+      auto* line = d->findChild<QLineEdit*>(input);
+      return line && line->text().contains("42");
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<void(CustomDialog*)> change;
+    std::function<bool(CustomDialog*)> kept;
+  };
+  const Case cases[] = {
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       typeIn("kva.price"), holds("kva.price")},
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       typeIn("kva.description"),
+       [](CustomDialog* d) {
+         auto* field = d->findChild<CustomTextField*>("kva.descriptionField");
+         return field && field->text() == "42";
+       }},
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       [](CustomDialog* d) { QTest::mouseClick(d->findChild<QRadioButton*>("kva.net"), Qt::LeftButton); },
+       [](CustomDialog* d) { return d->findChild<QRadioButton*>("kva.net")->isChecked(); }},
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QAbstractButton*>("kva.addOption"), Qt::LeftButton);
+       },
+       [](CustomDialog* d) { return d->findChild<KvaGroupEditor*>("kva.groups")->groupCount() == 1; }},
+      {"jobSumDialog", [&] { showJobSumDialog(window.get(), context, {}); },
+       typeIn("jobSumDialog.jobSum"), holds("jobSumDialog.jobSum")},
+      {"trackingDialog", [&] { showTrackingDialog(window.get(), context, record()); },
+       typeIn("trackingDialog.deliveryService"), holds("trackingDialog.deliveryService")},
+      {"thirdPartyDialog", [&] { showThirdPartyDialog(window.get(), context, record()); },
+       typeIn("thirdPartyDialog.street"), holds("thirdPartyDialog.street")},
+      {"partDialog", [&] { showPartDialog(window.get(), context, record()); },
+       typeIn("partDialog.partId"), holds("partDialog.partId")},
+  };
+  auto escape = [](CustomDialog* d) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && d->isAncestorOf(focus) ? focus : d, Qt::Key_Escape);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    const AddJobState before = bloc->state();
+    c.open();
+    CustomDialog* d = top();
+    ASSERT_TRUE(d && d->objectName() == c.name);
+    QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(4, 4));
+    escape(d);
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    c.open();
+    d = top();
+    ASSERT_TRUE(d);
+    QPointer<CustomDialog> open(d);
+    c.change(d);
+    ASSERT_TRUE(c.kept(d));
+    escape(d);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(open && open->isVisible());
+    EXPECT_TRUE(c.kept(d));
+    escape(d);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    EXPECT_TRUE(bloc->state() == before);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(KvaDialogs, SavingAStoredEstimateKeepsItsIdentityAndResetsTheChoices) {
   editorOn(kvaAsked);
   const Kva stored = storedKva(2, StatusType::kvaAsked, 12.5,

@@ -597,6 +597,67 @@ TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
   EXPECT_EVENTUALLY_EQ(barText(screen), "Das Produkt wurde erfolgreich gespeichert");
 }
 
+// "Produkt bearbeiten": after a change Escape asks; "Weiter bearbeiten" keeps every value,
+// "Verwerfen" closes and nothing is stored. Untouched, Escape closes at once.
+TEST_F(DetailsTest, TheProductEditorAsksBeforeItDropsWhatWasTyped) {
+  Part p = product("E-2", 1);
+  p.useSerial = false;
+  p.devices = {phone.id};
+  deliver(p, 1);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
+  struct Case {
+    const char* what;
+    std::function<void(EditPartDialog*)> change;
+    std::function<bool(EditPartDialog*)> kept;
+  };
+  const Case cases[] = {
+      {"name",
+       [](EditPartDialog* d) {
+         auto* line = d->form()->nameField()->input();
+         line->setFocus();
+         line->end(false);
+         QTest::keyClicks(line, "X");
+       },
+       [](EditPartDialog* d) { return d->form()->nameField()->text() == "Teil E-2X"; }},
+      {"switch",
+       [](EditPartDialog* d) { d->form()->enableTimeSwitch()->click(); },
+       [](EditPartDialog* d) { return d->form()->enableTimeSwitch()->isChecked(); }},
+      {"device chip",
+       [](EditPartDialog* d) {
+         QTest::mouseClick(d->form()->devicesField(), Qt::LeftButton, {}, QPoint(2, 2));
+         d->form()->setDevices({});
+       },
+       [](EditPartDialog* d) { return d->form()->devices().empty(); }},
+  };
+  const Json before = server->getDocument(shopDb, ids::parts, p.id, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* dialog = showEditPartDialog(screen, bloc, {}, {});
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialog = showEditPartDialog(screen, bloc, {}, {});
+    QPointer<EditPartDialog> open(dialog);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    c.change(dialog);
+    ASSERT_TRUE(c.kept(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(open && open->isVisible());
+    EXPECT_TRUE(c.kept(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    bloc->waitUntilIdle();
+    EXPECT_EQ(bloc->state().status, PartDetailsStatus::loaded);
+    EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {}), before);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // The device editor is a page: the product dialog steps aside while it is open, so the
 // page takes typing, and comes back with the device made there among its devices.
 TEST_F(DetailsTest, TheEditorsNewDeviceIsMadeInTheDeviceEditorAndComesBack) {
