@@ -259,10 +259,11 @@ TEST_F(KvaDialogs, GroupsSplitJoinMoveAndLoseOptionsOnTheWorkingCopyOnly) {
   click(d, QStringLiteral("kva.groups.group1.option0.delete"));
   EXPECT_EQ(descriptions(editor), (G{{A}}));
 
-  // Typed and rearranged, then closed: nothing leaves the dialog.
+  // Typed and rearranged, then closed and discarded: nothing leaves the dialog.
   find<CustomTextField>(d, "kva.groups.group0.option0.descriptionField")->setText("geändert");
   click(d, QStringLiteral("kva.close"));
-  EXPECT_EQ(results, std::vector<bool>{false});
+  ASSERT_TRUE(answerDiscard(true));
+  EXPECT_EVENTUALLY_EQ(results, std::vector<bool>{false});
   EXPECT_EQ(given, untouched);
   bloc->waitUntilIdle();
   EXPECT_FALSE(bloc->state().kvaData);
