@@ -60,6 +60,47 @@ class ProductFormTest : public PartsUiTest {
   }
 };
 
+// The intake's product form: after a change Escape asks; "Weiter bearbeiten" keeps every
+// value, "Verwerfen" closes and no line reaches the intake.
+TEST_F(ProductFormTest, TheProductFormAsksBeforeItDropsWhatWasTyped) {
+  struct Case {
+    const char* what;
+    std::function<void(PartForm*)> change;
+    std::function<bool(PartForm*)> kept;
+  };
+  const Case cases[] = {
+      {"count", [](PartForm* f) { type(f->countField(), "3"); },
+       [](PartForm* f) { return f->count() == 3; }},
+      {"name", [](PartForm* f) { type(f->nameField(), "Akku"); },
+       [](PartForm* f) { return f->nameField()->text() == "Akku"; }},
+      {"switch", [](PartForm* f) { QTest::mouseClick(f->serviceSwitch(), Qt::LeftButton, {}, QPoint(8, 8)); },
+       [](PartForm* f) { return f->serviceSwitch()->isChecked(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<PartInfoDialog> guard(dialog);
+    c.change(dialog->form());
+    ASSERT_TRUE(c.kept(dialog->form()));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(guard && guard->isVisible());
+    EXPECT_TRUE(c.kept(dialog->form()));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    EXPECT_FALSE(bloc->state().parts && !bloc->state().parts->empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Untouched, it closes at once.
+  auto* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+}
+
 TEST_F(ProductFormTest, ANewLineStartsWithTheFirstRateAndTheSwitchesExcludeEachOther) {
   auto* dialog = open();
   ASSERT_NE(dialog, nullptr);
