@@ -1,12 +1,25 @@
 #include "components/custom_dialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <QScrollArea>
@@ -55,6 +68,7 @@ class DialogBarrier : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType()) return false;
+    if (userInput(event)) noteInput(static_cast<QWidget*>(watched));
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -80,7 +94,16 @@ class DialogBarrier : public QObject {
     for (QWidget* w = target; w; w = w->parentWidget())
       if (w == top) return false;
     if (!blocked(top, target->window())) return false;
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && top->asksBeforeClosing()) {
+      // Typed input is not dropped by a click beside: the dialog asks first and stays.
+      QPointer<CustomDialog> dialog(top);
+      QMetaObject::invokeMethod(
+          top,
+          [dialog] {
+            if (dialog && dialog->isVisible()) dialog->dismiss();
+          },
+          Qt::QueuedConnection);
+    } else if (event->type() == QEvent::MouseButtonPress) {
       // The window is free at once, its veil gone: a quick next click reaches its button
       // even before the event loop has run the answer.
       remove(top);
@@ -101,6 +124,35 @@ class DialogBarrier : public QObject {
   }
 
  private:
+  // What the user does with keyboard, mouse or pen; a dialog's own renders send none.
+  static bool userInput(const QEvent* event) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::Drop:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        return true;
+      default:
+        return false;
+    }
+  }
+  // Every open dialog the target lies in, also through the windows it opened (a list,
+  // a picker), takes its form as it stands before this first act.
+  void noteInput(QWidget* target) {
+    for (const auto& dialog : stack_) {
+      if (!dialog || !dialog->guarded_ || dialog->baseline_) continue;
+      for (QWidget* w = target; w; w = w->parentWidget())
+        if (w == dialog) {
+          dialog->noteInput();
+          break;
+        }
+    }
+  }
+
   // The windows the dialog lies over: its parent's window and theirs in turn.
   static bool blocked(CustomDialog* dialog, QWidget* window) {
     for (QWidget* p = dialog->parentWidget(); p; p = p->window()->parentWidget())
@@ -220,7 +272,7 @@ CustomDialog::CustomDialog(const QString& name, QWidget* parent)
   heading_->hide();
   close_ = makeIconButton(
       name + QStringLiteral(".close"), Icon::close, QStringLiteral("Schließen"),
-      [this] { reject(); }, "flat", body_);
+      [this] { dismiss(); }, "flat", body_);
   close_->setFocusPolicy(Qt::NoFocus);
   top->addWidget(heading_, 1, Qt::AlignVCenter);
   top->addStretch(0);
@@ -234,6 +286,12 @@ CustomDialog::CustomDialog(const QString& name, QWidget* parent)
   // Watched by a helper: dialogs filter events of their own.
   body_->installEventFilter(new DialogBodyWatcher(this));
   windowWatcher_ = new DialogWindowWatcher(this);
+  // Hidden a while (a page opened beside it) it keeps what was typed; opened anew it
+  // starts afresh.
+  connect(this, &QDialog::finished, this, [this] {
+    baseline_.reset();
+    valueChanged_.clear();
+  });
 }
 
 void CustomDialog::refitLater() {
@@ -350,6 +408,142 @@ void CustomDialog::setVisible(bool visible) {
     delete veil_.data();
     QDialog::setVisible(false);
   }
+}
+
+void CustomDialog::guardInputs() {
+  guarded_ = true;
+  watchInputs_ = true;
+}
+
+void CustomDialog::noteInput() {
+  if (!guarded_ || baseline_) return;
+  baseline_ = watchInputs_ ? inputSnapshot() : QStringList();
+  valueChanged_.clear();
+  for (const auto& take : values_) valueChanged_.push_back(take());
+}
+
+QStringList CustomDialog::inputSnapshot() const {
+  QStringList values;
+  for (const QWidget* w : findChildren<QWidget*>()) {
+    // Dialogs and lists it opened are windows of their own.
+    if (w->window() != this) continue;
+    // The parts of a compound input (a spin box's line, a calendar's year) are no
+    // input of their own: the compound says its value.
+    bool part = false;
+    for (const QWidget* p = w->parentWidget(); p && p != this && !part; p = p->parentWidget())
+      part = qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
+             qobject_cast<const QCalendarWidget*>(p);
+    if (part) continue;
+    const QString name = w->objectName() + QLatin1Char('=');
+    if (const QVariant v = w->property("formValue"); v.isValid())
+      values << name + v.toString();
+    else if (const auto* line = qobject_cast<const QLineEdit*>(w))
+      values << name + line->text();
+    else if (const auto* text = qobject_cast<const QTextEdit*>(w))
+      values << name + text->toPlainText();
+    else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+      values << name + plain->toPlainText();
+    else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+      values << name + QString::number(combo->currentIndex()) + combo->currentText();
+    else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+      values << name + spin->text();
+    else if (const auto* calendar = qobject_cast<const QCalendarWidget*>(w))
+      values << name + calendar->selectedDate().toString(Qt::ISODate);
+    else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
+      values << name + QString::number(table->rowCount());
+      for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+          if (const QTableWidgetItem* item = table->item(row, column)) values << item->text();
+    } else if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+      values << name + QString::number(list->count());
+      for (int row = 0; row < list->count(); ++row)
+        values << list->item(row)->text() +
+                      (list->item(row)->isSelected() ? QStringLiteral("*") : QString());
+    } else if (const auto* slider = qobject_cast<const QAbstractSlider*>(w);
+               slider && !qobject_cast<const QScrollBar*>(w))
+      values << name + QString::number(slider->value());
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+             button && button->isCheckable())
+      values << name + (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  }
+  return values;
+}
+
+bool CustomDialog::inputsChanged() const {
+  if (!guarded_ || !baseline_) return false;
+  if (watchInputs_ && inputSnapshot() != *baseline_) return true;
+  return std::any_of(valueChanged_.begin(), valueChanged_.end(),
+                     [](const std::function<bool()>& changed) { return changed(); });
+}
+
+void CustomDialog::dismiss() {
+  if (!isVisible()) return;
+  if (asking_) return;
+  if (!inputsChanged()) {
+    reject();
+    return;
+  }
+  asking_ = true;
+  auto* question = new CustomDialog(QStringLiteral("discardDialog"), this);
+  question->setAttribute(Qt::WA_DeleteOnClose);
+  question->setHeading(QStringLiteral("Eingaben verwerfen?"));
+  auto* text = new QLabel(
+      QStringLiteral("Was Sie in diesem Dialog eingegeben haben, ist noch nicht übernommen. "
+                     "Beim Verwerfen geht es verloren."),
+      question);
+  text->setObjectName(QStringLiteral("discardDialog.text"));
+  setKind(text, "muted");
+  text->setWordWrap(true);
+  constexpr int discard = QDialog::Accepted + 10;
+  auto* keep = makeActionButton(
+      QStringLiteral("discardDialog.keep"),
+      {.text = QStringLiteral("Weiter bearbeiten"), .saveIcon = false, .expanded = false},
+      [question] { question->reject(); }, question);
+  auto* drop = makeActionButton(
+      QStringLiteral("discardDialog.discard"),
+      {.text = QStringLiteral("Verwerfen"), .saveIcon = false, .kind = "danger", .expanded = false},
+      [question] { question->done(discard); }, question);
+  // Enter keeps what was typed: losing it takes the one deliberate click.
+  keep->setDefault(true);
+  drop->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(space::m);
+  buttons->addWidget(keep);
+  buttons->addStretch(1);
+  buttons->addWidget(drop);
+  question->content()->addWidget(text);
+  question->content()->addSpacing(space::xl);
+  question->content()->addLayout(buttons);
+  QPointer<CustomDialog> self(this);
+  connect(question, &QDialog::finished, this, [self](int result) {
+    if (!self) return;
+    self->asking_ = false;
+    if (result == discard) {
+      self->reject();
+      return;
+    }
+    // Back to the form where the user left it.
+    self->activateWindow();
+  });
+  question->open();
+}
+
+void CustomDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    dismiss();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CustomDialog::closeEvent(QCloseEvent* event) {
+  // The window system's close is one more way beside the close icon.
+  if (event->spontaneous() && isVisible() && asksBeforeClosing()) {
+    event->ignore();
+    dismiss();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CustomDialog::paintEvent(QPaintEvent* event) {

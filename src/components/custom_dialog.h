@@ -5,12 +5,18 @@
 // and place, growing downwards only when its content no longer fits (a validation message);
 // when its window is resized or moved it fits that window anew, centred over it. While it
 // is open its window lies under a dim veil; a click
-// beside the dialog, the close icon and Escape close it without a value (rejected).
+// beside the dialog, the close icon and Escape close it without a value (rejected). A
+// form dialog (guardInputs, guardValue) whose inputs were changed asks "Eingaben
+// verwerfen?" first.
 //
 // Opened with open() like any QDialog; the answer comes through finished().
 #include <QDialog>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 class QLabel;
@@ -53,16 +59,51 @@ class CustomDialog : public QDialog {
   // dialog may take in its window; kept up when the window is resized.
   void setLeastWidthInRoom(QWidget* widget, int most, int margin);
 
+  // A form dialog: Escape, the close icon and a click beside it ask "Eingaben
+  // verwerfen?" (objectNames discardDialog, discardDialog.discard, discardDialog.keep)
+  // while what it holds differs from what it held before the user's first act in it;
+  // its own buttons close it as they always do. guardInputs() compares every input of
+  // the dialog (text, choices, switches, dates, spin boxes, tables and any widget with a
+  // "formValue" property); guardValue(value) compares value() as well, what the dialog's
+  // confirm hands on that its inputs do not show (a chosen record, a picked date, rows).
+  void guardInputs();
+  template <class F>
+  void guardValue(F value) {
+    using Value = std::decay_t<decltype(value())>;
+    values_.push_back([value]() -> std::function<bool()> {
+      return [value, before = Value(value())] { return !(value() == before); };
+    });
+    guarded_ = true;
+  }
+  // True when a guarded dialog holds changes its user made.
+  bool inputsChanged() const;
+  // Escape, the close icon, a click beside: closes without a value, asking first while
+  // inputsChanged().
+  void dismiss();
+
   // Open dialogs, the topmost last (tests, the screen tool).
   static QList<CustomDialog*> openDialogs();
 
  protected:
   void setVisible(bool visible) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   friend class DialogBarrier;
   void fitToWindow();
+  // The user acts in the dialog: what it holds now is what "unchanged" means.
+  void noteInput();
+  QStringList inputSnapshot() const;
+  bool asksBeforeClosing() const { return guarded_ && (asking_ || inputsChanged()); }
+
+  bool guarded_ = false;
+  bool watchInputs_ = false;
+  bool asking_ = false;
+  std::optional<QStringList> baseline_;
+  std::vector<std::function<std::function<bool()>()>> values_;
+  std::vector<std::function<bool()>> valueChanged_;
 
   QScrollArea* scroll_;
   QWidget* body_;

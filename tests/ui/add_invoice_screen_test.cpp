@@ -281,6 +281,87 @@ TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetBy
             QStringLiteral("Die Rechnung wurde erfolgreich gespeichert"));
 }
 
+// The line and payment dialogs: after a change Escape asks; "Weiter bearbeiten" keeps
+// every value, "Verwerfen" closes and nothing of it reaches the invoice.
+TEST_F(AddInvoiceScreenTest, LineAndPaymentDialogsAskBeforeTheyDropWhatWasTyped) {
+  struct Case {
+    const char* what;
+    const char* opener;
+    const char* dialog;
+    std::function<void(CustomDialog*)> change;
+    std::function<bool(CustomDialog*)> kept;
+  };
+  const Case cases[] = {
+      {"line name", "invoice.addPosition", "invoicePosition",
+       [](CustomDialog* d) { typeInto(find<CustomTextField>(d, "invoicePosition.nameField"), "Reinigung"); },
+       [](CustomDialog* d) {
+         return find<CustomTextField>(d, "invoicePosition.nameField")->text() == "Reinigung";
+       }},
+      {"line rate", "invoice.addPosition", "invoicePosition",
+       [](CustomDialog* d) {
+         auto* rates = find<QComboBox>(d, "invoicePosition.tax");
+         rates->setFocus();
+         QTest::keyClick(rates, Qt::Key_Down);
+       },
+       [](CustomDialog* d) { return find<QComboBox>(d, "invoicePosition.tax")->currentIndex() >= 0; }},
+      {"payment amount", "invoice.pay", "invoicePayment",
+       [](CustomDialog* d) { typeInto(find<CustomTextField>(d, "invoicePayment.amountField"), "20"); },
+       [](CustomDialog* d) {
+         return find<CustomTextField>(d, "invoicePayment.amountField")->text() == "20";
+       }},
+      {"payment kind", "invoice.pay", "invoicePayment",
+       [](CustomDialog* d) {
+         QTest::mouseClick(find<QWidget>(d, "invoicePayment.type.Karte"), Qt::LeftButton);
+       },
+       [](CustomDialog* d) {
+         return find<QWidget>(d, "invoicePayment.type.Karte")->property("chosen").toBool();
+       }},
+  };
+  const Invoice made = storedInvoice(unmailed, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool composing = std::string(c.dialog) == "invoicePosition";
+    if (composing)
+      show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
+    else
+      show(LoadInvoiceById{.invoiceId = made.id});
+    ASSERT_TRUE(waitFor([&] { return composing || bloc->state().invoice.has_value(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    auto stored = [&] {
+      return std::make_pair(bloc->state().positions.size(),
+                            repos.invoice->getInvoiceById(made.id).payments.value_or(
+                                std::vector<InvoicePayment>{}).size());
+    };
+    const auto before = stored();
+    click(screen, c.opener);
+    CustomDialog* d = dialog(c.dialog);
+    ASSERT_NE(d, nullptr);
+    QPointer<CustomDialog> open(d);
+    // Keys go to the dialog, not to the page's shortcuts.
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == d; }));
+    c.change(d);
+    ASSERT_TRUE(c.kept(d));
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(open && open->isVisible());
+    EXPECT_TRUE(c.kept(d));
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    EXPECT_EQ(stored(), before);
+    // Untouched, it closes at once.
+    click(screen, c.opener);
+    d = dialog(c.dialog);
+    ASSERT_NE(d, nullptr);
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == d; }));
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+  }
+}
+
 TEST_F(AddInvoiceScreenTest, APriceThatIsNoNumberKeepsThePositionDialogOpenWithItsMessage) {
   show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = mailed});
   click(screen, "invoice.addPosition");

@@ -1,8 +1,13 @@
 // Message bars (time, queue), the dialog frame (every way of closing it), the delete
 // confirmation, the colour picker and the action button.
 #include <gtest/gtest.h>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -414,6 +419,209 @@ TEST_F(Window, ColourPickerAnswersTheOriginalUnlessSaved) {
   EXPECT_EQ(parseColorHex("804042E2"), QColor(0x40, 0x42, 0xE2, 0x80));
   EXPECT_EQ(parseColorHex("#40E2"), std::nullopt);
   EXPECT_EQ(parseColorHex("blau"), std::nullopt);
+}
+
+// A form dialog with an input of every kind, rows that come and go, a colour swatch that
+// says its value as "formValue", and a day picked into a value the widgets do not show.
+struct FormDialog {
+  CustomDialog* dialog = nullptr;
+  QLineEdit* line = nullptr;
+  QPlainTextEdit* text = nullptr;
+  QComboBox* combo = nullptr;
+  QCheckBox* check = nullptr;
+  QDateEdit* date = nullptr;
+  QCalendarWidget* calendar = nullptr;
+  QPushButton* swatch = nullptr;
+  QVBoxLayout* rows = nullptr;
+  std::shared_ptr<QDate> picked = std::make_shared<QDate>(2026, 3, 1);
+  std::vector<int> results;
+  int confirmed = 0;
+
+  explicit FormDialog(QWidget* parent) {
+    dialog = new CustomDialog("form", parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [this](QWidget* w, const char* name) {
+      w->setObjectName(name);
+      dialog->content()->addWidget(w);
+    };
+    add(line = new QLineEdit("Anfang", dialog), "form.line");
+    add(text = new QPlainTextEdit("Notiz", dialog), "form.text");
+    add(combo = new QComboBox(dialog), "form.combo");
+    combo->addItems({"eins", "zwei"});
+    add(check = new QCheckBox("Schalter", dialog), "form.check");
+    add(date = new QDateEdit(QDate(2026, 3, 1), dialog), "form.date");
+    add(calendar = new QCalendarWidget(dialog), "form.calendar");
+    calendar->setSelectedDate(QDate(2026, 3, 1));
+    add(swatch = new QPushButton("Farbe", dialog), "form.swatch");
+    swatch->setProperty("formValue", "#112233");
+    QObject::connect(swatch, &QPushButton::clicked, swatch,
+                     [s = swatch] { s->setProperty("formValue", "#E73A60"); });
+    auto* rowBox = new QWidget(dialog);
+    rows = new QVBoxLayout(rowBox);
+    rows->addWidget(new QLineEdit("Zeile 1", rowBox));
+    add(rowBox, "form.rows");
+    auto* addRow = new QPushButton("Zeile hinzufügen", dialog);
+    QObject::connect(addRow, &QPushButton::clicked, rowBox,
+                     [this, rowBox] { rows->addWidget(new QLineEdit(rowBox)); });
+    add(addRow, "form.addRow");
+    auto* removeRow = new QPushButton("Zeile entfernen", dialog);
+    QObject::connect(removeRow, &QPushButton::clicked, rowBox,
+                     [this] { delete rows->itemAt(rows->count() - 1)->widget(); });
+    add(removeRow, "form.removeRow");
+    auto* pick = new QPushButton("Tag wählen", dialog);
+    QObject::connect(pick, &QPushButton::clicked, pick, [p = picked] { *p = p->addDays(1); });
+    add(pick, "form.pick");
+    add(makeActionButton("form.confirm", {.text = "Übernehmen", .saveIcon = false},
+                         [this] {
+                           ++confirmed;
+                           dialog->accept();
+                         },
+                         dialog),
+        "form.confirm");
+    add(makeActionButton("form.cancel", {.text = "Abbrechen", .saveIcon = false},
+                         [this] { dialog->reject(); }, dialog),
+        "form.cancel");
+    dialog->guardInputs();
+    dialog->guardValue([p = picked] { return *p; });
+    QObject::connect(dialog, &QDialog::finished, [this](int r) { results.push_back(r); });
+    dialog->open();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+  }
+  void press(const char* name) {
+    QTest::mouseClick(dialog->findChild<QWidget*>(name), Qt::LeftButton);
+  }
+  QStringList rowTexts() const {
+    QStringList out;
+    for (auto* l : rows->parentWidget()->findChildren<QLineEdit*>()) out << l->text();
+    return out;
+  }
+};
+
+TEST_F(Window, AFormDialogAsksBeforeItDropsAnyKindOfInput) {
+  struct Case {
+    const char* what;
+    std::function<void(FormDialog&)> change;
+    std::function<bool(FormDialog&)> kept;
+  };
+  const Case cases[] = {
+      {"text",
+       [](FormDialog& f) { QTest::keyClicks(f.line, "X"); },
+       [](FormDialog& f) { return f.line->text() == "AnfangX"; }},
+      {"multiline text",
+       [](FormDialog& f) { QTest::keyClicks(f.text, "Y"); },
+       [](FormDialog& f) { return f.text->toPlainText().contains("Y"); }},
+      {"combo box",
+       [](FormDialog& f) { QTest::keyClick(f.combo, Qt::Key_Down); },
+       [](FormDialog& f) { return f.combo->currentText() == "zwei"; }},
+      {"check box",
+       [](FormDialog& f) { QTest::mouseClick(f.check, Qt::LeftButton, {}, QPoint(8, 8)); },
+       [](FormDialog& f) { return f.check->isChecked(); }},
+      {"date input",
+       [](FormDialog& f) {
+         f.date->setFocus();
+         QTest::keyClick(f.date, Qt::Key_Up);
+       },
+       [](FormDialog& f) { return f.date->date() != QDate(2026, 3, 1); }},
+      {"calendar",
+       [](FormDialog& f) {
+         QTest::mouseClick(f.calendar, Qt::LeftButton);
+         f.calendar->setSelectedDate(QDate(2026, 3, 9));
+       },
+       [](FormDialog& f) { return f.calendar->selectedDate() == QDate(2026, 3, 9); }},
+      {"colour", [](FormDialog& f) { f.press("form.swatch"); },
+       [](FormDialog& f) { return f.swatch->property("formValue").toString() == "#E73A60"; }},
+      {"row added", [](FormDialog& f) { f.press("form.addRow"); },
+       [](FormDialog& f) { return f.rowTexts().size() == 2; }},
+      {"row removed", [](FormDialog& f) { f.press("form.removeRow"); },
+       [](FormDialog& f) { return f.rowTexts().isEmpty(); }},
+      {"picked value", [](FormDialog& f) { f.press("form.pick"); },
+       [](FormDialog& f) { return *f.picked == QDate(2026, 3, 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormDialog f(input);
+    QPointer<CustomDialog> dialog(f.dialog);
+    c.change(f);
+    ASSERT_TRUE(c.kept(f));
+    // Escape where the user is: in the input just changed.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && f.dialog->isAncestorOf(focus) ? focus : f.dialog, Qt::Key_Escape);
+    // "Weiter bearbeiten": the form stays as it was.
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_TRUE(c.kept(f));
+    EXPECT_TRUE(f.results.empty());
+    // "Verwerfen": closed without a value.
+    QTest::keyClick(f.dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    EXPECT_EVENTUALLY_EQ(f.results, std::vector<int>{QDialog::Rejected});
+    EXPECT_EQ(f.confirmed, 0);
+    EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(Window, EveryWayBesideItsButtonsAsksOnlyWhileAFormHoldsChanges) {
+  struct Way {
+    const char* how;
+    std::function<void(FormDialog&)> close;
+  };
+  const Way ways[] = {
+      {"Escape", [](FormDialog& f) { QTest::keyClick(f.dialog, Qt::Key_Escape); }},
+      {"close icon", [](FormDialog& f) { f.press("form.close"); }},
+      {"click beside", [this](FormDialog&) { clickBeside(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    {
+      // Untouched, or only looked at: closes at once.
+      FormDialog f(input);
+      QTest::mouseClick(f.line, Qt::LeftButton);
+      way.close(f);
+      EXPECT_EVENTUALLY_EQ(f.results, std::vector<int>{QDialog::Rejected});
+      EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+      // Typed and typed back: nothing to lose.
+      FormDialog f(input);
+      QTest::keyClicks(f.line, "X");
+      QTest::keyClick(f.line, Qt::Key_Backspace);
+      way.close(f);
+      EXPECT_EVENTUALLY_EQ(f.results, std::vector<int>{QDialog::Rejected});
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    FormDialog f(input);
+    QTest::keyClicks(f.line, "X");
+    way.close(f);
+    CustomDialog* question = discardQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(text(question, "discardDialog.heading"), "Eingaben verwerfen?");
+    // The question itself closes as any question: Escape keeps editing.
+    QTest::keyClick(question, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return CustomDialog::openDialogs().size() == 1; }));
+    EXPECT_TRUE(f.dialog->isVisible());
+    EXPECT_EQ(f.line->text(), "AnfangX");
+    // The page under the dialog still takes nothing.
+    QTest::keyClicks(input, "abc");
+    EXPECT_EQ(input->text(), "");
+    way.close(f);
+    ASSERT_TRUE(answerDiscard(true));
+    EXPECT_EVENTUALLY_EQ(f.results, std::vector<int>{QDialog::Rejected});
+    EXPECT_EQ(window.findChild<QWidget*>("dialogVeil"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Its own buttons close a changed form as they always did.
+  for (const char* button : {"form.confirm", "form.cancel"}) {
+    SCOPED_TRACE(button);
+    FormDialog f(input);
+    QTest::keyClicks(f.line, "X");
+    f.press(button);
+    EXPECT_EVENTUALLY_EQ(f.results.size(), 1u);
+    EXPECT_EQ(f.confirmed, std::string(button) == "form.confirm" ? 1 : 0);
+    EXPECT_TRUE(CustomDialog::openDialogs().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(Window, ActionButtonLabelsAndInactiveClicks) {

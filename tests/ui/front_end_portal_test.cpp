@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "components/custom_dialog.h"
@@ -200,6 +202,48 @@ TEST_F(PortalTest, TheSaveButtonHoldsStillWhenTheHistoryGrows) {
 
 // The portal touches only the partner's own entries: the shop's show no edit or delete
 // button at all (a grey one would do nothing), wide or narrow.
+// The partner's entry and estimate forms: after typing Escape asks; "Weiter bearbeiten"
+// keeps the text, "Verwerfen" closes and the job holds nothing of it.
+TEST_F(PortalTest, EntryAndEstimateFormsAskBeforeEscapeDropsWhatWasTyped) {
+  open("123456");
+  ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);
+  const auto history = bloc->state().jobHistory;
+  const auto estimates = bloc->state().externalKva;
+  struct Case {
+    const char* input;
+    std::function<CustomDialog*()> show;
+  };
+  const Case cases[] = {
+      {"portal.entry.name", [&] { return showHistoryEntryDialog(page.get(), bloc, std::nullopt); }},
+      {"portal.kva.price", [&] { return showThirdPartyKvaDialog(page.get(), bloc); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    CustomDialog* dialog = c.show();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialog = c.show();
+    QPointer<CustomDialog> guard(dialog);
+    auto* line = dialog->findChild<QLineEdit*>(c.input);
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "12");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(guard && guard->isVisible());
+    EXPECT_EQ(line->text(), "12");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    EXPECT_TRUE(bloc->state().jobHistory == history);
+    EXPECT_TRUE(bloc->state().externalKva == estimates);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(PortalTest, OnlyThePartnersOwnEntriesOfferEditAndDelete) {
   open("123456");
   ASSERT_EVENTUALLY_EQ(bloc->state().status, ThirdPartyStatus::loaded);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTextEdit>
 
@@ -608,6 +609,43 @@ TEST_F(GeneralSettings, FooterRulesSaveTheWholeWorkingList) {
             "Erster, geändert");
   EXPECT_EQ(StoreNotice::fromJson(Json::parse(notices[1].get<std::string>())).groups,
             std::vector<std::string>{water.id});
+}
+
+// A footer's rules: a search alone is no change and Escape closes at once; a rule changed
+// asks, "Weiter bearbeiten" keeps it and "Verwerfen" leaves the stored rules alone.
+TEST_F(GeneralSettings, FooterRulesAskBeforeEscapeDropsAChangedRule) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"storeNotices",
+                               Json::array({StoreNotice{{}, "Erster", false}.toJson().dump()})}},
+                         std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return updatedStore().storeNotices.has_value(); }));
+  const Json before = storeDoc()["storeNotices"];
+  QWidget* page = open("footer");
+  auto rules = [&] {
+    click(page, "footer.rules0");
+    EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().size() == 1; }));
+    return dynamic_cast<EditGroupsDialog*>(CustomDialog::openDialogs().first());
+  };
+  auto* dialog = rules();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(field(dialog, "editGroups.deviceSearch")->input(), "Pho");
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+
+  dialog = rules();
+  ASSERT_NE(dialog, nullptr);
+  QPointer<EditGroupsDialog> guard(dialog);
+  auto* faults = dialog->findChild<QRadioButton*>("editGroups.errorBased");
+  QTest::mouseClick(faults, Qt::LeftButton, {}, QPoint(8, 8));
+  ASSERT_TRUE(dialog->errorBased());
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  ASSERT_TRUE(answerDiscard(false));
+  ASSERT_TRUE(guard && guard->isVisible());
+  EXPECT_TRUE(dialog->errorBased());
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  ASSERT_TRUE(answerDiscard(true));
+  ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+  EXPECT_EQ(storeDoc()["storeNotices"], before);
 }
 
 TEST_F(GeneralSettings, ChecklistNewCriterionIsNotTestedAndRenameKeepsMarks) {

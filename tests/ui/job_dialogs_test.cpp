@@ -537,8 +537,10 @@ TEST_F(JobDialogs, RepairPriceReadsCommaPointAndGroupsAndRefusesWhatIsNoNumber) 
     if (c.refused) {
       EXPECT_EQ(text(dialog, "jobSumDialog.jobSumError"),
                 "Bitte eine gültige Dezimalzahl eingeben");
-      click(dialog, "jobSumDialog.close");  // closing sends nothing, but reports it closed
-      EXPECT_EQ(closed, 1);
+      // Closing what was typed asks first; discarded, it sends nothing but reports it closed.
+      click(dialog, "jobSumDialog.close");
+      ASSERT_TRUE(answerDiscard(true));
+      EXPECT_EVENTUALLY_EQ(closed, 1);
       EXPECT_EQ(bloc->state().jobSum, 89.9);
     }
   }

@@ -259,10 +259,11 @@ TEST_F(KvaDialogs, GroupsSplitJoinMoveAndLoseOptionsOnTheWorkingCopyOnly) {
   click(d, QStringLiteral("kva.groups.group1.option0.delete"));
   EXPECT_EQ(descriptions(editor), (G{{A}}));
 
-  // Typed and rearranged, then closed: nothing leaves the dialog.
+  // Typed and rearranged, then closed and discarded: nothing leaves the dialog.
   find<CustomTextField>(d, "kva.groups.group0.option0.descriptionField")->setText("geändert");
   click(d, QStringLiteral("kva.close"));
-  EXPECT_EQ(results, std::vector<bool>{false});
+  ASSERT_TRUE(answerDiscard(true));
+  EXPECT_EVENTUALLY_EQ(results, std::vector<bool>{false});
   EXPECT_EQ(given, untouched);
   bloc->waitUntilIdle();
   EXPECT_FALSE(bloc->state().kvaData);
@@ -310,6 +311,91 @@ TEST_F(KvaDialogs, AddingAnOptionFocusesItsDescription) {
       find<CustomTextField>(d, QStringLiteral("kva.groups.group1.option0.descriptionField"));
   ASSERT_TRUE(description);
   EXPECT_TRUE(waitFor([&] { return description->editor()->hasFocus(); }));
+}
+
+// The editor's form dialogs: after a change Escape asks; "Weiter bearbeiten" keeps every
+// value, "Verwerfen" closes and the editor holds nothing of it. Untouched, Escape closes.
+TEST_F(KvaDialogs, EditorFormDialogsAskBeforeTheyDropWhatWasTyped) {
+  editorOn(kvaAsked);
+  auto typeIn = [](const char* input) {
+    return [input](CustomDialog* d) {
+      auto* editor = d->findChild<QWidget*>(input);
+      ASSERT_NE(editor, nullptr) << input;
+      editor->setFocus();
+      QTest::keyClicks(editor, "42");
+    };
+  };
+  auto holds = [](const char* input) {
+    return [input](CustomDialog* d) {
+      auto* line = d->findChild<QLineEdit*>(input);
+      return line && line->text().contains("42");
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<void(CustomDialog*)> change;
+    std::function<bool(CustomDialog*)> kept;
+  };
+  const Case cases[] = {
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       typeIn("kva.price"), holds("kva.price")},
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       typeIn("kva.description"),
+       [](CustomDialog* d) {
+         auto* field = d->findChild<CustomTextField*>("kva.descriptionField");
+         return field && field->text() == "42";
+       }},
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       [](CustomDialog* d) { QTest::mouseClick(d->findChild<QRadioButton*>("kva.net"), Qt::LeftButton); },
+       [](CustomDialog* d) { return d->findChild<QRadioButton*>("kva.net")->isChecked(); }},
+      {"kva", [&] { showKVADialog(window.get(), context, std::nullopt, record()); },
+       [](CustomDialog* d) {
+         QTest::mouseClick(d->findChild<QAbstractButton*>("kva.addOption"), Qt::LeftButton);
+       },
+       [](CustomDialog* d) { return d->findChild<KvaGroupEditor*>("kva.groups")->groupCount() == 1; }},
+      {"jobSumDialog", [&] { showJobSumDialog(window.get(), context, {}); },
+       typeIn("jobSumDialog.jobSum"), holds("jobSumDialog.jobSum")},
+      {"trackingDialog", [&] { showTrackingDialog(window.get(), context, record()); },
+       typeIn("trackingDialog.deliveryService"), holds("trackingDialog.deliveryService")},
+      {"thirdPartyDialog", [&] { showThirdPartyDialog(window.get(), context, record()); },
+       typeIn("thirdPartyDialog.street"), holds("thirdPartyDialog.street")},
+      {"partDialog", [&] { showPartDialog(window.get(), context, record()); },
+       typeIn("partDialog.partId"), holds("partDialog.partId")},
+  };
+  auto escape = [](CustomDialog* d) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && d->isAncestorOf(focus) ? focus : d, Qt::Key_Escape);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    const AddJobState before = bloc->state();
+    c.open();
+    CustomDialog* d = top();
+    ASSERT_TRUE(d && d->objectName() == c.name);
+    QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(4, 4));
+    escape(d);
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    c.open();
+    d = top();
+    ASSERT_TRUE(d);
+    QPointer<CustomDialog> open(d);
+    c.change(d);
+    ASSERT_TRUE(c.kept(d));
+    escape(d);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(open && open->isVisible());
+    EXPECT_TRUE(c.kept(d));
+    escape(d);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    EXPECT_TRUE(bloc->state() == before);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(KvaDialogs, SavingAStoredEstimateKeepsItsIdentityAndResetsTheChoices) {

@@ -60,6 +60,47 @@ class ProductFormTest : public PartsUiTest {
   }
 };
 
+// The intake's product form: after a change Escape asks; "Weiter bearbeiten" keeps every
+// value, "Verwerfen" closes and no line reaches the intake.
+TEST_F(ProductFormTest, TheProductFormAsksBeforeItDropsWhatWasTyped) {
+  struct Case {
+    const char* what;
+    std::function<void(PartForm*)> change;
+    std::function<bool(PartForm*)> kept;
+  };
+  const Case cases[] = {
+      {"count", [](PartForm* f) { type(f->countField(), "3"); },
+       [](PartForm* f) { return f->count() == 3; }},
+      {"name", [](PartForm* f) { type(f->nameField(), "Akku"); },
+       [](PartForm* f) { return f->nameField()->text() == "Akku"; }},
+      {"switch", [](PartForm* f) { QTest::mouseClick(f->serviceSwitch(), Qt::LeftButton, {}, QPoint(8, 8)); },
+       [](PartForm* f) { return f->serviceSwitch()->isChecked(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<PartInfoDialog> guard(dialog);
+    c.change(dialog->form());
+    ASSERT_TRUE(c.kept(dialog->form()));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(guard && guard->isVisible());
+    EXPECT_TRUE(c.kept(dialog->form()));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    ASSERT_TRUE(waitUntilHandled(bloc));
+    EXPECT_FALSE(bloc->state().parts && !bloc->state().parts->empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Untouched, it closes at once.
+  auto* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+}
+
 TEST_F(ProductFormTest, ANewLineStartsWithTheFirstRateAndTheSwitchesExcludeEachOther) {
   auto* dialog = open();
   ASSERT_NE(dialog, nullptr);
@@ -595,6 +636,67 @@ TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
   EXPECT_EQ(doc["devices"], (Json{phone.id, "nicht-lesbar"}));
   EXPECT_EQ(doc["availableCount"], 2);
   EXPECT_EVENTUALLY_EQ(barText(screen), "Das Produkt wurde erfolgreich gespeichert");
+}
+
+// "Produkt bearbeiten": after a change Escape asks; "Weiter bearbeiten" keeps every value,
+// "Verwerfen" closes and nothing is stored. Untouched, Escape closes at once.
+TEST_F(DetailsTest, TheProductEditorAsksBeforeItDropsWhatWasTyped) {
+  Part p = product("E-2", 1);
+  p.useSerial = false;
+  p.devices = {phone.id};
+  deliver(p, 1);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
+  struct Case {
+    const char* what;
+    std::function<void(EditPartDialog*)> change;
+    std::function<bool(EditPartDialog*)> kept;
+  };
+  const Case cases[] = {
+      {"name",
+       [](EditPartDialog* d) {
+         auto* line = d->form()->nameField()->input();
+         line->setFocus();
+         line->end(false);
+         QTest::keyClicks(line, "X");
+       },
+       [](EditPartDialog* d) { return d->form()->nameField()->text() == "Teil E-2X"; }},
+      {"switch",
+       [](EditPartDialog* d) { d->form()->enableTimeSwitch()->click(); },
+       [](EditPartDialog* d) { return d->form()->enableTimeSwitch()->isChecked(); }},
+      {"device chip",
+       [](EditPartDialog* d) {
+         QTest::mouseClick(d->form()->devicesField(), Qt::LeftButton, {}, QPoint(2, 2));
+         d->form()->setDevices({});
+       },
+       [](EditPartDialog* d) { return d->form()->devices().empty(); }},
+  };
+  const Json before = server->getDocument(shopDb, ids::parts, p.id, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* dialog = showEditPartDialog(screen, bloc, {}, {});
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialog = showEditPartDialog(screen, bloc, {}, {});
+    QPointer<EditPartDialog> open(dialog);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    c.change(dialog);
+    ASSERT_TRUE(c.kept(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(false));
+    ASSERT_TRUE(open && open->isVisible());
+    EXPECT_TRUE(c.kept(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(answerDiscard(true));
+    ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+    bloc->waitUntilIdle();
+    EXPECT_EQ(bloc->state().status, PartDetailsStatus::loaded);
+    EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {}), before);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // The device editor is a page: the product dialog steps aside while it is open, so the

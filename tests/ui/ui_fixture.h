@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "components/custom_dialog.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
@@ -146,6 +147,34 @@ inline QWidget* userClick(QWidget* w) {
   const QPoint at = w->mapTo(w->window(), w->rect().center());
   QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(w->window(), at));
   return top;
+}
+
+// The "Eingaben verwerfen?" question a form dialog puts over itself, once it is shown;
+// null when none came.
+inline CustomDialog* discardQuestion() {
+  CustomDialog* found = nullptr;
+  waitFor(
+      [&] {
+        for (CustomDialog* d : CustomDialog::openDialogs())
+          if (d->objectName() == QLatin1String("discardDialog") && d->isVisible()) found = d;
+        return found != nullptr;
+      },
+      10000);
+  return found;
+}
+// Answers it with "Verwerfen" (discard) or "Weiter bearbeiten"; false when none came.
+inline bool answerDiscard(bool discard) {
+  CustomDialog* question = discardQuestion();
+  if (!question) return false;
+  auto* button = question->findChild<QWidget*>(discard ? QStringLiteral("discardDialog.discard")
+                                                       : QStringLiteral("discardDialog.keep"));
+  if (!button) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return waitFor([] {
+    for (CustomDialog* d : CustomDialog::openDialogs())
+      if (d->objectName() == QLatin1String("discardDialog")) return false;
+    return true;
+  });
 }
 
 inline QString text(const QWidget* root, const QString& name) {

@@ -166,6 +166,9 @@ void renderKvaDialogScreens(DemoShop& shop, const QSize& size,
     if (auto* saveButton = d->findChild<QPushButton*>("kva.save")) saveButton->click();
   }
   shoot("kva-invalid");
+  // Escape on what was typed: the question before it is dropped.
+  if (CustomDialog* d = top()) QTest::keyClick(d, Qt::Key_Escape);
+  shoot("kva-discard");
   closeAll();
 
   showKVADialog(&host, context, seed.accepted, {});

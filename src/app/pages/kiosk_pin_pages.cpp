@@ -22,6 +22,7 @@ void askKioskPin(QWidget* from, const std::shared_ptr<StoreBloc>& store,
   auto* dialog = new CustomDialog(QStringLiteral("kioskPin"), from);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setHeading(QStringLiteral("Kiosk PIN festlegen"));
+  dialog->guardInputs();
   auto* hint = new QLabel(reason, dialog);
   hint->setObjectName(QStringLiteral("kioskPin.reason"));
   hint->setWordWrap(true);

@@ -17,6 +17,7 @@ FirstShopDialog::FirstShopDialog(std::shared_ptr<FirstShopBloc> bloc, Created on
       bloc_(std::move(bloc)),
       onCreated_(std::move(onCreated)) {
   setHeading(QStringLiteral("Neuen Shop einrichten"));
+  guardInputs();
   auto* intro = new QLabel(
       QStringLiteral("Auf diesem Computer ist noch kein Shop eingerichtet. Legen Sie hier den "
                      "Shop und das Konto des Inhabers an; danach sind Sie angemeldet."),

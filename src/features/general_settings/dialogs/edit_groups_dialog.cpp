@@ -40,6 +40,8 @@ EditGroupsDialog::EditGroupsDialog(std::shared_ptr<FooterBloc> bloc, std::size_t
   if (const auto* e = std::get_if<std::vector<Error>>(&targets); e && notice.errorBased)
     errorRules_ = *e;
   setHeading(QStringLiteral("Regeln bearbeiten"));
+  // The rules the save hands on; the search fields only find them.
+  guardValue([this] { return std::make_pair(errorBased_, chosenIds()); });
   setMinimumWidth(std::min(560, dialogConstraints(parent).width()));
   auto muted = [this](const QString& text) {
     auto* l = new QLabel(text, this);

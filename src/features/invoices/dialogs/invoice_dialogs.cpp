@@ -262,6 +262,8 @@ CustomDialog* showInvoicePaymentDialog(QWidget* parent, std::shared_ptr<AddInvoi
     DateTime date = DateTime::now();
   };
   auto form = std::make_shared<PaymentForm>();
+  dialog->guardInputs();
+  dialog->guardValue([form] { return std::make_pair(form->type, form->date); });
 
   dialog->content()->addWidget(invoiceDialogNote(
       QStringLiteral("Geben Sie hier den bezahlten Betrag und\nweitere Informationen zu der "
@@ -384,6 +386,7 @@ CustomDialog* showInvoicePositionSerialDialog(
       dialog));
   auto* field = new CustomTextField(QStringLiteral("invoiceSerial.id"),
                                     {.label = QStringLiteral("Produkt-ID")}, dialog);
+  dialog->guardInputs();
   field->setText(QString::fromStdString(prefilled));
   dialog->content()->addWidget(field);
   auto* notFound = invoiceDialogNote(QString(), dialog, "fieldError");
@@ -518,6 +521,10 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
     form->product = position->product;
     form->ids = position->partId;
   }
+  dialog->guardInputs();
+  dialog->guardValue([form] {
+    return std::make_pair(form->product ? form->product->id : std::string(), form->ids);
+  });
   dialog->content()->addWidget(
       invoiceDialogNote(QStringLiteral("Verwalten Sie die Rechnungsposition"), dialog));
 

@@ -41,6 +41,8 @@ CustomDialog* showPrintMultipleInvoicesDialog(QWidget* parent, std::shared_ptr<I
   };
   auto range = std::make_shared<Range>(
       Range{DateTime::local(today.year(), today.month(), 1), invoiceRangeDayEnd(today)});
+  dialog->guardInputs();
+  dialog->guardValue([range] { return std::make_pair(range->start, range->end); });
 
   auto bound = [dialog, range](bool end) {
     auto* row = new QHBoxLayout;

@@ -13,6 +13,7 @@ namespace korvanto {
 JobSumDialog::JobSumDialog(const JobEditorContext& context, QWidget* parent)
     : EditorDialogFrame(QStringLiteral("jobSumDialog"), parent, 460), bloc_(context.bloc) {
   setHeading(QStringLiteral("Preis der Reparatur"));
+  guardInputs();
   auto* column = content();
   column->addWidget(editorDialogNote(
       QStringLiteral("Legen Sie hier den Preis der Reparatur fest. Wenn Sie das Feld leer lassen, "

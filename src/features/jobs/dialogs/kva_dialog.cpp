@@ -207,6 +207,11 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
     gross_->setEnabled(false);
     net_->setEnabled(false);
   }
+  if (editable_) {
+    guardInputs();
+    // Splits, joins and moves of the option groups as well.
+    guardValue([this] { return groups_->drafts(); });
+  }
   context_.bloc->bind(this, [this](const AddJobState& state) { render(state); });
 }
 

@@ -33,6 +33,8 @@ void loanerDialogOpen(CustomDialog* dialog, DialogDone done) {
 LoanerDialog::LoanerDialog(const JobEditorContext& context, QWidget* parent)
     : EditorDialogFrame(QStringLiteral("loanerDialog"), parent, 560), bloc_(context.bloc) {
   setHeading(QStringLiteral("Leihgerät"));
+  guardInputs();
+  guardValue([this] { return chosen_ ? chosen_->id : std::string(); });
   auto* column = content();
   column->addWidget(editorDialogNote(
       QStringLiteral("Ordnen Sie dem Auftrag ein Leihgerät zu und verfolgen Sie so,\nan welchen "

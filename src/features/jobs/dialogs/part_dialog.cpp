@@ -223,6 +223,8 @@ PartDialog::PartDialog(JobEditorContext context, std::shared_ptr<AddPartJobBloc>
 
   loading_ = new LoadingOverlay(QStringLiteral("partDialog.loading"), this);
   partId_->editor()->setFocus();
+  guardInputs();
+  guardValue([this] { return shown_.pieceIds(); });
 
   bloc_->bind(this, [this](const AddPartJobState& state) {
     const AddPartJobState previous = shown_;

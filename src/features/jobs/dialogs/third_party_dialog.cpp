@@ -37,6 +37,8 @@ ThirdPartyDialog::ThirdPartyDialog(const JobEditorContext& context, QWidget* par
       bloc_(context.bloc),
       user_(context.user) {
   setHeading(QStringLiteral("Lieferschein erstellen"));
+  guardInputs();
+  guardValue([this] { return std::make_pair(target_, goal_); });
   const AddJobState state = bloc_->state();
   auto* column = content();
   column->addWidget(editorDialogNote(

@@ -12,6 +12,7 @@ namespace korvanto {
 TrackingDialog::TrackingDialog(const JobEditorContext& context, QWidget* parent)
     : EditorDialogFrame(QStringLiteral("trackingDialog"), parent, 460), bloc_(context.bloc) {
   setHeading(QStringLiteral("Gerät versenden"));
+  guardInputs();
   auto* column = content();
   column->addWidget(editorDialogNote(
       QStringLiteral("Vermerken Sie hier die Trackingnummer des Paketes und den Dienstleister "

@@ -32,6 +32,9 @@ EditPartDialog::EditPartDialog(std::shared_ptr<PartDetailsBloc> bloc, const Part
   if (context.routeToDevice)
     options.createDevice = createDeviceAside(this, context.routeToDevice, bloc_->deviceRepository());
   form_ = new PartForm(options, this);
+  guardInputs();
+  // The device chips and rate as well: the product the save would send.
+  guardValue([this] { return form_->build(); });
   // 560 where the window has room; in a narrow one the form follows the dialog's width.
   setLeastWidthInRoom(form_, 560, 60);
   // The devices read so far; those not read (yet) keep their ids as "Unbekanntes Gerät".

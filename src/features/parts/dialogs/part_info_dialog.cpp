@@ -74,6 +74,9 @@ PartInfoDialog::PartInfoDialog(std::shared_ptr<AddPartBloc> bloc, const PartsCon
   if (context.routeToDevice)
     options.createDevice = createDeviceAside(this, context.routeToDevice, bloc_->deviceRepository());
   form_ = new PartForm(options, this);
+  guardInputs();
+  // The device chips and rate as well: the line "Hinzufügen" would send.
+  guardValue([this] { return std::make_pair(form_->build(), form_->count()); });
   // 560 where the window has room; in a narrow one the form follows the dialog's width.
   setLeastWidthInRoom(form_, 560, 60);
   content()->addWidget(form_);

@@ -218,6 +218,8 @@ void showSignatureDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
   pad->setObjectName(QStringLiteral("kioskSignature.pad"));
   pad->setBackgroundColor(QColor(0xFF, 0xC4, 0x8C));
   pad->setFixedHeight(300);
+  // A signature drawn is input like any typed text.
+  dialog->guardValue([pad] { return pad->toPng(); });
   padColumn->addWidget(pad);
   padColumn->addSpacing(30);
   auto* buttons = phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
@@ -292,6 +294,7 @@ void showSignatureDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
 void showRegularCustomerDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc,
                                std::function<void(bool)> done) {
   auto* dialog = kioskDialog("kioskRegular", QStringLiteral("Stammkunde"), from);
+  dialog->guardInputs();
   dialog->content()->addWidget(kioskGreyText(
       QStringLiteral("Geben Sie die Daten von sich und Ihrem Gerät an,\ndamit das Anlegen eines "
                      "Auftrages schneller geht."),

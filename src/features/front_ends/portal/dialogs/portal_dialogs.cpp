@@ -70,6 +70,7 @@ CustomDialog* showHistoryEntryDialog(QWidget* parent, std::shared_ptr<ThirdParty
                                      std::optional<int> index) {
   auto* dialog = new CustomDialog(QStringLiteral("portal.entry"), parent);
   dialog->setHeading(QStringLiteral("Historieneintrag"));
+  dialog->guardInputs();
   auto* c = dialog->content();
   c->addWidget(frontEndLabel(
       QStringLiteral("portal.entry.hint"),
@@ -111,6 +112,7 @@ CustomDialog* showHistoryEntryDialog(QWidget* parent, std::shared_ptr<ThirdParty
 CustomDialog* showThirdPartyKvaDialog(QWidget* parent, std::shared_ptr<ThirdPartyBloc> bloc) {
   auto* dialog = new CustomDialog(QStringLiteral("portal.kva"), parent);
   dialog->setHeading(QStringLiteral("Kostenvoranschlag"));
+  dialog->guardInputs();
   auto* c = dialog->content();
   c->addWidget(frontEndLabel(
       QStringLiteral("portal.kva.hint"),
