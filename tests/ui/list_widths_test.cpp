@@ -221,19 +221,10 @@ class ListWidths : public ProgramTest {
     return out;
   }
 
-  // The sections once the layout has settled: the same twice, with every layout pass done
-  // in between (the page's margins follow its width a pass later).
+  // The sections once the layout has settled (the page's margins follow its width a pass
+  // later).
   static std::vector<int> settledSections(const QTableView* table) {
-    std::vector<int> last;
-    waitFor([&] {
-      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      QApplication::processEvents();
-      const std::vector<int> now = sections(table);
-      const bool same = now == last;
-      last = now;
-      return same;
-    });
-    return last;
+    return settled([&] { return sections(table); });
   }
 
   // Where an empty list's titles do not reach across its header.
@@ -446,13 +437,17 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
   for (const int width : {1024, 1280, 1920}) {
     SCOPED_TRACE(width);
     resizeTo(width, customers);
-    EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1), "");
-    for (const int key : {3, 7}) {
-      for (const int minor : {0, 5}) {
-        if (header->isSectionHidden(minor)) continue;
-        EXPECT_GE(header->sectionSize(key), header->sectionSize(minor)) << key << " " << minor;
-      }
-    }
+    // Checked together, on one layout: each may hold on a pass on the way there.
+    const auto narrowKeys = [&] {
+      std::string out;
+      for (const int key : {3, 7})
+        for (const int minor : {0, 5})
+          if (!header->isSectionHidden(minor) &&
+              header->sectionSize(key) < header->sectionSize(minor))
+            out += std::to_string(key) + " narrower than " + std::to_string(minor) + "\n";
+      return out;
+    };
+    EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1) + narrowKeys(), "");
   }
   window->resize(1280, 800);
 }
@@ -482,7 +477,8 @@ TEST_F(ListWidths, KeyColumnsShowWholeBeforeMinorOnesAndNeverLessWhenWider) {
       resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(keyFaults(c.stop, c.wholeValues, frame, width >= c.wholeFrom, before),
                            "");
-      before = shownKeys(c.stop, c.wholeValues, frame);
+      // What this width shows once its layout has settled, not a pass on the way there.
+      before = settled([&] { return shownKeys(c.stop, c.wholeValues, frame); });
     }
     window->resize(1280, 800);
   }
