@@ -179,9 +179,15 @@ class ListWidths : public ProgramTest {
     AppDeps deps = programDeps();
     deps.makeHome = [](const HomeDeps& d, QWidget* parent) { return makeHomePage(d, parent); };
     showWindow(std::move(deps), 1280, 800);
-    ASSERT_TRUE(
-        waitFor([&] { return (home = window->findChild<HomeScreen*>("home")) != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return home->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return (home = shownHome()) != nullptr; }));
+  }
+
+  // The home page the window shows: the root builds a new one each time it comes back to
+  // it, and the one before goes later.
+  HomeScreen* shownHome() const {
+    for (auto* h : window->findChildren<HomeScreen*>("home"))
+      if (h->isVisible()) return h;
+    return nullptr;
   }
 
   // The window at this width, once the side bar and the list beside it are laid out for
@@ -190,7 +196,12 @@ class ListWidths : public ProgramTest {
     window->resize(width, 800);
     std::string seen;
     ASSERT_TRUE(waitFor([&] {
-      const auto* bar = home->findChild<HomeSideBar*>();
+      // The home page that holds the list, and its own side bar.
+      const HomeScreen* home = nullptr;
+      for (const QWidget* w = frame; w && !home; w = w->parentWidget())
+        home = dynamic_cast<const HomeScreen*>(w);
+      if (!home) return false;
+      const HomeSideBar* bar = home->sideBar();
       if (window->width() != width || !bar || !frame->isVisible()) return false;
       const int barEnd = bar->isVisible() ? bar->mapTo(home, QPoint(bar->width(), 0)).x() : 0;
       const int start = frame->mapTo(home, QPoint(0, 0)).x();
@@ -202,6 +213,7 @@ class ListWidths : public ProgramTest {
 
   // Shows the list's page and waits for its records.
   CustomDataTable* open(const ListStop& stop) {
+    if (HomeScreen* shown = shownHome()) home = shown;
     home->homeBloc()->add(HomeChangeMenu{.status = stop.entry});
     CustomDataTable* frame = nullptr;
     const bool loaded = waitFor([&] {
