@@ -221,11 +221,26 @@ class DialogWindowWatcher : public QObject {
   CustomDialog* dialog_;
 };
 
+namespace {
+
+// The window whose room a dialog takes: the program's window under the dialogs stacked on
+// it. A question opened over a narrow dialog would otherwise be pressed into that
+// dialog's width, its text in a thin column and its buttons cut.
+QWidget* roomWindow(const QWidget* widget) {
+  QWidget* w = widget->window();
+  while (dynamic_cast<const CustomDialog*>(w) && w->parentWidget() &&
+         w->parentWidget()->window()->isVisible())
+    w = w->parentWidget()->window();
+  return w;
+}
+
+}  // namespace
+
 QSize dialogConstraints(const QWidget* widget) {
   int height = 0, width = 0;
-  if (widget && widget->window()->isVisible()) {
-    height = widget->window()->height();
-    width = widget->window()->width();
+  if (widget && roomWindow(widget)->isVisible()) {
+    height = roomWindow(widget)->height();
+    width = roomWindow(widget)->width();
   } else if (QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen()) {
     height = screen->availableGeometry().height();
     width = screen->availableGeometry().width();
@@ -320,7 +335,8 @@ void CustomDialog::refitLater() {
     if (width() != before.width()) g.moveLeft(before.center().x() - width() / 2);
     // Within the window it lies over: moved up only as far as its new height needs.
     if (QWidget* p = parentWidget()) {
-      const QRect area(p->window()->mapToGlobal(QPoint(0, 0)), p->window()->size());
+      const QWidget* room = roomWindow(p);
+      const QRect area(room->mapToGlobal(QPoint(0, 0)), room->size());
       if (g.bottom() > area.bottom() - 16) g.moveBottom(area.bottom() - 16);
       if (g.top() < area.top() + 16) g.moveTop(area.top() + 16);
     }
@@ -338,7 +354,8 @@ void CustomDialog::followWindow() {
   const QSize limit = dialogConstraints(p).expandedTo(QSize(320, 120));
   setMaximumSize(limit);
   resize(QSize(sizeHint().width(), std::max(sizeHint().height(), height())).boundedTo(limit));
-  const QRect area(p->window()->mapToGlobal(QPoint(0, 0)), p->window()->size());
+  const QWidget* room = roomWindow(p);
+  const QRect area(room->mapToGlobal(QPoint(0, 0)), room->size());
   QRect g = geometry();
   g.moveCenter(area.center());
   if (g.top() < area.top()) g.moveTop(area.top());
@@ -398,7 +415,8 @@ void CustomDialog::setVisible(bool visible) {
     setWindowModality(Qt::NonModal);
     fitToWindow();
     if (QWidget* p = parentWidget(); p && !veil_) veil_ = new DialogVeil(p->window());
-    if (QWidget* p = parentWidget()) p->window()->installEventFilter(windowWatcher_);
+    // Over another dialog it follows the program's window, not the dialog under it.
+    if (QWidget* p = parentWidget()) roomWindow(p)->installEventFilter(windowWatcher_);
     DialogBarrier::instance().push(this);
     QDialog::setVisible(true);
     raise();

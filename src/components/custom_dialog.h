@@ -26,8 +26,9 @@ class QVBoxLayout;
 
 namespace korvanto {
 
-// The largest a dialog body may be in widget's window: 800 wide but 32 narrower than the
-// window, 80 % of the window's height high.
+// The largest a dialog body may be in widget's window (the program's window under any
+// dialogs widget lies in): 800 wide but 32 narrower than the window, 80 % of the
+// window's height high.
 QSize dialogConstraints(const QWidget* widget);
 
 class CustomDialog : public QDialog {

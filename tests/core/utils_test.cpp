@@ -166,6 +166,35 @@ TEST(Utils, SaveLocalImageNamesPicturesByJob) {
   EXPECT_TRUE(saveLocalImage("1", "2", {}).empty());
 }
 
+// The ending says what the picture is, by its first bytes: a photo is a ".jpg" whatever
+// name it was stored under.
+TEST(Utils, SaveLocalImageEndsByTheContent) {
+  const struct {
+    std::string bytes;
+    const char* ending;
+  } cases[] = {
+      {std::string("\x89PNG\r\n\x1a\n", 8) + "rest", ".png"},
+      {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), ".jpg"},
+      {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10), ".jpg"},
+      {"GIF89a....", ".gif"},
+      {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), ".webp"},
+      {"RIFF", ".png"},            // too short to be a WebP
+      {"\xFF\xD8", ".png"},        // not a whole JPEG start
+      {"kein Bild", ".png"},       // unknown: as always
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const auto paths = saveLocalImage("7", "1", {c.bytes});
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], config::downloadsDir() + "/historie_7_1_0" + c.ending);
+    EXPECT_EQ(test::readFile(paths[0]), c.bytes);
+  }
+  // Each picture of a list by its own content.
+  const auto mixed = saveLocalImage("8", "1", {cases[1].bytes, cases[0].bytes});
+  EXPECT_EQ(mixed, (std::vector<std::string>{config::downloadsDir() + "/historie_8_1_0.jpg",
+                                             config::downloadsDir() + "/historie_8_1_1.png"}));
+}
+
 TEST(Utils, SavingIntoAMissingFolderFailsWithAGermanMessage) {
   test::TempDir dir;
   test::writeFile(dir.file("blocker"), "x");

@@ -102,7 +102,7 @@ TEST_F(AddInvoiceScreenTest, ANewInvoiceShowsItsLinesAndSumsAndSavesOnce) {
   QTest::mouseClick(save, Qt::LeftButton);
   QTest::mouseClick(save, Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(text(screen, "invoice.title"), QStringLiteral("Rechnung 42 verwalten"));
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_EQ(invoiceCount(), 1);
   EXPECT_TRUE(find<QWidget>(screen, "invoice.pay")->isVisibleTo(screen));
   EXPECT_FALSE(find<QWidget>(screen, "invoice.save")->isVisibleTo(screen));
@@ -246,7 +246,7 @@ TEST_F(AddInvoiceScreenTest, ThePaymentDialogFollowsTheAmountUntilTheFlagIsSetBy
   repos.invoice->addInvoicePayment(InvoicePayment{DateTime::now(), 30, made.id, "Bar"}, false);
   show(LoadInvoiceById{.invoiceId = made.id});
   ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
-  bloc->waitUntilIdle();
+  ASSERT_TRUE(waitUntilHandled(bloc));
   EXPECT_FALSE(find<QWidget>(screen, "invoice.mail")->isVisibleTo(screen));  // no address
 
   click(screen, "invoice.pay");
@@ -399,16 +399,14 @@ TEST_F(AddInvoiceScreenTest, ThePositionDialogTakesTheProductToTheCentAndItsStoc
   auto* d = dialog("invoicePosition");
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
-  QTest::qWait(30);
-  const QRect opened = d->geometry();
+  const QRect opened = settled([&] { return d->geometry(); });
   ASSERT_NO_FATAL_FAILURE(
       chooseSuggestion(find<CustomTextField>(d, "invoicePosition.productField"), "Kleb", "Kleber"));
   ASSERT_TRUE(waitFor([&] { return find<QWidget>(d, "invoicePosition.available")->isVisibleTo(d); }));
   EXPECT_FALSE(find<QWidget>(d, "invoicePosition.nameField")->isVisibleTo(d));
   // The free-text fields went: the dialog keeps its top and sheds their room.
-  QTest::qWait(50);
+  EXPECT_TRUE(waitFor([&] { return d->height() < opened.height(); }));
   EXPECT_EQ(d->geometry().top(), opened.top());
-  EXPECT_LT(d->height(), opened.height());
   EXPECT_GE(d->width(), opened.width());
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.available")->price(), 3);
   EXPECT_EQ(find<PriceBox>(d, "invoicePosition.b2bPrice")->price(), 4.19);

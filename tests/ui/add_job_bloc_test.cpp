@@ -557,7 +557,7 @@ TEST_F(AddJobEditor, QuickModeCreatesItsCustomerOnceAndPreselectionIsUsedOnce) {
 TEST_F(AddJobEditor, PicturesLeaveOnlyTheirOwnEntryAndKeysFollow) {
   const std::string real =
       storage()
-          .createFile(ids::jobHistoryImages, "unique()", "bild.jpg", "\xff\xd8JPEG-echt")
+          .createFile(ids::jobHistoryImages, "unique()", "bild.png", "\xff\xd8\xffJPEG-echt")
           .at("$id")
           .get<std::string>();
   JobHistorie newer;
@@ -581,7 +581,7 @@ TEST_F(AddJobEditor, PicturesLeaveOnlyTheirOwnEntryAndKeysFollow) {
   ASSERT_TRUE(waitSeen(AddJobStatus::loadedHistorieImages));
   auto images = *bloc->state().jobHistorieImages;
   EXPECT_EQ(images.size(), 4u);  // the lost file is left out
-  EXPECT_EQ(images[real], "\xff\xd8JPEG-echt");
+  EXPECT_EQ(images[real], "\xff\xd8\xffJPEG-echt");
 
   for (int twice = 0; twice < 2; ++twice) {
     bloc->add(AddImagesToTrash{.index = 0, .imageIds = {real, "anderesbild00000000"}});
@@ -624,9 +624,10 @@ TEST_F(AddJobEditor, PicturesLeaveOnlyTheirOwnEntryAndKeysFollow) {
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().status, AddJobStatus::error);
   EXPECT_EQ(bloc->state().message, "Es konnten 1 von 2 Bildern nicht heruntergeladen werden");
-  for (const char* n : {"0", "1"})
+  // The photo stored as "bild.png" is saved as what it is.
+  for (const char* name : {"0.png", "1.jpg"})
     EXPECT_TRUE(QFile::exists(QString::fromStdString(
-        config::downloadsDir() + "/historie_42_351234567890123_" + n + ".png")));
+        config::downloadsDir() + "/historie_42_351234567890123_" + name)));
   bloc->add(DownloadImages{JobHistorie{}});
   ASSERT_TRUE(waitSeen(AddJobStatus::downloadedImages));
 }

@@ -594,9 +594,9 @@ TEST_F(AuthScreens, OneMoveToNarrowAndOneBackOnEveryPage) {
   QTest::mouseClick(add, Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return shown("job.back") != nullptr; }));
   window->resize(650, 800);
-  QTest::qWait(50);
+  settleLayout(window.get());
   window->resize(1280, 800);
-  QTest::qWait(50);
+  settleLayout(window.get());
   QTest::mouseClick(shown("job.back"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return shown("job.back") == nullptr; }));
   EXPECT_EVENTUALLY_EQ(sideBarFaults(home), "");

@@ -274,16 +274,14 @@ TEST_F(Window, AnOpenDialogKeepsItsSizeAndPlaceWhenItsContentChanges) {
   message->hide();
   dialog->content()->addWidget(message);
   dialog->open();
-  QApplication::processEvents();
-  const QRect opened = dialog->geometry();
+  const auto geometry = [&] { return dialog->geometry(); };
+  const QRect opened = settled(geometry);
 
   // Shorter content: no shrinking, no new centre, in any number of event loop turns.
   section->hide();
-  QTest::qWait(50);
-  EXPECT_EQ(dialog->geometry(), opened);
+  EXPECT_EQ(settled(geometry), opened);
   section->show();
-  QTest::qWait(50);
-  EXPECT_EQ(dialog->geometry(), opened);
+  EXPECT_EQ(settled(geometry), opened);
 
   // A message that no longer fits makes it taller downwards: its top stays where it was.
   message->show();
@@ -292,8 +290,7 @@ TEST_F(Window, AnOpenDialogKeepsItsSizeAndPlaceWhenItsContentChanges) {
   const QRect grown = dialog->geometry();
   // Gone again: the dialog stays as it is.
   message->hide();
-  QTest::qWait(50);
-  EXPECT_EQ(dialog->geometry(), grown);
+  EXPECT_EQ(settled(geometry), grown);
 }
 
 // A window made narrower, wider or moved while a dialog is open takes the dialog along:

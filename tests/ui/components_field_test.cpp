@@ -189,14 +189,11 @@ TEST(TextFieldInput, AnEmptyMultilineFieldShowsItsWholeHintWhenNarrow) {
   QTextEdit* edit = field.multilineInput();
   field.resize(900, 200);
   field.show();
-  QTest::qWait(10);
-  const int wide = edit->height();
+  const int wide = settled([&] { return edit->height(); });
   field.resize(260, 200);
-  QTest::qWait(10);
-  EXPECT_GT(edit->height(), wide);  // the hint wraps instead of being cut
+  EXPECT_TRUE(waitFor([&] { return edit->height() > wide; }));  // the hint wraps, not cut
   field.setText("kurz");
-  QTest::qWait(10);
-  EXPECT_EQ(edit->height(), wide);  // typed text decides again
+  EXPECT_EVENTUALLY_EQ(edit->height(), wide);  // typed text decides again
 }
 
 TEST(TextFieldInput, TheLastFailingFieldEndsUpFocused) {
@@ -290,9 +287,10 @@ class SuggestionField : public ::testing::Test {
     field->input()->setFocus(Qt::MouseFocusReason);
     settle();
   }
+  // The lookup answered and its list drawn.
   void settle() {
     ASSERT_TRUE(waitFor([&] { return !field->suggestionsPending(); }));
-    QTest::qWait(20);
+    settled([&] { return std::pair(field->suggestionsShown(), rowTexts()); });
   }
   QStringList rowTexts() {
     QStringList out;
@@ -514,7 +512,7 @@ TEST_F(SuggestionField, APickLeavesTheNextClickToTheInputUnderTheList) {
   EXPECT_TRUE(other->hasFocus());
   release();
   CustomTextField::waitForSuggestions();
-  QTest::qWait(20);
+  settle();
   EXPECT_FALSE(field->suggestionsShown());
   EXPECT_EQ(userClick(other), other);
   QTest::keyClicks(other, "12");
@@ -675,11 +673,11 @@ TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {
   field->setChips({{"Display gebrochen"}, {"Ladebuchse defekt"}, {"Akku schwach"}});
   window.resize(300, 400);
   window.show();
-  QTest::qWait(20);
-  EXPECT_LE(window.minimumSizeHint().width(), 300);
   auto* first = field->findChild<QWidget*>("f.faults.chip0");
   auto* last = field->findChild<QWidget*>("f.faults.chip2");
   ASSERT_TRUE(first && last);
+  settled([&] { return std::pair(last->geometry(), window.minimumSizeHint()); });
+  EXPECT_LE(window.minimumSizeHint().width(), 300);
   EXPECT_GT(last->y(), first->y());
   EXPECT_LE(last->geometry().right(), field->width());
   // Whole, not cut at the box's bottom.
@@ -694,8 +692,7 @@ TEST(TextFieldChips, WrapInANarrowFieldInsteadOfWideningIt) {
 
   // Wide enough, they stand on one line.
   window.resize(1200, 400);
-  QTest::qWait(20);
-  EXPECT_EQ(last->y(), first->y());
+  EXPECT_EVENTUALLY_EQ(last->y(), first->y());
   EXPECT_TRUE(waitFor(whole));
   // And narrow again, as a user drags the window.
   window.resize(420, 400);

@@ -223,7 +223,7 @@ TEST_F(Frame, RowColoursAndCellTaps) {
   v.rowColors = {QColor(255, 0, 0, 0), QColor(0xFF, 0xCD, 0xD2)};
   frame->setView(v);
   auto* table = get<QTableView>("customers.table");
-  QTest::qWait(20);
+  settleLayout(frame.get());
   const QImage shot = table->viewport()->grab().toImage();
   auto fillOf = [&](int row) {
     const QRect r = table->visualRect(table->model()->index(row, 2));
@@ -263,7 +263,7 @@ TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
   v.rows = std::vector<DataRow>{r, row("1008")};
   v.total = 40;
   frame->setView(v);
-  QTest::qWait(10);
+  settleLayout(frame.get());
   auto* card = get<QWidget>("customers.card0");
   ASSERT_NE(card, nullptr);
   QStringList lines;
@@ -293,7 +293,7 @@ TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
   v.rows.emplace();
   v.total = 0;
   frame->setView(v);
-  QTest::qWait(10);
+  settleLayout(frame.get());
   auto* none = frame->findChild<QLabel*>("customers.cardsEmpty");
   ASSERT_NE(none, nullptr);
   EXPECT_TRUE(none->isVisible());
@@ -301,7 +301,7 @@ TEST_F(Frame, MobileCardsShowOneLinePerFilledColumnButTheLast) {
   v.rows = std::vector<DataRow>{row("1009")};
   v.total = 1;
   frame->setView(v);
-  QTest::qWait(10);
+  settleLayout(frame.get());
   EXPECT_EQ(frame->findChild<QLabel*>("customers.cardsEmpty"), nullptr);
 }
 
@@ -419,7 +419,7 @@ TEST_F(Frame, AWholeColumnKeepsEachValueOnOneLine) {
                        {.icon = Icon::edit}});
   v.total = 3;
   frame->setView(v);
-  QTest::qWait(10);
+  settleLayout(frame.get());
   QTableView* table = frame->table();
   const QFontMetrics fm(table->font());
   int longest = 0;
@@ -431,7 +431,7 @@ TEST_F(Frame, AWholeColumnKeepsEachValueOnOneLine) {
   frame->setMobile(true);
   frame->resize(480, 700);
   frame->setView(v);
-  QTest::qWait(50);
+  settleLayout(frame.get());
   auto* line = get<QWidget>("customers.card0")->findChild<QWidget*>("customers.card0.line8");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->findChildren<QLabel*>().last()->text(), "0170 / 551029");
@@ -479,10 +479,10 @@ TEST_F(Frame, ATableFitsItsColumnsIntoTheWidthItGets) {
     SCOPED_TRACE(width);
     frame->resize(width, 700);
     frame->setView({.rows = std::vector<DataRow>{}, .total = 0});
-    QTest::qWait(20);
+    settleLayout(frame.get());
     const int emptyNeed = frame->minimumSizeHint().width();
     frame->setView(v);
-    QTest::qWait(20);
+    settleLayout(frame.get());
     // What the records hold does not widen the frame.
     EXPECT_LE(frame->minimumSizeHint().width(), emptyNeed);
     EXPECT_LE(emptyNeed, width);
@@ -526,7 +526,7 @@ TEST_F(Frame, ACompactListHoldsOnlyItsCards) {
   DataTableView v;
   v.rows.emplace();
   frame->setView(v);
-  QTest::qWait(10);
+  settleLayout(frame.get());
   v.rows = std::vector<DataRow>{row("1"), row("2")};
   v.total = 2;
   frame->setView(v);
@@ -539,7 +539,7 @@ TEST_F(Frame, ACompactListHoldsOnlyItsCards) {
   };
   // At once, before the event loop runs: the old empty text is no longer shown.
   EXPECT_FALSE(shown().contains("customers.cardsEmpty"));
-  QTest::qWait(10);
+  settleLayout(frame.get());
   EXPECT_EQ(shown(), QStringList({"customers.card0", "customers.card1"}));
   // The desktop table and its empty text are nowhere to be seen in the compact list.
   EXPECT_FALSE(get<QWidget>("customers.empty")->isVisible());
@@ -553,7 +553,7 @@ TEST_F(Frame, AFailedLoadIsNotAnEmptyList) {
     DataTableView v;
     v.failure = QString();  // no reason given
     frame->setView(v);
-    QTest::qWait(10);
+    settleLayout(frame.get());
     auto* said = mobile ? frame->findChild<QLabel*>("customers.cardsEmpty")
                         : get<QLabel>("customers.empty");
     ASSERT_NE(said, nullptr);
@@ -564,7 +564,7 @@ TEST_F(Frame, AFailedLoadIsNotAnEmptyList) {
     v.failure.reset();
     v.rows.emplace();
     frame->setView(v);
-    QTest::qWait(10);
+    settleLayout(frame.get());
     said = mobile ? frame->findChild<QLabel*>("customers.cardsEmpty")
                   : get<QLabel>("customers.empty");
     ASSERT_NE(said, nullptr);

@@ -242,7 +242,7 @@ TEST_F(CustomersPages, TheListsHeadersAreWholeInAWideWindow) {
   // The content area of a 1280 px window beside the side bar.
   host->resize(1010, 800);
   EXPECT_EVENTUALLY_EQ(rows(), 2);
-  QTest::qWait(20);
+  settleLayout(list);
   auto* header = table()->horizontalHeader();
   for (int c = 0; c < header->count(); ++c) {
     const QString title = table()->model()->headerData(c, Qt::Horizontal).toString();
@@ -294,8 +294,7 @@ TEST_F(CustomersPages, TheEditorSavesOnceThenEditsTheStoredRecord) {
   EXPECT_EVENTUALLY_EQ(text(p, "addCustomer.title"), QString("Kunde bearbeiten"));
   EXPECT_EQ(find<CustomTextField>(p, "addCustomer.numberField")->text(), "23001");
   EXPECT_FALSE(numberField->input()->isReadOnly());
-  QTest::qWait(20);
-  EXPECT_EQ(firstNameField->mapTo(p, QPoint(0, 0)), firstNameAt);
+  EXPECT_EQ(settled([&] { return firstNameField->mapTo(p, QPoint(0, 0)); }), firstNameAt);
 
   // The next save edits: the page refills from the stored record before it hears of it.
   seen.clear();

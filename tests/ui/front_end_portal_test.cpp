@@ -191,13 +191,12 @@ TEST_F(PortalTest, TheSaveButtonHoldsStillWhenTheHistoryGrows) {
   ASSERT_NE(save, nullptr);
   // The page shows the loaded job a moment after the container has it.
   ASSERT_TRUE(waitFor([&] { return save->isVisible(); }));
-  QApplication::processEvents();  // its layout
-  const QPoint at = save->mapTo(page.get(), QPoint(0, 0));
+  const auto saveAt = [&] { return save->mapTo(page.get(), QPoint(0, 0)); };
+  const QPoint at = settled(saveAt);  // once laid out
   for (int i = 0; i < 3; ++i) bloc->add(AddHistoryEntry{"Werkstatt Süd", "Akku getauscht"});
   bloc->waitUntilIdle();
   EXPECT_EVENTUALLY_EQ(page->findChildren<QWidget*>(QRegularExpression("^portal\\.history\\d+$")).size(), 4);
-  QTest::qWait(30);
-  EXPECT_EQ(save->mapTo(page.get(), QPoint(0, 0)), at);
+  EXPECT_EQ(settled(saveAt), at);
 }
 
 // The portal touches only the partner's own entries: the shop's show no edit or delete

@@ -138,7 +138,7 @@ TEST_F(InvoicesScreenTest, TheStatisticsCardsEndAtTheRightEdgeOfTheList) {
   statistics.openInvoices = 1;
   statistics.openSum = 100;
   screen->setStatistics(statistics);
-  QTest::qWait(50);
+  settleLayout(screen.get());
   auto* listCard = find<QWidget>(screen.get(), "invoices.listCard");
   auto* lastCard = find<QWidget>(screen.get(), "invoices.sales");
   ASSERT_TRUE(listCard && lastCard);

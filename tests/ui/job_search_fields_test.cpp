@@ -101,9 +101,10 @@ class JobSearchFieldsTest : public AddJobEditor {
     bloc->waitUntilIdle();
     ASSERT_TRUE(waitFor([&] { return rendered == bloc->state(); }));
   }
+  // The lookup answered and its list drawn.
   void settle(CustomTextField* f) {
     ASSERT_TRUE(waitFor([&] { return !f->suggestionsPending(); }));
-    QTest::qWait(20);
+    settled([&] { return std::pair(f->suggestionsShown(), f->rowCount()); });
   }
   void focus(CustomTextField* f) {
     f->editor()->setFocus(Qt::TabFocusReason);

@@ -48,6 +48,8 @@ class KioskScreenTest : public KioskUiTest {
     entry->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(entry.get()));
     EXPECT_TRUE(waitFor([&] { return entry->bloc()->state().catalogueShop == storeId; }));
+    // The page draws the shop a moment after its container has it.
+    EXPECT_TRUE(waitUntilHandled(entry->bloc()));
     return entry;
   }
   static void type(QWidget* root, const QString& name, const QString& text) {
@@ -315,6 +317,7 @@ TEST_F(KioskScreenTest, TheKioskWindowIsLeftOnlyWithThePin) {
       << ", catalogue of '" << entry->bloc()->state().catalogueShop << "', loading "
       << entry->bloc()->state().loading << ", message "
       << entry->bloc()->state().message.value_or("-");
+  ASSERT_TRUE(waitUntilHandled(entry->bloc()));
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_FALSE(main.isVisible());
 
@@ -416,8 +419,9 @@ TEST_F(KioskScreenTest, TheOnlineKioskFollowsTheShopsSwitchAsAGuest) {
     entry = dynamic_cast<KioskEntry*>(window.findChild<QWidget*>(QStringLiteral("kioskStart")));
     return entry && entry->bloc()->state().catalogueShop == storeId;
   }));
+  // The name shows once the page has drawn the shop, a moment after the container has it.
+  EXPECT_EVENTUALLY_EQ(text(entry, "kioskStart.storeName"), QStringLiteral("Werkstatt"));
   EXPECT_EQ(shown(entry, "kioskStart.back"), nullptr);  // no way out online
-  EXPECT_EQ(text(entry, "kioskStart.storeName"), QStringLiteral("Werkstatt"));
   auto bloc = entry->bloc();
   bloc->add(KioskChangeGroup{"Smartphone"});
   bloc->add(KioskChangeManufacturer{"Zeta"});

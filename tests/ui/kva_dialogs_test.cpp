@@ -19,6 +19,7 @@
 #include "platform/pdf/document_files.h"
 #include "ui/add_job_bloc_fixture.h"
 #include "ui/ui_fixture.h"
+#include "../../tools/korvanto-screens/dialog_fit.h"
 
 namespace korvanto::test {
 namespace {
@@ -512,6 +513,46 @@ TEST_F(KvaDialogs, TheStatusQuestionFollowsASaveWhenTheShopHasAnEstimateStatus) 
   ASSERT_EVENTUALLY_EQ(results, std::vector<bool>{true});
   bloc->waitUntilIdle();
   EXPECT_EQ(bloc->state().statusElement->id, accepted.id);
+}
+
+// Opened over the estimate dialog, the question shows whole: its frame inside the window,
+// every part of it inside its frame (the close cross, both buttons) and its text on the
+// lines it takes, at a desktop's size, a smaller window's and a phone's.
+TEST_F(KvaDialogs, TheStatusQuestionShowsWholeOverTheEstimateDialog) {
+  editorOn(accepted);
+  for (const QSize size : {QSize(1600, 1000), QSize(1100, 900), QSize(480, 800)}) {
+    SCOPED_TRACE(std::to_string(size.width()));
+    window->resize(size);
+    KVADialog* d = openKva();
+    ASSERT_TRUE(d);
+    click(d, QStringLiteral("kva.save"));
+    auto* question = top();
+    ASSERT_TRUE(question && question->objectName() == QStringLiteral("kvaStatus"));
+    settleLayout(question);
+    EXPECT_EQ(screens::dialogFitProblems(question, size).toStdString(), "");
+    EXPECT_EQ(screens::textFitProblems(question).toStdString(), "");
+    const QRect frame = question->rect();
+    for (QWidget* w : question->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(question) || w->window() != question) continue;
+      const QRect at(w->mapTo(question, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(frame.contains(at)) << w->objectName().toStdString() << " at " << at.x() << ","
+                                      << at.y() << " " << at.width() << "x" << at.height()
+                                      << " in " << frame.width() << "x" << frame.height();
+    }
+    // The text on as many lines as its width needs; with a desktop's room, not pressed
+    // into a narrow column.
+    auto* text = find<QLabel>(question, "kvaStatus.text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    if (size.width() >= 1100) {
+      EXPECT_LE(text->heightForWidth(text->width()),
+                3 * QFontMetrics(text->font()).lineSpacing() + 2)
+          << text->width();
+    }
+    click(question, QStringLiteral("kvaStatus.skip"));
+    ASSERT_TRUE(waitFor([&] { return top() == nullptr; }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(KvaDialogs, NoStatusQuestionWithoutAnEstimateStatusInTheShop) {

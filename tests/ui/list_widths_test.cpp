@@ -179,9 +179,15 @@ class ListWidths : public ProgramTest {
     AppDeps deps = programDeps();
     deps.makeHome = [](const HomeDeps& d, QWidget* parent) { return makeHomePage(d, parent); };
     showWindow(std::move(deps), 1280, 800);
-    ASSERT_TRUE(
-        waitFor([&] { return (home = window->findChild<HomeScreen*>("home")) != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return home->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return (home = shownHome()) != nullptr; }));
+  }
+
+  // The home page the window shows: the root builds a new one each time it comes back to
+  // it, and the one before goes later.
+  HomeScreen* shownHome() const {
+    for (auto* h : window->findChildren<HomeScreen*>("home"))
+      if (h->isVisible()) return h;
+    return nullptr;
   }
 
   // The window at this width, once the side bar and the list beside it are laid out for
@@ -190,7 +196,12 @@ class ListWidths : public ProgramTest {
     window->resize(width, 800);
     std::string seen;
     ASSERT_TRUE(waitFor([&] {
-      const auto* bar = home->findChild<HomeSideBar*>();
+      // The home page that holds the list, and its own side bar.
+      const HomeScreen* home = nullptr;
+      for (const QWidget* w = frame; w && !home; w = w->parentWidget())
+        home = dynamic_cast<const HomeScreen*>(w);
+      if (!home) return false;
+      const HomeSideBar* bar = home->sideBar();
       if (window->width() != width || !bar || !frame->isVisible()) return false;
       const int barEnd = bar->isVisible() ? bar->mapTo(home, QPoint(bar->width(), 0)).x() : 0;
       const int start = frame->mapTo(home, QPoint(0, 0)).x();
@@ -202,6 +213,7 @@ class ListWidths : public ProgramTest {
 
   // Shows the list's page and waits for its records.
   CustomDataTable* open(const ListStop& stop) {
+    if (HomeScreen* shown = shownHome()) home = shown;
     home->homeBloc()->add(HomeChangeMenu{.status = stop.entry});
     CustomDataTable* frame = nullptr;
     const bool loaded = waitFor([&] {
@@ -221,19 +233,10 @@ class ListWidths : public ProgramTest {
     return out;
   }
 
-  // The sections once the layout has settled: the same twice, with every layout pass done
-  // in between (the page's margins follow its width a pass later).
+  // The sections once the layout has settled (the page's margins follow its width a pass
+  // later).
   static std::vector<int> settledSections(const QTableView* table) {
-    std::vector<int> last;
-    waitFor([&] {
-      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      QApplication::processEvents();
-      const std::vector<int> now = sections(table);
-      const bool same = now == last;
-      last = now;
-      return same;
-    });
-    return last;
+    return settled([&] { return sections(table); });
   }
 
   // Where an empty list's titles do not reach across its header.
@@ -446,13 +449,17 @@ TEST_F(ListWidths, AnEmptyListSpreadsItsTitlesAcrossTheHeader) {
   for (const int width : {1024, 1280, 1920}) {
     SCOPED_TRACE(width);
     resizeTo(width, customers);
-    EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1), "");
-    for (const int key : {3, 7}) {
-      for (const int minor : {0, 5}) {
-        if (header->isSectionHidden(minor)) continue;
-        EXPECT_GE(header->sectionSize(key), header->sectionSize(minor)) << key << " " << minor;
-      }
-    }
+    // Checked together, on one layout: each may hold on a pass on the way there.
+    const auto narrowKeys = [&] {
+      std::string out;
+      for (const int key : {3, 7})
+        for (const int minor : {0, 5})
+          if (!header->isSectionHidden(minor) &&
+              header->sectionSize(key) < header->sectionSize(minor))
+            out += std::to_string(key) + " narrower than " + std::to_string(minor) + "\n";
+      return out;
+    };
+    EXPECT_EVENTUALLY_EQ(spreadFaults(customers, -1) + narrowKeys(), "");
   }
   window->resize(1280, 800);
 }
@@ -482,7 +489,8 @@ TEST_F(ListWidths, KeyColumnsShowWholeBeforeMinorOnesAndNeverLessWhenWider) {
       resizeTo(width, frame);
       EXPECT_EVENTUALLY_EQ(keyFaults(c.stop, c.wholeValues, frame, width >= c.wholeFrom, before),
                            "");
-      before = shownKeys(c.stop, c.wholeValues, frame);
+      // What this width shows once its layout has settled, not a pass on the way there.
+      before = settled([&] { return shownKeys(c.stop, c.wholeValues, frame); });
     }
     window->resize(1280, 800);
   }

@@ -161,8 +161,8 @@ TEST_F(OnboardingPage, ANewShopIsSetUpWithTheShippedTemplates) {
   tapCard(0);
   tapCard(9);
   ASSERT_TRUE(waitFor([&] { return bloc->state().selectedErrorCategories.size() == 2; }));
-  EXPECT_EQ(find<QPushButton>(page.get(), "onboarding.next")->text(),
-            QStringLiteral("Importieren"));
+  EXPECT_EVENTUALLY_EQ(find<QPushButton>(page.get(), "onboarding.next")->text(),
+                       QStringLiteral("Importieren"));
   next();
   ASSERT_TRUE(at(OnboardingStatus::finished));
   EXPECT_TRUE(find<QWidget>(page.get(), "onboarding.back")->isVisible());

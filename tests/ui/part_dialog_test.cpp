@@ -104,10 +104,10 @@ class PartDialogTest : public AddJobEditor {
       if (auto* t = dynamic_cast<T*>(d)) return t;
     return nullptr;
   }
+  // Everything sent handled, its states drawn and laid out.
   void idle(PartDialog* dialog) {
-    dialog->bloc()->waitUntilIdle();
-    QApplication::processEvents();
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntilHandled(dialog->bloc()));
+    settleLayout(dialog);
   }
   void enter(PartDialog* dialog, const std::string& text) {
     auto* input = dialog->findChild<QLineEdit*>("partDialog.partId");

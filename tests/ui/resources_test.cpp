@@ -1230,7 +1230,8 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
     const auto& rows = list->frame()->view().rows;
     return rows && rows->size() == 3;  // the owner and the two
   }));
-  const auto& rows = *list->frame()->view().rows;
+  // A copy: a later load of the list replaces the view's rows.
+  const std::vector<DataRow> rows = *list->frame()->view().rows;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.email.toStdString());
     int row = -1;
@@ -1241,12 +1242,14 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
     EXPECT_EQ(rows[row][3].text, c.last);
 
     QTableView* table = list->frame()->table();
+    settleLayout(list);  // the rows where they are drawn
     const QRect cell = table->visualRect(table->model()->index(row, 2));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EVENTUALLY_EQ(top() != list, true);
     QWidget* editor = top();
-    EXPECT_EQ(find<CustomTextField>(editor, "addWorker.firstNameField")->text(), c.first);
-    EXPECT_EQ(find<CustomTextField>(editor, "addWorker.lastNameField")->text(), c.last);
+    // The editor fills its fields once its container has the worker.
+    EXPECT_EVENTUALLY_EQ(find<CustomTextField>(editor, "addWorker.firstNameField")->text(), c.first);
+    EXPECT_EVENTUALLY_EQ(find<CustomTextField>(editor, "addWorker.lastNameField")->text(), c.last);
     QTest::mouseClick(find<QAbstractButton>(editor, "addWorker.back"), Qt::LeftButton);
     ASSERT_EVENTUALLY_EQ(top() == list, true);
   }

@@ -133,7 +133,8 @@ class ShellForm : public ProgramTest {
     ASSERT_TRUE(waitFor([&] { return (add = shown(QString::fromLatin1(stop.add))) != nullptr; }));
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shown(QString::fromLatin1(stop.back)) != nullptr; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return !loadingIn(window.get()); }));  // the editor's first state
+    settleLayout(window.get());
     inEditor = &stop;
   }
 

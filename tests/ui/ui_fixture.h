@@ -13,6 +13,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "components/custom_dialog.h"
 #include "components/loading_overlay.h"
@@ -69,6 +71,34 @@ bool waitUntilHandled(const Containers&... containers) {
     }
   }
   return false;  // still sending when the time was up
+}
+
+// Delivers what the GUI holds (posted calls, layout passes, deferred deletions, due timers)
+// until probe gives the same value on two rounds running, and gives that value: a layout
+// taken as a baseline, or one that must not change, is read once it has settled.
+template <class Probe>
+auto settled(const Probe& probe) {
+  auto last = probe();
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired()) {
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    auto now = probe();
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// Waits until root and everything under it keep their place, size and visibility.
+inline void settleLayout(const QWidget* root) {
+  settled([&] {
+    std::vector<std::pair<QRect, bool>> out{{root->geometry(), root->isVisible()}};
+    for (const QWidget* w : root->findChildren<QWidget*>())
+      out.emplace_back(w->geometry(), w->isVisible());
+    return out;
+  });
 }
 
 }  // namespace korvanto::test

@@ -26,13 +26,12 @@ KVAStatusDialog::KVAStatusDialog(QWidget* parent, JobEditorContext context)
   text->setObjectName(QStringLiteral("kvaStatus.text"));
   text->setWordWrap(true);
   setKind(text, "muted");
-  // Room for the first line where the window allows it, so the text breaks where it says.
-  if (parent) {
-    const int firstLine =
-        QFontMetrics(text->font()).horizontalAdvance(text->text().section(QLatin1Char('\n'), 0, 0));
-    text->setMinimumWidth(std::min(firstLine + 8, parent->window()->width() - 140));
-  }
   content()->addWidget(text);
+  // Room for the first line where the window allows it, so the text breaks where it says;
+  // the room of the program's window, not of the estimate dialog the question lies over.
+  const int firstLine =
+      QFontMetrics(text->font()).horizontalAdvance(text->text().section(QLatin1Char('\n'), 0, 0));
+  setLeastWidthInRoom(text, firstLine + 8, 100);
   content()->addSpacing(8);
 
   auto* buttons = new QHBoxLayout;
