@@ -512,6 +512,7 @@ TEST_F(KeepTyped, EveryKindOfInputCountsForTheQuestion) {
     std::function<QWidget*()> open;
     std::function<void(QWidget* page)> change;
     QString back;
+    QString escapeIn = {};  // left by Escape in this field instead of the back arrow
   };
   const auto click = [](const char* name) {
     return [name](QWidget* page) { clickOn(find<QWidget>(page, QString::fromLatin1(name))); };
@@ -570,6 +571,12 @@ TEST_F(KeepTyped, EveryKindOfInputCountsForTheQuestion) {
          pickOtherDay("maintenanceDate", "ok");
        },
        "maintenance.back"},
+      {"maintenance: date of the last maintenance, Escape", maintenance,
+       [&](QWidget* p) {
+         clickOn(find<QWidget>(p, "maintenance.lastDatePick"));
+         pickOtherDay("maintenanceDate", "ok");
+       },
+       "maintenance.back", "maintenance.imei"},
       {"maintenance: switch", maintenance, click("maintenance.notify"), "maintenance.back"},
       {"worker: switch", worker, click("addWorker.admin"), "addWorker.back"},
       {"worker: picture", worker, click("addWorker.picture"), "addWorker.back"},
@@ -631,7 +638,16 @@ TEST_F(KeepTyped, EveryKindOfInputCountsForTheQuestion) {
     c.change(p);
     // The change reaches the page's container; then it is what the save would store.
     ASSERT_TRUE(waitFor([&] { return guard->dirty(); }));
-    QTest::mouseClick(find<QAbstractButton>(p, c.back), Qt::LeftButton);
+    if (c.escapeIn.isEmpty()) {
+      QTest::mouseClick(find<QAbstractButton>(p, c.back), Qt::LeftButton);
+    } else {
+      // Escape needs the active window a desktop gives back after the dialog.
+      host->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+      auto* field = find<QLineEdit>(p, c.escapeIn);
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Escape);
+    }
     ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
     EXPECT_EQ(top(), p);
     answer("unsavedDialog.discard");
