@@ -146,7 +146,29 @@ QWidget* LeaveGuard::page() const {
   return static_cast<QWidget*>(parent());
 }
 
+namespace {
+
+// Time stamps are set when a record is written, not by the user.
+void dropTimeStamps(Json& values) {
+  if (values.is_object()) {
+    for (const char* key : {"$createdAt", "$updatedAt", "createdAt", "updatedAt"})
+      values.erase(key);
+    for (auto& [key, value] : values.items()) dropTimeStamps(value);
+  } else if (values.is_array()) {
+    for (auto& value : values) dropTimeStamps(value);
+  }
+}
+
+}  // namespace
+
+QString storedText(const Json& values) {
+  Json compared = values;
+  dropTimeStamps(compared);
+  return QString::fromStdString(compared.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 QStringList LeaveGuard::snapshot() const {
+  if (options_.stored) return {options_.stored()};
   QStringList values;
   const QWidget* window = page()->window();
   for (const QWidget* w : page()->findChildren<QWidget*>()) {

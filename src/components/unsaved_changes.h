@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "components/custom_dialog.h"
+#include "core/json.h"
 
 namespace korvanto {
 
@@ -54,12 +55,25 @@ class CloseGuard : public QObject {
 struct LeaveGuardOptions {
   QString what;                // with its article: "diesen Kunden"
   std::function<void()> save;  // as the page's save button
-  // Whether the form holds changes; absent: its inputs differ from what they showed
-  // when the user first acted in the page, or since its last save.
+  // What the page's save would write now, as text: the record built from the inputs
+  // as they stand (unchecked) and from what the page holds beside them (lines,
+  // pictures, ticks, picked colours and dates). The form holds changes while it differs
+  // from the same taken when the user first acted in the page, or since its last save.
+  // Absent: the values of the page's input widgets are compared instead.
+  std::function<QString()> stored;
+  // Whether the form holds changes, instead of either comparison.
   std::function<bool()> dirty;
   // True while the form cannot be stored any more (a final record): leaving never asks.
   std::function<bool()> nothingToSave;
 };
+
+// A record or values as LeaveGuardOptions::stored gives them; text that is not valid
+// UTF-8 is compared as replaced, never refused.
+QString storedText(const Json& values);
+template <class Record>
+QString storedRecord(const Record& record) {
+  return storedText(record.toEntity().toJson());
+}
 
 class LeaveGuard : public QObject {
  public:
@@ -97,6 +111,7 @@ class LeaveGuard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What "unchanged" is compared with: the page's stored form, else its inputs.
   QStringList snapshot() const;
   // Takes the saved form as "unchanged" once the page's reaction to its save is done.
   void settle();

@@ -3,15 +3,24 @@
 // not; "Abbrechen" keeps page and text, "Verwerfen" leaves without a write.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
 
+#include "components/color_picker.h"
 #include "components/custom_dialog.h"
+#include "components/image_sources.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/unsaved_changes.h"
@@ -422,6 +431,242 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
     ASSERT_TRUE(waitFor([&] { return top() == base; }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// The dialog named name once it shows, or null.
+CustomDialog* shownDialog(const QString& name) {
+  CustomDialog* found = nullptr;
+  waitFor([&] {
+    for (auto* d : CustomDialog::openDialogs())
+      if (d->objectName() == name && d->isVisible()) found = d;
+    return found != nullptr;
+  });
+  return found;
+}
+
+// A calendar dialog answered with another day than it offers.
+void pickOtherDay(const QString& dialog, const QString& take) {
+  CustomDialog* d = shownDialog(dialog);
+  ASSERT_NE(d, nullptr);
+  auto* calendar = find<QCalendarWidget>(d, dialog + ".calendar");
+  ASSERT_NE(calendar, nullptr);
+  calendar->setSelectedDate(calendar->selectedDate().addDays(-3));
+  QTest::mouseClick(find<QAbstractButton>(d, dialog + "." + take), Qt::LeftButton);
+}
+
+// A click as the user makes it, on a control scrolled into view first.
+void clickOn(QWidget* target) {
+  for (QWidget* w = target->parentWidget(); w; w = w->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+      scroll->ensureWidgetVisible(target);
+      break;
+    }
+  // A check box reacts on its box and text, not on the free width beside them.
+  if (auto* box = qobject_cast<QCheckBox*>(target))
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  else
+    userClick(target);
+}
+
+void pickColour(QWidget* page, const QString& button) {
+  clickOn(find<QWidget>(page, button));
+  auto* picker = dynamic_cast<ColorPickerDialog*>(shownDialog("colorPicker"));
+  ASSERT_NE(picker, nullptr);
+  picker->pick(QColor(0x12, 0x9E, 0x6A));
+  QTest::mouseClick(find<QAbstractButton>(picker, "colorPicker.save"), Qt::LeftButton);
+}
+
+// A form dialog the page opened for a line, closed: the line comes as the dialog sends it.
+void closeDialogs() {
+  ASSERT_TRUE(waitFor([] { return !CustomDialog::openDialogs().isEmpty(); }));
+  for (auto* d : CustomDialog::openDialogs()) d->reject();
+  ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+}
+
+// Whatever the page's save would store counts, whatever kind of input changed it: a
+// colour, a date, a styled choice, a switch, a drop-down, lines and pictures held beside
+// the inputs. Each changed once, then the back arrow asks.
+TEST_F(KeepTyped, EveryKindOfInputCountsForTheQuestion) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("bild.png");
+  {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(0x44, 0x88, 0xCC));
+    ASSERT_TRUE(image.save(png));
+  }
+  setImageFilePicker([png](QWidget*, std::function<void(QStringList)> done) { done({png}); });
+  QByteArray pngBytes;
+  {
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    pngBytes = file.readAll();
+  }
+  settings.pickFile = [pngBytes](QWidget*, const QStringList&,
+                                 std::function<void(std::optional<PickedFile>)> done) {
+    done(PickedFile{QStringLiteral("logo.png"), pngBytes.toStdString()});
+  };
+  std::shared_ptr<AddPartBloc> intake;
+
+  struct InputCase {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<void(QWidget* page)> change;
+    QString back;
+    QString escapeIn = {};  // left by Escape in this field instead of the back arrow
+  };
+  const auto click = [](const char* name) {
+    return [name](QWidget* page) { clickOn(find<QWidget>(page, QString::fromLatin1(name))); };
+  };
+  const auto nextChoice = [](const char* name) {
+    return [name](QWidget* page) {
+      auto* combo = find<QComboBox>(page, QString::fromLatin1(name));
+      combo->setFocus();
+      QTest::keyClick(combo, Qt::Key_Down);
+    };
+  };
+  const auto status = [this] {
+    auto repo = std::make_shared<AppwriteStatusRepository>(user);
+    return new AddStatusScreen(std::make_shared<AddStatusBloc>(std::nullopt, repo), *host);
+  };
+  const auto maintenance = [this]() -> QWidget* {
+    routeToMaintenance(base, resources, {}, {});
+    return top();
+  };
+  const auto worker = [this]() -> QWidget* {
+    openWorkerEditor(base, resources, std::nullopt, std::nullopt, {});
+    return top();
+  };
+  const auto delivery = [&]() -> QWidget* {
+    intake = std::make_shared<AddPartBloc>(true, resources.repositories.devices, parts,
+                                           std::vector<Tax>{});
+    return new AddPartScreen(intake, PartsContext{}, *host);
+  };
+  const auto invoice = [this]() -> QWidget* {
+    open();
+    return new AddInvoiceScreen(bloc, parts, {.connected = [] { return false; }}, *host);
+  };
+  const auto page = [this](QWidget* (*make)(const GeneralSettingsContext&, PageHost&)) {
+    return [this, make] { return make(settings, *host); };
+  };
+  const std::vector<InputCase> cases{
+      {"status: colour", status, [](QWidget* p) { pickColour(p, "addStatus.pickColor"); },
+       "addStatus.back"},
+      {"status: switch", status, click("addStatus.internal"), "addStatus.back"},
+      {"status: drop-down", status, nextChoice("addStatus.type"), "addStatus.back"},
+      {"handling type: switch",
+       [this] {
+         auto repo = std::make_shared<AppwriteProcessRepository>(user);
+         return new AddProcessScreen(std::make_shared<AddProcessBloc>(std::nullopt, repo), *host);
+       },
+       click("addProcess.main"), "addProcess.back"},
+      {"customer: drop-down",
+       [this]() -> QWidget* {
+         routeToCustomer(base, {.customers = repos.customer, .jobs = repos.job}, std::nullopt, {});
+         return top();
+       },
+       nextChoice("addCustomer.category"), "addCustomer.back"},
+      {"maintenance: date of the last maintenance", maintenance,
+       [&](QWidget* p) {
+         clickOn(find<QWidget>(p, "maintenance.lastDatePick"));
+         pickOtherDay("maintenanceDate", "ok");
+       },
+       "maintenance.back"},
+      {"maintenance: date of the last maintenance, Escape", maintenance,
+       [&](QWidget* p) {
+         clickOn(find<QWidget>(p, "maintenance.lastDatePick"));
+         pickOtherDay("maintenanceDate", "ok");
+       },
+       "maintenance.back", "maintenance.imei"},
+      {"maintenance: switch", maintenance, click("maintenance.notify"), "maintenance.back"},
+      {"worker: switch", worker, click("addWorker.admin"), "addWorker.back"},
+      {"worker: picture", worker, click("addWorker.picture"), "addWorker.back"},
+      {"delivery: order date", delivery,
+       [&](QWidget* p) {
+         clickOn(find<QWidget>(p, "addPart.orderedOn"));
+         pickOtherDay("datePick", "take");
+       },
+       "addPart.back"},
+      {"delivery: lines", delivery,
+       [&](QWidget* p) {
+         clickOn(find<QWidget>(p, "addPart.addLine"));
+         closeDialogs();
+         intake->add(PartChanged{display, 2, {}, std::nullopt});
+       },
+       "addPart.back"},
+      {"invoice: lines", invoice,
+       [this](QWidget* p) {
+         clickOn(find<QWidget>(p, "invoice.addPosition"));
+         closeDialogs();
+         bloc->add(EditPosition{lineOf(10, std::nullopt, {}, 1, 25), std::nullopt});
+       },
+       "invoice.back"},
+      {"invoice: date", invoice,
+       [](QWidget* p) {
+         clickOn(find<QWidget>(p, "invoice.dateButton"));
+         pickOtherDay("invoiceDate", "take");
+       },
+       "invoice.back"},
+      {"invoice: switch", invoice, click("invoice.deliverySwitch"), "invoice.back"},
+      {"styles: styled choice", page(makeStylePage), click("styles.etikettStyle.option1"),
+       "styles.back"},
+      {"styles: switch", page(makeStylePage), click("styles.imei"), "styles.back"},
+      {"shop data: colour", page(makeShopDataPage),
+       [](QWidget* p) { pickColour(p, "shopData.primaryPick"); }, "shopData.back"},
+      {"shop data: switch", page(makeShopDataPage), click("shopData.vatFree"), "shopData.back"},
+      {"checklist: lines", page(makeChecklistPage), click("checklist.add"), "checklist.back"},
+      {"tax rates: lines", page(makeTaxPage), click("tax.add"), "tax.back"},
+      {"footers: lines", page(makeFooterPage), click("footer.add"), "footer.back"},
+      {"mail server: switch", page(makeSmtpPage), click("smtp.ssl"), "smtp.back"},
+      {"kiosk: switch", page(makeKioskSettingsPage), click("kioskSettings.prices"),
+       "kioskSettings.back"},
+      {"maintenance settings: switch", page(makeMaintenanceSettingsPage),
+       click("maintenanceSettings.enabled"), "maintenanceSettings.back"},
+      {"letter paper and logo: picture", page(makeLetterLogoPage),
+       [](QWidget* p) {
+         QTest::mouseClick(find<QWidget>(p, "letterLogo.logo"), Qt::LeftButton, {}, QPoint(20, 20));
+       },
+       "letterLogo.back"},
+  };
+  const auto check = [&](const InputCase& c) {
+    QWidget* p = c.open();
+    if (p->parentWidget() == nullptr) host->openPage(p);
+    ASSERT_EQ(top(), p);
+    ASSERT_TRUE(waitFor([&] { return !loadingIn(p); }));
+    LeaveGuard* guard = LeaveGuard::of(p);
+    ASSERT_NE(guard, nullptr);
+
+    c.change(p);
+    // The change reaches the page's container; then it is what the save would store.
+    ASSERT_TRUE(waitFor([&] { return guard->dirty(); }));
+    if (c.escapeIn.isEmpty()) {
+      QTest::mouseClick(find<QAbstractButton>(p, c.back), Qt::LeftButton);
+    } else {
+      // Escape needs the active window a desktop gives back after the dialog.
+      host->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+      auto* field = find<QLineEdit>(p, c.escapeIn);
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(waitFor([] { return question() != nullptr; }));
+    EXPECT_EQ(top(), p);
+    answer("unsavedDialog.discard");
+    EXPECT_TRUE(gone(p));
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+    // A case that failed leaves its page and dialogs behind; the next starts clean.
+    for (auto* d : CustomDialog::openDialogs()) d->reject();
+    while (host->count() > 1) host->closePage(host->widget(host->count() - 1));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (bloc) {
+      bloc->close();
+      bloc.reset();
+    }
+    intake.reset();
+  }
+  setImageFilePicker({});
 }
 
 // Every write of a save waits here until the test lets it through or fails it, as a slow

@@ -63,7 +63,8 @@ CatalogueEditorFrame::CatalogueEditorFrame(const CatalogueTexts& texts, PageHost
   const QString what = (texts_.article == QStringLiteral("die") ? QStringLiteral("dieser ")
                                                                 : QStringLiteral("diesem ")) +
                        texts_.singular;
-  new LeaveGuard(this, {.what = what, .save = [this] { save(); }});
+  new LeaveGuard(
+      this, {.what = what, .save = [this] { save(); }, .stored = [this] { return storedForm(); }});
 
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
   shortcut->setContext(Qt::WidgetWithChildrenShortcut);

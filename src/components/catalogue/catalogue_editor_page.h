@@ -20,6 +20,7 @@
 #include "components/catalogue/catalogue_editor_bloc.h"
 #include "components/catalogue/catalogue_texts.h"
 #include "components/text_field.h"
+#include "components/unsaved_changes.h"
 #include "core/date_time.h"
 
 class QFrame;
@@ -75,6 +76,8 @@ class CatalogueEditorFrame : public QWidget {
   void finishForm();
   // Reads and validates the form and sends the event; false when a field failed.
   virtual bool sendSave() = 0;
+  // What a save would write now, for the leave guard.
+  virtual QString storedForm() = 0;
   virtual void sendDelete() = 0;
   void showFrame(bool editing, bool loading);
   void react(CatalogueEditorStatus previous, CatalogueEditorStatus next,
@@ -133,14 +136,17 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
   virtual void fill(const Record& record) = 0;
   // The state's choices (switches, a colour) into the page; every state.
   virtual void renderExtra(const State&) {}
-  // The record the form describes; none when a field failed its check. id and the
-  // time stamps are set by the page.
-  virtual std::optional<Record> readForm() = 0;
+  // Checks the fields (and marks those that fail); false: nothing is saved.
+  virtual bool checkForm() = 0;
+  // The record the form describes as it stands, unchecked: what a save writes and what
+  // the leave guard compares. id and the time stamps are set by the page.
+  virtual Record draft() = 0;
 
  private:
+  QString storedForm() override { return storedRecord(draft()); }
   bool sendSave() override {
-    std::optional<Record> record = readForm();
-    if (!record) return false;
+    if (!checkForm()) return false;
+    std::optional<Record> record = draft();
     const State current = bloc_->state();
     record->id = current.record ? current.record->id : "";
     record->updatedAt = record->createdAt = DateTime::now();

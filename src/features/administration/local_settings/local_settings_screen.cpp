@@ -54,7 +54,16 @@ LocalSettingsScreen::LocalSettingsScreen(std::shared_ptr<LocalSettingsBloc> bloc
       },
       720);
   frame.bar->setTitle(QStringLiteral("Lokale Einstellungen"));
-  new LeaveGuard(this, {.what = QStringLiteral("diesen Einstellungen"), .save = [this] { save(); }});
+  new LeaveGuard(this, {.what = QStringLiteral("diesen Einstellungen"),
+                        .save = [this] { save(); },
+                        .stored =
+                            [this] {
+                              const SaveLocalSettings s = draft();
+                              return storedText({{"pad", pad_->text().toStdString()},
+                                                 {"darkMode", s.darkMode},
+                                                 {"workerStatistics", s.showWorkerStatistics},
+                                                 {"revenue", s.showPredictedRevenue}});
+                            }});
   loading_ = frame.loading;
   auto* card = new QFrame(frame.content);
   card->setObjectName(QStringLiteral("localSettings.form"));
@@ -148,14 +157,18 @@ void LocalSettingsScreen::react(const LocalSettingsState& previous,
 
 void LocalSettingsScreen::save() {
   if (!pad_->validate()) return;
+  LeaveGuard::sentIn(this);
+  bloc_->add(draft());
+}
+
+SaveLocalSettings LocalSettingsScreen::draft() const {
   const LocalSettingsState current = bloc_->state();
   // A text that is no whole number counts as pad 1.
   const long long pad = num::parseInteger(pad_->text().trimmed().toStdString()).value_or(1);
-  LeaveGuard::sentIn(this);
-  bloc_->add(SaveLocalSettings{.keypadNumber = pad,
-                               .darkMode = current.darkMode,
-                               .showWorkerStatistics = current.showWorkerStatistics,
-                               .showPredictedRevenue = current.showPredictedRevenue});
+  return {.keypadNumber = pad,
+          .darkMode = current.darkMode,
+          .showWorkerStatistics = current.showWorkerStatistics,
+          .showPredictedRevenue = current.showPredictedRevenue};
 }
 
 void LocalSettingsScreen::keyPressEvent(QKeyEvent* event) {

@@ -39,6 +39,8 @@ class LocalSettingsScreen : public QWidget {
  private:
   void react(const LocalSettingsState& previous, const LocalSettingsState& next);
   void save();
+  // What a save writes, from the form as it stands.
+  SaveLocalSettings draft() const;
 
   std::shared_ptr<LocalSettingsBloc> bloc_;
   LocalSettingsScreenOptions options_;

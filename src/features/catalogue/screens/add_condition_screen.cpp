@@ -15,10 +15,13 @@ void AddConditionScreen::fill(const Condition& c) {
   name_->setTextUnlessEditing(QString::fromStdString(c.name));
 }
 
-std::optional<Condition> AddConditionScreen::readForm() {
-  if (!validateFields({index_, name_})) return std::nullopt;
+bool AddConditionScreen::checkForm() {
+  return validateFields({index_, name_});
+}
+
+Condition AddConditionScreen::draft() {
   Condition c;
-  c.index = *index_->integerValue();
+  c.index = index_->integerValue().value_or(0);
   c.name = name_->text().toStdString();
   return c;
 }

@@ -13,7 +13,8 @@ class AddConditionScreen : public CatalogueEditorPage<ConditionRow> {
 
  protected:
   void fill(const Condition& c) override;
-  std::optional<Condition> readForm() override;
+  bool checkForm() override;
+  Condition draft() override;
 
  private:
   CustomTextField* index_;

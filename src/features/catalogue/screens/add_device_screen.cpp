@@ -349,7 +349,7 @@ void AddDeviceScreen::renderPrices(const DeviceEditorExtra& extra) {
   shownPrices_ = extra;
 }
 
-std::optional<Device> AddDeviceScreen::readForm() {
+bool AddDeviceScreen::checkForm() {
   const AddDeviceState state = devices_->state();
   if (!state.extra.loaded) {
     // Saving now would write the device without its prices.
@@ -361,14 +361,18 @@ std::optional<Device> AddDeviceScreen::readForm() {
             : QStringLiteral("Die Fehler werden noch geladen.");
     MessageBar::show(this, QStringLiteral("Fehler"), text, MessageKind::error);
     if (state.extra.loadFailure) devices_->add(LoadErrors{});
-    return std::nullopt;
+    return false;
   }
   std::vector<CustomTextField*> fields{group_, manufacturer_, modell_};
   // A price typed but not yet taken counts too; it must read as a number.
   for (const auto& [id, card] : cards_)
     if (card->field() && !card->field()->text().trimmed().isEmpty())
       fields.push_back(card->field());
-  if (!validateFields(fields)) return std::nullopt;
+  return validateFields(fields);
+}
+
+Device AddDeviceScreen::draft() {
+  const AddDeviceState state = devices_->state();
   Device d;
   d.group = group_->text().toStdString();
   d.manufacturer = manufacturer_->text().toStdString();

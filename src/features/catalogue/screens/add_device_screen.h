@@ -31,7 +31,8 @@ class AddDeviceScreen : public CatalogueEditorPage<DeviceRow> {
  protected:
   void fill(const Device& d) override;
   void renderExtra(const AddDeviceState& state) override;
-  std::optional<Device> readForm() override;
+  bool checkForm() override;
+  Device draft() override;
 
  private:
   void forgetSource(bool clearField);

@@ -26,10 +26,13 @@ void AddErrorScreen::fill(const Error& e) {
   name_->setTextUnlessEditing(QString::fromStdString(e.name));
 }
 
-std::optional<Error> AddErrorScreen::readForm() {
-  if (!validateFields({index_, name_})) return std::nullopt;
+bool AddErrorScreen::checkForm() {
+  return validateFields({index_, name_});
+}
+
+Error AddErrorScreen::draft() {
   Error e;
-  e.index = *index_->integerValue();
+  e.index = index_->integerValue().value_or(0);
   e.name = name_->text().toStdString();
   // Not written on an edit; a new fault starts at 0.
   if (const auto& record = bloc()->state().record) e.timesUsed = record->timesUsed;

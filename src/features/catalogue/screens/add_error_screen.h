@@ -12,7 +12,8 @@ class AddErrorScreen : public CatalogueEditorPage<ErrorRow> {
 
  protected:
   void fill(const Error& e) override;
-  std::optional<Error> readForm() override;
+  bool checkForm() override;
+  Error draft() override;
 
  private:
   CustomTextField* index_;

@@ -28,10 +28,13 @@ void AddProcessScreen::renderExtra(const AddProcessState& state) {
   main_->setOn(state.extra.main);
 }
 
-std::optional<Process> AddProcessScreen::readForm() {
-  if (!validateFields({index_, name_})) return std::nullopt;
+bool AddProcessScreen::checkForm() {
+  return validateFields({index_, name_});
+}
+
+Process AddProcessScreen::draft() {
   Process p;
-  p.index = *index_->integerValue();
+  p.index = index_->integerValue().value_or(0);
   p.name = name_->text().toStdString();
   p.main = bloc()->state().extra.main;
   return p;

@@ -15,7 +15,8 @@ class AddProcessScreen : public CatalogueEditorPage<ProcessRow> {
  protected:
   void fill(const Process& p) override;
   void renderExtra(const AddProcessState& state) override;
-  std::optional<Process> readForm() override;
+  bool checkForm() override;
+  Process draft() override;
 
  private:
   CustomTextField* index_;

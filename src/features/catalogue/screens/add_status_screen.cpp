@@ -229,12 +229,15 @@ void AddStatusScreen::pickColor() {
                         });
 }
 
-std::optional<Status> AddStatusScreen::readForm() {
-  if (!validateFields({index_, name_, repeatTime_})) return std::nullopt;
+bool AddStatusScreen::checkForm() {
+  return validateFields({index_, name_, repeatTime_});
+}
+
+Status AddStatusScreen::draft() {
   const AddStatusState state = bloc()->state();
   Status s;
   s.name = name_->text().toStdString();
-  s.index = *index_->integerValue();
+  s.index = index_->integerValue().value_or(0);
   s.type = state.extra.type;
   s.color = state.extra.color;
   s.internal = state.extra.internal;

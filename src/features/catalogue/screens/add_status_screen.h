@@ -20,7 +20,8 @@ class AddStatusScreen : public CatalogueEditorPage<StatusRow> {
  protected:
   void fill(const Status& s) override;
   void renderExtra(const AddStatusState& state) override;
-  std::optional<Status> readForm() override;
+  bool checkForm() override;
+  Status draft() override;
 
  private:
   void pickColor();

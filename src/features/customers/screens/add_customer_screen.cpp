@@ -55,7 +55,9 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
   bar_ = new CustomAppBar(QStringLiteral("addCustomer"), [this] { leave(); }, this);
   // At the kiosk the customer's own entry needs no question.
   if (!kiosk_)
-    new LeaveGuard(this, {.what = QStringLiteral("diesem Kunden"), .save = [this] { save(false); }});
+    new LeaveGuard(this, {.what = QStringLiteral("diesem Kunden"),
+                          .save = [this] { save(false); },
+                          .stored = [this] { return storedRecord(draft()); }});
   delete_ = bar_->addAction(
       QStringLiteral("addCustomer.delete"), Icon::remove, QStringLiteral("Kunde löschen"),
       [this] { askDelete(); }, "dangerIcon");
@@ -352,6 +354,18 @@ void AddCustomerScreen::save(bool createJob) {
     if (fields_[i]->isVisibleTo(this) && !fields_[i]->validate()) ok = false;
   }
   if (!ok) return;
+  Customer c = draft();
+  c.createdAt = c.updatedAt = DateTime::now();
+  saving_ = true;
+  LeaveGuard::sentIn(this);
+  if (current.customer)
+    bloc_->add(EditCustomer{c, createJob});
+  else
+    bloc_->add(AddCustomer{c, createJob});
+}
+
+Customer AddCustomerScreen::draft() const {
+  const AddCustomerState current = bloc_->state();
   auto text = [this](int i) { return fields_[i]->text().toStdString(); };
   Customer c = Customer::empty();
   c.number = text(number);
@@ -378,13 +392,7 @@ void AddCustomerScreen::save(bool createJob) {
     c.version = current.customer->version;
     c.worker = current.customer->worker;
   }
-  c.createdAt = c.updatedAt = DateTime::now();
-  saving_ = true;
-  LeaveGuard::sentIn(this);
-  if (current.customer)
-    bloc_->add(EditCustomer{c, createJob});
-  else
-    bloc_->add(AddCustomer{c, createJob});
+  return c;
 }
 
 void AddCustomerScreen::askDelete() {

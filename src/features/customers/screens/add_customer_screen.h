@@ -57,6 +57,8 @@ class AddCustomerScreen : public QWidget {
   void prefill(const Customer& draft) { fill(draft); }
   // The save buttons and the delete icon.
   void save(bool createJob);
+  // The customer as the form stands, unchecked: what a save writes.
+  Customer draft() const;
   void askDelete();
 
  protected:

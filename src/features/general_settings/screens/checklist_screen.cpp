@@ -37,12 +37,22 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
           });
         },
         this));
-    addSaveButton([this] {
-      commitFocused();
-      save([](const Store& store, const ChecklistItems& items) {
-        return store.copyWith({.checklist = items});
-      });
-    });
+    addStoreSaveButton(
+        [this] {
+          commitFocused();
+          return true;
+        },
+        [this] {
+          // A row's text counts as typed, before it is taken on leaving the row.
+          std::vector<std::string> typed;
+          for (auto* f : fields_) typed.push_back(f->text().toStdString());
+          return Build([typed](const Store& store, const ChecklistItems& items) {
+            ChecklistItems all = items;
+            if (typed.size() == all.size())
+              for (std::size_t i = 0; i < all.size(); ++i) all[i] = all[i].copyWith(typed[i]);
+            return store.copyWith({.checklist = all});
+          });
+        });
     start();
   }
 

@@ -58,7 +58,11 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
                        "{nachname}, {imei}"),
         QStringLiteral("Rechnungsvorlage testen\n(wird an ") + to + QStringLiteral(" gesendet)"),
         TemplateMail::invoice);
-    addSaveButton([this] { submit(); });
+    addStoreSaveButton(
+        [this] {
+          return validateFields({bcc_, signature_, job_, kva_, invoice_});
+        },
+        [this] { return draft(); });
     start();
   }
 
@@ -120,19 +124,18 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
     bloc()->add(SendTestMail{std::move(send), "Fehler beim Senden: ", true});
   }
 
-  void submit() {
-    if (!validateFields({bcc_, signature_, job_, kva_, invoice_})) return;
+  Build draft() const {
     StoreChanges c;
     c.bccEmail = bcc_->text().toStdString();
     c.emailSignature = signature_->text().toStdString();
     c.jobEmail = job_->text().toStdString();
     c.kvaEmail = kva_->text().toStdString();
     c.invoiceEmail = invoice_->text().toStdString();
-    save([c](const Store& store, const std::monostate&) {
+    return [c](const Store& store, const std::monostate&) {
       Store changed = store.copyWith(c);
       if (changed.bccEmail && changed.bccEmail->empty()) changed.bccEmail.reset();
       return changed;
-    });
+    };
   }
 
   CustomTextField *bcc_, *signature_, *job_, *kva_, *invoice_;

@@ -7,6 +7,7 @@
 #include "components/buttons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/footer_bloc.h"
 #include "features/general_settings/dialogs/edit_groups_dialog.h"
@@ -43,11 +44,22 @@ class FooterPage : public GeneralSettingsPage {
     column()->addWidget(makeSettingsAddButton(name() + ".add",
                                               QStringLiteral("Neuen Abschnitt\nhinzufügen"),
                                               [this] { bloc_->add(AddNotice{}); }, this));
-    addSaveButton([this] {
-      commitFocused();
-      saveSent();
-      bloc_->add(EditFooter{});
-    });
+    addSaveButton(
+        [this] {
+          commitFocused();
+          saveSent();
+          bloc_->add(EditFooter{});
+        },
+        [this] {
+          // The notices as the save writes them, each with the text as typed in its block.
+          const FooterState s = bloc_->state();
+          Json notices = Json::array();
+          for (std::size_t i = 0; i < s.storeNotices.size(); ++i)
+            notices.push_back({{"notice", s.storeNotices[i].toJson()},
+                               {"typed", i < blocks.size() ? blocks[i].text->text().toStdString()
+                                                           : std::string()}});
+          return storedText(notices);
+        });
     bloc_->bind(this, [this](const FooterState& s) { render(s); });
   }
   ~FooterPage() override { bloc_->close(); }

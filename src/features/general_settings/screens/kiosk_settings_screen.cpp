@@ -94,7 +94,7 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
             "Passwort / eine PIN einzugeben, um weiterzukommen. Sollten Sie keines festgelegt "
             "haben, müssen Sie in diesem Fall einen Platzhalter eingeben."),
         [](KioskSettingsFields& f) -> bool& { return f.forcePin; });
-    addSaveButton([this] { submit(); });
+    addStoreSaveButton([this] { return pin_->validate(); }, [this] { return draft(); });
     start();
   }
 
@@ -140,15 +140,14 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
     showInfo(QStringLiteral("Kopiert"), QStringLiteral("Der Link wurde kopiert."));
   }
 
-  void submit() {
-    if (!pin_->validate()) return;
+  Build draft() const {
     const std::string pin = pin_->text().toStdString();
-    save([pin](const Store& store, const KioskSettingsFields& f) {
+    return [pin](const Store& store, const KioskSettingsFields& f) {
       return store.copyWith({.addCustomerPin = pin,
                              .enableExternalKiosk = f.enableExternalKiosk,
                              .forcePin = f.forcePin,
                              .showPrices = f.showPrices});
-    });
+    };
   }
 
   std::function<void(const QString&)> copy_;

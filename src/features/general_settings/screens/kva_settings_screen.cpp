@@ -35,7 +35,7 @@ class KvaSettingsPage : public StoreSettingsPage<std::monostate> {
         this);
     column()->addWidget(footer_);
     column()->addWidget(cost_);
-    addSaveButton([this] { submit(); });
+    addStoreSaveButton([this] { return check(); }, [this] { return draft(); });
     start();
   }
 
@@ -46,12 +46,12 @@ class KvaSettingsPage : public StoreSettingsPage<std::monostate> {
   }
 
  private:
-  void submit() {
-    if (!validateFields({footer_, cost_})) return;
+  bool check() { return validateFields({footer_, cost_}); }
+  Build draft() const {
     StoreChanges c;
     c.kvaFooter = footer_->text().toStdString();
     c.kvaCost = cost_->decimalValue().value_or(0);
-    save([c](const Store& store, const std::monostate&) { return store.copyWith(c); });
+    return [c](const Store& store, const std::monostate&) { return store.copyWith(c); };
   }
 
   CustomTextField* footer_;
@@ -77,7 +77,7 @@ class InvoiceSettingsPage : public StoreSettingsPage<std::monostate> {
          .maxLength = 1000},
         this);
     column()->addWidget(text_);
-    addSaveButton([this] { submit(); });
+    addStoreSaveButton([this] { return check(); }, [this] { return draft(); });
     start();
   }
 
@@ -87,11 +87,11 @@ class InvoiceSettingsPage : public StoreSettingsPage<std::monostate> {
   }
 
  private:
-  void submit() {
-    if (!text_->validate()) return;
+  bool check() { return text_->validate(); }
+  Build draft() const {
     StoreChanges c;
     c.invoiceText = text_->text().toStdString();
-    save([c](const Store& store, const std::monostate&) { return store.copyWith(c); });
+    return [c](const Store& store, const std::monostate&) { return store.copyWith(c); };
   }
 
   CustomTextField* text_;

@@ -9,6 +9,7 @@
 #include "components/buttons.h"
 #include "components/file_picker.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/letter_logo_bloc.h"
 #include "features/general_settings/screens/general_settings_pages.h"
@@ -102,10 +103,24 @@ class LetterLogoPage : public GeneralSettingsPage {
         name() + ".letter", QSize(kLetterPreviewWidth, kLetterPreviewHeight),
         [this] { choose({"pdf"}, true); }, [this] { bloc_->add(DeletePdf{}); }, this);
     column()->addWidget(letter_);
-    addSaveButton([this] {
-      saveSent();
-      bloc_->add(SaveLetterLogo{});
-    });
+    addSaveButton(
+        [this] {
+          saveSent();
+          bloc_->add(SaveLetterLogo{});
+        },
+        [this] {
+          // The files picked or removed, as the save writes them.
+          const LetterLogoState s = bloc_->state();
+          const auto file = [](const std::optional<std::string>& bytes) {
+            return bytes ? Json(std::to_string(bytes->size()) + ":" +
+                                std::to_string(std::hash<std::string>{}(*bytes)))
+                         : Json(nullptr);
+          };
+          return storedText({{"letter", file(s.bytes)},
+                             {"logo", file(s.logoBytes)},
+                             {"removeLetter", s.removeOldPdf},
+                             {"removeLogo", s.removeOldLogo}});
+        });
     bloc_->bind(this, [this](const LetterLogoState& s) { render(s); });
   }
   ~LetterLogoPage() override { bloc_->close(); }

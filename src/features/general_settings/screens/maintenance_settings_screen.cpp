@@ -37,10 +37,10 @@ class MaintenanceSettingsPage : public StoreSettingsPage<MaintenanceSettingsFiel
              "eine Wartung benötigen, und erinnern Sie Ihre Kunden so immer an eine anstehende "
              "Wartung.")},
         switch_, this));
-    addSaveButton([this] {
+    addStoreSaveButton({}, [this] {
       // The shop as the app holds it now, with only the switch replaced.
       const Store now = currentStore_();
-      save([now](const Store&, const MaintenanceSettingsFields& f) {
+      return Build([now](const Store&, const MaintenanceSettingsFields& f) {
         return now.copyWith({.enableMaintenance = f.enableMaintenance});
       });
     });

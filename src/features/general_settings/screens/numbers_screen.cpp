@@ -3,6 +3,7 @@
 
 #include "components/page_host.h"
 #include "components/text_field.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/numbers_bloc.h"
 #include "features/general_settings/dialogs/numbers_error_dialog.h"
@@ -27,12 +28,20 @@ class NumbersPage : public GeneralSettingsPage {
     vendor_ = field("vendor", QStringLiteral("Lieferantennummer (nächster Lieferant)"));
     job_ = field("job", QStringLiteral("Auftragsnummer (nächster Auftrag)"));
     invoice_ = field("invoice", QStringLiteral("Rechnungsnummer (nächste Rechnung)"));
-    addSaveButton([this] {
-      if (!validateFields({customer_, vendor_, job_, invoice_})) return;
-      saveSent();
-      bloc_->add(EditNumbers{customer_->integerValue(), vendor_->integerValue(),
-                             job_->integerValue(), invoice_->integerValue(), false});
-    });
+    addSaveButton(
+        [this] {
+          if (!validateFields({customer_, vendor_, job_, invoice_})) return;
+          saveSent();
+          bloc_->add(draft());
+        },
+        [this] {
+          const EditNumbers e = draft();
+          const auto number = [](const std::optional<long long>& n) {
+            return n ? Json(*n) : Json(nullptr);
+          };
+          return storedText({number(e.customerNumber), number(e.vendorNumber), number(e.jobNumber),
+                             number(e.invoiceNumber)});
+        });
     bloc_->bind(this, [this](const NumbersState& s) { render(s); });
   }
   ~NumbersPage() override { bloc_->close(); }
@@ -59,6 +68,12 @@ class NumbersPage : public GeneralSettingsPage {
       showFailure(QString::fromStdString(
           generateErrorMessage("Nummernkreise", s.message, false, "der")));
     }
+  }
+
+  // What a save writes, from the fields as they stand.
+  EditNumbers draft() const {
+    return {customer_->integerValue(), vendor_->integerValue(), job_->integerValue(),
+            invoice_->integerValue(), false};
   }
 
   std::shared_ptr<NumbersBloc> bloc_;

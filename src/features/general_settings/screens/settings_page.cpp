@@ -64,9 +64,12 @@ void GeneralSettingsPage::leave() {
   pages_.closePage(this);
 }
 
-QPushButton* GeneralSettingsPage::addSaveButton(std::function<void()> onSave) {
+QPushButton* GeneralSettingsPage::addSaveButton(std::function<void()> onSave,
+                                                std::function<QString()> stored) {
   // A page that saves holds what the user set until it is saved or dropped on purpose.
-  new LeaveGuard(this, {.what = QStringLiteral("diesen Einstellungen"), .save = onSave});
+  new LeaveGuard(this, {.what = QStringLiteral("diesen Einstellungen"),
+                        .save = onSave,
+                        .stored = std::move(stored)});
   column_->addSpacing(16);
   auto* save = makeActionButton(name_ + QStringLiteral(".save"),
                                 {.text = title_, .saveSuffix = true}, std::move(onSave), this);

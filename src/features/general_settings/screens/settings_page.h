@@ -37,7 +37,8 @@ class GeneralSettingsPage : public QWidget {
   // The column of the page's controls.
   QVBoxLayout* column() const { return column_; }
   // The save button at the end of the column, "<title> speichern" (objectName <name>.save).
-  QPushButton* addSaveButton(std::function<void()> onSave);
+  // stored: what onSave would write now, as the leave guard compares it.
+  QPushButton* addSaveButton(std::function<void()> onSave, std::function<QString()> stored);
   QLabel* addText(const QString& text, const char* kind = nullptr);
   // A bold heading with a grey explanation under it.
   void addHeading(const QString& heading, const QString& description = {});

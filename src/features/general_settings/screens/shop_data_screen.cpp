@@ -96,7 +96,7 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     secondary_ = colorRow("secondary", QStringLiteral("Sekundärfarbe:"),
                           QStringLiteral("Sekundärfarbe auswählen"), Theme::kShopSecondary,
                           [](ShopDataFields& f) -> std::uint32_t& { return f.secondary; });
-    addSaveButton([this] { submit(); });
+    addStoreSaveButton([this] { return validateFields(fields_); }, [this] { return draft(); });
     start();
   }
 
@@ -151,8 +151,7 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     return dot;
   }
 
-  void submit() {
-    if (!validateFields(fields_)) return;
+  Build draft() const {
     StoreChanges c;
     c.storeName = storeName_->text().toStdString();
     c.street = street_->text().toStdString();
@@ -164,13 +163,13 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     c.taxNumber = taxNumber_->text().trimmed().toStdString();
     // An empty count of earlier jobs is none.
     c.jobOffset = jobOffset_->integerValue().value_or(0);
-    save([c](const Store& store, const ShopDataFields& f) {
+    return [c](const Store& store, const ShopDataFields& f) {
       StoreChanges all = c;
       all.appColor = f.primary;
       all.secondaryColor = f.secondary;
       all.vatFree = f.vatFree;
       return store.copyWith(all);
-    });
+    };
   }
 
   std::vector<CustomTextField*> fields_;

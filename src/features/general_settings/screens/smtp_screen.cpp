@@ -8,6 +8,7 @@
 #include "components/buttons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/smtp_bloc.h"
 #include "features/general_settings/screens/general_settings_pages.h"
@@ -84,12 +85,16 @@ class SmtpPage : public GeneralSettingsPage {
          .icon = Icon::send,
          .color = currentTheme().secondary},
         [this] { test(); }, this));
-    addSaveButton([this] {
-      if (auto record = fromForm()) {
-        saveSent();
-        bloc_->add(EditSMTP{*record});
-      }
-    });
+    addSaveButton(
+        [this] {
+          if (auto record = fromForm()) {
+            saveSent();
+            bloc_->add(EditSMTP{*record});
+          }
+        },
+        [this] {
+          return storedText({{"smtp", draft().toJson()}, {"port", port_->text().toStdString()}});
+        });
     bloc_->bind(this, [this](const SMTPState& s) { render(s); });
   }
   ~SmtpPage() override { bloc_->close(); }
@@ -107,11 +112,15 @@ class SmtpPage : public GeneralSettingsPage {
 
   std::optional<CustomSMTP> fromForm() {
     if (!validateFields({user_, password_, host_, port_})) return std::nullopt;
+    return draft();
+  }
+  // The server as the form stands, unchecked.
+  CustomSMTP draft() const {
     CustomSMTP smtp;
     smtp.userName = user_->text().toStdString();
     smtp.password = password_->text().toStdString();
     smtp.host = host_->text().toStdString();
-    smtp.port = *port_->integerValue();
+    smtp.port = port_->integerValue().value_or(0);
     smtp.ssl = bloc_->state().ssl;
     return smtp;
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/store_page_bloc.h"
 #include "features/general_settings/screens/settings_page.h"
@@ -45,9 +46,22 @@ class StoreSettingsPage : public GeneralSettingsPage {
   // What follows every state (switches, colours, rows).
   virtual void show(const State&) {}
   void change(std::function<void(Fields&)> edit) { bloc_->add(ChangeFields<Fields>{std::move(edit)}); }
-  void save(std::function<Store(const Store&, const Fields&)> build) {
-    saveSent();
-    bloc_->add(SaveStore<Fields>{std::move(build)});
+  using Build = std::function<Store(const Store&, const Fields&)>;
+  // The save button. check tests the fields and marks those that fail (none: nothing to
+  // test); draft reads the inputs as they stand, here on the screen's thread, into what
+  // the save writes from the container's store and values. The leave guard compares the
+  // same record, so whatever the save takes counts as a change.
+  QPushButton* addStoreSaveButton(std::function<bool()> check, std::function<Build()> draft) {
+    return addSaveButton(
+        [this, check, draft] {
+          if (check && !check()) return;
+          saveSent();
+          bloc_->add(SaveStore<Fields>{draft()});
+        },
+        [this, draft] {
+          const State s = bloc_->state();
+          return storedRecord(draft()(s.store, s.fields));
+        });
   }
 
  private:

@@ -185,9 +185,9 @@ class StylePage : public StoreSettingsPage<StyleFields> {
     column()->addWidget(kva_);
     kvaPreview_ = new StylePreview(name() + ".kvaPreview", false, this);
     column()->addWidget(kvaPreview_);
-    addSaveButton([this] {
+    addStoreSaveButton({}, [this] {
       const Store now = currentStore_();
-      save([now](const Store&, const StyleFields& f) {
+      return Build([now](const Store&, const StyleFields& f) {
         return now.copyWith({.etikettStyle = f.etikettStyle,
                              .kvaStyle = f.kvaStyle,
                              .reducedColor = f.reducedColor,

@@ -3,6 +3,7 @@
 
 #include "components/buttons.h"
 #include "components/text_field.h"
+#include "components/unsaved_changes.h"
 #include "core/number_text.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/tax_bloc.h"
@@ -28,13 +29,28 @@ class TaxPage : public GeneralSettingsPage {
     column()->addWidget(makeSettingsAddButton(name() + ".add",
                                               QStringLiteral("Steuersatz hinzufügen"),
                                               [this] { bloc_->add(AddTaxRow{}); }, this));
-    addSaveButton([this] {
-      for (auto* f : fields_)
-        if (f->editor()->hasFocus()) f->save();  // the row being typed in goes first
-      if (!validateFields(fields_)) return;
-      saveSent();
-      bloc_->add(EditTax{});
-    });
+    addSaveButton(
+        [this] {
+          for (auto* f : fields_)
+            if (f->editor()->hasFocus()) f->save();  // the row being typed in goes first
+          if (!validateFields(fields_)) return;
+          saveSent();
+          bloc_->add(EditTax{});
+        },
+        [this] {
+          // The rates as the save writes them, the removed ones, and each row as typed.
+          const TaxState s = bloc_->state();
+          Json rows = Json::array(), removed = Json::array(), typed = Json::array();
+          const auto row = [](const Tax& t) {
+            Json j = t.toJson();
+            j["id"] = t.id;
+            return j;
+          };
+          for (const Tax& t : s.taxItems) rows.push_back(row(t));
+          for (const Tax& t : s.deletedItems) removed.push_back(row(t));
+          for (auto* f : fields_) typed.push_back(f->text().toStdString());
+          return storedText({{"rows", rows}, {"removed", removed}, {"typed", typed}});
+        });
     bloc_->bind(this, [this](const TaxState& s) { render(s); });
   }
   ~TaxPage() override { bloc_->close(); }

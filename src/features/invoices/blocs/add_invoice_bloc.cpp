@@ -278,6 +278,31 @@ void AddInvoiceBloc::openInLexoffice() {
   emit(std::move(next));
 }
 
+Invoice invoiceDraft(const AddInvoiceState& current, const AddInvoice& e) {
+  Invoice invoice;
+  invoice.invoiceNumber = "";
+  invoice.date = current.date;
+  invoice.deliveryDate = current.shownDeliveryDate();
+  if (current.customer) {
+    invoice.customer = *current.customer;
+    invoice.customerId = current.customer->id;
+  }
+  invoice.positions = current.positions;
+  const InvoiceTotals totals = invoiceTotals(current.b2b, current.positions);
+  invoice.sumBrutto = totals.gross;
+  invoice.sumNetto = totals.net;
+  invoice.tax = 19;
+  invoice.header = e.header;
+  invoice.freeText = e.freeText;
+  invoice.b2b = current.b2b;
+  invoice.taxID = e.taxId;
+  if (current.job && !current.job->empty()) {
+    invoice.jobIds.emplace();
+    for (const auto& j : *current.job) invoice.jobIds->push_back(j.id);
+  }
+  return invoice;
+}
+
 void AddInvoiceBloc::addInvoice(const AddInvoice& e) {
   const auto current = state();
   // One invoice per save: a repeated save (double click, Enter, queued) of an invoice
@@ -297,25 +322,7 @@ void AddInvoiceBloc::addInvoice(const AddInvoice& e) {
                                                     *pending_);
     } else {
       if (!current.customer) throw std::runtime_error("Es muss ein Kunde ausgewählt werden");
-      Invoice invoice;
-      invoice.invoiceNumber = "";
-      invoice.date = current.date;
-      invoice.deliveryDate = current.shownDeliveryDate();
-      invoice.customer = *current.customer;
-      invoice.customerId = current.customer->id;
-      invoice.positions = current.positions;
-      const InvoiceTotals totals = invoiceTotals(current.b2b, current.positions);
-      invoice.sumBrutto = totals.gross;
-      invoice.sumNetto = totals.net;
-      invoice.tax = 19;
-      invoice.header = e.header;
-      invoice.freeText = e.freeText;
-      invoice.b2b = current.b2b;
-      invoice.taxID = e.taxId;
-      if (current.job && !current.job->empty()) {
-        invoice.jobIds.emplace();
-        for (const auto& j : *current.job) invoice.jobIds->push_back(j.id);
-      }
+      const Invoice invoice = invoiceDraft(current, e);
       stored = repositories_.invoice->createInvoice(invoice, e.draft.value_or(false), e.vatFree);
     }
     pending_.reset();

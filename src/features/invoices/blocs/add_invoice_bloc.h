@@ -130,6 +130,9 @@ struct AddInvoiceRepositories {
   std::shared_ptr<StoreRepository> store;
 };
 
+// The invoice a save of e writes from state, unchecked (no customer yet: none in it).
+Invoice invoiceDraft(const AddInvoiceState& state, const AddInvoice& e);
+
 class AddInvoiceBloc : public Bloc<InvoiceEvent, AddInvoiceState> {
  public:
   AddInvoiceBloc(bool b2b, AddInvoiceRepositories repositories, Store store,

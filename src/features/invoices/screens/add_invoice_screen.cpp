@@ -180,6 +180,12 @@ AddInvoiceScreen::AddInvoiceScreen(std::shared_ptr<AddInvoiceBloc> bloc,
   // A stored invoice is not saved again: what it shows is what was stored.
   new LeaveGuard(this, {.what = QStringLiteral("dieser Rechnung"),
                         .save = [this] { save(); },
+                        .stored =
+                            [this] {
+                              const Invoice draft = invoiceDraft(bloc_->state(), typed());
+                              return storedText({{"invoice", draft.toEntity().toJson()},
+                                                 {"customer", customer_->text().toStdString()}});
+                            },
                         .nothingToSave = [this] { return bloc_->state().invoice.has_value(); }});
   mail_ = bar_->addAction(QStringLiteral("invoice.mail"), Icon::send,
                           QStringLiteral("Rechnung per\nMail versenden"),
@@ -902,6 +908,12 @@ void AddInvoiceScreen::save() {
   bloc_->add(CheckInvoiceSave{});
 }
 
+AddInvoice AddInvoiceScreen::typed() const {
+  return {.taxId = taxId_->text().toStdString(),
+          .freeText = freeText_->text().toStdString(),
+          .header = header_->text().toStdString()};
+}
+
 void AddInvoiceScreen::saveChecked(const AddInvoiceState& s) {
   if (!waitingForSave_ || s.invoice || !s.saveCheck) return;
   if (!s.customer) {
@@ -913,10 +925,8 @@ void AddInvoiceScreen::saveChecked(const AddInvoiceState& s) {
     return;
   }
   const Store shop = currentStore();
-  AddInvoice event{.vatFree = shop.vatFree,
-                   .taxId = taxId_->text().toStdString(),
-                   .freeText = freeText_->text().toStdString(),
-                   .header = header_->text().toStdString()};
+  AddInvoice event = typed();
+  event.vatFree = shop.vatFree;
   QPointer<AddInvoiceScreen> self(this);
   // The steps before the save, in order; a question closed without an answer stops it.
   auto submit = [self, event] {

@@ -71,6 +71,8 @@ class AddInvoiceScreen : public QWidget {
   void renderPositionCards(const AddInvoiceState& state, bool composing);
   void renderTaxRows(const InvoiceTotals& totals);
   void save();
+  // The save's texts as typed.
+  AddInvoice typed() const;
   // The rest of the save, once the container answered its check.
   void saveChecked(const AddInvoiceState& state);
   void print(bool letterPaper);

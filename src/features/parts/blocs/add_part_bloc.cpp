@@ -129,6 +129,28 @@ void AddPartBloc::choosePdf(const std::optional<std::string>& path) {
   emit(std::move(next));
 }
 
+Json deliveryDraft(const AddPartState& s, const AddDelivery& e) {
+  Json lines = Json::array();
+  for (std::size_t i = 0; i < s.lineCount(); ++i) {
+    if (s.booked(i)) continue;
+    Json devices = Json::array();
+    if (s.devices && i < s.devices->size())
+      for (const Device& d : (*s.devices)[i]) devices.push_back(d.id);
+    lines.push_back({{"part", (*s.parts)[i].toEntity().toJson()},
+                     {"count", s.partsCount && i < s.partsCount->size() ? (*s.partsCount)[i] : 0},
+                     {"devices", std::move(devices)}});
+  }
+  auto day = [](const std::optional<DateTime>& d) {
+    return d ? Json(d->toIso8601String()) : Json(nullptr);
+  };
+  return {{"lines", std::move(lines)},
+          {"supplier", e.supplier},
+          {"deliveryNoteNumber", e.deliveryNoteNumber},
+          {"deliveryNote", s.deliveryNoteFile.value_or(std::string())},
+          {"orderedOn", day(s.orderedOn)},
+          {"deliveredOn", day(s.deliveredOn)}};
+}
+
 void AddPartBloc::book(const AddDelivery& e) {
   const AddPartState current = state();
   if (current.lineCount() == 0) {

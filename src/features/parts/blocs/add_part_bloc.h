@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/json.h"
 #include "packages/device_repository/device_repo.h"
 #include "packages/part_repository/part_repo.h"
 #include "platform/bloc/bloc.h"
@@ -81,6 +82,10 @@ struct AddDelivery {
   std::string supplier;
   std::string deliveryNoteNumber;
 };
+// What a booking of e writes from state, unchecked: the lines not yet booked with their
+// counts and devices, supplier, note number and PDF, and the dates.
+Json deliveryDraft(const AddPartState& state, const AddDelivery& e);
+
 struct GenerateNewPartLabelPdf {
   std::vector<IndividualPart> units;
 };

@@ -51,13 +51,16 @@ AddPartScreen::AddPartScreen(std::shared_ptr<AddPartBloc> bloc, PartsContext con
   bar_ = new CustomAppBar(QStringLiteral("addPart"), [this] { pages_.closePage(this); }, this);
   // Booked lines are stored for good: with every line booked there is nothing to ask
   // about (a second save would only be refused).
-  new LeaveGuard(this, {.what = delivery ? QStringLiteral("dieser Lieferung")
-                                         : QStringLiteral("diesen Produkten"),
-                        .save = [this] { save(); },
-                        .nothingToSave = [this] {
-                          const AddPartState s = bloc_->state();
-                          return s.lineCount() > 0 && !s.bookable();
-                        }});
+  new LeaveGuard(
+      this,
+      {.what = delivery ? QStringLiteral("dieser Lieferung") : QStringLiteral("diesen Produkten"),
+       .save = [this] { save(); },
+       .stored = [this] { return storedText(deliveryDraft(bloc_->state(), typed())); },
+       .nothingToSave =
+           [this] {
+             const AddPartState s = bloc_->state();
+             return s.lineCount() > 0 && !s.bookable();
+           }});
   bar_->setTitle(subject + QStringLiteral(" anlegen"));
 
   auto* scroll = new QScrollArea(this);
@@ -441,8 +444,12 @@ void AddPartScreen::save() {
   // A save with nothing left to book is refused; refused twice alike, the page hears no
   // new state, so the back arrow must not wait for an answer then.
   if (s.bookable()) LeaveGuard::sentIn(this);
-  bloc_->add(AddDelivery{supplier_ ? supplier_->text().toStdString() : "",
-                         noteNumber_ ? noteNumber_->text().toStdString() : ""});
+  bloc_->add(typed());
+}
+
+AddDelivery AddPartScreen::typed() const {
+  return {supplier_ ? supplier_->text().toStdString() : "",
+          noteNumber_ ? noteNumber_->text().toStdString() : ""};
 }
 
 void AddPartScreen::pickPdf() {

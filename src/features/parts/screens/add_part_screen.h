@@ -40,6 +40,8 @@ class AddPartScreen : public QWidget {
   // The product form for a new line (none) or line i.
   void openLine(std::optional<int> index);
   void save();
+  // The booking the form asks for: supplier and note number as typed.
+  AddDelivery typed() const;
   void pickPdf();
 
  protected:

@@ -79,7 +79,9 @@ AddBranchScreen::AddBranchScreen(std::shared_ptr<AddBranchBloc> bloc, PageHost& 
     : ResourceEditorPage(QStringLiteral("addBranch"), QStringLiteral("Filiale löschen"), pages,
                          parent),
       bloc_(std::move(bloc)) {
-  new LeaveGuard(this, {.what = QStringLiteral("dieser Filiale"), .save = [this] { save(); }});
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Filiale"),
+                        .save = [this] { save(); },
+                        .stored = [this] { return storedRecord(draft()); }});
   // Counted first: the question names what still belongs to the branch.
   setOnDelete([this] {
     if (auto branch = bloc_->state().branch) bloc_->add(CountBranchUse{*branch});
@@ -219,6 +221,16 @@ void AddBranchScreen::save() {
   bool ok = true;
   for (auto* f : {number_, name_, street_, plz_, city_, email_, phone_}) ok = f->validate() && ok;
   if (!ok) return;
+  Branch b = draft();
+  b.updatedAt = b.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
+  if (bloc_->state().branch)
+    bloc_->add(EditBranch{b});
+  else
+    bloc_->add(AddBranch{b});
+}
+
+Branch AddBranchScreen::draft() const {
   const AddBranchState current = bloc_->state();
   Branch b;
   b.number = number_->integerValue().value_or(0);
@@ -233,12 +245,7 @@ void AddBranchScreen::save() {
     b.branchLetter = current.branch->branchLetter;
     b.id = current.branch->id;
   }
-  b.updatedAt = b.createdAt = DateTime::now();
-  LeaveGuard::sentIn(this);
-  if (current.branch)
-    bloc_->add(EditBranch{b});
-  else
-    bloc_->add(AddBranch{b});
+  return b;
 }
 
 void openBranchEditor(QWidget* from, const ResourcesContext& context, std::optional<Branch> branch,

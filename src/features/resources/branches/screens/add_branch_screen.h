@@ -32,6 +32,8 @@ class AddBranchScreen : public ResourceEditorPage {
  private:
   void react(const AddBranchState& previous, const AddBranchState& next);
   void save();
+  // The branch as the form stands, unchecked: what a save writes.
+  Branch draft() const;
   void pick();
   void showPreview(const std::optional<std::string>& bytes, bool stored);
 

@@ -27,7 +27,14 @@ AddLoanerScreen::AddLoanerScreen(std::shared_ptr<AddLoanerBloc> bloc, LoanerEdit
                          parent),
       bloc_(std::move(bloc)),
       values_(std::move(values)) {
-  new LeaveGuard(this, {.what = QStringLiteral("diesem Leihgerät"), .save = [this] { save(); }});
+  new LeaveGuard(this,
+                 {.what = QStringLiteral("diesem Leihgerät"),
+                  .save = [this] { save(); },
+                  .stored =
+                      [this] {
+                        return storedText({{"loaner", draft().toEntity().toJson()},
+                                           {"device", device_->field()->text().toStdString()}});
+                      }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Leihgerät"), QStringLiteral("das"), [this] {
       if (auto loaner = bloc_->state().loaner) bloc_->add(DeleteLoaner{*loaner});
@@ -160,6 +167,16 @@ void AddLoanerScreen::save() {
   ok = device_->field()->validate() && ok;
   ok = imei_->validate() && ok;
   if (!ok) return;
+  Loaner l = draft();
+  l.updatedAt = l.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
+  if (bloc_->state().loaner)
+    bloc_->add(EditLoaner{l});
+  else
+    bloc_->add(AddLoaner{l});
+}
+
+Loaner AddLoanerScreen::draft() const {
   const AddLoanerState current = bloc_->state();
   Loaner l;
   l.name = name_->text().toStdString();
@@ -177,12 +194,7 @@ void AddLoanerScreen::save() {
     l.id = current.loaner->id;
   }
   l.historie = current.loanerHistorie;
-  l.updatedAt = l.createdAt = DateTime::now();
-  LeaveGuard::sentIn(this);
-  if (current.loaner)
-    bloc_->add(EditLoaner{l});
-  else
-    bloc_->add(AddLoaner{l});
+  return l;
 }
 
 void openLoanerEditor(QWidget* from, const ResourcesContext& context, std::optional<Loaner> loaner,

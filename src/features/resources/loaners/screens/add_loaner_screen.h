@@ -36,6 +36,8 @@ class AddLoanerScreen : public ResourceEditorPage {
   void react(const AddLoanerState& previous, const AddLoanerState& next);
   void rebuildHistorie(const AddLoanerState& state);
   void save();
+  // The loaner as the form stands, unchecked: what a save writes.
+  Loaner draft() const;
 
   std::shared_ptr<AddLoanerBloc> bloc_;
   LoanerEditorValues values_;

@@ -262,21 +262,9 @@ void AddMaintenanceBloc::save(bool create) {
     checkMaintenanceCycle(*days);
     if (!create && !current.maintenance)
       throw std::runtime_error("Die Wartung ist noch nicht gespeichert");
-    Maintenance m;
-    m.customerID = current.customer->id;
-    m.customerSummary = current.customer->toShortString();
-    m.deviceID = current.device->id;
-    m.deviceSummary = current.device->toString();
-    m.imei = current.imeiText;
-    m.start = create ? current.lastMaintenance : current.maintenance->start;
-    m.lastMaintenance = current.lastMaintenance;
-    m.nextMaintenance = current.nextMaintenance;
-    m.repeatTime = *days;
-    m.notifyCustomer = current.notifyCustomer;
-    if (!create) {
-      m.history = current.maintenance->history;
-      m.id = current.maintenance->id;
-    }
+    AddMaintenanceState source = current;
+    if (create) source.maintenance.reset();
+    const Maintenance m = maintenanceDraft(source);
     // The contract as read: a job carried out meanwhile keeps the dates it set.
     Maintenance stored =
         create ? repositories_.maintenances->createMaintenance(m)
@@ -294,6 +282,29 @@ void AddMaintenanceBloc::save(bool create) {
         e);
     fail(e.what(), false);
   }
+}
+
+Maintenance maintenanceDraft(const AddMaintenanceState& current) {
+  Maintenance m;
+  if (current.customer) {
+    m.customerID = current.customer->id;
+    m.customerSummary = current.customer->toShortString();
+  }
+  if (current.device) {
+    m.deviceID = current.device->id;
+    m.deviceSummary = current.device->toString();
+  }
+  m.imei = current.imeiText;
+  m.start = current.maintenance ? current.maintenance->start : current.lastMaintenance;
+  m.lastMaintenance = current.lastMaintenance;
+  m.nextMaintenance = current.nextMaintenance;
+  m.repeatTime = cycleDays(current.repeatTimeText).value_or(0);
+  m.notifyCustomer = current.notifyCustomer;
+  if (current.maintenance) {
+    m.history = current.maintenance->history;
+    m.id = current.maintenance->id;
+  }
+  return m;
 }
 
 void AddMaintenanceBloc::remove() {

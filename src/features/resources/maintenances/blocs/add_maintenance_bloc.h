@@ -148,6 +148,10 @@ class AddMaintenanceBloc : public Bloc<AddMaintenanceEvent, AddMaintenanceState>
   MaintenanceEditorRepositories repositories_;
 };
 
+// The contract as the editor's state describes it, unchecked: what a save writes (a new
+// one starts at its last maintenance).
+Maintenance maintenanceDraft(const AddMaintenanceState& state);
+
 // The whole days between two instants (cut towards zero), days of exactly 24 hours.
 long long wholeDaysBetween(const DateTime& from, const DateTime& to);
 

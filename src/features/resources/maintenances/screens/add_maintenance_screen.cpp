@@ -55,7 +55,19 @@ AddMaintenanceScreen::AddMaintenanceScreen(std::shared_ptr<AddMaintenanceBloc> b
                          parent),
       bloc_(std::move(bloc)),
       context_(std::move(context)) {
-  new LeaveGuard(this, {.what = QStringLiteral("dieser Wartung"), .save = [this] { save(); }});
+  new LeaveGuard(this, {.what = QStringLiteral("dieser Wartung"),
+                        .save = [this] { save(); },
+                        .stored =
+                            [this] {
+                              // The fields' texts as typed: the save takes them before it writes.
+                              return storedText(
+                                  {{"maintenance",
+                                    storedRecord(maintenanceDraft(bloc_->state())).toStdString()},
+                                   {"customer", customer_->field()->text().toStdString()},
+                                   {"device", device_->field()->text().toStdString()},
+                                   {"imei", imei_->text().toStdString()},
+                                   {"cycle", cycle_->text().toStdString()}});
+                            }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Wartung"), QStringLiteral("die"),
               [this] { bloc_->add(DeleteMaintenance{}); });

@@ -38,7 +38,14 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
                          parent),
       bloc_(std::move(bloc)),
       openBranch_(std::move(openBranch)) {
-  new LeaveGuard(this, {.what = QStringLiteral("diesem Lagerfach"), .save = [this] { save(); }});
+  new LeaveGuard(this,
+                 {.what = QStringLiteral("diesem Lagerfach"),
+                  .save = [this] { save(); },
+                  .stored =
+                      [this] {
+                        return storedText({{"place", draft().toEntity().toJson()},
+                                           {"branch", branch_->field()->text().toStdString()}});
+                      }});
   setOnDelete([this] {
     // An occupied place names its job; the job loses the place with it.
     DeleteUses uses;
@@ -210,6 +217,16 @@ void AddStoragePlaceScreen::save() {
   ok = name_->validate() && ok;
   ok = branch_->field()->validate() && ok;
   if (!ok) return;
+  StoragePlace p = draft();
+  p.updatedAt = p.createdAt = DateTime::now();
+  LeaveGuard::sentIn(this);
+  if (bloc_->state().storagePlace)
+    bloc_->add(EditStoragePlace{p});
+  else
+    bloc_->add(AddStoragePlace{p});
+}
+
+StoragePlace AddStoragePlaceScreen::draft() const {
   const AddStoragePlaceState current = bloc_->state();
   StoragePlace p;
   p.index = index_->integerValue().value_or(0);
@@ -221,12 +238,7 @@ void AddStoragePlaceScreen::save() {
   }
   p.allowedGroups = current.selectedGroups;
   p.branchID = current.branch ? std::optional<std::string>(current.branch->id) : std::nullopt;
-  p.updatedAt = p.createdAt = DateTime::now();
-  LeaveGuard::sentIn(this);
-  if (current.storagePlace)
-    bloc_->add(EditStoragePlace{p});
-  else
-    bloc_->add(AddStoragePlace{p});
+  return p;
 }
 
 void AddStoragePlaceScreen::createBranch() {

@@ -40,6 +40,8 @@ class AddStoragePlaceScreen : public ResourceEditorPage {
   void react(const AddStoragePlaceState& previous, const AddStoragePlaceState& next);
   void rebuildGroups(const AddStoragePlaceState& state);
   void save();
+  // The place as the form stands, unchecked: what a save writes.
+  StoragePlace draft() const;
   void createBranch();
 
   std::shared_ptr<AddStoragePlaceBloc> bloc_;

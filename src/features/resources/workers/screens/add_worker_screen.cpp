@@ -57,7 +57,21 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
       bloc_(std::move(bloc)),
       values_(std::move(values)),
       openBranch_(std::move(openBranch)) {
-  new LeaveGuard(this, {.what = QStringLiteral("diesem Mitarbeiter"), .save = [this] { save(); }});
+  new LeaveGuard(this,
+                 {.what = QStringLiteral("diesem Mitarbeiter"),
+                  .save = [this] { save(); },
+                  .stored =
+                      [this] {
+                        // The branch, the password and the picture go with the worker.
+                        const AddWorkerState s = bloc_->state();
+                        return storedText({{"worker", draft().toEntity().toJson()},
+                                           {"branch", s.branch ? s.branch->id : std::string()},
+                                           {"branchText", branch_->field()->text().toStdString()},
+                                           {"password", password_->text().toStdString()},
+                                           {"image", s.image.value_or(std::string())},
+                                           {"changedImage", s.changedImage},
+                                           {"removedImage", s.removedImage}});
+                      }});
   setOnDelete([this] {
     askDelete(QStringLiteral("Mitarbeiter"), QStringLiteral("der"), [this] {
       if (auto worker = bloc_->state().worker) bloc_->add(DeleteWorker{*worker});
@@ -208,6 +222,17 @@ void AddWorkerScreen::save() {
   for (auto* f : {firstName_, lastName_, email_, password_, branch_->field()})
     ok = f->validate() && ok;
   if (!ok) return;
+  Worker w = draft();
+  w.updatedAt = DateTime::now();
+  const Store store = values_.store ? values_.store() : Store{};
+  LeaveGuard::sentIn(this);
+  if (bloc_->state().worker)
+    bloc_->add(EditWorker{w, store, password_->text().toStdString()});
+  else
+    bloc_->add(AddWorker{w, store, password_->text().toStdString()});
+}
+
+Worker AddWorkerScreen::draft() const {
   const AddWorkerState current = bloc_->state();
   Worker w;
   w.firstName = firstName_->text().toStdString();
@@ -219,13 +244,7 @@ void AddWorkerScreen::save() {
     w.id = current.worker->id;
     w.profilePictureId = current.worker->profilePictureId;
   }
-  w.updatedAt = DateTime::now();
-  const Store store = values_.store ? values_.store() : Store{};
-  LeaveGuard::sentIn(this);
-  if (current.worker)
-    bloc_->add(EditWorker{w, store, password_->text().toStdString()});
-  else
-    bloc_->add(AddWorker{w, store, password_->text().toStdString()});
+  return w;
 }
 
 void openWorkerEditor(QWidget* from, const ResourcesContext& context, std::optional<Worker> worker,

@@ -36,6 +36,8 @@ class AddWorkerScreen : public ResourceEditorPage {
  private:
   void react(const AddWorkerState& previous, const AddWorkerState& next);
   void save();
+  // The worker as the form stands, unchecked: what a save writes.
+  Worker draft() const;
   void pickPicture();
   void createBranch();
 
