@@ -22,6 +22,11 @@ ChangedElsewhere::ChangedElsewhere(std::vector<std::string> attributes, Json sto
       attributes_(std::move(attributes)),
       stored_(std::move(stored)) {}
 
+const char* ChangedElsewhere::what() const noexcept {
+  return "Der Datensatz wurde inzwischen an anderer Stelle geändert und deshalb nicht "
+         "gespeichert. Bitte neu öffnen und die Änderung wiederholen.";
+}
+
 Merge mergeChanges(const Json& base, const Json& edited, const Json& stored,
                    const Normalize& normalize, const std::vector<std::string>& derived) {
   const auto isDerived = [&](const std::string& key) {
@@ -83,10 +88,17 @@ Json saveChanges(const backend::Databases& db, const std::string& databaseId,
   }
 }
 
-Json withStoredValues(const Json& edited, const Json& stored,
-                      const std::vector<std::string>& attributes) {
-  Json out = edited;
-  for (const auto& key : attributes) out[key] = valueOf(stored, key);
+Json rebasedChanges(const Json& base, const Json& edited, const Json& theirs,
+                    const std::vector<std::string>& keepTheirs) {
+  Json out = theirs;
+  auto take = [&](const std::string& key) {
+    if (systemKey(key) ||
+        std::find(keepTheirs.begin(), keepTheirs.end(), key) != keepTheirs.end())
+      return;
+    if (valueOf(edited, key) != valueOf(base, key)) out[key] = valueOf(edited, key);
+  };
+  for (auto it = edited.begin(); it != edited.end(); ++it) take(it.key());
+  for (auto it = base.begin(); it != base.end(); ++it) take(it.key());
   return out;
 }
 

@@ -23,6 +23,8 @@ class ChangedElsewhere : public backend::BackendException {
   const std::vector<std::string>& attributes() const { return attributes_; }
   // The stored document as read when the save was refused.
   const Json& stored() const { return stored_; }
+  // A German sentence for pages that show the failure as text.
+  const char* what() const noexcept override;
 
  private:
   std::vector<std::string> attributes_;
@@ -53,32 +55,33 @@ Json saveChanges(const backend::Databases& db, const std::string& databaseId,
                  const Json& base, const Json& edited, const Normalize& normalize,
                  const std::vector<std::string>& derived = {});
 
-// The edited form with the stored values of the given attributes: "keep the other
-// version" for the conflicting ones, the page's other changes kept.
-Json withStoredValues(const Json& edited, const Json& stored,
-                      const std::vector<std::string>& attributes);
+// theirs with the attributes edited changed against base, except those kept theirs.
+Json rebasedChanges(const Json& base, const Json& edited, const Json& theirs,
+                    const std::vector<std::string>& keepTheirs);
 
-// An editor's refused save: what the page wanted to store, the stored record at the
-// refusal and the attributes both changed. After the user's choice the page saves again
-// with theirs as its new base, so only its own changes are written.
+// An editor's refused save: the record the page started from, what it wanted to store,
+// the stored record at the refusal and the attributes both changed. After the user's
+// choice the page saves again with theirs as its base.
 template <class Record>
 struct SaveConflict {
+  Record base;
   Record mine;
   Record theirs;
   std::vector<std::string> attributes;
   bool operator==(const SaveConflict&) const = default;
 
-  // The record to save: the page's input, with the other values for the conflicting
-  // attributes unless the user keeps their own.
+  // The record to save onto theirs: the stored record with the page's changes, the
+  // conflicting attributes the page's own only when the user keeps them.
   Record resolved(bool keepMine) const {
-    if (keepMine) return mine;
     using Entity = decltype(mine.toEntity());
     Record out = Record::fromEntity(Entity::fromJson(
-        withStoredValues(mine.toEntity().toJson(), theirs.toEntity().toJson(), attributes)));
+        rebasedChanges(base.toEntity().toJson(), mine.toEntity().toJson(),
+                       theirs.toEntity().toJson(), keepMine ? std::vector<std::string>{}
+                                                            : attributes)));
     // The stored form may leave out the document's own keys.
     out.id = mine.id;
-    if constexpr (requires { out.updatedAt = mine.updatedAt; }) out.updatedAt = mine.updatedAt;
-    if constexpr (requires { out.createdAt = mine.createdAt; }) out.createdAt = mine.createdAt;
+    if constexpr (requires { out.updatedAt = theirs.updatedAt; }) out.updatedAt = theirs.updatedAt;
+    if constexpr (requires { out.createdAt = theirs.createdAt; }) out.createdAt = theirs.createdAt;
     return out;
   }
 };

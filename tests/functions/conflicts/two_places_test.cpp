@@ -112,6 +112,7 @@ TEST_F(TwoPlaces, TheSameFieldChangedAtTwoPlacesIsRefusedUntilTheUserChooses) {
     const Customer opened2 = customers2->getCustomerById(customer.id);
     Customer other = opened2;
     other.mobile = "0160 1111111";
+    other.notice = std::string("Rückruf ") + c.name;
     customers2->updateCustomer(other, opened2);
     const Json before = server->getDocument(shopDb, ids::customers, customer.id, {});
 
@@ -128,7 +129,7 @@ TEST_F(TwoPlaces, TheSameFieldChangedAtTwoPlacesIsRefusedUntilTheUserChooses) {
       const auto& refused = dynamic_cast<const frame::ChangedElsewhere&>(e);
       EXPECT_EQ(refused.attributes(), std::vector<std::string>{"mobile"});
       conflict = frame::SaveConflict<Customer>{
-          mine, Customer::fromEntity(CustomerEntity::fromJson(refused.stored())),
+          opened1, mine, Customer::fromEntity(CustomerEntity::fromJson(refused.stored())),
           refused.attributes()};
     }
     // Nothing written, not even the change nobody else made.
@@ -139,6 +140,7 @@ TEST_F(TwoPlaces, TheSameFieldChangedAtTwoPlacesIsRefusedUntilTheUserChooses) {
     const Customer stored = storedCustomer(customer.id);
     EXPECT_EQ(stored.mobile, std::optional<std::string>(c.expectedMobile));
     EXPECT_EQ(stored.city, mine.city);  // the page's other change is stored either way
+    EXPECT_EQ(stored.notice, other.notice);  // and the other place's other change stays
     // Two values set back and forth: each round starts from the other's number again.
     Customer reset = stored;
     reset.mobile = "0150 0000000";

@@ -96,6 +96,7 @@ struct AddJobStateChanges {
   std::optional<std::string> documentNotice;
   std::optional<std::string> mailFailure;
   std::optional<std::string> mailNotice;
+  std::optional<std::vector<std::string>> saveConflict;
 };
 
 struct AddJobState {
@@ -149,6 +150,9 @@ struct AddJobState {
   std::optional<std::string> mailFailure;
   // Said once when they were not tried for want of a mail server; one-shot.
   std::optional<std::string> mailNotice;
+  // A save refused because fields it changed were changed at another place meanwhile:
+  // those attributes; the page asks which version to keep (ResolveJobConflict). One-shot.
+  std::optional<std::vector<std::string>> saveConflict;
 
   AddJobState copyWith(const AddJobStateChanges& c) const;
   bool operator==(const AddJobState&) const = default;
