@@ -703,36 +703,37 @@ TEST_F(AddJobEditor, RequestsAndDocumentsReachTheScreenAndItsSeams) {
 namespace korvanto::test {
 namespace {
 
-// The editor's job was saved elsewhere meanwhile: its save would put the older job back.
-// It is refused with a German message, the stored job is loaded, and a save from there
-// goes through. A customer saved from the editor rewrites only the customer's copy in
-// the job: the editor goes on from that write.
-TEST_F(AddJobEditor, ASaveOverAJobChangedElsewhereIsRefusedAndTheStoredJobIsLoaded) {
+// The editor's job was saved elsewhere meanwhile. A field the editor changed as well is
+// not overwritten unasked: the save is refused with the fields named, and the user's
+// choice saves onto the stored job. A field changed only elsewhere stays. A customer
+// saved from the editor rewrites only the customer's copy in the job: the editor goes
+// on from that write.
+TEST_F(AddJobEditor, ASaveOverAJobChangedElsewhereAsksAndKeepsTheOtherChanges) {
   const Job job = storedJob(accepted);
   openExisting(job);
   Job elsewhere = job;
   elsewhere.notes = "von nebenan";
-  const Job written =
-      jobs->updateJob(elsewhere, "Kollege", job, customer, store, std::nullopt, {}, std::nullopt);
+  elsewhere.internalNotes = "Teil bestellt";
+  jobs->updateJob(elsewhere, "Kollege", job, customer, store, std::nullopt, {}, std::nullopt);
 
   forgetSeen();
   bloc->add(form());
   ASSERT_TRUE(waitSeen(AddJobStatus::error));
   bloc->waitUntilIdle();
-  EXPECT_TRUE(wasSeen(AddJobStatus::error));
-  const AddJobState s = bloc->state();
-  EXPECT_EQ(s.message, std::string(kJobChangedText) +
-                           " Der Auftrag wurde neu geladen, bitte die Änderungen wiederholen.");
-  EXPECT_TRUE(wasSeen(AddJobStatus::initial));  // the form is filled from the stored job
-  ASSERT_TRUE(s.job);
-  EXPECT_EQ(s.job->notes, "von nebenan");
-  EXPECT_EQ(s.job->updatedAt, written.updatedAt);
+  AddJobState s = bloc->state();
+  EXPECT_EQ(s.message,
+            std::string("Der Auftrag wurde an anderer Stelle geändert und deshalb nicht "
+                        "gespeichert."));
+  EXPECT_EQ(s.saveConflict, std::optional<std::vector<std::string>>({"notes"}));
   EXPECT_EQ(storedJobById(job.id).notes, "von nebenan");
 
+  // "Meine Eingabe speichern": the form's notes, the other place's internal notes.
   forgetSeen();
-  bloc->add(form());
+  bloc->add(ResolveJobConflict{.keepMine = true});
   ASSERT_TRUE(waitSeen(AddJobStatus::saved));
   EXPECT_EQ(storedJobById(job.id).notes, "Kunde wartet");
+  EXPECT_EQ(storedJobById(job.id).internalNotes, "Teil bestellt");
+  bloc->waitUntilIdle();
 
   Customer renamed = *bloc->state().customer;
   renamed.city = "Leipzig";

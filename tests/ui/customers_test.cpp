@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -343,8 +344,9 @@ TEST_F(CustomersPages, AnEmptyContactIdCountsAsUnlinkedAndTheCustomerIsDeleted) 
 class CopiesFailCustomerRepository : public AppwriteCustomerRepository {
  public:
   using AppwriteCustomerRepository::AppwriteCustomerRepository;
-  Customer updateCustomer(const Customer& customer) override {
-    const Customer stored = AppwriteCustomerRepository::updateCustomer(customer);
+  Customer updateCustomer(const Customer& customer,
+                          const std::optional<Customer>& base = std::nullopt) override {
+    const Customer stored = AppwriteCustomerRepository::updateCustomer(customer, base);
     throw CustomerCopiesIncomplete(stored, "Auftrag 120001 konnte nicht geändert werden");
   }
 };
@@ -370,6 +372,69 @@ TEST_F(CustomersPages, ACustomerStoredWithoutAllJobCopiesIsKeptAndSaidSo) {
             "(Auftrag 120001 konnte nicht geändert werden)");
   EXPECT_EQ(find<CustomTextField>(p, "addCustomer.cityField")->text(), "Neustadt");
   EXPECT_EQ(server->getDocument(shopDb, ids::customers, customer.id, {})["city"], "Neustadt");
+}
+
+// The customer open here was changed at another place meanwhile: a field changed at
+// both places is not overwritten unasked; the page names it and stores the version
+// chosen, with the other place's other changes kept.
+TEST_F(CustomersPages, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
+  const Customer customer = seed(person("Max", "Muster"));
+  host = std::make_unique<StackedPageHost>();
+  host->resize(1000, 800);
+  host->show();
+  auto* p = routeToCustomer(host.get(), {.customers = customers, .jobs = jobs}, customer);
+  auto storedField = [&](const char* key) {
+    return server->getDocument(shopDb, ids::customers, customer.id, {}).value(key, Json());
+  };
+  auto dialogShown = [&]() -> CustomDialog* {
+    CustomDialog* dialog = nullptr;
+    if (!waitFor([&] {
+          const auto open = CustomDialog::openDialogs();
+          return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
+        }))
+      return nullptr;
+    return dialog;
+  };
+  const std::string note = "Zweitfenster: bevorzugt Rückruf abends.";
+
+  struct Round {
+    const char* choice;
+    std::string elsewhere, typed, kept, city;
+  };
+  for (const Round& r : {Round{"changedElsewhere.mine", "0160 1111111", "0171 2222222",
+                               "0171 2222222", "Neustadt"},
+                         Round{"changedElsewhere.theirs", "0160 3333333", "0171 4444444",
+                               "0160 3333333", "Altstadt"}}) {
+    SCOPED_TRACE(r.choice);
+    // The other window stores its note and a mobile number while this page is open.
+    server->updateDocument(shopDb, ids::customers, customer.id,
+                           Json{{"mobile", r.elsewhere}, {"notice", note}}, std::nullopt);
+    type(p, "addCustomer.mobile", QString::fromStdString(r.typed));
+    const Json cityBefore = storedField("city");
+    type(p, "addCustomer.city", QString::fromStdString(r.city));
+    // Ctrl+S: a click right after the dialog's would count as a double click.
+    QTest::keyClick(p, Qt::Key_S, Qt::ControlModifier);
+    CustomDialog* dialog = dialogShown();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->heading()->text(), "An anderer Stelle geändert");
+    EXPECT_EQ(text(dialog, "changedElsewhere.fields"), "Mobilnummer");
+    if (std::string(r.choice) == "changedElsewhere.mine") lookAt(dialog, "changed-elsewhere");
+    EXPECT_EQ(storedField("mobile"), r.elsewhere);  // nothing overwritten, nothing else written
+    EXPECT_EQ(storedField("city"), cityBefore);
+
+    click(dialog, r.choice);
+    // The page has heard of the save (the next one is not one too many).
+    ASSERT_TRUE(waitForBar(p, "Gespeichert"));
+    dismissBar(p);
+    EXPECT_EQ(storedField("mobile"), r.kept);
+    EXPECT_EQ(storedField("city"), r.city);
+    EXPECT_EQ(storedField("notice"), note);  // the other window's note stays
+    // The page shows what is stored now, the note of the other window included.
+    EXPECT_EVENTUALLY_EQ(find<CustomTextField>(p, "addCustomer.mobileField")->text(),
+                         QString::fromStdString(r.kept));
+    EXPECT_EQ(find<CustomTextField>(p, "addCustomer.noticeField")->text(),
+              QString::fromStdString(note));
+  }
 }
 
 TEST_F(CustomersPages, SyncComparesExactlyAndTakesTheContactWithOnePut) {

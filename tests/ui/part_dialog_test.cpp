@@ -15,7 +15,6 @@
 #include "features/jobs/dialogs/part_dialog.h"
 #include "features/jobs/dialogs/part_search_dialog.h"
 #include "ui/add_job_bloc_fixture.h"
-#include "packages/job_repository/job_changed.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -338,8 +337,8 @@ TEST_F(PartDialogTest, ASaveBookingAPieceAnotherJobTookSinceItWasPickedIsRefused
 }
 
 // A save from an editor opened before another job took the loaner and the piece gives
-// back neither: it is refused as built on an older job, and freeing touches only what
-// still points at this job.
+// back neither: built on an older job, it writes only its changes onto the stored job
+// (which already let both go), and freeing touches only what still points at this job.
 TEST_F(PartDialogTest, FreeingLeavesTheLoanerAndPieceAnotherJobHoldsNow) {
   const Job first = storedJob(accepted, [&](Job& j) {
     j.loanerID = loaner.id;
@@ -353,10 +352,11 @@ TEST_F(PartDialogTest, FreeingLeavesTheLoanerAndPieceAnotherJobHoldsNow) {
     j.usedParts = {displays[0].id};
   });
 
-  EXPECT_THROW(
+  const Job again =
       jobs->updateJob(stale.copyWith({.loanerID = "", .usedParts = std::vector<std::string>{}}),
-                      "Muster", stale, customer, store, std::nullopt, {}, std::nullopt),
-      JobChangedMeanwhile);
+                      "Muster", stale, customer, store, std::nullopt, {}, std::nullopt);
+  EXPECT_TRUE(again.loanerID.empty());
+  EXPECT_TRUE(again.usedParts.empty());
   repos.loaner->freeLoaner(loaner.id, stale, "Muster");
   const Json heldLoaner = server->getDocument(shopDb, ids::loaners, loaner.id, {});
   EXPECT_EQ(heldLoaner.at("jobID"), second.id);

@@ -19,6 +19,7 @@
 #include <variant>
 
 #include "components/catalogue/catalogue_list_bloc.h"
+#include "packages/repository_frame/record_merge.h"
 
 namespace korvanto {
 
@@ -43,6 +44,9 @@ struct CatalogueEditorState {
   std::optional<Record> record;  // the record edited; absent for a new one
   Extra extra;                   // the page's choices not yet saved
   std::optional<std::string> message;
+  // A save refused because fields it changed were changed at another place meanwhile;
+  // the page asks which version to keep (CatalogueResolveConflict).
+  std::optional<frame::SaveConflict<Record>> conflict;
 
   // Keeps every field not given.
   CatalogueEditorState copyWith(CatalogueEditorStatus newStatus,
@@ -69,11 +73,17 @@ template <class Record>
 struct CatalogueDelete {
   Record record;
 };
+// The user's answer to a conflict: the other version of the conflicting fields, or their
+// own; their other changes are saved either way.
+struct CatalogueResolveConflict {
+  bool keepMine = false;
+};
 
 template <class Row>
 using CatalogueEditorEvent =
     std::variant<CatalogueAdd<typename Row::Record>, CatalogueEdit<typename Row::Record>,
-                 CatalogueDelete<typename Row::Record>, typename Row::Change>;
+                 CatalogueDelete<typename Row::Record>, CatalogueResolveConflict,
+                 typename Row::Change>;
 
 template <class Row>
 class CatalogueEditorBloc
@@ -101,6 +111,11 @@ class CatalogueEditorBloc
                           },
                           [this](const CatalogueEdit<Record>& e) { save(e.record, true); },
                           [this](const CatalogueDelete<Record>& e) { remove(e.record); },
+                          [this](const CatalogueResolveConflict& e) {
+                            const auto conflict = this->state().conflict;
+                            if (conflict)
+                              save(conflict->resolved(e.keepMine), true, conflict->theirs);
+                          },
                           [this](const typename Row::Change& e) {
                             // The choices change, the status stays.
                             State next = this->state();
@@ -118,14 +133,26 @@ class CatalogueEditorBloc
     return s;
   }
 
-  void save(const Record& record, bool edit) {
+  // base: the record the edit was made on (the state's, unless a conflict gave another).
+  void save(const Record& record, bool edit, const std::optional<Record>& base = std::nullopt) {
     const State before = this->state();
-    this->emit(before.copyWith(CatalogueEditorStatus::loading));
+    State loading = before.copyWith(CatalogueEditorStatus::loading);
+    loading.conflict.reset();
+    this->emit(loading);
     try {
-      Record stored = edit ? Row::update(*repository_, record, before.record)
+      Record stored = edit ? Row::update(*repository_, record, base ? base : before.record)
                            : Row::create(*repository_, record);
       // From now on the page edits the stored record.
       this->emit(this->state().copyWith(CatalogueEditorStatus::saved, std::move(stored)));
+    } catch (const frame::ChangedElsewhere& e) {
+      using Entity = decltype(record.toEntity());
+      State next = this->state().copyWith(
+          CatalogueEditorStatus::error, std::nullopt,
+          "Der Datensatz wurde an anderer Stelle geändert und deshalb nicht gespeichert.");
+      next.conflict = frame::SaveConflict<Record>{
+          base ? *base : before.record.value_or(record), record,
+          Record::fromEntity(Entity::fromJson(e.stored())), e.attributes()};
+      this->emit(std::move(next));
     } catch (const std::exception& e) {
       logCatalogueFailure(edit ? Row::texts().updateLog : Row::texts().createLog, e);
       this->emit(this->state().copyWith(CatalogueEditorStatus::error, std::nullopt, e.what()));

@@ -12,6 +12,7 @@
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/delete_dialog.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
@@ -143,7 +144,8 @@ void CatalogueEditorFrame::showFrame(bool editing, bool loading) {
 }
 
 void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditorStatus next,
-                                 const std::optional<std::string>& message) {
+                                 const std::optional<std::string>& message,
+                                 const std::vector<std::string>* conflict) {
   if (previous == next) return;
   const bool wasDeleting = deleting_;
   if (next == CatalogueEditorStatus::saved || next == CatalogueEditorStatus::error ||
@@ -155,6 +157,10 @@ void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditor
     leave();
   } else if (next == CatalogueEditorStatus::error) {
     LeaveGuard::failedIn(this);
+    if (conflict && !wasDeleting) {
+      askConflict(*conflict);
+      return;
+    }
     const std::string text =
         wasDeleting ? "beim Löschen " + texts_.failureArticle + " " + texts_.failureSubject +
                           " ist ein Fehler aufgetreten " + (message ? "(" + *message + ")" : "")
@@ -169,6 +175,19 @@ void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditor
     else
       MessageBar::show(this, QStringLiteral("Gespeichert"), texts_.savedText);
   }
+}
+
+void CatalogueEditorFrame::askConflict(const std::vector<std::string>& attributes) {
+  QPointer<CatalogueEditorFrame> self(this);
+  showChangedElsewhereDialog(this, conflictFieldNames(attributes, texts_.fieldLabels),
+                             [self](ConflictChoice choice) {
+                               // Closed without a choice: nothing is saved, the form keeps
+                               // what was typed.
+                               if (!self || choice == ConflictChoice::undecided) return;
+                               self->saving_ = true;
+                               LeaveGuard::sentIn(self);
+                               self->sendResolve(choice == ConflictChoice::mine);
+                             });
 }
 
 void CatalogueEditorFrame::save() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "components/catalogue/catalogue_editor_bloc.h"
 #include "components/catalogue/catalogue_texts.h"
@@ -79,12 +80,17 @@ class CatalogueEditorFrame : public QWidget {
   // What a save would write now, for the leave guard.
   virtual QString storedForm() = 0;
   virtual void sendDelete() = 0;
+  // The user's answer to a save refused as changed elsewhere.
+  virtual void sendResolve(bool keepMine) = 0;
   void showFrame(bool editing, bool loading);
+  // conflict: the fields of a save refused as changed elsewhere; the page asks.
   void react(CatalogueEditorStatus previous, CatalogueEditorStatus next,
-             const std::optional<std::string>& message);
+             const std::optional<std::string>& message,
+             const std::vector<std::string>* conflict = nullptr);
 
  private:
   void askDelete();
+  void askConflict(const std::vector<std::string>& attributes);
 
   const CatalogueTexts& texts_;
   PageHost& pages_;
@@ -123,7 +129,13 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     renderExtra(state);
     const State previous = shown_.value_or(State{});
     shown_ = state;
-    react(previous.status, state.status, state.message);
+    // After "Andere Fassung übernehmen" the fields show what is stored now.
+    if (refill_ && state.status != CatalogueEditorStatus::loading) {
+      refill_ = false;
+      if (state.status == CatalogueEditorStatus::saved && state.record) fill(*state.record);
+    }
+    react(previous.status, state.status, state.message,
+          state.conflict ? &state.conflict->attributes : nullptr);
   }
 
  protected:
@@ -159,9 +171,14 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
   void sendDelete() override {
     if (auto record = bloc_->state().record) bloc_->add(CatalogueDelete<Record>{*record});
   }
+  void sendResolve(bool keepMine) override {
+    refill_ = !keepMine;
+    bloc_->add(CatalogueResolveConflict{keepMine});
+  }
 
   std::shared_ptr<Bloc> bloc_;
   std::optional<State> shown_;
+  bool refill_ = false;
 };
 
 }  // namespace korvanto

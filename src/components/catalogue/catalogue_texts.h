@@ -3,6 +3,7 @@
 // catalogue (conditions, statuses, handling types, faults, devices, customers) out of
 // the one list-and-editor pattern.
 #include <QString>
+#include <map>
 #include <string>
 
 namespace korvanto {
@@ -29,6 +30,9 @@ struct CatalogueTexts {
   std::string deleteLog;
   QString searchArticle = QStringLiteral("einem");
   QString searchHint;  // "": "Suche nach <searchArticle> <singular>"
+  // The fields' names for a save refused as changed elsewhere (attribute -> label);
+  // an attribute not listed is named by its key.
+  std::map<std::string, QString> fieldLabels;
 };
 
 }  // namespace korvanto

@@ -23,8 +23,8 @@ namespace Query = backend::Query;
 namespace customer_repo {
 
 const frame::CollectionAccess<Customer, CustomerEntity>& documents() {
-  static const frame::CollectionAccess<Customer, CustomerEntity> c(ids::customers,
-                                                                   {Query::orderDesc("number")});
+  static const frame::CollectionAccess<Customer, CustomerEntity> c(
+      ids::customers, {Query::orderDesc("number")}, {"numberValue", "summary"});
   return c;
 }
 
@@ -256,13 +256,16 @@ Customer AppwriteCustomerRepository::createCustomer(const Customer& customer) {
   return created;
 }
 
-Customer AppwriteCustomerRepository::updateCustomer(const Customer& customer) {
+Customer AppwriteCustomerRepository::updateCustomer(const Customer& customer,
+                                                    const std::optional<Customer>& base) {
   Customer toStore = customer;
   const auto& id = customer_repo::storedId(customer);
   if (connection() && customer_repo::linked(customer))
     toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), customer);
 
-  Customer stored = customer_repo::documents().update(databases_, id, toStore.toEntity().toJson());
+  Customer stored = base ? customer_repo::documents().save(databases_, id, *base, toStore)
+                         : customer_repo::documents().update(databases_, id,
+                                                             toStore.toEntity().toJson());
 
   try {
     std::vector<std::string> jobIds;

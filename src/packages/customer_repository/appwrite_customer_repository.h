@@ -34,7 +34,8 @@ class AppwriteCustomerRepository : public CustomerRepository {
   Customer createCustomer(const Customer& customer) override;
   long long getNextCustomerNumber(bool supplier) override;
   void updateCustomerNumber(long long number, bool supplier) override;
-  Customer updateCustomer(const Customer& customer) override;
+  Customer updateCustomer(const Customer& customer,
+                          const std::optional<Customer>& base = std::nullopt) override;
   void deleteCustomer(const Customer& customer) override;
   Customer getLexofficeCustomer(const std::string& contactId) override;
   void openCustomerInLexoffice(const std::string& contactId) override;

@@ -67,8 +67,12 @@ class CustomerRepository {
   // Sets the counter: the next customer (supplier) gets number + 1.
   virtual void updateCustomerNumber(long long number, bool supplier) = 0;
   // Stores the changes and rewrites the customer's copy in each of its jobs; throws
-  // CustomerCopiesIncomplete when the customer is stored but a copy is not.
-  virtual Customer updateCustomer(const Customer& customer) = 0;
+  // CustomerCopiesIncomplete when the customer is stored but a copy is not. With base (the
+  // customer as the editor opened it) only what differs from it is written onto the
+  // stored customer; frame::ChangedElsewhere when a field changed meanwhile was changed
+  // here too (nothing written).
+  virtual Customer updateCustomer(const Customer& customer,
+                                  const std::optional<Customer>& base = std::nullopt) = 0;
   // The linked contact and the jobs' copies stay as they are.
   virtual void deleteCustomer(const Customer& customer) = 0;
 

@@ -147,7 +147,8 @@ Device AppwriteDeviceRepository::createDevice(const Device& device) {
 // repairs it.
 Device AppwriteDeviceRepository::updateDevice(const Device& device,
                                               const std::optional<Device>& previous) {
-  Device stored = devices().update(databases_, device.id, device.toEntity().toJson());
+  Device stored = previous ? devices().save(databases_, device.id, *previous, device)
+                           : devices().update(databases_, device.id, device.toEntity().toJson());
   if (previous && previous->manufacturer != stored.manufacturer) {
     try {
       checkAndCreateManufacturer(stored.manufacturer);

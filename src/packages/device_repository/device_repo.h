@@ -51,6 +51,8 @@ class DeviceRepository {
   // Creates the manufacturer when new; the created device is also left in the cache
   // under "createdDevice".
   virtual Device createDevice(const Device& device) = 0;
+  // With previous (the device as the editor opened it) only what the editor changed is
+  // written (frame::ChangedElsewhere when that was changed meanwhile too).
   // The device first; then, with previous given and another manufacturer, the new
   // manufacturer is created when missing and the old one removed when no device
   // carries it any more.

@@ -144,6 +144,11 @@ class AppwriteJobRepository : public JobRepository {
   // Takes the next number from the store's counter in one atomic step.
   long long takeJobNumber();
   Job writeJob(const Job& job, const Customer& customer, bool create);
+  // The editor's job moved onto the stored one, which changed since the editor opened
+  // oldJob: {the job to save, the stored job it is based on}. Throws
+  // frame::ChangedElsewhere where both changed a field.
+  std::pair<Job, Job> rebaseOnStored(const Job& edited, const Job& oldJob,
+                                     const Customer& customer);
   // Writes the job alone, refused (JobChangedMeanwhile) unless the stored job is still
   // the one of `basedOn`.
   Job writeJobOver(const Job& job, const Customer& customer, const DateTime& basedOn);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <tuple>
 
 #include "core/clock.h"
 #include "core/logger.h"
@@ -11,6 +12,7 @@
 #include "packages/job_repository/job_resources.h"
 #include "packages/job_repository/job_save_journal.h"
 #include "packages/job_repository/models/document_values.h"
+#include "packages/repository_frame/record_merge.h"
 
 namespace korvanto {
 
@@ -147,6 +149,33 @@ JobMailSenders JobMailSenders::standard() {
 void JobMailSenders::setStandard(JobMailSenders senders) {
   std::lock_guard lock(standardMailSendersMutex);
   installedMailSenders() = std::move(senders);
+}
+
+std::pair<Job, Job> AppwriteJobRepository::rebaseOnStored(const Job& edited, const Job& oldJob,
+                                                          const Customer& customer) {
+  const Json storedDocument =
+      databases_.getDocument(StoreContext::databaseId(), ids::jobs, oldJob.id);
+  const auto normalize = [&customer](const Json& document) {
+    return jobFromSavedDocument(document).toEntity().toJson(customer);
+  };
+  const Json editedJson = edited.toEntity().toJson(customer);
+  frame::Merge merge =
+      frame::mergeChanges(oldJob.toEntity().toJson(customer), editedJson, storedDocument, normalize,
+                          {"numberValue", "externalAccess", "deliveryNoteFreetext"});
+  if (!merge.conflicts.empty())
+    throw frame::ChangedElsewhere(std::move(merge.conflicts), storedDocument);
+  Json document = merge.merged;
+  for (const char* key : {"$id", "$createdAt", "$updatedAt"})
+    if (storedDocument.contains(key)) document[key] = storedDocument[key];
+  const Job stored = jobFromSavedDocument(storedDocument);
+  Job merged = jobFromSavedDocument(document);
+  // What the stored form does not carry comes from the editor where its field is the
+  // editor's: the status record, the estimate, the pictures of new history lines.
+  merged.status = merged.statusId == edited.statusId ? edited.status : std::nullopt;
+  merged.kvaData = edited.kvaData;
+  if (merge.merged.value("historie", Json()) == editedJson.value("historie", Json()))
+    merged.historie = edited.historie;
+  return {merged, stored};
 }
 
 long long AppwriteJobRepository::getNextJobNumber() {
@@ -393,14 +422,19 @@ Job AppwriteJobRepository::updateJob(const Job& input, const std::string& worker
     logger().e("Unterbrochene Speichervorgänge konnten nicht geprüft werden: ", e);
   }
   const std::optional<Status> status = input.status;
+  const Job edited = input.copyWith(
+      {.customerId = customer.id, .deliveryService = parcelService, .trackingNumber = trackingNumber});
+  // A job changed at another place since the editor opened it: this save goes onto the
+  // stored job with only what the editor changed (refused where both changed a field).
+  Job basedOn = oldJob;
+  Job toSave = edited;
+  if (storedVersion(oldJob.id) != oldJob.updatedAt)
+    std::tie(toSave, basedOn) = rebaseOnStored(edited, oldJob, customer);
   // A failed write changes nothing: the commit carries the counters and releases, and
   // the journal gives back what the run took.
-  Job job = saveWithJournal(input.copyWith({.customerId = customer.id,
-                                            .deliveryService = parcelService,
-                                            .trackingNumber = trackingNumber}),
-                            oldJob, customer, imageTrash, worker, store, kva);
+  Job job = saveWithJournal(toSave, basedOn, customer, imageTrash, worker, store, kva);
 
-  const bool notify = job.statusId != oldJob.statusId && status &&
+  const bool notify = job.statusId != basedOn.statusId && status &&
                       (status->notification || status->type == StatusType::kvaAsked);
   // Without a mail server nothing is tried; the editor says so.
   if (notify && mail.serverSetUp && !mail.serverSetUp(store.customSMTP)) {

@@ -2,6 +2,7 @@
 
 #include "core/store_context.h"
 #include "packages/repository_frame/generate_filters.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
@@ -85,19 +86,14 @@ Maintenance AppwriteMaintenanceRepository::createMaintenance(const Maintenance& 
 Maintenance AppwriteMaintenanceRepository::updateMaintenance(const Maintenance& maintenance,
                                                           const std::optional<Maintenance>& base) {
   checkMaintenanceCycle(maintenance.repeatTime);
-  Json changes = maintenance.toEntity().toJson();
-  if (base) {
-    const Json before = base->toEntity().toJson();
-    for (auto it = changes.begin(); it != changes.end();) {
-      if (before.contains(it.key()) && before.at(it.key()) == it.value())
-        it = changes.erase(it);
-      else
-        ++it;
-    }
-    if (changes.empty()) return getMaintenanceById(maintenance.id);
-  }
+  if (base)
+    return readMaintenance(frame::saveChanges(
+        databases_, StoreContext::databaseId(), ids::maintenances, maintenance.id,
+        base->toEntity().toJson(), maintenance.toEntity().toJson(),
+        [](const Json& document) { return readMaintenance(document).toEntity().toJson(); }));
   return readMaintenance(databases_.updateDocument(StoreContext::databaseId(), ids::maintenances,
-                                                   maintenance.id, changes));
+                                                   maintenance.id,
+                                                   maintenance.toEntity().toJson()));
 }
 
 void AppwriteMaintenanceRepository::deleteMaintenance(const Maintenance& maintenance) {

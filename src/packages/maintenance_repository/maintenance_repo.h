@@ -32,7 +32,8 @@ class MaintenanceRepository {
   // Cycles outside 0 … kMaxMaintenanceCycleDays are refused with a German error.
   virtual Maintenance createMaintenance(const Maintenance& maintenance) = 0;
   // With `base` (the contract as the editor read it) only the keys the editor changed
-  // are written, so dates moved meanwhile by a job carried out stay.
+  // are written, so dates moved meanwhile by a job carried out stay; a key changed
+  // meanwhile to another value as well throws frame::ChangedElsewhere (nothing written).
   virtual Maintenance updateMaintenance(const Maintenance& maintenance,
                                         const std::optional<Maintenance>& base = std::nullopt) = 0;
   virtual void deleteMaintenance(const Maintenance& maintenance) = 0;

@@ -12,6 +12,7 @@
 
 #include "core/logger.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/repository_frame.h"
 
 namespace korvanto::frame {
@@ -20,8 +21,10 @@ template <class Record, class Entity>
 class CollectionAccess {
  public:
   // order: the order of full lists, pages and searches.
-  CollectionAccess(const char* collection, std::vector<std::string> order)
-      : collection_(collection), order_(std::move(order)) {}
+  // derived: attributes the stored form makes from others (a summary, a number's value).
+  CollectionAccess(const char* collection, std::vector<std::string> order,
+                   std::vector<std::string> derived = {})
+      : collection_(collection), order_(std::move(order)), derived_(std::move(derived)) {}
 
   static Record read(const Json& document) {
     return Record::fromEntity(Entity::fromJson(document));
@@ -73,6 +76,16 @@ class CollectionAccess {
   Record update(const backend::Databases& db, const std::string& id, const Json& data) const {
     return read(db.updateDocument(StoreContext::databaseId(), collection_, id, data));
   }
+  // The record's stored form as a save compares it (read and written once more).
+  static Json normalized(const Json& document) { return read(document).toEntity().toJson(); }
+  // Writes what the page changed between base (the record as it opened it) and edited
+  // onto the stored record; throws ChangedElsewhere where both changed an attribute.
+  Record save(const backend::Databases& db, const std::string& id, const Record& base,
+              const Record& edited) const {
+    return read(saveChanges(db, StoreContext::databaseId(), collection_, id,
+                            base.toEntity().toJson(), edited.toEntity().toJson(), normalized,
+                            derived_));
+  }
   void remove(const backend::Databases& db, const std::string& id) const {
     db.deleteDocument(StoreContext::databaseId(), collection_, id);
   }
@@ -87,6 +100,7 @@ class CollectionAccess {
  private:
   const char* collection_;
   std::vector<std::string> order_;
+  std::vector<std::string> derived_;
 };
 
 // Adds step to a usage counter of a document in the shop's database in one server

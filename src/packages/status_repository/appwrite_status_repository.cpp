@@ -39,7 +39,9 @@ Status AppwriteStatusRepository::createStatus(const Status& status) {
   return statuses().create(databases_, status.toEntity().toJson());
 }
 
-Status AppwriteStatusRepository::updateStatus(const Status& status) {
+Status AppwriteStatusRepository::updateStatus(const Status& status,
+                                              const std::optional<Status>& base) {
+  if (base) return statuses().save(databases_, status.id, *base, status);
   return statuses().update(databases_, status.id, status.toEntity().toJson());
 }
 

@@ -17,7 +17,8 @@ class AppwriteStatusRepository : public StatusRepository {
   PagedResult<Status> queryStatus(const std::string& searchText, long long offset = 0) override;
   Status getStatusById(const std::string& id) override;
   Status createStatus(const Status& status) override;
-  Status updateStatus(const Status& status) override;
+  Status updateStatus(const Status& status,
+                      const std::optional<Status>& base = std::nullopt) override;
   void deleteStatus(const Status& status) override;
   frame::StreamSubscription status(std::function<void(std::optional<Status>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;

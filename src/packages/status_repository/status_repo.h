@@ -19,7 +19,10 @@ class StatusRepository {
   virtual PagedResult<Status> queryStatus(const std::string& searchText, long long offset = 0) = 0;
   virtual Status getStatusById(const std::string& id) = 0;
   virtual Status createStatus(const Status& status) = 0;
-  virtual Status updateStatus(const Status& status) = 0;
+  // With base (the status as the editor opened it) only what the editor changed is
+  // written; frame::ChangedElsewhere when a field it changed was changed meanwhile.
+  virtual Status updateStatus(const Status& status,
+                              const std::optional<Status>& base = std::nullopt) = 0;
   virtual void deleteStatus(const Status& status) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.

@@ -77,6 +77,15 @@ class BackendClient {
                               const std::optional<std::vector<std::string>>& permissions) = 0;
   virtual void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                               const std::string& documentId) = 0;
+  // A partial update written only while each attribute of `expected` still holds that
+  // value (a missing attribute counts as null); otherwise nothing is written and it throws
+  // 409 "document_update_conflict". The embedded backend checks and writes in one
+  // transaction, a server refuses the write when the document changed since it was read.
+  // This default reads, compares and writes without such a guard (for simple clients).
+  virtual Json updateDocumentIfUnchanged(const std::string& databaseId,
+                                         const std::string& collectionId,
+                                         const std::string& documentId, const Json& expected,
+                                         const Json& data);
   // Atomic change of a numeric attribute by value (a missing attribute counts as 0);
   // fails with 400 when the result would pass the bound.
   virtual Json incrementDocumentAttribute(const std::string& databaseId,
@@ -118,6 +127,11 @@ class BackendClient {
   virtual Json listMemberships(const std::string& teamId,
                                const std::vector<std::string>& queries) = 0;
 };
+
+inline constexpr const char* kUpdateConflictType = "document_update_conflict";
+// Whether the stored document holds the expected values (missing = null).
+bool holdsExpected(const Json& stored, const Json& expected);
+[[noreturn]] void throwUpdateConflict();
 
 // The process-wide client, made on first use: the embedded backend in the data folder
 // when no endpoint is set, else the client of the server at ENDPOINT.
@@ -175,6 +189,11 @@ class Databases {
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId) const {
     c_->deleteDocument(databaseId, collectionId, documentId);
+  }
+  Json updateDocumentIfUnchanged(const std::string& databaseId, const std::string& collectionId,
+                                 const std::string& documentId, const Json& expected,
+                                 const Json& data) const {
+    return c_->updateDocumentIfUnchanged(databaseId, collectionId, documentId, expected, data);
   }
   Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
                                   const std::string& documentId, const std::string& attribute,

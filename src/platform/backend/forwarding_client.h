@@ -31,6 +31,11 @@ class ForwardingClient : public BackendClient {
                       const std::optional<std::vector<std::string>>& permissions) override {
     return base_->updateDocument(databaseId, collectionId, documentId, data, permissions);
   }
+  Json updateDocumentIfUnchanged(const std::string& databaseId, const std::string& collectionId,
+                                 const std::string& documentId, const Json& expected,
+                                 const Json& data) override {
+    return base_->updateDocumentIfUnchanged(databaseId, collectionId, documentId, expected, data);
+  }
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId) override {
     base_->deleteDocument(databaseId, collectionId, documentId);

@@ -13,6 +13,7 @@
 #include "packages/maintenance_repository/entities/maintenance_entity.h"
 #include "packages/part_repository/entities/individual_part_entity.h"
 #include "packages/part_repository/entities/part_entity.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/statistics_repository/models/statistic_document.h"
 #include "packages/storage_place_repository/entities/storage_place_entity.h"
 
@@ -506,9 +507,10 @@ Job withNotes(Job job, const std::string& notes) {
   return job;
 }
 
-// A save built on the job as it was before another save would put back what that save
-// changed: it is refused and changes nothing, neither the job nor what lies around it.
-TEST_F(JobSave, AnUpdateBuiltOnAnOlderJobIsRefusedAndChangesNothing) {
+// A save built on the job as it was before another save writes only what it changed
+// onto the stored job: what that save changed stays. A field both changed is refused
+// and changes nothing, neither the job nor what lies around it.
+TEST_F(JobSave, AnUpdateBuiltOnAnOlderJobKeepsWhatWasChangedSince) {
   Job plain = typicalJob();
   plain.usedParts = {};
   plain.loanerID = "";
@@ -519,30 +521,30 @@ TEST_F(JobSave, AnUpdateBuiltOnAnOlderJobIsRefusedAndChangesNothing) {
                                      std::nullopt);
   ASSERT_EQ(booked.usedParts, std::vector<std::string>{unit});
 
-  // From the older state: a text alone (one write), and a place (a claim first).
-  for (const Job& stale :
-       {withNotes(created, "aus dem alten Stand"), created.copyWith({.storagePlaceId = place2})}) {
-    try {
-      repo->updateJob(stale, "Erika", created, customer, store, std::nullopt, {}, std::nullopt);
-      ADD_FAILURE() << "gespeichert";
-    } catch (const JobChangedMeanwhile& e) {
-      EXPECT_STREQ(e.what(), kJobChangedText);
-    }
-  }
+  // From the older state: a text alone (one write), then a place (a claim first).
+  const Job noted = repo->updateJob(withNotes(created, "aus dem alten Stand"), "Erika", created,
+                                    customer, store, std::nullopt, {}, std::nullopt);
+  EXPECT_EQ(noted.notes, "aus dem alten Stand");
+  EXPECT_EQ(noted.usedParts, std::vector<std::string>{unit});
+  repo->updateJob(created.copyWith({.storagePlaceId = place2}), "Erika", created, customer, store,
+                  std::nullopt, {}, std::nullopt);
   const Job stored = repo->getJobById(created.id);
   EXPECT_EQ(stored.usedParts, std::vector<std::string>{unit});
-  EXPECT_EQ(stored.notes, created.notes);
-  EXPECT_EQ(stored.storagePlaceId, std::optional<std::string>(place));
-  EXPECT_EQ(stored.updatedAt, booked.updatedAt);
+  EXPECT_EQ(stored.notes, "aus dem alten Stand");
+  EXPECT_EQ(stored.storagePlaceId, std::optional<std::string>(place2));
   EXPECT_EQ(get(ids::individualParts, unit).at("targetId"), created.id);
   EXPECT_EQ(get(ids::individualParts, unit).at("used"), true);
-  EXPECT_TRUE(get(ids::storagePlaces, place2).at("jobID").is_null());
+  EXPECT_EQ(get(ids::storagePlaces, place2).at("jobID"), created.id);
+  EXPECT_TRUE(get(ids::storagePlaces, place).at("jobID").is_null());
 
-  // Built on the stored job, the same change goes through and keeps the piece.
-  const Job saved = repo->updateJob(withNotes(booked, "neu"), "Erika", booked, customer,
-                                    store, std::nullopt, {}, std::nullopt);
-  EXPECT_EQ(saved.notes, "neu");
-  EXPECT_EQ(saved.usedParts, std::vector<std::string>{unit});
+  // The notes again from the oldest state, with another place: refused as a whole.
+  const Json before = get(ids::jobs, created.id);
+  EXPECT_THROW(repo->updateJob(withNotes(created, "noch einmal").copyWith({.storagePlaceId = place}),
+                               "Erika", created, customer, store, std::nullopt, {}, std::nullopt),
+               frame::ChangedElsewhere);
+  EXPECT_EQ(get(ids::jobs, created.id), before);
+  EXPECT_EQ(get(ids::storagePlaces, place2).at("jobID"), created.id);
+  EXPECT_TRUE(get(ids::storagePlaces, place).at("jobID").is_null());
 }
 
 // The check that counts is the one inside the commit: a write that lands between the

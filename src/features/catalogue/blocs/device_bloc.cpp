@@ -22,6 +22,11 @@ const CatalogueTexts& DeviceRow::texts() {
       .createLog = "Fehler beim Erstellen eines Geräts ",
       .updateLog = "Fehler beim Bearbeiten eines Geräts ",
       .deleteLog = "Fehler beim Löschen eines Geräts ",
+      .fieldLabels = {{"group", QStringLiteral("Gerätegruppe")},
+                      {"manufacturer", QStringLiteral("Hersteller")},
+                      {"modell", QStringLiteral("Modell")},
+                      {"errorPrices", QStringLiteral("Reparaturpreise")},
+                      {"tags", QStringLiteral("Suchbegriffe")}},
   };
   return t;
 }

@@ -19,6 +19,15 @@ const CatalogueTexts& StatusRow::texts() {
       .saveLabel = QStringLiteral("Status"),
       .failureSubject = "Status",
       .savedText = QStringLiteral("der Status wurde erfolgreich gespeichert"),
+      .fieldLabels = {{"name", QStringLiteral("Bezeichnung")},
+                      {"index", QStringLiteral("Index")},
+                      {"type", QStringLiteral("Typ")},
+                      {"repeatTime", QStringLiteral("Wiederholung")},
+                      {"color", QStringLiteral("Farbe")},
+                      {"external", QStringLiteral("Extern")},
+                      {"internal", QStringLiteral("Intern")},
+                      {"emailText", QStringLiteral("E-Mail-Text")},
+                      {"notification", QStringLiteral("Benachrichtigung")}},
   };
   return t;
 }

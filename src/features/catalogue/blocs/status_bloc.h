@@ -49,8 +49,8 @@ struct StatusRow {
   }
   static std::vector<CsvRow> csvRows(StatusRepository& r) { return r.generateCsvRows(); }
   static Status create(StatusRepository& r, const Status& s) { return r.createStatus(s); }
-  static Status update(StatusRepository& r, const Status& s, const std::optional<Status>&) {
-    return r.updateStatus(s);
+  static Status update(StatusRepository& r, const Status& s, const std::optional<Status>& before) {
+    return r.updateStatus(s, before);
   }
   static void remove(StatusRepository& r, const Status& s) { r.deleteStatus(s); }
   static StatusChoices extraFor(const std::optional<Status>& s);

@@ -46,10 +46,13 @@ void AddCustomerBloc::fail(const char* logText, const std::exception& e, std::st
   emit(std::move(next));
 }
 
-void AddCustomerBloc::save(const Customer& customer, bool createJob, bool edit) {
+void AddCustomerBloc::save(const Customer& customer, bool createJob, bool edit,
+                           const std::optional<Customer>& base) {
   AddCustomerState loading = state();
+  const std::optional<Customer> shown = loading.customer;
   loading.status = AddCustomerStatus::loading;
   loading.messageOverride = false;
+  loading.conflict.reset();
   emit(loading);
   const AddCustomerStatus done = createJob ? AddCustomerStatus::savedCreate : AddCustomerStatus::saved;
   if (!edit) {
@@ -64,7 +67,7 @@ void AddCustomerBloc::save(const Customer& customer, bool createJob, bool edit) 
     return;
   }
   try {
-    const Customer stored = customers_->updateCustomer(customer);
+    const Customer stored = customers_->updateCustomer(customer, base ? base : shown);
     // The page refills its fields from the stored record, then hears of the save.
     AddCustomerState next = state();
     next.status = AddCustomerStatus::initial;
@@ -85,6 +88,17 @@ void AddCustomerBloc::save(const Customer& customer, bool createJob, bool edit) 
                      "aktualisiert (") +
              e.what() + ")",
          true);
+  } catch (const frame::ChangedElsewhere& e) {
+    logger().i("Kunde nicht gespeichert: an anderer Stelle geändert");
+    AddCustomerState next = state();
+    next.status = AddCustomerStatus::error;
+    next.message = "Der Kunde wurde an anderer Stelle geändert und deshalb nicht gespeichert.";
+    next.messageOverride = true;
+    next.conflict = frame::SaveConflict<Customer>{
+        base ? *base : shown.value_or(customer), customer,
+        Customer::fromEntity(CustomerEntity::fromJson(e.stored())), e.attributes()};
+    next.conflictCreatesJob = createJob;
+    emit(std::move(next));
   } catch (const std::exception& e) {
     fail("Fehler beim Bearbeiten eines Kunden ", e, e.what(), false);
   }
@@ -123,6 +137,12 @@ void AddCustomerBloc::onEvent(const AddCustomerEvent& event) {
           },
           [this](const AddCustomer& e) { save(e.customer, e.createJob, false); },
           [this](const EditCustomer& e) { save(e.customer, e.createJob, true); },
+          [this](const ResolveCustomerConflict& e) {
+            const auto conflict = state().conflict;
+            if (!conflict) return;
+            save(conflict->resolved(e.keepMine), state().conflictCreatesJob, true,
+                 conflict->theirs);
+          },
           [this](const FinishCustomerEdit& e) {
             AddCustomerState next = state();
             next.status = e.createJob ? AddCustomerStatus::savedCreate : AddCustomerStatus::saved;

@@ -10,6 +10,7 @@
 #include "features/customers/blocs/customer_translator.h"
 #include "packages/customer_repository/customer_repo.h"
 #include "packages/job_repository/job_repo.h"
+#include "packages/repository_frame/record_merge.h"
 #include "platform/bloc/bloc.h"
 
 namespace korvanto {
@@ -29,6 +30,10 @@ struct AddCustomerState {
   bool kiosk = false;
   std::optional<std::string> message;
   bool messageOverride = false;  // the message is shown alone
+  // A save refused because fields it changed were changed at another place meanwhile;
+  // the page asks which version to keep (ResolveCustomerConflict).
+  std::optional<frame::SaveConflict<Customer>> conflict;
+  bool conflictCreatesJob = false;
 
   bool operator==(const AddCustomerState&) const = default;
 };
@@ -59,6 +64,11 @@ struct LoadCustomerJobHistorie {
   long long offset = 0;
 };
 struct ToggleCustomerJobHistorie {};
+// The user's answer to a conflict: keep the other version of the conflicting fields or
+// store their own; their other changes are stored either way.
+struct ResolveCustomerConflict {
+  bool keepMine = false;
+};
 // Sent by the container itself after an edit: the page has refilled its fields.
 struct FinishCustomerEdit {
   bool createJob = false;
@@ -66,7 +76,7 @@ struct FinishCustomerEdit {
 using AddCustomerEvent =
     std::variant<InitializeCustomer, ChangeCategory, AddCustomer, EditCustomer, DeleteCustomer,
                  GetLexofficeCustomer, OpenCustomerInLexoffice, LoadCustomerJobHistorie,
-                 ToggleCustomerJobHistorie, FinishCustomerEdit>;
+                 ToggleCustomerJobHistorie, FinishCustomerEdit, ResolveCustomerConflict>;
 
 struct AddCustomerArgs {
   std::optional<Customer> customer;
@@ -88,7 +98,9 @@ class AddCustomerBloc : public Bloc<AddCustomerEvent, AddCustomerState> {
   void onEvent(const AddCustomerEvent& event) override;
 
  private:
-  void save(const Customer& customer, bool createJob, bool edit);
+  // base: the record the edit was made on (the one shown, unless a conflict gave another).
+  void save(const Customer& customer, bool createJob, bool edit,
+            const std::optional<Customer>& base = std::nullopt);
   void fail(const char* logText, const std::exception& e, std::string message, bool override);
   void loadHistory(long long offset);
 

@@ -18,6 +18,7 @@
 #include "components/delete_dialog.h"
 #include "components/historie_row.h"
 #include "components/loading_overlay.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/pager.h"
@@ -94,6 +95,7 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
   for (int i = 0; i < fieldCount; ++i) {
     TextFieldOptions o;
     o.label = specs[i].translated ? label(specs[i].label) : QString::fromUtf8(specs[i].label);
+    conflictLabels_[kCustomerFieldNames[i]] = o.label;
     o.kind = specs[i].kind;
     o.required = i == number;
     if (i == notice) {
@@ -112,6 +114,7 @@ AddCustomerScreen::AddCustomerScreen(std::shared_ptr<AddCustomerBloc> bloc, Page
   categoryRow_ = new QWidget(card);
   auto* categoryLine = new QHBoxLayout(categoryRow_);
   categoryLine->setContentsMargins(0, 0, 0, 0);
+  conflictLabels_["category"] = QStringLiteral("Kategorie");
   auto* categoryLabel = new QLabel(QStringLiteral("Kategorie:"), categoryRow_);
   setKind(categoryLabel, "fieldLabel");
   category_ = new QComboBox(categoryRow_);
@@ -315,6 +318,10 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
   if (next.status == AddCustomerStatus::error) {
     saving_ = false;
     LeaveGuard::failedIn(this);
+    if (next.conflict) {
+      askConflict(next.conflict->attributes);
+      return;
+    }
     MessageBar::show(this, label("Fehler"),
                      QString::fromStdString(generateErrorMessage(
                          "Kunden", next.message, next.messageOverride)),
@@ -393,6 +400,20 @@ Customer AddCustomerScreen::draft() const {
     c.worker = current.customer->worker;
   }
   return c;
+}
+
+void AddCustomerScreen::askConflict(const std::vector<std::string>& attributes) {
+  QPointer<AddCustomerScreen> self(this);
+  showChangedElsewhereDialog(this, conflictFieldNames(attributes, conflictLabels_),
+                             [self](ConflictChoice choice) {
+                               // Closed without a choice: nothing is saved, the page keeps
+                               // what was typed.
+                               if (!self || choice == ConflictChoice::undecided) return;
+                               self->saving_ = true;
+                               LeaveGuard::sentIn(self);
+                               self->bloc_->add(ResolveCustomerConflict{
+                                   .keepMine = choice == ConflictChoice::mine});
+                             });
 }
 
 void AddCustomerScreen::askDelete() {

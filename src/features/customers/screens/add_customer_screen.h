@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,7 @@ class AddCustomerScreen : public QWidget {
                mobile, telephone, notice, fieldCount };
   void fill(const Customer& c);
   void react(const AddCustomerState& previous, const AddCustomerState& next);
+  void askConflict(const std::vector<std::string>& attributes);
   void renderHistory(const AddCustomerState& state);
   QString label(const char* german) const;
   void leave();
@@ -97,6 +99,7 @@ class AddCustomerScreen : public QWidget {
   std::shared_ptr<std::optional<Customer>> stored_ =
       std::make_shared<std::optional<Customer>>();
   bool leaving_ = false;
+  std::map<std::string, QString> conflictLabels_;  // attribute -> field label
 };
 
 // Where a customer editor comes from: the repositories and the page's options.

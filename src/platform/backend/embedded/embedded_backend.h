@@ -156,6 +156,9 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   Json updateDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId, const Json& data,
                       const std::optional<std::vector<std::string>>& permissions) override;
+  Json updateDocumentIfUnchanged(const std::string& databaseId, const std::string& collectionId,
+                                 const std::string& documentId, const Json& expected,
+                                 const Json& data) override;
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId) override;
   Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,
@@ -200,6 +203,11 @@ class EmbeddedBackend : public BackendClient, public std::enable_shared_from_thi
   Who whoAmI() const;
   void setSecret(const std::string& secret);
   bool databaseExistsLocked(const std::string& id);
+  // The update behind both forms: with expected, the stored values are compared inside
+  // the write's transaction, so no other process can write between the check and the write.
+  Json updateChecked(const std::string& db, const std::string& coll, const std::string& id,
+                     const Json& data, const std::optional<std::vector<std::string>>& permissions,
+                     const Json* expected);
   Json changeAttribute(const std::string& db, const std::string& coll, const std::string& id,
                        const std::string& attribute, double delta, std::optional<double> bound);
   friend class EmbeddedCore;

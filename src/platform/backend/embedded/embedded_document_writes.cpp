@@ -218,9 +218,23 @@ Json writeRow(EmbeddedCore& core, const Collection& c, Row& r, const std::string
 }
 }  // namespace
 
+Json EmbeddedBackend::updateDocumentIfUnchanged(const std::string& db, const std::string& coll,
+                                                const std::string& id, const Json& expected,
+                                                const Json& data) {
+  if (!expected.is_object()) invalidStructure("expected values must be a map");
+  return updateChecked(db, coll, id, data, std::nullopt, &expected);
+}
+
 Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& coll,
                                      const std::string& id, const Json& data,
                                      const std::optional<std::vector<std::string>>& permissions) {
+  return updateChecked(db, coll, id, data, permissions, nullptr);
+}
+
+Json EmbeddedBackend::updateChecked(const std::string& db, const std::string& coll,
+                                    const std::string& id, const Json& data,
+                                    const std::optional<std::vector<std::string>>& permissions,
+                                    const Json* expected) {
   Json clean = checkedData(data);
   KV_WHO;
   const GivenTimes given = givenTimes(w, data);
@@ -229,6 +243,7 @@ Json EmbeddedBackend::updateDocument(const std::string& db, const std::string& c
   core_->checkStructure(c, clean, false);
   sql::Transaction tx(conn);
   auto r = writableRow(conn, c, g, w, id, "update");
+  if (expected && !holdsExpected(r->data, *expected)) throwUpdateConflict();
   const auto before = core_->countedValues(c.ckey, &r->data);
   if (given.created) r->created = *given.created;
   for (auto it = clean.begin(); it != clean.end(); ++it) r->data[it.key()] = it.value();

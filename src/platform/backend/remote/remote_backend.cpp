@@ -235,6 +235,23 @@ Json RemoteBackendClient::updateDocument(
   return updateDocumentIn({}, databaseId, collectionId, documentId, data, permissions);
 }
 
+Json RemoteBackendClient::updateDocumentIfUnchanged(const std::string& databaseId,
+                                                    const std::string& collectionId,
+                                                    const std::string& documentId,
+                                                    const Json& expected, const Json& data) {
+  const Json stored = getDocument(databaseId, collectionId, documentId, {});
+  if (!holdsExpected(stored, expected)) throwUpdateConflict();
+  // The server refuses the write (409 document_update_conflict) when the document was
+  // changed after the version just compared.
+  Call call;
+  call.method = "PATCH";
+  call.path = rbDocument(databaseId, collectionId, documentId);
+  call.json = Json{{"data", data}}.dump();
+  call.headers.emplace_back("X-Appwrite-Timestamp", stored.value("$updatedAt", std::string()));
+  call.timeout = options_.requestTimeout;
+  return transport_->json(call);
+}
+
 void RemoteBackendClient::deleteDocument(const std::string& databaseId,
                                          const std::string& collectionId,
                                          const std::string& documentId) {

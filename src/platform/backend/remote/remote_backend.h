@@ -78,6 +78,9 @@ class RemoteBackendClient : public BackendClient,
   Json updateDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId, const Json& data,
                       const std::optional<std::vector<std::string>>& permissions) override;
+  Json updateDocumentIfUnchanged(const std::string& databaseId, const std::string& collectionId,
+                                 const std::string& documentId, const Json& expected,
+                                 const Json& data) override;
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId) override;
   Json incrementDocumentAttribute(const std::string& databaseId, const std::string& collectionId,

@@ -59,6 +59,13 @@ class TransactionClient : public ForwardingClient {
                       const std::optional<std::vector<std::string>>& permissions) override {
     return base_->updateDocumentIn(txn_, databaseId, collectionId, documentId, data, permissions);
   }
+  // Read and written through the transaction, which the server commits as one.
+  Json updateDocumentIfUnchanged(const std::string& databaseId, const std::string& collectionId,
+                                 const std::string& documentId, const Json& expected,
+                                 const Json& data) override {
+    return BackendClient::updateDocumentIfUnchanged(databaseId, collectionId, documentId,
+                                                    expected, data);
+  }
   void deleteDocument(const std::string& databaseId, const std::string& collectionId,
                       const std::string& documentId) override {
     base_->deleteDocumentIn(txn_, databaseId, collectionId, documentId);

@@ -215,6 +215,7 @@ void AddJobBloc::onEvent(const AddJobEvent& event) {
           [this](const LoadData& e) { loadData(e); },
           [this](const AddJob& e) { addJob(e); },
           [this](const EditJob& e) { editJob(e); },
+          [this](const ResolveJobConflict& e) { resolveConflict(e.keepMine); },
           [this](const DeleteJob& e) { deleteJob(e); },
           [this](const CopyJob&) { copyJob(); },
           [this](const ChangeData& e) { changeData(e); },
@@ -525,12 +526,31 @@ void AddJobBloc::addJob(const AddJob& e) {
   }
 }
 
-void AddJobBloc::editJob(const EditJob& e) {
+void AddJobBloc::resolveConflict(bool keepMine) {
+  if (!pendingConflict_) return;
+  const PendingConflict pending = std::move(*pendingConflict_);
+  pendingConflict_.reset();
+  const Job& mine = pending.records.mine;
+  Job job = pending.records.resolved(keepMine);
+  // What the stored form does not carry stays the editor's where the field is the
+  // editor's: the status record, the estimate, the pictures of new history lines.
+  job.status = job.statusId == mine.statusId ? mine.status : std::nullopt;
+  job.kvaData = mine.kvaData;
+  if (job.toEntity().toJson().value("historie", Json()) ==
+      mine.toEntity().toJson().value("historie", Json()))
+    job.historie = mine.historie;
+  EditJob again = pending.event;
+  again.job = std::move(job);
+  again.signatureHandled = true;  // asked for with the first try
+  editJob(again, pending.records.theirs);
+}
+
+void AddJobBloc::editJob(const EditJob& e, const std::optional<Job>& basedOn) {
   emit(state().copyWith({.status = AddJobStatus::loading}));
   try {
     const AddJobState s = state();
     if (!s.job) throw std::runtime_error("Es ist kein gespeicherter Auftrag geladen");
-    const Job& stored = *s.job;
+    const Job& stored = basedOn ? *basedOn : *s.job;
     const std::string storedStatusId = stored.statusId.value_or("");
     if (s.statusElement && s.statusElement->id != storedStatusId &&
         s.statusElement->type == StatusType::deviceSend && !s.trackingNumber) {
@@ -568,6 +588,20 @@ void AddJobBloc::editJob(const EditJob& e) {
           job, e.userName, stored, *s.customer, e.store, s.deliveryService,
           s.imageTrash.value_or(std::vector<std::string>{}),
           add_job_core::nonEmpty(s.trackingNumber), s.kvaData, &mails);
+    } catch (const frame::ChangedElsewhere& ex) {
+      logger().i("Auftrag nicht gespeichert: an anderer Stelle geändert");
+      pendingConflict_ = PendingConflict{
+          frame::SaveConflict<Job>{stored, job,
+                                   Job::fromEntity(JobEntity::fromJson(ex.stored())),
+                                   ex.attributes()},
+          e};
+      emit(state().copyWith(
+          {.status = AddJobStatus::error,
+           .message = std::string("Der Auftrag wurde an anderer Stelle geändert und deshalb "
+                                  "nicht gespeichert."),
+           .messageOverride = true,
+           .saveConflict = ex.attributes()}));
+      return;
     } catch (const std::exception& ex) {
       const std::string failure = ex.what();
       if (!failure.starts_with(add_job_core::kRepositoryMailFailure)) throw;

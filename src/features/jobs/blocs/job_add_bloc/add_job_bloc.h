@@ -30,6 +30,7 @@
 #include "packages/loaner_repository/loaner_repo.h"
 #include "packages/part_repository/part_repo.h"
 #include "packages/process_repository/process_repo.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/signature_repository/signature_repo.h"
 #include "packages/status_repository/status_repo.h"
 #include "packages/storage_place_repository/storage_place_repo.h"
@@ -129,7 +130,9 @@ class AddJobBloc : public Bloc<AddJobEvent, AddJobState> {
   // add_job_bloc.cpp
   void loadData(const LoadData& e);
   void addJob(const AddJob& e);
-  void editJob(const EditJob& e);
+  // basedOn: the stored job the edit is made on (the state's unless a conflict gave one).
+  void editJob(const EditJob& e, const std::optional<Job>& basedOn = std::nullopt);
+  void resolveConflict(bool keepMine);
   void deleteJob(const DeleteJob& e);
   void copyJob();
   void changeData(const ChangeData& e);
@@ -192,6 +195,12 @@ class AddJobBloc : public Bloc<AddJobEvent, AddJobState> {
   // typed for it: the next try with the same input uses it instead of creating the
   // customer again.
   std::optional<std::pair<Customer, Customer>> quickCustomerCreated_;
+  // The save refused as changed elsewhere, until the user chose a version.
+  struct PendingConflict {
+    frame::SaveConflict<Job> records;
+    EditJob event;
+  };
+  std::optional<PendingConflict> pendingConflict_;
 };
 
 }  // namespace korvanto

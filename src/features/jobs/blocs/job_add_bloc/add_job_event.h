@@ -217,6 +217,11 @@ struct CodeArrived {
 };
 // close(): the open pad requests are withdrawn.
 struct WithdrawOpenRequests {};
+// The user's answer to a save refused as changed elsewhere: the other version of the
+// conflicting fields, or their own; the other changes are saved either way.
+struct ResolveJobConflict {
+  bool keepMine = false;
+};
 
 using AddJobEvent = std::variant<
     LoadData, AddJob, EditJob, DeleteJob, CopyJob, ChangeData, AddErrorToList, ReloadCustomer,
@@ -225,6 +230,7 @@ using AddJobEvent = std::variant<
     AddImagesToTrash, ShowHistorieImages, DownloadImages, ToggleHistorie, EditChecklist,
     RequestReturnCard, NotifyCustomer, GotTrackingData, LoadKvaInfos, ChangeToKVAStatus,
     RespondToThirdPartyKva, LoadInvoices, GenerateJobPdf, GenerateHistoriePdf, GenerateJobLables,
-    GenerateKvaPdf, GenerateDeliveryNotePdf, RequestSaveDue, CodeArrived, WithdrawOpenRequests>;
+    GenerateKvaPdf, GenerateDeliveryNotePdf, RequestSaveDue, CodeArrived, WithdrawOpenRequests,
+    ResolveJobConflict>;
 
 }  // namespace korvanto

@@ -47,6 +47,7 @@ AddJobState AddJobState::copyWith(const AddJobStateChanges& c) const {
   next.savedDocument = c.savedDocument;
   next.documentNotice = c.documentNotice;
   next.mailFailure = c.mailFailure;
+  next.saveConflict = c.saveConflict;
   next.mailNotice = c.mailNotice;
   return next;
 }

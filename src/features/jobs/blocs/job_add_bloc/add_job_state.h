@@ -96,6 +96,7 @@ struct AddJobStateChanges {
   std::optional<std::string> documentNotice;
   std::optional<std::string> mailFailure;
   std::optional<std::string> mailNotice;
+  std::optional<std::vector<std::string>> saveConflict;
 };
 
 struct AddJobState {
@@ -154,6 +155,9 @@ struct AddJobState {
   unsigned storedVersion = 0;
   // Counts the form's saves taken up (SaveJobForm).
   unsigned savesHandled = 0;
+  // A save refused because fields it changed were changed at another place meanwhile:
+  // those attributes; the page asks which version to keep (ResolveJobConflict). One-shot.
+  std::optional<std::vector<std::string>> saveConflict;
 
   AddJobState copyWith(const AddJobStateChanges& c) const;
   bool operator==(const AddJobState&) const = default;

@@ -14,10 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/clipboard.h"
 #include "components/delete_dialog.h"
 #include "components/form_check.h"
@@ -762,6 +764,10 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
   }
   switch (state.status) {
     case AddJobStatus::error:
+      if (state.saveConflict && state.saveConflict != previous.saveConflict) {
+        askConflict(*state.saveConflict);
+        return;
+      }
       if (entered || previous.message != state.message ||
           previous.messageOverride != state.messageOverride)
         MessageBar::show(this, QStringLiteral("Fehler"),
@@ -1112,6 +1118,52 @@ bool AddJobScreen::eventFilter(QObject* watched, QEvent* event) {
     });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void AddJobScreen::askConflict(const std::vector<std::string>& attributes) {
+  static const std::map<std::string, QString> labels{
+      {"status", QStringLiteral("Status")},
+      {"statusID", QStringLiteral("Status")},
+      {"notes", QStringLiteral("Notizen")},
+      {"internalNotes", QStringLiteral("Interne Notizen")},
+      {"errorNotes", QStringLiteral("Fehlerbeschreibung")},
+      {"conditionNotes", QStringLiteral("Zustandsbeschreibung")},
+      {"manufacturer", QStringLiteral("Hersteller")},
+      {"modell", QStringLiteral("Modell")},
+      {"group", QStringLiteral("Gerätegruppe")},
+      {"color", QStringLiteral("Farbe")},
+      {"imei", QStringLiteral("IMEI / Seriennummer")},
+      {"additions", QStringLiteral("Zubehör")},
+      {"condition", QStringLiteral("Zustand")},
+      {"code", QStringLiteral("Code")},
+      {"error", QStringLiteral("Fehler")},
+      {"repairCost", QStringLiteral("Reparaturfreigabe")},
+      {"historie", QStringLiteral("Verlauf")},
+      {"checklist", QStringLiteral("Checkliste")},
+      {"usedParts", QStringLiteral("Verwendete Teile")},
+      {"storagePlaceID", QStringLiteral("Lagerplatz")},
+      {"storage", QStringLiteral("Lagerplatz")},
+      {"loanerID", QStringLiteral("Leihgerät")},
+      {"worker", QStringLiteral("Mitarbeiter")},
+      {"rabatt", QStringLiteral("Rabatt")},
+      {"returnCard", QStringLiteral("Rückgabekarte")},
+      {"trackingNumber", QStringLiteral("Trackingnummer")},
+      {"deliveryService", QStringLiteral("Versanddienstleister")},
+      {"process", QStringLiteral("Bearbeitungsart")},
+      {"customer", QStringLiteral("Kunde")},
+      {"customerID", QStringLiteral("Kunde")},
+      {"deliveryNote", QStringLiteral("Lieferschein")},
+      {"archived", QStringLiteral("Archiviert")}};
+  QPointer<AddJobScreen> self(this);
+  showChangedElsewhereDialog(this, conflictFieldNames(attributes, labels),
+                             [self](ConflictChoice choice) {
+                               // Closed without a choice: nothing is saved, the form keeps
+                               // what was typed.
+                               if (!self || choice == ConflictChoice::undecided) return;
+                               self->saving_ = true;
+                               self->bloc_->add(ResolveJobConflict{
+                                   .keepMine = choice == ConflictChoice::mine});
+                             });
 }
 
 }  // namespace korvanto

@@ -86,6 +86,7 @@ class AddJobScreen : public QWidget {
   void fillWorkers();
   void showWorker(const AddJobState& state);
   void react(const AddJobState& previous, const AddJobState& state);
+  void askConflict(const std::vector<std::string>& attributes);
   void saveJob(bool overrideLoaner = false);
   std::optional<QuickModeCustomerInput> quickModeCustomer() const;
   void rewriteApprovalLimit();

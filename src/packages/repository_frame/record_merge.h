@@ -1,0 +1,89 @@
+#pragma once
+// Saving what a page changed instead of its whole copy of a record. The page knows the
+// record as it opened it (base) and as edited; only the attributes that differ between
+// the two are written onto the stored document, so a change made elsewhere meanwhile to
+// another attribute stays. An attribute this page changed that was changed elsewhere to
+// another value as well is a conflict: nothing is written and ChangedElsewhere names it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "platform/backend/backend.h"
+
+namespace korvanto::frame {
+
+// The save was refused: the stored record changed since the page opened it, in
+// attributes the page changed too. Decide by code() 409 and type()
+// "document_update_conflict" or catch this type.
+class ChangedElsewhere : public backend::BackendException {
+ public:
+  ChangedElsewhere(std::vector<std::string> attributes, Json stored);
+  // The attributes both sides changed, in the record's key order.
+  const std::vector<std::string>& attributes() const { return attributes_; }
+  // The stored document as read when the save was refused.
+  const Json& stored() const { return stored_; }
+  // A German sentence for pages that show the failure as text.
+  const char* what() const noexcept override;
+
+ private:
+  std::vector<std::string> attributes_;
+  Json stored_;
+};
+
+// A record's stored form read and written again, so that texts, times and numbers
+// compare in one form, and attributes made from others (a summary) are made anew. Such
+// derived attributes are named to the merge: they are no one's input and never conflict.
+using Normalize = std::function<Json(const Json&)>;
+
+struct Merge {
+  Json data = Json::object();           // the attributes to write (only what differs from stored)
+  Json merged = Json::object();         // the whole record after the write, normalised
+  std::vector<std::string> conflicts;  // changed here and elsewhere to different values
+};
+
+// base, edited: the page's record in stored form; stored: the stored document.
+Merge mergeChanges(const Json& base, const Json& edited, const Json& stored,
+                   const Normalize& normalize, const std::vector<std::string>& derived = {});
+
+// Writes the page's changes onto the stored document: read, merge, then a write that
+// holds only while the attributes it writes are still as read (retried when another
+// write came between). Throws ChangedElsewhere on a conflict; gives the document after
+// the save (the stored one when nothing was to be written).
+Json saveChanges(const backend::Databases& db, const std::string& databaseId,
+                 const std::string& collectionId, const std::string& documentId,
+                 const Json& base, const Json& edited, const Normalize& normalize,
+                 const std::vector<std::string>& derived = {});
+
+// theirs with the attributes edited changed against base, except those kept theirs.
+Json rebasedChanges(const Json& base, const Json& edited, const Json& theirs,
+                    const std::vector<std::string>& keepTheirs);
+
+// An editor's refused save: the record the page started from, what it wanted to store,
+// the stored record at the refusal and the attributes both changed. After the user's
+// choice the page saves again with theirs as its base.
+template <class Record>
+struct SaveConflict {
+  Record base;
+  Record mine;
+  Record theirs;
+  std::vector<std::string> attributes;
+  bool operator==(const SaveConflict&) const = default;
+
+  // The record to save onto theirs: the stored record with the page's changes, the
+  // conflicting attributes the page's own only when the user keeps them.
+  Record resolved(bool keepMine) const {
+    using Entity = decltype(mine.toEntity());
+    Record out = Record::fromEntity(Entity::fromJson(
+        rebasedChanges(base.toEntity().toJson(), mine.toEntity().toJson(),
+                       theirs.toEntity().toJson(), keepMine ? std::vector<std::string>{}
+                                                            : attributes)));
+    // The stored form may leave out the document's own keys.
+    out.id = mine.id;
+    if constexpr (requires { out.updatedAt = theirs.updatedAt; }) out.updatedAt = theirs.updatedAt;
+    if constexpr (requires { out.createdAt = theirs.createdAt; }) out.createdAt = theirs.createdAt;
+    return out;
+  }
+};
+
+}  // namespace korvanto::frame

@@ -1,0 +1,279 @@
+// One shop, two clients on the same data folder (two program windows, or two counters on
+// one shop): each save writes what its page changed onto the stored record, and a field
+// both changed is refused until the user chose a version.
+#include <gtest/gtest.h>
+
+#include "core/cache.h"
+#include "platform/backend/forwarding_client.h"
+#include "functions/customer/customer_fixture.h"
+#include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/maintenance_repository/appwrite_maintenance_repository.h"
+#include "packages/status_repository/appwrite_status_repository.h"
+#include "packages/repository_frame/record_merge.h"
+
+namespace korvanto::test {
+namespace {
+
+class TwoPlaces : public CustomerShopTest {
+ protected:
+  std::shared_ptr<backend::EmbeddedBackend> second;
+  std::unique_ptr<AppwriteCustomerRepository> customers1, customers2;
+  std::unique_ptr<AppwriteJobRepository> jobs1, jobs2;
+  Store store;
+
+  void SetUp() override {
+    CustomerShopTest::SetUp();
+    second = member(teamId, "theke2@example.de");
+    customers1 = std::make_unique<AppwriteCustomerRepository>(user);
+    customers2 = std::make_unique<AppwriteCustomerRepository>(second);
+    jobs1 = std::make_unique<AppwriteJobRepository>(user);
+    jobs2 = std::make_unique<AppwriteJobRepository>(second);
+  }
+  void TearDown() override {
+    cache().remove("createdCustomer");
+    CustomerShopTest::TearDown();
+  }
+
+  Customer storedCustomer(const std::string& id) {
+    return Customer::fromEntity(
+        CustomerEntity::fromJson(server->getDocument(shopDb, ids::customers, id, {})));
+  }
+  Job seededJob(const Customer& customer) {
+    Job j;
+    j.number = "41";
+    j.modell = "iPhone 12";
+    j.manufacturer = "Apple";
+    j.historie = std::vector<JobHistorie>{};
+    j.customerId = customer.id;
+    const Json doc = server->createDocument(shopDb, ids::jobs, "unique()",
+                                            j.toEntity().toJson(customer), std::nullopt);
+    return jobs1->getJobById(doc.at("$id").get<std::string>());
+  }
+  Job saveJob(AppwriteJobRepository& jobs, const Job& edited, const Job& opened,
+              const Customer& customer) {
+    return jobs.updateJob(edited, "Erika", opened, customer, store, std::nullopt, {},
+                          std::nullopt);
+  }
+};
+
+TEST_F(TwoPlaces, DifferentFieldsChangedAtTwoPlacesAreBothKept) {
+  const Customer customer = customers1->createCustomer(person("Erika", "Muster"));
+  // Both windows open the customer before either saves.
+  const Customer opened1 = customers1->getCustomerById(customer.id);
+  const Customer opened2 = customers2->getCustomerById(customer.id);
+
+  Customer withNote = opened2;
+  withNote.notice = "Zweitfenster: bevorzugt Rückruf abends.";
+  customers2->updateCustomer(withNote, opened2);
+  Customer withMobile = opened1;
+  withMobile.mobile = "0171 2345678";
+  withMobile.lastName = "Muster-Schmidt";
+  const Customer saved = customers1->updateCustomer(withMobile, opened1);
+
+  const Customer stored = storedCustomer(customer.id);
+  EXPECT_EQ(stored.notice, std::optional<std::string>("Zweitfenster: bevorzugt Rückruf abends."));
+  EXPECT_EQ(stored.mobile, std::optional<std::string>("0171 2345678"));
+  EXPECT_EQ(stored.lastName, "Muster-Schmidt");
+  EXPECT_EQ(saved, stored);
+  // The search summary follows the merged record, not either window's copy.
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, customer.id, {})["summary"],
+            stored.toEntity().toJson()["summary"]);
+
+  // A job: notes in one window, the model in the other.
+  const Job job = seededJob(stored);
+  const Job jobOpened1 = jobs1->getJobById(job.id);
+  const Job jobOpened2 = jobs2->getJobById(job.id);
+  Job notes = jobOpened2;
+  notes.notes = "Rückruf vor Reparatur";
+  saveJob(*jobs2, notes, jobOpened2, stored);
+  Job model = jobOpened1;
+  model.modell = "iPhone 13";
+  const Job savedJob = saveJob(*jobs1, model, jobOpened1, stored);
+  const Job storedJob = jobs1->getJobById(job.id);
+  EXPECT_EQ(storedJob.notes, "Rückruf vor Reparatur");
+  EXPECT_EQ(storedJob.modell, "iPhone 13");
+  EXPECT_EQ(savedJob.notes, "Rückruf vor Reparatur");
+  EXPECT_EQ(savedJob.updatedAt, storedJob.updatedAt);  // the next save goes on from it
+}
+
+TEST_F(TwoPlaces, TheSameFieldChangedAtTwoPlacesIsRefusedUntilTheUserChooses) {
+  const Customer customer = customers1->createCustomer(person("Erika", "Muster"));
+  struct Case {
+    const char* name;
+    bool keepMine;
+    std::string expectedMobile;
+  };
+  for (const Case& c : {Case{"keep the other", false, "0160 1111111"},
+                        Case{"put in my own", true, "0171 2222222"}}) {
+    SCOPED_TRACE(c.name);
+    const Customer opened1 = customers1->getCustomerById(customer.id);
+    const Customer opened2 = customers2->getCustomerById(customer.id);
+    Customer other = opened2;
+    other.mobile = "0160 1111111";
+    other.notice = std::string("Rückruf ") + c.name;
+    customers2->updateCustomer(other, opened2);
+    const Json before = server->getDocument(shopDb, ids::customers, customer.id, {});
+
+    Customer mine = opened1;
+    mine.mobile = "0171 2222222";
+    mine.city = std::string("Neustadt ") + c.name;
+    std::optional<frame::SaveConflict<Customer>> conflict;
+    try {
+      customers1->updateCustomer(mine, opened1);
+      ADD_FAILURE() << "überschrieben";
+    } catch (const backend::BackendException& e) {
+      ASSERT_EQ(e.code(), 409);
+      ASSERT_EQ(e.type(), backend::kUpdateConflictType);
+      const auto& refused = dynamic_cast<const frame::ChangedElsewhere&>(e);
+      EXPECT_EQ(refused.attributes(), std::vector<std::string>{"mobile"});
+      conflict = frame::SaveConflict<Customer>{
+          opened1, mine, Customer::fromEntity(CustomerEntity::fromJson(refused.stored())),
+          refused.attributes()};
+    }
+    // Nothing written, not even the change nobody else made.
+    EXPECT_EQ(server->getDocument(shopDb, ids::customers, customer.id, {}), before);
+    ASSERT_TRUE(conflict);
+
+    customers1->updateCustomer(conflict->resolved(c.keepMine), conflict->theirs);
+    const Customer stored = storedCustomer(customer.id);
+    EXPECT_EQ(stored.mobile, std::optional<std::string>(c.expectedMobile));
+    EXPECT_EQ(stored.city, mine.city);  // the page's other change is stored either way
+    EXPECT_EQ(stored.notice, other.notice);  // and the other place's other change stays
+    // Two values set back and forth: each round starts from the other's number again.
+    Customer reset = stored;
+    reset.mobile = "0150 0000000";
+    customers2->updateCustomer(reset, stored);
+  }
+
+  // A job's notes written at both places: refused, the first one's text kept.
+  const Customer stored = storedCustomer(customer.id);
+  const Job job = seededJob(stored);
+  const Job opened1 = jobs1->getJobById(job.id);
+  const Job opened2 = jobs2->getJobById(job.id);
+  Job other = opened2;
+  other.notes = "Akku tauschen";
+  saveJob(*jobs2, other, opened2, stored);
+  Job mine = opened1;
+  mine.notes = "Display tauschen";
+  mine.color = "Blau";
+  try {
+    saveJob(*jobs1, mine, opened1, stored);
+    ADD_FAILURE() << "überschrieben";
+  } catch (const frame::ChangedElsewhere& e) {
+    EXPECT_EQ(e.attributes(), std::vector<std::string>{"notes"});
+  }
+  EXPECT_EQ(jobs1->getJobById(job.id).notes, "Akku tauschen");
+  EXPECT_EQ(jobs1->getJobById(job.id).color, "");
+  // "Meine Eingabe speichern": the save again, on the stored job.
+  const Job theirs = jobs1->getJobById(job.id);
+  saveJob(*jobs1, mine, theirs, stored);
+  EXPECT_EQ(jobs1->getJobById(job.id).notes, "Display tauschen");
+  EXPECT_EQ(jobs1->getJobById(job.id).color, "Blau");
+}
+
+// The catalogue's records and the maintenance contracts save the same way: a status
+// and a device edited at two places keep both changes, and one field changed at both
+// is refused with nothing written.
+TEST_F(TwoPlaces, StatusesDevicesAndContractsKeepBothChangesAndRefuseTheSameField) {
+  AppwriteStatusRepository statuses1(user), statuses2(second);
+  Status status;
+  status.name = "In Arbeit";
+  status.index = 2;
+  const Status s = statuses1.createStatus(status);
+  Status colour = s, mail = s;
+  colour.color = 0xff336699u;
+  mail.emailText = "Ihr Gerät ist in Arbeit.";
+  statuses2.updateStatus(colour, s);
+  statuses1.updateStatus(mail, s);
+  const Status both = statuses1.getStatusById(s.id);
+  EXPECT_EQ(both.color, colour.color);
+  EXPECT_EQ(both.emailText, mail.emailText);
+  Status otherText = s;
+  otherText.emailText = "Wird repariert.";
+  EXPECT_THROW(statuses2.updateStatus(otherText, s), frame::ChangedElsewhere);
+  EXPECT_EQ(statuses1.getStatusById(s.id).emailText, mail.emailText);
+
+  AppwriteDeviceRepository devices1(user), devices2(second);
+  Device device;
+  device.group = "Smartphone";
+  device.manufacturer = "Apple";
+  device.modell = "iPhone 12";
+  const Device d = devices1.createDevice(device);
+  Device tagged = d, group = d;
+  tagged.tags = {"A2403"};
+  group.group = "Handy";
+  devices2.updateDevice(tagged, d);
+  devices1.updateDevice(group, d);
+  const Json storedDevice = server->getDocument(shopDb, ids::devices, d.id, {});
+  EXPECT_EQ(storedDevice["tags"], Json::array({"A2403"}));
+  EXPECT_EQ(storedDevice["group"], "Handy");
+  Device regroup = d;
+  regroup.group = "Tablet";
+  EXPECT_THROW(devices2.updateDevice(regroup, d), frame::ChangedElsewhere);
+  EXPECT_EQ(server->getDocument(shopDb, ids::devices, d.id, {}), storedDevice);
+
+  AppwriteMaintenanceRepository contracts1(user), contracts2(second);
+  Maintenance contract;
+  contract.customerSummary = "Erika Muster";
+  contract.start = contract.lastMaintenance = DateTime::local(2024, 1, 10);
+  contract.nextMaintenance = DateTime::local(2024, 4, 9);
+  contract.repeatTime = 90;
+  const Maintenance m = contracts1.createMaintenance(contract);
+  Maintenance imei = m, cycle = m, cycle2 = m;
+  imei.imei = "356938035643809";
+  cycle.repeatTime = 30;
+  cycle2.repeatTime = 60;
+  contracts2.updateMaintenance(imei, m);
+  contracts1.updateMaintenance(cycle, m);
+  const Maintenance storedContract = contracts1.getMaintenanceById(m.id);
+  EXPECT_EQ(storedContract.imei, imei.imei);
+  EXPECT_EQ(storedContract.repeatTime, 30);
+  EXPECT_THROW(contracts2.updateMaintenance(cycle2, m), frame::ChangedElsewhere);
+  EXPECT_EQ(contracts1.getMaintenanceById(m.id).repeatTime, 30);
+}
+
+// Another write landing between a save's read and its write: the write compares inside
+// the store's transaction, so it is refused there and the save merges again onto it.
+class WriteBetween : public backend::ForwardingClient {
+ public:
+  using ForwardingClient::ForwardingClient;
+  std::function<void()> before;
+  Json updateDocumentIfUnchanged(const std::string& db, const std::string& coll,
+                                 const std::string& id, const Json& expected,
+                                 const Json& data) override {
+    if (auto once = std::exchange(before, nullptr)) once();
+    return ForwardingClient::updateDocumentIfUnchanged(db, coll, id, expected, data);
+  }
+};
+
+TEST_F(TwoPlaces, AWriteBetweenTheReadAndTheWriteIsMergedInOrRefused) {
+  const Customer customer = customers1->createCustomer(person("Erika", "Muster"));
+  auto between = std::make_shared<WriteBetween>(user);
+  AppwriteCustomerRepository customers(between);
+  auto otherWrites = [&](const Json& data) {
+    between->before = [this, data, id = customer.id] {
+      backend::Databases(second).updateDocument(shopDb, ids::customers, id, data);
+    };
+  };
+
+  // Another field: both kept.
+  otherWrites(Json{{"telephone", "030 123456"}});
+  Customer mine = customer;
+  mine.firm = "Muster GmbH";
+  customers.updateCustomer(mine, customer);
+  EXPECT_EQ(storedCustomer(customer.id).telephone, std::optional<std::string>("030 123456"));
+  EXPECT_EQ(storedCustomer(customer.id).firm, std::optional<std::string>("Muster GmbH"));
+
+  // The same field: refused on the second look, the other value kept.
+  const Customer opened = storedCustomer(customer.id);
+  otherWrites(Json{{"email", "anders@example.de"}});
+  Customer mail = opened;
+  mail.email = "erika@example.de";
+  EXPECT_THROW(customers.updateCustomer(mail, opened), frame::ChangedElsewhere);
+  EXPECT_EQ(storedCustomer(customer.id).email, std::optional<std::string>("anders@example.de"));
+}
+
+}  // namespace
+}  // namespace korvanto::test
