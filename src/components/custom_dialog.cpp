@@ -68,7 +68,7 @@ class DialogBarrier : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWidgetType()) return false;
-    if (userInput(event)) noteInput(static_cast<QWidget*>(watched));
+    if (isUserInput(event)) noteInput(static_cast<QWidget*>(watched));
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -124,22 +124,6 @@ class DialogBarrier : public QObject {
   }
 
  private:
-  // What the user does with keyboard, mouse or pen; a dialog's own renders send none.
-  static bool userInput(const QEvent* event) {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::Drop:
-      case QEvent::InputMethod:
-      case QEvent::TouchBegin:
-      case QEvent::TabletPress:
-        return true;
-      default:
-        return false;
-    }
-  }
   // Every open dialog the target lies in, also through the windows it opened (a list,
   // a picker), takes its form as it stands before this first act.
   void noteInput(QWidget* target) {
@@ -440,15 +424,15 @@ void CustomDialog::noteInput() {
   for (const auto& take : values_) valueChanged_.push_back(take());
 }
 
-QStringList CustomDialog::inputSnapshot() const {
+QStringList formInputValues(const QWidget* root) {
   QStringList values;
-  for (const QWidget* w : findChildren<QWidget*>()) {
+  for (const QWidget* w : root->findChildren<QWidget*>()) {
     // Dialogs and lists it opened are windows of their own.
-    if (w->window() != this) continue;
+    if (w->window() != root->window()) continue;
     // The parts of a compound input (a spin box's line, a calendar's year) are no
     // input of their own: the compound says its value.
     bool part = false;
-    for (const QWidget* p = w->parentWidget(); p && p != this && !part; p = p->parentWidget())
+    for (const QWidget* p = w->parentWidget(); p && p != root && !part; p = p->parentWidget())
       part = qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
              qobject_cast<const QCalendarWidget*>(p);
     if (part) continue;
@@ -485,6 +469,26 @@ QStringList CustomDialog::inputSnapshot() const {
       values << name + (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   }
   return values;
+}
+
+bool isUserInput(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QStringList CustomDialog::inputSnapshot() const {
+  return formInputValues(this);
 }
 
 bool CustomDialog::inputsChanged() const {

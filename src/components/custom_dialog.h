@@ -31,6 +31,13 @@ namespace korvanto {
 // window's height high.
 QSize dialogConstraints(const QWidget* widget);
 
+// What the user does with keyboard, mouse or pen; a form's own renders send none.
+bool isUserInput(const QEvent* event);
+// The values of the inputs of a form (a dialog, a page) in root's window, one entry per
+// input (a compound input such as a spin box or a calendar counts once): compared before
+// and after, they tell whether anything was typed, ticked, picked or added.
+QStringList formInputValues(const QWidget* root);
+
 class CustomDialog : public QDialog {
  public:
   // objectNames: name, name + ".close", name + ".heading"

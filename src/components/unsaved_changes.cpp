@@ -1,18 +1,11 @@
 #include "components/unsaved_changes.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSlider>
-#include <QTableWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -109,22 +102,10 @@ bool CloseGuard::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-// What the user does with keyboard, mouse or pen; a page's own renders send none.
+// The user's acts, and the shortcut check that comes before a key reaches a shortcut
+// (Escape as the back arrow).
 bool leaveGuardUserInput(const QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::Drop:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-      return true;
-    default:
-      return false;
-  }
+  return isUserInput(event) || event->type() == QEvent::ShortcutOverride;
 }
 
 }  // namespace
@@ -169,33 +150,7 @@ QString storedText(const Json& values) {
 
 QStringList LeaveGuard::snapshot() const {
   if (options_.stored) return {options_.stored()};
-  QStringList values;
-  const QWidget* window = page()->window();
-  for (const QWidget* w : page()->findChildren<QWidget*>()) {
-    if (w->window() != window) continue;  // a dialog the page opened
-    if (const QVariant v = w->property("formValue"); v.isValid())
-      values << v.toString();
-    else if (const auto* line = qobject_cast<const QLineEdit*>(w))
-      values << line->text();
-    else if (const auto* text = qobject_cast<const QTextEdit*>(w))
-      values << text->toPlainText();
-    else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-      values << plain->toPlainText();
-    else if (const auto* combo = qobject_cast<const QComboBox*>(w))
-      values << combo->currentText();
-    else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
-      // A form's rows (an invoice's positions, a delivery's lines).
-      values << QString::number(table->rowCount());
-      for (int row = 0; row < table->rowCount(); ++row)
-        for (int column = 0; column < table->columnCount(); ++column)
-          if (const QTableWidgetItem* item = table->item(row, column)) values << item->text();
-    } else if (const auto* slider = qobject_cast<const QSlider*>(w))
-      values << QString::number(slider->value());
-    else if (const auto* button = qobject_cast<const QAbstractButton*>(w);
-             button && button->isCheckable())
-      values << (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-  }
-  return values;
+  return formInputValues(page());
 }
 
 bool LeaveGuard::dirty() const {
