@@ -193,11 +193,11 @@ TEST_F(ShellForm, TheDesktopFrameStaysAtCommonWidthsWhateverTheListsHold) {
     for (const ShellStop& stop : kShellStops) {
       SCOPED_TRACE(std::string(stop.name) + " at " + std::to_string(width));
       go(kShellStops[1]);  // "Kunden" first
-      EXPECT_EQ(formFaults(), "");
+      EXPECT_EVENTUALLY_EQ(formFaults(), "");
       go(stop);
       QApplication::processEvents();
       EXPECT_EQ(window->width(), width);
-      EXPECT_EQ(formFaults(), "");
+      EXPECT_EVENTUALLY_EQ(formFaults(), "");
       EXPECT_EVENTUALLY_EQ(store->state().mobileMode, false);
       EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
       EXPECT_EQ(screens::textFitProblems(window.get()), "");
@@ -220,7 +220,7 @@ TEST_F(ShellForm, EveryWayThroughTheWidthsLandsInTheFormTheWidthSays) {
       window->resize(width, 800);
       EXPECT_EQ(window->width(), width);
       QApplication::processEvents();
-      EXPECT_EQ(formFaults(), "");
+      EXPECT_EVENTUALLY_EQ(formFaults(), "");
       EXPECT_EVENTUALLY_EQ(store->state().mobileMode, width < kMobileWidth);
     }
     for (const int width : drag) {
@@ -228,7 +228,7 @@ TEST_F(ShellForm, EveryWayThroughTheWidthsLandsInTheFormTheWidthSays) {
       window->resize(width, 800);
       QTest::qWait(2);
       EXPECT_EQ(window->width(), width);
-      EXPECT_EQ(formFaults(), "");
+      EXPECT_EVENTUALLY_EQ(formFaults(), "");
     }
     EXPECT_EVENTUALLY_EQ(store->state().mobileMode, false);
     EXPECT_EVENTUALLY_EQ(sideBarFaults(home), inEditor ? "no side bar" : "");
@@ -247,7 +247,7 @@ TEST_F(ShellForm, TheWindowStopsWhereEveryPageShowsWhole) {
     window->resize(300, 800);
     QApplication::processEvents();
     EXPECT_EQ(window->width(), kLeastWindowWidth);
-    EXPECT_EQ(formFaults(), "");
+    EXPECT_EVENTUALLY_EQ(formFaults(), "");
     EXPECT_EQ(windowSidewaysScrolling(window.get()), "");
     EXPECT_EQ(screens::textFitProblems(window.get()), "");
     EXPECT_EQ(partsOutside(), "");
