@@ -638,6 +638,41 @@ TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
   EXPECT_EVENTUALLY_EQ(barText(screen), "Das Produkt wurde erfolgreich gespeichert");
 }
 
+// The product saved at another counter while the editor was open, and a unit booked out
+// there: the other fields and the recounted stock stay; the name both changed is asked
+// for and the choice stored.
+TEST_F(DetailsTest, TheEditorKeepsChangesMadeElsewhereAndAsksForTheSameField) {
+  Part p = product("E-3", 1);
+  p.useSerial = false;
+  deliver(p, 3);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
+
+  auto* dialog = showEditPartDialog(screen, bloc, {}, {});
+  server->updateDocument(shopDb, ids::parts, p.id,
+                         Json{{"name", "Anderswo"}, {"quality", "Original"}}, std::nullopt);
+  parts->useMultipleNonSerializedParts(p.id, 1, "job1", "41");
+  dialog->findChild<CustomTextField*>("editPart.nameField")->setText("Hier");
+  dialog->findChild<CustomTextField*>("editPart.storageField")->setText("Regal 2");
+  dialog->save();
+  CustomDialog* asked = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    const auto shown = CustomDialog::openDialogs();
+    return !shown.isEmpty() && (asked = shown.last())->objectName() == "changedElsewhere";
+  }));
+  EXPECT_EQ(asked->findChild<QLabel*>("changedElsewhere.fields")->text(), "Produktbezeichnung");
+  EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["storage"], "Fach E-3");  // nothing yet
+  QTest::mouseClick(asked->findChild<QAbstractButton*>("changedElsewhere.mine"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(bloc->state().status, PartDetailsStatus::saved);
+  const Json doc = server->getDocument(shopDb, ids::parts, p.id, {});
+  EXPECT_EQ(doc["name"], "Hier");
+  EXPECT_EQ(doc["storage"], "Regal 2");
+  EXPECT_EQ(doc["quality"], "Original");
+  EXPECT_EQ(doc["availableCount"], 2);
+  EXPECT_EQ(bloc->state().part->availableCount, 2);
+}
+
 // "Produkt bearbeiten": after a change Escape asks; "Weiter bearbeiten" keeps every value,
 // "Verwerfen" closes and nothing is stored. Untouched, Escape closes at once.
 TEST_F(DetailsTest, TheProductEditorAsksBeforeItDropsWhatWasTyped) {
