@@ -662,7 +662,8 @@ TEST_F(DetailsTest, TheEditorKeepsChangesMadeElsewhereAndAsksForTheSameField) {
     return !shown.isEmpty() && (asked = shown.last())->objectName() == "changedElsewhere";
   }));
   EXPECT_EQ(asked->findChild<QLabel*>("changedElsewhere.fields")->text(), "Produktbezeichnung");
-  EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["storage"], "Fach E-3");  // nothing yet
+  // Nothing written yet.
+  EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["storage"], "Fach E-3");
   QTest::mouseClick(asked->findChild<QAbstractButton*>("changedElsewhere.mine"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(bloc->state().status, PartDetailsStatus::saved);
   const Json doc = server->getDocument(shopDb, ids::parts, p.id, {});

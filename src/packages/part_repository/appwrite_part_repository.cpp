@@ -422,7 +422,12 @@ std::optional<Part> AppwritePartRepository::editPart(const Part& part,
   if (base) {
     // The stock keys follow the units: bookings elsewhere change them, never the editor.
     static const std::vector<std::string> stock{"availableCount", "partStatus"};
-    const auto normalize = [](const Json& d) { return readPart(d).toEntity().toJson(); };
+    const auto normalize = [](const Json& d) {
+      // The merged record comes without the document's own keys.
+      Json document = d;
+      if (!document.contains("$id")) document["$id"] = "";
+      return readPart(document).toEntity().toJson();
+    };
     const Json saved =
         frame::saveChanges(databases_, db(), ids::parts, part.id, base->toEntity().toJson(),
                            part.toEntity().toJson(), normalize, stock);

@@ -331,8 +331,10 @@ void AppwriteStoreRepository::writeSection(const Json& section, const std::optio
 
 void AppwriteStoreRepository::updateStoreData(const Store& store,
                                               const std::optional<Store>& base) {
-  writeKeys(store, {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url",
-                    "appColor", "secondaryColor", "jobOffset", "FirstTime", "vatFree", "taxNumber"}, base);
+  writeKeys(store,
+            {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url", "appColor",
+             "secondaryColor", "jobOffset", "FirstTime", "vatFree", "taxNumber"},
+            base);
 }
 
 void AppwriteStoreRepository::updateKioskMode(const Store& store,
@@ -372,7 +374,8 @@ void AppwriteStoreRepository::updateEmailTemplates(const Store& store,
                 {"kvaEmail", s.kvaEmail},
                 {"invoiceEmail", s.invoiceEmail},
                 {"email_signature", s.emailSignature},
-                {"bccEmail", s.bccEmail && !s.bccEmail->empty() ? Json(*s.bccEmail) : Json(nullptr)}};
+                {"bccEmail",
+                 s.bccEmail && !s.bccEmail->empty() ? Json(*s.bccEmail) : Json(nullptr)}};
   };
   writeSection(section(store), base ? std::optional<Json>(section(*base)) : std::nullopt);
 }

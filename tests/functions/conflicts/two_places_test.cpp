@@ -312,6 +312,16 @@ TEST_F(TwoPlaces, PartsKeepBothChangesAndTheStockBookedMeanwhile) {
 // key both changed is refused with nothing written, and saved again onto the stored one.
 TEST_F(TwoPlaces, SettingsPagesWriteOnlyTheKeysTheyChanged) {
   AppwriteStoreRepository stores1(user), stores2(second);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"street", "Hauptstr. 1"},
+                              {"plz", "10115"},
+                              {"city", "Berlin"},
+                              {"telephoneNumber", "030 123"},
+                              {"email", "laden@example.de"},
+                              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+                              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+                              {"addCustomerPin", "4711"}},
+                         std::nullopt);
   const auto read = [&] { return stores1.getStoreById(storeId); };
   const Store opened1 = read();
   const Store opened2 = stores2.getStoreById(storeId);
