@@ -647,7 +647,7 @@ TEST_F(DetailsTest, TheEditorKeepsChangesMadeElsewhereAndAsksForTheSameField) {
   deliver(p, 3);
   auto bloc = productView(stored(p.id));
   auto* screen = show(bloc);
-  ASSERT_EVENTUALLY_EQ(bloc->state().devices.has_value(), true);
+  ASSERT_EVENTUALLY_EQ(bloc->state().individualParts.has_value(), true);
 
   auto* dialog = showEditPartDialog(screen, bloc, {}, {});
   server->updateDocument(shopDb, ids::parts, p.id,

@@ -275,14 +275,16 @@ TEST_F(TwoPlaces, PartsKeepBothChangesAndTheStockBookedMeanwhile) {
   struct Case {
     const char* name;
     bool keepMine;
+    const char* other;
     const char* expected;
   };
-  for (const Case& c : {Case{"keep the other", false, "Regal 7"}, Case{"mine", true, "Regal 9"}}) {
+  for (const Case& c : {Case{"keep the other", false, "Regal 7", "Regal 7"},
+                        Case{"mine", true, "Regal 8", "Regal 9"}}) {
     SCOPED_TRACE(c.name);
     const Part from1 = parts1.listPartsById({id}).at(0);
     const Part from2 = parts2.listPartsById({id}).at(0);
     Part other = from2;
-    other.storage = "Regal 7";
+    other.storage = c.other;
     parts2.editPart(other, {}, from2);
     const Json before = server->getDocument(shopDb, ids::parts, id, {});
     Part mine = from1;
@@ -320,7 +322,9 @@ TEST_F(TwoPlaces, SettingsPagesWriteOnlyTheKeysTheyChanged) {
                               {"email", "laden@example.de"},
                               {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
                               {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
-                              {"addCustomerPin", "4711"}},
+                              {"addCustomerPin", "4711"},
+                              {"storeNumber", 1},
+                              {"userProfilePics", Json::array()}},
                          std::nullopt);
   const auto read = [&] { return stores1.getStoreById(storeId); };
   const Store opened1 = read();
