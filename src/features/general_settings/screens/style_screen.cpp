@@ -243,14 +243,14 @@ QWidget* makeStylePage(const GeneralSettingsContext& c, PageHost& pages) {
       store,
       StyleFields{store.showRepeatTime, store.showIMEI, store.useStoragePlaces, store.reducedColor,
                   store.etikettStyle, store.kvaStyle},
-      [repo = c.store](const Store& s, const Store& base) {
+      [repo = c.store](const Store& s) {
         // Storage places are switched off only while none holds a job.
         if (!s.useStoragePlaces)
           if (auto place = repo->allowDisableStoragePlaces())
             throw std::runtime_error("das Lagerfach \"" + *place +
                                      "\" muss leer sein, damit Sie das Lagerfachfeature "
                                      "deaktivieren können");
-        repo->updateStyles(s, base);
+        repo->updateStyles(s);
       });
   return new StylePage(std::move(bloc), pages, c.currentStore);
 }

@@ -71,11 +71,7 @@ EditPartDialog::EditPartDialog(std::shared_ptr<PartDetailsBloc> bloc, const Part
 void EditPartDialog::save() {
   if (!isVisible() || !form_->validate()) return;
   Part edited = form_->build();
-  const Part shown = bloc_->state().part.value_or(Part{});
-  edited.id = shown.id;
-  // Fields the form does not show stay as the product has them, not changed by the page.
-  edited.ekPrice = shown.ekPrice;
-  edited.price = shown.price;
+  edited.id = bloc_->state().part ? bloc_->state().part->id : "";
   bloc_->add(EditPart{edited});
   accept();
 }
