@@ -61,7 +61,7 @@ QWidget* makeMaintenanceSettingsPage(const GeneralSettingsContext& c, PageHost& 
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<MaintenanceSettingsFields>>(
       store, MaintenanceSettingsFields{store.enableMaintenance},
-      [repo = c.store](const Store& s) { repo->updateMaintenances(s); });
+      [repo = c.store](const Store& s, const Store& base) { repo->updateMaintenances(s, base); });
   return new MaintenanceSettingsPage(std::move(bloc), pages, c.currentStore);
 }
 

@@ -190,7 +190,7 @@ QWidget* makeShopDataPage(const GeneralSettingsContext& c, PageHost& pages) {
                      .secondary = store.secondaryColor ? store.secondaryColor
                                                        : Theme::kShopSecondary,
                      .vatFree = store.vatFree},
-      [repo = c.store](const Store& s) { repo->updateStoreData(s); });
+      [repo = c.store](const Store& s, const Store& base) { repo->updateStoreData(s, base); });
   return new ShopDataPage(std::move(bloc), pages);
 }
 

@@ -243,14 +243,14 @@ QWidget* makeStylePage(const GeneralSettingsContext& c, PageHost& pages) {
       store,
       StyleFields{store.showRepeatTime, store.showIMEI, store.useStoragePlaces, store.reducedColor,
                   store.etikettStyle, store.kvaStyle},
-      [repo = c.store](const Store& s) {
+      [repo = c.store](const Store& s, const Store& base) {
         // Storage places are switched off only while none holds a job.
         if (!s.useStoragePlaces)
           if (auto place = repo->allowDisableStoragePlaces())
             throw std::runtime_error("das Lagerfach \"" + *place +
                                      "\" muss leer sein, damit Sie das Lagerfachfeature "
                                      "deaktivieren können");
-        repo->updateStyles(s);
+        repo->updateStyles(s, base);
       });
   return new StylePage(std::move(bloc), pages, c.currentStore);
 }
