@@ -326,7 +326,15 @@ void AppwriteStoreRepository::writeSection(const Json& section, const std::optio
   // one, since the page opened the store: those stay.
   frame::saveChanges(databases_, ids::globalDatabase, ids::stores, StoreContext::storeId(),
                      *base, section,
-                     [](const Json& d) { return readStore(d).toEntity().toJson(); });
+                     [](const Json& d) {
+                       // A section is compared key by key; a shop document that an older
+                       // version left without some other key is compared as stored.
+                       try {
+                         return readStore(d).toEntity().toJson();
+                       } catch (const std::exception&) {
+                         return d;
+                       }
+                     });
 }
 
 void AppwriteStoreRepository::updateStoreData(const Store& store,
