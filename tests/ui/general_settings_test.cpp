@@ -19,6 +19,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
+#include "components/unsaved_changes.h"
 #include "components/theme.h"
 #include "core/cache.h"
 #include "features/authentication/blocs/store/store_bloc.h"
@@ -288,6 +289,11 @@ TEST_F(GeneralSettings, ShopDataSavedAtTwoPlacesKeepsBothAndAsksForTheSameKey) {
     EXPECT_EQ(d["storeName"], r.kept);
     EXPECT_EQ(d["city"], "Stadt " + r.typed);         // the page's other change
     EXPECT_EQ(d["telephoneNumber"], r.elsewhere);     // and the other place's
+    // The page shows what was stored, and leaving it asks nothing.
+    EXPECT_EQ(field(page, "shopData.storeName")->text().toStdString(), r.kept);
+    EXPECT_EQ(field(page, "shopData.city")->text().toStdString(), "Stadt " + r.typed);
+    ASSERT_NE(LeaveGuard::of(page), nullptr);
+    EXPECT_FALSE(LeaveGuard::of(page)->dirty());
     host->closePage(page);
     ASSERT_TRUE(waitFor([&] { return updatedStore().storeName == r.kept; }));
     server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"city", "Berlin"}},

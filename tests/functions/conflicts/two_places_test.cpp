@@ -6,11 +6,14 @@
 #include "core/cache.h"
 #include "platform/backend/forwarding_client.h"
 #include "functions/customer/customer_fixture.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/status_repository/appwrite_status_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/repository_frame/record_merge.h"
@@ -234,6 +237,70 @@ TEST_F(TwoPlaces, StatusesDevicesAndContractsKeepBothChangesAndRefuseTheSameFiel
   EXPECT_EQ(storedContract.repeatTime, 30);
   EXPECT_THROW(contracts2.updateMaintenance(cycle2, m), frame::ChangedElsewhere);
   EXPECT_EQ(contracts1.getMaintenanceById(m.id).repeatTime, 30);
+}
+
+// The small catalogues: a name renamed at one place and the order or the standard switch
+// changed at the other are both kept; a name renamed at both is refused. A fault's job
+// counter, counted meanwhile, is never written back by the editor.
+TEST_F(TwoPlaces, ConditionsProcessesAndFaultsKeepBothChangesAndRefuseTheSameField) {
+  AppwriteConditionRepository conditions1(user), conditions2(second);
+  Condition condition;
+  condition.name = "Kratzer";
+  condition.index = 1;
+  const Condition c = conditions1.createCondition(condition);
+  Condition renamed = c, moved = c, renamedToo = c;
+  renamed.name = "Kratzer im Display";
+  moved.index = 4;
+  renamedToo.name = "Leichte Kratzer";
+  conditions2.updateCondition(renamed, c);
+  conditions1.updateCondition(moved, c);
+  EXPECT_EQ(conditions1.getConditionById(c.id).name, renamed.name);
+  EXPECT_EQ(conditions1.getConditionById(c.id).index, 4);
+  EXPECT_THROW(conditions1.updateCondition(renamedToo, c), frame::ChangedElsewhere);
+  EXPECT_EQ(conditions1.getConditionById(c.id).name, renamed.name);
+
+  AppwriteProcessRepository processes1(user), processes2(second);
+  Process process;
+  process.name = "Einsendung";
+  process.index = 1;
+  const Process standard = processes1.createProcess([&] {
+    Process p = process;
+    p.name = "Vor Ort";
+    p.main = true;
+    return p;
+  }());
+  const Process pr = processes1.createProcess(process);
+  Process promoted = pr, retitled = pr, retitledToo = pr;
+  promoted.main = true;
+  retitled.name = "Einsendung per Post";
+  retitledToo.name = "Versand";
+  processes2.updateProcess(promoted, pr);
+  processes1.updateProcess(retitled, pr);
+  const Process both = processes1.getProcessById(pr.id);
+  EXPECT_TRUE(both.main);
+  EXPECT_EQ(both.name, retitled.name);
+  EXPECT_FALSE(processes1.getProcessById(standard.id).main);
+  EXPECT_EQ(processes1.getProcessById(standard.id).name, "Vor Ort");
+  EXPECT_THROW(processes2.updateProcess(retitledToo, pr), frame::ChangedElsewhere);
+
+  AppwriteErrorRepository faults1(user), faults2(second);
+  Error fault;
+  fault.name = "Display defekt";
+  fault.index = 1;
+  const Error f = faults1.createError(fault);
+  server->updateDocument(shopDb, ids::faults, f.id, Json{{"timesUsed", 7}}, std::nullopt);
+  Error reordered = f, named = f, namedToo = f;
+  reordered.index = 3;
+  named.name = "Display gebrochen";
+  namedToo.name = "Displaybruch";
+  faults2.updateErrorIndexAndName(reordered, f);
+  faults1.updateErrorIndexAndName(named, f);
+  const Error storedFault = faults1.getErrorById(f.id);
+  EXPECT_EQ(storedFault.index, 3);
+  EXPECT_EQ(storedFault.name, named.name);
+  EXPECT_EQ(storedFault.timesUsed, 7);
+  EXPECT_THROW(faults2.updateErrorIndexAndName(namedToo, f), frame::ChangedElsewhere);
+  EXPECT_EQ(faults1.getErrorById(f.id).name, named.name);
 }
 
 // A product edited at two places while units are booked: both pages' fields kept, the

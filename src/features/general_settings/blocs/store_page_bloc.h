@@ -33,6 +33,9 @@ struct StorePageState {
   // A save refused because keys it changed were changed at another place meanwhile;
   // the page asks which version to keep (ResolveStoreConflict).
   std::optional<frame::SaveConflict<Store>> conflict;
+  // Counts the times the page's inputs are to be filled again from store and fields: after
+  // a conflict resolved to the other version they show what was stored.
+  int refills = 0;
 
   bool operator==(const StorePageState&) const = default;
 };
@@ -73,9 +76,12 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
   // base; it may refuse with an exception whose text is the German reason, or with
   // frame::ChangedElsewhere.
   using Save = std::function<void(const Store& record, const Store& base)>;
-  StorePageBloc(Store store, Fields fields, Save save, BlocOptions options = {})
-      : Base(StorePageState<Fields>{.store = store, .fields = std::move(fields), .base = store},
+  // fieldsOf: the page's values as a store holds them.
+  using FieldsOf = std::function<Fields(const Store&)>;
+  StorePageBloc(Store store, FieldsOf fieldsOf, Save save, BlocOptions options = {})
+      : Base(StorePageState<Fields>{.store = store, .fields = fieldsOf(store), .base = store},
              options),
+        fieldsOf_(std::move(fieldsOf)),
         save_(std::move(save)) {}
   ~StorePageBloc() override { this->close(); }
 
@@ -92,7 +98,8 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
                           [this](const ResolveStoreConflict& e) {
                             const auto conflict = this->state().conflict;
                             if (!conflict) return;
-                            write(conflict->resolved(e.keepMine), conflict->theirs);
+                            write(conflict->resolved(e.keepMine), conflict->theirs,
+                                  !e.keepMine);
                           }},
                event);
   }
@@ -110,7 +117,8 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
     const auto current = this->state();
     write(e.build(current.store, current.fields), current.base);
   }
-  void write(const Store& record, const Store& base) {
+  // refill: the page's inputs are to show the record once it is stored.
+  void write(const Store& record, const Store& base, bool refill = false) {
     auto loading = this->state();
     loading.conflict.reset();
     this->emit(loading);
@@ -119,6 +127,11 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
       save_(record, base);
       auto next = this->state();
       next.base = record;
+      if (refill) {
+        next.store = record;
+        next.fields = fieldsOf_(record);
+        ++next.refills;
+      }
       next.status = SettingsStatus::saved;
       next.messageOverride = false;
       this->emit(next);
@@ -149,6 +162,7 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
     }
   }
 
+  FieldsOf fieldsOf_;
   Save save_;
 };
 

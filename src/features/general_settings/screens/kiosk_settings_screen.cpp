@@ -163,7 +163,10 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
 QWidget* makeKioskSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<KioskSettingsFields>>(
-      store, KioskSettingsFields{store.enableExternalKiosk, store.showPrices, store.forcePin},
+      store,
+      [](const Store& s) {
+        return KioskSettingsFields{s.enableExternalKiosk, s.showPrices, s.forcePin};
+      },
       [repo = c.store](const Store& s, const Store& base) { repo->updateKioskMode(s, base); });
   return new KioskSettingsPage(std::move(bloc), pages, c);
 }

@@ -70,7 +70,8 @@ class StoreSettingsPage : public GeneralSettingsPage {
  private:
   void renderState(const State& s) {
     setLoading(s.status == SettingsStatus::loading);
-    if (s.status == SettingsStatus::initial) fill(s);
+    if (s.status == SettingsStatus::initial || s.refills != shownRefills_) fill(s);
+    shownRefills_ = s.refills;
     show(s);
     const bool changed = !shownStatus_ || *shownStatus_ != s.status;
     shownStatus_ = s.status;
@@ -124,6 +125,7 @@ class StoreSettingsPage : public GeneralSettingsPage {
   std::shared_ptr<Container> bloc_;
   StorePageTexts texts_;
   std::optional<SettingsStatus> shownStatus_;
+  int shownRefills_ = 0;
 };
 
 // A switch that shows the value without reporting it back.

@@ -241,8 +241,10 @@ QWidget* makeStylePage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<StyleFields>>(
       store,
-      StyleFields{store.showRepeatTime, store.showIMEI, store.useStoragePlaces, store.reducedColor,
-                  store.etikettStyle, store.kvaStyle},
+      [](const Store& s) {
+        return StyleFields{s.showRepeatTime, s.showIMEI,     s.useStoragePlaces,
+                           s.reducedColor,   s.etikettStyle, s.kvaStyle};
+      },
       [repo = c.store](const Store& s, const Store& base) {
         // Storage places are switched off only while none holds a job.
         if (!s.useStoragePlaces)
