@@ -264,11 +264,15 @@ Customer AppwriteCustomerRepository::updateCustomer(const Customer& customer,
   if (connection() && customer_repo::linked(customer)) {
     // The contact gets the record as it will be stored (another place's changes
     // included), and nothing goes to it when the local save would be refused.
-    const Customer merged =
-        base ? customer_repo::documents().preview(databases_, id, *base, customer) : customer;
-    toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), merged);
-    // The contact's version is the service's to count, not a change of this page.
-    if (opened) opened->version = merged.version;
+    if (base) {
+      const auto preview = customer_repo::documents().preview(databases_, id, *base, customer);
+      toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), preview.merged);
+      // The contact's version is the service's to count: the write compares it with the
+      // stored one, never with another place's save.
+      opened->version = preview.stored.version;
+    } else {
+      toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), customer);
+    }
   }
 
   Customer stored = opened ? customer_repo::documents().save(databases_, id, *opened, toStore)
