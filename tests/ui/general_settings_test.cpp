@@ -19,6 +19,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
+#include "components/unsaved_changes.h"
 #include "components/theme.h"
 #include "core/cache.h"
 #include "features/authentication/blocs/store/store_bloc.h"
@@ -242,7 +243,8 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   Json d = storeDoc();
   EXPECT_EQ(d["storeName"], "Handy-Klinik");
   EXPECT_EQ(d["plz"], "01067");  // text: the leading zero stays
-  EXPECT_EQ(d["jobOffset"], 0);  // empty counts as none
+  // Empty counts as none; none as read is not a change, so it is left as stored.
+  EXPECT_TRUE(d["jobOffset"].is_null() || d["jobOffset"] == 0) << d["jobOffset"];
   EXPECT_EQ(d["taxNumber"], "DE123456789");
   EXPECT_EQ(d["appColor"], "Color.fromARGB(255, 64, 66, 226)");
   host->closePage(page);
@@ -252,6 +254,52 @@ TEST_F(GeneralSettings, ShopDataFillsFromTheInitialStateAndReopensWithTheUpdated
   EXPECT_EQ(field(page, "shopData.storeName")->text(), "Handy-Klinik");
   EXPECT_EQ(field(page, "shopData.plz")->text(), "01067");
   EXPECT_EQ(field(page, "shopData.taxNumber")->text(), "DE123456789");
+}
+
+// Another counter saves the shop's data while this page is open: its other keys stay;
+// the name both changed is refused, asked for, and the choice stored.
+TEST_F(GeneralSettings, ShopDataSavedAtTwoPlacesKeepsBothAndAsksForTheSameKey) {
+  struct Round {
+    const char* choice;
+    std::string elsewhere, typed, kept;
+  };
+  for (const Round& r : {Round{"changedElsewhere.mine", "Werkstatt Nord", "Werkstatt Sued",
+                               "Werkstatt Sued"},
+                         Round{"changedElsewhere.theirs", "Werkstatt Ost", "Werkstatt West",
+                               "Werkstatt Ost"}}) {
+    SCOPED_TRACE(r.choice);
+    QWidget* page = open("shopData");
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                           Json{{"storeName", r.elsewhere}, {"telephoneNumber", r.elsewhere}},
+                           std::nullopt);
+    field(page, "shopData.storeName")->setText(QString::fromStdString(r.typed));
+    field(page, "shopData.city")->setText(QString::fromStdString("Stadt " + r.typed));
+    click(page, "shopData.save");
+    CustomDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      const auto shown = CustomDialog::openDialogs();
+      return !shown.isEmpty() && (dialog = shown.last())->objectName() == "changedElsewhere";
+    }));
+    EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.fields")->text(), "Shop-Name");
+    EXPECT_EQ(storeDoc()["storeName"], r.elsewhere);  // nothing written yet
+    EXPECT_EQ(storeDoc()["city"], "Berlin");
+    click(dialog, r.choice);
+    ASSERT_TRUE(bar("Die Shop-Daten wurden erfolgreich gespeichert"));
+    const Json d = storeDoc();
+    EXPECT_EQ(d["storeName"], r.kept);
+    EXPECT_EQ(d["city"], "Stadt " + r.typed);         // the page's other change
+    EXPECT_EQ(d["telephoneNumber"], r.elsewhere);     // and the other place's
+    // The page shows what was stored, and leaving it asks nothing.
+    EXPECT_EQ(field(page, "shopData.storeName")->text().toStdString(), r.kept);
+    EXPECT_EQ(field(page, "shopData.city")->text().toStdString(), "Stadt " + r.typed);
+    ASSERT_NE(LeaveGuard::of(page), nullptr);
+    EXPECT_FALSE(LeaveGuard::of(page)->dirty());
+    host->closePage(page);
+    ASSERT_TRUE(waitFor([&] { return updatedStore().storeName == r.kept; }));
+    server->updateDocument(ids::globalDatabase, ids::stores, storeId, Json{{"city", "Berlin"}},
+                           std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return updatedStore().city == "Berlin"; }));
+  }
 }
 
 TEST_F(GeneralSettings, NumberRangesConflictsAdjustForceAndCancel) {

@@ -74,7 +74,9 @@ class WatchedConditions : public ConditionRepository {
   }
   Condition getConditionById(const std::string& id) override { return real_->getConditionById(id); }
   Condition createCondition(const Condition& c) override { return real_->createCondition(c); }
-  Condition updateCondition(const Condition& c) override { return real_->updateCondition(c); }
+  Condition updateCondition(const Condition& c, const std::optional<Condition>& base) override {
+    return real_->updateCondition(c, base);
+  }
   void deleteCondition(const Condition& c) override { real_->deleteCondition(c); }
   frame::StreamSubscription condition(
       std::function<void(std::optional<Condition>)> listener) override {

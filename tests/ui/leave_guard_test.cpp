@@ -710,8 +710,18 @@ TEST_F(KeepTyped, TheBackArrowDuringARunningSaveWaitsForItsAnswer) {
   auto edge = std::make_shared<EdgeClient>(user);
   edge->beforeWrite = [gate](const std::string&, const std::string&) { gate->pass(); };
   store.kvaFooter = "Gültig 14 Tage";  // what the estimate page requires besides its fee
+  // The page saves what it changed against the shop as the program holds it.
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"kvaFooter", *store.kvaFooter}, {"kvaCost", store.kvaCost}},
+                         std::nullopt);
   GeneralSettingsContext slow = settings;
   slow.store = std::make_shared<AppwriteStoreRepository>(edge);
+  // As the program's store watch does: a page opens on the shop as last stored.
+  slow.currentStore = [this] {
+    Store s = store;
+    s.kvaCost = storeDocument()["kvaCost"].get<double>();
+    return s;
+  };
   std::shared_ptr<AddPartBloc> intake;
   struct RunningCase {
     const char* name;
@@ -749,6 +759,9 @@ TEST_F(KeepTyped, TheBackArrowDuringARunningSaveWaitsForItsAnswer) {
     for (const bool fails : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (fails ? ", failing" : ", stored"));
       gate->close();
+      // Each round types the same fee onto the shop's first one.
+      server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                             Json{{"kvaCost", store.kvaCost}}, std::nullopt);
       const std::string before = c.stored();
       host->openPage(c.make());
       QWidget* page = top();

@@ -638,6 +638,39 @@ TEST_F(DetailsTest, TheEditorKeepsDevicesAndARateItDoesNotKnow) {
   EXPECT_EVENTUALLY_EQ(barText(screen), "Das Produkt wurde erfolgreich gespeichert");
 }
 
+// The product saved at another counter while the editor was open: the other fields and
+// the stock stay; the name both changed is asked for and the choice stored.
+TEST_F(DetailsTest, TheEditorKeepsChangesMadeElsewhereAndAsksForTheSameField) {
+  Part p = product("E-3", 1);
+  p.useSerial = false;
+  deliver(p, 3);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().individualParts.has_value(), true);
+
+  auto* dialog = showEditPartDialog(screen, bloc, {}, {});
+  server->updateDocument(shopDb, ids::parts, p.id,
+                         Json{{"name", "Anderswo"}, {"quality", "Original"}}, std::nullopt);
+  dialog->findChild<CustomTextField*>("editPart.nameField")->setText("Hier");
+  dialog->findChild<CustomTextField*>("editPart.storageField")->setText("Regal 2");
+  dialog->save();
+  CustomDialog* asked = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    const auto shown = CustomDialog::openDialogs();
+    return !shown.isEmpty() && (asked = shown.last())->objectName() == "changedElsewhere";
+  }));
+  EXPECT_EQ(asked->findChild<QLabel*>("changedElsewhere.fields")->text(), "Produktbezeichnung");
+  // Nothing written yet.
+  EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["storage"], "Fach E-3");
+  QTest::mouseClick(asked->findChild<QAbstractButton*>("changedElsewhere.mine"), Qt::LeftButton);
+  EXPECT_EVENTUALLY_EQ(bloc->state().status, PartDetailsStatus::saved);
+  const Json doc = server->getDocument(shopDb, ids::parts, p.id, {});
+  EXPECT_EQ(doc["name"], "Hier");
+  EXPECT_EQ(doc["storage"], "Regal 2");
+  EXPECT_EQ(doc["quality"], "Original");
+  EXPECT_EQ(doc["availableCount"], 3);
+}
+
 // "Produkt bearbeiten": after a change Escape asks; "Weiter bearbeiten" keeps every value,
 // "Verwerfen" closes and nothing is stored. Untouched, Escape closes at once.
 TEST_F(DetailsTest, TheProductEditorAsksBeforeItDropsWhatWasTyped) {

@@ -17,6 +17,7 @@
 #include "components/buttons.h"
 #include "components/camera_capture.h"
 #include "components/center_badge.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/color_picker.h"
 #include "components/csv_export.h"
 #include "components/custom_dialog.h"
@@ -390,6 +391,22 @@ void dialogPages(const QSize& size, const std::function<void(QWidget*, const QSt
                        "behalten ihre Daten und zeigen keine Filiale mehr an.")});
     gallerySettle();
     saveWithDialog(page.window.get(), dialog, QStringLiteral("components-delete-dialog-uses"),
+                   save);
+    dialog->reject();
+    gallerySettle(30);
+  }
+  {
+    GalleryPage page(size, QStringLiteral("Kunde bearbeiten"));
+    page.card()->setMinimumHeight(300);
+    page.column->addStretch(1);
+    page.show();
+    auto* dialog = showChangedElsewhereDialog(
+        page.window.get(),
+        {QStringLiteral("Mobilnummer"), QStringLiteral("Notiz"),
+         QStringLiteral("Straße und Hausnummer")},
+        [](ConflictChoice) {});
+    gallerySettle();
+    saveWithDialog(page.window.get(), dialog, QStringLiteral("components-changed-elsewhere"),
                    save);
     dialog->reject();
     gallerySettle(30);

@@ -100,15 +100,15 @@ class ScreensStoreRepository : public StoreRepository {
   std::optional<std::string> allowDisableStoragePlaces() override { return std::nullopt; }
   void updateLetterAndLogo(const Store&, const std::optional<std::string>&,
                            const std::optional<std::string>&, bool, bool) override {}
-  void updateStoreData(const Store&) override {}
-  void updateKioskMode(const Store&) override {}
-  void updateChecklist(const Store&) override {}
-  void updateFooter(const Store&) override {}
-  void updateMaintenances(const Store&) override {}
-  void updateKvaInfo(const Store&) override {}
-  void updateInvoiceText(const Store&) override {}
-  void updateEmailTemplates(const Store&) override {}
-  void updateStyles(const Store&) override {}
+  void updateStoreData(const Store&, const std::optional<Store>&) override {}
+  void updateKioskMode(const Store&, const std::optional<Store>&) override {}
+  void updateChecklist(const Store&, const std::optional<Store>&) override {}
+  void updateFooter(const Store&, const std::optional<Store>&) override {}
+  void updateMaintenances(const Store&, const std::optional<Store>&) override {}
+  void updateKvaInfo(const Store&, const std::optional<Store>&) override {}
+  void updateInvoiceText(const Store&, const std::optional<Store>&) override {}
+  void updateEmailTemplates(const Store&, const std::optional<Store>&) override {}
+  void updateStyles(const Store&, const std::optional<Store>&) override {}
   void updateSMTPData(const std::optional<CustomSMTP>&) override {}
   void updateProfilePictures(const std::vector<std::string>&) override {}
   void checkoutVersion(const std::string&) override {}

@@ -38,7 +38,8 @@ void askKioskPin(QWidget* from, const std::shared_ptr<StoreBloc>& store,
     Store updated = *current;
     updated.addCustomerPin = pin;
     try {
-      repository->updateKioskMode(updated);
+      // The PIN alone: the kiosk's other switches may have changed elsewhere meanwhile.
+      repository->updateKioskMode(updated, *current);
     } catch (const std::exception& e) {
       logger().e("Fehler beim Speichern der Kiosk PIN ", e);
       MessageBar::show(guard, QStringLiteral("Fehler"),

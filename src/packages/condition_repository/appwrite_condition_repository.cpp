@@ -34,7 +34,9 @@ Condition AppwriteConditionRepository::createCondition(const Condition& conditio
   return conditions().create(databases_, condition.toEntity().toJson());
 }
 
-Condition AppwriteConditionRepository::updateCondition(const Condition& condition) {
+Condition AppwriteConditionRepository::updateCondition(const Condition& condition,
+                                                       const std::optional<Condition>& base) {
+  if (base) return conditions().save(databases_, condition.id, *base, condition);
   return conditions().update(databases_, condition.id, condition.toEntity().toJson());
 }
 

@@ -18,7 +18,8 @@ class AppwriteConditionRepository : public ConditionRepository {
                                          long long offset = 0) override;
   Condition getConditionById(const std::string& id) override;
   Condition createCondition(const Condition& condition) override;
-  Condition updateCondition(const Condition& condition) override;
+  Condition updateCondition(const Condition& condition,
+                            const std::optional<Condition>& base = std::nullopt) override;
   void deleteCondition(const Condition& condition) override;
   frame::StreamSubscription condition(
       std::function<void(std::optional<Condition>)> listener) override;

@@ -20,7 +20,10 @@ class ConditionRepository {
                                                  long long offset = 0) = 0;
   virtual Condition getConditionById(const std::string& id) = 0;
   virtual Condition createCondition(const Condition& condition) = 0;
-  virtual Condition updateCondition(const Condition& condition) = 0;
+  // With base (the condition as the editor opened it) only what the editor changed is
+  // written; frame::ChangedElsewhere when a field it changed was changed meanwhile.
+  virtual Condition updateCondition(const Condition& condition,
+                                    const std::optional<Condition>& base = std::nullopt) = 0;
   virtual void deleteCondition(const Condition& condition) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.

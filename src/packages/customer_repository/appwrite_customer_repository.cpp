@@ -259,13 +259,25 @@ Customer AppwriteCustomerRepository::createCustomer(const Customer& customer) {
 Customer AppwriteCustomerRepository::updateCustomer(const Customer& customer,
                                                     const std::optional<Customer>& base) {
   Customer toStore = customer;
+  std::optional<Customer> opened = base;
   const auto& id = customer_repo::storedId(customer);
-  if (connection() && customer_repo::linked(customer))
-    toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), customer);
+  if (connection() && customer_repo::linked(customer)) {
+    // The contact gets the record as it will be stored (another place's changes
+    // included), and nothing goes to it when the local save would be refused.
+    if (base) {
+      const auto preview = customer_repo::documents().preview(databases_, id, *base, customer);
+      toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), preview.merged);
+      // The contact's version is the service's to count: the write compares it with the
+      // stored one, never with another place's save.
+      opened->version = preview.stored.version;
+    } else {
+      toStore = LexCustomerHandler::updateLexofficeCustomer(freshConnection(), customer);
+    }
+  }
 
-  Customer stored = base ? customer_repo::documents().save(databases_, id, *base, toStore)
-                         : customer_repo::documents().update(databases_, id,
-                                                             toStore.toEntity().toJson());
+  Customer stored = opened ? customer_repo::documents().save(databases_, id, *opened, toStore)
+                           : customer_repo::documents().update(databases_, id,
+                                                               toStore.toEntity().toJson());
 
   try {
     std::vector<std::string> jobIds;

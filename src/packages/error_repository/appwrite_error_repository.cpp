@@ -62,7 +62,14 @@ Error AppwriteErrorRepository::updateError(const Error& error) {
   return faults().update(databases_, error.id, error.toEntity().toJson());
 }
 
-Error AppwriteErrorRepository::updateErrorIndexAndName(const Error& error) {
+Error AppwriteErrorRepository::updateErrorIndexAndName(const Error& error,
+                                                       const std::optional<Error>& base) {
+  if (base) {
+    Error edited = *base;
+    edited.index = error.index;
+    edited.name = error.name;
+    return faults().save(databases_, error.id, *base, edited);
+  }
   return faults().update(databases_, error.id, {{"index", error.index}, {"name", error.name}});
 }
 

@@ -21,7 +21,8 @@ class AppwriteErrorRepository : public ErrorRepository {
   Error getErrorById(const std::string& id) override;
   Error createError(const Error& error) override;
   Error updateError(const Error& error) override;
-  Error updateErrorIndexAndName(const Error& error) override;
+  Error updateErrorIndexAndName(const Error& error,
+                                const std::optional<Error>& base = std::nullopt) override;
   void deleteError(const Error& error) override;
   frame::StreamSubscription error(std::function<void(std::optional<Error>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;

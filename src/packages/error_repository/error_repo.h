@@ -37,8 +37,11 @@ class ErrorRepository {
   // The created fault is also left in the cache under "createdError".
   virtual Error createError(const Error& error) = 0;
   virtual Error updateError(const Error& error) = 0;
-  // Writes index and name alone: the counter stays as the job saves keep it.
-  virtual Error updateErrorIndexAndName(const Error& error) = 0;
+  // Writes index and name alone: the counter stays as the job saves keep it. With base
+  // (the fault as the editor opened it) only those of the two the editor changed, and
+  // frame::ChangedElsewhere when one was changed meanwhile.
+  virtual Error updateErrorIndexAndName(const Error& error,
+                                        const std::optional<Error>& base = std::nullopt) = 0;
   virtual void deleteError(const Error& error) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.

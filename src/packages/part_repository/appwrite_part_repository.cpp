@@ -8,6 +8,7 @@
 #include "core/store_context.h"
 #include "packages/job_repository/job_save_journal.h"
 #include "packages/repository_frame/generate_filters.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
@@ -415,17 +416,36 @@ void AppwritePartRepository::refreshStock(const Part& part) {
 }
 
 std::optional<Part> AppwritePartRepository::editPart(const Part& part,
-                                                     const EditPartOptions& options) {
-  const long long n = freeUnits(part.id);
-  const auto recounted =
-      part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
-  auto document =
-      databases_.updateDocument(db(), ids::parts, part.id, recounted.toEntity().toJson());
+                                                     const EditPartOptions& options,
+                                                     const std::optional<Part>& base) {
+  Json document;
+  if (base) {
+    // The stock keys follow the units: bookings elsewhere change them, never the editor.
+    static const std::vector<std::string> stock{"availableCount", "partStatus"};
+    const auto normalize = [](const Json& d) {
+      // The merged record comes without the document's own keys.
+      Json document = d;
+      if (!document.contains("$id")) document["$id"] = "";
+      return readPart(document).toEntity().toJson();
+    };
+    const Json saved =
+        frame::saveChanges(databases_, db(), ids::parts, part.id, base->toEntity().toJson(),
+                           part.toEntity().toJson(), normalize, stock);
+    // Recounted after the write, with the warning level as stored now.
+    refreshStock(readPart(saved));
+    document = databases_.getDocument(db(), ids::parts, part.id);
+  } else {
+    const long long n = freeUnits(part.id);
+    const auto recounted =
+        part.copyWith({.availableCount = n, .partStatus = partAvailabilityFor(n, part.warnAt)});
+    document = databases_.updateDocument(db(), ids::parts, part.id, recounted.toEntity().toJson());
+  }
   if (options.reloadStatistics) reloadWarningStatistics();
   if (!options.returnNewPart) return std::nullopt;
-  auto stored = readPart(document);
-  stored.tax = part.tax;
-  return stored;
+  std::vector<Tax> known;
+  if (part.tax) known.push_back(*part.tax);
+  if (base && base->tax) known.push_back(*base->tax);
+  return readPart(document, known);
 }
 
 // Counted after the deletion, which is right for a used unit as well as a free one. Only

@@ -57,7 +57,8 @@ class AppwritePartRepository : public PartRepository {
   PartMapping mapIndividualPartsToPartsById(const std::vector<std::string>& codes,
                                             bool onlyAvailable = false) override;
   PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) override;
-  std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) override;
+  std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {},
+                               const std::optional<Part>& base = std::nullopt) override;
   Part deletePart(const Part& part, const IndividualPart& unit) override;
   void reloadWarningStatistics() override;
   void updateTaxRates(const std::vector<Tax>& savedItems, const std::vector<Tax>& taxItems,

@@ -125,8 +125,12 @@ class PartRepository {
                                                     bool onlyAvailable = false) = 0;
   // The first free unit of each product.
   virtual PartMapping mapPartsToIndividualPartsByPart(const std::vector<Part>& parts) = 0;
-  // Stores the product with its recounted stock.
-  virtual std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {}) = 0;
+  // Stores the product with its recounted stock. With base (the product as the editor
+  // opened it) only what differs from it is written onto the stored product, the stock
+  // keys never (they follow the units); frame::ChangedElsewhere when a field changed
+  // meanwhile was changed here too (nothing written).
+  virtual std::optional<Part> editPart(const Part& part, const EditPartOptions& options = {},
+                                       const std::optional<Part>& base = std::nullopt) = 0;
   // Removes one unit; writes only the product's recounted count and state. Returns the
   // stored product (its rate resolved against part's).
   virtual Part deletePart(const Part& part, const IndividualPart& unit) = 0;

@@ -39,9 +39,8 @@ Process AppwriteProcessRepository::getProcessById(const std::string& id) {
 void AppwriteProcessRepository::demoteMainProcesses(const std::string& keepId) {
   for (const auto& p : getMainProcesses()) {
     if (!keepId.empty() && p.id == keepId) continue;
-    Process demoted = p;
-    demoted.main = false;
-    processes().update(databases_, demoted.id, demoted.toEntity().toJson());
+    // The switch alone: a name changed elsewhere since the list was read stays.
+    processes().update(databases_, p.id, Json{{"main", false}});
   }
 }
 
@@ -55,8 +54,10 @@ Process AppwriteProcessRepository::createProcess(const Process& process) {
   return stored;
 }
 
-Process AppwriteProcessRepository::updateProcess(const Process& process) {
-  Process stored = processes().update(databases_, process.id, process.toEntity().toJson());
+Process AppwriteProcessRepository::updateProcess(const Process& process,
+                                                 const std::optional<Process>& base) {
+  Process stored = base ? processes().save(databases_, process.id, *base, process)
+                        : processes().update(databases_, process.id, process.toEntity().toJson());
   if (stored.main) demoteOtherMainProcesses(stored.id);
   return stored;
 }

@@ -17,7 +17,8 @@ class AppwriteProcessRepository : public ProcessRepository {
   PagedResult<Process> queryProcesses(const std::string& searchText, long long offset = 0) override;
   Process getProcessById(const std::string& id) override;
   Process createProcess(const Process& process) override;
-  Process updateProcess(const Process& process) override;
+  Process updateProcess(const Process& process,
+                        const std::optional<Process>& base = std::nullopt) override;
   void deleteProcess(const Process& process) override;
   frame::StreamSubscription process(std::function<void(std::optional<Process>)> listener) override;
   std::vector<CsvRow> generateCsvRows() override;

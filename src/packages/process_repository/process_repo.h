@@ -21,7 +21,10 @@ class ProcessRepository {
   virtual Process getProcessById(const std::string& id) = 0;
   // With main set, every other main process is set to not main first.
   virtual Process createProcess(const Process& process) = 0;
-  virtual Process updateProcess(const Process& process) = 0;
+  // With base (the process as the editor opened it) only what the editor changed is
+  // written; frame::ChangedElsewhere when a field it changed was changed meanwhile.
+  virtual Process updateProcess(const Process& process,
+                                const std::optional<Process>& base = std::nullopt) = 0;
   virtual void deleteProcess(const Process& process) = 0;
   // Each change of the collection; an empty element when the document cannot be read.
   // The listener runs on the backend's dispatcher thread.

@@ -86,6 +86,22 @@ class CollectionAccess {
                             base.toEntity().toJson(), edited.toEntity().toJson(), normalized,
                             derived_));
   }
+  // The record as save would store it now (merged) and as stored, nothing written: for a
+  // save that must first be sent elsewhere. Throws ChangedElsewhere as save does.
+  struct Preview {
+    Record merged;
+    Record stored;
+  };
+  Preview preview(const backend::Databases& db, const std::string& id, const Record& base,
+                  const Record& edited) const {
+    const Json stored = db.getDocument(StoreContext::databaseId(), collection_, id);
+    Merge m = mergeChanges(base.toEntity().toJson(), edited.toEntity().toJson(), stored,
+                           normalized, derived_);
+    if (!m.conflicts.empty()) throw ChangedElsewhere(std::move(m.conflicts), stored);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+      if (!it.key().empty() && it.key()[0] == '$') m.merged[it.key()] = it.value();
+    return {read(m.merged), read(stored)};
+  }
   void remove(const backend::Databases& db, const std::string& id) const {
     db.deleteDocument(StoreContext::databaseId(), collection_, id);
   }

@@ -74,10 +74,16 @@ struct SaveConflict {
   // conflicting attributes the page's own only when the user keeps them.
   Record resolved(bool keepMine) const {
     using Entity = decltype(mine.toEntity());
-    Record out = Record::fromEntity(Entity::fromJson(
-        rebasedChanges(base.toEntity().toJson(), mine.toEntity().toJson(),
-                       theirs.toEntity().toJson(), keepMine ? std::vector<std::string>{}
-                                                            : attributes)));
+    Json json = rebasedChanges(base.toEntity().toJson(), mine.toEntity().toJson(),
+                               theirs.toEntity().toJson(),
+                               keepMine ? std::vector<std::string>{} : attributes);
+    // Records whose stored form must name the document's own keys to be read.
+    if (!json.contains("$id")) json["$id"] = mine.id;
+    if constexpr (requires { theirs.updatedAt.toIso8601String(); }) {
+      if (!json.contains("$updatedAt")) json["$updatedAt"] = theirs.updatedAt.toIso8601String();
+      if (!json.contains("$createdAt")) json["$createdAt"] = theirs.createdAt.toIso8601String();
+    }
+    Record out = Record::fromEntity(Entity::fromJson(json));
     // The stored form may leave out the document's own keys.
     out.id = mine.id;
     if constexpr (requires { out.updatedAt = theirs.updatedAt; }) out.updatedAt = theirs.updatedAt;

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "core/store_context.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/repository_frame/serial_steps.h"
@@ -198,7 +199,19 @@ StoragePlace AppwriteStoragePlaceRepository::createStoragePlace(const StoragePla
 
 // The job link is written by jobs taking and freeing the place, never by the editor: its
 // copy may be older than a job that took or freed the place meanwhile.
-StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(const StoragePlace& place) {
+StoragePlace AppwriteStoragePlaceRepository::updateStoragePlace(
+    const StoragePlace& place, const std::optional<StoragePlace>& base) {
+  if (base) {
+    Json opened = base->toEntity().toJson();
+    Json edited = place.toEntity().toJson();
+    for (const char* link : {"jobID", "connectedJob"}) {
+      opened.erase(link);
+      edited.erase(link);
+    }
+    return readStoragePlace(frame::saveChanges(
+        databases_, StoreContext::databaseId(), ids::storagePlaces, place.id, opened, edited,
+        [](const Json& d) { return readStoragePlace(d).toEntity().toJson(); }));
+  }
   Json changes = place.toEntity().toJson();
   changes.erase("jobID");
   changes.erase("connectedJob");

@@ -24,7 +24,8 @@ class AppwriteStoragePlaceRepository : public StoragePlaceRepository {
       std::function<void(std::optional<StoragePlace>)> listener) override;
   StoragePlace getStoragePlaceById(const std::string& id) override;
   StoragePlace createStoragePlace(const StoragePlace& place) override;
-  StoragePlace updateStoragePlace(const StoragePlace& place) override;
+  StoragePlace updateStoragePlace(const StoragePlace& place,
+                                  const std::optional<StoragePlace>& base = std::nullopt) override;
   void deleteStoragePlace(const StoragePlace& place) override;
   void useStoragePlace(const std::string& placeId, const Job& job) override;
   void freeStoragePlace(const std::string& placeId) override;

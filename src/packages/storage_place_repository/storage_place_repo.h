@@ -36,8 +36,11 @@ class StoragePlaceRepository {
       std::function<void(std::optional<StoragePlace>)> listener) = 0;
   virtual StoragePlace getStoragePlaceById(const std::string& id) = 0;
   virtual StoragePlace createStoragePlace(const StoragePlace& place) = 0;
-  // Writes everything but the job link, which only jobs change.
-  virtual StoragePlace updateStoragePlace(const StoragePlace& place) = 0;
+  // Writes everything but the job link, which only jobs change. With base (the place as
+  // the editor opened it) only what the editor changed, and frame::ChangedElsewhere when
+  // a field it changed was changed meanwhile.
+  virtual StoragePlace updateStoragePlace(const StoragePlace& place,
+                                          const std::optional<StoragePlace>& base = std::nullopt) = 0;
   // The jobs that name the place lose it (their place and its name are cleared).
   virtual void deleteStoragePlace(const StoragePlace& place) = 0;
   // Links the place to the job while it is free or already the job's; a place held by

@@ -5,6 +5,7 @@
 #include "core/cache.h"
 #include "core/logger.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/serial_steps.h"
 
 namespace korvanto {
@@ -305,54 +306,92 @@ void AppwriteStoreRepository::writeStore(const Json& data) {
 }
 
 void AppwriteStoreRepository::writeKeys(const Store& store,
-                                        std::initializer_list<const char*> keys) {
-  Json all = store.toEntity().toJson();
-  Json data = Json::object();
-  for (const char* k : keys) data[k] = all.at(k);
-  writeStore(data);
+                                        std::initializer_list<const char*> keys,
+                                        const std::optional<Store>& base) {
+  auto section = [&](const Store& s) {
+    const Json all = s.toEntity().toJson();
+    Json data = Json::object();
+    for (const char* k : keys) data[k] = all.at(k);
+    return data;
+  };
+  writeSection(section(store), base ? std::optional<Json>(section(*base)) : std::nullopt);
 }
 
-void AppwriteStoreRepository::updateStoreData(const Store& store) {
-  writeKeys(store, {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url",
-                    "appColor", "secondaryColor", "jobOffset", "FirstTime", "vatFree", "taxNumber"});
+void AppwriteStoreRepository::writeSection(const Json& section, const std::optional<Json>& base) {
+  if (!base) {
+    writeStore(section);
+    return;
+  }
+  // Another window or counter may have saved another section, or another key of this
+  // one, since the page opened the store: those stay.
+  frame::saveChanges(databases_, ids::globalDatabase, ids::stores, StoreContext::storeId(),
+                     *base, section,
+                     [](const Json& d) {
+                       // A section is compared key by key; a shop document that an older
+                       // version left without some other key is compared as stored.
+                       try {
+                         return readStore(d).toEntity().toJson();
+                       } catch (const std::exception&) {
+                         return d;
+                       }
+                     });
 }
 
-void AppwriteStoreRepository::updateKioskMode(const Store& store) {
-  writeKeys(store, {"addCustomerPin", "enableExternalKiosk", "showPrices", "forcePin"});
+void AppwriteStoreRepository::updateStoreData(const Store& store,
+                                              const std::optional<Store>& base) {
+  writeKeys(store,
+            {"storeName", "street", "plz", "city", "telephoneNumber", "email", "url", "appColor",
+             "secondaryColor", "jobOffset", "FirstTime", "vatFree", "taxNumber"},
+            base);
 }
 
-void AppwriteStoreRepository::updateChecklist(const Store& store) {
-  writeKeys(store, {"checklist"});
+void AppwriteStoreRepository::updateKioskMode(const Store& store,
+                                              const std::optional<Store>& base) {
+  writeKeys(store, {"addCustomerPin", "enableExternalKiosk", "showPrices", "forcePin"}, base);
 }
 
-void AppwriteStoreRepository::updateFooter(const Store& store) {
-  writeKeys(store, {"storeNotices"});
+void AppwriteStoreRepository::updateChecklist(const Store& store,
+                                              const std::optional<Store>& base) {
+  writeKeys(store, {"checklist"}, base);
 }
 
-void AppwriteStoreRepository::updateMaintenances(const Store& store) {
-  writeKeys(store, {"coffeeMode"});
+void AppwriteStoreRepository::updateFooter(const Store& store,
+                                           const std::optional<Store>& base) {
+  writeKeys(store, {"storeNotices"}, base);
 }
 
-void AppwriteStoreRepository::updateKvaInfo(const Store& store) {
-  writeKeys(store, {"kvaFooter", "kvaCost"});
+void AppwriteStoreRepository::updateMaintenances(const Store& store,
+                                                 const std::optional<Store>& base) {
+  writeKeys(store, {"coffeeMode"}, base);
 }
 
-void AppwriteStoreRepository::updateInvoiceText(const Store& store) {
-  writeKeys(store, {"invoiceText"});
+void AppwriteStoreRepository::updateKvaInfo(const Store& store,
+                                            const std::optional<Store>& base) {
+  writeKeys(store, {"kvaFooter", "kvaCost"}, base);
 }
 
-void AppwriteStoreRepository::updateEmailTemplates(const Store& store) {
-  writeStore(Json{{"jobEmail", store.jobEmail},
-                  {"kvaEmail", store.kvaEmail},
-                  {"invoiceEmail", store.invoiceEmail},
-                  {"email_signature", store.emailSignature},
-                  {"bccEmail", store.bccEmail && !store.bccEmail->empty() ? Json(*store.bccEmail)
-                                                                          : Json(nullptr)}});
+void AppwriteStoreRepository::updateInvoiceText(const Store& store,
+                                                const std::optional<Store>& base) {
+  writeKeys(store, {"invoiceText"}, base);
 }
 
-void AppwriteStoreRepository::updateStyles(const Store& store) {
+void AppwriteStoreRepository::updateEmailTemplates(const Store& store,
+                                                   const std::optional<Store>& base) {
+  auto section = [](const Store& s) {
+    return Json{{"jobEmail", s.jobEmail},
+                {"kvaEmail", s.kvaEmail},
+                {"invoiceEmail", s.invoiceEmail},
+                {"email_signature", s.emailSignature},
+                {"bccEmail",
+                 s.bccEmail && !s.bccEmail->empty() ? Json(*s.bccEmail) : Json(nullptr)}};
+  };
+  writeSection(section(store), base ? std::optional<Json>(section(*base)) : std::nullopt);
+}
+
+void AppwriteStoreRepository::updateStyles(const Store& store,
+                                           const std::optional<Store>& base) {
   writeKeys(store, {"showRepeatTime", "showIMEI", "useStoragePlaces", "reducedColor",
-                    "etikettStyle", "kvaStyle"});
+                    "etikettStyle", "kvaStyle"}, base);
 }
 
 void AppwriteStoreRepository::updateSMTPData(const std::optional<CustomSMTP>& smtp) {

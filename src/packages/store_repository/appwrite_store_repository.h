@@ -34,15 +34,24 @@ class AppwriteStoreRepository : public StoreRepository {
                            const std::optional<std::string>& logo, bool removeOldLogo,
                            bool removeOldPdf) override;
 
-  void updateStoreData(const Store& store) override;
-  void updateKioskMode(const Store& store) override;
-  void updateChecklist(const Store& store) override;
-  void updateFooter(const Store& store) override;
-  void updateMaintenances(const Store& store) override;
-  void updateKvaInfo(const Store& store) override;
-  void updateInvoiceText(const Store& store) override;
-  void updateEmailTemplates(const Store& store) override;
-  void updateStyles(const Store& store) override;
+  void updateStoreData(const Store& store,
+                      const std::optional<Store>& base = std::nullopt) override;
+  void updateKioskMode(const Store& store,
+                      const std::optional<Store>& base = std::nullopt) override;
+  void updateChecklist(const Store& store,
+                      const std::optional<Store>& base = std::nullopt) override;
+  void updateFooter(const Store& store,
+                   const std::optional<Store>& base = std::nullopt) override;
+  void updateMaintenances(const Store& store,
+                         const std::optional<Store>& base = std::nullopt) override;
+  void updateKvaInfo(const Store& store,
+                    const std::optional<Store>& base = std::nullopt) override;
+  void updateInvoiceText(const Store& store,
+                        const std::optional<Store>& base = std::nullopt) override;
+  void updateEmailTemplates(const Store& store,
+                           const std::optional<Store>& base = std::nullopt) override;
+  void updateStyles(const Store& store,
+                   const std::optional<Store>& base = std::nullopt) override;
   void updateSMTPData(const std::optional<CustomSMTP>& smtp) override;
   void updateProfilePictures(const std::vector<std::string>& pictures) override;
   void checkoutVersion(const std::string& version) override;
@@ -56,7 +65,10 @@ class AppwriteStoreRepository : public StoreRepository {
 
   void writeStore(const Json& data);
   // Writes the given keys of the store's stored form.
-  void writeKeys(const Store& store, std::initializer_list<const char*> keys);
+  void writeKeys(const Store& store, std::initializer_list<const char*> keys,
+                 const std::optional<Store>& base = std::nullopt);
+  // Writes section; with base only what differs from it, onto the stored document.
+  void writeSection(const Json& section, const std::optional<Json>& base);
   // A new file in its place first, the old one removed last: a failed upload leaves the
   // shop on its old, still existing file.
   std::string replaceFile(const char* bucket, const std::string& namePrefix,

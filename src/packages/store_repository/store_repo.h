@@ -67,16 +67,28 @@ class StoreRepository {
                                    const std::optional<std::string>& logo, bool removeOldLogo,
                                    bool removeOldPdf) = 0;
 
-  virtual void updateStoreData(const Store& store) = 0;
-  virtual void updateKioskMode(const Store& store) = 0;
-  virtual void updateChecklist(const Store& store) = 0;
-  virtual void updateFooter(const Store& store) = 0;
-  virtual void updateMaintenances(const Store& store) = 0;
-  virtual void updateKvaInfo(const Store& store) = 0;
+  // Each writes its section of the store document. With base (the store as the page
+  // opened it) only the keys that differ from it are written; frame::ChangedElsewhere
+  // when a key changed meanwhile was changed here too (nothing written).
+  virtual void updateStoreData(const Store& store,
+                              const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateKioskMode(const Store& store,
+                              const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateChecklist(const Store& store,
+                              const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateFooter(const Store& store,
+                           const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateMaintenances(const Store& store,
+                                 const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateKvaInfo(const Store& store,
+                            const std::optional<Store>& base = std::nullopt) = 0;
   // Writes only "invoiceText", the note at the foot of every invoice.
-  virtual void updateInvoiceText(const Store& store) = 0;
-  virtual void updateEmailTemplates(const Store& store) = 0;
-  virtual void updateStyles(const Store& store) = 0;
+  virtual void updateInvoiceText(const Store& store,
+                                const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateEmailTemplates(const Store& store,
+                                   const std::optional<Store>& base = std::nullopt) = 0;
+  virtual void updateStyles(const Store& store,
+                           const std::optional<Store>& base = std::nullopt) = 0;
   virtual void updateSMTPData(const std::optional<CustomSMTP>& smtp) = 0;
   virtual void updateProfilePictures(const std::vector<std::string>& pictures) = 0;
   virtual void checkoutVersion(const std::string& version) = 0;

@@ -6,11 +6,16 @@
 #include "core/cache.h"
 #include "platform/backend/forwarding_client.h"
 #include "functions/customer/customer_fixture.h"
+#include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
+#include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
+#include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/process_repository/appwrite_process_repository.h"
 #include "packages/status_repository/appwrite_status_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/repository_frame/record_merge.h"
 
 namespace korvanto::test {
@@ -232,6 +237,200 @@ TEST_F(TwoPlaces, StatusesDevicesAndContractsKeepBothChangesAndRefuseTheSameFiel
   EXPECT_EQ(storedContract.repeatTime, 30);
   EXPECT_THROW(contracts2.updateMaintenance(cycle2, m), frame::ChangedElsewhere);
   EXPECT_EQ(contracts1.getMaintenanceById(m.id).repeatTime, 30);
+}
+
+// The small catalogues: a name renamed at one place and the order or the standard switch
+// changed at the other are both kept; a name renamed at both is refused. A fault's job
+// counter, counted meanwhile, is never written back by the editor.
+TEST_F(TwoPlaces, ConditionsProcessesAndFaultsKeepBothChangesAndRefuseTheSameField) {
+  AppwriteConditionRepository conditions1(user), conditions2(second);
+  Condition condition;
+  condition.name = "Kratzer";
+  condition.index = 1;
+  const Condition c = conditions1.createCondition(condition);
+  Condition renamed = c, moved = c, renamedToo = c;
+  renamed.name = "Kratzer im Display";
+  moved.index = 4;
+  renamedToo.name = "Leichte Kratzer";
+  conditions2.updateCondition(renamed, c);
+  conditions1.updateCondition(moved, c);
+  EXPECT_EQ(conditions1.getConditionById(c.id).name, renamed.name);
+  EXPECT_EQ(conditions1.getConditionById(c.id).index, 4);
+  EXPECT_THROW(conditions1.updateCondition(renamedToo, c), frame::ChangedElsewhere);
+  EXPECT_EQ(conditions1.getConditionById(c.id).name, renamed.name);
+
+  AppwriteProcessRepository processes1(user), processes2(second);
+  Process process;
+  process.name = "Einsendung";
+  process.index = 1;
+  const Process standard = processes1.createProcess([&] {
+    Process p = process;
+    p.name = "Vor Ort";
+    p.main = true;
+    return p;
+  }());
+  const Process pr = processes1.createProcess(process);
+  Process promoted = pr, retitled = pr, retitledToo = pr;
+  promoted.main = true;
+  retitled.name = "Einsendung per Post";
+  retitledToo.name = "Versand";
+  processes2.updateProcess(promoted, pr);
+  processes1.updateProcess(retitled, pr);
+  const Process both = processes1.getProcessById(pr.id);
+  EXPECT_TRUE(both.main);
+  EXPECT_EQ(both.name, retitled.name);
+  EXPECT_FALSE(processes1.getProcessById(standard.id).main);
+  EXPECT_EQ(processes1.getProcessById(standard.id).name, "Vor Ort");
+  EXPECT_THROW(processes2.updateProcess(retitledToo, pr), frame::ChangedElsewhere);
+
+  AppwriteErrorRepository faults1(user), faults2(second);
+  Error fault;
+  fault.name = "Display defekt";
+  fault.index = 1;
+  const Error f = faults1.createError(fault);
+  server->updateDocument(shopDb, ids::faults, f.id, Json{{"timesUsed", 7}}, std::nullopt);
+  Error reordered = f, named = f, namedToo = f;
+  reordered.index = 3;
+  named.name = "Display gebrochen";
+  namedToo.name = "Displaybruch";
+  faults2.updateErrorIndexAndName(reordered, f);
+  faults1.updateErrorIndexAndName(named, f);
+  const Error storedFault = faults1.getErrorById(f.id);
+  EXPECT_EQ(storedFault.index, 3);
+  EXPECT_EQ(storedFault.name, named.name);
+  EXPECT_EQ(storedFault.timesUsed, 7);
+  EXPECT_THROW(faults2.updateErrorIndexAndName(namedToo, f), frame::ChangedElsewhere);
+  EXPECT_EQ(faults1.getErrorById(f.id).name, named.name);
+}
+
+// A product edited at two places while units are booked: both pages' fields kept, the
+// stock counted from the units, never an editor's old count; a field both changed is
+// refused with nothing written, and the chosen version stored.
+TEST_F(TwoPlaces, PartsKeepBothChangesAndTheStockBookedMeanwhile) {
+  AppwritePartRepository parts1(user), parts2(second);
+  Part part;
+  part.partNumber = "D-1";
+  part.name = "Display";
+  part.warnAt = 1;
+  const auto units = parts1.createDelivery({part}, {3}, "Lieferant GmbH", "LS-1", std::nullopt,
+                                           std::nullopt, std::nullopt);
+  ASSERT_EQ(units.size(), 3u);
+  const std::string id = units.front().partInfoId;
+  const Part opened1 = parts1.listPartsById({id}).at(0);
+  const Part opened2 = parts2.listPartsById({id}).at(0);
+  ASSERT_EQ(opened1.availableCount, 3);
+
+  // Booked out at the second place, and a second delivery booked in at the first.
+  parts2.useParts({units[0].id}, {.targetId = "job1"});
+  parts1.createDelivery({opened1}, {2}, "Lieferant GmbH", "LS-2", std::nullopt, std::nullopt,
+                        std::nullopt);
+  Part storage = opened2;
+  storage.storage = "Regal 4";
+  parts2.editPart(storage, {}, opened2);
+  Part renamed = opened1;
+  renamed.name = "Display OLED";
+  renamed.warnAt = 5;
+  const auto saved = parts1.editPart(renamed, {}, opened1);
+  ASSERT_TRUE(saved);
+  const Json stored = server->getDocument(shopDb, ids::parts, id, {});
+  EXPECT_EQ(stored["storage"], "Regal 4");
+  EXPECT_EQ(stored["name"], "Display OLED");
+  EXPECT_EQ(stored["availableCount"], 4);  // 3 - 1 + 2, not the 3 both pages opened with
+  EXPECT_EQ(stored["partStatus"], indexOf(PartAvailabilityStatus::warning));  // 4 <= 5
+  EXPECT_EQ(saved->availableCount, 4);
+
+  struct Case {
+    const char* name;
+    bool keepMine;
+    const char* other;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"keep the other", false, "Regal 7", "Regal 7"},
+                        Case{"mine", true, "Regal 8", "Regal 9"}}) {
+    SCOPED_TRACE(c.name);
+    const Part from1 = parts1.listPartsById({id}).at(0);
+    const Part from2 = parts2.listPartsById({id}).at(0);
+    Part other = from2;
+    other.storage = c.other;
+    parts2.editPart(other, {}, from2);
+    const Json before = server->getDocument(shopDb, ids::parts, id, {});
+    Part mine = from1;
+    mine.storage = "Regal 9";
+    mine.quality = std::string("A ") + c.name;
+    std::optional<frame::SaveConflict<Part>> conflict;
+    try {
+      parts1.editPart(mine, {}, from1);
+      ADD_FAILURE() << "überschrieben";
+    } catch (const frame::ChangedElsewhere& e) {
+      EXPECT_EQ(e.attributes(), std::vector<std::string>{"storage"});
+      conflict = frame::SaveConflict<Part>{
+          from1, mine, Part::fromEntity(PartEntity::fromJson(e.stored())), e.attributes()};
+    }
+    EXPECT_EQ(server->getDocument(shopDb, ids::parts, id, {}), before);
+    ASSERT_TRUE(conflict);
+    parts1.editPart(conflict->resolved(c.keepMine), {}, conflict->theirs);
+    const Json after = server->getDocument(shopDb, ids::parts, id, {});
+    EXPECT_EQ(after["storage"], c.expected);
+    EXPECT_EQ(after["quality"], mine.quality);
+    EXPECT_EQ(after["availableCount"], 4);
+  }
+}
+
+// The shop's settings: each page writes the keys it changed since it opened the store, so
+// a page saved from an old copy leaves the other pages' and the other counter's keys; a
+// key both changed is refused with nothing written, and saved again onto the stored one.
+TEST_F(TwoPlaces, SettingsPagesWriteOnlyTheKeysTheyChanged) {
+  AppwriteStoreRepository stores1(user), stores2(second);
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"street", "Hauptstr. 1"},
+                              {"plz", "10115"},
+                              {"city", "Berlin"},
+                              {"telephoneNumber", "030 123"},
+                              {"email", "laden@example.de"},
+                              {"appColor", "Color.fromARGB(255, 64, 66, 226)"},
+                              {"secondaryColor", "Color.fromARGB(255, 231, 58, 96)"},
+                              {"addCustomerPin", "4711"},
+                              {"storeNumber", 1},
+                              {"userProfilePics", Json::array()}},
+                         std::nullopt);
+  const auto read = [&] { return stores1.getStoreById(storeId); };
+  const Store opened1 = read();
+  const Store opened2 = stores2.getStoreById(storeId);
+
+  Store city = opened2;
+  city.city = "Hamburg";
+  stores2.updateStoreData(city, opened2);
+  Store name = opened1;
+  name.storeName = "Werkstatt Nord";
+  stores1.updateStoreData(name, opened1);
+  Store text = opened1;  // another page, opened before both saves
+  text.invoiceText = "Zahlbar in 14 Tagen.";
+  stores1.updateInvoiceText(text, opened1);
+  Store both = read();
+  EXPECT_EQ(both.city, "Hamburg");
+  EXPECT_EQ(both.storeName, "Werkstatt Nord");
+  EXPECT_EQ(both.invoiceText, "Zahlbar in 14 Tagen.");
+
+  Store rename = opened2;
+  rename.storeName = "Werkstatt Süd";
+  rename.street = "Hafenweg 3";
+  const Json before = server->getDocument(ids::globalDatabase, ids::stores, opened1.id, {});
+  try {
+    stores2.updateStoreData(rename, opened2);
+    ADD_FAILURE() << "überschrieben";
+  } catch (const frame::ChangedElsewhere& e) {
+    EXPECT_EQ(e.attributes(), std::vector<std::string>{"storeName"});
+  }
+  EXPECT_EQ(server->getDocument(ids::globalDatabase, ids::stores, opened1.id, {}), before);
+  // "Meine Eingabe speichern": the save again, onto the stored store.
+  Store mine = both;
+  mine.storeName = rename.storeName;
+  mine.street = rename.street;
+  stores2.updateStoreData(mine, both);
+  const Store stored = read();
+  EXPECT_EQ(stored.storeName, "Werkstatt Süd");
+  EXPECT_EQ(stored.street, "Hafenweg 3");
+  EXPECT_EQ(stored.city, "Hamburg");
 }
 
 // Another write landing between a save's read and its write: the write compares inside

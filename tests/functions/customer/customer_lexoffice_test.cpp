@@ -3,6 +3,7 @@
 #include "functions/customer/customer_fixture.h"
 #include "functions/partner/lexoffice_fake.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
+#include "packages/repository_frame/record_merge.h"
 
 namespace korvanto::test {
 namespace {
@@ -50,6 +51,33 @@ TEST_F(CustomerLexoffice, CreateAndUpdateGoThroughTheServiceFirst) {
     EXPECT_STREQ(e.what(), "Fehlercode 400");
   }
   EXPECT_EQ(server->listDocuments(shopDb, ids::customers, {}).total, 1);
+}
+
+// Two counters edit one linked customer: the contact gets each save's whole merged record,
+// so both changes reach it; a save the shop refuses sends nothing to the service.
+TEST_F(CustomerLexoffice, TwoPlacesKeepBothChangesInTheContactAndARefusalSendsNothing) {
+  AppwriteCustomerRepository second(member(teamId, "theke2@example.de"), lex.connection(),
+                                    [](const std::string&) {});
+  const Customer created = repo->createCustomer(person("Vuzu", "Zade"));
+  ASSERT_TRUE(created.lexContactId);
+  Customer moved = created, renumbered = created, movedToo = created;
+  moved.city = "Neustadt";
+  renumbered.plz = "01067";
+  movedToo.city = "Altstadt";
+  second.updateCustomer(moved, created);
+  const Customer both = repo->updateCustomer(renumbered, created);
+  EXPECT_EQ(both.city, "Neustadt");
+  EXPECT_EQ(both.plz, "01067");
+  const Json billing = lex.contact(*created.lexContactId)["addresses"]["billing"][0];
+  EXPECT_EQ(billing["city"], "Neustadt");
+  EXPECT_EQ(billing["zip"], "01067");
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, created.id, {})["version"],
+            lex.contact(*created.lexContactId)["version"]);
+
+  const Json contact = lex.contact(*created.lexContactId);
+  EXPECT_THROW(second.updateCustomer(movedToo, created), frame::ChangedElsewhere);
+  EXPECT_EQ(lex.contact(*created.lexContactId), contact);
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, created.id, {})["city"], "Neustadt");
 }
 
 TEST_F(CustomerLexoffice, ContactsSortedAsTextsAndOpenedInTheWebApplication) {

@@ -6,6 +6,7 @@
 #include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/loaner_repository/appwrite_loaner_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/storage_place_repository/appwrite_storage_place_repository.h"
 
 namespace korvanto::test {
@@ -124,6 +125,26 @@ TEST_F(StoragePlaceRepo, EditorSaveLeavesTheJobLinkAsStored) {
   EXPECT_TRUE(again.isFree());
   EXPECT_FALSE(again.connectedJob);
   EXPECT_EQ(again.allowedGroups, std::vector<std::string>{"Tablet"});
+}
+
+// Two editors opened on one place: the name renamed at one and the groups changed at the
+// other are both kept, with the job that took the place meanwhile; renamed at both is
+// refused with nothing written.
+TEST_F(StoragePlaceRepo, TwoEditorsKeepBothChangesAndTheJobLink) {
+  const auto p = place(2, "B1", "b1", {"Handy"});
+  auto renamed = p, regrouped = p, renamedToo = p;
+  renamed.name = "B1 unten";
+  regrouped.allowedGroups = {"Handy", "Tablet"};
+  renamedToo.name = "B1 links";
+  repo->useStoragePlace(p.id, jobNumbered("job2", "120002"));
+  repo->updateStoragePlace(renamed, p);
+  const auto both = repo->updateStoragePlace(regrouped, p);
+  EXPECT_EQ(both.name, "B1 unten");
+  EXPECT_EQ(both.allowedGroups, (std::vector<std::string>{"Handy", "Tablet"}));
+  EXPECT_EQ(both.jobID, "job2");
+  const Json before = server->getDocument(shopDb, ids::storagePlaces, p.id, {});
+  EXPECT_THROW(repo->updateStoragePlace(renamedToo, p), frame::ChangedElsewhere);
+  EXPECT_EQ(server->getDocument(shopDb, ids::storagePlaces, p.id, {}), before);
 }
 
 // A number matches the index or the name; the places found by either come in index order

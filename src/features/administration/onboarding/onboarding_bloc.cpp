@@ -184,7 +184,8 @@ void OnboardingBloc::finish() {
   emit(s);
   s.loading = false;
   try {
-    stores_->updateStoreData(updated);
+    // Only what the wizard changed: a key saved meanwhile at another window stays.
+    stores_->updateStoreData(updated, store_);
   } catch (const std::exception& e) {
     // The wizard stays with everything typed, so "Fertig" can try again.
     logger().e("Fehler beim Quittieren des Onboardings ", e);

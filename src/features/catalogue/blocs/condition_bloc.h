@@ -28,8 +28,8 @@ struct ConditionRow : CatalogueRowDefaults {
     return r.createCondition(c);
   }
   static Condition update(ConditionRepository& r, const Condition& c,
-                          const std::optional<Condition>&) {
-    return r.updateCondition(c);
+                          const std::optional<Condition>& before) {
+    return r.updateCondition(c, before);
   }
   static void remove(ConditionRepository& r, const Condition& c) { r.deleteCondition(c); }
 };

@@ -25,8 +25,8 @@ struct ErrorRow : CatalogueRowDefaults {
   }
   static std::vector<CsvRow> csvRows(ErrorRepository& r) { return r.generateCsvRows(); }
   static Error create(ErrorRepository& r, const Error& e) { return r.createError(e); }
-  static Error update(ErrorRepository& r, const Error& e, const std::optional<Error>&) {
-    return r.updateErrorIndexAndName(e);
+  static Error update(ErrorRepository& r, const Error& e, const std::optional<Error>& before) {
+    return r.updateErrorIndexAndName(e, before);
   }
   static void remove(ErrorRepository& r, const Error& e) { r.deleteError(e); }
 };

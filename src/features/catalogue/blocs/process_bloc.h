@@ -38,8 +38,9 @@ struct ProcessRow {
   }
   static std::vector<CsvRow> csvRows(ProcessRepository& r) { return r.generateCsvRows(); }
   static Process create(ProcessRepository& r, const Process& p) { return r.createProcess(p); }
-  static Process update(ProcessRepository& r, const Process& p, const std::optional<Process>&) {
-    return r.updateProcess(p);
+  static Process update(ProcessRepository& r, const Process& p,
+                        const std::optional<Process>& before) {
+    return r.updateProcess(p, before);
   }
   static void remove(ProcessRepository& r, const Process& p) { r.deleteProcess(p); }
   static ProcessChoices extraFor(const std::optional<Process>& p) {

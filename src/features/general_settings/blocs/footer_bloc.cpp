@@ -12,7 +12,8 @@ FooterBloc::FooterBloc(std::shared_ptr<DeviceRepository> devices,
            options),
       devices_(std::move(devices)),
       errors_(std::move(errors)),
-      store_(std::move(store)) {}
+      store_(std::move(store)),
+      base_(std::move(current)) {}
 
 FooterBloc::~FooterBloc() {
   close();
@@ -88,7 +89,8 @@ void FooterBloc::save(const Store& store) {
   try {
     Store changed = store;
     changed.storeNotices = next.storeNotices;  // the whole working list
-    store_->updateFooter(changed);
+    store_->updateFooter(changed, base_);
+    base_ = changed;
     next.status = FooterStatus::saved;
     emit(next);
   } catch (const std::exception& ex) {

@@ -78,6 +78,9 @@ class FooterBloc : public Bloc<FooterEvent, FooterState> {
   std::shared_ptr<DeviceRepository> devices_;
   std::shared_ptr<ErrorRepository> errors_;
   std::shared_ptr<StoreRepository> store_;
+  // The notices as the page opened them, then as it last saved them: another window's
+  // change to the notices meanwhile is refused instead of overwritten.
+  Store base_;
 };
 
 }  // namespace korvanto

@@ -15,6 +15,7 @@
 
 #include "core/logger.h"
 #include "features/general_settings/blocs/settings_status.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/store_repository/models/store.h"
 #include "platform/bloc/bloc.h"
 
@@ -27,6 +28,14 @@ struct StorePageState {
   Fields fields{};
   std::optional<std::string> message;
   bool messageOverride = false;  // the message stands alone, without the failure sentence
+  // What the page's save compares with: the store as opened, then as last saved here.
+  Store base;
+  // A save refused because keys it changed were changed at another place meanwhile;
+  // the page asks which version to keep (ResolveStoreConflict).
+  std::optional<frame::SaveConflict<Store>> conflict;
+  // Counts the times the page's inputs are to be filled again from store and fields: after
+  // a conflict resolved to the other version they show what was stored.
+  int refills = 0;
 
   bool operator==(const StorePageState&) const = default;
 };
@@ -48,20 +57,31 @@ struct SendTestMail {
   bool appendError = false;
 };
 
+// The user's answer to a conflict: keep the other version of the conflicting keys or
+// store their own; their other changes are stored either way.
+struct ResolveStoreConflict {
+  bool keepMine = false;
+};
+
 template <class Fields>
-using StorePageEvent = std::variant<ChangeFields<Fields>, SaveStore<Fields>, SendTestMail>;
+using StorePageEvent =
+    std::variant<ChangeFields<Fields>, SaveStore<Fields>, SendTestMail, ResolveStoreConflict>;
 
 template <class Fields>
 class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>> {
   using Base = Bloc<StorePageEvent<Fields>, StorePageState<Fields>>;
 
  public:
-  // save writes the record (the page's updater); it may refuse with an exception whose
-  // text is the German reason.
-  StorePageBloc(Store store, Fields fields, std::function<void(const Store&)> save,
-                BlocOptions options = {})
-      : Base(StorePageState<Fields>{.store = std::move(store), .fields = std::move(fields)},
+  // save writes the record (the page's updater) onto the stored one, what differs from
+  // base; it may refuse with an exception whose text is the German reason, or with
+  // frame::ChangedElsewhere.
+  using Save = std::function<void(const Store& record, const Store& base)>;
+  // fieldsOf: the page's values as a store holds them.
+  using FieldsOf = std::function<Fields(const Store&)>;
+  StorePageBloc(Store store, FieldsOf fieldsOf, Save save, BlocOptions options = {})
+      : Base(StorePageState<Fields>{.store = store, .fields = fieldsOf(store), .base = store},
              options),
+        fieldsOf_(std::move(fieldsOf)),
         save_(std::move(save)) {}
   ~StorePageBloc() override { this->close(); }
 
@@ -74,7 +94,13 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
                             this->emit(next);
                           },
                           [this](const SaveStore<Fields>& e) { saveStore(e); },
-                          [this](const SendTestMail& e) { sendTest(e); }},
+                          [this](const SendTestMail& e) { sendTest(e); },
+                          [this](const ResolveStoreConflict& e) {
+                            const auto conflict = this->state().conflict;
+                            if (!conflict) return;
+                            write(conflict->resolved(e.keepMine), conflict->theirs,
+                                  !e.keepMine);
+                          }},
                event);
   }
 
@@ -88,11 +114,37 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
     this->emit(next);
   }
   void saveStore(const SaveStore<Fields>& e) {
+    const auto current = this->state();
+    write(e.build(current.store, current.fields), current.base);
+  }
+  // refill: the page's inputs are to show the record once it is stored.
+  void write(const Store& record, const Store& base, bool refill = false) {
+    auto loading = this->state();
+    loading.conflict.reset();
+    this->emit(loading);
     emitStatus(SettingsStatus::loading);
     try {
-      const auto current = this->state();
-      save_(e.build(current.store, current.fields));
-      emitStatus(SettingsStatus::saved);
+      save_(record, base);
+      auto next = this->state();
+      next.base = record;
+      if (refill) {
+        next.store = record;
+        next.fields = fieldsOf_(record);
+        ++next.refills;
+      }
+      next.status = SettingsStatus::saved;
+      next.messageOverride = false;
+      this->emit(next);
+    } catch (const frame::ChangedElsewhere& ex) {
+      logger().i("Einstellungen nicht gespeichert: an anderer Stelle geändert");
+      auto next = this->state();
+      next.status = SettingsStatus::error;
+      next.message =
+          "Die Einstellungen wurden an anderer Stelle geändert und deshalb nicht gespeichert.";
+      next.messageOverride = true;
+      next.conflict = frame::SaveConflict<Store>{
+          base, record, Store::fromEntity(StoreEntity::fromJson(ex.stored())), ex.attributes()};
+      this->emit(next);
     } catch (const std::exception& ex) {
       logger().e(ex.what());
       emitStatus(SettingsStatus::error, std::string(ex.what()));
@@ -110,7 +162,8 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
     }
   }
 
-  std::function<void(const Store&)> save_;
+  FieldsOf fieldsOf_;
+  Save save_;
 };
 
 }  // namespace korvanto

@@ -114,8 +114,8 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
 QWidget* makeChecklistPage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<ChecklistItems>>(
-      store, store.checklist.value_or(ChecklistItems{}),
-      [repo = c.store](const Store& s) { repo->updateChecklist(s); });
+      store, [](const Store& s) { return s.checklist.value_or(ChecklistItems{}); },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateChecklist(s, base); });
   return new ChecklistPage(std::move(bloc), pages);
 }
 

@@ -145,8 +145,8 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
 
 QWidget* makeEmailTextPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StorePageBloc<std::monostate>>(
-      c.currentStore(), std::monostate{},
-      [repo = c.store](const Store& s) { repo->updateEmailTemplates(s); });
+      c.currentStore(), [](const Store&) { return std::monostate{}; },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateEmailTemplates(s, base); });
   return new EmailTextPage(std::move(bloc), pages);
 }
 

@@ -163,8 +163,11 @@ class KioskSettingsPage : public StoreSettingsPage<KioskSettingsFields> {
 QWidget* makeKioskSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<KioskSettingsFields>>(
-      store, KioskSettingsFields{store.enableExternalKiosk, store.showPrices, store.forcePin},
-      [repo = c.store](const Store& s) { repo->updateKioskMode(s); });
+      store,
+      [](const Store& s) {
+        return KioskSettingsFields{s.enableExternalKiosk, s.showPrices, s.forcePin};
+      },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateKioskMode(s, base); });
   return new KioskSettingsPage(std::move(bloc), pages, c);
 }
 

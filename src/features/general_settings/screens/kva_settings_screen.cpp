@@ -101,15 +101,15 @@ class InvoiceSettingsPage : public StoreSettingsPage<std::monostate> {
 
 QWidget* makeKvaSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StorePageBloc<std::monostate>>(
-      c.currentStore(), std::monostate{},
-      [repo = c.store](const Store& s) { repo->updateKvaInfo(s); });
+      c.currentStore(), [](const Store&) { return std::monostate{}; },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateKvaInfo(s, base); });
   return new KvaSettingsPage(std::move(bloc), pages);
 }
 
 QWidget* makeInvoiceSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StorePageBloc<std::monostate>>(
-      c.currentStore(), std::monostate{},
-      [repo = c.store](const Store& s) { repo->updateInvoiceText(s); });
+      c.currentStore(), [](const Store&) { return std::monostate{}; },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateInvoiceText(s, base); });
   return new InvoiceSettingsPage(std::move(bloc), pages);
 }
 

@@ -60,8 +60,8 @@ class MaintenanceSettingsPage : public StoreSettingsPage<MaintenanceSettingsFiel
 QWidget* makeMaintenanceSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<MaintenanceSettingsFields>>(
-      store, MaintenanceSettingsFields{store.enableMaintenance},
-      [repo = c.store](const Store& s) { repo->updateMaintenances(s); });
+      store, [](const Store& s) { return MaintenanceSettingsFields{s.enableMaintenance}; },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateMaintenances(s, base); });
   return new MaintenanceSettingsPage(std::move(bloc), pages, c.currentStore);
 }
 

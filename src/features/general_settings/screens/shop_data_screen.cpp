@@ -186,11 +186,13 @@ QWidget* makeShopDataPage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<ShopDataFields>>(
       store,
-      ShopDataFields{.primary = store.appColor ? store.appColor : Theme::kShopPrimary,
-                     .secondary = store.secondaryColor ? store.secondaryColor
-                                                       : Theme::kShopSecondary,
-                     .vatFree = store.vatFree},
-      [repo = c.store](const Store& s) { repo->updateStoreData(s); });
+      [](const Store& s) {
+        return ShopDataFields{
+            .primary = s.appColor ? s.appColor : Theme::kShopPrimary,
+            .secondary = s.secondaryColor ? s.secondaryColor : Theme::kShopSecondary,
+            .vatFree = s.vatFree};
+      },
+      [repo = c.store](const Store& s, const Store& base) { repo->updateStoreData(s, base); });
   return new ShopDataPage(std::move(bloc), pages);
 }
 

@@ -3,10 +3,13 @@
 // only (what the user typed survives every later state), shows the overlay while
 // loading and the page's message bars as the status changes.
 #include <QCheckBox>
+#include <QPointer>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "components/changed_elsewhere_dialog.h"
 #include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/store_page_bloc.h"
@@ -67,21 +70,62 @@ class StoreSettingsPage : public GeneralSettingsPage {
  private:
   void renderState(const State& s) {
     setLoading(s.status == SettingsStatus::loading);
-    if (s.status == SettingsStatus::initial) fill(s);
+    if (s.status == SettingsStatus::initial || s.refills != shownRefills_) fill(s);
+    shownRefills_ = s.refills;
     show(s);
     const bool changed = !shownStatus_ || *shownStatus_ != s.status;
     shownStatus_ = s.status;
     if (!changed) return;
     if (s.status == SettingsStatus::saved) showSaved(texts_.saved);
     if (s.status == SettingsStatus::success) showInfo(texts_.successTitle, texts_.successText);
+    if (s.status == SettingsStatus::error && s.conflict) {
+      saveRefused();
+      askConflict(s.conflict->attributes);
+      return;
+    }
     if (s.status == SettingsStatus::error)
       showFailure(QString::fromStdString(
           generateErrorMessage(texts_.subject, s.message, s.messageOverride, texts_.prefix)));
   }
 
+  void askConflict(const std::vector<std::string>& keys) {
+    static const std::map<std::string, QString> labels{
+        {"storeName", QStringLiteral("Shop-Name")},
+        {"street", QStringLiteral("Straße und Hausnummer")},
+        {"plz", QStringLiteral("Postleitzahl")},
+        {"city", QStringLiteral("Ort")},
+        {"telephoneNumber", QStringLiteral("Telefonnummer")},
+        {"email", QStringLiteral("E-Mail")},
+        {"url", QStringLiteral("Website")},
+        {"appColor", QStringLiteral("Primärfarbe")},
+        {"secondaryColor", QStringLiteral("Sekundärfarbe")},
+        {"taxNumber", QStringLiteral("Steuernummer / USt-IdNr.")},
+        {"vatFree", QStringLiteral("Umsatzsteuerbefreit")},
+        {"checklist", QStringLiteral("Checkliste")},
+        {"invoiceText", QStringLiteral("Rechnungstext")},
+        {"kvaFooter", QStringLiteral("Fußzeile des Kostenvoranschlags")},
+        {"kvaCost", QStringLiteral("Kosten des Kostenvoranschlags")},
+        {"jobEmail", QStringLiteral("E-Mail zum Auftrag")},
+        {"kvaEmail", QStringLiteral("E-Mail zum Kostenvoranschlag")},
+        {"invoiceEmail", QStringLiteral("E-Mail zur Rechnung")},
+        {"email_signature", QStringLiteral("Signatur")},
+        {"bccEmail", QStringLiteral("BCC-Adresse")}};
+    QPointer<StoreSettingsPage> self(this);
+    showChangedElsewhereDialog(this, conflictFieldNames(keys, labels),
+                               [self](ConflictChoice choice) {
+                                 // Closed without a choice: nothing is saved, the page
+                                 // keeps what was typed.
+                                 if (!self || choice == ConflictChoice::undecided) return;
+                                 self->saveSent();
+                                 self->bloc_->add(ResolveStoreConflict{
+                                     .keepMine = choice == ConflictChoice::mine});
+                               });
+  }
+
   std::shared_ptr<Container> bloc_;
   StorePageTexts texts_;
   std::optional<SettingsStatus> shownStatus_;
+  int shownRefills_ = 0;
 };
 
 // A switch that shows the value without reporting it back.

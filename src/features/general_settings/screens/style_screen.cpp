@@ -241,16 +241,18 @@ QWidget* makeStylePage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<StyleFields>>(
       store,
-      StyleFields{store.showRepeatTime, store.showIMEI, store.useStoragePlaces, store.reducedColor,
-                  store.etikettStyle, store.kvaStyle},
-      [repo = c.store](const Store& s) {
+      [](const Store& s) {
+        return StyleFields{s.showRepeatTime, s.showIMEI,     s.useStoragePlaces,
+                           s.reducedColor,   s.etikettStyle, s.kvaStyle};
+      },
+      [repo = c.store](const Store& s, const Store& base) {
         // Storage places are switched off only while none holds a job.
         if (!s.useStoragePlaces)
           if (auto place = repo->allowDisableStoragePlaces())
             throw std::runtime_error("das Lagerfach \"" + *place +
                                      "\" muss leer sein, damit Sie das Lagerfachfeature "
                                      "deaktivieren können");
-        repo->updateStyles(s);
+        repo->updateStyles(s, base);
       });
   return new StylePage(std::move(bloc), pages, c.currentStore);
 }

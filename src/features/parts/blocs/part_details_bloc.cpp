@@ -61,7 +61,8 @@ void PartDetailsBloc::onEvent(const PartDetailsEvent& event) {
                         [this](const DownloadDeliveryNote&) { download(); },
                         [this](const GeneratePartLabelPdf& e) { labels(e.units); },
                         [this](const EditPart& e) { edit(e.part); },
-                        [this](const DeleteIndividualPart& e) { remove(e.unit); }},
+                        [this](const DeleteIndividualPart& e) { remove(e.unit); },
+                        [this](const ResolvePartConflict& e) { resolve(e.keepMine); }},
              event);
 }
 
@@ -261,16 +262,44 @@ void PartDetailsBloc::labels(const std::vector<IndividualPart>& units) {
   }
 }
 
-void PartDetailsBloc::edit(const Part& part) {
-  emit(detailsWith(state(), PartDetailsStatus::loading));
+void PartDetailsBloc::edit(const Part& part, const std::optional<Part>& base) {
+  const std::optional<Part> shown = state().part;
+  PartDetailsState loading = detailsWith(state(), PartDetailsStatus::loading);
+  loading.conflict.reset();
+  emit(std::move(loading));
+  const std::optional<Part> from = base ? base : shown;
   try {
-    auto stored = parts_->editPart(part);
+    auto stored = parts_->editPart(part, {}, from);
     PartDetailsState next = detailsWith(state(), PartDetailsStatus::saved);
     if (stored) next.part = *stored;
+    emit(std::move(next));
+  } catch (const frame::ChangedElsewhere& e) {
+    logger().i("Produkt nicht gespeichert: an anderer Stelle geändert");
+    PartDetailsState next = detailsWith(state(), PartDetailsStatus::error);
+    next.message = "Das Produkt wurde an anderer Stelle geändert und deshalb nicht gespeichert.";
+    next.messageOverride = true;
+    std::vector<Tax> known = state().taxes.value_or(std::vector<Tax>{});
+    if (part.tax) known.push_back(*part.tax);
+    next.conflict = frame::SaveConflict<Part>{
+        from.value_or(part), part, Part::fromEntity(PartEntity::fromJson(e.stored(), known)),
+        e.attributes()};
     emit(std::move(next));
   } catch (const std::exception& e) {
     fail("Fehler beim Speichern des Produkts ", "", e, false);
   }
+}
+
+void PartDetailsBloc::resolve(bool keepMine) {
+  const auto conflict = state().conflict;
+  if (!conflict) return;
+  Part chosen = conflict->resolved(keepMine);
+  // The stored form names the rate by id only: give back the rate the id stands for.
+  if (!chosen.tax && chosen.unknownTaxId) {
+    for (const Part* p : {&conflict->mine, &conflict->theirs})
+      if (p->tax && p->tax->id == *chosen.unknownTaxId) chosen.tax = p->tax;
+    if (chosen.tax) chosen.unknownTaxId.reset();
+  }
+  edit(chosen, conflict->theirs);
 }
 
 void PartDetailsBloc::remove(const IndividualPart& unit) {

@@ -13,6 +13,7 @@
 
 #include "packages/device_repository/device_repo.h"
 #include "packages/part_repository/part_repo.h"
+#include "packages/repository_frame/record_merge.h"
 #include "platform/bloc/bloc.h"
 
 namespace korvanto {
@@ -39,6 +40,9 @@ struct PartDetailsState {
   // The file the last label print or delivery-note download wrote; cleared while the
   // next one is made.
   std::optional<std::string> savedDocument;
+  // An edit refused because fields it changed were changed at another place meanwhile;
+  // the page asks which version to keep (ResolvePartConflict).
+  std::optional<frame::SaveConflict<Part>> conflict;
 
   bool operator==(const PartDetailsState&) const = default;
 };
@@ -63,9 +67,15 @@ struct EditPart {
 struct DeleteIndividualPart {
   IndividualPart unit;
 };
+// The user's answer to a conflict: keep the other version of the conflicting fields or
+// store their own; their other changes are stored either way.
+struct ResolvePartConflict {
+  bool keepMine = false;
+};
 using PartDetailsEvent =
     std::variant<InitializedDeliveryNote, SwitchArchive, LoadIndividualParts, LoadDevices,
-                 DownloadDeliveryNote, GeneratePartLabelPdf, EditPart, DeleteIndividualPart>;
+                 DownloadDeliveryNote, GeneratePartLabelPdf, EditPart, DeleteIndividualPart,
+                 ResolvePartConflict>;
 
 struct PartDetailsArgs {
   std::optional<std::vector<Tax>> taxes;
@@ -100,7 +110,9 @@ class PartDetailsBloc : public Bloc<PartDetailsEvent, PartDetailsState> {
   void saved(const std::string& file);
   void download();
   void labels(const std::vector<IndividualPart>& units);
-  void edit(const Part& part);
+  // base: the product the edit was made on (the one shown, unless a conflict gave another).
+  void edit(const Part& part, const std::optional<Part>& base = std::nullopt);
+  void resolve(bool keepMine);
   void remove(const IndividualPart& unit);
   void fail(const char* log, const std::string& prefix, const std::exception& e,
             bool override = true);

@@ -71,7 +71,11 @@ EditPartDialog::EditPartDialog(std::shared_ptr<PartDetailsBloc> bloc, const Part
 void EditPartDialog::save() {
   if (!isVisible() || !form_->validate()) return;
   Part edited = form_->build();
-  edited.id = bloc_->state().part ? bloc_->state().part->id : "";
+  const Part shown = bloc_->state().part.value_or(Part{});
+  edited.id = shown.id;
+  // Fields the form does not show stay as the product has them, not changed by the page.
+  edited.ekPrice = shown.ekPrice;
+  edited.price = shown.price;
   bloc_->add(EditPart{edited});
   accept();
 }

@@ -12,9 +12,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/clipboard.h"
 #include "components/data_cell.h"
 #include "components/delete_dialog.h"
@@ -661,6 +663,10 @@ void PartDetailsScreen::react(const PartDetailsState& previous, const PartDetail
       leave();
       return;
     }
+    if (next.conflict) {
+      askConflict(next.conflict->attributes);
+      return;
+    }
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Produktes", next.message, next.messageOverride)),
@@ -669,6 +675,31 @@ void PartDetailsScreen::react(const PartDetailsState& previous, const PartDetail
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("das Produkt wurde erfolgreich gespeichert"));
   }
+}
+
+void PartDetailsScreen::askConflict(const std::vector<std::string>& attributes) {
+  static const std::map<std::string, QString> labels{
+      {"devices", QStringLiteral("Geräte")},
+      {"partNumber", QStringLiteral("Produktnummer")},
+      {"name", QStringLiteral("Produktbezeichnung")},
+      {"description", QStringLiteral("Produktbeschreibung")},
+      {"storage", QStringLiteral("Lager")},
+      {"quality", QStringLiteral("Qualität")},
+      {"priceBruttoB2C", QStringLiteral("Preis B2C (Brutto)")},
+      {"priiceNettoB2B", QStringLiteral("Preis B2B (Netto)")},
+      {"tax", QStringLiteral("Steuersatz")},
+      {"warnAt", QStringLiteral("Warnen bei")},
+      {"service", QStringLiteral("Dienstleistung")},
+      {"enableTime", QStringLiteral("Anteilige Stückzahlen")},
+      {"useSerial", QStringLiteral("Seriennummer nutzen")}};
+  QPointer<PartDetailsScreen> self(this);
+  showChangedElsewhereDialog(this, conflictFieldNames(attributes, labels),
+                             [self](ConflictChoice choice) {
+                               // Closed without a choice: nothing is saved.
+                               if (!self || choice == ConflictChoice::undecided) return;
+                               self->bloc_->add(ResolvePartConflict{
+                                   .keepMine = choice == ConflictChoice::mine});
+                             });
 }
 
 void openDeliveryNotePage(QWidget* from, const PartsContext& context, DeliveryNoteRequest request,

@@ -124,7 +124,9 @@ void AddStoragePlaceBloc::save(const StoragePlace& place, bool create) {
   }
   emitStatus(AddStoragePlaceStatus::loading);
   try {
-    auto stored = create ? places_->createStoragePlace(place) : places_->updateStoragePlace(place);
+    // Against the place as the editor read it: a change made elsewhere meanwhile stays.
+    auto stored = create ? places_->createStoragePlace(place)
+                         : places_->updateStoragePlace(place, state().storagePlace);
     AddStoragePlaceState next = state();
     next.status = AddStoragePlaceStatus::saved;
     next.storagePlace = std::move(stored);
