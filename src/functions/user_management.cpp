@@ -96,7 +96,8 @@ bool flag(const Json& body, const char* key) {
 // Every field is checked for its kind before anything is read or changed, so a mistyped body
 // is refused as a whole instead of being half understood. A null counts as missing.
 void checkKinds(const Json& body, const std::string& prefix,
-                std::initializer_list<const char*> flags, std::initializer_list<const char*> texts) {
+                std::initializer_list<const char*> flags,
+                std::initializer_list<const char*> texts) {
   for (const char* key : flags) {
     auto it = body.find(key);
     if (it != body.end() && !it->is_null() && !it->is_boolean())
@@ -114,8 +115,7 @@ void checkFields(const Json& body) {
              {"email", "password", "firstName", "lastName", "branchID", "workerID", "userID"});
   auto base = body.find("base");
   if (base == body.end() || base->is_null()) return;
-  if (!base->is_object())
-    throw Refusal{"Ungültige Anfrage: „base“ muss ein Objekt sein."};
+  if (!base->is_object()) throw Refusal{"Ungültige Anfrage: „base“ muss ein Objekt sein."};
   checkKinds(*base, "base.", {"admin"}, {"email", "firstName", "lastName", "branchID"});
 }
 
@@ -237,8 +237,9 @@ Json accountFields(const Json& body) {
 
 // The first branch that lists the user; none: "".
 std::string branchOf(AccountServer& server, const Shop& shop, const std::string& userId) {
-  auto holding = server.client().listDocuments(
-      shop.databaseId, ids::branches, {Query::limit(1), Query::contains("connectedWorkers", userId)});
+  auto holding =
+      server.client().listDocuments(shop.databaseId, ids::branches,
+                                    {Query::limit(1), Query::contains("connectedWorkers", userId)});
   return holding.documents.empty() ? std::string()
                                    : holding.documents.front().at("$id").get<std::string>();
 }

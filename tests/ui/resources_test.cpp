@@ -1285,10 +1285,9 @@ TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
     const char* choice;
     QString elsewhere, typed, kept, email;
   };
-  for (const Round& r : {Round{"changedElsewhere.mine", "Moritz", "Maximilian", "Maximilian",
-                              "maxi@example.de"},
-                         Round{"changedElsewhere.theirs", "Mats", "Markus", "Mats",
-                               "markus@example.de"}}) {
+  for (const Round& r :
+       {Round{"changedElsewhere.mine", "Moritz", "Maximilian", "Maximilian", "maxi@example.de"},
+        Round{"changedElsewhere.theirs", "Mats", "Markus", "Mats", "markus@example.de"}}) {
     SCOPED_TRACE(r.choice);
     // The other counter renames the worker while this page is open.
     const Worker opened = stored();
@@ -1307,7 +1306,8 @@ TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
       return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
     }));
     EXPECT_EQ(text(dialog, "changedElsewhere.fields"), "Vorname");
-    if (std::string(r.choice) == "changedElsewhere.mine") lookAt(dialog, "worker-changed-elsewhere");
+    if (std::string(r.choice) == "changedElsewhere.mine")
+      lookAt(dialog, "worker-changed-elsewhere");
     EXPECT_EQ(stored().firstName, other.firstName);  // nothing overwritten, nothing else written
     EXPECT_EQ(stored().email, opened.email);
 

@@ -413,8 +413,7 @@ std::vector<std::string> AppwriteStoreRepository::updateProfilePictures(
     if (read == Json(list)) return list;
     try {
       databases_.updateDocumentIfUnchanged(ids::globalDatabase, ids::stores,
-                                           StoreContext::storeId(),
-                                           Json{{"userProfilePics", read}},
+                                           StoreContext::storeId(), Json{{"userProfilePics", read}},
                                            Json{{"userProfilePics", list}});
       return list;
     } catch (const backend::BackendException& e) {

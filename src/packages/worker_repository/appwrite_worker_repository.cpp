@@ -109,7 +109,8 @@ Json AppwriteWorkerRepository::callEdit(const Json& body, const WorkerAccount& o
     Json stored = opened.toJson();
     for (const char* key : {"email", "firstName", "lastName", "branchID"})
       if (current.contains(key) && current[key].is_string()) stored[key] = current[key];
-    if (current.contains("admin") && current["admin"].is_boolean()) stored["admin"] = current["admin"];
+    if (current.contains("admin") && current["admin"].is_boolean())
+      stored["admin"] = current["admin"];
     throw frame::ChangedElsewhere(std::move(keys), std::move(stored));
   }
   if (answer.contains("error") && !answer["error"].is_null())

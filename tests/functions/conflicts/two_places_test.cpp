@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "core/cache.h"
-#include "platform/backend/forwarding_client.h"
 #include "functions/customer/customer_fixture.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/status_repository/appwrite_status_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/worker_repository/appwrite_worker_repository.h"
-#include "packages/repository_frame/record_merge.h"
+#include "platform/backend/forwarding_client.h"
 
 namespace korvanto::test {
 namespace {
@@ -448,9 +448,8 @@ class TwoPlacesWorkers : public TwoPlaces {
       if (w.id == id) {
         const auto holding = server->listDocuments(
             shopDb, ids::branches, {backend::Query::contains("connectedWorkers", id)});
-        return {w, holding.documents.empty()
-                       ? std::string()
-                       : holding.documents[0]["$id"].get<std::string>()};
+        return {w, holding.documents.empty() ? std::string()
+                                             : holding.documents[0]["$id"].get<std::string>()};
       }
     throw std::runtime_error("nicht gelistet");
   }
@@ -493,14 +492,13 @@ TEST_F(TwoPlacesWorkers, DifferentFieldsOfAWorkerChangedAtTwoPlacesAreBothKept) 
   Worker mine = opened1.worker;
   mine.email = "max.muster@example.de";
   mine.admin = true;
-  const Worker saved =
-      workers1->updateWorker(mine, shop, mitte, false, "", std::nullopt, opened1);
+  const Worker saved = workers1->updateWorker(mine, shop, mitte, false, "", std::nullopt, opened1);
 
   const WorkerAccount stored = opened(max.id);
   EXPECT_EQ(stored.worker.lastName, "Muster-Schmidt");
   EXPECT_EQ(stored.worker.email, "max.muster@example.de");
   EXPECT_TRUE(stored.worker.admin);
-  EXPECT_EQ(stored.branchId, nord.id);  // not moved back by the page that kept "Mitte"
+  EXPECT_EQ(stored.branchId, nord.id);          // not moved back by the page that kept "Mitte"
   EXPECT_EQ(saved.lastName, "Muster-Schmidt");  // the page goes on with the stored fields
   EXPECT_EQ(saved.email, stored.worker.email);
 }
@@ -512,8 +510,8 @@ TEST_F(TwoPlacesWorkers, TheSameFieldChangedAtTwoPlacesIsRefusedUntilTheUserChoo
     bool keepMine;
     std::string firstName;
   };
-  for (const Case& c : {Case{"keep the other", false, "Moritz"},
-                        Case{"put in my own", true, "Maximilian"}}) {
+  for (const Case& c :
+       {Case{"keep the other", false, "Moritz"}, Case{"put in my own", true, "Maximilian"}}) {
     SCOPED_TRACE(c.name);
     const WorkerAccount opened1 = opened(max.id), opened2 = opened(max.id);
     Worker other = opened2.worker;

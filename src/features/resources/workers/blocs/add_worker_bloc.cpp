@@ -59,8 +59,7 @@ void AddWorkerBloc::onEvent(const AddWorkerEvent& event) {
                           save(e.worker, e.store, e.password, true, state().branch, std::nullopt);
                         },
                         [this](const EditWorker& e) {
-                          save(e.worker, e.store, e.password, false, state().branch,
-                               std::nullopt);
+                          save(e.worker, e.store, e.password, false, state().branch, std::nullopt);
                         },
                         [this](const ResolveWorkerConflict& e) {
                           const auto conflict = state().conflict;
@@ -73,8 +72,8 @@ void AddWorkerBloc::onEvent(const AddWorkerEvent& event) {
                             branch = Branch{};
                             branch->id = resolved.branchId;
                           }
-                          save(resolved.worker, conflict->store, conflict->password, false,
-                               branch, conflict->theirs);
+                          save(resolved.worker, conflict->store, conflict->password, false, branch,
+                               conflict->theirs);
                         },
                         [this](const DeleteWorker& e) { remove(e.worker); },
                         [this](const DataChanged& e) {
@@ -148,10 +147,9 @@ void AddWorkerBloc::save(const Worker& worker, const Store& store, const std::st
     const AddWorkerState current = state();
     if (!branch) throw std::runtime_error("Es muss eine Filiale ausgewählt werden");
     Worker stored =
-        create
-            ? workers_->createWorker(worker, password, store, *branch, current.image)
-            : workers_->updateWorker(worker, store, *branch, current.removedImage, password,
-                                     current.changedImage ? current.image : std::nullopt, from);
+        create ? workers_->createWorker(worker, password, store, *branch, current.image)
+               : workers_->updateWorker(worker, store, *branch, current.removedImage, password,
+                                        current.changedImage ? current.image : std::nullopt, from);
     std::optional<Branch> storedBranch = branch;
     if (storedBranch->id.empty()) storedBranch.reset();
     // Another place may have moved the worker meanwhile: the branch as stored now.
@@ -177,8 +175,9 @@ void AddWorkerBloc::save(const Worker& worker, const Store& store, const std::st
     try {
       AddWorkerState next = state();
       next.status = AddWorkerStatus::error;
-      next.message = "Der Mitarbeiter wurde an anderer Stelle geändert und deshalb nicht "
-                     "gespeichert.";
+      next.message =
+          "Der Mitarbeiter wurde an anderer Stelle geändert und deshalb nicht "
+          "gespeichert.";
       next.messageOverride = true;
       next.conflict = WorkerConflict{from.value_or(WorkerAccount{worker, branch->id}),
                                      WorkerAccount{worker, branch->id},

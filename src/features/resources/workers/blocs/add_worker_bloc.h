@@ -98,9 +98,9 @@ struct ResolveWorkerConflict {
 struct CheckBranches {
   bool operator==(const CheckBranches&) const = default;
 };
-using AddWorkerEvent = std::variant<AddWorker, EditWorker, DeleteWorker, DataChanged,
-                                    UploadProfilePicture, RemoveProfilePicture, CheckBranches,
-                                    ResolveWorkerConflict>;
+using AddWorkerEvent =
+    std::variant<AddWorker, EditWorker, DeleteWorker, DataChanged, UploadProfilePicture,
+                 RemoveProfilePicture, CheckBranches, ResolveWorkerConflict>;
 
 }  // namespace worker_editor
 using AddWorkerEvent = worker_editor::AddWorkerEvent;

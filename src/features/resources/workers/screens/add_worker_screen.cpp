@@ -211,20 +211,19 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
 }
 
 void AddWorkerScreen::askConflict(const std::vector<std::string>& attributes) {
-  static const std::map<std::string, QString> labels{
-      {"firstName", QStringLiteral("Vorname")},     {"lastName", QStringLiteral("Nachname")},
-      {"email", QStringLiteral("E-Mail-Adresse")},  {"admin", QStringLiteral("Administrator")},
-      {"branchID", QStringLiteral("Filiale")}};
+  static const std::map<std::string, QString> labels{{"firstName", QStringLiteral("Vorname")},
+                                                     {"lastName", QStringLiteral("Nachname")},
+                                                     {"email", QStringLiteral("E-Mail-Adresse")},
+                                                     {"admin", QStringLiteral("Administrator")},
+                                                     {"branchID", QStringLiteral("Filiale")}};
   QPointer<AddWorkerScreen> self(this);
-  showChangedElsewhereDialog(this, conflictFieldNames(attributes, labels),
-                             [self](ConflictChoice choice) {
-                               // Closed without a choice: nothing is saved, the page keeps
-                               // what was typed.
-                               if (!self || choice == ConflictChoice::undecided) return;
-                               LeaveGuard::sentIn(self);
-                               self->bloc_->add(ResolveWorkerConflict{
-                                   .keepMine = choice == ConflictChoice::mine});
-                             });
+  showChangedElsewhereDialog(
+      this, conflictFieldNames(attributes, labels), [self](ConflictChoice choice) {
+        // Closed without a choice: nothing is saved, the page keeps what was typed.
+        if (!self || choice == ConflictChoice::undecided) return;
+        LeaveGuard::sentIn(self);
+        self->bloc_->add(ResolveWorkerConflict{.keepMine = choice == ConflictChoice::mine});
+      });
 }
 
 void AddWorkerScreen::pickPicture() {
