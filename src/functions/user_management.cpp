@@ -1,6 +1,7 @@
 #include "functions/user_management.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "core/logger.h"
@@ -94,18 +95,28 @@ bool flag(const Json& body, const char* key) {
 
 // Every field is checked for its kind before anything is read or changed, so a mistyped body
 // is refused as a whole instead of being half understood. A null counts as missing.
-void checkFields(const Json& body) {
-  for (const char* key : {"listUsers", "createUser", "editUser", "admin"}) {
+void checkKinds(const Json& body, const std::string& prefix,
+                std::initializer_list<const char*> flags,
+                std::initializer_list<const char*> texts) {
+  for (const char* key : flags) {
     auto it = body.find(key);
     if (it != body.end() && !it->is_null() && !it->is_boolean())
-      throw Refusal{std::string("Ungültige Anfrage: „") + key + "“ muss wahr oder falsch sein."};
+      throw Refusal{"Ungültige Anfrage: „" + prefix + key + "“ muss wahr oder falsch sein."};
   }
-  for (const char* key :
-       {"email", "password", "firstName", "lastName", "branchID", "workerID", "userID"}) {
+  for (const char* key : texts) {
     auto it = body.find(key);
     if (it != body.end() && !it->is_null() && !it->is_string())
-      throw Refusal{std::string("Ungültige Anfrage: „") + key + "“ muss ein Text sein."};
+      throw Refusal{"Ungültige Anfrage: „" + prefix + key + "“ muss ein Text sein."};
   }
+}
+
+void checkFields(const Json& body) {
+  checkKinds(body, "", {"listUsers", "createUser", "editUser", "admin"},
+             {"email", "password", "firstName", "lastName", "branchID", "workerID", "userID"});
+  auto base = body.find("base");
+  if (base == body.end() || base->is_null()) return;
+  if (!base->is_object()) throw Refusal{"Ungültige Anfrage: „base“ muss ein Objekt sein."};
+  checkKinds(*base, "base.", {"admin"}, {"email", "firstName", "lastName", "branchID"});
 }
 
 struct Account {
@@ -213,10 +224,75 @@ Json createUser(AccountServer& server, const Shop& shop, const Member& caller, c
   return Json{{"error", nullptr}, {"$id", id}};
 }
 
+// The worker's fields an editor shows, by the keys of the request.
+constexpr const char* kAccountKeys[] = {"email", "firstName", "lastName", "admin", "branchID"};
+
+Json accountFields(const Json& body) {
+  return Json{{"email", text(body, "email")},
+              {"firstName", text(body, "firstName")},
+              {"lastName", text(body, "lastName")},
+              {"admin", flag(body, "admin")},
+              {"branchID", text(body, "branchID")}};
+}
+
+// The first branch that lists the user; none: "".
+std::string branchOf(AccountServer& server, const Shop& shop, const std::string& userId) {
+  auto holding =
+      server.client().listDocuments(shop.databaseId, ids::branches,
+                                    {Query::limit(1), Query::contains("connectedWorkers", userId)});
+  return holding.documents.empty() ? std::string()
+                                   : holding.documents.front().at("$id").get<std::string>();
+}
+
+Json storedFields(AccountServer& server, const Shop& shop, const Member& worker) {
+  const AccountName name = AccountName::of(worker.name, server.userPrefs(worker.userId));
+  return Json{{"email", worker.email},
+              {"firstName", name.first},
+              {"lastName", name.last},
+              {"admin", worker.admin()},
+              {"branchID", branchOf(server, shop, worker.userId)}};
+}
+
+// Addresses are stored in small letters: "Max@" typed and "max@" stored are the same.
+bool sameValue(const std::string& key, const Json& a, const Json& b) {
+  if (key != "email" || !a.is_string() || !b.is_string()) return a == b;
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  return lower(a.get<std::string>()) == lower(b.get<std::string>());
+}
+
 Json editUser(AccountServer& server, const Shop& shop, const Member& caller, const Json& body) {
   const Member& worker = target(shop, text(body, "workerID"));
   if (worker.userId != caller.userId) requireAdmin(caller);
   Account a = accountOf(body, false);
+  const Json typed = accountFields(body);
+  Json fields = typed;
+  if (auto base = body.find("base"); base != body.end() && base->is_object()) {
+    // Only what the editor changed since it opened the worker is written; a field changed
+    // here and at another place to another value refuses the whole edit.
+    const Json opened = accountFields(*base);
+    const Json stored = storedFields(server, shop, worker);
+    fields = stored;
+    Json conflicts = Json::array();
+    for (const char* key : kAccountKeys) {
+      if (sameValue(key, opened[key], typed[key])) continue;
+      if (!sameValue(key, stored[key], opened[key]) && !sameValue(key, stored[key], typed[key]))
+        conflicts.push_back(key);
+      fields[key] = typed[key];
+    }
+    if (!conflicts.empty())
+      return Json{{"error",
+                   "Der Mitarbeiter wurde inzwischen an anderer Stelle geändert und deshalb "
+                   "nicht gespeichert."},
+                  {"conflicts", conflicts},
+                  {"current", stored}};
+    auto field = [&](const char* key) { return fields[key].get<std::string>(); };
+    a = Account{field("email"), a.password, AccountName{field("firstName"), field("lastName")},
+                field("branchID"), fields["admin"].get<bool>()};
+  }
   if (a.admin && !worker.admin()) requireAdmin(caller);
   if (!a.admin && worker.admin() && shop.admins() <= 1)
     throw Refusal{"Der Shop braucht mindestens einen Administrator."};
@@ -230,7 +306,7 @@ Json editUser(AccountServer& server, const Shop& shop, const Member& caller, con
   // screens that a worker changed.
   server.setMembership(shop.teamId, worker.userId, withAdmin(worker.roles, a.admin));
   placeInBranch(server, shop, worker.userId, a.branchId);
-  return Json{{"error", nullptr}, {"$id", worker.userId}};
+  return Json{{"error", nullptr}, {"$id", worker.userId}, {"account", fields}};
 }
 
 Json deleteUser(AccountServer& server, const Shop& shop, const Member& caller, const Json& body) {

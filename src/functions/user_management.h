@@ -37,7 +37,10 @@ std::string answerUserManagement(const backend::FunctionCall& call, AccountServe
 // caller's own shop, keeping account, team membership (role "admin") and the branch's
 // "connectedWorkers" consistent. Only an admin of the team creates, deletes, edits
 // others or gives the admin role; a worker edits only himself. Team and database are
-// always the caller's own, whatever ids the request names.
+// always the caller's own, whatever ids the request names. An edit that names the worker
+// as the editor opened it ("base") writes only the fields changed since; a field changed
+// at another place to another value refuses it, with "conflicts" (the keys) and "current"
+// (the stored fields) in the reply beside its "error".
 void registerUserManagementFunction();
 
 }  // namespace korvanto

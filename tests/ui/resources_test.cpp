@@ -1256,5 +1256,72 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
   bloc->close();
 }
 
+// The worker open here was changed at another place meanwhile: a field changed at both
+// places is not overwritten unasked; the page names it and stores the version chosen,
+// with the other place's other changes kept and shown.
+TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
+  Branch b;
+  b.number = 1;
+  b.name = "Zentrale";
+  b.connectedWorkers = std::vector<std::string>{};
+  b = context.repositories.branches->createBranch(b, std::nullopt);
+  Worker max;
+  max.firstName = "Max";
+  max.lastName = "Muster";
+  max.email = "max@example.de";
+  const std::string id =
+      context.repositories.workers->createWorker(max, "geheim123", context.store(), b, {}).id;
+  auto stored = [&] {
+    for (const auto& w : context.repositories.workers->listWorkers(context.store()).items)
+      if (w.id == id) return w;
+    return Worker{};
+  };
+  openWorkerEditor(top(), context, stored(), b, {});
+  QWidget* page = top();
+  AppwriteWorkerRepository elsewhere(member(teamId, "theke2@example.de", {"admin"}));
+  auto field = [&](const char* name) { return find<CustomTextField>(page, name); };
+
+  struct Round {
+    const char* choice;
+    QString elsewhere, typed, kept, email;
+  };
+  for (const Round& r :
+       {Round{"changedElsewhere.mine", "Moritz", "Maximilian", "Maximilian", "maxi@example.de"},
+        Round{"changedElsewhere.theirs", "Mats", "Markus", "Mats", "markus@example.de"}}) {
+    SCOPED_TRACE(r.choice);
+    // The other counter renames the worker while this page is open.
+    const Worker opened = stored();
+    Worker other = opened;
+    other.firstName = r.elsewhere.toStdString();
+    other.lastName = "Muster " + r.elsewhere.toStdString();
+    elsewhere.updateWorker(other, context.store(), b, false, "", std::nullopt,
+                           WorkerAccount{opened, b.id});
+    field("addWorker.firstNameField")->setText(r.typed);
+    field("addWorker.emailField")->setText(r.email);
+    dismissBar(page);
+    QTest::mouseClick(find<QAbstractButton>(page, "addWorker.save"), Qt::LeftButton);
+    CustomDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      const auto open = CustomDialog::openDialogs();
+      return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
+    }));
+    EXPECT_EQ(text(dialog, "changedElsewhere.fields"), "Vorname");
+    if (std::string(r.choice) == "changedElsewhere.mine")
+      lookAt(dialog, "worker-changed-elsewhere");
+    EXPECT_EQ(stored().firstName, other.firstName);  // nothing overwritten, nothing else written
+    EXPECT_EQ(stored().email, opened.email);
+
+    QTest::mouseClick(find<QAbstractButton>(dialog, r.choice), Qt::LeftButton);
+    ASSERT_TRUE(waitForBar(page, "Gespeichert"));
+    const Worker now = stored();
+    EXPECT_EQ(QString::fromStdString(now.firstName), r.kept);
+    EXPECT_EQ(QString::fromStdString(now.email), r.email);
+    EXPECT_EQ(now.lastName, other.lastName);  // the other counter's surname stays
+    // The page shows what is stored now, the other counter's surname included.
+    EXPECT_EQ(field("addWorker.firstNameField")->text(), r.kept);
+    EXPECT_EQ(field("addWorker.lastNameField")->text(), QString::fromStdString(other.lastName));
+  }
+}
+
 }  // namespace
 }  // namespace korvanto::test

@@ -110,7 +110,10 @@ class ScreensStoreRepository : public StoreRepository {
   void updateEmailTemplates(const Store&, const std::optional<Store>&) override {}
   void updateStyles(const Store&, const std::optional<Store>&) override {}
   void updateSMTPData(const std::optional<CustomSMTP>&) override {}
-  void updateProfilePictures(const std::vector<std::string>&) override {}
+  std::vector<std::string> updateProfilePictures(
+      const std::function<void(std::vector<std::string>&)>&) override {
+    return {};
+  }
   void checkoutVersion(const std::string&) override {}
 };
 

@@ -398,8 +398,30 @@ void AppwriteStoreRepository::updateSMTPData(const std::optional<CustomSMTP>& sm
   writeStore(Json{{"customSMTP", smtp ? Json(json::encodeText(smtp->toJson())) : Json(nullptr)}});
 }
 
-void AppwriteStoreRepository::updateProfilePictures(const std::vector<std::string>& pictures) {
-  writeStore(Json{{"userProfilePics", pictures}});
+std::vector<std::string> AppwriteStoreRepository::updateProfilePictures(
+    const std::function<void(std::vector<std::string>&)>& change) {
+  constexpr int kWriteTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    const Json stored =
+        databases_.getDocument(ids::globalDatabase, ids::stores, StoreContext::storeId());
+    const Json read = stored.value("userProfilePics", Json());
+    std::vector<std::string> list;
+    if (read.is_array())
+      for (const auto& entry : read)
+        if (entry.is_string()) list.push_back(entry.get<std::string>());
+    change(list);
+    if (read == Json(list)) return list;
+    try {
+      databases_.updateDocumentIfUnchanged(ids::globalDatabase, ids::stores,
+                                           StoreContext::storeId(), Json{{"userProfilePics", read}},
+                                           Json{{"userProfilePics", list}});
+      return list;
+    } catch (const backend::BackendException& e) {
+      // Another worker's picture was saved between the read and this write: again onto it.
+      if (e.code() != 409 || e.type() != backend::kUpdateConflictType || attempt >= kWriteTries)
+        throw;
+    }
+  }
 }
 
 void AppwriteStoreRepository::checkoutVersion(const std::string& version) {

@@ -53,7 +53,8 @@ class AppwriteStoreRepository : public StoreRepository {
   void updateStyles(const Store& store,
                    const std::optional<Store>& base = std::nullopt) override;
   void updateSMTPData(const std::optional<CustomSMTP>& smtp) override;
-  void updateProfilePictures(const std::vector<std::string>& pictures) override;
+  std::vector<std::string> updateProfilePictures(
+      const std::function<void(std::vector<std::string>&)>& change) override;
   void checkoutVersion(const std::string& version) override;
 
  private:

@@ -90,7 +90,12 @@ class StoreRepository {
   virtual void updateStyles(const Store& store,
                            const std::optional<Store>& base = std::nullopt) = 0;
   virtual void updateSMTPData(const std::optional<CustomSMTP>& smtp) = 0;
-  virtual void updateProfilePictures(const std::vector<std::string>& pictures) = 0;
+  // Changes the shop's list of profile pictures ("<worker id>;;;<file id>") as stored now:
+  // read, changed, and written only while the list is still as read (read and changed
+  // again when another write came between), so pictures saved at two places both stay.
+  // Gives the list as written.
+  virtual std::vector<std::string> updateProfilePictures(
+      const std::function<void(std::vector<std::string>&)>& change) = 0;
   virtual void checkoutVersion(const std::string& version) = 0;
 };
 

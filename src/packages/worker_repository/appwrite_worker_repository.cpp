@@ -5,6 +5,7 @@
 #include "core/cache.h"
 #include "core/logger.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/record_merge.h"
 
 namespace korvanto {
 
@@ -86,56 +87,108 @@ Worker AppwriteWorkerRepository::createWorker(const Worker& worker, const std::s
   Worker created = worker.copyWith({.id = id, .updatedAt = DateTime::now()});
   if (picture) {
     std::string fileId = uploadPicture(id, *picture);
-    auto list = store.userProfilePics;
-    list.push_back(pictureEntry(id, fileId));
-    stores_.updateProfilePictures(list);
+    stores_.updateProfilePictures(
+        [&](std::vector<std::string>& list) { list.push_back(pictureEntry(id, fileId)); });
   }
   recalculate();
   return created;
 }
 
+Json AppwriteWorkerRepository::callEdit(const Json& body, const WorkerAccount& opened) {
+  const Json execution =
+      functions_.createExecution(ids::userManagementFunction, body.dump(), false);
+  const Json answer = Json::parse(execution.value("responseBody", std::string()));
+  if (!answer.is_object()) throw FunctionError("Ungültige Antwort der Benutzerverwaltung.");
+  const Json conflicts = answer.value("conflicts", Json());
+  const Json current = answer.value("current", Json());
+  if (conflicts.is_array() && current.is_object()) {
+    std::vector<std::string> keys;
+    for (const auto& key : conflicts)
+      if (key.is_string()) keys.push_back(key.get<std::string>());
+    // The stored worker: the one opened with the fields as they are stored now.
+    Json stored = opened.toJson();
+    for (const char* key : {"email", "firstName", "lastName", "branchID"})
+      if (current.contains(key) && current[key].is_string()) stored[key] = current[key];
+    if (current.contains("admin") && current["admin"].is_boolean())
+      stored["admin"] = current["admin"];
+    throw frame::ChangedElsewhere(std::move(keys), std::move(stored));
+  }
+  if (answer.contains("error") && !answer["error"].is_null())
+    throw FunctionError(answer["error"].is_string() ? answer["error"].get<std::string>()
+                                                    : answer["error"].dump());
+  return answer;
+}
+
 Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store& store,
                                               const Branch& branch, bool removedImage,
                                               const std::string& password,
-                                              const std::optional<std::string>& picture) {
+                                              const std::optional<std::string>& picture,
+                                              const std::optional<WorkerAccount>& base) {
   Json body{{"editUser", true}, {"workerID", worker.id}};
   body.update(accountBody(worker, password, store, branch));
-  Json reply = call(body);
+  if (base)
+    body["base"] = Json{{"email", base->worker.email},
+                        {"firstName", base->worker.firstName},
+                        {"lastName", base->worker.lastName},
+                        {"admin", base->worker.admin},
+                        {"branchID", base->branchId}};
+  const Json reply = callEdit(body, base ? *base : WorkerAccount{worker, branch.id});
   const std::string id = reply.at("$id").get<std::string>();
+  // The fields as stored: a change made at another place to a field not edited here stays.
+  Worker saved = worker;
+  if (const Json account = reply.value("account", Json()); account.is_object()) {
+    saved.email = json::stringOr(account, "email", saved.email);
+    saved.firstName = json::stringOr(account, "firstName", saved.firstName);
+    saved.lastName = json::stringOr(account, "lastName", saved.lastName);
+    saved.admin = json::boolOr(account, "admin", saved.admin);
+  }
   std::optional<std::string> newFileId;
   if (picture || removedImage) {
-    // The worker's earlier pictures are found by its id: the own record and a worker
-    // just created carry no picture id.
+    if (picture) newFileId = uploadPicture(id, *picture);
+    // The worker's earlier pictures are found by its id in the list as stored: the own
+    // record and a worker just created carry no picture id.
     std::vector<std::string> oldFiles;
-    if (worker.profilePictureId && !worker.profilePictureId->empty())
-      oldFiles.push_back(*worker.profilePictureId);
-    for (const auto& entry : store.userProfilePics) {
-      auto cut = entry.find(";;;");
-      if (cut == std::string::npos || entry.substr(0, cut) != worker.id) continue;
-      std::string fileId = entry.substr(cut + 3);
-      if (!fileId.empty() && std::find(oldFiles.begin(), oldFiles.end(), fileId) == oldFiles.end())
-        oldFiles.push_back(std::move(fileId));
+    try {
+      stores_.updateProfilePictures([&](std::vector<std::string>& list) {
+        oldFiles.clear();
+        if (worker.profilePictureId && !worker.profilePictureId->empty())
+          oldFiles.push_back(*worker.profilePictureId);
+        for (const auto& entry : list) {
+          auto cut = entry.find(";;;");
+          if (cut == std::string::npos || entry.substr(0, cut) != worker.id) continue;
+          std::string fileId = entry.substr(cut + 3);
+          if (!fileId.empty() &&
+              std::find(oldFiles.begin(), oldFiles.end(), fileId) == oldFiles.end())
+            oldFiles.push_back(std::move(fileId));
+        }
+        std::erase_if(list, [&](const std::string& e) {
+          auto cut = e.find(";;;");
+          if (cut == std::string::npos) return false;
+          return e.substr(0, cut) == worker.id ||
+                 std::find(oldFiles.begin(), oldFiles.end(), e.substr(cut + 3)) != oldFiles.end();
+        });
+        if (newFileId) list.push_back(pictureEntry(worker.id, *newFileId));
+      });
+    } catch (...) {
+      // The list still names the old picture: the new file would be named nowhere.
+      if (newFileId) {
+        try {
+          storage_.deleteFile(ids::profilePictures, *newFileId);
+        } catch (const std::exception& e) {
+          logger().e("Hochgeladenes Profilbild konnte nicht entfernt werden: ", e);
+        }
+      }
+      throw;
     }
+    // Removed last: until the list names the new picture the old one stays readable.
     for (const auto& fileId : oldFiles) {
       try {
         storage_.deleteFile(ids::profilePictures, fileId);
-      } catch (const backend::BackendException& e) {
-        // Already gone is fine: the entry is removed below all the same.
-        if (e.code() != 404) throw;
+      } catch (const std::exception& e) {
+        // Already gone is fine; any other old file left behind is named nowhere any more.
         logger().i(e.what());
       }
     }
-    if (picture) newFileId = uploadPicture(id, *picture);
-    auto list = store.userProfilePics;
-    std::erase_if(list, [&](const std::string& e) {
-      auto cut = e.find(";;;");
-      if (cut != std::string::npos && e.substr(0, cut) == worker.id) return true;
-      return std::any_of(oldFiles.begin(), oldFiles.end(), [&](const std::string& f) {
-        return cut != std::string::npos && e.substr(cut + 3) == f;
-      });
-    });
-    if (newFileId) list.push_back(pictureEntry(worker.id, *newFileId));
-    stores_.updateProfilePictures(list);
     // The list reads pictures from the cache first: it must not keep showing the old one.
     cache().update<ProfilePictures>("profilePictures", [&](ProfilePictures& m) {
       if (picture)
@@ -151,7 +204,7 @@ Worker AppwriteWorkerRepository::updateWorker(const Worker& worker, const Store&
     changes.profilePicture = clear;
     changes.profilePictureId = clear;
   }
-  return worker.copyWith(changes);
+  return saved.copyWith(changes);
 }
 
 void AppwriteWorkerRepository::deleteWorker(const Worker& worker) {

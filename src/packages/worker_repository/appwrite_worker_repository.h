@@ -24,7 +24,8 @@ class AppwriteWorkerRepository : public WorkerRepository {
                       const Branch& branch, const std::optional<std::string>& picture) override;
   Worker updateWorker(const Worker& worker, const Store& store, const Branch& branch,
                       bool removedImage, const std::string& password,
-                      const std::optional<std::string>& picture) override;
+                      const std::optional<std::string>& picture,
+                      const std::optional<WorkerAccount>& base = std::nullopt) override;
   void deleteWorker(const Worker& worker) override;
 
  private:
@@ -34,6 +35,8 @@ class AppwriteWorkerRepository : public WorkerRepository {
   StatisticsRecalculation recalculate_;
 
   Json call(const Json& body);
+  // An edit's reply; a refusal for fields changed elsewhere as frame::ChangedElsewhere.
+  Json callEdit(const Json& body, const WorkerAccount& opened);
   std::string uploadPicture(const std::string& workerId, const std::string& bytes);
   void recalculate();
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/cache.h"
-#include "platform/backend/forwarding_client.h"
 #include "functions/customer/customer_fixture.h"
 #include "packages/condition_repository/appwrite_condition_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
@@ -14,9 +13,11 @@
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/part_repository/appwrite_part_repository.h"
 #include "packages/process_repository/appwrite_process_repository.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/status_repository/appwrite_status_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
-#include "packages/repository_frame/record_merge.h"
+#include "packages/worker_repository/appwrite_worker_repository.h"
+#include "platform/backend/forwarding_client.h"
 
 namespace korvanto::test {
 namespace {
@@ -472,6 +473,193 @@ TEST_F(TwoPlaces, AWriteBetweenTheReadAndTheWriteIsMergedInOrRefused) {
   mail.email = "erika@example.de";
   EXPECT_THROW(customers.updateCustomer(mail, opened), frame::ChangedElsewhere);
   EXPECT_EQ(storedCustomer(customer.id).email, std::optional<std::string>("anders@example.de"));
+}
+
+// Workers are saved through the user management: two administrators at two counters.
+class TwoPlacesWorkers : public TwoPlaces {
+ protected:
+  std::unique_ptr<AppwriteWorkerRepository> workers1, workers2;
+  Store shop;  // the shop as both pages read it before anyone saved: no pictures yet
+  Branch mitte, nord;
+
+  void SetUp() override {
+    TwoPlaces::SetUp();
+    server->addMembership(teamId, user->caller().userId, {"owner", "admin"});
+    server->addMembership(teamId, second->caller().userId, {"admin"});
+    workers1 = std::make_unique<AppwriteWorkerRepository>(user);
+    workers2 = std::make_unique<AppwriteWorkerRepository>(second);
+    shop.id = storeId;
+    shop.teamID = teamId;
+    mitte.id = branch("Mitte");
+    nord.id = branch("Nord");
+    cache().remove("profilePictures");
+  }
+  std::string branch(const std::string& name) {
+    return server
+        ->createDocument(shopDb, ids::branches, "unique()",
+                         Json{{"name", name}, {"connectedWorkers", Json::array()}}, std::nullopt)
+        .at("$id")
+        .get<std::string>();
+  }
+  Worker created(const std::string& first, const std::string& email,
+                 const std::optional<std::string>& picture = std::nullopt) {
+    Worker w;
+    w.firstName = first;
+    w.lastName = "Muster";
+    w.email = email;
+    return workers1->createWorker(w, "passwort123", shop, mitte, picture);
+  }
+  // The worker as an editor opens it from the team list.
+  WorkerAccount opened(const std::string& id) {
+    for (const auto& w : workers1->listWorkers(shop).items)
+      if (w.id == id) {
+        const auto holding = server->listDocuments(
+            shopDb, ids::branches, {backend::Query::contains("connectedWorkers", id)});
+        return {w, holding.documents.empty() ? std::string()
+                                             : holding.documents[0]["$id"].get<std::string>()};
+      }
+    throw std::runtime_error("nicht gelistet");
+  }
+  bool canSignIn(const std::string& email, const std::string& password) {
+    try {
+      guest()->createEmailPasswordSession(email, password);
+      return true;
+    } catch (const backend::BackendException&) {
+      return false;
+    }
+  }
+  bool fileExists(const char* bucket, const std::string& id) {
+    try {
+      server->getFileDownload(bucket, id);
+      return true;
+    } catch (const backend::BackendException&) {
+      return false;
+    }
+  }
+  Branch of(const WorkerAccount& a) {
+    Branch b;
+    b.id = a.branchId;
+    return b;
+  }
+  std::vector<std::string> pictures() {
+    auto list = storeDocument()["userProfilePics"].get<std::vector<std::string>>();
+    std::sort(list.begin(), list.end());
+    return list;
+  }
+};
+
+TEST_F(TwoPlacesWorkers, DifferentFieldsOfAWorkerChangedAtTwoPlacesAreBothKept) {
+  const Worker max = created("Max", "max@example.de");
+  const WorkerAccount opened1 = opened(max.id), opened2 = opened(max.id);
+  ASSERT_EQ(opened1.branchId, mitte.id);
+
+  Worker moved = opened2.worker;
+  moved.lastName = "Muster-Schmidt";
+  workers2->updateWorker(moved, shop, nord, false, "", std::nullopt, opened2);
+  Worker mine = opened1.worker;
+  mine.email = "max.muster@example.de";
+  mine.admin = true;
+  const Worker saved = workers1->updateWorker(mine, shop, mitte, false, "", std::nullopt, opened1);
+
+  const WorkerAccount stored = opened(max.id);
+  EXPECT_EQ(stored.worker.lastName, "Muster-Schmidt");
+  EXPECT_EQ(stored.worker.email, "max.muster@example.de");
+  EXPECT_TRUE(stored.worker.admin);
+  EXPECT_EQ(stored.branchId, nord.id);          // not moved back by the page that kept "Mitte"
+  EXPECT_EQ(saved.lastName, "Muster-Schmidt");  // the page goes on with the stored fields
+  EXPECT_EQ(saved.email, stored.worker.email);
+}
+
+TEST_F(TwoPlacesWorkers, TheSameFieldChangedAtTwoPlacesIsRefusedUntilTheUserChooses) {
+  const Worker max = created("Max", "max@example.de");
+  struct Case {
+    const char* name;
+    bool keepMine;
+    std::string firstName;
+  };
+  for (const Case& c :
+       {Case{"keep the other", false, "Moritz"}, Case{"put in my own", true, "Maximilian"}}) {
+    SCOPED_TRACE(c.name);
+    const WorkerAccount opened1 = opened(max.id), opened2 = opened(max.id);
+    Worker other = opened2.worker;
+    other.firstName = "Moritz";
+    other.lastName = std::string("Zweite ") + c.name;
+    workers2->updateWorker(other, shop, of(opened2), false, "", std::nullopt, opened2);
+    const WorkerAccount before = opened(max.id);
+
+    Worker mine = opened1.worker;
+    mine.firstName = "Maximilian";
+    mine.email = "maxi@example.de";
+    std::optional<WorkerAccount> theirs;
+    try {
+      workers1->updateWorker(mine, shop, nord, false, "neuespw123", "JPG", opened1);
+      ADD_FAILURE() << "überschrieben";
+    } catch (const backend::BackendException& e) {
+      ASSERT_EQ(e.code(), 409);
+      ASSERT_EQ(e.type(), backend::kUpdateConflictType);
+      const auto& refused = dynamic_cast<const frame::ChangedElsewhere&>(e);
+      EXPECT_EQ(refused.attributes(), std::vector<std::string>{"firstName"});
+      theirs = WorkerAccount::fromJson(refused.stored());
+    }
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->worker.firstName, "Moritz");
+    EXPECT_EQ(theirs->worker.lastName, other.lastName);
+    // Nothing written: no field, no branch, no password, no picture.
+    EXPECT_EQ(opened(max.id), before);
+    EXPECT_FALSE(canSignIn("max@example.de", "neuespw123"));
+    EXPECT_EQ(storeDocument().value("userProfilePics", Json()), Json());
+
+    // The user's choice, saved onto the stored worker.
+    Worker again = theirs->worker;
+    again.firstName = c.keepMine ? mine.firstName : theirs->worker.firstName;
+    again.email = mine.email;
+    workers1->updateWorker(again, shop, nord, false, "", std::nullopt, theirs);
+    const WorkerAccount stored = opened(max.id);
+    EXPECT_EQ(stored.worker.firstName, c.firstName);
+    EXPECT_EQ(stored.worker.email, "maxi@example.de");  // the page's other changes either way
+    EXPECT_EQ(stored.branchId, nord.id);
+    EXPECT_EQ(stored.worker.lastName, other.lastName);  // and the other place's stay
+    Worker reset = stored.worker;
+    reset.firstName = "Max";
+    reset.email = "max@example.de";
+    workers1->updateWorker(reset, shop, mitte, false, "", std::nullopt, stored);
+  }
+}
+
+// The shop's list of profile pictures is changed as stored, never written from a page's
+// old copy of the shop: two workers' pictures saved at two places both stay, also when
+// the other place's write comes between the read and the write.
+TEST_F(TwoPlacesWorkers, PicturesOfTwoWorkersSavedAtTwoPlacesBothStay) {
+  const Worker max = created("Max", "max@example.de", "JPG-M1");
+  Worker eva;
+  eva.firstName = "Eva";
+  eva.email = "eva@example.de";
+  eva = workers2->createWorker(eva, "passwort123", shop, mitte, "JPG-E1");
+  auto fileOf = [&](const std::string& id) {
+    for (const auto& entry : pictures())
+      if (entry.rfind(id + ";;;", 0) == 0) return entry.substr(id.size() + 3);
+    return std::string("fehlt");
+  };
+  const std::string maxFirst = fileOf(max.id), evaFirst = fileOf(eva.id);
+  ASSERT_EQ(pictures().size(), 2u);
+
+  const Worker max2 = workers2->updateWorker(max, shop, mitte, false, "", "JPG-M2");
+  const Worker eva2 = workers1->updateWorker(eva, shop, mitte, false, "", "JPG-E2");
+  std::vector<std::string> expected{max.id + ";;;" + *max2.profilePictureId,
+                                    eva.id + ";;;" + *eva2.profilePictureId};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pictures(), expected);
+  EXPECT_FALSE(fileExists(ids::profilePictures, maxFirst));
+  EXPECT_FALSE(fileExists(ids::profilePictures, evaFirst));
+
+  // Eva's picture removed at the other place between this save's read and its write.
+  auto between = std::make_shared<WriteBetween>(user);
+  AppwriteWorkerRepository workers(between);
+  between->before = [&] { workers2->updateWorker(eva2, shop, mitte, true, "", std::nullopt); };
+  const Worker max3 = workers.updateWorker(max2, shop, mitte, false, "", "JPG-M3");
+  EXPECT_EQ(pictures(), std::vector<std::string>{max.id + ";;;" + *max3.profilePictureId});
+  EXPECT_FALSE(fileExists(ids::profilePictures, *max2.profilePictureId));
+  EXPECT_FALSE(fileExists(ids::profilePictures, *eva2.profilePictureId));
 }
 
 }  // namespace

@@ -244,6 +244,15 @@ TEST_F(UserManagement, MistypedFieldsAreRefusedAndChangeNothing) {
             {{"editUser", true}, {"workerID", workerId}, {"lastName", false}}),
        "lastName"},
       {Json{{"userID", 42}}, "userID"},
+      {with(account("anders@example.de", ""),
+            {{"editUser", true}, {"workerID", workerId}, {"base", "werker@example.de"}}),
+       "base"},
+      {with(account("anders@example.de", ""),
+            {{"editUser", true}, {"workerID", workerId}, {"base", {{"admin", "nein"}}}}),
+       "base.admin"},
+      {with(account("anders@example.de", ""),
+            {{"editUser", true}, {"workerID", workerId}, {"base", {{"email", 5}}}}),
+       "base.email"},
   };
   for (const auto& c : cases) {
     Json reply = run(user, c.body);

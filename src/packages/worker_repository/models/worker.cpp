@@ -11,4 +11,14 @@ Worker Worker::copyWith(const WorkerChanges& c) const {
   return w;
 }
 
+Json WorkerAccount::toJson() const {
+  Json j = worker.toEntity().toJson();
+  j["branchID"] = branchId;
+  return j;
+}
+
+WorkerAccount WorkerAccount::fromJson(const Json& json) {
+  return {Worker::fromEntity(WorkerEntity::fromJson(json)), json::stringOr(json, "branchID", "")};
+}
+
 }  // namespace korvanto

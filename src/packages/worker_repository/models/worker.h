@@ -28,4 +28,17 @@ struct Worker : WorkerFields {
   bool operator==(const Worker&) const = default;
 };
 
+// A worker as its editor shows it: the record and the branch that lists it. A save
+// names the one the editor opened, so that only what it changed is written.
+struct WorkerAccount {
+  Worker worker;
+  std::string branchId;
+
+  // The record's stored form with "branchID" beside its keys.
+  Json toJson() const;
+  // The stored form read back; the picture is not part of it.
+  static WorkerAccount fromJson(const Json& json);
+  bool operator==(const WorkerAccount&) const = default;
+};
+
 }  // namespace korvanto

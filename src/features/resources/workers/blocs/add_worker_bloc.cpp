@@ -6,12 +6,25 @@
 #include "core/cache.h"
 #include "core/logger.h"
 #include "features/resources/common/no_branch_hint.h"
+#include "packages/branch_repository/branch_repo.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/store_repository/store_repo.h"
 #include "packages/worker_repository/worker_repo.h"
 
 namespace korvanto {
 
 using namespace worker_editor;
+
+WorkerAccount WorkerConflict::resolved(bool keepMine) const {
+  WorkerAccount out = WorkerAccount::fromJson(
+      frame::rebasedChanges(base.toJson(), mine.toJson(), theirs.toJson(),
+                            keepMine ? std::vector<std::string>{} : attributes));
+  // The stored form holds no picture: the page's stays.
+  out.worker.id = mine.worker.id;
+  out.worker.profilePicture = mine.worker.profilePicture;
+  out.worker.profilePictureId = mine.worker.profilePictureId;
+  return out;
+}
 
 AddWorkerState AddWorkerState::inital(std::optional<Branch> branch, std::optional<Worker> worker) {
   AddWorkerState s;
@@ -24,6 +37,7 @@ AddWorkerState AddWorkerState::inital(std::optional<Branch> branch, std::optiona
     else if (worker->profilePicture)
       s.image = worker->profilePicture;
   }
+  if (worker) s.base = WorkerAccount{*worker, s.branch ? s.branch->id : std::string()};
   s.worker = std::move(worker);
   return s;
 }
@@ -41,8 +55,26 @@ AddWorkerBloc::~AddWorkerBloc() {
 }
 
 void AddWorkerBloc::onEvent(const AddWorkerEvent& event) {
-  std::visit(overloaded{[this](const AddWorker& e) { save(e.worker, e.store, e.password, true); },
-                        [this](const EditWorker& e) { save(e.worker, e.store, e.password, false); },
+  std::visit(overloaded{[this](const AddWorker& e) {
+                          save(e.worker, e.store, e.password, true, state().branch, std::nullopt);
+                        },
+                        [this](const EditWorker& e) {
+                          save(e.worker, e.store, e.password, false, state().branch, std::nullopt);
+                        },
+                        [this](const ResolveWorkerConflict& e) {
+                          const auto conflict = state().conflict;
+                          if (!conflict) return;
+                          const WorkerAccount resolved = conflict->resolved(e.keepMine);
+                          // The branch kept may be the other one: sent by its id, shown
+                          // as stored after the save.
+                          std::optional<Branch> branch = state().branch;
+                          if (!branch || branch->id != resolved.branchId) {
+                            branch = Branch{};
+                            branch->id = resolved.branchId;
+                          }
+                          save(resolved.worker, conflict->store, conflict->password, false, branch,
+                               conflict->theirs);
+                        },
                         [this](const DeleteWorker& e) { remove(e.worker); },
                         [this](const DataChanged& e) {
                           AddWorkerState next = state();
@@ -103,26 +135,61 @@ void AddWorkerBloc::upload(const std::string& path) {
 }
 
 void AddWorkerBloc::save(const Worker& worker, const Store& store, const std::string& password,
-                         bool create) {
+                         bool create, const std::optional<Branch>& branch,
+                         const std::optional<WorkerAccount>& base) {
   AddWorkerState loading = state();
   loading.status = AddWorkerStatus::loading;
   loading.messageOverride = false;
+  loading.conflict.reset();
   emit(loading);
+  const std::optional<WorkerAccount> from = create ? std::nullopt : base ? base : loading.base;
   try {
     const AddWorkerState current = state();
-    if (!current.branch) throw std::runtime_error("Es muss eine Filiale ausgewählt werden");
+    if (!branch) throw std::runtime_error("Es muss eine Filiale ausgewählt werden");
     Worker stored =
-        create
-            ? workers_->createWorker(worker, password, store, *current.branch, current.image)
-            : workers_->updateWorker(worker, store, *current.branch, current.removedImage, password,
-                                     current.changedImage ? current.image : std::nullopt);
+        create ? workers_->createWorker(worker, password, store, *branch, current.image)
+               : workers_->updateWorker(worker, store, *branch, current.removedImage, password,
+                                        current.changedImage ? current.image : std::nullopt, from);
+    std::optional<Branch> storedBranch = branch;
+    if (storedBranch->id.empty()) storedBranch.reset();
+    // Another place may have moved the worker meanwhile: the branch as stored now.
+    if (from && branches_) {
+      try {
+        if (auto listed = branches_->getBranchByUserId(stored.id)) storedBranch = listed;
+      } catch (const std::exception& e) {
+        logger().e("Filiale des Mitarbeiters nicht lesbar ", e);
+      }
+    }
     AddWorkerState next = state();
     next.status = AddWorkerStatus::saved;
-    next.worker = std::move(stored);
+    next.worker = stored;
+    next.admin = stored.admin;
+    next.branch = storedBranch;
+    next.base = WorkerAccount{std::move(stored), storedBranch ? storedBranch->id : std::string()};
     next.changedImage = false;
     next.removedImage = false;
     next.message.reset();
     emit(std::move(next));
+  } catch (const frame::ChangedElsewhere& e) {
+    logger().i("Mitarbeiter nicht gespeichert: an anderer Stelle geändert");
+    try {
+      AddWorkerState next = state();
+      next.status = AddWorkerStatus::error;
+      next.message =
+          "Der Mitarbeiter wurde an anderer Stelle geändert und deshalb nicht "
+          "gespeichert.";
+      next.messageOverride = true;
+      next.conflict = WorkerConflict{from.value_or(WorkerAccount{worker, branch->id}),
+                                     WorkerAccount{worker, branch->id},
+                                     WorkerAccount::fromJson(e.stored()),
+                                     e.attributes(),
+                                     store,
+                                     password};
+      emit(std::move(next));
+    } catch (const std::exception& unreadable) {
+      logger().e("Fehler beim Bearbeiten eines Mitarbeiters ", unreadable);
+      fail(e.what(), true);
+    }
   } catch (const std::exception& e) {
     logger().e(create ? "Fehler beim Erstellen eines Mitarbeiters "
                       : "Fehler beim Bearbeiten eines Mitarbeiters ",

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "packages/branch_repository/models/branch.h"
 #include "packages/store_repository/models/store.h"
@@ -18,9 +19,29 @@ class WorkerRepository;
 
 enum class AddWorkerStatus { initial, loading, loaded, saved, deleted, error };
 
+// An edit refused because fields it changed were changed at another place meanwhile.
+struct WorkerConflict {
+  WorkerAccount base;    // what the refused save started from
+  WorkerAccount mine;    // what it wanted to store
+  WorkerAccount theirs;  // as stored at the refusal
+  std::vector<std::string> attributes;
+  Store store;
+  std::string password;
+  bool operator==(const WorkerConflict&) const = default;
+
+  // The worker to save onto theirs: their fields with this page's changes, the
+  // conflicting ones this page's own only when the user keeps them.
+  WorkerAccount resolved(bool keepMine) const;
+};
+
 struct AddWorkerState {
   AddWorkerStatus status = AddWorkerStatus::initial;
   std::optional<Worker> worker;  // none until a new worker is saved
+  // The worker and its branch as the page opened or last saved them: an edit writes
+  // only what differs from it.
+  std::optional<WorkerAccount> base;
+  // The page asks which version to keep (ResolveWorkerConflict).
+  std::optional<WorkerConflict> conflict;
   bool admin = false;
   std::optional<Branch> branch;
   std::optional<std::string> image;  // the picture shown
@@ -67,12 +88,19 @@ struct UploadProfilePicture {
 struct RemoveProfilePicture {
   bool operator==(const RemoveProfilePicture&) const = default;
 };
+// The user's answer to a conflict: keep the other version of the conflicting fields or
+// store their own; their other changes are stored either way.
+struct ResolveWorkerConflict {
+  bool keepMine = false;
+  bool operator==(const ResolveWorkerConflict&) const = default;
+};
 // Finds out whether the shop has any branch at all (noBranch).
 struct CheckBranches {
   bool operator==(const CheckBranches&) const = default;
 };
-using AddWorkerEvent = std::variant<AddWorker, EditWorker, DeleteWorker, DataChanged,
-                                    UploadProfilePicture, RemoveProfilePicture, CheckBranches>;
+using AddWorkerEvent =
+    std::variant<AddWorker, EditWorker, DeleteWorker, DataChanged, UploadProfilePicture,
+                 RemoveProfilePicture, CheckBranches, ResolveWorkerConflict>;
 
 }  // namespace worker_editor
 using AddWorkerEvent = worker_editor::AddWorkerEvent;
@@ -90,7 +118,9 @@ class AddWorkerBloc : public Bloc<AddWorkerEvent, AddWorkerState> {
 
  private:
   void upload(const std::string& path);
-  void save(const Worker& worker, const Store& store, const std::string& password, bool create);
+  // branch: the one to store; base: what the edit started from (none: the state's).
+  void save(const Worker& worker, const Store& store, const std::string& password, bool create,
+            const std::optional<Branch>& branch, const std::optional<WorkerAccount>& base);
   void remove(const Worker& worker);
   void fail(const std::string& message, bool override);
 

@@ -11,6 +11,7 @@
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/image_sources.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -184,18 +185,45 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
   if (previous.status == next.status || !shownPage()) return;
   if (next.status == AddWorkerStatus::error) {
     LeaveGuard::failedIn(this);
+    if (next.conflict) {
+      askConflict(next.conflict->attributes);
+      return;
+    }
     MessageBar::show(this, QStringLiteral("Fehler"),
                      QString::fromStdString(
                          generateErrorMessage("Mitarbeiters", next.message, next.messageOverride)),
                      MessageKind::error);
   } else if (next.status == AddWorkerStatus::saved) {
     password_->setText({});
+    // The fields as stored: changes made at another place to other fields included.
+    if (next.worker) {
+      firstName_->setText(QString::fromStdString(next.worker->firstName));
+      lastName_->setText(QString::fromStdString(next.worker->lastName));
+      email_->setText(QString::fromStdString(next.worker->email));
+    }
+    branch_->show(next.branch);
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("der Mitarbeiter wurde erfolgreich gespeichert"));
   } else if (next.status == AddWorkerStatus::deleted) {
     deleted();
   }
+}
+
+void AddWorkerScreen::askConflict(const std::vector<std::string>& attributes) {
+  static const std::map<std::string, QString> labels{{"firstName", QStringLiteral("Vorname")},
+                                                     {"lastName", QStringLiteral("Nachname")},
+                                                     {"email", QStringLiteral("E-Mail-Adresse")},
+                                                     {"admin", QStringLiteral("Administrator")},
+                                                     {"branchID", QStringLiteral("Filiale")}};
+  QPointer<AddWorkerScreen> self(this);
+  showChangedElsewhereDialog(
+      this, conflictFieldNames(attributes, labels), [self](ConflictChoice choice) {
+        // Closed without a choice: nothing is saved, the page keeps what was typed.
+        if (!self || choice == ConflictChoice::undecided) return;
+        LeaveGuard::sentIn(self);
+        self->bloc_->add(ResolveWorkerConflict{.keepMine = choice == ConflictChoice::mine});
+      });
 }
 
 void AddWorkerScreen::pickPicture() {

@@ -36,6 +36,8 @@ class AddWorkerScreen : public ResourceEditorPage {
  private:
   void react(const AddWorkerState& previous, const AddWorkerState& next);
   void save();
+  // Which version of the fields changed at both places to store.
+  void askConflict(const std::vector<std::string>& attributes);
   // The worker as the form stands, unchecked: what a save writes.
   Worker draft() const;
   void pickPicture();
