@@ -1,6 +1,8 @@
 #include "packages/branch_repository/appwrite_branch_repository.h"
 
+#include "core/logger.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/repository_frame/generate_filters.h"
 
@@ -102,20 +104,45 @@ Branch AppwriteBranchRepository::createBranch(const Branch& branch,
 // on the way never leaves the branch pointing at a deleted letter paper.
 Branch AppwriteBranchRepository::updateBranch(const Branch& branch,
                                               const std::optional<std::string>& letterPaper,
-                                              std::optional<bool> removeLetterPaper) {
+                                              std::optional<bool> removeLetterPaper,
+                                              const std::optional<Branch>& base) {
   if (letterPaper) checkLetterPaperBytes(*letterPaper);
-  const std::string old = branch.branchLetter.value_or("");
+  const std::string old = (base ? base->branchLetter : branch.branchLetter).value_or("");
   const bool replace = letterPaper || removeLetterPaper.value_or(false);
   Json changes = editorKeys(branch);
   if (replace) changes["branchLetter"] = nullptr;
+  std::string added;
   if (letterPaper) {
     auto file = storage_.createFile(
         ids::letterPapers, "unique()",
         "letterPaper_" + StoreContext::storeId() + "_branch" + branch.id, *letterPaper);
-    changes["branchLetter"] = file.at("$id").get<std::string>();
+    added = file.at("$id").get<std::string>();
+    changes["branchLetter"] = added;
   }
-  auto updated = readBranch(
-      databases_.updateDocument(StoreContext::databaseId(), ids::branches, branch.id, changes));
+  Branch updated;
+  try {
+    if (base) {
+      // Against the branch as the editor opened it: a key changed elsewhere meanwhile stays.
+      Json opened = editorKeys(*base);
+      if (replace) opened["branchLetter"] = old.empty() ? Json(nullptr) : Json(old);
+      updated = readBranch(frame::saveChanges(
+          databases_, StoreContext::databaseId(), ids::branches, branch.id, opened, changes,
+          [](const Json& d) { return readBranch(d).toEntity().toJson(); }));
+    } else {
+      updated = readBranch(databases_.updateDocument(StoreContext::databaseId(), ids::branches,
+                                                     branch.id, changes));
+    }
+  } catch (...) {
+    // The new file is named by nothing: it goes again.
+    if (!added.empty()) {
+      try {
+        storage_.deleteFile(ids::letterPapers, added);
+      } catch (const std::exception& e) {
+        logger().e("Fehler beim Entfernen eines nicht gespeicherten Briefpapiers ", e);
+      }
+    }
+    throw;
+  }
   if (replace && !old.empty()) {
     try {
       storage_.deleteFile(ids::letterPapers, old);

@@ -23,7 +23,8 @@ class AppwriteBranchRepository : public BranchRepository {
   std::optional<Branch> getBranchByUserId(const std::string& userId) override;
   Branch createBranch(const Branch& branch, const std::optional<std::string>& letterPaper) override;
   Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
-                      std::optional<bool> removeLetterPaper = std::nullopt) override;
+                      std::optional<bool> removeLetterPaper = std::nullopt,
+                      const std::optional<Branch>& base = std::nullopt) override;
   BranchUse branchUse(const Branch& branch) override;
   void deleteBranch(const Branch& branch) override;
   std::string getLetterPaper(const std::string& fileId) override;

@@ -41,9 +41,12 @@ class BranchRepository {
   virtual Branch createBranch(const Branch& branch,
                               const std::optional<std::string>& letterPaper) = 0;
   // New letter-paper bytes replace the old file; removeLetterPaper drops it. Writes the
-  // editor's keys only: the workers (moved by the worker editor) stay as stored.
+  // editor's keys only: the workers (moved by the worker editor) stay as stored. With base
+  // (the branch as the editor opened it) only the keys it changed, and
+  // frame::ChangedElsewhere when one was changed meanwhile (no new file is left behind).
   virtual Branch updateBranch(const Branch& branch, const std::optional<std::string>& letterPaper,
-                              std::optional<bool> removeLetterPaper = std::nullopt) = 0;
+                              std::optional<bool> removeLetterPaper = std::nullopt,
+                              const std::optional<Branch>& base = std::nullopt) = 0;
   virtual BranchUse branchUse(const Branch& branch) = 0;
   // The letter-paper file stays in its bucket. Its workers and storage places are then
   // in no branch; jobs keep the branch's id (their badge shows no branch).

@@ -484,6 +484,29 @@ TEST_F(BranchRepo, EditorSaveKeepsWorkersAndLetterPaperAsStored) {
   EXPECT_EQ(saved.branchLetter, b.branchLetter);
 }
 
+// Two editors opened on one branch: a rename at one and a new letter paper and e-mail at
+// the other are both kept; a rename at both is refused, the stored letter paper untouched.
+TEST_F(BranchRepo, TwoEditorsKeepBothChangesAndRefuseTheSameKey) {
+  const auto b = branch(1, "Mitte", "Berlin", std::string("%PDF-alt"));
+  auto renamed = b, mailed = b, renamedToo = b;
+  renamed.name = "Zentrale";
+  mailed.email = "mitte@example.de";
+  renamedToo.name = "Hauptladen";
+  repo->updateBranch(renamed, std::nullopt, std::nullopt, b);
+  const auto both = repo->updateBranch(mailed, std::string("%PDF-neu"), std::nullopt, b);
+  EXPECT_EQ(both.name, "Zentrale");
+  EXPECT_EQ(both.email, "mitte@example.de");
+  ASSERT_TRUE(both.branchLetter);
+  EXPECT_EQ(repo->getLetterPaper(*both.branchLetter), "%PDF-neu");
+  EXPECT_FALSE(fileExists(*b.branchLetter));
+
+  const Json before = server->getDocument(shopDb, ids::branches, b.id, {});
+  EXPECT_THROW(repo->updateBranch(renamedToo, std::string("%PDF-drei"), std::nullopt, b),
+               frame::ChangedElsewhere);
+  EXPECT_EQ(server->getDocument(shopDb, ids::branches, b.id, {}), before);
+  EXPECT_EQ(repo->getLetterPaper(*both.branchLetter), "%PDF-neu");
+}
+
 TEST_F(BranchRepo, LetterPaperThatIsNoPdfOrTooLargeIsRefused) {
   auto b = branch(1, "Mitte", "Berlin", std::string("%PDF-alt"));
   const std::vector<std::string> bad{"GIF89a kein PDF", "%PDF-" + std::string(kMaxLetterPaperBytes, 'x')};

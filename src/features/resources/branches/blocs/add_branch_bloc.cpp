@@ -115,7 +115,8 @@ void AddBranchBloc::save(const Branch& branch, bool create) {
   try {
     const AddBranchState current = state();
     Branch stored = create ? repository_->createBranch(branch, current.bytes)
-                           : repository_->updateBranch(branch, current.bytes, current.removeOldPdf);
+                           : repository_->updateBranch(branch, current.bytes, current.removeOldPdf,
+                                                       current.branch);
     AddBranchState next = state();
     next.status = AddBranchStatus::saved;
     next.branch = std::move(stored);
