@@ -13,6 +13,7 @@
 #include "packages/job_repository/entities/job_entity.h"
 #include "packages/job_repository/job_changed.h"
 #include "packages/job_repository/models/job_historie.h"
+#include "packages/loaner_repository/entities/loaner_entity.h"
 #include "packages/maintenance_repository/entities/maintenance_entity.h"
 #include "packages/maintenance_repository/utils/calculate_next_maintenance_date.h"
 #include "packages/part_repository/models/part_availability_status.h"
@@ -261,13 +262,38 @@ Json returnLoanerStep(const Step& s) {
 
 // An editor's save of a loaner: only the editor's keys (issuing and taking back belong
 // to the steps above), and the history lines stored since the editor read the loaner
-// ("seen": the lines it read) are kept beside the editor's, newest first.
+// ("seen": the lines it read) are kept beside the editor's, newest first. With "base"
+// (the loaner as the editor read it) only the keys it changed are written, and a key
+// changed meanwhile to another value refuses the save.
 Json updateLoanerStep(const Step& s) {
   const std::string loanerId = stepId(s.body, "loanerId");
   auto changesIt = s.body.find("changes");
   if (changesIt == s.body.end() || !changesIt->is_object()) throw StepRefusal{kBadStepRequest};
   Json changes = *changesIt;
-  for (const char* key : {"jobID", "connectedJob", "issued"}) changes.erase(key);
+  for (const char* key : {"jobID", "connectedJob", "issued", "storeID"}) changes.erase(key);
+  if (auto baseIt = s.body.find("base"); baseIt != s.body.end() && !baseIt->is_null()) {
+    if (!baseIt->is_object()) throw StepRefusal{kBadStepRequest};
+    const Json now = LoanerEntity::fromJson(s.get(ids::loaners, loanerId)).toJson();
+    bool clash = false;
+    for (auto it = changes.begin(); it != changes.end();) {
+      if (it.key() == "historie") {  // merged line by line below
+        ++it;
+        continue;
+      }
+      const Json was = baseIt->value(it.key(), Json());
+      if (it.value() == was) {
+        it = changes.erase(it);
+        continue;
+      }
+      const Json there = now.value(it.key(), Json());
+      if (there != was && there != it.value()) clash = true;
+      ++it;
+    }
+    if (clash)
+      throw StepRefusal{
+          "Das Leihgerät wurde inzwischen an anderer Stelle geändert und deshalb nicht "
+          "gespeichert. Bitte neu öffnen und die Änderung wiederholen."};
+  }
   auto seenIt = s.body.find("seen");
   if (seenIt != s.body.end() && seenIt->is_array()) {
     auto read = [](const Json& list) {

@@ -90,6 +90,9 @@ Loaner AppwriteLoanerRepository::updateLoaner(const Loaner& loaner,
   // the editor was open keeps its history line.
   Json body{{"loanerId", loaner.id}, {"changes", loaner.toEntity().toJson()}};
   if (base) {
+    Json opened = base->toEntity().toJson();
+    opened.erase("historie");  // the lines go as "seen"
+    body["base"] = opened;
     Json seen = Json::array();
     for (const auto& line : base->historie.value_or(std::vector<JobHistorie>{}))
       seen.push_back(json::encodeText(line.toJson()));

@@ -309,6 +309,30 @@ TEST_F(LoanerRepo, StaleEditorCopyKeepsJobLinkAndHistoryLines) {
   EXPECT_EQ(repo->getLoanerById(l.id).name, "L1 neu");
 }
 
+// Two editors opened on one loaner: a rename at one and a new IMEI at the other are both
+// kept; a rename at both is refused with a German message and nothing written.
+TEST_F(LoanerRepo, TwoEditorsKeepBothFieldsAndRefuseTheSameOne) {
+  const auto l = loaner("L2");
+  const auto opened = repo->getLoanerById(l.id);
+  auto renamed = opened, numbered = opened, renamedToo = opened;
+  renamed.name = "L2 Ersatz";
+  numbered.imei = "356938035643809";
+  renamedToo.name = "L2 Reserve";
+  repo->updateLoaner(renamed, opened);
+  const auto both = repo->updateLoaner(numbered, opened);
+  EXPECT_EQ(both.name, "L2 Ersatz");
+  EXPECT_EQ(both.imei, "356938035643809");
+  const Json before = server->getDocument(shopDb, ids::loaners, l.id, {});
+  try {
+    repo->updateLoaner(renamedToo, opened);
+    ADD_FAILURE() << "a name changed at both places was overwritten";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("an anderer Stelle geändert"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(server->getDocument(shopDb, ids::loaners, l.id, {}), before);
+}
+
 // Two programs edit the same loaner at once, each from the copy it read: every line
 // either adds is kept (the merge and the write are one server step).
 TEST_F(LoanerRepo, TwoEditorsSavingAtOnceKeepEachOthersLines) {
