@@ -44,15 +44,7 @@ class AddInvoiceScreenFixture : public AddInvoiceTest {
     if (w) QTest::mouseClick(w, Qt::LeftButton);
   }
   // The open dialog of that name, once it is shown.
-  CustomDialog* dialog(const QString& name) {
-    CustomDialog* found = nullptr;
-    waitFor([&] {
-      for (auto* d : CustomDialog::openDialogs())
-        if (d->objectName() == name && d->isVisible()) found = d;
-      return found != nullptr;
-    });
-    return found;
-  }
+  CustomDialog* dialog(const QString& name) { return shownDialog(name); }
   // Key by key over what the field holds, letters beyond Latin-1 as well.
   static void typeInto(CustomTextField* field, const QString& text) {
     ASSERT_NE(field, nullptr);

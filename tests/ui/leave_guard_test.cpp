@@ -433,17 +433,6 @@ TEST_F(KeepTyped, AfterTheSaveTheBackArrowLeavesWithoutAsking) {
   }
 }
 
-// The dialog named name once it shows, or null.
-CustomDialog* shownDialog(const QString& name) {
-  CustomDialog* found = nullptr;
-  waitFor([&] {
-    for (auto* d : CustomDialog::openDialogs())
-      if (d->objectName() == name && d->isVisible()) found = d;
-    return found != nullptr;
-  });
-  return found;
-}
-
 // A calendar dialog answered with another day than it offers.
 void pickOtherDay(const QString& dialog, const QString& take) {
   CustomDialog* d = shownDialog(dialog);

@@ -179,18 +179,22 @@ inline QWidget* userClick(QWidget* w) {
   return top;
 }
 
-// The "Eingaben verwerfen?" question a form dialog puts over itself, once it is shown;
-// null when none came.
-inline CustomDialog* discardQuestion() {
+// The open dialog of that name once it is shown; null when none came within ms.
+inline CustomDialog* shownDialog(const QString& name, int ms = 30000) {
   CustomDialog* found = nullptr;
   waitFor(
       [&] {
         for (CustomDialog* d : CustomDialog::openDialogs())
-          if (d->objectName() == QLatin1String("discardDialog") && d->isVisible()) found = d;
+          if (d->objectName() == name && d->isVisible()) found = d;
         return found != nullptr;
       },
-      10000);
+      ms);
   return found;
+}
+// The "Eingaben verwerfen?" question a form dialog puts over itself, once it is shown;
+// null when none came.
+inline CustomDialog* discardQuestion() {
+  return shownDialog(QStringLiteral("discardDialog"), 10000);
 }
 // Answers it with "Verwerfen" (discard) or "Weiter bearbeiten"; false when none came.
 inline bool answerDiscard(bool discard) {
