@@ -66,7 +66,9 @@ class BackupPage : public ShopTest {
                   .pickFile = [this](QWidget*, const QStringList&,
                                      std::function<void(std::optional<QString>)> done) {
                     done(nextPick);
-                  }});
+                  },
+                  .filesFolder = QStringLiteral("/home/laden/.local/share/korvanto/files"),
+                  .documentsFolder = QStringLiteral("/home/laden/Downloads")});
     page->resize(900, 900);
     page->show();
   }
@@ -166,6 +168,27 @@ TEST_F(BackupPage, ABackupHoldsExactlyTheTickedKinds) {
   act();
   ASSERT_TRUE(settled(BackupStatus::success));
   EXPECT_EQ(writtenBackup(), Json::object());
+}
+
+// A backup holds the records only; the page says what it leaves out and where that lies,
+// in both modes, so a shop saves the folder with it.
+TEST_F(BackupPage, ThePageSaysThatPicturesAndDocumentsAreNotInTheFileAndWhereTheyLie) {
+  auto* note = find<QLabel>(page.get(), "backup.notIncluded");
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());  // no mode chosen yet
+  bloc->add(SelectBackupType{BackupType::createBackup});
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return note->isVisible(); }));
+  for (const char* part : {"Bilder der Historie", "Unterschriften", "Briefpapier", "Dokumente",
+                           "/home/laden/.local/share/korvanto/files", "/home/laden/Downloads"})
+    EXPECT_TRUE(note->text().contains(QString::fromUtf8(part))) << part;
+
+  bloc->add(ResetBackup{});
+  bloc->add(SelectBackupType{BackupType::loadBackup});
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return !note->isVisible(); }));
+  choose(writeFile("geraete.kvx", R"({"devices":[]})"));
+  ASSERT_TRUE(waitFor([&] { QApplication::processEvents(); return note->isVisible(); }));
+
+  EXPECT_TRUE(backupNotIncludedText({}, {}).contains("auf dem Server"));
 }
 
 TEST_F(BackupPage, ALargeBackupIsWrittenPageByPageAndCanBeCancelled) {

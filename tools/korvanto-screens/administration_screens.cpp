@@ -69,7 +69,9 @@ void renderAdministrationScreens(DemoShop& shop, const QSize& size,
     BackupScreen page(backups, {.onBack = [] {},
                                 .store = [] { return std::optional<Store>(); },
                                 .pickFile = [kvx](QWidget*, const QStringList&,
-                                                  std::function<void(std::optional<QString>)> done) { done(kvx); }});
+                                                  std::function<void(std::optional<QString>)> done) { done(kvx); },
+                                .filesFolder = QStringLiteral("/home/werkstatt/.local/share/korvanto/files"),
+                                .documentsFolder = QStringLiteral("/home/werkstatt/Downloads")});
     page.resize(size);
     page.show();
     settleScreens({}, 150);

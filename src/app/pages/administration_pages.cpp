@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QDir>
 #include <QPointer>
 #include <QWidget>
 
@@ -68,6 +69,11 @@ HomeContent backupPage(const HomeContentContext& c, QWidget* parent) {
   options.store = [store = c.store]() -> std::optional<Store> {
     return store ? store->state().store : std::nullopt;
   };
+  // The embedded backend keeps the shop's files under "files" in the data folder.
+  if (config::backendEndpoint().empty())
+    options.filesFolder = QDir::toNativeSeparators(
+        QDir(QString::fromStdString(config::dataDir())).filePath(QStringLiteral("files")));
+  options.documentsFolder = QDir::toNativeSeparators(QString::fromStdString(config::downloadsDir()));
   HomeContent out;
   out.screen = new BackupScreen(bloc, std::move(options), parent);
   out.own(std::move(bloc));

@@ -39,6 +39,23 @@ CustomDialog* showBackupRestoreDialog(QWidget* parent, const std::vector<BackupR
   return showReplaceQuestion(parent, question, std::move(done));
 }
 
+QString backupNotIncludedText(const QString& filesFolder, const QString& documentsFolder) {
+  QString text = QStringLiteral(
+      "Nicht in der Backup-Datei: Bilder der Historie, Unterschriften, Briefpapier, Logo und "
+      "Profilbilder sowie erstellte Dokumente (PDF). Das Backup nennt Bilder nur, es enthält "
+      "sie nicht.");
+  if (filesFolder.isEmpty())
+    text += QStringLiteral("\nBilder, Unterschriften und Briefpapier liegen auf dem Server des Shops.");
+  else
+    text += QStringLiteral("\nBilder, Unterschriften und Briefpapier liegen auf diesem Computer im "
+                           "Datenordner: %1").arg(filesFolder);
+  if (!documentsFolder.isEmpty())
+    text += QStringLiteral("\nDokumente liegen im Downloadordner: %1").arg(documentsFolder);
+  if (!filesFolder.isEmpty())
+    text += QStringLiteral("\nSichern Sie den Datenordner zusammen mit der Backup-Datei.");
+  return text;
+}
+
 BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions options,
                            QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), options_(std::move(options)) {
@@ -128,6 +145,14 @@ BackupScreen::BackupScreen(std::shared_ptr<BackupBloc> bloc, BackupScreenOptions
   }
   mode->addWidget(categories_);
 
+  notIncluded_ = adminText(backupNotIncludedText(options_.filesFolder, options_.documentsFolder),
+                           "muted", mode_);
+  notIncluded_->setObjectName(QStringLiteral("backup.notIncluded"));
+  notIncluded_->setTextFormat(Qt::PlainText);
+  notIncluded_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  notIncluded_->setContentsMargins(0, 4, 0, 12);
+  mode->addWidget(notIncluded_);
+
   action_ = makeActionButton(QStringLiteral("backup.action"),
                              {.text = QStringLiteral("Backup erstellen"), .icon = Icon::save},
                              [this] { act(); }, mode_);
@@ -172,6 +197,7 @@ void BackupScreen::render(const BackupState& state) {
   path_->setVisible(state.file.has_value());
   const bool rowsShown = create || (load && state.kvxData != nullptr);
   categories_->setVisible(rowsShown);
+  notIncluded_->setVisible(rowsShown);
   action_->setVisible(rowsShown);
   action_->setEnabled(!loading);
   if (auto* button = qobject_cast<QPushButton*>(action_))

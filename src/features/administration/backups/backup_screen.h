@@ -26,7 +26,14 @@ struct BackupScreenOptions {
   std::function<void()> onBack;                  // to the settings home
   std::function<std::optional<Store>()> store;   // the shop as it is now
   FilePicker pickFile;  // absent: the system dialog
+  // Where the shop's files (pictures, signatures, letter paper) lie on this computer and
+  // where documents are saved; an empty filesFolder: on the shop's server.
+  QString filesFolder;
+  QString documentsFolder;
 };
+
+// What a backup file leaves out and where it lies, for the page's note.
+QString backupNotIncludedText(const QString& filesFolder, const QString& documentsFolder);
 
 // Asks before a restore, listing per kind what is replaced by how much; done(true) only
 // for "Daten ersetzen". objectNames backup.confirm, backup.confirm.line<i>,
@@ -64,6 +71,7 @@ class BackupScreen : public QWidget {
   QWidget* categories_;
   std::vector<QCheckBox*> boxes_;
   std::vector<QLabel*> missing_;
+  QLabel* notIncluded_;
   QWidget* action_;
   QLabel* actionLabel_;
   LoadingOverlay* loading_;
