@@ -261,9 +261,14 @@ void HistorieRow::refresh() {
 }
 
 void HistorieRow::setEntry(const JobHistorie& entry, int index) {
+  // Text typed and not yet handed over stays, also once the field lost the focus (to a
+  // viewer, a dialog), unless the entry's own message changed meanwhile.
+  const QString typed = message_->text();
+  const bool keep = typed.toStdString() != entry_.message && entry.message == entry_.message;
   entry_ = entry;
   index_ = index;
   refresh();
+  if (keep && message_->text() != typed) message_->setText(typed);
 }
 
 void HistorieRow::setRowName(const QString& objectName) {

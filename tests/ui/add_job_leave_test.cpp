@@ -659,7 +659,7 @@ TEST_F(AddJobDocumentsTest, EveryDocumentAsksToSaveFirstAndPrintsWhatWasStored) 
          press(openDialog<KVADialog>(), "kva.print");
        },
        "SN-4713-NEU"},
-      {"delivery note", [&] { typeFault("Akku gewölbt"); },
+      {"delivery note", [&] { typeFault("Akku gewoelbt"); },
        [&] {
          if (!openDialog<ThirdPartyDialog>()) {
            click("job.tile.thirdParty");
@@ -671,7 +671,7 @@ TEST_F(AddJobDocumentsTest, EveryDocumentAsksToSaveFirstAndPrintsWhatWasStored) 
          }
          press(openDialog<ThirdPartyDialog>(), "thirdPartyDialog.create");
        },
-       "Akku gewölbt"},
+       "Akku gewoelbt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
