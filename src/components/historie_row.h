@@ -59,6 +59,9 @@ class HistorieRow : public QWidget {
   // Renames the row and its controls (a row moved to another place in its list).
   void setRowName(const QString& objectName);
   const JobHistorie& entry() const { return entry_; }
+  // The entry as the row shows it: with the message being typed. Every action of the row
+  // hands this on, so that no action takes back what was typed.
+  JobHistorie current() const;
   // The card layout of a narrow window, fixed when the row is made.
   bool mobile() const { return mobile_; }
   CustomTextField* messageField() const { return message_; }

@@ -71,6 +71,47 @@ UnsavedDialog* showUnsavedDialog(QWidget* parent, const QString& what,
   return dialog;
 }
 
+CustomDialog* showSaveFirstDialog(QWidget* parent, const QString& what,
+                                  std::function<void(bool)> done) {
+  auto* dialog = new CustomDialog(QStringLiteral("saveFirstDialog"), parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Ungespeicherte Änderungen"));
+  dialog->setHeading(QStringLiteral("Ungespeicherte Änderungen"));
+  auto* text = new QLabel(QStringLiteral("Die Änderungen an %1 sind noch nicht gespeichert. Das "
+                                         "Dokument wird aus dem gespeicherten Stand erstellt: "
+                                         "Speichern Sie zuerst, damit es zeigt, was Sie sehen.")
+                              .arg(what),
+                          dialog);
+  text->setObjectName(QStringLiteral("saveFirstDialog.text"));
+  setKind(text, "muted");
+  text->setWordWrap(true);
+  auto* save = makeActionButton(
+      QStringLiteral("saveFirstDialog.save"),
+      {.text = QStringLiteral("Speichern"), .expanded = false}, [dialog] { dialog->accept(); },
+      dialog);
+  auto* cancel = makeActionButton(
+      QStringLiteral("saveFirstDialog.cancel"),
+      {.text = QStringLiteral("Abbrechen"),
+       .saveIcon = false,
+       .kind = "secondary",
+       .expanded = false},
+      [dialog] { dialog->reject(); }, dialog);
+  save->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(space::m);
+  buttons->addWidget(save);
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  dialog->content()->addWidget(text);
+  dialog->content()->addSpacing(space::xl);
+  dialog->content()->addLayout(buttons);
+  QObject::connect(dialog, &QDialog::finished, dialog, [fn = std::move(done)](int result) {
+    if (fn) fn(result == QDialog::Accepted);
+  });
+  dialog->open();
+  return dialog;
+}
+
 CloseGuard::CloseGuard(QWidget* page, Ask ask) : QObject(page), ask_(std::move(ask)) {
   setObjectName(QStringLiteral("closeGuard"));
   // The page may move between windows: the close of whichever holds it is caught.
@@ -213,6 +254,36 @@ void LeaveGuard::leave(std::function<void()> then) {
     return;
   }
   ask(std::move(then), false);
+}
+
+void LeaveGuard::whenStored(std::function<void()> then) {
+  if (asking_) return;
+  if (!dirty()) {
+    then();
+    return;
+  }
+  if (sending_) {
+    whenSaved_ = std::move(then);
+    return;
+  }
+  asking_ = true;
+  afterSave_ = nullptr;
+  QPointer<LeaveGuard> self(this);
+  showSaveFirstDialog(page(), options_.what, [self, then = std::move(then)](bool save) {
+    if (!self) return;
+    self->asking_ = false;
+    if (!save || !self->options_.save) return;
+    self->afterSave_ = then;
+    self->outside_ = false;
+    self->options_.save();
+  });
+}
+
+void LeaveGuard::whenStoredIn(const QWidget* page, std::function<void()> then) {
+  if (auto* guard = of(page))
+    guard->whenStored(std::move(then));
+  else
+    then();
 }
 
 bool LeaveGuard::allow(std::function<void()> proceed) {

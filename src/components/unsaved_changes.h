@@ -28,6 +28,14 @@ class UnsavedDialog : public CustomDialog {
 UnsavedDialog* showUnsavedDialog(QWidget* parent, const QString& what,
                                  std::function<void(UnsavedChoice)> done);
 
+// A document (print, mail) is made from the stored record: with changes not yet stored the
+// question "Ungespeicherte Änderungen" offers to store them first. done(true) for
+// "Speichern"; every other way of closing it is false.
+// objectNames: saveFirstDialog, saveFirstDialog.text, saveFirstDialog.save,
+// saveFirstDialog.cancel, saveFirstDialog.close
+CustomDialog* showSaveFirstDialog(QWidget* parent, const QString& what,
+                                  std::function<void(bool save)> done);
+
 // A page's say on its window closing. ask(proceed) answers true when nothing would be
 // lost; otherwise it takes over (asks, or waits for a save) and calls proceed once the
 // window may close, and the close is held back. The guard lives as long as the page and
@@ -95,6 +103,12 @@ class LeaveGuard : public QObject {
   static void failedIn(const QWidget* page);
   // The back arrow: then (which takes the page away) runs now, or once answered.
   void leave(std::function<void()> then);
+  // A document of the record (print, mail): then runs now when the form holds nothing
+  // unsaved; else the save-first question, and then runs once the page reports the save
+  // stored. Nothing runs on "Abbrechen" or a save that fails.
+  void whenStored(std::function<void()> then);
+  // whenStored of the guard of page; then at once without one.
+  static void whenStoredIn(const QWidget* page, std::function<void()> then);
   // Leaving from outside (the menu, the window): true when nothing would be lost and
   // the caller goes on; else it asks and proceed runs once the page may go.
   bool allow(std::function<void()> proceed);

@@ -3,10 +3,14 @@
 // it, and a save that asks for tracking details goes on when they are left empty.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -17,6 +21,8 @@
 #include "components/image_sources.h"
 #include "components/message_bar.h"
 #include "components/unsaved_changes.h"
+#include "features/jobs/dialogs/kva_dialog.h"
+#include "features/jobs/dialogs/third_party_dialog.h"
 #include "features/jobs/screens/job_editor/checklist_page.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/document_files.h"
@@ -296,7 +302,14 @@ class AddJobHistoryLeaveTest : public AddJobLeaveTest {
   }
   // A picture from a file added to the entry through its upload button.
   void addPicture(const std::string& message) {
-    HistorieRow* r = row(message);
+    ASSERT_NO_FATAL_FAILURE(addPictureIn(row(message)));
+    // The picture button says so.
+    ASSERT_TRUE(waitFor([&] {
+      const auto e = entry(bloc->state().jobHistorie, message);
+      return e && e->imageAdder && e->imageAdder->size() == 1u;
+    }));
+  }
+  void addPictureIn(HistorieRow* r) {
     ASSERT_TRUE(r);
     clickIn(r, r->objectName() + QStringLiteral(".upload"));
     ImageDialog* dialog = nullptr;
@@ -309,11 +322,18 @@ class AddJobHistoryLeaveTest : public AddJobLeaveTest {
     ASSERT_TRUE(waitFor([&] { return !dialog->reading() && dialog->images().size() == 1u; }));
     clickIn(dialog, QStringLiteral("imageDialog.add"));
     settle();
-    // The picture button says so.
+  }
+  // The picture of the entry removed in the viewer its row opens.
+  void removePictureIn(HistorieRow* r) {
+    ASSERT_TRUE(r);
+    clickIn(r, r->objectName() + QStringLiteral(".images"));
+    QWidget* viewer = nullptr;
     ASSERT_TRUE(waitFor([&] {
-      const auto e = entry(bloc->state().jobHistorie, message);
-      return e && e->imageAdder && e->imageAdder->size() == 1u;
+      viewer = host->window()->findChild<QWidget*>(QStringLiteral("imageViewer"));
+      return viewer && viewer->isVisible();
     }));
+    clickIn(viewer, QStringLiteral("imageViewer.delete"));
+    settle();
   }
 };
 
@@ -352,17 +372,7 @@ TEST_F(AddJobHistoryLeaveTest, EverythingTheEditorHoldsAsksAndIsStoredOrDroppedA
        },
        [&](const Job& j) { EXPECT_FALSE(entry(*j.historie, "Kunde angerufen")); }},
       {"picture marked for removal",
-       [&] {
-         HistorieRow* r = row("Display getauscht");
-         ASSERT_TRUE(r);
-         clickIn(r, r->objectName() + QStringLiteral(".images"));
-         QWidget* viewer = nullptr;
-         ASSERT_TRUE(waitFor([&] {
-           viewer = host->window()->findChild<QWidget*>(QStringLiteral("imageViewer"));
-           return viewer && viewer->isVisible();
-         }));
-         clickIn(viewer, QStringLiteral("imageViewer.delete"));
-       },
+       [&] { ASSERT_NO_FATAL_FAILURE(removePictureIn(row("Display getauscht"))); },
        [&](const Job& j) {
          const auto e = entry(*j.historie, "Display getauscht");
          ASSERT_TRUE(e);
@@ -474,58 +484,281 @@ TEST_F(AddJobHistoryLeaveTest, AnEntryWithAPictureAndNoTextIsNotSavedSilently) {
   EXPECT_TRUE(screen->hasUnsavedChanges());
 }
 
-// The history prints as stored; unsaved entries are named, not silently missing.
-TEST_F(AddJobHistoryLeaveTest, PrintingTheHistoryWithUnsavedEntriesSaysTheyPrintOnceSaved) {
+// Every row action hands the row over as shown: what was typed into a new or a stored
+// entry stays on screen and goes with the save, whichever control of which row is used.
+TEST_F(AddJobHistoryLeaveTest, RowActionsAfterTypingKeepTheTypedMessage) {
+  struct Action {
+    const char* name;
+    std::function<void(HistorieRow*)> act;
+    // The stored entry, the entry before the action, the stored job.
+    std::function<void(const JobHistorie&, const JobHistorie&, const Job&)> stored;
+  };
+  const Action actions[] = {
+      {"public box",
+       [&](HistorieRow* r) { clickIn(r, r->objectName() + QStringLiteral(".public")); },
+       [](const JobHistorie& e, const JobHistorie& before, const Job&) {
+         EXPECT_NE(e.isPublic, before.isPublic);
+       }},
+      {"add picture", [&](HistorieRow* r) { ASSERT_NO_FATAL_FAILURE(addPictureIn(r)); },
+       [](const JobHistorie& e, const JobHistorie&, const Job&) {
+         EXPECT_EQ(e.imageIDs.size(), 2u);
+       }},
+      {"remove picture", [&](HistorieRow* r) { ASSERT_NO_FATAL_FAILURE(removePictureIn(r)); },
+       [](const JobHistorie& e, const JobHistorie&, const Job&) {
+         EXPECT_TRUE(e.imageIDs.empty());
+       }},
+      {"delete icon of another row",
+       [&](HistorieRow*) {
+         HistorieRow* other = row("Kunde angerufen");
+         ASSERT_TRUE(other);
+         clickIn(other, other->objectName() + QStringLiteral(".delete"));
+       },
+       [](const JobHistorie&, const JobHistorie&, const Job& j) {
+         EXPECT_FALSE(entry(*j.historie, "Kunde angerufen"));
+       }},
+  };
+  for (const bool newEntry : {true, false}) {
+    for (const Action& a : actions) {
+      SCOPED_TRACE(std::string(newEntry ? "new entry, " : "stored entry, ") + a.name);
+      const Job job = jobWithHistory();
+      openPage({.jobId = job.id}, true);
+      QPointer<HistorieRow> r;
+      std::string typed;
+      if (newEntry) {
+        click("job.historyAdd");
+        settle();
+        r = row("");
+        // A picture to remove (added before the text) and one of the stored entry's own.
+        ASSERT_NO_FATAL_FAILURE(addPictureIn(r));
+        typed = "Test123 kurz";
+      } else {
+        r = row("Display getauscht");
+        typed = "Display getauscht, Test123 kurz";
+      }
+      ASSERT_TRUE(r);
+      QWidget* input = r->messageField()->editor();
+      input->setFocus();
+      QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClicks(input, QString::fromStdString(typed.substr(r->entry().message.size())));
+      const JobHistorie before = r->entry();
+      ASSERT_NO_FATAL_FAILURE(a.act(r));
+      settle();
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->messageField()->text().toStdString(), typed);
+
+      dismissBar(screen);
+      click("job.save");
+      ASSERT_TRUE(waitSeen(AddJobStatus::saved)) << bloc->state().message.value_or("");
+      settle();
+      EXPECT_EQ(r->messageField()->text().toStdString(), typed);
+      const Job stored = storedJobById(job.id);
+      ASSERT_TRUE(stored.historie);
+      const auto e = entry(*stored.historie, typed);
+      ASSERT_TRUE(e);
+      a.stored(*e, before, stored);
+    }
+  }
+}
+
+// A document comes from the stored job: with a change left unsaved the editor asks
+// first. "Abbrechen" makes nothing; "Speichern" stores the change and the paper says
+// what the screen said.
+class AddJobDocumentsTest : public AddJobHistoryLeaveTest {
+ protected:
   std::mutex openedMutex;
   std::vector<std::string> opened;
-  setOpenFileHandler([&](const std::string& path) {
+  std::optional<InvoiceRequest> invoiceAsked;
+
+  void SetUp() override {
+    AddJobHistoryLeaveTest::SetUp();
+    setOpenFileHandler([this](const std::string& path) {
+      std::lock_guard lock(openedMutex);
+      opened.push_back(path);
+    });
+    adjustContext = [this](JobEditorContext& c) {
+      c.routeToInvoice = [this](QWidget*, const InvoiceRequest& request, std::function<void()>) {
+        invoiceAsked = request;
+      };
+    };
+  }
+  void TearDown() override {
+    setOpenFileHandler({});
+    AddJobHistoryLeaveTest::TearDown();
+  }
+  std::size_t openedCount() {
     std::lock_guard lock(openedMutex);
-    opened.push_back(path);
-  });
-  struct OpenerReset {
-    ~OpenerReset() { setOpenFileHandler({}); }
-  } openerReset;
+    return opened.size();
+  }
+  // The text of what the action made after `before` files and `printedBefore` prints.
+  std::string madeText(std::size_t before, std::size_t printedBefore) {
+    if (printer->count() > printedBefore) {
+      std::lock_guard lock(printer->mutex);
+      QFile file(tmp.filePath(QStringLiteral("gedruckt.pdf")));
+      file.open(QIODevice::WriteOnly);
+      file.write(QByteArray::fromStdString(printer->printed.back().first));
+      file.close();
+      return run("pdftotext", {"-enc", "UTF-8", file.fileName().toStdString(), "-"});
+    }
+    std::lock_guard lock(openedMutex);
+    if (opened.size() <= before) return {};
+    return run("pdftotext", {"-enc", "UTF-8", opened.back(), "-"});
+  }
+  template <class D>
+  D* openDialog() {
+    for (CustomDialog* d : CustomDialog::openDialogs())
+      if (auto* mine = dynamic_cast<D*>(d); mine && mine->isVisible()) return mine;
+    return nullptr;
+  }
+  void press(QWidget* root, const char* name) {
+    ASSERT_TRUE(root);
+    auto* b = root->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(b) << name;
+    b->click();
+  }
+  QTemporaryDir tmp;
+};
+
+TEST_F(AddJobDocumentsTest, EveryDocumentAsksToSaveFirstAndPrintsWhatWasStored) {
+  auto typeFault = [&](const char* text) { type("job.fehlerErgaenzung", QString::fromUtf8(text)); };
+  auto typeSerial = [&](const char* text) {
+    CustomTextField* f = field("job.imei");
+    ASSERT_TRUE(f);
+    f->editor()->setFocus();
+    QTest::keyClick(f->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f->editor(), QString::fromUtf8(text));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<void()> act;
+    const char* shows;  // on the paper once saved
+  };
+  const Case cases[] = {
+      {"receipt", [&] { typeFault("Rahmen verbogen"); }, [&] { click("job.print"); },
+       "Rahmen verbogen"},
+      {"labels", [&] { typeSerial("SN-4711-NEU"); }, [&] { click("job.label"); }, "SN-4711-NEU"},
+      {"labels with pickup slip", [&] { typeSerial("SN-4712-NEU"); },
+       [&] { click("job.labelSlip"); }, "SN-4712-NEU"},
+      // Typed into a new entry and not yet left.
+      {"history", [&] { addEntry("Rueckseite fotografiert"); }, [&] { click("job.historyPrint"); },
+       "Rueckseite fotografiert"},
+      {"estimate", [&] { typeSerial("SN-4713-NEU"); },
+       [&] {
+         if (!openDialog<KVADialog>()) {
+           Kva k;
+           k.jobId = bloc->state().job->id;
+           k.customerId = customer.id;
+           k.jobNumber = bloc->state().job->number;
+           k.kvaPrice = 89;
+           k.kvaDescription = "Display tauschen";
+           k.version = 1;
+           k.date = DateTime::local(2026, 3, 1, 10);
+           showKVADialog(screen, screen->context(), k, {});
+         }
+         ASSERT_TRUE(waitFor([&] { return openDialog<KVADialog>(); }));
+         press(openDialog<KVADialog>(), "kva.print");
+       },
+       "SN-4713-NEU"},
+      {"delivery note", [&] { typeFault("Akku gewoelbt"); },
+       [&] {
+         if (!openDialog<ThirdPartyDialog>()) {
+           click("job.tile.thirdParty");
+           ThirdPartyDialog* d = nullptr;
+           ASSERT_TRUE(waitFor([&] { return (d = openDialog<ThirdPartyDialog>()); }));
+           QTest::keyClicks(d->findChild<QLineEdit*>("thirdPartyDialog.firm"), "Reparatur Nord");
+           QTest::keyClicks(d->findChild<QLineEdit*>("thirdPartyDialog.street"), "Hafenweg 3");
+           QTest::keyClicks(d->findChild<QLineEdit*>("thirdPartyDialog.plzCity"), "20457 Hamburg");
+         }
+         press(openDialog<ThirdPartyDialog>(), "thirdPartyDialog.create");
+       },
+       "Akku gewoelbt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Job job = jobWithHistory();
+    openPage({.jobId = job.id}, true);
+    ASSERT_NO_FATAL_FAILURE(c.change());
+    EXPECT_TRUE(screen->hasUnsavedChanges());
+
+    // Abbrechen: no paper, nothing stored, the change still on screen.
+    std::size_t files = openedCount(), prints = printer->count();
+    ASSERT_NO_FATAL_FAILURE(c.act());
+    CustomDialog* question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(
+        question->findChild<QLabel*>(QStringLiteral("saveFirstDialog.text"))->text().isEmpty());
+    press(question, "saveFirstDialog.cancel");
+    ASSERT_TRUE(waitFor([&] { return !shownDialog(QStringLiteral("saveFirstDialog"), 0); }));
+    settle();
+    EXPECT_EQ(openedCount(), files);
+    EXPECT_EQ(printer->count(), prints);
+    EXPECT_EQ(storedJobById(job.id).updatedAt, job.updatedAt);
+    EXPECT_TRUE(screen->hasUnsavedChanges());
+
+    // Speichern: stored, then the paper from what was stored.
+    forgetSeen();
+    ASSERT_NO_FATAL_FAILURE(c.act());
+    question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+    ASSERT_TRUE(question);
+    press(question, "saveFirstDialog.save");
+    ASSERT_TRUE(waitSeen(AddJobStatus::saved)) << bloc->state().message.value_or("");
+    ASSERT_TRUE(waitFor([&] { return openedCount() > files || printer->count() > prints; }));
+    settle();
+    const std::string text = madeText(files, prints);
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    EXPECT_NE(storedJobById(job.id).updatedAt, job.updatedAt);
+
+    // Nothing unsaved: the paper at once, without a question.
+    for (CustomDialog* d : CustomDialog::openDialogs()) d->reject();
+    settle();
+    if (std::string(c.name) == "delivery note") continue;  // its own change is stored next
+    files = openedCount();
+    prints = printer->count();
+    ASSERT_NO_FATAL_FAILURE(c.act());
+    ASSERT_TRUE(waitFor([&] { return openedCount() > files || printer->count() > prints; }));
+    EXPECT_FALSE(shownDialog(QStringLiteral("saveFirstDialog"), 0));
+  }
+}
+
+// A new invoice bills the stored job: asked the same way before it is made.
+TEST_F(AddJobDocumentsTest, AnInvoiceIsMadeFromTheStoredJob) {
   const Job job = jobWithHistory();
   openPage({.jobId = job.id}, true);
-  auto print = [&] {
-    dismissBar(screen);
-    {
-      std::lock_guard lock(openedMutex);
-      opened.clear();
-    }
-    forgetSeen();
-    click("job.historyPrint");
-    EXPECT_TRUE(waitFor([&] {
-      std::lock_guard lock(openedMutex);
-      return opened.size() == 1;
-    }));
-    settle();
-    std::lock_guard lock(openedMutex);
-    return opened.empty() ? std::string() : opened[0];
-  };
-
-  // Nothing unsaved: the paper alone.
-  print();
-  EXPECT_FALSE(bloc->state().documentNotice);
-
-  addEntry("Rueckseite fotografiert");
-  click("job.title");  // the text is handed over
+  type("job.fehlerErgaenzung", QStringLiteral("Rahmen verbogen"));
+  click("job.tile.invoice");
+  CustomDialog* question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+  ASSERT_TRUE(question);
+  press(question, "saveFirstDialog.cancel");
   settle();
-  const std::string file = print();
-  EXPECT_EQ(bloc->state().documentNotice, std::string(kHistoryPrintedAsStored));
-  const std::string text = run("pdftotext", {"-enc", "UTF-8", file, "-"});
-  // The stored public entry is there; the new one (public as well) is not.
-  EXPECT_NE(text.find("Angenommen"), std::string::npos);
-  EXPECT_EQ(text.find("Rueckseite"), std::string::npos);
-  // The remark follows the bar of the written file.
-  ASSERT_TRUE(waitFor([&] {
-    MessageBar* bar = MessageBar::shownIn(screen);
-    if (bar && bar->title() != QStringLiteral("Hinweis")) bar->dismiss();
-    return bar && bar->title() == QStringLiteral("Hinweis");
-  }));
-  EXPECT_EQ(MessageBar::shownIn(screen)->text(), QString::fromUtf8(kHistoryPrintedAsStored));
-  // Still there to be saved.
-  EXPECT_TRUE(screen->hasUnsavedChanges());
+  EXPECT_FALSE(invoiceAsked);
+
+  click("job.tile.invoice");
+  question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+  ASSERT_TRUE(question);
+  press(question, "saveFirstDialog.save");
+  ASSERT_TRUE(waitFor([&] { return invoiceAsked.has_value(); }));
+  ASSERT_EQ(invoiceAsked->jobs.size(), 1u);
+  EXPECT_EQ(invoiceAsked->jobs.front().errorNotes, "Rahmen verbogen");
+}
+
+// A save that is refused prints nothing.
+TEST_F(AddJobDocumentsTest, ARefusedSavePrintsNothing) {
+  const Job job = jobWithHistory();
+  openPage({.jobId = job.id}, true);
+  // Without a serial number the form does not save.
+  CustomTextField* imei = field("job.imei");
+  ASSERT_TRUE(imei);
+  imei->editor()->setFocus();
+  QTest::keyClick(imei->editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(imei->editor(), Qt::Key_Delete);
+  click("job.print");
+  CustomDialog* question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+  ASSERT_TRUE(question);
+  press(question, "saveFirstDialog.save");
+  settle();
+  EXPECT_FALSE(imei->error().isEmpty());
+  EXPECT_EQ(openedCount(), 0u);
+  EXPECT_EQ(storedJobById(job.id).updatedAt, job.updatedAt);
 }
 
 TEST_F(AddJobLeaveTest, EmptyTrackingDetailsLetTheDeviceSendStatusBeSaved) {

@@ -24,6 +24,8 @@ class AddJobPage : public AddJobEditor {
   std::unique_ptr<StackedPageHost> host;
   QPointer<AddJobScreen> screen;
   bool mobile = false;
+  // Seams of the page's context a test fills in (routes to other features).
+  std::function<void(JobEditorContext&)> adjustContext;
 
   void SetUp() override {
     AddJobEditor::SetUp();
@@ -44,6 +46,7 @@ class AddJobPage : public AddJobEditor {
     open(std::move(args));
     JobEditorContext context{
         .bloc = bloc, .store = store, .user = me, .workers = workers, .mobile = mobile};
+    if (adjustContext) adjustContext(context);
     host = std::make_unique<StackedPageHost>();
     host->addWidget(new QWidget);
     host->resize(width, 900);

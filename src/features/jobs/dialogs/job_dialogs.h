@@ -53,7 +53,21 @@ struct JobEditorContext {
   std::function<void(QWidget* from, const std::string& individualPartId,
                      std::function<void()> closed)>
       routeToDeliveryNote;
+  // Documents (receipt, labels, history, estimate, delivery note, invoice) are made from
+  // the stored job: the editor runs action at once when it holds nothing unsaved, else it
+  // asks from `from` to save first and runs action once stored; nothing on "Abbrechen"
+  // or a save that fails. Unset: action runs at once.
+  std::function<void(QWidget* from, std::function<void()> action)> whenStored;
 };
+
+// action through whenStored (a context's), or at once without it.
+inline void onStoredJob(const decltype(JobEditorContext::whenStored)& whenStored, QWidget* from,
+                        std::function<void()> action) {
+  if (whenStored)
+    whenStored(from, std::move(action));
+  else
+    action();
+}
 
 using DialogDone = std::function<void(bool)>;
 

@@ -305,7 +305,9 @@ void KVADialog::remove() {
 
 void KVADialog::print(bool withLetterPaper) {
   if (!kva_ || busy_) return;
-  context_.bloc->add(GenerateKvaPdf{.kva = *kva_, .withLetterPaper = withLetterPaper});
+  onStoredJob(context_.whenStored, this, [bloc = context_.bloc, kva = *kva_, withLetterPaper] {
+    bloc->add(GenerateKvaPdf{.kva = kva, .withLetterPaper = withLetterPaper});
+  });
 }
 
 void showKVADialog(QWidget* parent, const JobEditorContext& context, std::optional<Kva> kva,

@@ -35,7 +35,8 @@ SuggestionEntry thirdPartyGoalEntry(const QString& goal) {
 ThirdPartyDialog::ThirdPartyDialog(const JobEditorContext& context, QWidget* parent)
     : EditorDialogFrame(QStringLiteral("thirdPartyDialog"), parent, 620),
       bloc_(context.bloc),
-      user_(context.user) {
+      user_(context.user),
+      whenStored_(context.whenStored) {
   setHeading(QStringLiteral("Lieferschein erstellen"));
   guardInputs();
   guardValue([this] { return std::make_pair(target_, goal_); });
@@ -345,12 +346,17 @@ void ThirdPartyDialog::create() {
   DeliveryNote note{.target = target,
                     .goal = goal_->toStdString(),
                     .deliveryNoteFreetext = freeText_->text().toStdString()};
-  // One PIN per hand-over: a job that has one keeps it.
-  const std::optional<Job> job = bloc_->state().job;
-  const long long pin = job && job->pin ? *job->pin : generateJobPin();
-  bloc_->add(ChangeData{.deliveryNote = note, .pin = pin});
-  bloc_->add(GenerateDeliveryNotePdf{.user = user_});
-  accept();
+  // The note is printed from the stored job: changes of the editor are stored first.
+  QPointer<ThirdPartyDialog> self(this);
+  onStoredJob(whenStored_, this, [self, note] {
+    if (!self) return;
+    // One PIN per hand-over: a job that has one keeps it.
+    const std::optional<Job> job = self->bloc_->state().job;
+    const long long pin = job && job->pin ? *job->pin : generateJobPin();
+    self->bloc_->add(ChangeData{.deliveryNote = note, .pin = pin});
+    self->bloc_->add(GenerateDeliveryNotePdf{.user = self->user_});
+    self->accept();
+  });
 }
 
 void ThirdPartyDialog::removeNote() {

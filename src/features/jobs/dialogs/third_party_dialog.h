@@ -57,6 +57,7 @@ class ThirdPartyDialog : public EditorDialogFrame {
 
   std::shared_ptr<AddJobBloc> bloc_;
   MyUser user_;
+  decltype(JobEditorContext::whenStored) whenStored_;
   std::optional<DeliveryTarget> target_;
   std::optional<QString> goal_;
   std::shared_ptr<Chosen> chosen_ = std::make_shared<Chosen>();

@@ -176,6 +176,12 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
       bloc_(context_.bloc),
       existingJob_(existingJob),
       quickMode_(bloc_->state().quickMode) {
+  // Before anything takes a copy of the context: the dialogs and the history print
+  // through the page.
+  QPointer<AddJobScreen> guarded(this);
+  context_.whenStored = [guarded](QWidget* from, std::function<void()> action) {
+    if (guarded) guarded->whenStored(from, std::move(action));
+  };
   setObjectName(QStringLiteral("job"));
   setKind(this, "page");
   setAttribute(Qt::WA_StyledBackground);
@@ -213,17 +219,21 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
     return b;
   };
   auto bloc = bloc_;
+  auto stored = [this](std::function<void()> run) {
+    return [this, run = std::move(run)] { whenStored(this, run); };
+  };
   print_ = action("job.print", Icon::print, "Auftrag drucken",
-                  [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = false}); });
+                  stored([bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = false}); }));
   printLetter_ = action("job.printLetter", Icon::document, "Auftrag auf\nBriefpapier drucken",
-                        [bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = true}); });
+                        stored([bloc] { bloc->add(GenerateJobPdf{.withLetterPaper = true}); }));
   const std::optional<Branch> branch = context_.user.branch;
-  label_ = action("job.label", Icon::label, "Etikett drucken", [bloc, branch] {
-    bloc->add(GenerateJobLables{.withPickupSlip = false, .branch = branch});
-  });
-  labelSlip_ = action(
-      "job.labelSlip", Icon::labels, "Etiketten + Abholschein\ndrucken",
-      [bloc, branch] { bloc->add(GenerateJobLables{.withPickupSlip = true, .branch = branch}); });
+  label_ = action("job.label", Icon::label, "Etikett drucken", stored([bloc, branch] {
+                    bloc->add(GenerateJobLables{.withPickupSlip = false, .branch = branch});
+                  }));
+  labelSlip_ = action("job.labelSlip", Icon::labels, "Etiketten + Abholschein\ndrucken",
+                      stored([bloc, branch] {
+                        bloc->add(GenerateJobLables{.withPickupSlip = true, .branch = branch});
+                      }));
   delete_ = bar_->addAction(
       QStringLiteral("job.delete"), Icon::remove, QStringLiteral("Auftrag löschen"),
       [this] { askDelete(); }, "dangerIcon");
@@ -1013,6 +1023,30 @@ void AddJobScreen::leave(std::function<void()> then) {
                     });
 }
 
+void AddJobScreen::whenStored(QWidget* from, std::function<void()> action) {
+  if (closing_ || asking_ || awaitingSignature()) return;
+  // A save under way: the document follows once it is stored.
+  if (saving_) {
+    afterSave_ = std::move(action);
+    return;
+  }
+  if (!hasUnsavedChanges()) {
+    action();
+    return;
+  }
+  asking_ = true;
+  QPointer<AddJobScreen> self(this);
+  showSaveFirstDialog(from ? from : this, QStringLiteral("diesem Auftrag"),
+                      [self, action = std::move(action)](bool save) {
+                        if (!self) return;
+                        self->asking_ = false;
+                        if (!save) return;
+                        self->saveJob();
+                        // A form that does not validate keeps its marks and prints nothing.
+                        if (self->saving_) self->afterSave_ = action;
+                      });
+}
+
 void AddJobScreen::close() {
   if (closing_) return;
   closing_ = true;
@@ -1066,7 +1100,11 @@ void AddJobScreen::openImages(const AddJobState& state) {
   for (const std::string& id : entry.imageIDs) add(id);
   const std::size_t unsaved = entry.imageAdder ? entry.imageAdder->size() : 0;
   for (std::size_t i = 0; i < unsaved; ++i) add("unsaved_" + std::to_string(i));
-  const auto found = std::find(state.jobHistorie.begin(), state.jobHistorie.end(), entry);
+  // The row sends the entry with its typed text, which may not have reached the state.
+  auto found = std::find(state.jobHistorie.begin(), state.jobHistorie.end(), entry);
+  if (found == state.jobHistorie.end())
+    found = std::find_if(state.jobHistorie.begin(), state.jobHistorie.end(),
+                         [&](const JobHistorie& e) { return e.datum == entry.datum; });
   const int index =
       found == state.jobHistorie.end() ? 0 : static_cast<int>(found - state.jobHistorie.begin());
   auto bloc = bloc_;

@@ -62,6 +62,11 @@ class AddJobScreen : public QWidget {
   // holds unsaved changes; during a save the page goes once it is done. then runs when
   // the page may go (it is not called on "Abbrechen" or a failed save).
   void leave(std::function<void()> then);
+  // Every document of the job (receipt, labels, history, estimate, delivery note,
+  // invoice) comes from the stored job: with nothing unsaved action runs now; else
+  // "Ungespeicherte Änderungen" asks from `from` (the page when null), "Speichern" saves
+  // and runs action once the job is stored, "Abbrechen" or a failed save run nothing.
+  void whenStored(QWidget* from, std::function<void()> action);
   // While the pad is asked for a signature: back to the form, the request withdrawn.
   bool awaitingSignature() const;
   void withdrawSignature();

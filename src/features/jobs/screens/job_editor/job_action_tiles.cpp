@@ -55,13 +55,16 @@ std::vector<JobTile> jobTilesFor(const JobEditorContext& context, const AddJobSt
          }});
   }
   if (present) {
-    tiles.push_back({"invoice", "Rechnung anlegen", Icon::receipt, 0xFFFF4081,
-                     [bloc, showIMEI = context.store.showIMEI] {
-                       // Positions come from the chosen device: without one there is
-                       // nothing to bill.
-                       if (!bloc->state().device) return;
-                       bloc->add(LoadInvoices{.showIMEI = showIMEI});
-                     }});
+    tiles.push_back(
+        {"invoice", "Rechnung anlegen", Icon::receipt, 0xFFFF4081,
+         [bloc, screen, whenStored = context.whenStored, showIMEI = context.store.showIMEI] {
+           // Positions come from the chosen device: without one there is
+           // nothing to bill.
+           if (!bloc->state().device || !screen) return;
+           // The invoice bills the stored job.
+           onStoredJob(whenStored, screen,
+                       [bloc, showIMEI] { bloc->add(LoadInvoices{.showIMEI = showIMEI}); });
+         }});
     tiles.push_back({"copy", "Auftrag kopieren", Icon::copy, 0xFFFFC107,
                      [bloc, workers = context.workers] { bloc->add(CopyJob{workers}); }});
   }

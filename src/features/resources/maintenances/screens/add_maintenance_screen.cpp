@@ -283,7 +283,15 @@ void AddMaintenanceScreen::rebuildActions(const AddMaintenanceState& state) {
                                  "Auswirkung auf die\nautomatische Benachrichtigung"),
        .color = reduced ? currentTheme().container : QColor(0x4C, 0xAF, 0x50),
        .textColor = iconColor},
-      [this] { bloc_->add(SendMaintenanceEmail{context_.store ? context_.store() : Store{}}); },
+      [this] {
+        // The reminder describes the stored contract: changes are stored first.
+        QPointer<AddMaintenanceScreen> self(this);
+        LeaveGuard::whenStoredIn(this, [self] {
+          if (self)
+            self->bloc_->add(
+                SendMaintenanceEmail{self->context_.store ? self->context_.store() : Store{}});
+        });
+      },
       actionsBox_);
   auto* job = makeActionButton(
       QStringLiteral("maintenance.startJob"),
