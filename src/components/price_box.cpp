@@ -12,8 +12,9 @@
 
 namespace korvanto {
 
-QString priceText(double price, bool euro) {
-  return QString::fromStdString(euro ? num::money(price) : num::decimalComma(price));
+QString priceText(double price, bool euro, bool allDecimals) {
+  const std::string number = allDecimals ? num::allDecimals(price) : num::decimalComma(price);
+  return QString::fromStdString(euro ? number + " €" : number);
 }
 
 namespace {
@@ -87,7 +88,7 @@ QColor PriceBox::textColor() const {
 }
 
 void PriceBox::refresh() {
-  value_->setText(priceText(price_, options_.euro));
+  value_->setText(priceText(price_, options_.euro, options_.allDecimals));
   value_->setStyleSheet(QStringLiteral("color: %1;").arg(textColor().name()));
   box_->update();
 }

@@ -15,14 +15,17 @@ struct PriceBoxOptions {
   bool center = true;
   bool enabled = true;
   bool euro = true;
+  // Every decimal the price has, at least two (a unit price that must multiply out).
+  bool allDecimals = false;
   int horizontalPadding = 0;
   int minWidth = 100;
   QString title;
   int verticalPadding = 5;
 };
 
-// Two decimals with a decimal comma, " €" when euro: 1234.5 -> "1234,50 €".
-QString priceText(double price, bool euro = true);
+// Two decimals with a decimal comma, " €" when euro: 1234.5 -> "1234,50 €"; with
+// allDecimals every decimal the price has: 0.333 -> "0,333 €".
+QString priceText(double price, bool euro = true, bool allDecimals = false);
 
 class PriceBox : public QWidget {
  public:

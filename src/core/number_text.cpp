@@ -115,6 +115,55 @@ std::string shortest(double value) {
   return negative ? "-" + out : out;
 }
 
+std::string allDecimals(double value, int minDecimals) {
+  if (!std::isfinite(value)) return shortest(value);
+  // Significant digits and the power of ten of the first: shortest round trip, but no
+  // more than a double holds for sure.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string s(buf, res.ptr);
+  const auto significant = std::count_if(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.find('e')),
+                                         [](char c) { return c >= '0' && c <= '9'; });
+  if (significant > 15) {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    s.assign(buf, res.ptr);
+  }
+  const bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  const std::size_t e = s.find('e');
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  std::string digits;
+  for (char c : s.substr(0, e))
+    if (c != '.') digits += c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string whole, fraction;
+  if (exponent >= 0) {
+    const auto n = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() < n) digits.append(n - digits.size(), '0');
+    whole = digits.substr(0, n);
+    fraction = digits.substr(n);
+  } else {
+    whole = "0";
+    fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (fraction.size() < static_cast<std::size_t>(std::max(0, minDecimals)))
+    fraction.append(static_cast<std::size_t>(minDecimals) - fraction.size(), '0');
+  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  std::string out = (negative && !zero ? "-" : "") + whole;
+  if (!fraction.empty()) out += "," + fraction;
+  return out;
+}
+
+std::string moneyAllDecimals(double value) {
+  return allDecimals(value, 2) + " €";
+}
+
+std::string quantity(double value) {
+  const std::string whole = allDecimals(value, 0);
+  return whole.find(',') == std::string::npos ? whole : allDecimals(value, 2);
+}
+
 // "1.234,50" or "1,234.50": the last separator is the decimal one when the other kind
 // only groups thousands before it. Gives the text with the grouping taken out, or the
 // text as it was when it is not written that way.

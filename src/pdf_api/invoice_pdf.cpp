@@ -28,13 +28,6 @@ NodePtr rule() {
   return box(nullptr, {.width = kTextWidth, .height = 1, .fill = Color::black()});
 }
 
-// 2 -> "2", 1.5 -> "1,50".
-std::string quantityText(double count) {
-  if (std::isfinite(count) && count == std::trunc(count) && std::abs(count) < 1e15)
-    return std::to_string(static_cast<long long>(count));
-  return num::decimalComma(count);
-}
-
 double unitPrice(const Invoice& invoice, const InvoicePosition& p) {
   return (invoice.b2b ? p.b2b : p.b2c).value_or(0.0);
 }
@@ -104,13 +97,18 @@ NodePtr positionBlock(const Invoice& invoice, const InvoicePosition& p) {
   if (present(p.description)) description += "\n" + *p.description;
   for (const std::string& serial : p.partId) description += "\n" + serial;
   const double unit = unitPrice(invoice, p);
+  // Quantity and unit price with every decimal they have, so that the one times the other
+  // is the line's amount for anyone checking; a long figure is set smaller, never cut.
   return column({
       gap(3),
       row({text(std::to_string(p.number), normal, {.width = 30}),
            text(p.partNumber.value_or(""), normal, {.width = 75}), hgap(5),
            text(description, normal, {.width = 175}), hgap(5),
-           text(quantityText(p.count), normal, {.width = 50, .align = Align::End}),
-           text(num::money(unit), normal, {.width = 60, .align = Align::End}),
+           text(num::quantity(p.count), normal, {.width = 50, .align = Align::End, .minSize = 6}),
+           // Clear of the quantity however small a long price is set.
+           box(text(num::moneyAllDecimals(unit), normal,
+                    {.width = 56, .align = Align::End, .minSize = 5}),
+               {.padding = {4, 0, 0, 0}}),
            text(num::money(invoiceLineAmount(invoice.b2b, p)), normal,
                 {.width = 60, .align = Align::End})}),
       gap(4),

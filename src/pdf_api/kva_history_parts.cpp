@@ -83,9 +83,14 @@ class FlowColumn : public Node {
 
 class KeepWhole : public Node {
  public:
-  KeepWhole(NodePtr child, double maxHeight) : child_(std::move(child)), maxHeight_(maxHeight) {}
+  KeepWhole(NodePtr child, double maxHeight, std::function<NodePtr()> less = {})
+      : child_(std::move(child)), room_(maxHeight), less_(std::move(less)), maxHeight_(maxHeight) {}
   Size layout(LayoutContext& ctx, double maxWidth) override {
     size_ = child_->layout(ctx, maxWidth);
+    if (NodePtr head = less_ ? less_() : nullptr) {
+      // Measured where the section sets it, at the same width.
+      maxHeight_ = room_ - head->layout(ctx, maxWidth).h;
+    }
     return size_;
   }
   void paint(Painter& painter, double x, double y) const override { child_->paint(painter, x, y); }
@@ -95,13 +100,19 @@ class KeepWhole : public Node {
 
  private:
   NodePtr child_;
-  double maxHeight_;
+  double room_;
+  std::function<NodePtr()> less_;  // what a page holds besides the node
+  double maxHeight_;               // room_ less that
 };
 
 }  // namespace
 
 NodePtr keepWhole(NodePtr node, double maxHeight) {
   return std::make_shared<KeepWhole>(std::move(node), maxHeight);
+}
+
+NodePtr keepOnPage(NodePtr node, double pageHeight, std::function<NodePtr()> pageHead) {
+  return std::make_shared<KeepWhole>(std::move(node), pageHeight, std::move(pageHead));
 }
 
 NodePtr flowColumn(std::vector<FlowPart> parts) {

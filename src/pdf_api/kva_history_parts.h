@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the cost estimate, the repair history and the delivery note share.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ pdf::NodePtr flowColumn(std::vector<FlowPart> parts);
 // The node on one page as a whole, unless it is taller than maxHeight (a short note
 // moves whole; a long one may still divide rather than be cut off).
 pdf::NodePtr keepWhole(pdf::NodePtr node, double maxHeight);
+
+// The node on one page as a whole while it fits on a fresh page of a flowing section:
+// pageHeight is the section's content height, pageHead gives the head that opens the
+// following pages (none: no head). A taller node divides where it divides.
+pdf::NodePtr keepOnPage(pdf::NodePtr node, double pageHeight,
+                        std::function<pdf::NodePtr()> pageHead);
 
 // The same with each part between the text insets.
 pdf::NodePtr insetColumn(std::vector<FlowPart> parts);

@@ -69,6 +69,40 @@ TEST(NumberText, ShortestRoundTripText) {
   for (const auto& c : cases) EXPECT_EQ(num::shortest(c.value), c.text);
 }
 
+// Quantities and unit prices print every decimal they were given, never binary noise.
+TEST(NumberText, AllDecimalsAndQuantities) {
+  struct Case {
+    double value;
+    const char* all;       // at least two decimals
+    const char* quantity;  // whole ones without
+  } cases[] = {
+      {0.333, "0,333", "0,333"},
+      {1.5, "1,50", "1,50"},
+      {2, "2,00", "2"},
+      {0, "0,00", "0"},
+      {-0.0, "0,00", "0"},
+      {19.99, "19,99", "19,99"},
+      {-3.125, "-3,125", "-3,125"},
+      {0.1 + 0.2, "0,30", "0,30"},
+      {1.005, "1,005", "1,005"},
+      {2.0000000000000004, "2,00", "2"},
+      {1234567.891, "1234567,891", "1234567,891"},
+      {1e20, "100000000000000000000,00", "100000000000000000000"},
+      {1e-7, "0,0000001", "0,0000001"},
+      {20 / 1.19, "16,8067226890756", "16,8067226890756"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(num::allDecimals(c.value), c.all) << c.value;
+    EXPECT_EQ(num::quantity(c.value), c.quantity) << c.value;
+  }
+  EXPECT_EQ(num::allDecimals(2.5, 0), "2,5");
+  EXPECT_EQ(num::moneyAllDecimals(50), "50,00 €");
+  EXPECT_EQ(num::moneyAllDecimals(0.333), "0,333 €");
+  // What it prints reads back as the value (to a double's sure precision).
+  for (double v : {0.333, 19.99, 1.005, 123456.789012, 0.000123})
+    EXPECT_EQ(num::parseDecimal(num::allDecimals(v)), v) << v;
+}
+
 TEST(NumberText, ParsesDecimalsAndIntegers) {
   EXPECT_EQ(num::parseDecimal("12,5"), 12.5);
   EXPECT_EQ(num::parseDecimal(" 12.50 "), 12.5);

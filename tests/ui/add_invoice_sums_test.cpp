@@ -11,6 +11,7 @@
 #include "components/custom_dialog.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/price_box.h"
 #include "components/text_field.h"
 #include "core/number_text.h"
 #include "core/utils/pz.h"
@@ -48,16 +49,20 @@ class AddInvoiceSumsTest : public AddInvoiceScreenFixture {
   // A free line through the position dialog: name, one price, rate and count.
   void addFreeLine(const QString& name, const char* priceField, double price, double rate,
                    double count = 1) {
+    addFreeLine(name, priceField, amountText(price), rate, amountText(count));
+  }
+  void addFreeLine(const QString& name, const char* priceField, const QString& price,
+                   double rate, const QString& count) {
     const auto before = bloc->state().positions.size();
     click(screen, "invoice.addPosition");
     auto* d = dialog("invoicePosition");
     ASSERT_NE(d, nullptr);
     typeInto(find<CustomTextField>(d, "invoicePosition.nameField"), name);
-    typeInto(find<CustomTextField>(d, priceField), amountText(price));
+    typeInto(find<CustomTextField>(d, priceField), price);
     auto* tax = find<QComboBox>(d, "invoicePosition.tax");
     tax->setCurrentIndex(tax->findData(rate));
     ASSERT_GE(tax->currentIndex(), 0) << rate;
-    typeInto(find<CustomTextField>(d, "invoicePosition.countField"), amountText(count));
+    typeInto(find<CustomTextField>(d, "invoicePosition.countField"), count);
     click(d, "invoicePosition.save");
     ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == before + 1; }));
   }
@@ -318,6 +323,48 @@ TEST_F(AddInvoiceSumsTest, TypedPricesSurviveTheSwitchBetweenConsumerAndBusiness
   EXPECT_EQ(prices().net, expected.net);
   EXPECT_EQ(prices().gross, expected.gross);
   EXPECT_EQ(text(screen, "invoice.sum"), QStringLiteral("125,60 €"));
+}
+
+// A line typed with more decimals than a cent keeps them: the list, the dialog opened
+// again and the paper show them, so quantity times unit price is the line's amount.
+TEST_F(AddInvoiceSumsTest, LinesShowEveryDecimalTheyWereTypedWith) {
+  show(unmailed);
+  addFreeLine(QStringLiteral("Kabel"), "invoicePosition.b2cField", QStringLiteral("50"), 19,
+              QStringLiteral("0,333"));
+  addFreeLine(QStringLiteral("Schrauben"), "invoicePosition.b2cField", QStringLiteral("0,333"),
+              19, QStringLiteral("3"));
+  auto* table = find<QTableWidget>(screen, "invoice.positions");
+  ASSERT_NE(table, nullptr);
+  const auto shown = [&](int row) {
+    QStringList out{table->item(row, 3)->text()};
+    for (int column : {5, 6}) out << table->cellWidget(row, column)->findChild<PriceBox*>()->text();
+    return out;
+  };
+  EXPECT_EVENTUALLY_EQ(shown(0), (QStringList{"0,333", "50,00", "16,65"}));
+  EXPECT_EVENTUALLY_EQ(shown(1), (QStringList{"3", "0,333", "1,00"}));
+
+  // Opened again, the dialog holds what the line holds; saved unchanged, the line stays.
+  const std::vector<InvoicePosition> lines = bloc->state().positions;
+  for (int row : {0, 1}) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(row, 7)).center());
+    auto* d = dialog("invoicePosition");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(find<CustomTextField>(d, "invoicePosition.countField")->text(),
+              row == 0 ? QStringLiteral("0,333") : QStringLiteral("3,00"));
+    EXPECT_EQ(find<CustomTextField>(d, "invoicePosition.b2cField")->text(),
+              row == 0 ? QStringLiteral("50,00") : QStringLiteral("0,333"));
+    click(d, "invoicePosition.save");
+    ASSERT_TRUE(waitFor([&] { return !dialog("invoicePosition"); }));
+  }
+  ASSERT_TRUE(waitUntilHandled(bloc));
+  EXPECT_EQ(bloc->state().positions, lines);
+
+  save();
+  const std::string paper = print();
+  EXPECT_TRUE(has(paper, "Kabel 0,333 50,00 € 16,65 €")) << paper;
+  EXPECT_TRUE(has(paper, "Schrauben 3 0,333 € 1,00 €")) << paper;
+  EXPECT_TRUE(has(paper, "Summe: 17,65 €")) << paper;
 }
 
 }  // namespace

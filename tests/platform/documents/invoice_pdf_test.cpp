@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/number_text.h"
 #include "packages/invoice_repository/mixed_rate_invoices.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
 #include "platform/documents/long_values.h"
@@ -190,6 +191,96 @@ TEST(InvoicePdf, LinesPricesAndTaxFollowTheCustomerKind) {
   f.invoice.customer.anrede = "";
   f.invoice.customer.firm = std::nullopt;
   EXPECT_NEAR(test::wordLeft(f.build(), "Ayşe"), 79, 0.01);
+}
+
+// A printed figure as a whole number and its decimals: "0,333" -> {333, 3}.
+struct Decimal {
+  long long digits = 0;
+  int decimals = 0;
+};
+Decimal printed(const QString& text) {
+  QString digits = text;
+  digits.remove(u'.');
+  const qsizetype comma = digits.indexOf(u',');
+  const int decimals = comma < 0 ? 0 : static_cast<int>(digits.size() - comma - 1);
+  digits.remove(u',');
+  return {digits.toLongLong(), decimals};
+}
+
+// Cents of a product of two printed figures, an exact half going up.
+long long productCents(Decimal a, Decimal b) {
+  long long value = a.digits * b.digits;
+  int decimals = a.decimals + b.decimals;
+  for (; decimals > 3; --decimals) value /= 10;  // only the third decimal decides
+  for (; decimals < 3; ++decimals) value *= 10;
+  return (value + 5) / 10;
+}
+
+// A customer who multiplies a line's printed quantity by its printed unit price gets its
+// printed amount, to the cent; the lines add up to the printed sums.
+TEST(InvoicePdf, EachLineIsItsPrintedQuantityTimesItsPrintedUnitPrice) {
+  struct Line {
+    double count, price;
+    const char* quantity;
+    const char* unit;
+    const char* amount;
+  };
+  const Line lines[] = {
+      {0.333, 50, "0,333", "50,00 €", "16,65 €"},
+      {3, 0.333, "3", "0,333 €", "1,00 €"},
+      {2.5, 19.99, "2,50", "19,99 €", "49,98 €"},
+      {7, 1.99, "7", "1,99 €", "13,93 €"},
+      // A net price once stored as worked out from a gross one, unrounded.
+      {2, 20 / 1.19, "2", "16,8067226890756 €", "33,61 €"},
+  };
+  const QRegularExpression row(QStringLiteral(
+      "\\n ?(\\d) Zeile\\d (\\d+(?:,\\d+)?) (\\d+,\\d+) € (\\d+,\\d\\d) €"));
+  for (const bool b2b : {false, true}) {
+    const std::string what = b2b ? "business" : "consumer";
+    InvoiceFixture f;
+    f.invoice.b2b = b2b;
+    f.invoice.positions.clear();
+    for (const Line& l : lines) {
+      const long long n = static_cast<long long>(f.invoice.positions.size()) + 1;
+      // The other kind's price is another figure, so a line shows which one it took.
+      InvoicePosition p = b2b ? position(n, l.count, l.price, l.price * 2, 19)
+                              : position(n, l.count, l.price / 2, l.price, 19);
+      p.name = "Zeile" + std::to_string(n);
+      f.invoice.positions.push_back(p);
+    }
+    f.invoice.sumNetto = calculateInvoiceSumNetto(b2b, f.invoice.positions);
+    f.invoice.sumBrutto = calculateInvoiceSumBrutto(b2b, f.invoice.positions);
+    const auto pages = pageTexts(f.build());
+    ASSERT_EQ(pages.size(), 1u) << what;
+    const QString page = QString::fromStdString(pages[0]);
+    long long lineCents = 0;
+    int rows = 0;
+    for (auto it = row.globalMatch(page); it.hasNext(); ++rows) {
+      const auto m = it.next();
+      const Line& l = lines[m.captured(1).toInt() - 1];
+      const std::string shown = m.captured(0).trimmed().toStdString();
+      EXPECT_EQ(m.captured(2).toStdString(), l.quantity) << what << ": " << shown;
+      EXPECT_EQ(m.captured(3).toStdString() + " €", l.unit) << what << ": " << shown;
+      EXPECT_EQ(m.captured(4).toStdString() + " €", l.amount) << what << ": " << shown;
+      const Decimal amount = printed(m.captured(4));
+      EXPECT_EQ(productCents(printed(m.captured(2)), printed(m.captured(3))), amount.digits)
+          << what << ": " << shown;
+      lineCents += amount.digits;
+    }
+    EXPECT_EQ(rows, 5) << what << "\n" << pages[0];
+    // The lines' amounts are the net (business) or the total (consumer); net and tax
+    // make the total.
+    const QRegularExpression sums(QStringLiteral(
+        "Nettobetrag: (\\d+,\\d\\d) €.*Umsatzsteuer \\(19,00 %\\): (\\d+,\\d\\d) €.*"
+        "Summe: (\\d+,\\d\\d) €"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const auto m = sums.match(page);
+    ASSERT_TRUE(m.hasMatch()) << what << "\n" << pages[0];
+    const long long net = printed(m.captured(1)).digits, tax = printed(m.captured(2)).digits,
+                    total = printed(m.captured(3)).digits;
+    EXPECT_EQ(b2b ? net : total, lineCents) << what;
+    EXPECT_EQ(net + tax, total) << what;
+  }
 }
 
 // An invoice stored with unrounded sums, as they were once kept: it prints its total to

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
+#include <map>
+#include <set>
 
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
@@ -215,6 +218,65 @@ TEST(JobDocumentLayout, EstimateWithLongTextsNearAPageEndKeepsHeadingsChoicesAnd
   EXPECT_GT(signatureOnSecondPage, 0);
   EXPECT_GT(groupOnSecondPage, 0);
   EXPECT_GT(choicesOnSecondPage, 0);
+}
+
+// The block the customer ticks and signs (the choices, every option group, the note and the
+// signature) stands on one page wherever the description or the fault text before it ends;
+// one taller than a page divides only between its groups, the last group staying with the
+// signature.
+TEST(JobDocumentLayout, EstimateKeepsChoicesOptionsAndSignatureOnOnePage) {
+  const std::vector<std::vector<std::string>> allGroups = {
+      {"Panzerglas"}, {"Treuerabatt"}, {"Schutzhülle", "Lederetui"}, {"Ladekabel"}, {"Backup"}};
+  std::map<int, std::set<int>> blockPages;  // group count -> pages the block started on
+  for (const std::size_t groups : {0u, 1u, 2u, 5u}) {
+    for (const bool fault : {false, true}) {
+      for (int steps = 0; steps <= (fault ? 30 : 48); ++steps) {
+        test::JobDocumentFixture f;
+        f.store.kvaFooter = "Angebot gilt 14 Tage.";
+        f.job.errorNotes.clear();
+        Kva kva;
+        kva.kvaPrice = 159;
+        for (int i = 1; i <= steps; ++i) {
+          if (fault)
+            f.job.errorNotes += "Fehler" + std::to_string(i) + " tritt nach dem Laden auf. ";
+          else
+            kva.kvaDescription += "Schritt" + std::to_string(i) + " Display tauschen\n";
+        }
+        std::vector<std::vector<std::string>> units{{"ausführen", "unrepariert", "umweltgerecht"}};
+        for (std::size_t g = 0; g < groups; ++g) {
+          OptionGroup group;
+          for (const std::string& d : allGroups[g])
+            group.push_back({.d = d, .p = d == "Treuerabatt" ? -10 : 19.9});
+          kva.optionalPositions.push_back(group);
+          units.push_back(allGroups[g]);
+        }
+        const std::string pdf = test::readFile(
+            PDFApi::generateKvaPdf(kva, f.job, f.customer, f.store, false, std::nullopt));
+        const std::string what = std::to_string(groups) + " groups, " + std::to_string(steps) +
+                                 (fault ? " fault sentences" : " description lines");
+        const auto words = test::pdfWords(pdf);
+        expectClearLayout(pdf, words, what, false);
+        std::vector<int> unitPages;
+        for (const auto& unit : units) {
+          unitPages.push_back(pageOf(words, unit.front(), what));
+          for (const std::string& w : unit)
+            EXPECT_EQ(pageOf(words, w, what), unitPages.back()) << what << ": " << w;
+        }
+        const int signature = pageOf(words, "Unterschrift:", what);
+        EXPECT_EQ(unitPages.back(), signature) << what;
+        EXPECT_EQ(pageOf(words, "Hinweis:", what), signature) << what;
+        EXPECT_TRUE(std::is_sorted(unitPages.begin(), unitPages.end())) << what;
+        // Up to two groups the block is shorter than a page: it is never parted.
+        if (groups <= 2) {
+          EXPECT_EQ(unitPages.front(), signature) << what;
+        }
+        blockPages[static_cast<int>(groups)].insert(unitPages.front());
+      }
+    }
+  }
+  // The texts grew far enough to move every block over a page end.
+  for (const auto& [groups, pages] : blockPages)
+    EXPECT_GE(pages.size(), 2u) << groups << " groups";
 }
 
 // Long messages stay in their column; the table head stands on the page of the first

@@ -612,8 +612,10 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
       new CustomTextField(QStringLiteral("invoicePosition.count"), std::move(countOptions), dialog);
   *countRef = count;
   const double startCount = position ? position->count : 1.0;
+  // A line opened again shows what it holds, every decimal of it, so saving it unchanged
+  // changes nothing.
   count->setText(wholeCount ? QString::number(static_cast<long long>(startCount))
-                            : invoiceAmountText(startCount));
+                            : QString::fromStdString(num::allDecimals(startCount)));
   dialog->content()->addWidget(count);
   // As wide as a long product name reads whole (its suggestions as well), within the
   // window; a product chosen hides the free fields and the dialog sheds their room.
@@ -627,8 +629,8 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
   if (position) {
     name->setText(QString::fromStdString(position->name.value_or("")));
     description->setText(QString::fromStdString(position->description.value_or("")));
-    b2b->setText(invoiceAmountText(position->b2b.value_or(0)));
-    b2c->setText(invoiceAmountText(position->b2c.value_or(0)));
+    b2b->setText(QString::fromStdString(num::allDecimals(position->b2b.value_or(0))));
+    b2c->setText(QString::fromStdString(num::allDecimals(position->b2c.value_or(0))));
     if (position->tax)
       for (int i = 0; i < tax->count(); ++i)
         if (tax->itemData(i).toDouble() == *position->tax) {

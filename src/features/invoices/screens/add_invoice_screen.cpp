@@ -53,14 +53,6 @@ QString invoiceMoneyText(double value) {
   return invoiceScreenNumber(value) + QStringLiteral(" €");
 }
 
-// A count or a rate as short as it reads: "2", "2,5", "7,25".
-QString invoiceCountText(double value) {
-  QString text = invoiceScreenNumber(value);
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u',')) text.chop(1);
-  return text;
-}
-
 QLabel* invoiceScreenCaption(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   QFont bold = label->font();
@@ -724,9 +716,9 @@ void AddInvoiceScreen::renderPositionCards(const AddInvoiceState& state, bool co
               "invoice.positionNumber", "muted");
     for (const auto& id : p.partId)
       addLine(QStringLiteral("- ") + QString::fromStdString(id), "invoice.positionUnit", "muted");
-    addLine(invoiceCountText(p.count) + QStringLiteral(" × ") + invoiceMoneyText(unit) +
+    addLine(QString::fromStdString(num::quantity(p.count) + " × " + num::moneyAllDecimals(unit)) +
                 QStringLiteral(" = ") + invoiceMoneyText(invoiceLineAmount(state.b2b, p)) +
-                QStringLiteral(" · ") + invoiceCountText(p.rate()) + QStringLiteral(" %"),
+                QStringLiteral(" · ") + QString::fromStdString(num::allDecimals(p.rate(), 0)) + QStringLiteral(" %"),
             "invoice.positionSum", nullptr);
     text->addStretch(1);  // the lines together at the top, however tall the icons
     row->addLayout(text, 1);
@@ -786,7 +778,8 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
     positions_->setItem(i, colProduct, invoiceCell(QString()));
     positions_->setCellWidget(i, colProduct, productLabel);
     productLabel->ensurePolished();  // its row is as high as the style's font needs
-    positions_->setItem(i, colCount, invoiceCell(invoiceScreenNumber(p.count)));
+    // Quantity and unit price as the document prints them: every decimal they have.
+    positions_->setItem(i, colCount, invoiceCell(QString::fromStdString(num::quantity(p.count))));
     // The rate the sums, the document and the stored line use.
     positions_->setItem(i, colRate, invoiceCell(invoiceScreenNumber(p.rate())));
     // A price that counts stands out in green, as the price boxes do.
@@ -794,7 +787,10 @@ void AddInvoiceScreen::renderPositions(const AddInvoiceState& state, bool compos
          {std::pair{colUnit, unit}, {colTotal, invoiceLineAmount(state.b2b, p)}}) {
       positions_->setItem(i, column, invoiceCell(QString()));
       auto* box = new PriceBox(QStringLiteral("invoice.price"), value,
-                               {.euro = false, .horizontalPadding = 8, .minWidth = 0});
+                               {.euro = false,
+                                .allDecimals = column == colUnit,
+                                .horizontalPadding = 8,
+                                .minWidth = 0});
       auto* holder = new QWidget;
       auto* centred = new QHBoxLayout(holder);
       centred->setContentsMargins(6, 4, 6, 4);
