@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -220,6 +221,41 @@ TEST_F(Window, TheWindowUnderADialogTakesNoInputAndOnlyTheTopDialogCloses) {
   EXPECT_EVENTUALLY_EQ(firstDone, 1);
   QTest::keyClicks(input, "frei");
   EXPECT_EQ(input->text(), "frei");
+}
+
+// Save, print and back are the window's own acts: none of them runs under an open
+// dialog, also when the window under it has become the active one.
+TEST_F(Window, TheWindowUnderADialogTakesNoShortcut) {
+  int saved = 0, back = 0, inDialog = 0;
+  auto* save = new QShortcut(QKeySequence::Save, &window);
+  save->setContext(Qt::WindowShortcut);
+  QObject::connect(save, &QShortcut::activated, [&] { ++saved; });
+  auto* escape = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), input);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(escape, &QShortcut::activated, [&] { ++back; });
+  auto* dialog = new CustomDialog("first", input);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* own = new QShortcut(QKeySequence::Print, dialog);
+  QObject::connect(own, &QShortcut::activated, [&] { ++inDialog; });
+  dialog->open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(dialog, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(inDialog, 1);
+  // The window under it brought to the front (its title bar clicked).
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(input, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(back, 0);
+  dialog->reject();
+  ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+  QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(input, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(back, 1);
 }
 
 TEST_F(Window, TheFirstClickAfterADialogClosesReachesItsButton) {
