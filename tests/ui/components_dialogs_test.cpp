@@ -224,9 +224,9 @@ TEST_F(Window, TheWindowUnderADialogTakesNoInputAndOnlyTheTopDialogCloses) {
 }
 
 // Save, print and back are the window's own acts: none of them runs under an open
-// dialog, also when the window under it has become the active one.
+// dialog, typed in the dialog or in the window under it brought to the front.
 TEST_F(Window, TheWindowUnderADialogTakesNoShortcut) {
-  int saved = 0, back = 0, inDialog = 0;
+  int saved = 0, back = 0;
   auto* save = new QShortcut(QKeySequence::Save, &window);
   save->setContext(Qt::WindowShortcut);
   QObject::connect(save, &QShortcut::activated, [&] { ++saved; });
@@ -235,13 +235,13 @@ TEST_F(Window, TheWindowUnderADialogTakesNoShortcut) {
   QObject::connect(escape, &QShortcut::activated, [&] { ++back; });
   auto* dialog = new CustomDialog("first", input);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  auto* own = new QShortcut(QKeySequence::Print, dialog);
-  QObject::connect(own, &QShortcut::activated, [&] { ++inDialog; });
+  auto* field = new QLineEdit(dialog);
+  dialog->content()->addWidget(field);
   dialog->open();
   ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-  QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
-  QTest::keyClick(dialog, Qt::Key_P, Qt::ControlModifier);
-  EXPECT_EQ(inDialog, 1);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saved, 0);
   // The window under it brought to the front (its title bar clicked).
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -32,7 +32,7 @@ TEST_F(JobTextLimitsTest, TextsStoredAtOrPastTheirLimitsLetOtherChangesBeSaved) 
       {"job.fehlerErgaenzung", "errorNotes", job_text_limit::errorNotes,
        QStringLiteral("Fehlerergänzung darf höchstens 500 Zeichen lang sein")},
       {"job.referenz", "reference", job_text_limit::reference,
-       QStringLiteral("Referenz darf höchstens 300 Zeichen lang sein")},
+       QStringLiteral("Referenz darf höchstens 255 Zeichen lang sein")},
       {"job.notizen", "notes", job_text_limit::notes,
        QStringLiteral("Notizen darf höchstens 1000 Zeichen lang sein")},
       {"job.zustandErgaenzung", "conditionNotes", job_text_limit::conditionNotes,
@@ -44,8 +44,11 @@ TEST_F(JobTextLimitsTest, TextsStoredAtOrPastTheirLimitsLetOtherChangesBeSaved) 
     SCOPED_TRACE(past);
     const Job job = storedJob(accepted, [&](Job& j) { j.error = {display}; });
     Json texts;
-    for (const auto& l : limited)
-      texts[l.key] = std::string(static_cast<std::size_t>(l.limit + past - 1), 'a') + "🙂";
+    for (const auto& l : limited) {
+      // The store itself keeps no longer reference.
+      const int over = std::string_view(l.key) == "reference" ? 0 : past;
+      texts[l.key] = std::string(static_cast<std::size_t>(l.limit + over - 1), 'a') + "🙂";
+    }
     server->updateDocument(shopDb, ids::jobs, job.id, texts, std::nullopt);
     openExistingPage(storedJobById(job.id));
     for (const auto& l : limited)
@@ -61,7 +64,7 @@ TEST_F(JobTextLimitsTest, TextsStoredAtOrPastTheirLimitsLetOtherChangesBeSaved) 
     EXPECT_EQ(stored.notes, texts["notes"].get<std::string>());
     if (past == 0) continue;
 
-    // A text past its limit that the user edits is refused with the field's message,
+    // A text past its limit once the user edited it is refused with the field's message,
     // and kept as typed.
     for (const auto& l : limited) {
       SCOPED_TRACE(l.field);

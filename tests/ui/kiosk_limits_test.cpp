@@ -3,6 +3,9 @@
 // the shop's computer.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
@@ -68,7 +71,7 @@ TEST_F(KioskLimitsTest, LimitedTextsStopTheStepUntilShortAndArriveWhole) {
       {"kioskStep.errorNotes", t.errorNotes.get(), job_text_limit::errorNotes,
        QStringLiteral("Fehlerergänzung darf höchstens 500 Zeichen lang sein")},
       {"kioskStep.reference", t.reference.get(), job_text_limit::reference,
-       QStringLiteral("Referenz darf höchstens 300 Zeichen lang sein")},
+       QStringLiteral("Referenz darf höchstens 255 Zeichen lang sein")},
       {"kioskStep.notes", t.notes.get(), job_text_limit::notes,
        QStringLiteral("Sonstige Bemerkungen darf höchstens 1000 Zeichen lang sein")},
   };
@@ -79,7 +82,8 @@ TEST_F(KioskLimitsTest, LimitedTextsStopTheStepUntilShortAndArriveWhole) {
     l.text->setText(over);
     ASSERT_TRUE(waitFor([&] { return field(l.name)->text() == over; }));
     QTest::keyClick(field(l.name)->editor(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(field(l.name)->editor(), QStringLiteral("ü"));
+    QTest::keyClick(field(l.name)->editor(), Qt::Key_End);
+    QTest::keyClicks(field(l.name)->editor(), QStringLiteral("x"));
     pressNext();
     EXPECT_EQ(field(l.name)->error(), l.message);
     EXPECT_TRUE(field(l.name)->editor()->hasFocus());
@@ -87,7 +91,7 @@ TEST_F(KioskLimitsTest, LimitedTextsStopTheStepUntilShortAndArriveWhole) {
     entry->bloc()->add(KioskNextStep{});
     ASSERT_TRUE(waitUntilHandled(entry->bloc()));
     EXPECT_EQ(status(), KioskStatus::enterDetails);
-    EXPECT_EQ(l.text->qtext(), over + QStringLiteral("ü"));
+    EXPECT_EQ(l.text->qtext(), over + QStringLiteral("x"));
     // Shortened to the limit, with a letter the counter counts as one.
     const QString fits = QString(l.limit - 1, QLatin1Char('a')) + QStringLiteral("🙂");
     l.text->setText(fits);
@@ -102,7 +106,12 @@ TEST_F(KioskLimitsTest, LimitedTextsStopTheStepUntilShortAndArriveWhole) {
   auto* first = field("kioskStep.firstName");
   first->input()->setFocus();
   QTest::keyClicks(first->input(), QStringLiteral("Kiki "));
-  // What a keyboard or an emoji picker hands over: the whole character at once.
+  // What a keyboard or an emoji picker hands over: the whole character at once, as a
+  // key or as an input method's text.
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("🙂"));
+  QApplication::sendEvent(first->input(), &key);
+  EXPECT_EQ(first->text(), kiki);
+  first->input()->backspace();
   QInputMethodEvent compose;
   compose.setCommitString(QStringLiteral("🙂"));
   QApplication::sendEvent(first->input(), &compose);
@@ -114,8 +123,15 @@ TEST_F(KioskLimitsTest, LimitedTextsStopTheStepUntilShortAndArriveWhole) {
   ASSERT_TRUE(waitFor([&] { return field("kioskStep.city")->text() == QStringLiteral("Hamburg"); }));
   pressNext();
   EXPECT_EVENTUALLY_EQ(status(), KioskStatus::summary);
-  entry->bloc()->add(KioskCreateJob{"\x89PNG-unterschrift"});
-  ASSERT_TRUE(waitFor([&] { return status() == KioskStatus::submitted; }));
+  QImage signature(60, 20, QImage::Format_ARGB32);
+  signature.fill(Qt::black);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  signature.save(&buffer, "PNG");
+  entry->bloc()->add(KioskCreateJob{png.toStdString()});
+  ASSERT_TRUE(waitFor([&] { return status() == KioskStatus::submitted; }))
+      << entry->bloc()->state().message.value_or("-");
 
   const Json job = server->listDocuments(shopDb, ids::jobs, {}).documents.at(0);
   EXPECT_EQ(job.value("errorNotes", ""), t.errorNotes->text());

@@ -11,7 +11,8 @@ namespace job_text_limit {
 inline constexpr int errorNotes = 500;
 inline constexpr int conditionNotes = 500;
 inline constexpr int notes = 1000;
-inline constexpr int reference = 300;
+// The store keeps no longer reference (a short text there).
+inline constexpr int reference = 255;
 }  // namespace job_text_limit
 
 // The letters a reader sees in text (grapheme clusters).
