@@ -586,10 +586,11 @@ TEST_F(KvaDialogs, AnEstimateRightAfterANewJobsSaveAsksForTheStatus) {
 TEST_F(KvaDialogs, TheEstimateDialogTakesTheRoomItsContentNeeds) {
   editorOn(accepted);
   const Kva stored = storedKva(0, StatusType::kvaAsked, 100);
+  for (const std::optional<Kva>& kva : {std::optional<Kva>(), std::optional(stored)})
   for (const QSize size : {QSize(1600, 1000), QSize(1024, 768), QSize(480, 800)}) {
-    SCOPED_TRACE(std::to_string(size.width()));
+    SCOPED_TRACE(std::to_string(size.width()) + (kva ? " gespeichert" : " neu"));
     window->resize(size);
-    KVADialog* d = openKva(stored);
+    KVADialog* d = openKva(kva);
     ASSERT_TRUE(d);
     settleLayout(d);
     EXPECT_EQ(screens::dialogFitProblems(d, size).toStdString(), "");

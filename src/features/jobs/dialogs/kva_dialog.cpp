@@ -204,11 +204,12 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
   scroller->setWidget(actions);
   scroller->setMinimumHeight(actions->sizeHint().height() + 4);
   content()->addWidget(scroller);
-  // As wide as the actions and the intro's first line where the window has the room; only
-  // a narrower window scrolls the actions.
-  const int firstLine = QFontMetrics(intro->font())
-                            .horizontalAdvance(intro->text().section(QLatin1Char('\n'), 0, 0));
-  setLeastWidthInRoom(scroller, std::max(actions->sizeHint().width(), firstLine) + 8, 60);
+  // As wide as the actions and the intro's lines where the window has the room; only a
+  // narrower window scrolls the actions.
+  int least = actions->sizeHint().width();
+  for (const QString& line : intro->text().split(QLatin1Char('\n')))
+    least = std::max(least, QFontMetrics(intro->font()).horizontalAdvance(line));
+  setLeastWidthInRoom(scroller, least + 8, 60);
 
   if (!editable_) {
     price_->setFieldEnabled(false);
