@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -67,6 +68,7 @@ class DialogBarrier : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Shortcut) return shortcutUnder(watched);
     if (!watched->isWidgetType()) return false;
     if (isUserInput(event)) noteInput(static_cast<QWidget*>(watched));
     switch (event->type()) {
@@ -135,6 +137,20 @@ class DialogBarrier : public QObject {
           break;
         }
     }
+  }
+
+  // A shortcut of a window under the dialog (save, print, back) does nothing, even when
+  // that window has become the active one (its title bar clicked).
+  bool shortcutUnder(QObject* watched) {
+    QObject* owner = watched;
+    if (qobject_cast<QShortcut*>(watched)) owner = watched->parent();
+    stack_.removeAll(nullptr);
+    if (!owner || !owner->isWidgetType() || stack_.isEmpty()) return false;
+    CustomDialog* top = stack_.last();
+    auto* widget = static_cast<QWidget*>(owner);
+    for (QWidget* w = widget; w; w = w->parentWidget())
+      if (w == top) return false;
+    return blocked(top, widget->window());
   }
 
   // The windows the dialog lies over: its parent's window and theirs in turn.

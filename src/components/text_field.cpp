@@ -35,6 +35,7 @@
 #include "components/theme.h"
 #include "components/widget_text.h"
 #include "core/number_text.h"
+#include "core/utils/job_text_limits.h"
 
 namespace korvanto {
 namespace {
@@ -79,14 +80,6 @@ class FieldStripValidator : public QValidator {
   QRegularExpression allowed_;
   std::function<void()> dropped_;
 };
-
-// User-perceived characters, as the counter shows them.
-int fieldGraphemes(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int n = 0;
-  while (finder.toNextBoundary() != -1) ++n;
-  return n;
-}
 
 QLabel* fieldHelpIcon(const QString& tooltip, QWidget* parent) {
   auto* help = new QLabel(parent);
@@ -473,6 +466,7 @@ void CustomTextField::setText(const QString& text) {
     refreshCounter();
   }
   settleUnmatched();
+  settleCheck();
 }
 
 void CustomTextField::setTextUnlessEditing(const QString& text) {
@@ -538,6 +532,13 @@ void CustomTextField::addMark(QWidget* mark, Side side) {
 void CustomTextField::setSelected(std::optional<SuggestionEntry> selected) {
   selected_ = std::move(selected);
   settleUnmatched();
+  settleCheck();
+}
+
+void CustomTextField::settleCheck() {
+  // A check's message goes once the field is filled in without typing (a record made
+  // elsewhere and chosen, a text set); typing takes it away by itself.
+  if (checkShown_ && !check()) showError({});
 }
 
 bool CustomTextField::holdsUnmatched() const {
@@ -596,7 +597,7 @@ void CustomTextField::rebuildChips() {
 
 void CustomTextField::refreshCounter() {
   if (!counter_ || !options_.maxLength) return;
-  const int n = fieldGraphemes(text());
+  const int n = textLength(text());
   counter_->setText(QStringLiteral(" (%1 / %2)").arg(n).arg(*options_.maxLength));
   const bool over = n > *options_.maxLength;
   if (counter_->property("over").toBool() != over) {
@@ -607,8 +608,10 @@ void CustomTextField::refreshCounter() {
 
 std::optional<QString> CustomTextField::check() const {
   const QString& label = options_.label;
-  // A text past the counter's limit stays in the field but is not taken.
-  if (options_.maxLength && text().size() > *options_.maxLength)
+  // A text past the counter's limit stays in the field but is not taken, unless it is the
+  // stored one the user left as it was. Counted as the counter counts.
+  if (options_.maxLength && !(storedText_ && *storedText_ == text()) &&
+      textLength(text()) > *options_.maxLength)
     return QStringLiteral("%1 darf höchstens %2 Zeichen lang sein")
         .arg(label.isEmpty() ? QStringLiteral("Der Text") : label)
         .arg(*options_.maxLength);
@@ -669,6 +672,7 @@ bool CustomTextField::validate() {
   const std::optional<QString> failure = check();
   showError(failure.value_or(QString()));
   unmatchedShown_ = failure && holdsUnmatched();
+  checkShown_ = failure.has_value();
   if (failure) focusForMessage();
   return !failure;
 }
@@ -710,6 +714,7 @@ std::optional<double> CustomTextField::decimalValue() const {
 
 void CustomTextField::showError(const QString& error) {
   unmatchedShown_ = false;
+  checkShown_ = false;
   if (error_->text() == error && error_->isHidden() == error.isEmpty()) return;
   error_->setText(error);
   error_->setVisible(!error.isEmpty());

@@ -171,6 +171,10 @@ class CustomTextField : public QWidget {
   void setChips(std::vector<SuggestionEntry> chips);
   const std::vector<SuggestionEntry>& chips() const { return chips_; }
 
+  // The text as it is stored: while the field holds it unchanged, a length past the
+  // limit does not fail the check (the user did not write it here).
+  void keepStoredText() { storedText_ = text(); }
+
   // The failure the form's check finds, without showing it.
   std::optional<QString> check() const;
   // Checks, shows the failure under the field and, on a failure, takes the focus.
@@ -251,6 +255,7 @@ class CustomTextField : public QWidget {
   void showUnmatched();
   // The text or the choice changed: a message about unmatched text goes once resolved.
   void settleUnmatched();
+  void settleCheck();
 
   QString name_;
   TextFieldOptions options_;
@@ -273,11 +278,13 @@ class CustomTextField : public QWidget {
   SuggestionPopup* popup_ = nullptr;
 
   std::optional<SuggestionEntry> selected_;
+  std::optional<QString> storedText_;
   std::vector<SuggestionEntry> chips_;
 
   int highlighted_ = -1;                    // -1: none
   bool matchHighlight_ = false;  // the next answer highlights the best match of the text
   bool unmatchedShown_ = false;  // the message under the field is the `unmatched` one
+  bool checkShown_ = false;      // ... is the one the last check found
   std::optional<SuggestionResult> result_;  // the answer shown
   bool resultValid_ = false;                // it belongs to the current text
   bool pointerMoved_ = false;

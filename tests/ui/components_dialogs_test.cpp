@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -220,6 +221,41 @@ TEST_F(Window, TheWindowUnderADialogTakesNoInputAndOnlyTheTopDialogCloses) {
   EXPECT_EVENTUALLY_EQ(firstDone, 1);
   QTest::keyClicks(input, "frei");
   EXPECT_EQ(input->text(), "frei");
+}
+
+// Save, print and back are the window's own acts: none of them runs under an open
+// dialog, typed in the dialog or in the window under it brought to the front.
+TEST_F(Window, TheWindowUnderADialogTakesNoShortcut) {
+  int saved = 0, back = 0;
+  auto* save = new QShortcut(QKeySequence::Save, &window);
+  save->setContext(Qt::WindowShortcut);
+  QObject::connect(save, &QShortcut::activated, [&] { ++saved; });
+  auto* escape = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), input);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(escape, &QShortcut::activated, [&] { ++back; });
+  auto* dialog = new CustomDialog("first", input);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* field = new QLineEdit(dialog);
+  dialog->content()->addWidget(field);
+  dialog->open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saved, 0);
+  // The window under it brought to the front (its title bar clicked).
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(input, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(back, 0);
+  dialog->reject();
+  ASSERT_TRUE(waitFor([] { return CustomDialog::openDialogs().isEmpty(); }));
+  QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(input, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(back, 1);
 }
 
 TEST_F(Window, TheFirstClickAfterADialogClosesReachesItsButton) {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -550,6 +552,61 @@ TEST_F(KvaDialogs, TheStatusQuestionShowsWholeOverTheEstimateDialog) {
           << text->width();
     }
     click(question, QStringLiteral("kvaStatus.skip"));
+    ASSERT_TRUE(waitFor([&] { return top() == nullptr; }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Made right after a new job's first save, an estimate asks as on a reopened job.
+TEST_F(KvaDialogs, AnEstimateRightAfterANewJobsSaveAsksForTheStatus) {
+  openNewJob();
+  bloc->add(form());
+  ASSERT_TRUE(waitSeen(AddJobStatus::awaitingSignature));
+  padRequest();
+  bloc->add(SkipRequestSignature{.store = store, .userName = "Muster"});
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  context.bloc = bloc;
+  context.store = store;
+  KVADialog* d = openKva();
+  ASSERT_TRUE(d);
+  click(d, QStringLiteral("kva.save"));
+  auto* question = top();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->objectName(), QStringLiteral("kvaStatus"));
+  click(question, QStringLiteral("kvaStatus.apply"));
+  ASSERT_EVENTUALLY_EQ(results, std::vector<bool>{true});
+  bloc->waitUntilIdle();
+  ASSERT_TRUE(bloc->state().kvaData && bloc->state().statusElement);
+  EXPECT_EQ(bloc->state().kvaData->status, kvaAsked.name);
+  EXPECT_EQ(bloc->state().statusElement->id, kvaAsked.id);
+}
+
+// On a desktop the dialog is as wide as its content: the intro keeps its lines and the
+// actions need no sideways scrolling; a phone's window scrolls them instead.
+TEST_F(KvaDialogs, TheEstimateDialogTakesTheRoomItsContentNeeds) {
+  editorOn(accepted);
+  const Kva stored = storedKva(0, StatusType::kvaAsked, 100);
+  for (const std::optional<Kva>& kva : {std::optional<Kva>(), std::optional(stored)})
+  for (const QSize size : {QSize(1600, 1000), QSize(1024, 768), QSize(480, 800)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + (kva ? " gespeichert" : " neu"));
+    window->resize(size);
+    KVADialog* d = openKva(kva);
+    ASSERT_TRUE(d);
+    settleLayout(d);
+    EXPECT_EQ(screens::dialogFitProblems(d, size).toStdString(), "");
+    auto* actions = find<QScrollArea>(d, "kva.actionsScroll");
+    ASSERT_NE(actions, nullptr);
+    if (size.width() >= 1024) {
+      EXPECT_EQ(actions->horizontalScrollBar()->maximum(), 0) << d->width();
+      EXPECT_EQ(screens::textFitProblems(d).toStdString(), "");
+      // The intro on the two lines it is written in.
+      auto* intro = find<QLabel>(d, "kva.intro");
+      ASSERT_NE(intro, nullptr);
+      EXPECT_LE(intro->heightForWidth(intro->width()),
+                2 * QFontMetrics(intro->font()).lineSpacing() + 2)
+          << intro->width();
+    }
+    d->reject();
     ASSERT_TRUE(waitFor([&] { return top() == nullptr; }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/buttons.h"
 #include "components/icons.h"
@@ -80,10 +82,12 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
       kvaDialogLabel(QStringLiteral("Version: ") + QString::number(version_ + 1), "muted", this);
   version->setObjectName(QStringLiteral("kva.version"));
   content()->addWidget(version);
-  content()->addWidget(kvaDialogLabel(
+  auto* intro = kvaDialogLabel(
       QStringLiteral("Erstellen Sie einen Kostenvoranschlag zu diesem Auftrag,\nund holen Sie "
                      "sich damit eine Rückmeldung Ihres Kunden ein."),
-      "muted", this));
+      "muted", this);
+  intro->setObjectName(QStringLiteral("kva.intro"));
+  content()->addWidget(intro);
   content()->addSpacing(6);
 
   price_ = new CustomTextField(
@@ -200,6 +204,12 @@ KVADialog::KVADialog(QWidget* parent, JobEditorContext context, std::optional<Kv
   scroller->setWidget(actions);
   scroller->setMinimumHeight(actions->sizeHint().height() + 4);
   content()->addWidget(scroller);
+  // As wide as the actions and the intro's lines where the window has the room; only a
+  // narrower window scrolls the actions.
+  int least = actions->sizeHint().width();
+  for (const QString& line : intro->text().split(QLatin1Char('\n')))
+    least = std::max(least, QFontMetrics(intro->font()).horizontalAdvance(line));
+  setLeastWidthInRoom(scroller, least + 8, 60);
 
   if (!editable_) {
     price_->setFieldEnabled(false);

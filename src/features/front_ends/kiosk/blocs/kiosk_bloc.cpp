@@ -9,6 +9,7 @@
 
 #include "core/logger.h"
 #include "core/number_text.h"
+#include "core/utils/job_text_limits.h"
 
 namespace korvanto {
 
@@ -391,6 +392,11 @@ void KioskBloc::nextStep() {
     case KioskStatus::enterDetails: {
       // A shop that forces a lock code gets one before the customer goes on.
       if (s.shop.store && s.shop.store->forcePin && s.password.empty()) return;
+      // Nor with a text the shop's job editor would refuse (the step names the field).
+      if (textTooLong(s.texts.errorNotes->text(), job_text_limit::errorNotes) ||
+          textTooLong(s.texts.reference->text(), job_text_limit::reference) ||
+          textTooLong(s.texts.notes->text(), job_text_limit::notes))
+        return;
       KioskState n = next();
       n.status = KioskStatus::enterCustomerData;
       emit(std::move(n));
@@ -542,8 +548,8 @@ void KioskBloc::createJob(const std::string& signaturePng) {
                                                 signaturePng);
       } catch (const std::exception& e) {
         logger().e("Auftragsbestätigung des Kioskauftrags konnte nicht gespeichert werden: ", e);
-        done.receiptMessage =
-            std::string("Die Auftragsbestätigung konnte nicht gespeichert werden (") + e.what() + ")";
+        // The cause names the shop's folders: it stays in the log, off the customer's screen.
+        done.receiptMessage = std::string("Die Auftragsbestätigung konnte nicht gespeichert werden.");
       }
     }
     emit(std::move(done));

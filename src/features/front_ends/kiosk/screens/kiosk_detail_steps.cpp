@@ -5,9 +5,11 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/form_check.h"
 #include "components/message_bar.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "core/utils/job_text_limits.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
@@ -67,10 +69,12 @@ class KioskEnterDetails : public QWidget {
       column->addWidget(f);
       return f;
     };
-    field("kioskStep.errorNotes",
-          {.label = QStringLiteral("Fehlerergänzung"), .kind = FieldKind::multiline,
-           .minHeight = 100, .maxLength = 500},
-          t.errorNotes.get());
+    limited_.push_back(field("kioskStep.errorNotes",
+                             {.label = QStringLiteral("Fehlerergänzung"),
+                              .kind = FieldKind::multiline,
+                              .minHeight = 100,
+                              .maxLength = job_text_limit::errorNotes},
+                             t.errorNotes.get()));
     field("kioskStep.imei",
           {.label = showImei ? QStringLiteral("IMEI / Seriennummer") : QStringLiteral("Seriennummer")},
           t.imeiSn.get());
@@ -116,11 +120,16 @@ class KioskEnterDetails : public QWidget {
     column->addLayout(passwordRow);
 
     field("kioskStep.additions", {.label = QStringLiteral("Zubehör")}, t.additions.get());
-    field("kioskStep.reference", {.label = QStringLiteral("Referenz")}, t.reference.get());
-    field("kioskStep.notes",
-          {.label = QStringLiteral("Sonstige Bemerkungen"), .kind = FieldKind::multiline,
-           .minHeight = 100, .maxLength = 1000},
-          t.notes.get());
+    limited_.push_back(field(
+        "kioskStep.reference",
+        {.label = QStringLiteral("Referenz"), .maxLength = job_text_limit::reference},
+        t.reference.get()));
+    limited_.push_back(field("kioskStep.notes",
+                             {.label = QStringLiteral("Sonstige Bemerkungen"),
+                              .kind = FieldKind::multiline,
+                              .minHeight = 100,
+                              .maxLength = job_text_limit::notes},
+                             t.notes.get()));
     column->addStretch(1);
 
     KioskStepSpec spec{.stepNumber = 3,
@@ -131,6 +140,9 @@ class KioskEnterDetails : public QWidget {
       const bool force = state_.shop.store && state_.shop.store->forcePin;
       return !force || !state_.password.empty();
     };
+    // The shop keeps only what its job editor takes: a text past its limit stays here for
+    // the customer to shorten.
+    spec.checkFields = [this] { return checkForm(limited_); };
     spec.onBlocked = [this] {
       MessageBar::show(this, QStringLiteral("Passwort leer"),
                        QStringLiteral("Bitte geben Sie ein Passwort an, damit wir Ihr Gerät "
@@ -157,6 +169,7 @@ class KioskEnterDetails : public QWidget {
   KioskStepContext context_;
   KioskStepFrame* frame_;
   QLabel* faults_;
+  std::vector<CustomTextField*> limited_;
   KioskState state_;
 };
 

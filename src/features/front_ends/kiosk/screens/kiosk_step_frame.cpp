@@ -287,6 +287,7 @@ void KioskStepFrame::refresh(const KioskState& state) {
 }
 
 void KioskStepFrame::goNext() {
+  if (spec_.checkFields && !spec_.checkFields()) return;
   if (spec_.canGoNext && spec_.canGoNext()) {
     bloc_->add(KioskNextStep{});
   } else if (spec_.onBlocked) {

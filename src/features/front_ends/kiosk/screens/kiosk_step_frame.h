@@ -80,6 +80,9 @@ struct KioskStepSpec {
   std::function<bool()> canGoNext;
   bool greyWhenBlocked = true;
   std::function<void()> onBlocked;
+  // Asked when the forward arrow is pressed, before canGoNext: false keeps the step, its
+  // fields showing why.
+  std::function<bool()> checkFields;
   std::function<void()> onBack;  // replaces LastStep (after KioskReset)
   bool hideBack = false;
   bool hideNext = false;

@@ -345,9 +345,6 @@ class KioskSubmitted : public QWidget {
                               "Auftragsnummer ") +
                number + QStringLiteral(" auf ein Stück Papier und legen Sie dieses dem Paket bei."),
            "kioskStep.step1");
-      if (!s.receiptPath.empty())
-        column->addWidget(label(QStringLiteral("Gespeichert unter ") + QString::fromStdString(s.receiptPath),
-                                TextRole::caption, false, "kioskStep.receiptPath"));
       if (s.receiptMessage)
         column->addWidget(label(QString::fromStdString(*s.receiptMessage), TextRole::caption, false,
                                 "kioskStep.receiptMessage"));

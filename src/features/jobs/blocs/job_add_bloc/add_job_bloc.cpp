@@ -506,11 +506,21 @@ void AddJobBloc::addJob(const AddJob& e) {
         repos_.job->createJob(job, *customer, *state().device, e.userName, e.store,
                               state().imageTrash.value_or(std::vector<std::string>{}), &mails);
     quickCustomerCreated_.reset();
+    // As a reopened job has it: an estimate made at once asks to switch to its status.
+    std::optional<Status> kvaStatus = state().kvaStatus;
+    if (!kvaStatus) {
+      try {
+        kvaStatus = repos_.status->getKVAStauts();
+      } catch (const std::exception& ex) {
+        logger().e("Fehler beim Laden des kvaStatus ", ex);
+      }
+    }
     AddJobStateChanges saved{.status = AddJobStatus::saved,
                              .job = created,
                              .jobHistorie = created.historie.value_or(std::vector<JobHistorie>{}),
                              .customer = *customer,
                              .kvaData = clear,
+                             .kvaStatus = kvaStatus,
                              .quickMode = false,
                              .imageTrash = std::vector<std::string>{}};
     for (const JobSaveMailReport::Failure& f : mails.failures)

@@ -35,6 +35,7 @@
 #include "components/unsaved_changes.h"
 #include "core/cache.h"
 #include "core/number_text.h"
+#include "core/utils/job_text_limits.h"
 #include "core/utils/messages.h"
 #include "core/utils/tracking_address.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
@@ -416,10 +417,12 @@ void AddJobScreen::buildForm(QWidget* form) {
   column->addWidget(search_->storagePlace());
   if (quickMode_ || !context_.store.useStoragePlaces) search_->storagePlace()->hide();
   notes_ =
-      addField(QStringLiteral("job.notizen"), QStringLiteral("Notizen"), multi, form, false, 1000);
+      addField(QStringLiteral("job.notizen"), QStringLiteral("Notizen"), multi, form, false,
+               job_text_limit::notes);
   notQuick(notes_);
   reference_ =
-      addField(QStringLiteral("job.referenz"), QStringLiteral("Referenz"), multi, form, false, 300);
+      addField(QStringLiteral("job.referenz"), QStringLiteral("Referenz"), multi, form, false,
+               job_text_limit::reference);
   notQuick(reference_);
 
   quick(addJobSectionHeading(
@@ -437,7 +440,8 @@ void AddJobScreen::buildForm(QWidget* form) {
   notQuick(additions_);
   notQuick(search_->condition());
   conditionNotes_ = addField(QStringLiteral("job.zustandErgaenzung"),
-                             QStringLiteral("Zustandsergänzung"), multi, form, false, 500);
+                             QStringLiteral("Zustandsergänzung"), multi, form, false,
+                             job_text_limit::conditionNotes);
   notQuick(conditionNotes_);
 
   // The lock code with the pad request at its left and the eye inside.
@@ -492,7 +496,7 @@ void AddJobScreen::buildForm(QWidget* form) {
 
   column->addWidget(search_->errorsRow());
   errorNotes_ = addField(QStringLiteral("job.fehlerErgaenzung"), QStringLiteral("Fehlerergänzung"),
-                         multi, form, false, 500);
+                         multi, form, false, job_text_limit::errorNotes);
   column->addWidget(errorNotes_);
   approval_ = addField(QStringLiteral("job.reparaturfreigabe"),
                        QStringLiteral("Reparaturfreigabe bis (in €)"),
@@ -968,6 +972,8 @@ JobFormInput AddJobScreen::formInput() const {
 void AddJobScreen::takeBaseline(const AddJobState& state) {
   baselineState_ = state;
   baselineInput_ = formInput();
+  // A text stored past its limit (typed elsewhere) holds up no save until it is edited.
+  for (CustomTextField* f : {notes_, reference_, conditionNotes_, errorNotes_}) f->keepStoredText();
 }
 
 bool AddJobScreen::hasUnsavedChanges() const {
