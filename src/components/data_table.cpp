@@ -107,7 +107,7 @@ class DataTableModel : public QAbstractTableModel {
       case Qt::ToolTipRole: {
         // A value cut short shows in full when pointed at, with what the row's columns out
         // of view hold.
-        QString tip = !c->tooltip.isEmpty() ? c->tooltip : c->text;
+        QString tip = !c->tooltip.isEmpty() ? c->tooltip : oneLine(c->text);
         const QString more = steppedText(index.row());
         if (!more.isEmpty()) tip = tip.isEmpty() ? more : tip + QLatin1Char('\n') + more;
         return tip.isEmpty() ? QVariant() : QVariant(plainToolTip(tip));
@@ -143,7 +143,7 @@ class DataTableModel : public QAbstractTableModel {
     for (std::size_t c = 0; c < stepped_.size() && c < rows_[row].size(); ++c) {
       if (!stepped_[c]) continue;
       const DataCell& cell = rows_[row][c];
-      const QString value = cell.text.simplified();
+      const QString value = oneLine(cell.text);
       if (value.isEmpty()) continue;
       const QString& label =
           columns_[c].cardLabel.isEmpty() ? columns_[c].label : columns_[c].cardLabel;
@@ -167,15 +167,15 @@ QStringList dataCellLines(const QFont& font, const QString& shown, int width, bo
   if (shown.isEmpty() || width <= 0) return {};
   const QFontMetrics fm(font);
   if (fm.horizontalAdvance(shown) <= width) return {shown};
-  const auto oneLine = [&] { return QStringList{fm.elidedText(shown, Qt::ElideRight, width)}; };
-  if (whole) return oneLine();
+  const auto elidedLine = [&] { return QStringList{fm.elidedText(shown, Qt::ElideRight, width)}; };
+  if (whole) return elidedLine();
   // An address breaks after its "@" alone, and only where both parts then fit.
   if (const qsizetype at = shown.indexOf(QLatin1Char('@'));
       at > 0 && !shown.contains(QLatin1Char(' '))) {
     const QString head = shown.left(at + 1), tail = shown.mid(at + 1);
     if (fm.horizontalAdvance(head) <= width && fm.horizontalAdvance(tail) <= width)
       return {head, tail};
-    return oneLine();
+    return elidedLine();
   }
   QTextLayout layout(shown, font);
   QTextOption wrap;
@@ -187,9 +187,9 @@ QStringList dataCellLines(const QFont& font, const QString& shown, int width, bo
   QTextLine second = layout.createLine();
   if (second.isValid()) second.setLineWidth(width);
   layout.endLayout();
-  if (!first.isValid() || !second.isValid()) return oneLine();
+  if (!first.isValid() || !second.isValid()) return elidedLine();
   const QString top = shown.mid(first.textStart(), first.textLength()).trimmed();
-  if (top.isEmpty() || fm.horizontalAdvance(top) > width) return oneLine();
+  if (top.isEmpty() || fm.horizontalAdvance(top) > width) return elidedLine();
   QString rest = shown.mid(second.textStart()).trimmed();
   if (fm.horizontalAdvance(rest) > width) {
     // The cut of the last line falls at a word where the line has room for one.
@@ -292,7 +292,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
         icon.paint(p, box);
     } else if (cell && cell->badge && !cell->text.isEmpty()) {
       const QFontMetrics fm(option.font);
-      const QString text = fm.elidedText(cell->text.simplified(), Qt::ElideRight,
+      const QString text = fm.elidedText(oneLine(cell->text), Qt::ElideRight,
                                          std::max(10, r.width() - 2 * kTableCellPadding - 20));
       const int pillWidth = fm.horizontalAdvance(text) + 20;
       const QRect pill(cell->centred ? r.center().x() - pillWidth / 2 : r.x() + kTableCellPadding,
@@ -306,7 +306,7 @@ class DataTableRowDelegate : public QStyledItemDelegate {
       p->setPen(text);
       p->setFont(option.font);
       paintCellLines(p, option.font, r.adjusted(kTableCellPadding, 0, -kTableCellPadding, 0),
-                     index.data(Qt::DisplayRole).toString().simplified(),
+                     oneLine(index.data(Qt::DisplayRole).toString()),
                      (cell && cell->centred) || columnCentred(index.column()) ? Qt::AlignHCenter
                                                                               : Qt::AlignLeft,
                      column(index.column()) && column(index.column())->whole);
@@ -365,7 +365,7 @@ class DataCardLine : public QWidget {
 class DataCardValue : public QLabel {
  public:
   DataCardValue(const QString& text, bool whole, QWidget* parent)
-      : QLabel(parent), full_(text.simplified()), whole_(whole) {
+      : QLabel(parent), full_(oneLine(text)), whole_(whole) {
     setTextFormat(Qt::PlainText);
     setText(full_);
   }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "components/data_table.h"
+#include "components/widget_text.h"
 
 namespace korvanto {
 
@@ -68,7 +69,7 @@ std::vector<ColumnNeed> measureColumnNeeds(const std::vector<DataColumn>& column
         one = std::max(one, 24);
         two = std::max(two, 24);
       }
-      const QString text = cell.text.simplified();
+      const QString text = oneLine(cell.text);
       if (text.isEmpty()) continue;
       texts = true;
       // A pill holds its text on one line.

@@ -38,8 +38,7 @@ void TitleAndValue::resizeEvent(QResizeEvent* event) {
 }
 
 void TitleAndValue::elide() {
-  const QString oneLine = QString(value_).replace(QLatin1Char('\n'), QLatin1Char(' '));
-  valueLabel_->setText(valueLabel_->fontMetrics().elidedText(oneLine, Qt::ElideRight,
+  valueLabel_->setText(valueLabel_->fontMetrics().elidedText(oneLine(value_), Qt::ElideRight,
                                                              std::max(10, valueLabel_->width())));
 }
 

@@ -27,4 +27,8 @@ QString plainToolTip(const QString& text) {
          QStringLiteral("</p>");
 }
 
+QString oneLine(const QString& text) {
+  return text.simplified();
+}
+
 }  // namespace korvanto

@@ -16,4 +16,8 @@ std::optional<QString> findFirstTextInWidget(const QWidget* widget, int depth = 
 // comes back unchanged. Every tooltip that carries record text goes through here.
 QString plainToolTip(const QString& text);
 
+// A text shown in one line (a list cell, its tooltip, a summary line): each line break
+// reads as a blank, as do runs of blanks; nothing at either end.
+QString oneLine(const QString& text);
+
 }  // namespace korvanto

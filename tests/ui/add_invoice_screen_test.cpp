@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -28,6 +30,7 @@
 #include "features/invoices/dialogs/invoice_dialogs.h"
 #include "functions/partner/lexoffice_fake.h"
 #include "features/invoices/screens/add_invoice_screen.h"
+#include "platform/documents/pdf_tools.h"
 #include "ui/add_invoice_screen_fixture.h"
 #include "ui/ui_fixture.h"
 
@@ -1081,6 +1084,63 @@ TEST_F(AddInvoiceScreenTest, ASaveRightAfterANewLineTakesThatLine) {
   ASSERT_TRUE(bloc->state().invoice.has_value());
   EXPECT_DOUBLE_EQ(bloc->state().invoice->sumBrutto, 59.50);
   EXPECT_EVENTUALLY_EQ(text(screen, "invoice.sum"), QStringLiteral("59,50 €"));
+}
+
+// Lines typed into the free text and into a line's description are stored as lines, come
+// back in the reopened editor and print as lines.
+TEST_F(AddInvoiceScreenTest, TypedLinesAreStoredReopenedAndPrintedAsLines) {
+  const QStringList description{QStringLiteral("inkl. Rahmen"), QStringLiteral("Kleber erneuert")};
+  const QStringList freeText{QStringLiteral("Vielen Dank für Ihren Auftrag."), QString(),
+                             QStringLiteral("Garantie: 6 Monate")};
+  show(LoadInvoiceById{.job = std::vector<Job>{Job{}}, .customer = unmailed});
+  bloc->add(InvoiceReloadCustomer{unmailed.id});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().customer.has_value(); }));
+  click(screen, "invoice.addPosition");
+  auto* d = dialog("invoicePosition");
+  ASSERT_NE(d, nullptr);
+  typeInto(find<CustomTextField>(d, "invoicePosition.nameField"), "Displaytausch");
+  typeLines(find<CustomTextField>(d, "invoicePosition.descriptionField")->multilineInput(),
+            description);
+  typeInto(find<CustomTextField>(d, "invoicePosition.b2cField"), "59,50");
+  click(d, "invoicePosition.save");
+  ASSERT_TRUE(waitUntilHandled(bloc));
+  ASSERT_EQ(bloc->state().positions.size(), 1u);
+  typeLines(find<CustomTextField>(screen, "invoice.freeTextField")->multilineInput(), freeText);
+  click(screen, "invoice.save");
+  ASSERT_TRUE(waitFor(
+      [&] { return bloc->state().invoice.has_value() || !CustomDialog::openDialogs().isEmpty(); }));
+  ASSERT_TRUE(CustomDialog::openDialogs().isEmpty())
+      << CustomDialog::openDialogs().front()->objectName().toStdString();
+  const std::string id = bloc->state().invoice->id;
+
+  const Json stored = server->getDocument(shopDb, ids::invoices, id, {});
+  EXPECT_EQ(stored["freeText"], freeText.join(QLatin1Char('\n')).toStdString());
+  EXPECT_EQ(Json::parse(stored["positions"][0].get<std::string>())["description"],
+            description.join(QLatin1Char('\n')).toStdString());
+
+  show(LoadInvoiceById{.invoiceId = id});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().invoice.has_value(); }));
+  QTextEdit* shown = find<CustomTextField>(screen, "invoice.freeTextField")->multilineInput();
+  EXPECT_EVENTUALLY_EQ(shown->toPlainText(), freeText.join(QLatin1Char('\n')));
+  EXPECT_EQ(shown->document()->blockCount(), freeText.size());
+
+  click(screen, "invoice.print");
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(openedMutex);
+    return !opened.empty();
+  }));
+  QFile file;
+  {
+    std::lock_guard lock(openedMutex);
+    file.setFileName(QString::fromStdString(opened.back()));
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::vector<std::string> paper = pdfLines(file.readAll().toStdString());
+  for (const QStringList& typed : {description, freeText}) {
+    std::vector<std::string> lines;
+    for (const QString& line : typed) lines.push_back(line.toStdString());
+    EXPECT_EQ(lineNotApart(paper, lines), "");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWindow>
 
@@ -435,6 +437,32 @@ TEST_F(CustomersPages, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
     EXPECT_EQ(find<CustomTextField>(p, "addCustomer.noticeField")->text(),
               QString::fromStdString(note));
   }
+}
+
+// Notes typed in lines are stored in lines and come back in lines.
+TEST_F(CustomersPages, NotesTypedInLinesAreStoredAndShownInLines) {
+  const Customer customer = seed(person("Max", "Muster"));
+  const QString typed = QStringLiteral("Rückruf nur abends\nRechnung an die Firma");
+  auto openEditor = [&] {
+    host = std::make_unique<StackedPageHost>();
+    host->resize(1000, 800);
+    host->show();
+    return routeToCustomer(host.get(), {.customers = customers, .jobs = jobs},
+                           customers->getCustomerById(customer.id));
+  };
+  auto* p = openEditor();
+  QTextEdit* notes = find<CustomTextField>(p, "addCustomer.noticeField")->multilineInput();
+  ASSERT_NE(notes, nullptr);
+  typeLines(notes, typed.split(QLatin1Char('\n')));
+  QTest::keyClick(p, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(waitForBar(p, "Gespeichert"));
+  EXPECT_EQ(server->getDocument(shopDb, ids::customers, customer.id, {})["notice"],
+            typed.toStdString());
+
+  p = openEditor();
+  notes = find<CustomTextField>(p, "addCustomer.noticeField")->multilineInput();
+  EXPECT_EVENTUALLY_EQ(notes->toPlainText(), typed);
+  EXPECT_EQ(notes->document()->blockCount(), 2);
 }
 
 TEST_F(CustomersPages, SyncComparesExactlyAndTakesTheContactWithOnePut) {

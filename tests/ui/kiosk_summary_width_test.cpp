@@ -82,8 +82,9 @@ TEST_F(KioskSummaryWidth, EveryValueStandsWholeAtAPhonesWidthAndOnADesk) {
   ASSERT_TRUE(waitFor([&] { return bloc->state().status == KioskStatus::enterDetails; }));
   const auto& t = bloc->state().texts;
   t.imeiSn->setText(std::string("352099001761481"));
+  // Typed in two lines: the summary reads the line break as a blank.
   t.errorNotes->setText(std::string(
-      "Seit dem Sturz flackert das Display, der Touchscreen reagiert im unteren Drittel nicht"));
+      "Seit dem Sturz flackert das Display,\nder Touchscreen reagiert im unteren Drittel nicht"));
   t.additions->setText(std::string("Hülle, Ladekabel, SIM-Karten-Werkzeug"));
   t.reference->setText(std::string("Versicherungsfall VS-2026-0042-118"));
   t.code->setText(std::string("1234"));

@@ -240,4 +240,19 @@ inline bool waitForBar(QWidget* host, const QString& title) {
   });
 }
 
+// Lines typed into a multi-line input key by key as a user types them (umlauts too),
+// Enter between them.
+inline void typeLines(QWidget* input, const QStringList& lines) {
+  input->setFocus();
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) QTest::keyClick(input, Qt::Key_Return);
+    for (const QChar c : lines[i]) {
+      if (c.unicode() < 0x80)
+        QTest::keyClick(input, c.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
 }  // namespace korvanto::test

@@ -16,11 +16,17 @@ std::optional<std::string> checkIfEmpty(const std::optional<std::string>& text) 
   std::size_t end = s.size();
   while (begin < end && isSpace(static_cast<unsigned char>(s[begin]))) ++begin;
   while (end > begin && isSpace(static_cast<unsigned char>(s[end - 1]))) --end;
+  if (begin == end) return std::nullopt;
   std::string out;
   out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i)
-    if (s[i] != '\n') out.push_back(s[i]);
-  if (out.empty()) return std::nullopt;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (s[i] != '\r') {
+      out.push_back(s[i]);
+      continue;
+    }
+    out.push_back('\n');
+    if (i + 1 < end && s[i + 1] == '\n') ++i;
+  }
   return out;
 }
 

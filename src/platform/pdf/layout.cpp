@@ -585,13 +585,14 @@ class TransformNode : public Node {
 }  // namespace
 
 NodePtr text(std::string_view utf8, TextStyle style, TextOptions options) {
+  // Typed text may carry "\r\n" or a lone "\r" (pasted, imported): each is one break.
   std::vector<std::string> paragraphs;
   std::size_t start = 0;
   while (true) {
-    const std::size_t nl = utf8.find('\n', start);
+    const std::size_t nl = utf8.find_first_of("\r\n", start);
     paragraphs.emplace_back(utf8.substr(start, nl == std::string_view::npos ? nl : nl - start));
     if (nl == std::string_view::npos) break;
-    start = nl + 1;
+    start = nl + (utf8.compare(nl, 2, "\r\n") == 0 ? 2 : 1);
   }
   return std::make_shared<TextNode>(std::move(paragraphs), style, options);
 }

@@ -103,9 +103,9 @@ struct Positioned {
   NodePtr node;
 };
 
-// Text in UTF-8; "\n" breaks the line. Wraps at blanks, splits words longer than a line
-// (after a hyphen when one fits). Set in Helvetica when every letter is in WinAnsi, else
-// in the embedded face that has the letters (see UnicodeFont).
+// Text in UTF-8; "\n" (also "\r\n" or "\r") breaks the line. Wraps at blanks, splits words
+// longer than a line (after a hyphen when one fits). Set in Helvetica when every letter is
+// in WinAnsi, else in the embedded face that has the letters (see UnicodeFont).
 NodePtr text(std::string_view utf8, TextStyle style = {}, TextOptions options = {});
 // Empty space.
 NodePtr gap(double height);

@@ -6,7 +6,7 @@
 
 using namespace korvanto;
 
-TEST(CheckIfEmpty, TrimsRemovesLineBreaksAndGivesNothingForEmpty) {
+TEST(CheckIfEmpty, TrimsKeepsTheLinesInsideAndGivesNothingForEmpty) {
   struct Case {
     std::optional<std::string> in;
     std::optional<std::string> out;
@@ -14,8 +14,11 @@ TEST(CheckIfEmpty, TrimsRemovesLineBreaksAndGivesNothingForEmpty) {
       {std::nullopt, std::nullopt},
       {"", std::nullopt},
       {" \n  \n ", std::nullopt},
-      {" a\nb ", "ab"},
-      {"\tnote\r\n", "note"},  // trimming takes the CR at the end too
+      {"\r\n\t\r", std::nullopt},
+      {" a\nb ", "a\nb"},
+      {"Zeile 1: Punkt\nZeile 2: Punkt\n\nZeile 4", "Zeile 1: Punkt\nZeile 2: Punkt\n\nZeile 4"},
+      {"\tnote\r\n", "note"},                      // trimming takes the CR at the end too
+      {"eins\r\nzwei\rdrei", "eins\nzwei\ndrei"},  // one kind of line break is stored
       {"a b", "a b"},
   };
   for (const auto& c : cases) EXPECT_EQ(checkIfEmpty(c.in), c.out) << c.in.value_or("<none>");

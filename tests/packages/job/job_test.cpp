@@ -165,9 +165,10 @@ TEST_F(JobTest, WrittenFormFollowsTheDeliveryNoteAndCleansNotes) {
   EXPECT_EQ(out["externalAccess"], false);
   EXPECT_EQ(out["returnCard"], nullptr);
   EXPECT_EQ(out["notes"], nullptr);
-  EXPECT_EQ(out["errorNotes"], "ab");
+  EXPECT_EQ(out["errorNotes"], "a\nb");
   const JobEntity back = JobEntity::fromJson(out);
   EXPECT_EQ(back.notes, "");
+  EXPECT_EQ(back.errorNotes, "a\nb");
   EXPECT_FALSE(back.returnCard.has_value());
 
   j.deliveryNote = DeliveryNote{{"F", std::nullopt, "S", "P", ""}, "g", "frei"};

@@ -145,9 +145,13 @@ TEST(PdfDocument, WrapsToTheWidthAndMarksWhatALineLimitCuts) {
   EXPECT_EQ(pdfLines(onePage(text(longWord, {.size = 10}, {.width = 50}))).size(),
             pdfLines(onePage(text(mapped, {.size = 10}, {.width = 50}))).size());
   EXPECT_GT(pdfLines(onePage(text(longWord, {.size = 10}, {.width = 50}))).size(), 2u);
-  // Explicit line breaks start new lines.
+  // Explicit line breaks start new lines, however they were typed; a long line still
+  // wraps in its width.
   EXPECT_EQ(pdfLines(onePage(text("Kunden\nNummer", {.size = 8}))),
             (std::vector<std::string>{"Kunden", "Nummer"}));
+  EXPECT_EQ(pdfLines(onePage(
+                text("eins\r\nzwei\rdrei vier fünf sechs sieben", {.size = 10}, {.width = 80}))),
+            (std::vector<std::string>{"eins", "zwei", "drei vier fünf", "sechs sieben"}));
 }
 
 // A soft hyphen (as pasted from an office program) shows only where the line breaks at
@@ -188,6 +192,13 @@ TEST(PdfDocument, SectionsFlowOverPagesUpToTheirLimit) {
   const auto lines = pdfLines(pdf);
   EXPECT_EQ(lines.size(), 121u);  // every line once, none lost at a page break
   EXPECT_EQ(lines.back(), "Zeile 120");
+  // One text of typed lines flows over the pages the same way.
+  std::string typed;
+  for (int i = 1; i <= 120; ++i) typed += (i > 1 ? "\n" : "") + ("Zeile " + std::to_string(i));
+  PdfDocument typedFlow;
+  typedFlow.addSection(format, {text("Kopf", {.bold = true}), text(typed, {.size = 10})}, 5);
+  EXPECT_EQ(test::pdfPages(typedFlow.bytes()), 3);
+  EXPECT_EQ(pdfLines(typedFlow.bytes()), lines);
 
   PdfDocument limited;
   limited.addPage(PageFormat::a4(), text("erste Seite"));

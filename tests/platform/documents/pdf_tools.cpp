@@ -115,6 +115,18 @@ std::vector<std::string> pdfLines(const std::string& pdf) {
   return lines;
 }
 
+std::string lineNotApart(const std::vector<std::string>& paper,
+                         const std::vector<std::string>& typed) {
+  std::size_t from = 0;
+  for (const std::string& line : typed) {
+    if (line.empty()) continue;  // an empty line prints as space, not as a line of text
+    while (from < paper.size() && paper[from].find(line) == std::string::npos) ++from;
+    if (from == paper.size()) return line;
+    ++from;
+  }
+  return "";
+}
+
 std::string flowText(const std::string& pdf) {
   std::string out;
   for (const std::string& line : pdfLines(pdf)) {

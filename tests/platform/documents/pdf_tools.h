@@ -29,6 +29,10 @@ struct PdfPicture {
 std::vector<PdfPicture> pdfPictures(const std::string& pdf);
 // Lines of text per page as pdftotext -bbox-layout sees them.
 std::vector<std::string> pdfLines(const std::string& pdf);
+// The first of the typed lines that is not on a line of the paper of its own, after the
+// one before it; "" when each is (a paper line may carry more: a label, brackets).
+std::string lineNotApart(const std::vector<std::string>& paper,
+                         const std::vector<std::string>& typed);
 // The document's lines in reading order as one text, joined by a blank (by nothing after
 // a line ending in a hyphen), so a value wrapped over lines reads back whole.
 std::string flowText(const std::string& pdf);

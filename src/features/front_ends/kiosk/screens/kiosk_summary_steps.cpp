@@ -13,6 +13,7 @@
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
 #include "components/wrapped_label.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
@@ -123,12 +124,12 @@ std::vector<QString> kioskJobLines(const KioskState& s, bool full) {
   for (const auto& e : s.selectedErrors) faults << kioskSumQ(e.name);
   return {QStringLiteral("Ihr Auftrag:"),
           QStringLiteral("Fehler: ") + (faults.isEmpty() ? QStringLiteral("-") : faults.join(QStringLiteral(", "))),
-          QStringLiteral("Fehlerergänzung: ") + t.errorNotes->qtext(),
+          QStringLiteral("Fehlerergänzung: ") + oneLine(t.errorNotes->qtext()),
           QStringLiteral("Freigabe bis: ") + kioskApprovalLine(t.repairCost->text()),
           QStringLiteral("Passwort: ") + (full ? t.code->qtext() : kioskSumQ(s.password)),
           QStringLiteral("Zubehör: ") + t.additions->qtext(),
           QStringLiteral("Referenz: ") + t.reference->qtext(),
-          QStringLiteral("Bemerkungen: ") + t.notes->qtext()};
+          QStringLiteral("Bemerkungen: ") + oneLine(t.notes->qtext())};
 }
 
 std::vector<QString> kioskCustomerLines(const KioskState& s, bool full) {
