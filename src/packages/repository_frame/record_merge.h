@@ -79,10 +79,10 @@ struct SaveConflict {
                                keepMine ? std::vector<std::string>{} : attributes);
     // Records whose stored form must name the document's own keys to be read.
     if (!json.contains("$id")) json["$id"] = mine.id;
-    if constexpr (requires { theirs.updatedAt.toIso8601String(); }) {
+    if constexpr (requires { theirs.updatedAt.toIso8601String(); })
       if (!json.contains("$updatedAt")) json["$updatedAt"] = theirs.updatedAt.toIso8601String();
+    if constexpr (requires { theirs.createdAt.toIso8601String(); })
       if (!json.contains("$createdAt")) json["$createdAt"] = theirs.createdAt.toIso8601String();
-    }
     Record out = Record::fromEntity(Entity::fromJson(json));
     // The stored form may leave out the document's own keys.
     out.id = mine.id;
@@ -91,5 +91,14 @@ struct SaveConflict {
     return out;
   }
 };
+
+// What an editor shows after its save, and starts its next save from: the stored
+// record (its own changes and those made elsewhere) with what was typed since the save
+// was sent. sent: the form's record the save was made from; now: the form as it stands.
+template <class Record>
+Record shownAfterSave(const Record& sent, Record now, const Record& stored) {
+  now.id = stored.id;
+  return SaveConflict<Record>{sent, std::move(now), stored, {}}.resolved(true);
+}
 
 }  // namespace korvanto::frame
