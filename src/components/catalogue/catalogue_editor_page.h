@@ -135,7 +135,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     if (sent_ && previous.status == CatalogueEditorStatus::loading &&
         state.status != CatalogueEditorStatus::loading) {
       if (state.status == CatalogueEditorStatus::saved && state.record)
-        fill(frame::shownAfterSave(*sent_, draft(), *state.record));
+        if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.record)) fill(*shown);
       sent_.reset();
     }
     std::optional<std::vector<ConflictField>> conflict;

@@ -5,6 +5,7 @@
 // another attribute stays. An attribute this page changed that was changed elsewhere to
 // another value as well is a conflict: nothing is written and ChangedElsewhere names it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,10 +96,16 @@ struct SaveConflict {
 // What an editor shows after its save, and starts its next save from: the stored
 // record (its own changes and those made elsewhere) with what was typed since the save
 // was sent. sent: the form's record the save was made from; now: the form as it stands.
+// Nothing when the form shows that already: what was typed stays as typed.
 template <class Record>
-Record shownAfterSave(const Record& sent, Record now, const Record& stored) {
+std::optional<Record> shownAfterSave(const Record& sent, Record now, const Record& stored) {
+  // The document's own keys are the stored ones; the form has none of its own.
   now.id = stored.id;
-  return SaveConflict<Record>{sent, std::move(now), stored, {}}.resolved(true);
+  if constexpr (requires { now.updatedAt = stored.updatedAt; }) now.updatedAt = stored.updatedAt;
+  if constexpr (requires { now.createdAt = stored.createdAt; }) now.createdAt = stored.createdAt;
+  Record shown = SaveConflict<Record>{sent, now, stored, {}}.resolved(true);
+  if (shown.toEntity().toJson() == now.toEntity().toJson()) return std::nullopt;
+  return shown;
 }
 
 }  // namespace korvanto::frame

@@ -264,7 +264,8 @@ void AddCustomerScreen::render(const AddCustomerState& state) {
                        shown_->customer != state.customer);
   // After a save, what was typed since it was sent stays.
   if (refill && state.customer)
-    fill(sent_ ? frame::shownAfterSave(*sent_, draft(), *state.customer) : *state.customer);
+    fill(sent_ ? frame::shownAfterSave(*sent_, draft(), *state.customer).value_or(*state.customer)
+               : *state.customer);
   if (refill) sent_.reset();
 
   const bool stored = state.customer.has_value() && !state.customer->id.empty();

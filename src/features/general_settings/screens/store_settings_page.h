@@ -78,7 +78,9 @@ class StoreSettingsPage : public GeneralSettingsPage {
     } else if (s.refills != shownRefills_) {
       // After a save: the store as stored, with what was typed since the save was sent.
       State shown = s;
-      if (sent_ && draft_) shown.store = frame::shownAfterSave(*sent_, draft_()(s.store, s.fields), s.store);
+      if (sent_ && draft_)
+        shown.store =
+            frame::shownAfterSave(*sent_, draft_()(s.store, s.fields), s.store).value_or(s.store);
       sent_.reset();
       fill(shown);
     }

@@ -159,7 +159,7 @@ void AddBranchScreen::render(const AddBranchState& state) {
   if (sent_ && state.status != AddBranchStatus::loading &&
       (!shown_ || shown_->status == AddBranchStatus::loading)) {
     if (state.status == AddBranchStatus::saved && state.branch)
-      fill(frame::shownAfterSave(*sent_, draft(), *state.branch));
+      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.branch)) fill(*shown);
     sent_.reset();
   }
   setTitle(QStringLiteral("Filiale ") +

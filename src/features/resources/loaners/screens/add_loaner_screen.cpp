@@ -113,11 +113,11 @@ void AddLoanerScreen::render(const AddLoanerState& state) {
   // After a save: the loaner as stored, with what was typed since the save was sent.
   if (sent_ && state.status != AddLoanerStatus::loading &&
       (!shown_ || shown_->status == AddLoanerStatus::loading)) {
-    if (state.status == AddLoanerStatus::saved && state.loaner) {
-      const Loaner shown = frame::shownAfterSave(*sent_, draft(), *state.loaner);
-      name_->setText(QString::fromStdString(shown.name));
-      imei_->setText(QString::fromStdString(shown.imei));
-    }
+    if (state.status == AddLoanerStatus::saved && state.loaner)
+      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.loaner)) {
+        name_->setText(QString::fromStdString(shown->name));
+        imei_->setText(QString::fromStdString(shown->imei));
+      }
     sent_.reset();
   }
   setTitle(QStringLiteral("Leihgerät ") +

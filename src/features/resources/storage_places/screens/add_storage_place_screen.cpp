@@ -160,7 +160,7 @@ void AddStoragePlaceScreen::render(const AddStoragePlaceState& state) {
   if (sent_ && state.status != AddStoragePlaceStatus::loading &&
       (!shown_ || shown_->status == AddStoragePlaceStatus::loading)) {
     if (state.status == AddStoragePlaceStatus::saved && state.storagePlace)
-      fill(frame::shownAfterSave(*sent_, draft(), *state.storagePlace));
+      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.storagePlace)) fill(*shown);
     sent_.reset();
   }
   setTitle(QStringLiteral("Lagerfach ") +

@@ -200,7 +200,8 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
     // what was typed since the save was sent stays.
     if (next.worker) {
       const Worker shown =
-          sent_ ? frame::shownAfterSave(*sent_, draft(), *next.worker) : *next.worker;
+          sent_ ? frame::shownAfterSave(*sent_, draft(), *next.worker).value_or(*next.worker)
+                : *next.worker;
       firstName_->setText(QString::fromStdString(shown.firstName));
       lastName_->setText(QString::fromStdString(shown.lastName));
       email_->setText(QString::fromStdString(shown.email));
