@@ -724,7 +724,8 @@ TEST_F(AddJobEditor, ASaveOverAJobChangedElsewhereAsksAndKeepsTheOtherChanges) {
   EXPECT_EQ(s.message,
             std::string("Der Auftrag wurde an anderer Stelle geändert und deshalb nicht "
                         "gespeichert."));
-  EXPECT_EQ(s.saveConflict, std::optional<std::vector<std::string>>({"notes"}));
+  ASSERT_TRUE(s.saveConflict);
+  EXPECT_EQ(s.saveConflict->attributes, std::vector<std::string>{"notes"});
   EXPECT_EQ(storedJobById(job.id).notes, "von nebenan");
 
   // "Meine Eingabe speichern": the form's notes, the other place's internal notes.

@@ -917,5 +917,26 @@ TEST_F(ChoiceFieldsTest, AClickOnAShortenedValuePutsTheCaretWhereItLanded) {
   }
 }
 
+// Another computer saves a note into the open job; the editor saves a new IMEI: it shows
+// the note from then on, holds nothing unsaved, and its next save keeps the note.
+TEST_F(AddJobScreenTest, AfterASaveTheEditorShowsAChangeMadeElsewhereAndKeepsIt) {
+  const Job job = storedJob(accepted, [&](Job& j) { j.error = {display}; });
+  openExistingPage(job);
+  server->updateDocument(shopDb, ids::jobs, job.id, Json{{"notes", "Rückruf vor Reparatur"}},
+                         std::nullopt);
+  for (const QString& imei :
+       {QStringLiteral("356938035643809"), QStringLiteral("490154203237518")}) {
+    field("job.imei")->setText(imei);
+    click("job.save");
+    settle();
+    EXPECT_EVENTUALLY_EQ(field("job.notizen")->text(), QStringLiteral("Rückruf vor Reparatur"));
+    EXPECT_EQ(field("job.imei")->text(), imei);
+    EXPECT_FALSE(screen->hasUnsavedChanges());
+    const Json stored = server->getDocument(shopDb, ids::jobs, job.id, {});
+    EXPECT_EQ(stored["notes"], "Rückruf vor Reparatur");
+    EXPECT_EQ(stored["imei"], imei.toStdString());
+  }
+}
+
 }  // namespace
 }  // namespace korvanto::test

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/color_picker.h"
 #include "components/custom_dialog.h"
 #include "components/customer_dialog.h"
@@ -683,6 +684,62 @@ TEST_F(Window, ActionButtonLabelsAndInactiveClicks) {
   inactive->setActive(true);
   QTest::mouseClick(inactive, Qt::LeftButton);
   EXPECT_EQ(pressed, 2);
+}
+
+// The question shows both values per field as the page shows them: a date as its day,
+// a choice by its name, money with a comma, a long text shortened and whole in its
+// tooltip.
+TEST_F(Window, ChangedElsewhereShowsBothValuesOfEachField) {
+  const std::string note(150, 'x');
+  const Json mine = {{"notes", note + "Ende"},
+                     {"dueDate", "2026-03-14T09:30:00.000+00:00"},
+                     {"statusID", "s1"},
+                     {"repairCost", "89.5"},
+                     {"vatFree", true}};
+  const Json theirs = {{"notes", "Akku tauschen"},
+                       {"dueDate", nullptr},
+                       {"statusID", "s2"},
+                       {"repairCost", "120"},
+                       {"vatFree", false}};
+  const ConflictTexts texts{
+      .labels = {{"notes", QStringLiteral("Hinweise")},
+                 {"dueDate", QStringLiteral("Abholtermin")},
+                 {"statusID", QStringLiteral("Status")},
+                 {"repairCost", QStringLiteral("Reparaturfreigabe")},
+                 {"vatFree", QStringLiteral("Umsatzsteuerbefreit")}},
+      .formats = {{"statusID",
+                   [](const Json& id) {
+                     return id == "s1" ? QStringLiteral("In Arbeit") : QStringLiteral("Fertig");
+                   }},
+                  {"repairCost", conflictMoneyText}}};
+  auto* dialog = showChangedElsewhereDialog(
+      &window,
+      conflictFields({"notes", "dueDate", "statusID", "repairCost", "vatFree"}, texts, mine,
+                     theirs),
+      {});
+  auto text = [&](const char* name) {
+    auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<fehlt>");
+  };
+  EXPECT_EQ(text("changedElsewhere.fields"),
+            "Hinweise, Abholtermin, Status, Reparaturfreigabe, Umsatzsteuerbefreit");
+  EXPECT_EQ(text("changedElsewhere.label.0"), "Hinweise");
+  EXPECT_TRUE(text("changedElsewhere.mine.0").endsWith(QStringLiteral("…")));
+  EXPECT_LE(text("changedElsewhere.mine.0").size(), 80);
+  EXPECT_TRUE(dialog->findChild<QLabel*>("changedElsewhere.mine.0")
+                  ->toolTip()
+                  .contains(QString::fromStdString(note + "Ende")));
+  EXPECT_EQ(text("changedElsewhere.theirs.0"), "Akku tauschen");
+  EXPECT_TRUE(dialog->findChild<QLabel*>("changedElsewhere.theirs.0")->toolTip().isEmpty());
+  EXPECT_EQ(text("changedElsewhere.mine.1"), "14.03.2026");
+  EXPECT_EQ(text("changedElsewhere.theirs.1"), "(leer)");
+  EXPECT_EQ(text("changedElsewhere.mine.2"), "In Arbeit");
+  EXPECT_EQ(text("changedElsewhere.theirs.2"), "Fertig");
+  EXPECT_EQ(text("changedElsewhere.mine.3"), "89,50 €");
+  EXPECT_EQ(text("changedElsewhere.theirs.3"), "120,00 €");
+  EXPECT_EQ(text("changedElsewhere.mine.4"), "Ja");
+  EXPECT_EQ(text("changedElsewhere.theirs.4"), "Nein");
+  dialog->reject();
 }
 
 }  // namespace

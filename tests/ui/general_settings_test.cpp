@@ -281,6 +281,9 @@ TEST_F(GeneralSettings, ShopDataSavedAtTwoPlacesKeepsBothAndAsksForTheSameKey) {
       return !shown.isEmpty() && (dialog = shown.last())->objectName() == "changedElsewhere";
     }));
     EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.fields")->text(), "Shop-Name");
+    EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.mine.0")->text().toStdString(), r.typed);
+    EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.theirs.0")->text().toStdString(),
+              r.elsewhere);
     EXPECT_EQ(storeDoc()["storeName"], r.elsewhere);  // nothing written yet
     EXPECT_EQ(storeDoc()["city"], "Berlin");
     click(dialog, r.choice);
@@ -300,6 +303,25 @@ TEST_F(GeneralSettings, ShopDataSavedAtTwoPlacesKeepsBothAndAsksForTheSameKey) {
                            std::nullopt);
     ASSERT_TRUE(waitFor([&] { return updatedStore().city == "Berlin"; }));
   }
+}
+
+// Another counter saves a key while the page is open; the page saves another one: it
+// shows the other counter's value from then on, and its next save keeps it.
+TEST_F(GeneralSettings, ShopDataShowsAChangeMadeElsewhereAfterItsSaveAndKeepsIt) {
+  QWidget* page = open("shopData");
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         Json{{"telephoneNumber", "0351 999"}}, std::nullopt);
+  field(page, "shopData.city")->setText("Dresden");
+  click(page, "shopData.save");
+  ASSERT_TRUE(bar("Die Shop-Daten wurden erfolgreich gespeichert"));
+  EXPECT_EVENTUALLY_EQ(field(page, "shopData.telephone")->text(), QString("0351 999"));
+  EXPECT_EQ(field(page, "shopData.city")->text(), "Dresden");
+  EXPECT_FALSE(LeaveGuard::of(page)->dirty());
+  field(page, "shopData.city")->setText("Leipzig");
+  click(page, "shopData.save");
+  ASSERT_TRUE(waitFor([&] { return storeDoc()["city"] == "Leipzig"; }));
+  EXPECT_EQ(storeDoc()["telephoneNumber"], "0351 999");
+  host->closePage(page);
 }
 
 TEST_F(GeneralSettings, NumberRangesConflictsAdjustForceAndCancel) {

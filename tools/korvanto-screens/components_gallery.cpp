@@ -402,8 +402,14 @@ void dialogPages(const QSize& size, const std::function<void(QWidget*, const QSt
     page.show();
     auto* dialog = showChangedElsewhereDialog(
         page.window.get(),
-        {QStringLiteral("Mobilnummer"), QStringLiteral("Notiz"),
-         QStringLiteral("Straße und Hausnummer")},
+        {{QStringLiteral("Mobilnummer"), QStringLiteral("0171 2345678"),
+          QStringLiteral("0160 1111111")},
+         {QStringLiteral("Notiz"),
+          QStringLiteral("Kunde möchte vor jeder Reparatur über 50 € angerufen werden, am liebsten "
+                         "abends nach 18 Uhr unter der Mobilnummer."),
+          QStringLiteral("Rückruf abends")},
+         {QStringLiteral("Abholtermin"), QStringLiteral("14.03.2026"),
+          QStringLiteral("(leer)")}},
         [](ConflictChoice) {});
     gallerySettle();
     saveWithDialog(page.window.get(), dialog, QStringLiteral("components-changed-elsewhere"),

@@ -11,6 +11,7 @@
 //     static Record create(Repository&, const Record&);
 //     static Record update(Repository&, const Record& next, const std::optional<Record>& before);
 //     static void remove(Repository&, const Record&);
+//     static void afterSave(Extra&, const Record& stored);  // optional; else extraFor
 //
 // CatalogueRowDefaults gives the first four for a catalogue without extra choices.
 #include <memory>
@@ -142,8 +143,14 @@ class CatalogueEditorBloc
     try {
       Record stored = edit ? Row::update(*repository_, record, base ? base : before.record)
                            : Row::create(*repository_, record);
-      // From now on the page edits the stored record.
-      this->emit(this->state().copyWith(CatalogueEditorStatus::saved, std::move(stored)));
+      // From now on the page edits the stored record, its choices included: a choice
+      // changed elsewhere meanwhile is not written back by the next save.
+      State next = this->state().copyWith(CatalogueEditorStatus::saved, stored);
+      if constexpr (requires { Row::afterSave(next.extra, stored); })
+        Row::afterSave(next.extra, stored);
+      else
+        next.extra = Row::extraFor(stored);
+      this->emit(std::move(next));
     } catch (const frame::ChangedElsewhere& e) {
       using Entity = decltype(record.toEntity());
       State next = this->state().copyWith(

@@ -145,7 +145,7 @@ void CatalogueEditorFrame::showFrame(bool editing, bool loading) {
 
 void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditorStatus next,
                                  const std::optional<std::string>& message,
-                                 const std::vector<std::string>* conflict) {
+                                 const std::vector<ConflictField>* conflict) {
   if (previous == next) return;
   const bool wasDeleting = deleting_;
   if (next == CatalogueEditorStatus::saved || next == CatalogueEditorStatus::error ||
@@ -177,9 +177,9 @@ void CatalogueEditorFrame::react(CatalogueEditorStatus previous, CatalogueEditor
   }
 }
 
-void CatalogueEditorFrame::askConflict(const std::vector<std::string>& attributes) {
+void CatalogueEditorFrame::askConflict(const std::vector<ConflictField>& fields) {
   QPointer<CatalogueEditorFrame> self(this);
-  showChangedElsewhereDialog(this, conflictFieldNames(attributes, texts_.fieldLabels),
+  showChangedElsewhereDialog(this, fields,
                              [self](ConflictChoice choice) {
                                // Closed without a choice: nothing is saved, the form keeps
                                // what was typed.

@@ -20,6 +20,7 @@
 
 #include "components/catalogue/catalogue_editor_bloc.h"
 #include "components/catalogue/catalogue_texts.h"
+#include "components/changed_elsewhere_dialog.h"
 #include "components/text_field.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
@@ -86,11 +87,11 @@ class CatalogueEditorFrame : public QWidget {
   // conflict: the fields of a save refused as changed elsewhere; the page asks.
   void react(CatalogueEditorStatus previous, CatalogueEditorStatus next,
              const std::optional<std::string>& message,
-             const std::vector<std::string>* conflict = nullptr);
+             const std::vector<ConflictField>* conflict = nullptr);
 
  private:
   void askDelete();
-  void askConflict(const std::vector<std::string>& attributes);
+  void askConflict(const std::vector<ConflictField>& fields);
 
   const CatalogueTexts& texts_;
   PageHost& pages_;
@@ -129,13 +130,20 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     renderExtra(state);
     const State previous = shown_.value_or(State{});
     shown_ = state;
-    // After "Andere Fassung übernehmen" the fields show what is stored now.
-    if (refill_ && state.status != CatalogueEditorStatus::loading) {
-      refill_ = false;
-      if (state.status == CatalogueEditorStatus::saved && state.record) fill(*state.record);
+    // After a save the fields show the record as stored, changes made elsewhere and the
+    // other version of a conflict included; what was typed since the save was sent stays.
+    if (sent_ && previous.status == CatalogueEditorStatus::loading &&
+        state.status != CatalogueEditorStatus::loading) {
+      if (state.status == CatalogueEditorStatus::saved && state.record)
+        if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.record)) fill(*shown);
+      sent_.reset();
     }
-    react(previous.status, state.status, state.message,
-          state.conflict ? &state.conflict->attributes : nullptr);
+    std::optional<std::vector<ConflictField>> conflict;
+    if (state.conflict)
+      conflict = conflictFields(state.conflict->attributes, {.labels = Row::texts().fieldLabels},
+                                state.conflict->mine.toEntity().toJson(),
+                                state.conflict->theirs.toEntity().toJson());
+    react(previous.status, state.status, state.message, conflict ? &*conflict : nullptr);
   }
 
  protected:
@@ -144,7 +152,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     finishForm();
     bloc_->bind(this, [this](const State& state) { render(state); });
   }
-  // The record's values into the fields, once.
+  // The record's values into the fields: when the page opens and after each save.
   virtual void fill(const Record& record) = 0;
   // The state's choices (switches, a colour) into the page; every state.
   virtual void renderExtra(const State&) {}
@@ -162,6 +170,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     const State current = bloc_->state();
     record->id = current.record ? current.record->id : "";
     record->updatedAt = record->createdAt = DateTime::now();
+    sent_ = draft();
     if (current.record)
       bloc_->add(CatalogueEdit<Record>{std::move(*record)});
     else
@@ -172,13 +181,13 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     if (auto record = bloc_->state().record) bloc_->add(CatalogueDelete<Record>{*record});
   }
   void sendResolve(bool keepMine) override {
-    refill_ = !keepMine;
+    sent_ = draft();
     bloc_->add(CatalogueResolveConflict{keepMine});
   }
 
   std::shared_ptr<Bloc> bloc_;
   std::optional<State> shown_;
-  bool refill_ = false;
+  std::optional<Record> sent_;  // the form's record of the save under way
 };
 
 }  // namespace korvanto

@@ -5,6 +5,7 @@
 // another attribute stays. An attribute this page changed that was changed elsewhere to
 // another value as well is a conflict: nothing is written and ChangedElsewhere names it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,10 @@ struct SaveConflict {
                                keepMine ? std::vector<std::string>{} : attributes);
     // Records whose stored form must name the document's own keys to be read.
     if (!json.contains("$id")) json["$id"] = mine.id;
-    if constexpr (requires { theirs.updatedAt.toIso8601String(); }) {
+    if constexpr (requires { theirs.updatedAt.toIso8601String(); })
       if (!json.contains("$updatedAt")) json["$updatedAt"] = theirs.updatedAt.toIso8601String();
+    if constexpr (requires { theirs.createdAt.toIso8601String(); })
       if (!json.contains("$createdAt")) json["$createdAt"] = theirs.createdAt.toIso8601String();
-    }
     Record out = Record::fromEntity(Entity::fromJson(json));
     // The stored form may leave out the document's own keys.
     out.id = mine.id;
@@ -91,5 +92,20 @@ struct SaveConflict {
     return out;
   }
 };
+
+// What an editor shows after its save, and starts its next save from: the stored
+// record (its own changes and those made elsewhere) with what was typed since the save
+// was sent. sent: the form's record the save was made from; now: the form as it stands.
+// Nothing when the form shows that already: what was typed stays as typed.
+template <class Record>
+std::optional<Record> shownAfterSave(const Record& sent, Record now, const Record& stored) {
+  // The document's own keys are the stored ones; the form has none of its own.
+  now.id = stored.id;
+  if constexpr (requires { now.updatedAt = stored.updatedAt; }) now.updatedAt = stored.updatedAt;
+  if constexpr (requires { now.createdAt = stored.createdAt; }) now.createdAt = stored.createdAt;
+  Record shown = SaveConflict<Record>{sent, now, stored, {}}.resolved(true);
+  if (shown.toEntity().toJson() == now.toEntity().toJson()) return std::nullopt;
+  return shown;
+}
 
 }  // namespace korvanto::frame

@@ -58,6 +58,10 @@ void DeviceRow::apply(DeviceEditorExtra& extra, const DeviceEditorChange& change
              change);
 }
 
+void DeviceRow::afterSave(DeviceEditorExtra& extra, const Device& stored) {
+  if (extra.loaded) extra.errorPrices = devicePriceMap(extra.errors, stored);
+}
+
 std::shared_ptr<DeviceBloc> startDeviceBloc(std::shared_ptr<DeviceRepository> devices,
                                             std::shared_ptr<ErrorRepository> errors) {
   auto bloc = std::make_shared<DeviceBloc>(std::move(devices), std::move(errors));

@@ -64,6 +64,8 @@ struct DeviceRow {
   static DeviceEditorExtra extraFor(const std::optional<Device>&) { return {}; }
   // EditMode and ChangeErrorPrice; LoadErrors is the container's own.
   static void apply(DeviceEditorExtra& extra, const DeviceEditorChange& change);
+  // The prices as stored; the faults and the edit mode stay.
+  static void afterSave(DeviceEditorExtra& extra, const Device& stored);
 };
 
 using DeviceStatus = CatalogueListStatus;

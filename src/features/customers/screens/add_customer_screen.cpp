@@ -262,7 +262,11 @@ void AddCustomerScreen::render(const AddCustomerState& state) {
   const bool refill = state.status == AddCustomerStatus::initial &&
                       (!shown_ || shown_->status != AddCustomerStatus::initial ||
                        shown_->customer != state.customer);
-  if (refill && state.customer) fill(*state.customer);
+  // After a save, what was typed since it was sent stays.
+  if (refill && state.customer)
+    fill(sent_ ? frame::shownAfterSave(*sent_, draft(), *state.customer).value_or(*state.customer)
+               : *state.customer);
+  if (refill) sent_.reset();
 
   const bool stored = state.customer.has_value() && !state.customer->id.empty();
   const bool linked = state.customer && customerLinked(*state.customer);
@@ -319,7 +323,7 @@ void AddCustomerScreen::react(const AddCustomerState& previous, const AddCustome
     saving_ = false;
     LeaveGuard::failedIn(this);
     if (next.conflict) {
-      askConflict(next.conflict->attributes);
+      askConflict(*next.conflict);
       return;
     }
     MessageBar::show(this, label("Fehler"),
@@ -365,6 +369,7 @@ void AddCustomerScreen::save(bool createJob) {
   c.createdAt = c.updatedAt = DateTime::now();
   saving_ = true;
   LeaveGuard::sentIn(this);
+  sent_ = draft();
   if (current.customer)
     bloc_->add(EditCustomer{c, createJob});
   else
@@ -402,15 +407,19 @@ Customer AddCustomerScreen::draft() const {
   return c;
 }
 
-void AddCustomerScreen::askConflict(const std::vector<std::string>& attributes) {
+void AddCustomerScreen::askConflict(const frame::SaveConflict<Customer>& conflict) {
   QPointer<AddCustomerScreen> self(this);
-  showChangedElsewhereDialog(this, conflictFieldNames(attributes, conflictLabels_),
+  showChangedElsewhereDialog(this,
+                             conflictFields(conflict.attributes, {.labels = conflictLabels_},
+                                            conflict.mine.toEntity().toJson(),
+                                            conflict.theirs.toEntity().toJson()),
                              [self](ConflictChoice choice) {
                                // Closed without a choice: nothing is saved, the page keeps
                                // what was typed.
                                if (!self || choice == ConflictChoice::undecided) return;
                                self->saving_ = true;
                                LeaveGuard::sentIn(self);
+                               self->sent_ = self->draft();
                                self->bloc_->add(ResolveCustomerConflict{
                                    .keepMine = choice == ConflictChoice::mine});
                              });

@@ -70,7 +70,7 @@ class AddCustomerScreen : public QWidget {
                mobile, telephone, notice, fieldCount };
   void fill(const Customer& c);
   void react(const AddCustomerState& previous, const AddCustomerState& next);
-  void askConflict(const std::vector<std::string>& attributes);
+  void askConflict(const frame::SaveConflict<Customer>& conflict);
   void renderHistory(const AddCustomerState& state);
   QString label(const char* german) const;
   void leave();
@@ -96,6 +96,7 @@ class AddCustomerScreen : public QWidget {
   LoadingOverlay* loading_;
   std::optional<AddCustomerState> shown_;
   bool saving_ = false;  // a save was sent and has not been answered yet
+  std::optional<Customer> sent_;  // the form's customer of the save under way
   std::shared_ptr<std::optional<Customer>> stored_ =
       std::make_shared<std::optional<Customer>>();
   bool leaving_ = false;

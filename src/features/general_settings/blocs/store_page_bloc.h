@@ -1,7 +1,7 @@
 #pragma once
 // The container of a general-settings page that writes part of the shop's store document:
-// the store the page was opened with (never replaced), the page's working values and
-// the outcome of the last save or test mail.
+// the store the page was opened with (after each save: as stored), the page's working
+// values and the outcome of the last save or test mail.
 //
 // Edits are functions applied to the container's own values in the order they were
 // sent, so a row committed on focus loss right before a save click is part of that save,
@@ -34,7 +34,7 @@ struct StorePageState {
   // the page asks which version to keep (ResolveStoreConflict).
   std::optional<frame::SaveConflict<Store>> conflict;
   // Counts the times the page's inputs are to be filled again from store and fields: after
-  // a conflict resolved to the other version they show what was stored.
+  // each save they show what was stored, changes made elsewhere included.
   int refills = 0;
 
   bool operator==(const StorePageState&) const = default;
@@ -73,9 +73,9 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
 
  public:
   // save writes the record (the page's updater) onto the stored one, what differs from
-  // base; it may refuse with an exception whose text is the German reason, or with
-  // frame::ChangedElsewhere.
-  using Save = std::function<void(const Store& record, const Store& base)>;
+  // base, and gives the store as stored then; it may refuse with an exception whose text
+  // is the German reason, or with frame::ChangedElsewhere.
+  using Save = std::function<Store(const Store& record, const Store& base)>;
   // fieldsOf: the page's values as a store holds them.
   using FieldsOf = std::function<Fields(const Store&)>;
   StorePageBloc(Store store, FieldsOf fieldsOf, Save save, BlocOptions options = {})
@@ -98,8 +98,7 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
                           [this](const ResolveStoreConflict& e) {
                             const auto conflict = this->state().conflict;
                             if (!conflict) return;
-                            write(conflict->resolved(e.keepMine), conflict->theirs,
-                                  !e.keepMine);
+                            write(conflict->resolved(e.keepMine), conflict->theirs);
                           }},
                event);
   }
@@ -117,21 +116,20 @@ class StorePageBloc : public Bloc<StorePageEvent<Fields>, StorePageState<Fields>
     const auto current = this->state();
     write(e.build(current.store, current.fields), current.base);
   }
-  // refill: the page's inputs are to show the record once it is stored.
-  void write(const Store& record, const Store& base, bool refill = false) {
+  void write(const Store& record, const Store& base) {
     auto loading = this->state();
     loading.conflict.reset();
     this->emit(loading);
     emitStatus(SettingsStatus::loading);
     try {
-      save_(record, base);
+      // The page goes on from the store as stored, so its next save never writes a
+      // change made elsewhere back from its older copy.
+      const Store stored = save_(record, base);
       auto next = this->state();
-      next.base = record;
-      if (refill) {
-        next.store = record;
-        next.fields = fieldsOf_(record);
-        ++next.refills;
-      }
+      next.base = stored;
+      next.store = stored;
+      next.fields = fieldsOf_(stored);
+      ++next.refills;
       next.status = SettingsStatus::saved;
       next.messageOverride = false;
       this->emit(next);

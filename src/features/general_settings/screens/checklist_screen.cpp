@@ -115,7 +115,7 @@ QWidget* makeChecklistPage(const GeneralSettingsContext& c, PageHost& pages) {
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<ChecklistItems>>(
       store, [](const Store& s) { return s.checklist.value_or(ChecklistItems{}); },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateChecklist(s, base); });
+      saveSection(c.store, &StoreRepository::updateChecklist));
   return new ChecklistPage(std::move(bloc), pages);
 }
 

@@ -146,7 +146,7 @@ class EmailTextPage : public StoreSettingsPage<std::monostate> {
 QWidget* makeEmailTextPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StorePageBloc<std::monostate>>(
       c.currentStore(), [](const Store&) { return std::monostate{}; },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateEmailTemplates(s, base); });
+      saveSection(c.store, &StoreRepository::updateEmailTemplates));
   return new EmailTextPage(std::move(bloc), pages);
 }
 

@@ -167,7 +167,7 @@ QWidget* makeKioskSettingsPage(const GeneralSettingsContext& c, PageHost& pages)
       [](const Store& s) {
         return KioskSettingsFields{s.enableExternalKiosk, s.showPrices, s.forcePin};
       },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateKioskMode(s, base); });
+      saveSection(c.store, &StoreRepository::updateKioskMode));
   return new KioskSettingsPage(std::move(bloc), pages, c);
 }
 

@@ -102,14 +102,14 @@ class InvoiceSettingsPage : public StoreSettingsPage<std::monostate> {
 QWidget* makeKvaSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StorePageBloc<std::monostate>>(
       c.currentStore(), [](const Store&) { return std::monostate{}; },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateKvaInfo(s, base); });
+      saveSection(c.store, &StoreRepository::updateKvaInfo));
   return new KvaSettingsPage(std::move(bloc), pages);
 }
 
 QWidget* makeInvoiceSettingsPage(const GeneralSettingsContext& c, PageHost& pages) {
   auto bloc = std::make_shared<StorePageBloc<std::monostate>>(
       c.currentStore(), [](const Store&) { return std::monostate{}; },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateInvoiceText(s, base); });
+      saveSection(c.store, &StoreRepository::updateInvoiceText));
   return new InvoiceSettingsPage(std::move(bloc), pages);
 }
 

@@ -61,7 +61,7 @@ QWidget* makeMaintenanceSettingsPage(const GeneralSettingsContext& c, PageHost& 
   const Store store = c.currentStore();
   auto bloc = std::make_shared<StorePageBloc<MaintenanceSettingsFields>>(
       store, [](const Store& s) { return MaintenanceSettingsFields{s.enableMaintenance}; },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateMaintenances(s, base); });
+      saveSection(c.store, &StoreRepository::updateMaintenances));
   return new MaintenanceSettingsPage(std::move(bloc), pages, c.currentStore);
 }
 

@@ -192,7 +192,7 @@ QWidget* makeShopDataPage(const GeneralSettingsContext& c, PageHost& pages) {
             .secondary = s.secondaryColor ? s.secondaryColor : Theme::kShopSecondary,
             .vatFree = s.vatFree};
       },
-      [repo = c.store](const Store& s, const Store& base) { repo->updateStoreData(s, base); });
+      saveSection(c.store, &StoreRepository::updateStoreData));
   return new ShopDataPage(std::move(bloc), pages);
 }
 

@@ -11,6 +11,7 @@
 
 #include "components/changed_elsewhere_dialog.h"
 #include "components/unsaved_changes.h"
+#include "core/store_context.h"
 #include "core/utils/messages.h"
 #include "features/general_settings/blocs/store_page_bloc.h"
 #include "features/general_settings/screens/settings_page.h"
@@ -55,10 +56,12 @@ class StoreSettingsPage : public GeneralSettingsPage {
   // the save writes from the container's store and values. The leave guard compares the
   // same record, so whatever the save takes counts as a change.
   QPushButton* addStoreSaveButton(std::function<bool()> check, std::function<Build()> draft) {
+    draft_ = draft;
     return addSaveButton(
         [this, check, draft] {
           if (check && !check()) return;
           saveSent();
+          noteSent();
           bloc_->add(SaveStore<Fields>{draft()});
         },
         [this, draft] {
@@ -70,7 +73,17 @@ class StoreSettingsPage : public GeneralSettingsPage {
  private:
   void renderState(const State& s) {
     setLoading(s.status == SettingsStatus::loading);
-    if (s.status == SettingsStatus::initial || s.refills != shownRefills_) fill(s);
+    if (s.status == SettingsStatus::initial) {
+      fill(s);
+    } else if (s.refills != shownRefills_) {
+      // After a save: the store as stored, with what was typed since the save was sent.
+      State shown = s;
+      if (sent_ && draft_)
+        shown.store =
+            frame::shownAfterSave(*sent_, draft_()(s.store, s.fields), s.store).value_or(s.store);
+      sent_.reset();
+      fill(shown);
+    }
     shownRefills_ = s.refills;
     show(s);
     const bool changed = !shownStatus_ || *shownStatus_ != s.status;
@@ -80,7 +93,7 @@ class StoreSettingsPage : public GeneralSettingsPage {
     if (s.status == SettingsStatus::success) showInfo(texts_.successTitle, texts_.successText);
     if (s.status == SettingsStatus::error && s.conflict) {
       saveRefused();
-      askConflict(s.conflict->attributes);
+      askConflict(*s.conflict);
       return;
     }
     if (s.status == SettingsStatus::error)
@@ -88,7 +101,7 @@ class StoreSettingsPage : public GeneralSettingsPage {
           generateErrorMessage(texts_.subject, s.message, s.messageOverride, texts_.prefix)));
   }
 
-  void askConflict(const std::vector<std::string>& keys) {
+  void askConflict(const frame::SaveConflict<Store>& conflict) {
     static const std::map<std::string, QString> labels{
         {"storeName", QStringLiteral("Shop-Name")},
         {"street", QStringLiteral("Straße und Hausnummer")},
@@ -111,22 +124,46 @@ class StoreSettingsPage : public GeneralSettingsPage {
         {"email_signature", QStringLiteral("Signatur")},
         {"bccEmail", QStringLiteral("BCC-Adresse")}};
     QPointer<StoreSettingsPage> self(this);
-    showChangedElsewhereDialog(this, conflictFieldNames(keys, labels),
+    const ConflictTexts texts{.labels = labels, .formats = {{"kvaCost", conflictMoneyText}}};
+    showChangedElsewhereDialog(this,
+                               conflictFields(conflict.attributes, texts,
+                                              conflict.mine.toEntity().toJson(),
+                                              conflict.theirs.toEntity().toJson()),
                                [self](ConflictChoice choice) {
                                  // Closed without a choice: nothing is saved, the page
                                  // keeps what was typed.
                                  if (!self || choice == ConflictChoice::undecided) return;
                                  self->saveSent();
+                                 self->noteSent();
                                  self->bloc_->add(ResolveStoreConflict{
                                      .keepMine = choice == ConflictChoice::mine});
                                });
   }
 
+  // The record the save being sent is made from, for the fill after it.
+  void noteSent() {
+    if (!draft_) return;
+    const State s = bloc_->state();
+    sent_ = draft_()(s.store, s.fields);
+  }
+
   std::shared_ptr<Container> bloc_;
   StorePageTexts texts_;
+  std::function<Build()> draft_;
+  std::optional<Store> sent_;
   std::optional<SettingsStatus> shownStatus_;
   int shownRefills_ = 0;
 };
+
+// A page's save: its section written with write (a member of StoreRepository), then the
+// store as stored read back.
+template <class Repository, class Write>
+auto saveSection(std::shared_ptr<Repository> repo, Write write) {
+  return [repo = std::move(repo), write](const Store& s, const Store& base) {
+    ((*repo).*write)(s, base);
+    return repo->getStoreById(StoreContext::storeId());
+  };
+}
 
 // A switch that shows the value without reporting it back.
 inline void showSwitch(QCheckBox* box, bool on) {

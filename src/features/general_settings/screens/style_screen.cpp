@@ -8,6 +8,7 @@
 #include "components/custom_list_tile.h"
 #include "components/theme.h"
 #include "features/general_settings/screens/general_settings_pages.h"
+#include "core/store_context.h"
 #include "features/general_settings/screens/store_settings_page.h"
 
 namespace korvanto {
@@ -253,6 +254,7 @@ QWidget* makeStylePage(const GeneralSettingsContext& c, PageHost& pages) {
                                      "\" muss leer sein, damit Sie das Lagerfachfeature "
                                      "deaktivieren können");
         repo->updateStyles(s, base);
+        return repo->getStoreById(StoreContext::storeId());
       });
   return new StylePage(std::move(bloc), pages, c.currentStore);
 }

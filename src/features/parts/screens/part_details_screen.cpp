@@ -664,7 +664,7 @@ void PartDetailsScreen::react(const PartDetailsState& previous, const PartDetail
       return;
     }
     if (next.conflict) {
-      askConflict(next.conflict->attributes);
+      askConflict(*next.conflict);
       return;
     }
     MessageBar::show(this, QStringLiteral("Fehler"),
@@ -677,7 +677,7 @@ void PartDetailsScreen::react(const PartDetailsState& previous, const PartDetail
   }
 }
 
-void PartDetailsScreen::askConflict(const std::vector<std::string>& attributes) {
+void PartDetailsScreen::askConflict(const frame::SaveConflict<Part>& conflict) {
   static const std::map<std::string, QString> labels{
       {"devices", QStringLiteral("Geräte")},
       {"partNumber", QStringLiteral("Produktnummer")},
@@ -693,7 +693,13 @@ void PartDetailsScreen::askConflict(const std::vector<std::string>& attributes) 
       {"enableTime", QStringLiteral("Anteilige Stückzahlen")},
       {"useSerial", QStringLiteral("Seriennummer nutzen")}};
   QPointer<PartDetailsScreen> self(this);
-  showChangedElsewhereDialog(this, conflictFieldNames(attributes, labels),
+  const ConflictTexts texts{
+      .labels = labels,
+      .formats = {{"priceBruttoB2C", conflictMoneyText}, {"priiceNettoB2B", conflictMoneyText}}};
+  showChangedElsewhereDialog(this,
+                             conflictFields(conflict.attributes, texts,
+                                            conflict.mine.toEntity().toJson(),
+                                            conflict.theirs.toEntity().toJson()),
                              [self](ConflictChoice choice) {
                                // Closed without a choice: nothing is saved.
                                if (!self || choice == ConflictChoice::undecided) return;

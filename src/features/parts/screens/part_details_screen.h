@@ -53,7 +53,7 @@ class PartDetailsScreen : public QWidget {
   void rebuildTable(const PartDetailsState& state);
   void rebuildCards(const PartDetailsState& state, const std::vector<IndividualPart>& units);
   void react(const PartDetailsState& previous, const PartDetailsState& next);
-  void askConflict(const std::vector<std::string>& attributes);
+  void askConflict(const frame::SaveConflict<Part>& conflict);
   std::vector<Column> columnsFor(const PartDetailsState& state) const;
   void leave();
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -600,17 +600,15 @@ void AddJobBloc::editJob(const EditJob& e, const std::optional<Job>& basedOn) {
           add_job_core::nonEmpty(s.trackingNumber), s.kvaData, &mails);
     } catch (const frame::ChangedElsewhere& ex) {
       logger().i("Auftrag nicht gespeichert: an anderer Stelle geändert");
-      pendingConflict_ = PendingConflict{
-          frame::SaveConflict<Job>{stored, job,
-                                   Job::fromEntity(JobEntity::fromJson(ex.stored())),
-                                   ex.attributes()},
-          e};
+      const frame::SaveConflict<Job> records{
+          stored, job, Job::fromEntity(JobEntity::fromJson(ex.stored())), ex.attributes()};
+      pendingConflict_ = PendingConflict{records, e};
       emit(state().copyWith(
           {.status = AddJobStatus::error,
            .message = std::string("Der Auftrag wurde an anderer Stelle geändert und deshalb "
                                   "nicht gespeichert."),
            .messageOverride = true,
-           .saveConflict = ex.attributes()}));
+           .saveConflict = records}));
       return;
     } catch (const std::exception& ex) {
       const std::string failure = ex.what();

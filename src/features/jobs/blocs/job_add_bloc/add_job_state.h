@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "packages/repository_frame/record_merge.h"
 #include "core/patch.h"
 #include "packages/condition_repository/models/condition.h"
 #include "packages/customer_repository/models/customer.h"
@@ -96,7 +97,7 @@ struct AddJobStateChanges {
   std::optional<std::string> documentNotice;
   std::optional<std::string> mailFailure;
   std::optional<std::string> mailNotice;
-  std::optional<std::vector<std::string>> saveConflict;
+  std::optional<frame::SaveConflict<Job>> saveConflict;
 };
 
 struct AddJobState {
@@ -156,8 +157,8 @@ struct AddJobState {
   // Counts the form's saves taken up (SaveJobForm).
   unsigned savesHandled = 0;
   // A save refused because fields it changed were changed at another place meanwhile:
-  // those attributes; the page asks which version to keep (ResolveJobConflict). One-shot.
-  std::optional<std::vector<std::string>> saveConflict;
+  // those attributes and both versions; the page asks which version to keep (ResolveJobConflict). One-shot.
+  std::optional<frame::SaveConflict<Job>> saveConflict;
 
   AddJobState copyWith(const AddJobStateChanges& c) const;
   bool operator==(const AddJobState&) const = default;

@@ -704,27 +704,36 @@ void AddJobScreen::render(const AddJobState& state) {
     react(first ? AddJobState{} : previous, state);
 }
 
-void AddJobScreen::fillInputs(const AddJobState& state) {
+void AddJobScreen::fillInputs(const AddJobState& state, const JobFormInput* sent) {
   const std::optional<Job>& j = state.job;
-  auto set = [](CustomTextField* field, const QString& text) { field->setTextUnlessEditing(text); };
+  using Input = std::string JobFormInput::*;
+  auto set = [sent](CustomTextField* field, const QString& text, Input input) {
+    if (!sent)
+      field->setTextUnlessEditing(text);
+    else if (field->text().toStdString() == sent->*input)
+      field->setText(text);
+  };
   if (state.status != AddJobStatus::copy) {
-    set(imei_, j ? QString::fromStdString(j->imei) : QString::fromStdString(state.imei));
-    set(color_, j ? QString::fromStdString(j->color) : QString());
+    set(imei_, j ? QString::fromStdString(j->imei) : QString::fromStdString(state.imei),
+        &JobFormInput::imei);
+    set(color_, j ? QString::fromStdString(j->color) : QString(), &JobFormInput::color);
   }
-  set(notes_, j ? QString::fromStdString(j->notes) : QString());
-  set(reference_, j ? addJobText(j->reference) : QString());
-  set(additions_, j ? QString::fromStdString(j->additions) : QString());
-  set(conditionNotes_, j ? QString::fromStdString(j->conditionNotes) : QString());
-  set(code_, j ? QString::fromStdString(j->code) : QString());
-  set(errorNotes_, j ? QString::fromStdString(j->errorNotes) : QString());
-  set(prompt_->cardInput(), j ? addJobText(j->returnCard) : QString());
+  set(notes_, j ? QString::fromStdString(j->notes) : QString(), &JobFormInput::notes);
+  set(reference_, j ? addJobText(j->reference) : QString(), &JobFormInput::reference);
+  set(additions_, j ? QString::fromStdString(j->additions) : QString(), &JobFormInput::additions);
+  set(conditionNotes_, j ? QString::fromStdString(j->conditionNotes) : QString(),
+      &JobFormInput::conditionNotes);
+  set(code_, j ? QString::fromStdString(j->code) : QString(), &JobFormInput::code);
+  set(errorNotes_, j ? QString::fromStdString(j->errorNotes) : QString(),
+      &JobFormInput::errorNotes);
+  set(prompt_->cardInput(), j ? addJobText(j->returnCard) : QString(), &JobFormInput::returnCard);
   QString limit;
   if (j && !j->repairCost.empty()) {
     // A stored text that does not read counts as 0.
     limit = addJobApprovalText(QString::fromStdString(j->repairCost))
                 .value_or(QString::fromStdString(num::decimalComma(0)));
   }
-  set(approval_, limit);
+  set(approval_, limit, &JobFormInput::repairCost);
 }
 
 void AddJobScreen::renderTiles(const AddJobState& state) {
@@ -768,7 +777,11 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
   if (saving_ && !stillSaving && state.savesHandled > savesBefore_) {
     // The save ended one way or the other.
     saving_ = false;
-    if (state.status == AddJobStatus::saved) takeBaseline(state);
+    if (state.status == AddJobStatus::saved) {
+      // The inputs show the job as stored, so the next save starts from it.
+      fillInputs(state, &sentInput_);
+      takeBaseline(state);
+    }
     auto then = std::move(afterSave_);
     afterSave_ = nullptr;
     if (then && state.status == AddJobStatus::saved) {
@@ -933,7 +946,8 @@ void AddJobScreen::saveJob(bool overrideLoaner) {
   history_->handOverTyped();
   saving_ = true;
   savesBefore_ = bloc_->state().savesHandled;
-  bloc_->add(SaveJobForm{.input = formInput(),
+  sentInput_ = formInput();
+  bloc_->add(SaveJobForm{.input = sentInput_,
                          .store = context_.store,
                          .userName = context_.user.lastName,
                          .overrideLoaner = overrideLoaner});
@@ -1164,7 +1178,7 @@ bool AddJobScreen::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void AddJobScreen::askConflict(const std::vector<std::string>& attributes) {
+void AddJobScreen::askConflict(const frame::SaveConflict<Job>& conflict) {
   static const std::map<std::string, QString> labels{
       {"status", QStringLiteral("Status")},
       {"statusID", QStringLiteral("Status")},
@@ -1199,7 +1213,12 @@ void AddJobScreen::askConflict(const std::vector<std::string>& attributes) {
       {"deliveryNote", QStringLiteral("Lieferschein")},
       {"archived", QStringLiteral("Archiviert")}};
   QPointer<AddJobScreen> self(this);
-  showChangedElsewhereDialog(this, conflictFieldNames(attributes, labels),
+  const ConflictTexts texts{.labels = labels,
+                            .formats = {{"repairCost", conflictMoneyText}}};
+  showChangedElsewhereDialog(this,
+                             conflictFields(conflict.attributes, texts,
+                                            conflict.mine.toEntity().toJson(),
+                                            conflict.theirs.toEntity().toJson()),
                              [self](ConflictChoice choice) {
                                // Closed without a choice: nothing is saved, the form keeps
                                // what was typed.

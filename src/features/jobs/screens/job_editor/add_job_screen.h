@@ -86,12 +86,14 @@ class AddJobScreen : public QWidget {
   void render(const AddJobState& state);
   void renderBar(const AddJobState& state);
   void applyLayoutMode(bool mobile);
-  void fillInputs(const AddJobState& state);
+  // sent: after a save, the inputs it was made from; a field not typed in since then
+  // takes the stored value (a change made elsewhere), the others keep what was typed.
+  void fillInputs(const AddJobState& state, const JobFormInput* sent = nullptr);
   void renderTiles(const AddJobState& state);
   void fillWorkers();
   void showWorker(const AddJobState& state);
   void react(const AddJobState& previous, const AddJobState& state);
-  void askConflict(const std::vector<std::string>& attributes);
+  void askConflict(const frame::SaveConflict<Job>& conflict);
   void saveJob(bool overrideLoaner = false);
   std::optional<QuickModeCustomerInput> quickModeCustomer() const;
   void rewriteApprovalLimit();
@@ -119,6 +121,7 @@ class AddJobScreen : public QWidget {
   AddJobState baselineState_;
   JobFormInput baselineInput_;
   bool saving_ = false;
+  JobFormInput sentInput_;   // the inputs the save under way was made from
   unsigned savesBefore_ = 0;  // the container's count of saves when this one was sent
   bool asking_ = false;
   std::function<void()> afterSave_;  // leaving waits for the running save

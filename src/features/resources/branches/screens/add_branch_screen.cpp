@@ -17,6 +17,7 @@
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
+#include "packages/repository_frame/record_merge.h"
 #include "features/resources/common/pdf_preview.h"
 
 namespace korvanto {
@@ -142,16 +143,24 @@ bool AddBranchScreen::eventFilter(QObject* watched, QEvent* event) {
   return ResourceEditorPage::eventFilter(watched, event);
 }
 
+void AddBranchScreen::fill(const Branch& b) {
+  number_->setTextUnlessEditing(QString::number(b.number));
+  name_->setTextUnlessEditing(QString::fromStdString(b.name));
+  street_->setTextUnlessEditing(QString::fromStdString(b.street));
+  plz_->setTextUnlessEditing(QString::fromStdString(b.plz));
+  city_->setTextUnlessEditing(QString::fromStdString(b.city));
+  email_->setTextUnlessEditing(QString::fromStdString(b.email));
+  phone_->setTextUnlessEditing(QString::fromStdString(b.telephoneNumber));
+}
+
 void AddBranchScreen::render(const AddBranchState& state) {
-  if (!shown_ && state.branch) {
-    const Branch& b = *state.branch;
-    number_->setTextUnlessEditing(QString::number(b.number));
-    name_->setTextUnlessEditing(QString::fromStdString(b.name));
-    street_->setTextUnlessEditing(QString::fromStdString(b.street));
-    plz_->setTextUnlessEditing(QString::fromStdString(b.plz));
-    city_->setTextUnlessEditing(QString::fromStdString(b.city));
-    email_->setTextUnlessEditing(QString::fromStdString(b.email));
-    phone_->setTextUnlessEditing(QString::fromStdString(b.telephoneNumber));
+  if (!shown_ && state.branch) fill(*state.branch);
+  // After a save: the branch as stored, with what was typed since the save was sent.
+  if (sent_ && state.status != AddBranchStatus::loading &&
+      (!shown_ || shown_->status == AddBranchStatus::loading)) {
+    if (state.status == AddBranchStatus::saved && state.branch)
+      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.branch)) fill(*shown);
+    sent_.reset();
   }
   setTitle(QStringLiteral("Filiale ") +
            (state.branch ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
@@ -224,6 +233,7 @@ void AddBranchScreen::save() {
   Branch b = draft();
   b.updatedAt = b.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
+  sent_ = draft();
   if (bloc_->state().branch)
     bloc_->add(EditBranch{b});
   else

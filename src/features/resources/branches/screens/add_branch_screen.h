@@ -34,6 +34,8 @@ class AddBranchScreen : public ResourceEditorPage {
   void save();
   // The branch as the form stands, unchecked: what a save writes.
   Branch draft() const;
+  void fill(const Branch& branch);
+  std::optional<Branch> sent_;  // the form's branch of the save under way
   void pick();
   void showPreview(const std::optional<std::string>& bytes, bool stored);
 

@@ -15,6 +15,7 @@
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/device_repository/device_repo.h"
 
 namespace korvanto {
@@ -109,6 +110,16 @@ AddLoanerScreen::~AddLoanerScreen() {
 }
 
 void AddLoanerScreen::render(const AddLoanerState& state) {
+  // After a save: the loaner as stored, with what was typed since the save was sent.
+  if (sent_ && state.status != AddLoanerStatus::loading &&
+      (!shown_ || shown_->status == AddLoanerStatus::loading)) {
+    if (state.status == AddLoanerStatus::saved && state.loaner)
+      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.loaner)) {
+        name_->setText(QString::fromStdString(shown->name));
+        imei_->setText(QString::fromStdString(shown->imei));
+      }
+    sent_.reset();
+  }
   setTitle(QStringLiteral("Leihgerät ") +
            (state.loaner ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
   deleteButton()->setVisible(state.loaner.has_value());
@@ -170,6 +181,7 @@ void AddLoanerScreen::save() {
   Loaner l = draft();
   l.updatedAt = l.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
+  sent_ = draft();
   if (bloc_->state().loaner)
     bloc_->add(EditLoaner{l});
   else

@@ -38,6 +38,7 @@ class AddLoanerScreen : public ResourceEditorPage {
   void save();
   // The loaner as the form stands, unchecked: what a save writes.
   Loaner draft() const;
+  std::optional<Loaner> sent_;  // the form's loaner of the save under way
 
   std::shared_ptr<AddLoanerBloc> bloc_;
   LoanerEditorValues values_;

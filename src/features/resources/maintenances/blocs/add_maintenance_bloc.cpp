@@ -273,6 +273,14 @@ void AddMaintenanceBloc::save(bool create) {
     next.status = AddMaintenanceStatus::saved;
     next.lastMaintenance = stored.lastMaintenance;
     next.nextMaintenance = stored.nextMaintenance;
+    next.notifyCustomer = stored.notifyCustomer;
+    // A text changed elsewhere meanwhile is shown as stored, and the next save starts
+    // from it; a text saved as sent stays as the user has it.
+    if (stored.imei != m.imei || stored.repeatTime != m.repeatTime) {
+      if (stored.imei != m.imei) next.imeiText = stored.imei;
+      if (stored.repeatTime != m.repeatTime) next.repeatTimeText = std::to_string(stored.repeatTime);
+      ++next.textsRevision;
+    }
     next.maintenance = std::move(stored);
     next.message.reset();
     emit(std::move(next));

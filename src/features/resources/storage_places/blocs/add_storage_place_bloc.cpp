@@ -129,6 +129,8 @@ void AddStoragePlaceBloc::save(const StoragePlace& place, bool create) {
                          : places_->updateStoragePlace(place, state().storagePlace);
     AddStoragePlaceState next = state();
     next.status = AddStoragePlaceStatus::saved;
+    // The groups as stored: a change made elsewhere is not undone by the next save.
+    next.selectedGroups = stored.allowedGroups;
     next.storagePlace = std::move(stored);
     next.message.reset();
     next.messageOverride = false;

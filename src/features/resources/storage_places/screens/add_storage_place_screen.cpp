@@ -19,6 +19,7 @@
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
 #include "core/utils/messages.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/branch_repository/branch_repo.h"
 
 namespace korvanto {
@@ -135,8 +136,7 @@ AddStoragePlaceScreen::AddStoragePlaceScreen(std::shared_ptr<AddStoragePlaceBloc
   // The place's branch among those the list knows; none when it is not among them.
   const auto opened = bloc_->state().storagePlace;
   if (opened) {
-    index_->setText(QString::number(opened->index));
-    name_->setText(QString::fromStdString(opened->name));
+    fill(*opened);
     std::optional<Branch> found;
     for (const auto& b : knownBranches)
       if (opened->branchID && b.id == *opened->branchID) found = b;
@@ -150,7 +150,19 @@ AddStoragePlaceScreen::~AddStoragePlaceScreen() {
   bloc_->close();
 }
 
+void AddStoragePlaceScreen::fill(const StoragePlace& place) {
+  index_->setText(QString::number(place.index));
+  name_->setText(QString::fromStdString(place.name));
+}
+
 void AddStoragePlaceScreen::render(const AddStoragePlaceState& state) {
+  // After a save: the place as stored, with what was typed since the save was sent.
+  if (sent_ && state.status != AddStoragePlaceStatus::loading &&
+      (!shown_ || shown_->status == AddStoragePlaceStatus::loading)) {
+    if (state.status == AddStoragePlaceStatus::saved && state.storagePlace)
+      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.storagePlace)) fill(*shown);
+    sent_.reset();
+  }
   setTitle(QStringLiteral("Lagerfach ") +
            (state.storagePlace ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
   deleteButton()->setVisible(state.storagePlace.has_value());
@@ -220,6 +232,7 @@ void AddStoragePlaceScreen::save() {
   StoragePlace p = draft();
   p.updatedAt = p.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
+  sent_ = draft();
   if (bloc_->state().storagePlace)
     bloc_->add(EditStoragePlace{p});
   else

@@ -42,6 +42,8 @@ class AddStoragePlaceScreen : public ResourceEditorPage {
   void save();
   // The place as the form stands, unchecked: what a save writes.
   StoragePlace draft() const;
+  void fill(const StoragePlace& place);
+  std::optional<StoragePlace> sent_;  // the form's place of the save under way
   void createBranch();
 
   std::shared_ptr<AddStoragePlaceBloc> bloc_;

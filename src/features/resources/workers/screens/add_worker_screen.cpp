@@ -20,6 +20,7 @@
 #include "core/date_time.h"
 #include "core/store_context.h"
 #include "core/utils/messages.h"
+#include "packages/repository_frame/record_merge.h"
 #include "packages/branch_repository/branch_repo.h"
 
 namespace korvanto {
@@ -186,7 +187,7 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
   if (next.status == AddWorkerStatus::error) {
     LeaveGuard::failedIn(this);
     if (next.conflict) {
-      askConflict(next.conflict->attributes);
+      askConflict(*next.conflict);
       return;
     }
     MessageBar::show(this, QStringLiteral("Fehler"),
@@ -195,12 +196,17 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
                      MessageKind::error);
   } else if (next.status == AddWorkerStatus::saved) {
     password_->setText({});
-    // The fields as stored: changes made at another place to other fields included.
+    // The fields as stored: changes made at another place to other fields included;
+    // what was typed since the save was sent stays.
     if (next.worker) {
-      firstName_->setText(QString::fromStdString(next.worker->firstName));
-      lastName_->setText(QString::fromStdString(next.worker->lastName));
-      email_->setText(QString::fromStdString(next.worker->email));
+      const Worker shown =
+          sent_ ? frame::shownAfterSave(*sent_, draft(), *next.worker).value_or(*next.worker)
+                : *next.worker;
+      firstName_->setText(QString::fromStdString(shown.firstName));
+      lastName_->setText(QString::fromStdString(shown.lastName));
+      email_->setText(QString::fromStdString(shown.email));
     }
+    sent_.reset();
     branch_->show(next.branch);
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
@@ -210,7 +216,7 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
   }
 }
 
-void AddWorkerScreen::askConflict(const std::vector<std::string>& attributes) {
+void AddWorkerScreen::askConflict(const WorkerConflict& conflict) {
   static const std::map<std::string, QString> labels{{"firstName", QStringLiteral("Vorname")},
                                                      {"lastName", QStringLiteral("Nachname")},
                                                      {"email", QStringLiteral("E-Mail-Adresse")},
@@ -218,10 +224,14 @@ void AddWorkerScreen::askConflict(const std::vector<std::string>& attributes) {
                                                      {"branchID", QStringLiteral("Filiale")}};
   QPointer<AddWorkerScreen> self(this);
   showChangedElsewhereDialog(
-      this, conflictFieldNames(attributes, labels), [self](ConflictChoice choice) {
+      this,
+      conflictFields(conflict.attributes, {.labels = labels}, conflict.mine.toJson(),
+                     conflict.theirs.toJson()),
+      [self](ConflictChoice choice) {
         // Closed without a choice: nothing is saved, the page keeps what was typed.
         if (!self || choice == ConflictChoice::undecided) return;
         LeaveGuard::sentIn(self);
+        self->sent_ = self->draft();
         self->bloc_->add(ResolveWorkerConflict{.keepMine = choice == ConflictChoice::mine});
       });
 }
@@ -254,6 +264,7 @@ void AddWorkerScreen::save() {
   w.updatedAt = DateTime::now();
   const Store store = values_.store ? values_.store() : Store{};
   LeaveGuard::sentIn(this);
+  sent_ = draft();
   if (bloc_->state().worker)
     bloc_->add(EditWorker{w, store, password_->text().toStdString()});
   else

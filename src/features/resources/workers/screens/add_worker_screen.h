@@ -37,9 +37,10 @@ class AddWorkerScreen : public ResourceEditorPage {
   void react(const AddWorkerState& previous, const AddWorkerState& next);
   void save();
   // Which version of the fields changed at both places to store.
-  void askConflict(const std::vector<std::string>& attributes);
+  void askConflict(const WorkerConflict& conflict);
   // The worker as the form stands, unchecked: what a save writes.
   Worker draft() const;
+  std::optional<Worker> sent_;  // the form's worker of the save under way
   void pickPicture();
   void createBranch();
 
