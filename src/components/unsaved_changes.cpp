@@ -242,30 +242,27 @@ void LeaveGuard::failedIn(const QWidget* page) {
   if (auto* guard = of(page)) guard->failed();
 }
 
-void LeaveGuard::leave(std::function<void()> then) {
-  if (asking_) return;
+bool LeaveGuard::settledWithoutAsking(std::function<void()>& then) {
+  if (asking_) return true;
   if (!dirty()) {
     then();
-    return;
+    return true;
   }
-  // What the form holds is being stored: no question, the page goes once it is.
+  // What the form holds is being stored: no question, then runs once it is.
   if (sending_) {
     whenSaved_ = std::move(then);
-    return;
+    return true;
   }
+  return false;
+}
+
+void LeaveGuard::leave(std::function<void()> then) {
+  if (settledWithoutAsking(then)) return;
   ask(std::move(then), false);
 }
 
 void LeaveGuard::whenStored(std::function<void()> then) {
-  if (asking_) return;
-  if (!dirty()) {
-    then();
-    return;
-  }
-  if (sending_) {
-    whenSaved_ = std::move(then);
-    return;
-  }
+  if (settledWithoutAsking(then)) return;
   asking_ = true;
   afterSave_ = nullptr;
   QPointer<LeaveGuard> self(this);

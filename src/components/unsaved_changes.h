@@ -135,6 +135,9 @@ class LeaveGuard : public QObject {
   LeaveGuardOptions options_;
   std::optional<QStringList> baseline_;
   bool settling_ = false;  // saved, and the page's reaction not yet taken as the baseline
+  // Runs or queues then when no question is needed (nothing unsaved, a save running, a
+  // question open); false when the user must be asked.
+  bool settledWithoutAsking(std::function<void()>& then);
   bool asking_ = false;
   // A leave that waits for the save asked for; outside_: it runs also when the page
   // goes (the page closes itself after saving).

@@ -938,5 +938,28 @@ TEST_F(AddJobScreenTest, AfterASaveTheEditorShowsAChangeMadeElsewhereAndKeepsIt)
   }
 }
 
+// The question names the worker as the page shows it, not by its id.
+TEST_F(AddJobScreenTest, TheChangedElsewhereQuestionNamesTheWorker) {
+  Worker other;
+  other.id = "w-yildiz";
+  other.firstName = "Yıldız";
+  other.lastName = "Łukasik";
+  workers.push_back(other);
+  const Job job = storedJob(accepted, [&](Job& j) { j.error = {display}; });
+  openExistingPage(job);
+  server->updateDocument(shopDb, ids::jobs, job.id, Json{{"worker", other.id}}, std::nullopt);
+  auto* worker = find<QComboBox>("job.mitarbeiter");
+  worker->setCurrentIndex(1);
+  worker->activated(1);  // Erika Muster
+  settle();
+  click("job.save");
+  CustomDialog* dialog = shownDialog(QStringLiteral("changedElsewhere"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.fields")->text(), "Mitarbeiter");
+  EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.mine.0")->text(), "Erika Muster");
+  EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.theirs.0")->text(),
+            QStringLiteral("Yıldız Łukasik"));
+}
+
 }  // namespace
 }  // namespace korvanto::test

@@ -263,9 +263,11 @@ void AddCustomerScreen::render(const AddCustomerState& state) {
                       (!shown_ || shown_->status != AddCustomerStatus::initial ||
                        shown_->customer != state.customer);
   // After a save, what was typed since it was sent stays.
-  if (refill && state.customer)
-    fill(sent_ ? frame::shownAfterSave(*sent_, draft(), *state.customer).value_or(*state.customer)
-               : *state.customer);
+  if (refill && state.customer) {
+    const std::optional<Customer> shown =
+        sent_ ? frame::shownAfterSave(*sent_, draft(), *state.customer) : state.customer;
+    if (shown) fill(*shown);  // nothing when the form shows that already
+  }
   if (refill) sent_.reset();
 
   const bool stored = state.customer.has_value() && !state.customer->id.empty();

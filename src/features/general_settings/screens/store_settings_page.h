@@ -76,13 +76,16 @@ class StoreSettingsPage : public GeneralSettingsPage {
     if (s.status == SettingsStatus::initial) {
       fill(s);
     } else if (s.refills != shownRefills_) {
-      // After a save: the store as stored, with what was typed since the save was sent.
-      State shown = s;
-      if (sent_ && draft_)
-        shown.store =
-            frame::shownAfterSave(*sent_, draft_()(s.store, s.fields), s.store).value_or(s.store);
+      // After a save: the store as stored, with what was typed since the save was sent;
+      // nothing to fill when the page shows that already.
+      std::optional<Store> shown = s.store;
+      if (sent_ && draft_) shown = frame::shownAfterSave(*sent_, draft_()(s.store, s.fields), s.store);
       sent_.reset();
-      fill(shown);
+      if (shown) {
+        State refill = s;
+        refill.store = *shown;
+        fill(refill);
+      }
     }
     shownRefills_ = s.refills;
     show(s);
@@ -156,12 +159,19 @@ class StoreSettingsPage : public GeneralSettingsPage {
 };
 
 // A page's save: its section written with write (a member of StoreRepository), then the
-// store as stored read back.
+// store as stored read back. The write has landed by then: a shop document that an older
+// version left without some key cannot be read whole, and the page goes on from what it
+// wrote instead of reporting a stored save as failed.
 template <class Repository, class Write>
 auto saveSection(std::shared_ptr<Repository> repo, Write write) {
   return [repo = std::move(repo), write](const Store& s, const Store& base) {
     ((*repo).*write)(s, base);
-    return repo->getStoreById(StoreContext::storeId());
+    try {
+      return repo->getStoreById(StoreContext::storeId());
+    } catch (const std::exception& e) {
+      logger().i(std::string("Einstellungen gespeichert, Shop nicht ganz lesbar: ") + e.what());
+      return s;
+    }
   };
 }
 

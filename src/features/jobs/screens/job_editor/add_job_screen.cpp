@@ -38,6 +38,7 @@
 #include "core/utils/job_text_limits.h"
 #include "core/utils/messages.h"
 #include "core/utils/tracking_address.h"
+#include "packages/customer_repository/entities/customer_entity.h"
 #include "features/jobs/dialogs/dialog_unavailable.h"
 #include "features/jobs/screens/job_editor/add_job_history_section.h"
 #include "features/jobs/screens/job_editor/add_job_prompt.h"
@@ -1213,8 +1214,30 @@ void AddJobScreen::askConflict(const frame::SaveConflict<Job>& conflict) {
       {"deliveryNote", QStringLiteral("Lieferschein")},
       {"archived", QStringLiteral("Archiviert")}};
   QPointer<AddJobScreen> self(this);
+  // The worker by name, the customer (kept as its stored document's text) by its short
+  // form: the user chooses between what the page shows, not between ids.
+  const auto worker = [workers = context_.workers](const Json& value) {
+    if (value.is_string())
+      for (const Worker& w : workers)
+        if (w.id == value.get<std::string>())
+          return QString::fromStdString(w.firstName + " " + w.lastName);
+    return conflictValueText(value);
+  };
+  const auto customer = [](const Json& value) {
+    if (value.is_string()) {
+      try {
+        const Json doc = Json::parse(value.get<std::string>());
+        if (doc.is_object()) return QString::fromStdString(CustomerEntity::fromJson(doc).toShortString());
+      } catch (const std::exception&) {
+        // Not a stored customer: the text itself.
+      }
+    }
+    return conflictValueText(value);
+  };
   const ConflictTexts texts{.labels = labels,
-                            .formats = {{"repairCost", conflictMoneyText}}};
+                            .formats = {{"repairCost", conflictMoneyText},
+                                        {"worker", worker},
+                                        {"customer", customer}}};
   showChangedElsewhereDialog(this,
                              conflictFields(conflict.attributes, texts,
                                             conflict.mine.toEntity().toJson(),

@@ -198,13 +198,13 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
     password_->setText({});
     // The fields as stored: changes made at another place to other fields included;
     // what was typed since the save was sent stays.
-    if (next.worker) {
-      const Worker shown =
-          sent_ ? frame::shownAfterSave(*sent_, draft(), *next.worker).value_or(*next.worker)
-                : *next.worker;
-      firstName_->setText(QString::fromStdString(shown.firstName));
-      lastName_->setText(QString::fromStdString(shown.lastName));
-      email_->setText(QString::fromStdString(shown.email));
+    // Nothing to fill when the form shows that already.
+    const std::optional<Worker> shown =
+        next.worker && sent_ ? frame::shownAfterSave(*sent_, draft(), *next.worker) : next.worker;
+    if (shown) {
+      firstName_->setText(QString::fromStdString(shown->firstName));
+      lastName_->setText(QString::fromStdString(shown->lastName));
+      email_->setText(QString::fromStdString(shown->email));
     }
     sent_.reset();
     branch_->show(next.branch);
