@@ -482,8 +482,9 @@ void CustomTextField::setTextUnlessEditing(const QString& text) {
 }
 
 void noteSentTexts(const QWidget* form, bool sent) {
-  for (CustomTextField* field : form->findChildren<CustomTextField*>())
-    field->setProperty(kSentText, sent ? QVariant(field->text()) : QVariant());
+  for (QWidget* w : form->findChildren<QWidget*>())  // the field has no meta object
+    if (auto* field = dynamic_cast<CustomTextField*>(w))
+      field->setProperty(kSentText, sent ? QVariant(field->text()) : QVariant());
 }
 
 void CustomTextField::setObscureText(bool obscure) {

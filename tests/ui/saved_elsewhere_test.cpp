@@ -7,6 +7,7 @@
 #include <QTest>
 #include <functional>
 
+#include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "features/catalogue/blocs/add_condition_bloc.h"
@@ -163,6 +164,7 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
       {"devices", ids::devices, [&] { return deviceId; },
        [&](const std::string& id) -> QWidget* {
          auto bloc = std::make_shared<AddDeviceBloc>(r.devices->getDeviceById(id), r.devices, faults);
+         bloc->add(LoadErrors{});
          auto* page = new AddDeviceScreen(bloc, *host);
          host->openPage(page);
          return page;
@@ -239,11 +241,15 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
        "030 999", "030 999", "name", {names[0], names[1]}},
       {"loaners", ids::loaners,
        [&] {
-         return create(ids::loaners, {{"name", "Alt"},
-                                      {"group", "Handy"},
-                                      {"manufacturer", "Fono"},
-                                      {"modell", "X1"},
-                                      {"imei", "350"}});
+         create(ids::devices, {{"group", "Tablet"}, {"manufacturer", "Fono"}, {"modell", "T1"},
+                               {"tags", Json::array()}});
+         Loaner l;  // of a device of its own: the devices row renames the other
+         l.name = "Alt";
+         l.group = "Tablet";
+         l.manufacturer = "Fono";
+         l.modell = "T1";
+         l.imei = "350";
+         return r.loaners->createLoaner(l).id;
        },
        [&](const std::string& id) {
          openLoanerEditor(top(), context, r.loaners->getLoanerById(id), {});
@@ -266,7 +272,11 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
     server->updateDocument(shopDb, row.collection, id, Json{{row.keyA, row.elsewhereA}},
                            std::nullopt);
     for (const auto& [typed, asStored] : row.typedB) {
-      b->setText(typed);
+      // Typed as a user types: some editors hear of keys only.
+      b->editor()->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(b->editor(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(b->editor(), typed);
+      ASSERT_EQ(b->text(), typed);
       // Clicked again until the page takes it: it may still be finishing the save before.
       auto* save = find<QAbstractButton>(page, row.save);
       const bool saved = waitFor([&] {
@@ -275,7 +285,9 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
         a->editor()->setFocus(Qt::OtherFocusReason);
         return waitFor([&] { return stored(row.collection, id)[row.keyB] == asStored; }, 500);
       });
-      ASSERT_TRUE(saved) << typed.toStdString();
+      MessageBar* bar = MessageBar::shownIn(page);
+      ASSERT_TRUE(saved) << typed.toStdString() << " " << stored(row.collection, id).dump() << " "
+                         << (bar ? bar->title().toStdString() : "");
       EXPECT_EVENTUALLY_EQ(a->text(), row.shownA);
       EXPECT_EQ(b->text(), typed);
     }
