@@ -469,9 +469,22 @@ void CustomTextField::setText(const QString& text) {
   settleCheck();
 }
 
+// What the field showed when its form's save was sent (noteSentTexts).
+static const char* const kSentText = "korvantoSentText";
+
 void CustomTextField::setTextUnlessEditing(const QString& text) {
-  if (editor()->hasFocus() || this->text() == text) return;
+  // While a save's answer is shown, only a field typed in since the save keeps its text.
+  const QVariant sent = property(kSentText);
+  if (this->text() == text || (sent.isValid() ? this->text() != sent.toString()
+                                              : editor()->hasFocus()))
+    return;
   setText(text);
+}
+
+void noteSentTexts(const QWidget* form, bool sent) {
+  for (QWidget* w : form->findChildren<QWidget*>())  // the field has no meta object
+    if (auto* field = dynamic_cast<CustomTextField*>(w))
+      field->setProperty(kSentText, sent ? QVariant(field->text()) : QVariant());
 }
 
 void CustomTextField::setObscureText(bool obscure) {

@@ -21,6 +21,7 @@
 #include "components/catalogue/catalogue_editor_bloc.h"
 #include "components/catalogue/catalogue_texts.h"
 #include "components/changed_elsewhere_dialog.h"
+#include "components/sent_texts.h"
 #include "components/text_field.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
@@ -137,6 +138,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
       if (state.status == CatalogueEditorStatus::saved && state.record)
         if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.record)) fill(*shown);
       sent_.reset();
+      noteSentTexts(this, false);
     }
     std::optional<std::vector<ConflictField>> conflict;
     if (state.conflict)
@@ -171,6 +173,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     record->id = current.record ? current.record->id : "";
     record->updatedAt = record->createdAt = DateTime::now();
     sent_ = draft();
+    noteSentTexts(this, true);
     if (current.record)
       bloc_->add(CatalogueEdit<Record>{std::move(*record)});
     else
@@ -182,6 +185,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
   }
   void sendResolve(bool keepMine) override {
     sent_ = draft();
+    noteSentTexts(this, true);
     bloc_->add(CatalogueResolveConflict{keepMine});
   }
 

@@ -12,6 +12,7 @@
 #include "components/file_picker.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/sent_texts.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
@@ -161,6 +162,7 @@ void AddBranchScreen::render(const AddBranchState& state) {
     if (state.status == AddBranchStatus::saved && state.branch)
       if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.branch)) fill(*shown);
     sent_.reset();
+    noteSentTexts(this, false);
   }
   setTitle(QStringLiteral("Filiale ") +
            (state.branch ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
@@ -234,6 +236,7 @@ void AddBranchScreen::save() {
   b.updatedAt = b.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
   sent_ = draft();
+  noteSentTexts(this, true);
   if (bloc_->state().branch)
     bloc_->add(EditBranch{b});
   else
