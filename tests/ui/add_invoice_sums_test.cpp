@@ -335,9 +335,17 @@ TEST_F(AddInvoiceSumsTest, LinesShowEveryDecimalTheyWereTypedWith) {
               19, QStringLiteral("3"));
   auto* table = find<QTableWidget>(screen, "invoice.positions");
   ASSERT_NE(table, nullptr);
+  // Empty until the row and its price boxes are there (the list is filled as lines arrive).
   const auto shown = [&](int row) {
-    QStringList out{table->item(row, 3)->text()};
-    for (int column : {5, 6}) out << table->cellWidget(row, column)->findChild<PriceBox*>()->text();
+    QTableWidgetItem* count = row < table->rowCount() ? table->item(row, 3) : nullptr;
+    if (!count) return QStringList{};
+    QStringList out{count->text()};
+    for (int column : {5, 6}) {
+      QWidget* cell = table->cellWidget(row, column);
+      auto* box = cell ? cell->findChild<PriceBox*>() : nullptr;
+      if (!box) return QStringList{};
+      out << box->text();
+    }
     return out;
   };
   EXPECT_EVENTUALLY_EQ(shown(0), (QStringList{"0,333", "50,00", "16,65"}));

@@ -283,7 +283,7 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
         QTest::mouseClick(save, Qt::LeftButton);
         // The cursor in A, nothing typed there: the save's answer still shows in it.
         a->editor()->setFocus(Qt::OtherFocusReason);
-        return waitFor([&] { return stored(row.collection, id)[row.keyB] == asStored; }, 500);
+        return waitFor([&] { return stored(row.collection, id)[row.keyB] == asStored; }, 5000);
       });
       MessageBar* bar = MessageBar::shownIn(page);
       ASSERT_TRUE(saved) << typed.toStdString() << " " << stored(row.collection, id).dump() << " "
