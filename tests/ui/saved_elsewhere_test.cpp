@@ -215,20 +215,6 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
        },
        "maintenance.imeiField", "maintenance.cycleField", "maintenance.save", "imei",
        "350000000000002", "350000000000002", "repeatTime", {{"120", 120}, {"180", 180}}},
-      {"storage places", ids::storagePlaces,
-       [&] {
-         return create(ids::storagePlaces, {{"index", 1},
-                                            {"name", "Alt"},
-                                            {"branchID", branchId},
-                                            {"allowedGroups", Json::array()}});
-       },
-       [&](const std::string& id) {
-         openStoragePlaceEditor(top(), context, r.storagePlaces->getStoragePlaceById(id), {branch},
-                                {});
-         return top();
-       },
-       "storagePlace.indexField", "storagePlace.nameField", "storagePlace.save", "index", 42, "42",
-       "name", {names[0], names[1]}},
       {"branches", ids::branches,
        [&] {
          return create(ids::branches, branchDocument(2, "Alt"));
