@@ -1181,6 +1181,26 @@ class WorkerNamesUi : public StoreShopTest {
     StoreShopTest::TearDown();
   }
   QWidget* top() { return host->currentWidget(); }
+  Branch createBranch(long long number, const char* name) {
+    Branch b;
+    b.number = number;
+    b.name = name;
+    b.connectedWorkers = std::vector<std::string>{};
+    return context.repositories.branches->createBranch(b, std::nullopt);
+  }
+  // Max Muster of branch b; his id.
+  std::string createMax(const Branch& b) {
+    Worker max;
+    max.firstName = "Max";
+    max.lastName = "Muster";
+    max.email = "max@example.de";
+    return context.repositories.workers->createWorker(max, "geheim123", context.store(), b, {}).id;
+  }
+  Worker storedWorker(const std::string& id) {
+    for (const auto& w : context.repositories.workers->listWorkers(context.store()).items)
+      if (w.id == id) return w;
+    return Worker{};
+  }
 };
 
 // Names with blanks in either part, typed in the editor, show as typed in the team list and
@@ -1260,22 +1280,9 @@ TEST_F(WorkerNamesUi, NamesWithBlanksShowAsTypedInTheListAndTheEditor) {
 // places is not overwritten unasked; the page names it and stores the version chosen,
 // with the other place's other changes kept and shown.
 TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
-  Branch b;
-  b.number = 1;
-  b.name = "Zentrale";
-  b.connectedWorkers = std::vector<std::string>{};
-  b = context.repositories.branches->createBranch(b, std::nullopt);
-  Worker max;
-  max.firstName = "Max";
-  max.lastName = "Muster";
-  max.email = "max@example.de";
-  const std::string id =
-      context.repositories.workers->createWorker(max, "geheim123", context.store(), b, {}).id;
-  auto stored = [&] {
-    for (const auto& w : context.repositories.workers->listWorkers(context.store()).items)
-      if (w.id == id) return w;
-    return Worker{};
-  };
+  const Branch b = createBranch(1, "Zentrale");
+  const std::string id = createMax(b);
+  auto stored = [&] { return storedWorker(id); };
   openWorkerEditor(top(), context, stored(), b, {});
   QWidget* page = top();
   AppwriteWorkerRepository elsewhere(member(teamId, "theke2@example.de", {"admin"}));
@@ -1321,6 +1328,49 @@ TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
     EXPECT_EQ(field("addWorker.firstNameField")->text(), r.kept);
     EXPECT_EQ(field("addWorker.lastNameField")->text(), QString::fromStdString(other.lastName));
   }
+}
+
+// Both places moved the worker to another branch: the question names the branches, and
+// the other place's branch, when kept, is what the page shows from then on.
+TEST_F(WorkerNamesUi, BranchesChangedAtBothPlacesAreAskedForByName) {
+  const Branch centre = createBranch(1, "Zentrale"), north = createBranch(2, "Nord"),
+               south = createBranch(3, "Süd-Ost Yıldız-Łukasik");
+  const std::string id = createMax(centre);
+  const Worker opened = storedWorker(id);
+  openWorkerEditor(top(), context, opened, centre, {});
+  QWidget* page = top();
+  AppwriteWorkerRepository elsewhere(member(teamId, "theke2@example.de", {"admin"}));
+  elsewhere.updateWorker(opened, context.store(), south, false, "", std::nullopt,
+                         WorkerAccount{opened, centre.id});
+
+  auto* branchField = find<CustomTextField>(page, "addWorker.branchField");
+  QApplication::setActiveWindow(host.get());
+  userClick(branchField->input());
+  QTest::keyClick(branchField->input(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(branchField->input(), "nord");
+  ASSERT_TRUE(waitFor([&] {
+    return branchField->rowCount() == 1 && branchField->suggestionsShown() &&
+           !branchField->suggestionsPending();
+  }));
+  userClick(page->window()->findChild<QWidget*>("addWorker.branch.suggestion0"));
+  ASSERT_EVENTUALLY_EQ(branchField->text(), QString::fromStdString(north.toString()));
+  dismissBar(page);
+  QTest::mouseClick(find<QAbstractButton>(page, "addWorker.save"), Qt::LeftButton);
+  CustomDialog* dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    const auto open = CustomDialog::openDialogs();
+    return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
+  }));
+  EXPECT_EQ(text(dialog, "changedElsewhere.label.0"), "Filiale");
+  EXPECT_EQ(text(dialog, "changedElsewhere.mine.0"), "Nord");
+  EXPECT_EQ(text(dialog, "changedElsewhere.theirs.0"), "Süd-Ost Yıldız-Łukasik");
+
+  QTest::mouseClick(find<QAbstractButton>(dialog, "changedElsewhere.theirs"), Qt::LeftButton);
+  ASSERT_TRUE(waitForBar(page, "Gespeichert"));
+  const auto listed = context.repositories.branches->getBranchByUserId(id);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->id, south.id);
+  EXPECT_EQ(branchField->text(), QString::fromStdString(south.toString()));
 }
 
 }  // namespace

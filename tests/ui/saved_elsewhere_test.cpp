@@ -3,10 +3,12 @@
 // change of another field. From then on the editor shows the other place's value, and
 // its next save keeps it — also when that field has the cursor without being typed in.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QTest>
 #include <functional>
 
+#include "components/custom_dialog.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
@@ -215,6 +217,20 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
        },
        "maintenance.imeiField", "maintenance.cycleField", "maintenance.save", "imei",
        "350000000000002", "350000000000002", "repeatTime", {{"120", 120}, {"180", 180}}},
+      {"storage places", ids::storagePlaces,
+       [&] {
+         return create(ids::storagePlaces, {{"index", 1},
+                                            {"name", "Alt"},
+                                            {"branchID", branchId},
+                                            {"allowedGroups", Json::array()}});
+       },
+       [&](const std::string& id) {
+         openStoragePlaceEditor(top(), context, r.storagePlaces->getStoragePlaceById(id), {branch},
+                                {});
+         return top();
+       },
+       "storagePlace.indexField", "storagePlace.nameField", "storagePlace.save", "index", 42, "42",
+       "name", {names[0], names[1]}},
       {"branches", ids::branches,
        [&] {
          return create(ids::branches, branchDocument(2, "Alt"));
@@ -243,6 +259,22 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
        },
        "addLoaner.imeiField", "addLoaner.nameField", "addLoaner.save", "imei", "351", "351",
        "name", {names[0], names[1]}},
+      {"a loaner's device", ids::loaners,
+       [&] {
+         Loaner l;
+         l.name = "Alt";
+         l.group = "Tablet";
+         l.manufacturer = "Fono";
+         l.modell = "T1";
+         l.imei = "352";
+         return r.loaners->createLoaner(l).id;
+       },
+       [&](const std::string& id) {
+         openLoanerEditor(top(), context, r.loaners->getLoanerById(id), {});
+         return top();
+       },
+       "addLoaner.deviceField", "addLoaner.nameField", "addLoaner.save", "modell", "T9",
+       "Tablet   Fono T9", "name", {names[0], names[1]}},
   };
 
   for (const Row& row : rows) {
@@ -278,6 +310,94 @@ TEST_F(SavedElsewhere, AfterASaveTheEditorShowsTheOtherPlacesChangeAndKeepsIt) {
       EXPECT_EQ(b->text(), typed);
     }
     EXPECT_EQ(stored(row.collection, id)[row.keyA], row.elsewhereA);
+  }
+}
+
+// A save refused because a field was changed at both places asks which to keep; the
+// question shows the values as the page does: a status type by its name, a device's
+// prices by fault, only those that differ.
+TEST_F(SavedElsewhere, TheQuestionShowsCatalogueValuesAsThePageDoes) {
+  auto& r = context.repositories;
+  auto faults = std::make_shared<AppwriteErrorRepository>(user);
+  auto statuses = std::make_shared<AppwriteStatusRepository>(user);
+  auto price = [](const std::string& fault, double euros) {
+    return json::encodeText(ErrorPrice{.error = fault, .repairPrice = euros, .enabled = true}.toJson());
+  };
+  const std::string display =
+      create(ids::faults, {{"index", 1}, {"name", "Display gebrochen"}, {"timesUsed", 0}});
+  const std::string battery = create(ids::faults, {{"index", 2}, {"name", "Akku"}, {"timesUsed", 0}});
+  const std::string deviceId =
+      create(ids::devices, {{"group", "Handy"}, {"manufacturer", "Fono"}, {"modell", "X1"},
+                            {"tags", Json::array()},
+                            {"errorPrices", Json::array({price(display, 89), price(battery, 49)})}});
+  const std::string statusId =
+      create(ids::statuses, {{"index", 1}, {"name", "Alt"}, {"type", 0}, {"color", "ff4caf50"}});
+
+  struct Case {
+    const char* editor;
+    std::function<QWidget*()> open;     // the editor, on top
+    std::function<void()> elsewhere;    // the other place's change
+    std::function<void(QWidget*)> mine;  // this page's change of the same field
+    QString save, label, mine_, theirs;
+  };
+  std::shared_ptr<AddDeviceBloc> deviceBloc;
+  const std::vector<Case> cases{
+      {"device prices",
+       [&]() -> QWidget* {
+         deviceBloc = std::make_shared<AddDeviceBloc>(r.devices->getDeviceById(deviceId), r.devices,
+                                                      faults);
+         deviceBloc->add(LoadErrors{});
+         auto* page = new AddDeviceScreen(deviceBloc, *host);
+         host->openPage(page);
+         EXPECT_TRUE(waitFor([&] { return deviceBloc->state().extra.loaded; }));
+         return page;
+       },
+       [&] {
+         server->updateDocument(shopDb, ids::devices, deviceId,
+                                Json{{"errorPrices", Json::array({price(display, 99), price(battery, 49)})}},
+                                std::nullopt);
+       },
+       [&](QWidget*) {
+         deviceBloc->add(ChangeErrorPrice{display, {.error = display, .repairPrice = 79, .enabled = true}});
+         EXPECT_TRUE(waitFor([&] {
+           const auto* entry = deviceBloc->state().extra.find(display);
+           return entry && entry->price.repairPrice == 79;
+         }));
+       },
+       "addDevice.save", "Reparaturpreise", "Display gebrochen: 79,00 €", "Display gebrochen: 99,00 €"},
+      {"status type",
+       [&]() -> QWidget* {
+         return catalogue<AddStatusScreen, AddStatusBloc>(statuses->getStatusById(statusId), statuses);
+       },
+       [&] { server->updateDocument(shopDb, ids::statuses, statusId, Json{{"type", 2}}, std::nullopt); },
+       [&](QWidget* page) {  // the next type, chosen by the keyboard
+         auto* type = find<QComboBox>(page, "addStatus.type");
+         type->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(type, Qt::Key_Down);
+         EXPECT_EQ(type->currentIndex(), 1);
+         // Saved once the choice has reached the page's container.
+         auto bloc = static_cast<AddStatusScreen*>(page)->bloc();
+         EXPECT_TRUE(waitFor([&] { return bloc->state().extra.type == static_cast<StatusType>(1); }));
+       },
+       "addStatus.save", "Typ", QString::fromStdString(statusTypeLabel(static_cast<StatusType>(1))),
+       QString::fromStdString(statusTypeLabel(static_cast<StatusType>(2)))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor);
+    newHost();
+    QWidget* page = c.open();
+    c.elsewhere();
+    c.mine(page);
+    QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
+    CustomDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      const auto open = CustomDialog::openDialogs();
+      return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
+    }));
+    EXPECT_EQ(text(dialog, "changedElsewhere.label.0"), c.label);
+    EXPECT_EQ(text(dialog, "changedElsewhere.mine.0"), c.mine_);
+    EXPECT_EQ(text(dialog, "changedElsewhere.theirs.0"), c.theirs);
+    dialog->reject();
   }
 }
 

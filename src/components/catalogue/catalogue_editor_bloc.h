@@ -48,6 +48,7 @@ struct CatalogueEditorState {
   // A save refused because fields it changed were changed at another place meanwhile;
   // the page asks which version to keep (CatalogueResolveConflict).
   std::optional<frame::SaveConflict<Record>> conflict;
+  int saves = 0;  // saves answered, so the page knows which state answers its own
 
   // Keeps every field not given.
   CatalogueEditorState copyWith(CatalogueEditorStatus newStatus,
@@ -116,6 +117,8 @@ class CatalogueEditorBloc
                             const auto conflict = this->state().conflict;
                             if (conflict)
                               save(conflict->resolved(e.keepMine), true, conflict->theirs);
+                            else  // still an answer: the page waits for one
+                              answered(this->state());
                           },
                           [this](const typename Row::Change& e) {
                             // The choices change, the status stays.
@@ -134,6 +137,12 @@ class CatalogueEditorBloc
     return s;
   }
 
+  // Every save ends in one state that says so by its count.
+  void answered(State next) {
+    ++next.saves;
+    this->emit(std::move(next));
+  }
+
   // base: the record the edit was made on (the state's, unless a conflict gave another).
   void save(const Record& record, bool edit, const std::optional<Record>& base = std::nullopt) {
     const State before = this->state();
@@ -150,7 +159,7 @@ class CatalogueEditorBloc
         Row::afterSave(next.extra, stored);
       else
         next.extra = Row::extraFor(stored);
-      this->emit(std::move(next));
+      answered(std::move(next));
     } catch (const frame::ChangedElsewhere& e) {
       using Entity = decltype(record.toEntity());
       State next = this->state().copyWith(
@@ -159,10 +168,10 @@ class CatalogueEditorBloc
       next.conflict = frame::SaveConflict<Record>{
           base ? *base : before.record.value_or(record), record,
           Record::fromEntity(Entity::fromJson(e.stored())), e.attributes()};
-      this->emit(std::move(next));
+      answered(std::move(next));
     } catch (const std::exception& e) {
       logCatalogueFailure(edit ? Row::texts().updateLog : Row::texts().createLog, e);
-      this->emit(this->state().copyWith(CatalogueEditorStatus::error, std::nullopt, e.what()));
+      answered(this->state().copyWith(CatalogueEditorStatus::error, std::nullopt, e.what()));
     }
   }
 

@@ -133,16 +133,14 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     shown_ = state;
     // After a save the fields show the record as stored, changes made elsewhere and the
     // other version of a conflict included; what was typed since the save was sent stays.
-    if (sent_ && previous.status == CatalogueEditorStatus::loading &&
-        state.status != CatalogueEditorStatus::loading) {
+    if (auto sent = sent_.answeredBy(state.saves)) {
       if (state.status == CatalogueEditorStatus::saved && state.record)
-        if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.record)) fill(*shown);
-      sent_.reset();
+        if (auto shown = frame::shownAfterSave(*sent, draft(), *state.record)) fill(*shown);
       noteSentTexts(this, false);
     }
     std::optional<std::vector<ConflictField>> conflict;
     if (state.conflict)
-      conflict = conflictFields(state.conflict->attributes, {.labels = Row::texts().fieldLabels},
+      conflict = conflictFields(state.conflict->attributes, conflictTexts(state),
                                 state.conflict->mine.toEntity().toJson(),
                                 state.conflict->theirs.toEntity().toJson());
     react(previous.status, state.status, state.message, conflict ? &*conflict : nullptr);
@@ -158,6 +156,11 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
   virtual void fill(const Record& record) = 0;
   // The state's choices (switches, a colour) into the page; every state.
   virtual void renderExtra(const State&) {}
+  // How the question after a save refused as changed elsewhere names the fields and
+  // shows their values; a page adds formats for values the plain form does not suit.
+  virtual ConflictTexts conflictTexts(const State&) const {
+    return {.labels = Row::texts().fieldLabels};
+  }
   // Checks the fields (and marks those that fail); false: nothing is saved.
   virtual bool checkForm() = 0;
   // The record the form describes as it stands, unchecked: what a save writes and what
@@ -172,7 +175,7 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     const State current = bloc_->state();
     record->id = current.record ? current.record->id : "";
     record->updatedAt = record->createdAt = DateTime::now();
-    sent_ = draft();
+    sent_.send(draft(), shown_ ? shown_->saves : current.saves);
     noteSentTexts(this, true);
     if (current.record)
       bloc_->add(CatalogueEdit<Record>{std::move(*record)});
@@ -184,14 +187,14 @@ class CatalogueEditorPage : public CatalogueEditorFrame {
     if (auto record = bloc_->state().record) bloc_->add(CatalogueDelete<Record>{*record});
   }
   void sendResolve(bool keepMine) override {
-    sent_ = draft();
+    sent_.send(draft(), shown_ ? shown_->saves : bloc_->state().saves);
     noteSentTexts(this, true);
     bloc_->add(CatalogueResolveConflict{keepMine});
   }
 
   std::shared_ptr<Bloc> bloc_;
   std::optional<State> shown_;
-  std::optional<Record> sent_;  // the form's record of the save under way
+  frame::PendingSave<Record> sent_;  // the form's record of the save under way
 };
 
 }  // namespace korvanto

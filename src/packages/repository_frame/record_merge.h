@@ -6,6 +6,7 @@
 // another value as well is a conflict: nothing is written and ChangedElsewhere names it.
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,30 @@ std::optional<Record> shownAfterSave(const Record& sent, Record now, const Recor
   if (shown.toEntity().toJson() == now.toEntity().toJson()) return std::nullopt;
   return shown;
 }
+
+// A save an editor sent and the form it sent. Its container counts the saves it has
+// answered in its state; the answer is the first state whose count reaches the awaited
+// one. Other work of the container meanwhile (a list loaded when the page opens) also
+// passes through its loading status and is no answer.
+template <class Record>
+class PendingSave {
+ public:
+  // answeredSoFar: the count of the state the page shows now. One save at a time, so all
+  // earlier answers are shown.
+  void send(Record form, int answeredSoFar) {
+    form_ = std::move(form);
+    awaited_ = answeredSoFar + 1;
+  }
+  bool pending() const { return form_.has_value(); }
+  // The form the save sent, when state's count answers it; forgotten then.
+  std::optional<Record> answeredBy(int answered) {
+    if (!form_ || answered < awaited_) return std::nullopt;
+    return std::exchange(form_, std::nullopt);
+  }
+
+ private:
+  std::optional<Record> form_;
+  int awaited_ = 0;
+};
 
 }  // namespace korvanto::frame

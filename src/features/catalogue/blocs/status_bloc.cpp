@@ -22,7 +22,7 @@ const CatalogueTexts& StatusRow::texts() {
       .fieldLabels = {{"name", QStringLiteral("Bezeichnung")},
                       {"index", QStringLiteral("Index")},
                       {"type", QStringLiteral("Typ")},
-                      {"repeatTime", QStringLiteral("Wiederholung")},
+                      {"repeatTime", QStringLiteral("Wiedervorlage nach (Tage)")},
                       {"color", QStringLiteral("Farbe")},
                       {"external", QStringLiteral("Extern")},
                       {"internal", QStringLiteral("Intern")},

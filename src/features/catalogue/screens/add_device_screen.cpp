@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <map>
 
 #include "components/buttons.h"
 #include "components/catalogue/catalogue_route.h"
@@ -14,6 +16,9 @@
 #include "components/message_bar.h"
 #include "components/price_box.h"
 #include "components/theme.h"
+#include "components/widget_text.h"
+#include "core/json.h"
+#include "core/number_text.h"
 #include "core/utils/created_record.h"
 
 namespace korvanto {
@@ -402,6 +407,50 @@ void routeToDevice(QWidget* from, std::shared_ptr<DeviceRepository> devices,
       new AddDeviceScreen(std::move(bloc), pageHostFor(from), {.closeOnSave = closeOnSave});
   if (closeOnSave) done = takenByOpener<Device>("createdDevice", std::move(done));
   openCatalogueEditor<DeviceRow>(from, page, std::move(done));
+}
+
+ConflictTexts AddDeviceScreen::conflictTexts(const AddDeviceState& state) const {
+  ConflictTexts texts = CatalogueEditorPage::conflictTexts(state);
+  if (!state.conflict) return texts;
+  // The prices of the faults whose entry differs between the two versions, each by
+  // the fault's name: a device may carry hundreds.
+  std::map<std::string, std::string> names;
+  for (const Error& e : state.extra.errors) names[e.id] = e.name;
+  auto entries = [](const Json& value) {
+    std::map<std::string, ErrorPrice> out;
+    if (value.is_array())
+      for (const Json& item : value)
+        if (item.is_string()) try {
+            const ErrorPrice p = ErrorPrice::fromJson(json::decodeText(item.get<std::string>()));
+            out[p.error] = p;
+          } catch (const std::exception&) {
+            // an unreadable entry is left out of the question
+          }
+    return out;
+  };
+  const Json mine = state.conflict->mine.toEntity().toJson().value("errorPrices", Json());
+  const Json theirs = state.conflict->theirs.toEntity().toJson().value("errorPrices", Json());
+  texts.formats["errorPrices"] = [names, entries, mine, theirs](const Json& value) {
+    auto nameOf = [&](const std::string& id) {
+      const auto it = names.find(id);
+      return it != names.end() ? oneLine(QString::fromStdString(it->second))
+                               : QString::fromStdString(id);
+    };
+    const auto own = entries(value), other = entries(value == mine ? theirs : mine);
+    QStringList lines;
+    for (const auto& [id, price] : own) {
+      if (auto it = other.find(id); it != other.end() && it->second == price) continue;
+      lines << nameOf(id) + QStringLiteral(": ") +
+                   (!price.enabled ? QStringLiteral("nicht angeboten")
+                    : price.repairPrice
+                        ? QString::fromStdString(num::money(*price.repairPrice))
+                        : QStringLiteral("ohne Preis"));
+    }
+    for (const auto& [id, price] : other)
+      if (!own.contains(id)) lines << nameOf(id) + QStringLiteral(": ohne Preis");
+    return lines.isEmpty() ? conflictValueText(value) : lines.join(QStringLiteral("\n"));
+  };
+  return texts;
 }
 
 }  // namespace korvanto

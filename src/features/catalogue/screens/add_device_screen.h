@@ -33,6 +33,7 @@ class AddDeviceScreen : public CatalogueEditorPage<DeviceRow> {
   void renderExtra(const AddDeviceState& state) override;
   bool checkForm() override;
   Device draft() override;
+  ConflictTexts conflictTexts(const AddDeviceState& state) const override;
 
  private:
   void forgetSource(bool clearField);

@@ -18,6 +18,7 @@
 #include "components/color_picker.h"
 #include "components/contrast_audit.h"
 #include "components/theme.h"
+#include "core/utils/color_strings.h"
 
 namespace korvanto {
 namespace {
@@ -246,6 +247,21 @@ Status AddStatusScreen::draft() {
   s.emailText = emailText_->text().toStdString();
   s.notification = state.extra.automaticNotification;
   return s;
+}
+
+ConflictTexts AddStatusScreen::conflictTexts(const AddStatusState& state) const {
+  ConflictTexts texts = CatalogueEditorPage::conflictTexts(state);
+  texts.formats["type"] = [](const Json& value) {
+    const long long index = value.is_number_integer() ? value.get<long long>() : -1;
+    if (index < 0 || index >= kStatusTypeCount) return conflictValueText(value);
+    return QString::fromStdString(statusTypeLabel(static_cast<StatusType>(index)));
+  };
+  // As the swatch's colour is named in a colour picker.
+  texts.formats["color"] = [](const Json& value) {
+    if (!value.is_string() || value.get<std::string>().empty()) return conflictValueText(value);
+    return QColor::fromRgb(stringToColor(value.get<std::string>())).name().toUpper();
+  };
+  return texts;
 }
 
 }  // namespace korvanto

@@ -22,6 +22,7 @@ class AddStatusScreen : public CatalogueEditorPage<StatusRow> {
   void renderExtra(const AddStatusState& state) override;
   bool checkForm() override;
   Status draft() override;
+  ConflictTexts conflictTexts(const AddStatusState& state) const override;
 
  private:
   void pickColor();

@@ -45,8 +45,9 @@ void AddBranchBloc::onEvent(const AddBranchEvent& event) {
              event);
 }
 
-void AddBranchBloc::fail(const std::string& message, bool override) {
+void AddBranchBloc::fail(const std::string& message, bool override, bool answer) {
   AddBranchState next = state();
+  if (answer) ++next.saves;
   next.status = AddBranchStatus::error;
   next.message = message;
   next.messageOverride = override;
@@ -124,12 +125,13 @@ void AddBranchBloc::save(const Branch& branch, bool create) {
     next.bytes.reset();
     next.removeOldPdf = false;
     next.message.reset();
+    ++next.saves;
     emit(std::move(next));
   } catch (const std::exception& e) {
     logger().e(
         create ? "Fehler beim Erstellen einer Filiale " : "Fehler beim Bearbeiten einer Filiale ",
         e);
-    fail(e.what(), false);
+    fail(e.what(), false, true);
     return;
   }
   loadPdf();

@@ -25,6 +25,7 @@ struct AddBranchState {
   // asks once per press even when the counts are the same.
   std::optional<BranchUse> deleteUse;
   long long deleteAsked = 0;
+  int saves = 0;  // saves answered, so the page knows which state answers its own
 
   bool operator==(const AddBranchState&) const = default;
 };
@@ -90,7 +91,8 @@ class AddBranchBloc : public Bloc<AddBranchEvent, AddBranchState> {
   void save(const Branch& branch, bool create);
   void remove(const Branch& branch);
   void countUse(const Branch& branch);
-  void fail(const std::string& message, bool override);
+  // answer: the failure answers a save.
+  void fail(const std::string& message, bool override, bool answer = false);
 
   std::shared_ptr<BranchRepository> repository_;
 };

@@ -157,11 +157,9 @@ void AddBranchScreen::fill(const Branch& b) {
 void AddBranchScreen::render(const AddBranchState& state) {
   if (!shown_ && state.branch) fill(*state.branch);
   // After a save: the branch as stored, with what was typed since the save was sent.
-  if (sent_ && state.status != AddBranchStatus::loading &&
-      (!shown_ || shown_->status == AddBranchStatus::loading)) {
+  if (auto sent = sent_.answeredBy(state.saves)) {
     if (state.status == AddBranchStatus::saved && state.branch)
-      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.branch)) fill(*shown);
-    sent_.reset();
+      if (auto shown = frame::shownAfterSave(*sent, draft(), *state.branch)) fill(*shown);
     noteSentTexts(this, false);
   }
   setTitle(QStringLiteral("Filiale ") +
@@ -229,13 +227,14 @@ void AddBranchScreen::pick() {
 }
 
 void AddBranchScreen::save() {
+  if (sent_.pending()) return;  // one save at a time: a second one could write older values
   bool ok = true;
   for (auto* f : {number_, name_, street_, plz_, city_, email_, phone_}) ok = f->validate() && ok;
   if (!ok) return;
   Branch b = draft();
   b.updatedAt = b.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
-  sent_ = draft();
+  sent_.send(draft(), shown_ ? shown_->saves : bloc_->state().saves);
   noteSentTexts(this, true);
   if (bloc_->state().branch)
     bloc_->add(EditBranch{b});

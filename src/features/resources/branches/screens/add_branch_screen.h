@@ -8,6 +8,7 @@
 #include "features/resources/branches/blocs/add_branch_bloc.h"
 #include "features/resources/common/resource_editor_page.h"
 #include "features/resources/resources_context.h"
+#include "packages/repository_frame/record_merge.h"
 
 class QToolButton;
 
@@ -35,7 +36,7 @@ class AddBranchScreen : public ResourceEditorPage {
   // The branch as the form stands, unchecked: what a save writes.
   Branch draft() const;
   void fill(const Branch& branch);
-  std::optional<Branch> sent_;  // the form's branch of the save under way
+  frame::PendingSave<Branch> sent_;  // the form's branch of the save under way
   void pick();
   void showPreview(const std::optional<std::string>& bytes, bool stored);
 

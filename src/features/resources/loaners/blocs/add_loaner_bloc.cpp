@@ -93,8 +93,9 @@ void AddLoanerBloc::setHistorie(std::vector<JobHistorie> lines) {
   emit(std::move(next));
 }
 
-void AddLoanerBloc::fail(const std::string& message, bool override) {
+void AddLoanerBloc::fail(const std::string& message, bool override, bool answer) {
   AddLoanerState next = state();
+  if (answer) ++next.saves;
   next.status = AddLoanerStatus::error;
   next.message = message;
   next.messageOverride = override;
@@ -143,12 +144,23 @@ void AddLoanerBloc::save(const Loaner& loaner, bool create) {
     AddLoanerState next = state();
     next.status = AddLoanerStatus::saved;
     next.loanerHistorie = stored.historie.value_or(std::vector<JobHistorie>{});
+    // A device given at another place meanwhile is the loaner's from now on.
+    if (stored.deviceId != loaner.deviceId || stored.group != loaner.group ||
+        stored.manufacturer != loaner.manufacturer || stored.modell != loaner.modell) {
+      Device device;
+      device.id = stored.deviceId.value_or("");
+      device.group = stored.group;
+      device.manufacturer = stored.manufacturer;
+      device.modell = stored.modell;
+      next.device = std::move(device);
+    }
     next.loaner = std::move(stored);
     next.message.reset();
+    ++next.saves;
     emit(std::move(next));
   } catch (const std::exception& e) {
     logger().e(e.what());
-    fail(e.what(), false);
+    fail(e.what(), false, true);
   }
 }
 

@@ -26,6 +26,7 @@ struct AddLoanerState {
   std::vector<JobHistorie> loanerHistorie;  // as edited here, newest first
   std::optional<std::string> message;
   bool messageOverride = false;
+  int saves = 0;  // saves answered, so the page knows which state answers its own
 
   static AddLoanerState initial(std::optional<Loaner> loaner);
   bool operator==(const AddLoanerState&) const = default;
@@ -92,7 +93,8 @@ class AddLoanerBloc : public Bloc<AddLoanerEvent, AddLoanerState> {
   void setHistorie(std::vector<JobHistorie> lines);
   void save(const Loaner& loaner, bool create);
   void remove(const Loaner& loaner);
-  void fail(const std::string& message, bool override);
+  // answer: the failure answers a save.
+  void fail(const std::string& message, bool override, bool answer = false);
 
   std::shared_ptr<DeviceRepository> devices_;
   std::shared_ptr<LoanerRepository> loaners_;

@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "components/buttons.h"
 #include "components/historie_row.h"
 #include "components/layout_mode.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/sent_texts.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
@@ -111,14 +113,21 @@ AddLoanerScreen::~AddLoanerScreen() {
 
 void AddLoanerScreen::render(const AddLoanerState& state) {
   // After a save: the loaner as stored, with what was typed since the save was sent.
-  if (sent_ && state.status != AddLoanerStatus::loading &&
-      (!shown_ || shown_->status == AddLoanerStatus::loading)) {
-    if (state.status == AddLoanerStatus::saved && state.loaner)
-      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.loaner)) {
-        name_->setText(QString::fromStdString(shown->name));
-        imei_->setText(QString::fromStdString(shown->imei));
+  if (auto sent = sent_.answeredBy(state.saves)) {
+    if (state.status == AddLoanerStatus::saved && state.loaner) {
+      const Loaner now = draft();
+      if (auto shown = frame::shownAfterSave(*sent, now, *state.loaner)) {
+        name_->setTextUnlessEditing(QString::fromStdString(shown->name));
+        imei_->setTextUnlessEditing(QString::fromStdString(shown->imei));
       }
-    sent_.reset();
+      // The stored device, unless another one was chosen since the save was sent.
+      const auto deviceOf = [](const Loaner& l) {
+        return std::tie(l.deviceId, l.group, l.manufacturer, l.modell);
+      };
+      if (state.device && state.device != device_->chosen() && deviceOf(*sent) == deviceOf(now))
+        device_->show(state.device);
+    }
+    noteSentTexts(this, false);
   }
   setTitle(QStringLiteral("Leihgerät ") +
            (state.loaner ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
@@ -174,6 +183,7 @@ void AddLoanerScreen::react(const AddLoanerState& previous, const AddLoanerState
 }
 
 void AddLoanerScreen::save() {
+  if (sent_.pending()) return;  // one save at a time: a second one could write older values
   bool ok = name_->validate();
   ok = device_->field()->validate() && ok;
   ok = imei_->validate() && ok;
@@ -181,7 +191,8 @@ void AddLoanerScreen::save() {
   Loaner l = draft();
   l.updatedAt = l.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
-  sent_ = draft();
+  sent_.send(draft(), shown_ ? shown_->saves : bloc_->state().saves);
+  noteSentTexts(this, true);
   if (bloc_->state().loaner)
     bloc_->add(EditLoaner{l});
   else

@@ -9,6 +9,7 @@
 #include "features/resources/common/resource_editor_page.h"
 #include "features/resources/loaners/blocs/add_loaner_bloc.h"
 #include "features/resources/resources_context.h"
+#include "packages/repository_frame/record_merge.h"
 
 class QVBoxLayout;
 
@@ -38,7 +39,7 @@ class AddLoanerScreen : public ResourceEditorPage {
   void save();
   // The loaner as the form stands, unchecked: what a save writes.
   Loaner draft() const;
-  std::optional<Loaner> sent_;  // the form's loaner of the save under way
+  frame::PendingSave<Loaner> sent_;  // the form's loaner of the save under way
 
   std::shared_ptr<AddLoanerBloc> bloc_;
   LoanerEditorValues values_;

@@ -52,8 +52,9 @@ void AddStoragePlaceBloc::emitStatus(AddStoragePlaceStatus status) {
   emit(std::move(next));
 }
 
-void AddStoragePlaceBloc::fail(const std::string& message, bool override) {
+void AddStoragePlaceBloc::fail(const std::string& message, bool override, bool answer) {
   AddStoragePlaceState next = state();
+  if (answer) ++next.saves;
   next.status = AddStoragePlaceStatus::error;
   next.message = message;
   next.messageOverride = override;
@@ -119,7 +120,7 @@ void AddStoragePlaceBloc::save(const StoragePlace& place, bool create) {
     fail(
         "Die Gerätegruppen sind noch nicht geladen. Das Lagerfach kann erst danach gespeichert "
         "werden.",
-        true);
+        true, true);
     return;
   }
   emitStatus(AddStoragePlaceStatus::loading);
@@ -134,10 +135,11 @@ void AddStoragePlaceBloc::save(const StoragePlace& place, bool create) {
     next.storagePlace = std::move(stored);
     next.message.reset();
     next.messageOverride = false;
+    ++next.saves;
     emit(std::move(next));
   } catch (const std::exception& e) {
     logger().e(e.what());
-    fail(e.what(), false);
+    fail(e.what(), false, true);
   }
 }
 

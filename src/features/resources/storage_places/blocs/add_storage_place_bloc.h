@@ -28,6 +28,7 @@ struct AddStoragePlaceState {
   bool noBranch = false;
   bool messageOverride = false;
   std::optional<std::string> message;
+  int saves = 0;  // saves answered, so the page knows which state answers its own
 
   bool operator==(const AddStoragePlaceState&) const = default;
 };
@@ -95,7 +96,8 @@ class AddStoragePlaceBloc : public Bloc<AddStoragePlaceEvent, AddStoragePlaceSta
   void forceFree();
   void remove(const StoragePlace& place);
   void emitStatus(AddStoragePlaceStatus status);
-  void fail(const std::string& message, bool override);
+  // answer: the failure answers a save.
+  void fail(const std::string& message, bool override, bool answer = false);
 
   std::shared_ptr<BranchRepository> branches_;
   std::shared_ptr<DeviceRepository> devices_;

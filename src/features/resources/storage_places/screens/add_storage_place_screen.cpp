@@ -15,6 +15,7 @@
 #include "components/custom_dialog.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/sent_texts.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
@@ -151,17 +152,16 @@ AddStoragePlaceScreen::~AddStoragePlaceScreen() {
 }
 
 void AddStoragePlaceScreen::fill(const StoragePlace& place) {
-  index_->setText(QString::number(place.index));
-  name_->setText(QString::fromStdString(place.name));
+  index_->setTextUnlessEditing(QString::number(place.index));
+  name_->setTextUnlessEditing(QString::fromStdString(place.name));
 }
 
 void AddStoragePlaceScreen::render(const AddStoragePlaceState& state) {
   // After a save: the place as stored, with what was typed since the save was sent.
-  if (sent_ && state.status != AddStoragePlaceStatus::loading &&
-      (!shown_ || shown_->status == AddStoragePlaceStatus::loading)) {
+  if (auto sent = sent_.answeredBy(state.saves)) {
     if (state.status == AddStoragePlaceStatus::saved && state.storagePlace)
-      if (auto shown = frame::shownAfterSave(*sent_, draft(), *state.storagePlace)) fill(*shown);
-    sent_.reset();
+      if (auto shown = frame::shownAfterSave(*sent, draft(), *state.storagePlace)) fill(*shown);
+    noteSentTexts(this, false);
   }
   setTitle(QStringLiteral("Lagerfach ") +
            (state.storagePlace ? QStringLiteral("bearbeiten") : QStringLiteral("anlegen")));
@@ -225,6 +225,7 @@ void AddStoragePlaceScreen::react(const AddStoragePlaceState& previous,
 }
 
 void AddStoragePlaceScreen::save() {
+  if (sent_.pending()) return;  // one save at a time: a second one could write older values
   bool ok = index_->validate();
   ok = name_->validate() && ok;
   ok = branch_->field()->validate() && ok;
@@ -232,7 +233,8 @@ void AddStoragePlaceScreen::save() {
   StoragePlace p = draft();
   p.updatedAt = p.createdAt = DateTime::now();
   LeaveGuard::sentIn(this);
-  sent_ = draft();
+  sent_.send(draft(), shown_ ? shown_->saves : bloc_->state().saves);
+  noteSentTexts(this, true);
   if (bloc_->state().storagePlace)
     bloc_->add(EditStoragePlace{p});
   else

@@ -11,6 +11,7 @@
 #include "features/resources/common/resource_editor_page.h"
 #include "features/resources/resources_context.h"
 #include "features/resources/storage_places/blocs/add_storage_place_bloc.h"
+#include "packages/repository_frame/record_merge.h"
 
 class QGridLayout;
 class QToolButton;
@@ -43,7 +44,7 @@ class AddStoragePlaceScreen : public ResourceEditorPage {
   // The place as the form stands, unchecked: what a save writes.
   StoragePlace draft() const;
   void fill(const StoragePlace& place);
-  std::optional<StoragePlace> sent_;  // the form's place of the save under way
+  frame::PendingSave<StoragePlace> sent_;  // the form's place of the save under way
   void createBranch();
 
   std::shared_ptr<AddStoragePlaceBloc> bloc_;

@@ -63,7 +63,12 @@ void AddWorkerBloc::onEvent(const AddWorkerEvent& event) {
                         },
                         [this](const ResolveWorkerConflict& e) {
                           const auto conflict = state().conflict;
-                          if (!conflict) return;
+                          if (!conflict) {  // still an answer: the page waits for one
+                            AddWorkerState next = state();
+                            ++next.saves;
+                            emit(std::move(next));
+                            return;
+                          }
                           const WorkerAccount resolved = conflict->resolved(e.keepMine);
                           // The branch kept may be the other one: sent by its id, shown
                           // as stored after the save.
@@ -104,8 +109,9 @@ void AddWorkerBloc::onEvent(const AddWorkerEvent& event) {
              event);
 }
 
-void AddWorkerBloc::fail(const std::string& message, bool override) {
+void AddWorkerBloc::fail(const std::string& message, bool override, bool answer) {
   AddWorkerState next = state();
+  if (answer) ++next.saves;
   next.status = AddWorkerStatus::error;
   next.message = message;
   next.messageOverride = override;
@@ -169,6 +175,7 @@ void AddWorkerBloc::save(const Worker& worker, const Store& store, const std::st
     next.changedImage = false;
     next.removedImage = false;
     next.message.reset();
+    ++next.saves;
     emit(std::move(next));
   } catch (const frame::ChangedElsewhere& e) {
     logger().i("Mitarbeiter nicht gespeichert: an anderer Stelle geändert");
@@ -185,16 +192,25 @@ void AddWorkerBloc::save(const Worker& worker, const Store& store, const std::st
                                      e.attributes(),
                                      store,
                                      password};
+      if (branches_) {
+        try {
+          for (const Branch& b : branches_->listAllBranches())
+            next.conflict->branchNames[b.id] = b.name;
+        } catch (const std::exception& unreadable) {
+          logger().e("Filialen nicht lesbar ", unreadable);  // the question shows ids then
+        }
+      }
+      ++next.saves;
       emit(std::move(next));
     } catch (const std::exception& unreadable) {
       logger().e("Fehler beim Bearbeiten eines Mitarbeiters ", unreadable);
-      fail(e.what(), true);
+      fail(e.what(), true, true);
     }
   } catch (const std::exception& e) {
     logger().e(create ? "Fehler beim Erstellen eines Mitarbeiters "
                       : "Fehler beim Bearbeiten eines Mitarbeiters ",
                e);
-    fail(e.what(), false);
+    fail(e.what(), false, true);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The worker editor: creates, changes or deletes one account of the shop's team, with
 // its branch, administrator flag, password and profile picture.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct WorkerConflict {
   std::vector<std::string> attributes;
   Store store;
   std::string password;
+  // The names of the branches by id, for the question (its branches are ids).
+  std::map<std::string, std::string> branchNames;
   bool operator==(const WorkerConflict&) const = default;
 
   // The worker to save onto theirs: their fields with this page's changes, the
@@ -54,6 +57,8 @@ struct AddWorkerState {
 
   // The picture from the cache of the shop's profile pictures.
   static AddWorkerState inital(std::optional<Branch> branch, std::optional<Worker> worker);
+  int saves = 0;  // saves answered, so the page knows which state answers its own
+
   bool operator==(const AddWorkerState&) const = default;
 };
 
@@ -122,7 +127,8 @@ class AddWorkerBloc : public Bloc<AddWorkerEvent, AddWorkerState> {
   void save(const Worker& worker, const Store& store, const std::string& password, bool create,
             const std::optional<Branch>& branch, const std::optional<WorkerAccount>& base);
   void remove(const Worker& worker);
-  void fail(const std::string& message, bool override);
+  // answer: the failure answers a save.
+  void fail(const std::string& message, bool override, bool answer = false);
 
   std::shared_ptr<WorkerRepository> workers_;
   std::shared_ptr<BranchRepository> branches_;

@@ -15,6 +15,7 @@
 #include "components/image_sources.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
+#include "components/sent_texts.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
@@ -173,6 +174,20 @@ void AddWorkerScreen::render(const AddWorkerState& state) {
   noBranch_->setVisible(state.noBranch);
   if (!shown_ || shown_->image != state.image) picture_->setIcon(workerPictureIcon(state.image));
   admin_->setChecked(state.admin);
+  // After a save: the worker as stored, with what was typed since the save was sent.
+  if (auto sent = sent_.answeredBy(state.saves)) {
+    if (state.status == AddWorkerStatus::saved && state.worker) {
+      if (auto shown = frame::shownAfterSave(*sent, draft(), *state.worker)) {
+        firstName_->setTextUnlessEditing(QString::fromStdString(shown->firstName));
+        lastName_->setTextUnlessEditing(QString::fromStdString(shown->lastName));
+        email_->setTextUnlessEditing(QString::fromStdString(shown->email));
+      }
+      // The branch as stored, unless another one was chosen since.
+      const auto chosen = branch_->chosen();
+      if ((chosen ? chosen->id : std::string()) == sentBranch_) branch_->show(state.branch);
+    }
+    noteSentTexts(this, false);
+  }
   // An existing worker keeps the stored password while the field stays empty.
   password_->input()->setPlaceholderText(
       state.worker ? QStringLiteral("Geben Sie ein Passwort für einen bestehenden Mitarbeiter an, "
@@ -196,18 +211,6 @@ void AddWorkerScreen::react(const AddWorkerState& previous, const AddWorkerState
                      MessageKind::error);
   } else if (next.status == AddWorkerStatus::saved) {
     password_->setText({});
-    // The fields as stored: changes made at another place to other fields included;
-    // what was typed since the save was sent stays.
-    // Nothing to fill when the form shows that already.
-    const std::optional<Worker> shown =
-        next.worker && sent_ ? frame::shownAfterSave(*sent_, draft(), *next.worker) : next.worker;
-    if (shown) {
-      firstName_->setText(QString::fromStdString(shown->firstName));
-      lastName_->setText(QString::fromStdString(shown->lastName));
-      email_->setText(QString::fromStdString(shown->email));
-    }
-    sent_.reset();
-    branch_->show(next.branch);
     LeaveGuard::savedIn(this);
     MessageBar::show(this, QStringLiteral("Gespeichert"),
                      QStringLiteral("der Mitarbeiter wurde erfolgreich gespeichert"));
@@ -222,16 +225,22 @@ void AddWorkerScreen::askConflict(const WorkerConflict& conflict) {
                                                      {"email", QStringLiteral("E-Mail-Adresse")},
                                                      {"admin", QStringLiteral("Administrator")},
                                                      {"branchID", QStringLiteral("Filiale")}};
+  ConflictTexts texts{.labels = labels};
+  texts.formats["branchID"] = [names = conflict.branchNames](const Json& id) {
+    if (id.is_string())
+      if (auto it = names.find(id.get<std::string>()); it != names.end())
+        return QString::fromStdString(it->second);
+    return conflictValueText(id);
+  };
   QPointer<AddWorkerScreen> self(this);
   showChangedElsewhereDialog(
       this,
-      conflictFields(conflict.attributes, {.labels = labels}, conflict.mine.toJson(),
-                     conflict.theirs.toJson()),
+      conflictFields(conflict.attributes, texts, conflict.mine.toJson(), conflict.theirs.toJson()),
       [self](ConflictChoice choice) {
         // Closed without a choice: nothing is saved, the page keeps what was typed.
         if (!self || choice == ConflictChoice::undecided) return;
         LeaveGuard::sentIn(self);
-        self->sent_ = self->draft();
+        self->noteSent();
         self->bloc_->add(ResolveWorkerConflict{.keepMine = choice == ConflictChoice::mine});
       });
 }
@@ -256,6 +265,7 @@ void AddWorkerScreen::createBranch() {
 }
 
 void AddWorkerScreen::save() {
+  if (sent_.pending()) return;  // one save at a time: a second one could write older values
   bool ok = true;
   for (auto* f : {firstName_, lastName_, email_, password_, branch_->field()})
     ok = f->validate() && ok;
@@ -264,11 +274,18 @@ void AddWorkerScreen::save() {
   w.updatedAt = DateTime::now();
   const Store store = values_.store ? values_.store() : Store{};
   LeaveGuard::sentIn(this);
-  sent_ = draft();
+  noteSent();
   if (bloc_->state().worker)
     bloc_->add(EditWorker{w, store, password_->text().toStdString()});
   else
     bloc_->add(AddWorker{w, store, password_->text().toStdString()});
+}
+
+void AddWorkerScreen::noteSent() {
+  sent_.send(draft(), shown_ ? shown_->saves : bloc_->state().saves);
+  const auto chosen = branch_->chosen();
+  sentBranch_ = chosen ? chosen->id : std::string();
+  noteSentTexts(this, true);
 }
 
 Worker AddWorkerScreen::draft() const {

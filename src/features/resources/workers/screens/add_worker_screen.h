@@ -8,6 +8,7 @@
 #include "features/resources/common/record_field.h"
 #include "features/resources/common/resource_editor_page.h"
 #include "features/resources/resources_context.h"
+#include "packages/repository_frame/record_merge.h"
 #include "features/resources/workers/blocs/add_worker_bloc.h"
 
 class QCheckBox;
@@ -36,11 +37,15 @@ class AddWorkerScreen : public ResourceEditorPage {
  private:
   void react(const AddWorkerState& previous, const AddWorkerState& next);
   void save();
+  // Notes the form as a save sends it.
+  void noteSent();
   // Which version of the fields changed at both places to store.
   void askConflict(const WorkerConflict& conflict);
   // The worker as the form stands, unchecked: what a save writes.
   Worker draft() const;
-  std::optional<Worker> sent_;  // the form's worker of the save under way
+  // The save under way: the form's worker and the branch chosen then.
+  frame::PendingSave<Worker> sent_;
+  std::string sentBranch_;
   void pickPicture();
   void createBranch();
 
