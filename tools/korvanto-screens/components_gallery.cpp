@@ -409,7 +409,12 @@ void dialogPages(const QSize& size, const std::function<void(QWidget*, const QSt
                          "abends nach 18 Uhr unter der Mobilnummer."),
           QStringLiteral("Rückruf abends")},
          {QStringLiteral("Abholtermin"), QStringLiteral("14.03.2026"),
-          QStringLiteral("(leer)")}},
+          QStringLiteral("(leer)")},
+         {QStringLiteral("Filiale"), QStringLiteral("Nord"),
+          QStringLiteral("Süd-Ost Yıldız-Łukasik")},
+         {QStringLiteral("Reparaturpreise"),
+          QStringLiteral("Display gebrochen: 79,00 €; Akku: nicht angeboten"),
+          QStringLiteral("Display gebrochen: 99,00 €; Akku: 49,00 €")}},
         [](ConflictChoice) {});
     gallerySettle();
     saveWithDialog(page.window.get(), dialog, QStringLiteral("components-changed-elsewhere"),

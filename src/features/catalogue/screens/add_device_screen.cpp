@@ -448,7 +448,7 @@ ConflictTexts AddDeviceScreen::conflictTexts(const AddDeviceState& state) const 
     }
     for (const auto& [id, price] : other)
       if (!own.contains(id)) lines << nameOf(id) + QStringLiteral(": ohne Preis");
-    return lines.isEmpty() ? conflictValueText(value) : lines.join(QStringLiteral("\n"));
+    return lines.isEmpty() ? conflictValueText(value) : lines.join(QStringLiteral("; "));
   };
   return texts;
 }
