@@ -671,6 +671,37 @@ TEST_F(DetailsTest, TheEditorKeepsChangesMadeElsewhereAndAsksForTheSameField) {
   EXPECT_EQ(doc["availableCount"], 3);
 }
 
+// A change made at another counter while "Produkt bearbeiten" was open, in a field this
+// editor left alone: the editor opened after the save shows it, and its next save keeps it.
+TEST_F(DetailsTest, TheNextEditShowsAndKeepsAChangeMadeElsewhere) {
+  Part p = product("E-4", 1);
+  p.useSerial = false;
+  deliver(p, 1);
+  auto bloc = productView(stored(p.id));
+  auto* screen = show(bloc);
+  ASSERT_EVENTUALLY_EQ(bloc->state().individualParts.has_value(), true);
+  bool first = true;
+  for (const QString& storage : {QStringLiteral("Regal 2"), QStringLiteral("Regal 3")}) {
+    SCOPED_TRACE(storage.toStdString());
+    auto* dialog = showEditPartDialog(screen, bloc, {}, {});
+    auto* quality = dialog->findChild<CustomTextField*>("editPart.qualityField");
+    ASSERT_NE(quality, nullptr);
+    if (first)
+      server->updateDocument(shopDb, ids::parts, p.id, Json{{"quality", "Original"}}, std::nullopt);
+    else
+      EXPECT_EQ(quality->text(), "Original");
+    first = false;
+    dialog->findChild<CustomTextField*>("editPart.storageField")->setText(storage);
+    dialog->save();
+    ASSERT_TRUE(waitFor([&] {
+      return server->getDocument(shopDb, ids::parts, p.id, {})["storage"] == storage.toStdString() &&
+             bloc->state().status == PartDetailsStatus::saved;
+    }));
+    EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["quality"], "Original");
+    EXPECT_EVENTUALLY_EQ(CustomDialog::openDialogs().contains(dialog), false);
+  }
+}
+
 // "Produkt bearbeiten": after a change Escape asks; "Weiter bearbeiten" keeps every value,
 // "Verwerfen" closes and nothing is stored. Untouched, Escape closes at once.
 TEST_F(DetailsTest, TheProductEditorAsksBeforeItDropsWhatWasTyped) {

@@ -1330,6 +1330,35 @@ TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
   }
 }
 
+// Another counter renames the worker while this editor changes the e-mail address: after
+// the save the editor shows the new surname (the cursor in it), and its next save keeps it.
+TEST_F(WorkerNamesUi, AfterASaveTheEditorShowsAChangeMadeElsewhereAndKeepsIt) {
+  const Branch b = createBranch(1, "Zentrale");
+  const std::string id = createMax(b);
+  const Worker opened = storedWorker(id);
+  openWorkerEditor(top(), context, opened, b, {});
+  QWidget* page = top();
+  Worker other = opened;
+  other.lastName = "Yıldız-Łukasik";
+  AppwriteWorkerRepository(member(teamId, "theke2@example.de", {"admin"}))
+      .updateWorker(other, context.store(), b, false, "", std::nullopt, WorkerAccount{opened, b.id});
+  auto* lastName = find<CustomTextField>(page, "addWorker.lastNameField");
+  auto* email = find<CustomTextField>(page, "addWorker.emailField");
+  for (const char* typed : {"max.muster@example.de", "m.muster@example.de"}) {
+    SCOPED_TRACE(typed);
+    email->editor()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(email->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(email->editor(), typed);
+    dismissBar(page);
+    QTest::mouseClick(find<QAbstractButton>(page, "addWorker.save"), Qt::LeftButton);
+    lastName->editor()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitForBar(page, "Gespeichert"));
+    EXPECT_EQ(storedWorker(id).email, typed);
+    EXPECT_EQ(storedWorker(id).lastName, other.lastName);
+    EXPECT_EQ(lastName->text(), QString::fromStdString(other.lastName));
+  }
+}
+
 // Both places moved the worker to another branch: the question names the branches, and
 // the other place's branch, when kept, is what the page shows from then on.
 TEST_F(WorkerNamesUi, BranchesChangedAtBothPlacesAreAskedForByName) {
