@@ -1385,11 +1385,8 @@ TEST_F(WorkerNamesUi, BranchesChangedAtBothPlacesAreAskedForByName) {
   ASSERT_EVENTUALLY_EQ(branchField->text(), QString::fromStdString(north.toString()));
   dismissBar(page);
   QTest::mouseClick(find<QAbstractButton>(page, "addWorker.save"), Qt::LeftButton);
-  CustomDialog* dialog = nullptr;
-  ASSERT_TRUE(waitFor([&] {
-    const auto open = CustomDialog::openDialogs();
-    return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
-  }));
+  CustomDialog* dialog = shownDialog("changedElsewhere");
+  ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(text(dialog, "changedElsewhere.label.0"), "Filiale");
   EXPECT_EQ(text(dialog, "changedElsewhere.mine.0"), "Nord");
   EXPECT_EQ(text(dialog, "changedElsewhere.theirs.0"), "Süd-Ost Yıldız-Łukasik");

@@ -389,11 +389,8 @@ TEST_F(SavedElsewhere, TheQuestionShowsCatalogueValuesAsThePageDoes) {
     c.elsewhere();
     c.mine(page);
     QTest::mouseClick(find<QAbstractButton>(page, c.save), Qt::LeftButton);
-    CustomDialog* dialog = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-      const auto open = CustomDialog::openDialogs();
-      return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
-    }));
+    CustomDialog* dialog = shownDialog("changedElsewhere");
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(text(dialog, "changedElsewhere.label.0"), c.label);
     EXPECT_EQ(text(dialog, "changedElsewhere.mine.0"), c.mine_);
     EXPECT_EQ(text(dialog, "changedElsewhere.theirs.0"), c.theirs);
