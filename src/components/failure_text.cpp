@@ -1,5 +1,6 @@
 #include "components/failure_text.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace korvanto {
@@ -17,16 +18,120 @@ QString backendFailureText(int code) {
   return QStringLiteral("Die Anfrage wurde vom Server abgelehnt.");
 }
 
+namespace {
+
+// The form's label of a stored attribute, so that a refusal names the field as the shop
+// sees it; the collection decides where one key means different fields.
+QString storedFieldLabel(const QString& collection, const QString& key) {
+  static const QHash<QString, QString> byCollection = {
+      {QStringLiteral("deliveryTargets/firm"), QStringLiteral("Firma")},
+      {QStringLiteral("deliveryTargets/partner"), QStringLiteral("Ansprechpartner")},
+      {QStringLiteral("deliveryTargets/plzCity"), QStringLiteral("PLZ und Ort")},
+      {QStringLiteral("stores/email"), QStringLiteral("E-Mail")},
+      {QStringLiteral("stores/telephoneNumber"), QStringLiteral("Telefonnummer")},
+      {QStringLiteral("branches/telephoneNumber"), QStringLiteral("Telefonnummer")},
+      {QStringLiteral("offers/line1"), QStringLiteral("Zeile 1")},
+      {QStringLiteral("offers/line2"), QStringLiteral("Zeile 2")},
+      {QStringLiteral("offers/line3"), QStringLiteral("Zeile 3")},
+      {QStringLiteral("parts/name"), QStringLiteral("Bezeichnung")},
+      {QStringLiteral("parts/storage"), QStringLiteral("Lagerort")},
+      {QStringLiteral("loaners/name"), QStringLiteral("Bezeichnung")},
+      {QStringLiteral("statuses/name"), QStringLiteral("Statusname")},
+  };
+  static const QHash<QString, QString> byKey = {
+      {QStringLiteral("anrede"), QStringLiteral("Anrede")},
+      {QStringLiteral("titel"), QStringLiteral("Titel")},
+      {QStringLiteral("firstName"), QStringLiteral("Vorname")},
+      {QStringLiteral("lastName"), QStringLiteral("Nachname")},
+      {QStringLiteral("firm"), QStringLiteral("Firma")},
+      {QStringLiteral("street"), QStringLiteral("Straße")},
+      {QStringLiteral("plz"), QStringLiteral("PLZ")},
+      {QStringLiteral("city"), QStringLiteral("Ort")},
+      {QStringLiteral("email"), QStringLiteral("E-Mail")},
+      {QStringLiteral("mobile"), QStringLiteral("Mobil")},
+      {QStringLiteral("telephone"), QStringLiteral("Telefon")},
+      {QStringLiteral("telephoneNumber"), QStringLiteral("Telefonnummer")},
+      {QStringLiteral("notice"), QStringLiteral("Notizen")},
+      {QStringLiteral("notes"), QStringLiteral("Notizen")},
+      {QStringLiteral("number"), QStringLiteral("Nummer")},
+      {QStringLiteral("name"), QStringLiteral("Name")},
+      {QStringLiteral("group"), QStringLiteral("Gerätegruppe")},
+      {QStringLiteral("manufacturer"), QStringLiteral("Hersteller")},
+      {QStringLiteral("modell"), QStringLiteral("Modell")},
+      {QStringLiteral("color"), QStringLiteral("Farbe")},
+      {QStringLiteral("imei"), QStringLiteral("IMEI / Seriennummer")},
+      {QStringLiteral("reference"), QStringLiteral("Referenz")},
+      {QStringLiteral("code"), QStringLiteral("Gerätecode")},
+      {QStringLiteral("additions"), QStringLiteral("Zubehör")},
+      {QStringLiteral("errorNotes"), QStringLiteral("Fehlerergänzung")},
+      {QStringLiteral("conditionNotes"), QStringLiteral("Zustandsergänzung")},
+      {QStringLiteral("internalNotes"), QStringLiteral("Interne Notizen")},
+      {QStringLiteral("trackingNumber"), QStringLiteral("Sendungsnummer")},
+      {QStringLiteral("deliveryService"), QStringLiteral("Versanddienstleister")},
+      {QStringLiteral("deliveryNoteFreetext"), QStringLiteral("Freitext")},
+      {QStringLiteral("kvaDescription"), QStringLiteral("Beschreibung")},
+      {QStringLiteral("declineReason"), QStringLiteral("Ablehnungsgrund")},
+      {QStringLiteral("description"), QStringLiteral("Beschreibung")},
+      {QStringLiteral("phonenNumber"), QStringLiteral("Telefonnummer")},
+      {QStringLiteral("emailText"), QStringLiteral("E-Mail-Text")},
+      {QStringLiteral("branchLetter"), QStringLiteral("Kürzel")},
+      {QStringLiteral("storeName"), QStringLiteral("Shopname")},
+      {QStringLiteral("taxNumber"), QStringLiteral("Steuernummer")},
+      {QStringLiteral("bccEmail"), QStringLiteral("BCC-Adresse")},
+      {QStringLiteral("url"), QStringLiteral("Webseite")},
+      {QStringLiteral("addCustomerPin"), QStringLiteral("PIN")},
+      {QStringLiteral("partNumber"), QStringLiteral("Artikelnummer")},
+      {QStringLiteral("quality"), QStringLiteral("Qualität")},
+      {QStringLiteral("supplier"), QStringLiteral("Lieferant")},
+      {QStringLiteral("deliveryNoteNumber"), QStringLiteral("Lieferscheinnummer")},
+      {QStringLiteral("offerName"), QStringLiteral("Name des Angebots")},
+      {QStringLiteral("header"), QStringLiteral("Kopftext")},
+      {QStringLiteral("freeText"), QStringLiteral("Freitext")},
+      {QStringLiteral("taxID"), QStringLiteral("Umsatzsteuer-ID")},
+      {QStringLiteral("categoryName"), QStringLiteral("Name")},
+  };
+  const auto specific = byCollection.find(collection + QLatin1Char('/') + key);
+  if (specific != byCollection.end()) return *specific;
+  return byKey.value(key);
+}
+
+// A document the store refused for one of its values ("Invalid document structure"):
+// the field by its label and, for a text, how long it may be. The collection and the
+// attribute's key mean nothing on screen.
+QString refusedValueText(const QString& message, const QString& detail) {
+  static const QRegularExpression attribute(QStringLiteral("[Aa]ttribute \"([^\"]+)\""));
+  static const QRegularExpression collection(QStringLiteral("collection \"([^\"]+)\""));
+  static const QRegularExpression longest(QStringLiteral("no longer than (\\d+) chars"));
+  auto key = attribute.match(message);
+  if (!key.hasMatch()) key = attribute.match(detail);
+  const QString label = key.hasMatch()
+                            ? storedFieldLabel(collection.match(detail).captured(1), key.captured(1))
+                            : QString();
+  const auto limit = longest.match(message);
+  if (limit.hasMatch())
+    return label.isEmpty()
+               ? QStringLiteral("Ein Text ist zu lang: höchstens %1 Zeichen").arg(limit.captured(1))
+               : QStringLiteral("%1: höchstens %2 Zeichen").arg(label, limit.captured(1));
+  if (!label.isEmpty())
+    return QStringLiteral("Der Wert im Feld „%1“ wurde nicht angenommen.").arg(label);
+  return QStringLiteral("Ein Wert wurde vom Server nicht angenommen.");
+}
+
+}  // namespace
+
 FailureText userFacingFailure(const QString& raw) {
   FailureText out{raw, QString()};
+  // A server's report, with where it happened in brackets when the store said so.
   static const QRegularExpression backend(
-      QStringLiteral("AppwriteException: [^,]*, .*? \\((\\d+)\\)"),
+      QStringLiteral("AppwriteException: ([^,]*), (.*?) \\((\\d+)\\)(?: \\[([^\\]]*)\\])?"),
       QRegularExpression::DotMatchesEverythingOption);
   QRegularExpressionMatch m = backend.match(out.shown);
   while (m.hasMatch()) {
     out.details += (out.details.isEmpty() ? QString() : QStringLiteral("\n")) + m.captured(0);
-    out.shown.replace(m.capturedStart(0), m.capturedLength(0),
-                      backendFailureText(m.captured(1).toInt()));
+    const QString said = m.captured(1) == QLatin1String("document_invalid_structure")
+                             ? refusedValueText(m.captured(2), m.captured(4))
+                             : backendFailureText(m.captured(3).toInt());
+    out.shown.replace(m.capturedStart(0), m.capturedLength(0), said);
     m = backend.match(out.shown);
   }
   // A setting's name means nothing on screen.

@@ -36,6 +36,7 @@
 #include "components/widget_text.h"
 #include "core/number_text.h"
 #include "core/utils/job_text_limits.h"
+#include "core/utils/store_limits.h"
 
 namespace korvanto {
 namespace {
@@ -619,6 +620,24 @@ void CustomTextField::refreshCounter() {
   }
 }
 
+std::optional<int> CustomTextField::storeLimit() const {
+  if (options_.suggestions && options_.pickRequired) return std::nullopt;
+  if (options_.storeLimit) {
+    if (*options_.storeLimit <= 0) return std::nullopt;
+    return options_.storeLimit;
+  }
+  switch (options_.kind) {
+    case FieldKind::text:
+    case FieldKind::email:
+    case FieldKind::phone:
+      return store_limit::shortText;
+    case FieldKind::multiline:
+      return store_limit::text;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<QString> CustomTextField::check() const {
   const QString& label = options_.label;
   // A text past the counter's limit stays in the field but is not taken, unless it is the
@@ -628,6 +647,8 @@ std::optional<QString> CustomTextField::check() const {
     return QStringLiteral("%1 darf höchstens %2 Zeichen lang sein")
         .arg(label.isEmpty() ? QStringLiteral("Der Text") : label)
         .arg(*options_.maxLength);
+  if (const auto limit = storeLimit(); limit && !(storedText_ && *storedText_ == text()))
+    if (auto problem = storeLimitProblem(label, text(), *limit)) return problem;
   if (holdsUnmatched()) return options_.unmatched(text());
   if (options_.requireChip && options_.required) {
     if (chips_.empty())

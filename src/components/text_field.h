@@ -86,6 +86,11 @@ struct TextFieldOptions {
   // A click outside the input, and leaving it (Tab), finish the editing.
   bool finishOnTapOutside = true;
   std::optional<int> maxLength;  // a counter; longer texts stay, turn it red and fail validate()
+  // What the store keeps of the text, in code points (core/utils/store_limits.h): a longer
+  // text stays in the field and fails validate(). Unset: a one-line text keeps
+  // store_limit::shortText, a multiline one store_limit::text; 0: no limit (not stored).
+  // A field whose text only shows a chosen record (suggestions with pickRequired) has none.
+  std::optional<int> storeLimit;
   std::optional<Icon> icon;      // before the input
   QString leadingTooltip;        // a help icon left of the box with this text
   QString trailingTooltip;       // ... right of the box
@@ -174,6 +179,9 @@ class CustomTextField : public QWidget {
   // The text as it is stored: while the field holds it unchanged, a length past the
   // limit does not fail the check (the user did not write it here).
   void keepStoredText() { storedText_ = text(); }
+
+  // The store's limit that applies to the text; nothing when none does.
+  std::optional<int> storeLimit() const;
 
   // The failure the form's check finds, without showing it.
   std::optional<QString> check() const;

@@ -1,5 +1,6 @@
 #include "functions/schema.h"
 
+#include "core/utils/store_limits.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/store_repository/store_repo.h"
 
@@ -8,12 +9,9 @@ namespace {
 
 using T = AttributeType;
 
-// Short texts: names, numbers written as text, ids.
-constexpr long long kShort = 255;
-// Free texts a user types: notes, e-mail texts, descriptions.
-constexpr long long kText = 65'535;
-// Records kept as JSON text inside a document (a job's customer, a delivery note).
-constexpr long long kJsonText = 10'000'000;
+constexpr long long kShort = store_limit::shortText;
+constexpr long long kText = store_limit::text;
+constexpr long long kJsonText = store_limit::jsonText;
 
 Attribute str(const char* key, long long size = kShort) {
   return {key, T::string, size};
@@ -45,7 +43,7 @@ Attribute flag(const char* key, Json fallback = nullptr) {
 // Dates as the texts the program writes (local time without zone): a datetime attribute
 // would hand them back converted to UTC, shifted by the zone's offset.
 Attribute date(const char* key) {
-  return {key, T::string, 64};
+  return {key, T::string, store_limit::date};
 }
 
 Index byKey(const char* attribute) {
@@ -75,7 +73,7 @@ std::vector<Collection> schemaShopCollections() {
        "manufacturers",
        {},
        false,
-       {str("manufacturer"), str("imageUrl", 2048), integer("timesUsed", 0)},
+       {str("manufacturer"), str("imageUrl", store_limit::url), integer("timesUsed", 0)},
        {byKey("manufacturer"), byKeyDesc("timesUsed")}},
       {ids::customers,
        "customers",
@@ -292,8 +290,8 @@ std::vector<Collection> schemaShopCollections() {
        "accountingConnections",
        {},
        false,
-       {str("id"), str("useCase"), str("userId"), str("accessToken", 8192), date("accessDies"),
-        str("refreshToken", 8192), date("refreshDies"), str("nonce")},
+       {str("id"), str("useCase"), str("userId"), str("accessToken", store_limit::token), date("accessDies"),
+        str("refreshToken", store_limit::token), date("refreshDies"), str("nonce")},
        {byKey("useCase")}},
       {ids::statistics,
        "statistics",
@@ -353,7 +351,7 @@ Database schemaGlobal() {
              flag("reducedColor", false),
              integer("etikettStyle", 1),
              integer("kvaStyle", 1),
-             str("url", 2048),
+             str("url", store_limit::url),
              str("lexOrganizationId"),
              flag("forcePin", false),
              flag("2Ready", false),
@@ -393,7 +391,7 @@ Collection schemaCategories(const char* id, const char* name, const char* countK
           {"read(\"users\")"},
           false,
           {str("categoryName"), text("description"), integer(countKey, 0), str("kvxId"),
-           str("imageUrl", 2048)},
+           str("imageUrl", store_limit::url)},
           {byKey("kvxId")}};
 }
 

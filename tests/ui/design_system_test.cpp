@@ -249,6 +249,20 @@ TEST(DesignTexts, BackendReportsAndSettingNamesBecomeGerman) {
       {"Die Statusseite ist nicht eingerichtet (es fehlt die Einstellung STATUS_PAGE_URL).",
        "Die Statusseite ist nicht eingerichtet.", true},
       {"E-Mail oder Passwort nicht korrekt.", "E-Mail oder Passwort nicht korrekt.", false},
+      // A store refusal names the field by its label, never the collection or the key.
+      {"Beim Speichern des Kunden ist ein Fehler aufgetreten (AppwriteException: "
+       "document_invalid_structure, Invalid document structure: type. Value must be a valid "
+       "string and no longer than 255 chars (400) [collection \"customers\" "
+       "(649f2dd4ea660dd93e09), attribute \"firm\"])",
+       "Beim Speichern des Kunden ist ein Fehler aufgetreten (Firma: höchstens 255 Zeichen)",
+       true},
+      {"AppwriteException: document_invalid_structure, Invalid document structure: Attribute "
+       "\"plzCity\" has invalid type. Value must be a valid string and no longer than 255 chars "
+       "(400) [collection \"deliveryTargets\" (abc), attribute \"plzCity\"]",
+       "PLZ und Ort: höchstens 255 Zeichen", true},
+      {"AppwriteException: document_invalid_structure, Invalid document structure: Attribute "
+       "\"x9\" has invalid type. Value must be a valid boolean (400)",
+       "Ein Wert wurde vom Server nicht angenommen.", true},
   };
   for (const Case& c : cases) {
     const FailureText t = userFacingFailure(QString::fromUtf8(c.raw));
@@ -267,6 +281,46 @@ TEST(DesignFields, TextPastTheLimitStaysButIsRefused) {
   EXPECT_EQ(notes.text(), QStringLiteral("12345678901"));
   notes.setText(QStringLiteral("1234567890"));
   EXPECT_TRUE(notes.validate());
+}
+
+TEST(DesignFields, TextsStopWhereTheStoreStops) {
+  applyTheme(*qApp, Theme::make(ThemeMode::light));
+  const QString e = QStringLiteral("e\u0301");             // e and a combining accent
+  const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");  // a thumb with a skin tone
+  struct Case {
+    TextFieldOptions options;
+    QString text;
+    QString error;  // empty: taken
+  } cases[] = {
+      {{.label = QStringLiteral("Firma")}, QString(255, QLatin1Char('a')), {}},
+      {{.label = QStringLiteral("Firma")}, QString(256, QLatin1Char('a')),
+       QStringLiteral("Firma: höchstens 255 Zeichen")},
+      {{.label = QStringLiteral("E-Mail"), .kind = FieldKind::email},
+       QString(250, QLatin1Char('a')) + QStringLiteral("@b.de"),
+       QStringLiteral("E-Mail: höchstens 255 Zeichen")},
+      // The counter counts 255 letters; the store would count 510.
+      {{.label = QStringLiteral("Referenz"), .maxLength = 255}, e.repeated(255),
+       QStringLiteral("Referenz: höchstens 255 Zeichen (Emoji und Akzente zählen mehrfach)")},
+      {{.label = QStringLiteral("Referenz"), .maxLength = 255}, e.repeated(127), {}},
+      {{.label = QStringLiteral("Name")}, thumb.repeated(200),
+       QStringLiteral("Name: höchstens 255 Zeichen (Emoji und Akzente zählen mehrfach)")},
+      {{.label = QStringLiteral("Name")}, thumb.repeated(127), {}},
+      {{.label = QStringLiteral("Notizen"), .kind = FieldKind::multiline},
+       QString(70'000, QLatin1Char('a')), QStringLiteral("Notizen: höchstens 65535 Zeichen")},
+      {{.label = QStringLiteral("Suche"), .storeLimit = 0}, QString(300, QLatin1Char('a')), {}},
+  };
+  for (auto& c : cases) {
+    CustomTextField field(QStringLiteral("field"), c.options);
+    field.setText(c.text);
+    EXPECT_EQ(field.validate(), c.error.isEmpty()) << c.options.label.toStdString();
+    EXPECT_EQ(field.error(), c.error);
+    EXPECT_EQ(field.text(), c.text);  // what was typed stays
+  }
+  // A stored text past the limit that the user left alone does not block the form.
+  CustomTextField stored(QStringLiteral("stored"), {.label = QStringLiteral("Firma")});
+  stored.setText(QString(300, QLatin1Char('a')));
+  stored.keepStoredText();
+  EXPECT_TRUE(stored.validate());
 }
 
 TEST(DesignDialogs, TheUnsavedQuestionAnswersEachWayOnce) {

@@ -5,14 +5,16 @@
 #include <QString>
 #include <string>
 
+#include "core/utils/store_limits.h"
+
 namespace korvanto {
 
 namespace job_text_limit {
 inline constexpr int errorNotes = 500;
 inline constexpr int conditionNotes = 500;
 inline constexpr int notes = 1000;
-// The store keeps no longer reference (a short text there).
-inline constexpr int reference = 255;
+// The store keeps no longer reference (a one-line text there).
+inline constexpr int reference = store_limit::shortText;
 }  // namespace job_text_limit
 
 // The letters a reader sees in text (grapheme clusters).
