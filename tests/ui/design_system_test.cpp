@@ -296,7 +296,7 @@ TEST(DesignFields, TextsStopWhereTheStoreStops) {
       {{.label = QStringLiteral("Firma")}, QString(256, QLatin1Char('a')),
        QStringLiteral("Firma: höchstens 255 Zeichen")},
       {{.label = QStringLiteral("E-Mail"), .kind = FieldKind::email},
-       QString(250, QLatin1Char('a')) + QStringLiteral("@b.de"),
+       QString(251, QLatin1Char('a')) + QStringLiteral("@b.de"),
        QStringLiteral("E-Mail: höchstens 255 Zeichen")},
       // The counter counts 255 letters; the store would count 510.
       {{.label = QStringLiteral("Referenz"), .maxLength = 255}, e.repeated(255),
