@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QString>
-#include <QTemporaryDir>
 #include <algorithm>
 
 #include "pdf_api/pdf_api.h"
@@ -46,12 +45,7 @@ bool reachesBox(const PdfWord& w, const Box& b, double margin) {
 std::optional<Box> code128Box(const std::string& pdf) {
   constexpr double kScale = 2;  // pixels per point
   constexpr double kLeft = 79 + 140, kWidth = 130;
-  QTemporaryDir dir;
-  const std::string prefix = dir.path().toStdString() + "/page";
-  test::run("pdftoppm", {"-r", "144", "-gray", "-f", "1", "-l", "1", "-singlefile", "-png",
-                         test::pdfFile(pdf), prefix});
-  const QImage image =
-      QImage(QString::fromStdString(prefix + ".png")).convertToFormat(QImage::Format_Grayscale8);
+  const QImage image = test::renderedPage(pdf, 144);
   if (image.isNull()) return std::nullopt;
   std::optional<Box> run;
   for (int y = 0; y < image.height(); ++y) {
