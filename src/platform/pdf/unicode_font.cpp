@@ -337,18 +337,22 @@ std::unique_ptr<SymbolFont> SymbolFont::load(const std::string& path) {
 
 std::string SymbolFont::preparedFile() const {
   const std::lock_guard lock(mutex_);
-  if (prepared_) return *prepared_;
-  prepared_ = std::string();
+  // A copy a cleaner of temporary files removed is written again.
+  if (prepared_ && QFile::exists(QString::fromStdString(*prepared_))) return *prepared_;
+  prepared_.reset();
   QFile source(QString::fromStdString(path_));
   const QByteArray cmap = bmpCharacterMap(glyphs_);
-  if (cmap.isEmpty() || !preparedFontFolder().isValid() || !source.open(QIODevice::ReadOnly))
-    return *prepared_;
+  QTemporaryDir& folder = preparedFontFolder();
+  if (cmap.isEmpty() || !folder.isValid() || !QDir().mkpath(folder.path()) ||
+      !source.open(QIODevice::ReadOnly))
+    return {};
   static std::atomic<int> counter = 0;
-  const QString path = preparedFontFolder().filePath(QString("symbols-%1.ttf").arg(++counter));
+  const QString path = folder.filePath(QString("symbols-%1.ttf").arg(++counter));
   QFile out(path);
-  if (out.open(QIODevice::WriteOnly) && out.write(withCharacterMap(source.readAll(), cmap)) > 0 &&
-      out.flush())
-    prepared_ = path.toStdString();
+  if (!out.open(QIODevice::WriteOnly) || out.write(withCharacterMap(source.readAll(), cmap)) <= 0 ||
+      !out.flush())
+    return {};
+  prepared_ = path.toStdString();
   return *prepared_;
 }
 

@@ -41,7 +41,8 @@ class SymbolFont {
   // The character's code in the prepared copy: its own in the Basic Multilingual Plane,
   // a private-use one beyond it; 0 when the face lacks it.
   char16_t codeOf(char32_t cp) const;
-  // The prepared copy, written on first use; "" when it could not be written.
+  // The prepared copy, written on first use (again when it was removed); "" when it could
+  // not be written.
   std::string preparedFile() const;
 
   // Reads the face's file; nothing when it is missing or unreadable.
