@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "pdf_api/pdf_api.h"
 #include "platform/documents/kva_history_fixture.h"
@@ -102,7 +104,7 @@ std::string valueBeside(const std::vector<PdfWord>& words, const std::string& la
   for (const PdfWord& w : words)
     if (w.page == at->page && w.xMin > at->xMax && w.yMax > at->yMin) right.push_back(w);
   std::stable_sort(right.begin(), right.end(), [](const PdfWord& a, const PdfWord& b) {
-    return a.yMin + 1 < b.yMin || (std::abs(a.yMin - b.yMin) <= 1 && a.xMin < b.xMin);
+    return std::pair(std::lround(a.yMin), a.xMin) < std::pair(std::lround(b.yMin), b.xMin);
   });
   std::string out;
   for (const PdfWord& w : right) out += w.text;
