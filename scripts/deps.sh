@@ -3,7 +3,7 @@ KORVANTO_BUILD_PACKAGES="g++ cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev nlohmann-json3-dev libsqlite3-dev
   libcurl4-openssl-dev ca-certificates libhpdf-dev libzint-dev libpoppler-qt6-dev
   libspdlog-dev libsodium-dev qt6-websockets-dev librlottie-dev qt6-multimedia-dev
-  fonts-inter fonts-dejavu-core fonts-liberation2 qt6-translations-l10n gstreamer1.0-plugins-good"
+  fonts-inter fonts-dejavu-core fonts-liberation2 fonts-symbola qt6-translations-l10n gstreamer1.0-plugins-good"
 KORVANTO_TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev poppler-utils
   python3 python3-aiosmtpd zbar-tools openssl"
 

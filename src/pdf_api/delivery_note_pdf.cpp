@@ -50,22 +50,90 @@ std::optional<std::string> portalLogin(const Store& store) {
   return *base + portalLoginPath(store);
 }
 
-NodePtr addressBlock(const DeliveryTarget& target, const Job& job, const Store& store,
-                     const std::string& userName) {
+// The receiver's address on the left and the numbers block flush right, under the shop
+// number line; each column as tall as its lines.
+struct NoteAddress {
+  NodePtr block;
+  NodePtr lines;    // the address lines in the block
+  NodePtr numbers;  // the numbers block in it
+};
+
+NoteAddress addressBlock(const DeliveryTarget& target, const Job& job, const Store& store,
+                         const std::string& userName) {
   const TextStyle small{.size = 10};
   std::vector<NodePtr> address;
   if (!target.firm.empty()) address.push_back(text(target.firm, small));
   if (present(target.partner)) address.push_back(text(*target.partner, small));
   address.push_back(text(target.street, small));
   address.push_back(text(target.plzCity, small));
-  address.push_back(gap(30));
+  NodePtr lines = column(std::move(address), Align::Start, 250);
   NodePtr numbers = column({numberRow("Lieferdatum:  ", dateText(DateTime::now())),
                             numberRow("Auftragsnummer:  ", job.number),
                             numberRow("Ansprechpartner:  ", userName)});
-  return column({text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}), gap(5),
-                 row({column(std::move(address), Align::Start, 250), std::move(numbers)},
-                     MainAlign::SpaceBetween)});
+  NodePtr block =
+      column({text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}), gap(5),
+              row({column({lines, gap(30)}), numbers}, MainAlign::SpaceBetween)});
+  return {std::move(block), std::move(lines), std::move(numbers)};
 }
+
+// The first page's head: the address block, the code (or the PIN alone) flush right under
+// the numbers, and the opening under both. Each part keeps its usual place unless a long
+// value makes the one above it taller; then it moves down rather than run into it.
+class DeliveryNoteHead : public Node {
+ public:
+  DeliveryNoteHead(NoteAddress address, NodePtr code, std::vector<NodePtr> opening,
+                   double addressTop, double codeTop, double openingTop)
+      : address_(std::move(address)),
+        code_(std::move(code)),
+        opening_(std::move(opening)),
+        addressTop_(addressTop),
+        codeTop_(codeTop),
+        openingTop_(openingTop) {}
+
+  Size layout(LayoutContext& ctx, double maxWidth) override {
+    const double inner = std::max(0.0, maxWidth - kLeftInset - kRightInset);
+    address_.block->layout(ctx, inner);
+    const Size code = code_->layout(ctx, inner);
+    // Under the shop number line and its gap, as in the block.
+    const double rowTop = addressTop_ + 8 * 1.2 + 5;
+    codeAt_ = std::max(codeTop_, rowTop + address_.numbers->size().h + 7);
+    // Line boxes may overlap this much; the glyphs inside them still keep clear.
+    constexpr double kTouch = 3;
+    openingAt_ = std::max(openingTop_, rowTop + address_.lines->size().h - kTouch);
+    // The opening's lines stand beside the code while they are narrower than the room
+    // left of it; the first wider one starts below it.
+    const double room = inner - code.w - 10;
+    double y = 0, firstWide = -1;
+    tops_.clear();
+    for (const NodePtr& line : opening_) {
+      const Size s = line->layout(ctx, inner);
+      if (firstWide < 0 && s.w > room + 0.01) firstWide = y;
+      tops_.push_back(y);
+      y += s.h;
+    }
+    if (firstWide < 0) firstWide = y;
+    openingAt_ = std::max(openingAt_, codeAt_ + code.h + 10 - firstWide);
+    size_ = {maxWidth,
+             std::max({addressTop_ + address_.block->size().h, codeAt_ + code.h, openingAt_ + y})};
+    codeX_ = kLeftInset + inner - code.w;
+    return size_;
+  }
+
+  void paint(Painter& painter, double x, double y) const override {
+    address_.block->paint(painter, x + kLeftInset, y + addressTop_);
+    code_->paint(painter, x + codeX_, y + codeAt_);
+    for (std::size_t i = 0; i < opening_.size(); ++i)
+      opening_[i]->paint(painter, x + kLeftInset, y + openingAt_ + tops_[i]);
+  }
+
+ private:
+  NoteAddress address_;
+  NodePtr code_;
+  std::vector<NodePtr> opening_;
+  double addressTop_, codeTop_, openingTop_;
+  double codeAt_ = 0, openingAt_ = 0, codeX_ = 0;
+  std::vector<double> tops_;
+};
 
 // The position's row: number, description lines and quantity. It divides between the
 // description's lines, number and quantity with the first.
@@ -123,29 +191,30 @@ NodePtr position(const Job& job, const Store& store) {
                                        text("1 St.", small, {.width = 50}));
 }
 
-// The body under the head, from the title (bodyTop below the first item's top) to the
-// greeting: the head with the title and table head as one item, then the position and
-// the paragraphs, which continue on the next page when long.
-std::vector<NodePtr> body(const DeliveryNote& note, const Job& job, const std::string& pin,
-                          const std::string& freetext, const Store& store,
-                          const std::optional<std::string>& login, const std::string& userName,
-                          double bodyTop) {
-  const TextStyle small{.size = 10};
+// The opening of the body under the head: the title, the salutation and the table head.
+std::vector<NodePtr> opening(const DeliveryNote& note) {
   // The contact person is a name without a form of address.
   const std::string salutation = letterSalutation("", "", "", note.target.partner.value_or(""));
-  NodePtr opening = inset(column({
-      gap(bodyTop),
+  return {
       text("Lieferung", {.size = 19, .bold = true}),
       gap(20),
       text(
           salutation + ",\nwir liefern Ihnen heute die folgenden Positionen zur " + note.goal + ":",
-          small),
+          {.size = 10}),
       gap(20),
       tableHead({{"Pos", 50}, {"Bezeichnung", 360}, {"Menge", 50}}),
       gap(2),
       rule(),
       gap(5),
-  }));
+  };
+}
+
+// The body after the opening up to the greeting: the position and the paragraphs, which
+// continue on the next page when long.
+NodePtr body(const Job& job, const std::string& pin, const std::string& freetext,
+             const Store& store, const std::optional<std::string>& login,
+             const std::string& userName) {
+  const TextStyle small{.size = 10};
   std::vector<FlowPart> parts{{position(job, store)}, {gap(5)}, {rule()}};
   if (!freetext.empty()) {
     parts.push_back({gap(20)});
@@ -173,7 +242,7 @@ std::vector<NodePtr> body(const DeliveryNote& note, const Job& job, const std::s
   }
   parts.push_back({gap(30), true});
   parts.push_back({text("Mit freundlichen Grüßen\n" + userName, small)});
-  return {std::move(opening), insetColumn(std::move(parts))};
+  return insetColumn(std::move(parts));
 }
 
 }  // namespace
@@ -191,25 +260,19 @@ std::string PDFApi::generateDeliveryNote(const DeliveryNote& note, const Job& jo
 
   // Pages after the first start under the shop head with a line naming the job.
   constexpr double kTop = 100;
-  std::vector<NodePtr> items = body(note, job, pin, freetext, store, login, userName, 262 - kTop);
-  std::vector<Positioned> layers{
-      {0, 172 - kTop, inset(addressBlock(note.target, job, store, userName))},
-      {0, 0, items.front()}};
   // Without the portal's web address there is no code to scan; the PIN is printed anyway.
-  if (!login) {
-    layers.push_back({0, 230 - kTop,
-                      box(row({text("PIN: " + pin, {.size = 10})}, MainAlign::End),
-                          {.padding = {0, 0, 57, 0}})});
-  } else {
+  NodePtr pinLine = box(text("PIN: " + pin, {.size = 10}), {.padding = {0, 0, 3, 0}});
+  NodePtr code = pinLine;
+  if (login) {
     const std::string jobAddress =
         *login + "/" + percentEncoded(job.number) + "/" + percentEncoded(pin);
-    layers.push_back({0, 230 - kTop,
-                      column({box(row({qrCode(jobAddress, 60, QrLevel::H)}, MainAlign::End),
-                                  {.padding = {0, 0, 54, 0}}),
-                              box(row({text("PIN: " + pin, {.size = 10})}, MainAlign::End),
-                                  {.padding = {0, 0, 57, 0}})})});
+    code = column({qrCode(jobAddress, 60, QrLevel::H), pinLine}, Align::End);
   }
-  items.front() = stack(std::move(layers));
+  const std::vector<NodePtr> items{
+      std::make_shared<DeliveryNoteHead>(addressBlock(note.target, job, store, userName),
+                                         std::move(code), opening(note), 172 - kTop, 230 - kTop,
+                                         262 - kTop),
+      body(job, pin, freetext, store, login, userName)};
   // The partner sees who sent the device: the note never goes on letter paper.
   PageDecoration sender;
   sender.foreground = [store] { return shopHeadLayer(store); };

@@ -171,10 +171,13 @@ class CodeClearColumn : public Node {
 
 class HeadWithTitle : public Node {
  public:
+  // numbers (optional) stands flush right in the head, as high as the address.
   HeadWithTitle(NodePtr head, NodePtr address, double addressTop, NodePtr title, double titleTop,
-                std::shared_ptr<CodeClearColumn> besideCode = nullptr, double codeSize = 0)
+                std::shared_ptr<CodeClearColumn> besideCode = nullptr, double codeSize = 0,
+                NodePtr numbers = nullptr)
       : head_(std::move(head)),
         address_(std::move(address)),
+        numbers_(std::move(numbers)),
         title_(std::move(title)),
         besideCode_(std::move(besideCode)),
         addressTop_(addressTop),
@@ -188,8 +191,33 @@ class HeadWithTitle : public Node {
     constexpr double kTouch = 3;
     titleAt_ = std::max(titleTop_, addressTop_ + address_->size().h - kTouch);
     // The code closes the head, flush with its bottom.
-    if (besideCode_) besideCode_->keepClearOf(head.h - codeSize_ - titleAt_, head.h - titleAt_);
-    const Size title = title_->layout(ctx, maxWidth);
+    const auto layoutTitle = [&] {
+      if (besideCode_) besideCode_->keepClearOf(head.h - codeSize_ - titleAt_, head.h - titleAt_);
+      return title_->layout(ctx, maxWidth);
+    };
+    Size title = layoutTitle();
+    // A long value makes the numbers block taller than usual: the title's lines may stand
+    // beside it only while they are narrower than the room left of it; the first wider
+    // one (the device block) starts below it.
+    if (numbers_) {
+      constexpr double kBelowNumbers = 10;
+      const double inner = std::max(0.0, maxWidth - kLeftInset - kRightInset);
+      const double room = inner - numbers_->size().w - 8;
+      double firstWide = 0;
+      if (besideCode_) {
+        firstWide = besideCode_->size().h;
+        for (const auto& [line, top] : besideCode_->laidOut())
+          if (line->size().w > room + 0.01) {
+            firstWide = top;
+            break;
+          }
+      }
+      const double below = addressTop_ + numbers_->size().h + kBelowNumbers - firstWide;
+      if (below > titleAt_ + 0.01) {
+        titleAt_ = below;
+        title = layoutTitle();
+      }
+    }
     size_ = {std::max(head.w, title.w), std::max(head.h, titleAt_ + title.h)};
     return size_;
   }
@@ -203,7 +231,7 @@ class HeadWithTitle : public Node {
   std::vector<NodePtr> pieces() const override;
 
  private:
-  NodePtr head_, address_, title_;
+  NodePtr head_, address_, numbers_, title_;
   std::shared_ptr<CodeClearColumn> besideCode_;
   double addressTop_, titleTop_, codeSize_;
   double titleAt_ = 0;
@@ -358,27 +386,30 @@ NodePtr headerBlock(const Job& job, const Customer& customer, const Store& store
   NodePtr address =
       addressColumn(customer, std::min(250.0, kLabelWidth + kValueWidth - kNumbersWidth - 8));
 
-  std::vector<NodePtr> numbers{numberRow("Auftragsnummer:    ", job.number)};
-  if (present(job.reference)) numbers.push_back(numberRow("Referenz:    ", *job.reference));
-  numbers.push_back(numberRow("Kundennummer:    ", customer.number));
+  std::vector<NodePtr> numberRows{numberRow("Auftragsnummer:    ", job.number)};
+  if (present(job.reference)) numberRows.push_back(numberRow("Referenz:    ", *job.reference));
+  numberRows.push_back(numberRow("Kundennummer:    ", customer.number));
   if (present(customer.telephone))
-    numbers.push_back(numberRow("Telefonnummer:    ", *customer.telephone));
-  if (present(customer.mobile)) numbers.push_back(numberRow("Mobilnummer:    ", *customer.mobile));
-  numbers.push_back(numberRow("Datum:    ", dateText(job.createdAt)));
-  if (!job.storage.empty()) numbers.push_back(numberRow("Lagerfach:    ", job.storage));
+    numberRows.push_back(numberRow("Telefonnummer:    ", *customer.telephone));
+  if (present(customer.mobile))
+    numberRows.push_back(numberRow("Mobilnummer:    ", *customer.mobile));
+  numberRows.push_back(numberRow("Datum:    ", dateText(job.createdAt)));
+  if (!job.storage.empty()) numberRows.push_back(numberRow("Lagerfach:    ", job.storage));
+
+  NodePtr numbers = column(std::move(numberRows));
 
   constexpr double kAddressTop = 8 * 1.2 + 5;  // under the shop number line and its gap
   NodePtr head = column({
       text("Werkstattnummer " + std::to_string(store.storeNumber), {.size = 8}),
       gap(5),
-      row({column({address, gap(30)}), column(std::move(numbers))}, MainAlign::SpaceBetween),
+      row({column({address, gap(30)}), numbers}, MainAlign::SpaceBetween),
       gap(70),
       row({qrCode(code.value_or("jb-" + job.id), kQrCodeSize, QrLevel::H)}, MainAlign::End),
   });
   auto besideCode = std::dynamic_pointer_cast<CodeClearColumn>(title);
   return std::make_shared<HeadWithTitle>(inset(std::move(head)), std::move(address), kAddressTop,
                                          inset(std::move(title)), titleTop, std::move(besideCode),
-                                         kQrCodeSize);
+                                         kQrCodeSize, std::move(numbers));
 }
 
 NodePtr labelRow(NodePtr label, NodePtr value) {

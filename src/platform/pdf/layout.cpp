@@ -46,22 +46,22 @@ double alignOffset(Align align, double space, double used) {
 
 constexpr double kFitSlack = 1e-6;
 
-// Paragraphs set for one font: WinAnsi bytes for the standard font, or UTF-8 for the
-// embedded face when a letter is beyond WinAnsi and that face is installed.
+// Paragraphs as set: WinAnsi bytes for the standard font, or UTF-8 when a character is
+// beyond WinAnsi, each character then printed from the face that has it (see
+// LayoutContext::hasGlyph).
 struct SetText {
   std::vector<std::string> paragraphs;
   bool unicode = false;
 };
 
-SetText setFor(const std::vector<std::string>& utf8, const UnicodeFont* face) {
+SetText setFor(const std::vector<std::string>& utf8, const LayoutContext& ctx) {
   const bool standard =
       std::all_of(utf8.begin(), utf8.end(), [](const std::string& p) { return fitsWinAnsi(p); });
   SetText out;
-  out.unicode = !standard && face;
+  out.unicode = !standard;
   for (const std::string& p : utf8)
-    out.paragraphs.push_back(out.unicode
-                                 ? toFontText(p, [face](char32_t c) { return face->hasGlyph(c); })
-                                 : toWinAnsi(p));
+    out.paragraphs.push_back(
+        out.unicode ? toFontText(p, [&ctx](char32_t c) { return ctx.hasGlyph(c); }) : toWinAnsi(p));
   return out;
 }
 
@@ -205,7 +205,7 @@ class TextNode : public Node {
   }
 
   Size layout(LayoutContext& ctx, double maxWidth) override {
-    if (!set_) set_ = setFor(source_, ctx.unicodeFont());
+    if (!set_) set_ = setFor(source_, ctx);
     const std::vector<std::string>& paragraphs = set_->paragraphs;
     const double avail = std::max(0.0, options_.width.value_or(maxWidth));
     const auto maxLines = static_cast<std::size_t>(std::max(0, options_.maxLines));

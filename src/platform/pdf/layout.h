@@ -105,7 +105,8 @@ struct Positioned {
 
 // Text in UTF-8; "\n" (also "\r\n" or "\r") breaks the line. Wraps at blanks, splits words
 // longer than a line (after a hyphen when one fits). Set in Helvetica when every letter is
-// in WinAnsi, else in the embedded face that has the letters (see UnicodeFont).
+// in WinAnsi, else in the embedded face that has the letters (see UnicodeFont), with
+// pictographs from the symbols' face (SymbolFont); a character no face has prints as "□".
 NodePtr text(std::string_view utf8, TextStyle style = {}, TextOptions options = {});
 // Empty space.
 NodePtr gap(double height);

@@ -1,9 +1,14 @@
 #include "platform/pdf/painter.h"
 
+#include <hpdf_doc.h>
+#include <hpdf_objects.h>
+
 #include <QCryptographicHash>
 #include <QImage>
 #include <cmath>
 #include <cstring>
+
+#include "platform/pdf/win_ansi.h"
 
 namespace korvanto::pdf {
 
@@ -19,6 +24,7 @@ LayoutContext::LayoutContext() {
   if (!doc_) throw PdfError("PDF-Dokument konnte nicht angelegt werden.");
   HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
   unicodeFont_ = UnicodeFont::installed();
+  symbolFont_ = SymbolFont::installed();
 }
 
 LayoutContext::~LayoutContext() {
@@ -43,37 +49,171 @@ void LayoutContext::check(const char* what) {
   throw PdfError(std::string(what) + " (PDF-Fehler " + code + ")");
 }
 
-HPDF_Font LayoutContext::font(const TextStyle& style, bool unicode) {
-  const int key = (style.bold ? 1 : 0) | (style.italic ? 2 : 0) | (unicode ? 4 : 0);
+namespace {
+
+// The width of the mark drawn for a character no face has, per 1000 of the font size.
+constexpr double kMarkWidth = 600;
+
+// The character at byte i of valid UTF-8 text; i moves past it.
+char32_t nextCharacter(const std::string& s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 0; k < extra && i + 1 < s.size(); ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[++i]) & 0x3F);
+  ++i;
+  return cp;
+}
+
+void appendCharacter(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+  } else {
+    if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  }
+  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+}
+
+}  // namespace
+
+bool LayoutContext::hasGlyph(char32_t cp) const {
+  return (unicodeFont_ && unicodeFont_->hasGlyph(cp)) || (symbolFont_ && symbolFont_->hasGlyph(cp));
+}
+
+HPDF_Font LayoutContext::font(const TextStyle& style, Face face) {
+  const int styleKey = (style.bold ? 1 : 0) | (style.italic ? 2 : 0);
+  // The symbols' face has one style.
+  const int key = face == Face::Symbols ? 8 : styleKey | (face == Face::Letters ? 4 : 0);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  if (unicode && unicodeFont_) {
+  if (face == Face::Symbols && symbolsFailed_) return nullptr;
+  if (face == Face::Letters || face == Face::Symbols) {
     // Embedded only in documents that need it: libharu writes the glyphs used.
     if (!utfEnabled_) {
       HPDF_UseUTFEncodings(doc_);
       utfEnabled_ = true;
     }
-    const char* name = HPDF_LoadTTFontFromFile(
-        doc_, unicodeFont_->file(style.bold, style.italic).c_str(), HPDF_TRUE);
-    check("Schrift konnte nicht geladen werden");
-    HPDF_Font f = HPDF_GetFont(doc_, name, "UTF-8");
+    if (face == Face::Letters) {
+      const char* name = HPDF_LoadTTFontFromFile(
+          doc_, unicodeFont_->file(style.bold, style.italic).c_str(), HPDF_TRUE);
+      check("Schrift konnte nicht geladen werden");
+      HPDF_Font f = HPDF_GetFont(doc_, name, "UTF-8");
+      check("Schrift konnte nicht geladen werden");
+      fonts_[key] = f;
+      return f;
+    }
+    // The symbols' face is a convenience: when its copy cannot be used, its characters
+    // print as the mark instead of failing the document.
+    const std::string file = symbolFont_->preparedFile();
+    const char* name =
+        file.empty() ? nullptr : HPDF_LoadTTFontFromFile(doc_, file.c_str(), HPDF_TRUE);
+    HPDF_Font f = name ? HPDF_GetFont(doc_, name, "UTF-8") : nullptr;
+    if (!f) {
+      error_ = detail_ = 0;
+      HPDF_ResetError(doc_);
+      symbolsFailed_ = true;
+      return nullptr;
+    }
+    // Readers learn from this map which character each code of the copy stands for;
+    // libharu's own knows only the codes.
+    symbolMap_ = HPDF_DictStream_New(doc_->mmgr, doc_->xref);
+    if (symbolMap_) {
+      symbolMap_->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+      HPDF_Dict_Add(f, "ToUnicode", symbolMap_);
+    }
     check("Schrift konnte nicht geladen werden");
     fonts_[key] = f;
     return f;
   }
   static const char* const names[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
                                       "Helvetica-BoldOblique"};
-  HPDF_Font f = HPDF_GetFont(doc_, names[key], "WinAnsiEncoding");
+  HPDF_Font f = HPDF_GetFont(doc_, names[styleKey], "WinAnsiEncoding");
   check("Schrift konnte nicht geladen werden");
   fonts_[key] = f;
   return f;
 }
 
+std::vector<LayoutContext::Run> LayoutContext::runs(const std::string& utf8) {
+  std::vector<Run> out;
+  const auto add = [&](Face face, const auto& append) {
+    if (out.empty() || out.back().face != face) out.push_back({face, {}, 0});
+    append(out.back());
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const char32_t cp = nextCharacter(utf8, i);
+    const std::string_view character(utf8.data() + start, i - start);
+    if (unicodeFont_ && unicodeFont_->hasGlyph(cp)) {
+      add(Face::Letters, [&](Run& r) { r.text += character; });
+    } else if (!unicodeFont_ && fitsWinAnsi(character)) {
+      add(Face::Standard, [&](Run& r) { r.text += toWinAnsi(character); });
+    } else if (symbolFont_ && symbolFont_->hasGlyph(cp) && font({}, Face::Symbols)) {
+      const char16_t code = symbolFont_->codeOf(cp);
+      symbolsUsed_[code] = cp;
+      add(Face::Symbols, [&](Run& r) { appendCharacter(r.text, code); });
+    } else {
+      add(Face::Mark, [](Run& r) { ++r.marks; });
+    }
+  }
+  return out;
+}
+
+double LayoutContext::runWidth(const Run& run, const TextStyle& style) {
+  if (run.face == Face::Mark) return run.marks * kMarkWidth * style.size / 1000.0;
+  HPDF_Font f = font(style, run.face);
+  if (!f) return 0;
+  const HPDF_TextWidth tw =
+      HPDF_Font_TextWidth(f, reinterpret_cast<const HPDF_BYTE*>(run.text.data()),
+                          static_cast<HPDF_UINT>(run.text.size()));
+  return tw.width * style.size / 1000.0;
+}
+
 double LayoutContext::textWidth(const std::string& text, const TextStyle& style, bool unicode) {
   if (text.empty()) return 0;
-  const HPDF_TextWidth tw =
-      HPDF_Font_TextWidth(font(style, unicode), reinterpret_cast<const HPDF_BYTE*>(text.data()),
-                          static_cast<HPDF_UINT>(text.size()));
-  return tw.width * style.size / 1000.0;
+  if (!unicode) return runWidth({Face::Standard, text, 0}, style);
+  double width = 0;
+  for (const Run& run : runs(text)) width += runWidth(run, style);
+  return width;
+}
+
+void LayoutContext::finish() {
+  if (finished_ || !symbolMap_) return;
+  finished_ = true;
+  std::string map =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  const auto hex = [](unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+    return std::string(buf);
+  };
+  std::vector<std::pair<char16_t, char32_t>> used(symbolsUsed_.begin(), symbolsUsed_.end());
+  for (std::size_t at = 0; at < used.size(); at += 100) {
+    const std::size_t n = std::min<std::size_t>(100, used.size() - at);
+    map += std::to_string(n) + " beginbfchar\n";
+    for (std::size_t k = at; k < at + n; ++k) {
+      const char32_t cp = used[k].second;
+      std::string utf16 = cp > 0xFFFF ? hex(0xD800 + ((cp - 0x10000) >> 10)) +
+                                            hex(0xDC00 + ((cp - 0x10000) & 0x3FF))
+                                      : hex(cp);
+      map += "<" + hex(used[k].first) + "> <" + utf16 + ">\n";
+    }
+    map += "endbfchar\n";
+  }
+  map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  HPDF_Stream_WriteStr(symbolMap_->stream, map.c_str());
+  check("Schrift konnte nicht geladen werden");
 }
 
 namespace {
@@ -160,11 +300,30 @@ void Painter::text(double x, double baseline, const std::string& text, const Tex
   const Color& c = style.color;
   HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
                        static_cast<HPDF_REAL>(c.b));
-  HPDF_Page_BeginText(page_);
-  HPDF_Page_SetFontAndSize(page_, ctx_.font(style, unicode), static_cast<HPDF_REAL>(style.size));
-  HPDF_Page_TextOut(page_, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(py(baseline)),
-                    text.c_str());
-  HPDF_Page_EndText(page_);
+  using Face = LayoutContext::Face;
+  const std::vector<LayoutContext::Run> runs =
+      unicode ? ctx_.runs(text) : std::vector<LayoutContext::Run>{{Face::Standard, text, 0}};
+  double at = x;
+  for (const LayoutContext::Run& run : runs) {
+    const double width = ctx_.runWidth(run, style);
+    HPDF_Font font = run.face == Face::Mark ? nullptr : ctx_.font(style, run.face);
+    if (font) {
+      HPDF_Page_BeginText(page_);
+      HPDF_Page_SetFontAndSize(page_, font, static_cast<HPDF_REAL>(style.size));
+      HPDF_Page_TextOut(page_, static_cast<HPDF_REAL>(at), static_cast<HPDF_REAL>(py(baseline)),
+                        run.text.c_str());
+      HPDF_Page_EndText(page_);
+      at += width;
+      continue;
+    }
+    // No face has the character: an empty square in its place, never a wrong letter.
+    const double side = style.size * 0.5;
+    for (int i = 0; i < run.marks; ++i) {
+      const double left = at + (kMarkWidth * style.size / 1000.0 - side) / 2;
+      rect(left, baseline - side, side, side, 0, std::nullopt, c, std::max(0.5, style.size / 14.0));
+      at += kMarkWidth * style.size / 1000.0;
+    }
+  }
   if (style.strike) {
     const double w = ctx_.textWidth(text, style, unicode);
     const double y = baseline - style.size * 0.3;

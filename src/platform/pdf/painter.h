@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pdf/layout.h"
 #include "platform/pdf/unicode_font.h"
@@ -22,13 +23,14 @@ class LayoutContext {
   LayoutContext& operator=(const LayoutContext&) = delete;
 
   HPDF_Doc doc() const { return doc_; }
-  // Helvetica for WinAnsi bytes; with unicode the embedded face for UTF-8 text.
-  HPDF_Font font(const TextStyle& style, bool unicode = false);
-  // Width in points of WinAnsi bytes, or with unicode of UTF-8 text.
+  // Width in points of WinAnsi bytes, or with unicode of UTF-8 text, each character from
+  // the face that has it (see hasGlyph).
   double textWidth(const std::string& text, const TextStyle& style, bool unicode = false);
-  // The face for letters beyond WinAnsi, read when the document began; nullptr when none
-  // is installed.
-  const UnicodeFont* unicodeFont() const { return unicodeFont_; }
+  // An embedded face has the character: the letters' face, else the symbols' face (both
+  // read when the document began). A character neither has prints as a substitute mark.
+  bool hasGlyph(char32_t cp) const;
+  // Completes what the document says about its faces; before it is saved.
+  void finish();
   // One image object per distinct content in this document.
   HPDF_Image image(const std::string& bytes);
   // Throws PdfError when libharu reported an error since the last check.
@@ -36,9 +38,26 @@ class LayoutContext {
 
  private:
   HPDF_Doc doc_ = nullptr;
+  // Where a character of UTF-8 text is taken from: Helvetica (WinAnsi), the letters' face,
+  // the symbols' face, or none (a drawn mark).
+  enum class Face { Standard, Letters, Symbols, Mark };
+  struct Run {
+    Face face;
+    std::string text;  // as the face's font takes it
+    int marks = 0;     // Mark: how many
+  };
+  std::vector<Run> runs(const std::string& utf8);
+  double runWidth(const Run& run, const TextStyle& style);
+  HPDF_Font font(const TextStyle& style, Face face);
   std::map<int, HPDF_Font> fonts_;
   const UnicodeFont* unicodeFont_ = nullptr;
+  const SymbolFont* symbolFont_ = nullptr;
   bool utfEnabled_ = false;
+  bool symbolsFailed_ = false;
+  // The symbols' font's map of codes to characters, written when the document is finished.
+  HPDF_Dict symbolMap_ = nullptr;
+  std::map<char16_t, char32_t> symbolsUsed_;
+  bool finished_ = false;
   std::map<std::string, HPDF_Image> images_;
   // The picture decoded by Qt, with 8 bits per sample.
   HPDF_Image decodedImage(const std::string& bytes);

@@ -128,6 +128,7 @@ void PdfDocument::addSection(const PageFormat& format, const std::vector<NodePtr
 std::string PdfDocument::bytes() {
   if (impl_->pages == 0) throw PdfError("Das Dokument hat keine Seiten.");
   HPDF_Doc doc = impl_->ctx.doc();
+  impl_->ctx.finish();
   HPDF_SaveToStream(doc);
   impl_->ctx.check("PDF konnte nicht erstellt werden");
   std::string out(HPDF_GetStreamSize(doc), '\0');

@@ -172,6 +172,12 @@ std::string toFontText(std::string_view utf8, const std::function<bool(char32_t)
     }
     std::string plain;
     appendFallback(plain, cp);
+    // Nothing like it in any face: the substitute mark rather than a question mark that
+    // reads as typed.
+    if (plain == "?") {
+      appendUtf8(out, kSubstituteMark);
+      return;
+    }
     for (const char b : plain) appendUtf8(out, codePointOfByte(static_cast<unsigned char>(b)));
   });
   return out;

@@ -18,8 +18,12 @@ std::string toWinAnsi(std::string_view utf8);
 // characters aside), so the standard fonts print it as typed.
 bool fitsWinAnsi(std::string_view utf8);
 
-// UTF-8 text for an embedded font: characters in WinAnsi or with a glyph in the font stay,
-// any other becomes its plain form as in toWinAnsi; controls as there.
+// Printed for a character no face has: "□".
+inline constexpr char32_t kSubstituteMark = U'\u25A1';
+
+// UTF-8 text for the embedded faces: characters in WinAnsi or with a glyph in a face stay,
+// any other becomes its plain form as in toWinAnsi, or the substitute mark where that has
+// none; controls as there.
 std::string toFontText(std::string_view utf8, const std::function<bool(char32_t)>& hasGlyph);
 
 }  // namespace korvanto::pdf

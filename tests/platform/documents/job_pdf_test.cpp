@@ -295,7 +295,8 @@ TEST(JobReceipt, PrintingTwiceLeavesOneFileWithTheNewerDocument) {
   EXPECT_TRUE(has(layoutText(test::readFile(second)), "Gerät: Telefon 16"));
 }
 
-// Every value reads back whole, wrapped in its column, letters as typed; a long address
+// Every value reads back whole, wrapped in its column, letters and pictographs as typed,
+// never a "?" for a character; a long address
 // pushes the title down instead of running into it.
 TEST(JobReceipt, LongValuesWrapWholeAndEveryLetterPrints) {
   struct Case {
@@ -317,6 +318,10 @@ TEST(JobReceipt, LongValuesWrapWholeAndEveryLetterPrints) {
        longWhole},
       {"letters beyond the standard font",
        [](ReceiptFixture& f) { test::giveForeignLetters(f.customer); }, test::foreignLetterLines()},
+      // As typed at the kiosk.
+      {"a pictograph in the name",
+       [](ReceiptFixture& f) { f.customer.firstName = "Lena😀"; },
+       {"Frau Lena😀 Kołodziej"}},
   };
   for (const Case& c : cases) {
     ReceiptFixture f;
@@ -324,6 +329,7 @@ TEST(JobReceipt, LongValuesWrapWholeAndEveryLetterPrints) {
     const std::string pdf = f.build();
     const std::string t = test::flowText(pdf);
     for (const std::string& s : c.whole) EXPECT_TRUE(has(t, s)) << c.what << ": " << s << "\n" << t;
+    EXPECT_FALSE(has(t, "?")) << c.what << "\n" << t;
     EXPECT_GT(test::wordTop(pdf, "Reparaturauftrag"), test::wordTop(pdf, "Kundennummer:"))
         << c.what;
   }

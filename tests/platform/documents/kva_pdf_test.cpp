@@ -99,13 +99,13 @@ TEST(CostEstimate, ShopSettingsEstimateAndOptionGroupsShapeTheDocument) {
        [](KvaFixture& f) { f.kva.kvaDescription = " \n"; },
        {"Preis: 1234,50 Euro", "Reparatur zum Preis von"},
        {"Beschreibung:"}},
-      {"characters no installed font has",
+      {"symbols the letters' face lacks",
        [](KvaFixture& f) {
          f.kva.kvaDescription = "Akku für Łódź ✓";
          f.job.modell = "Telefon 15 Pro ★";
        },
-       {"Akku für Łódź ?", "Gerät: Telefon 15 Pro ?"},
-       {}},
+       {"Akku für Łódź ✓", "Gerät: Telefon 15 Pro ★"},
+       {"?"}},
       {"stored empty approval limit",
        [](KvaFixture& f) { f.job.repairCost = "0.00"; },
        {},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <optional>
 
@@ -109,6 +110,65 @@ TEST(PdfDocument, LettersPrintAsTypedAndOnlyDocumentsThatNeedItEmbedAFont) {
       for (const char* name : {"LiberationSans ", "LiberationSans-Bold", "LiberationSans-Italic"})
         EXPECT_NE(fonts.find(name), std::string::npos) << c.what << "\n" << fonts;
       EXPECT_LT(pdf.size(), 1'000'000u) << "the embedded faces carry the glyphs used";
+    }
+  }
+}
+
+// Pictographs print from the symbols' face; a character no face has prints as a mark,
+// never as "?". Each face may be missing: the other ones still print what they have.
+TEST(PdfDocument, PictographsPrintFromTheSymbolFaceAndWhatNoFaceHasAsAMark) {
+  const std::string letters = "/usr/share/fonts/truetype/liberation2";
+  const std::string symbols = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(symbols))) << "fonts-symbola is missing";
+  test::TempDir lettersOnly, symbolsOnly;
+  for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
+    const std::string name = std::string("LiberationSans-") + style + ".ttf";
+    QFile::link(QString::fromStdString(letters + "/" + name),
+                QString::fromStdString(lettersOnly.file(name)));
+  }
+  QFile::link(QString::fromStdString(symbols),
+              QString::fromStdString(symbolsOnly.file("Symbola_hint.ttf")));
+  struct Case {
+    const char* what;
+    std::optional<std::string> folder;  // none: the installed faces
+    std::vector<std::string> shown;
+    bool symbolFace;
+  };
+  // "🫠" came after the symbols' face was made: no face has it.
+  const std::vector<Case> cases{
+      {"installed faces", std::nullopt, {"Lena😀", "Łukasik ✔ 🔧", "Yıldız □"}, true},
+      {"no symbols' face", lettersOnly.path(), {"Lena□", "Łukasik □ □", "Yıldız □"}, false},
+      // It has letters beyond WinAnsi too.
+      {"only the symbols' face", symbolsOnly.path(), {"Lena😀", "Łukasik ✔ 🔧", "Yıldız □"}, true},
+      {"no face", "/nonexistent-font-folder", {"Lena", "Lukasik", "Yildiz"}, false},
+  };
+  for (const Case& c : cases) {
+    std::optional<test::ScopedSetting> folder;
+    if (c.folder) folder.emplace("DOCUMENT_FONT_DIR", *c.folder);
+    const std::string pdf = onePage(column({
+        text("Lena😀", {.size = 10}),
+        text("Łukasik ✔ 🔧", {.size = 12, .bold = true}),
+        text("Yıldız 🫠", {.size = 8, .italic = true}),
+    }));
+    const std::string t = pdfText(pdf);
+    for (const std::string& s : c.shown)
+      EXPECT_NE(t.find(s), std::string::npos) << c.what << ": " << s << "\n" << t;
+    EXPECT_EQ(t.find('?'), std::string::npos) << c.what << "\n" << t;
+    const std::string fonts = test::pdfFonts(pdf);
+    EXPECT_EQ(fonts.find("Symbola") != std::string::npos, c.symbolFace) << c.what << "\n" << fonts;
+    EXPECT_LT(pdf.size(), 1'000'000u) << c.what << ": the embedded faces carry the glyphs used";
+    // Without any face the marks are drawn: something dark follows each word.
+    if (!c.folder || *c.folder != "/nonexistent-font-folder") continue;
+    const QImage page = test::renderedPage(pdf, 144);
+    const auto words = test::pdfWords(pdf);
+    for (const char* word : {"Lena", "Yildiz"}) {
+      const test::PdfWord* w = test::findWord(words, word);
+      ASSERT_TRUE(w) << word;
+      int dark = 0;
+      for (int y = static_cast<int>(w->yMin * 2); y < w->yMax * 2; ++y)
+        for (int x = static_cast<int>(w->xMax * 2) + 8; x < (w->xMax + 12) * 2; ++x)
+          dark += qGray(page.pixel(x, y)) < 128;
+      EXPECT_GT(dark, 10) << "no mark after " << word;
     }
   }
 }

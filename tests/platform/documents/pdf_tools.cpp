@@ -230,6 +230,14 @@ std::string pngBytes(int width, int height, unsigned argb) {
   return out.toStdString();
 }
 
+QImage renderedPage(const std::string& pdf, int dpi) {
+  QTemporaryDir dir;
+  const std::string prefix = dir.path().toStdString() + "/page";
+  run("pdftoppm", {"-r", std::to_string(dpi), "-gray", "-f", "1", "-l", "1", "-singlefile", "-png",
+                   pdfFile(pdf), prefix});
+  return QImage(QString::fromStdString(prefix + ".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
 std::vector<std::string> decodeCodes(const std::string& pdf) {
   QTemporaryDir dir;
   const std::string prefix = dir.path().toStdString() + "/page";

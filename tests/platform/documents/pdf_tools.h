@@ -38,6 +38,8 @@ std::string lineNotApart(const std::vector<std::string>& paper,
 std::string flowText(const std::string& pdf);
 // Left edge in points of the first word equal to `word` on page 1; -1 when absent.
 double wordLeft(const std::string& pdf, const std::string& word);
+// Page 1 rendered in grey at the resolution (dots per inch).
+QImage renderedPage(const std::string& pdf, int dpi);
 // Codes zbarimg finds on the first page rendered at 300 dpi ("QR-Code:jb-1").
 std::vector<std::string> decodeCodes(const std::string& pdf);
 
