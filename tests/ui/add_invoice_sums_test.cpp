@@ -389,7 +389,7 @@ TEST_F(AddInvoiceSumsTest, AnInvoiceFromAJobOrItsEstimateTotalsTheQuote) {
   d.manufacturer = "Acme";
   d.modell = "X1";
   d.errorPrices = std::vector<ErrorPrice>{
-      {"display", 13, true}, {"battery", 39.99, true}, {"port", 19.95, true}, {"key", 6.5, true}};
+      {"display", 13, true}, {"battery", 24.9, true}, {"port", 19.95, true}, {"key", 6.5, true}};
   const std::string device =
       server->createDocument(shopDb, ids::devices, "unique()", d.toJson(), std::nullopt)
           .at("$id")
@@ -431,8 +431,8 @@ TEST_F(AddInvoiceSumsTest, AnInvoiceFromAJobOrItsEstimateTotalsTheQuote) {
        "189,89"},
       {"net estimate of 84,50 € and an option of 12,50 €: 97,00 € and 19 % of it", 19,
        [&] { return estimate(84.5, true, {"Express", 12.5, std::nullopt, true}); }, "115,43"},
-      {"catalogue prices of 13,00 € and 39,99 € at 19 %", 19,
-       [&] { return faults({"display", "battery"}); }, "52,99"},
+      {"catalogue prices of 13,00 € and 24,90 € at 19 %", 19,
+       [&] { return faults({"display", "battery"}); }, "37,90"},
       {"catalogue prices of 19,95 € and 6,50 € at 7 %", 7, [&] { return faults({"port", "key"}); },
        "26,45"},
   };
