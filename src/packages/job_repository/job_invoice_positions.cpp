@@ -42,8 +42,8 @@ struct QuotedPrice {
   bool net = false;
 };
 
-InvoicePosition line(std::string name, std::optional<std::string> description,
-                     QuotedPrice price, long long number) {
+InvoicePosition line(std::string name, std::optional<std::string> description, QuotedPrice price,
+                     long long number) {
   InvoicePosition p;
   p.name = std::move(name);
   p.description = std::move(description);

@@ -221,8 +221,8 @@ TEST(InvoiceSums, QuotedPricesTotalTheSameOnConsumerAndBusinessInvoices) {
     for (const Quote quote : {Quote::gross, Quote::net}) {
       for (const Quote besides : {Quote::gross, Quote::net}) {
         for (long long price = 1; price <= 10000; ++price) {
-          const auto lines = withQuotedPrices(
-              {quoted(quote, price / 100.0, rate), quoted(besides, 29.99, rate)});
+          const auto lines =
+              withQuotedPrices({quoted(quote, price / 100.0, rate), quoted(besides, 29.99, rate)});
           const InvoiceTotals business = invoiceTotals(true, lines);
           const InvoiceTotals consumer = invoiceTotals(false, lines);
           const long long expected = asked({{quote, price}, {besides, 2999}}, rate);
@@ -246,7 +246,8 @@ TEST(InvoiceSums, QuotedPricesTotalTheSameOnConsumerAndBusinessInvoices) {
   EXPECT_EQ(thirteen.b2b, 10.92);
   EXPECT_EQ(generateTaxText(true, {thirteen}), "Umsatzsteuer (19,00 %):   2,08 €\n");
   // Two quoted nets of 100,56 € gross each would make 201,12 €: worked out together.
-  const auto halves = withQuotedPrices({quoted(Quote::net, 84.5, 19), quoted(Quote::net, 84.5, 19)});
+  const auto halves =
+      withQuotedPrices({quoted(Quote::net, 84.5, 19), quoted(Quote::net, 84.5, 19)});
   EXPECT_EQ(halves[0].b2c.value_or(0) + halves[1].b2c.value_or(0), 201.11);
   EXPECT_EQ(invoiceTotals(true, halves).gross, 201.11);
 
