@@ -1,6 +1,7 @@
 // The invoice editor's figures from the lines a user types to the printed invoice and the
 // accounting service's body: mixed rates that add up to the cent, the delivery date shown
-// beside its switch, and typed prices that survive a switch of the customer kind.
+// beside its switch, typed prices that survive a switch of the customer kind, and the
+// lines proposed for a job that bill what its customer was quoted.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,7 +18,10 @@
 #include "core/utils/pz.h"
 #include "features/invoices/screens/add_invoice_screen.h"
 #include "functions/partner/lexoffice_fake.h"
+#include "packages/device_repository/entities/device_entity.h"
 #include "packages/invoice_repository/mixed_rate_invoices.h"
+#include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
+#include "packages/kva_repository/models/kva.h"
 #include "platform/documents/pdf_tools.h"
 #include "support/test_env.h"
 #include "ui/add_invoice_screen_fixture.h"
@@ -373,6 +377,107 @@ TEST_F(AddInvoiceSumsTest, LinesShowEveryDecimalTheyWereTypedWith) {
   EXPECT_TRUE(has(paper, "Kabel 0,333 50,00 € 16,65 €")) << paper;
   EXPECT_TRUE(has(paper, "Schrauben 3 0,333 € 1,00 €")) << paper;
   EXPECT_TRUE(has(paper, "Summe: 17,65 €")) << paper;
+}
+
+// An invoice started from a job or its estimate bills what the customer was quoted, to the
+// cent, consumer or business: shown, after the kind is switched back and forth, stored (as
+// the invoice list shows it) and printed. The lines are the job repository's proposals at
+// the shop's first rate; each quote is one that rounding the other price line by line misses.
+TEST_F(AddInvoiceSumsTest, AnInvoiceFromAJobOrItsEstimateTotalsTheQuote) {
+  DeviceEntity d;
+  d.group = "Smartphone";
+  d.manufacturer = "Acme";
+  d.modell = "X1";
+  d.errorPrices = std::vector<ErrorPrice>{
+      {"display", 13, true}, {"battery", 24.9, true}, {"port", 19.95, true}, {"key", 6.5, true}};
+  const std::string device =
+      server->createDocument(shopDb, ids::devices, "unique()", d.toJson(), std::nullopt)
+          .at("$id")
+          .get<std::string>();
+  auto jobWith = [&](const std::vector<std::string>& faults) {
+    Job j;
+    j.number = "120001";
+    j.imei = "351234567890123";
+    j.deviceID = device;
+    for (const auto& id : faults) {
+      Error e;
+      e.id = id;
+      e.name = id;
+      j.error.push_back(e);
+    }
+    return j;
+  };
+  auto estimate = [&](double price, bool net, OptionalPosition option) {
+    Kva k;
+    k.jobNumber = "120001";
+    k.kvaPrice = price;
+    k.kvaNetto = net;
+    k.kvaDescription = "Displaytausch";
+    k.optionalPositions = {{OptionalPosition{"Schutzglas", 19.9, std::nullopt, false}, option}};
+    return repos.job->generateInvoicePositionsKvas({{jobWith({}), k}}, true);
+  };
+  auto faults = [&](const std::vector<std::string>& ids) {
+    return repos.job->generateInvoicePositionsJob({jobWith(ids)}, true);
+  };
+  struct Case {
+    const char* what;
+    double rate;  // the shop's first: the proposed lines' rate
+    std::function<std::vector<InvoicePosition>()> propose;
+    std::string quote;
+  };
+  const std::vector<Case> cases = {
+      {"estimate of 149,90 € and the chosen option of 39,99 €", 19,
+       [&] { return estimate(149.9, false, {"Panzerglas", 39.99, std::nullopt, true}); },
+       "189,89"},
+      {"net estimate of 84,50 € and an option of 12,50 €: 97,00 € and 19 % of it", 19,
+       [&] { return estimate(84.5, true, {"Express", 12.5, std::nullopt, true}); }, "115,43"},
+      {"catalogue prices of 13,00 € and 24,90 € at 19 %", 19,
+       [&] { return faults({"display", "battery"}); }, "37,90"},
+      {"catalogue prices of 19,95 € and 6,50 € at 7 %", 7, [&] { return faults({"port", "key"}); },
+       "26,45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (parts->listTaxRates().items.front().tax != c.rate) {
+      std::vector<Tax> before;
+      for (const Tax& t : parts->listTaxRates().items)
+        if (t.tax != c.rate) before.push_back(t);
+      parts->updateTaxRates({}, {}, {before.front()});
+    }
+    ASSERT_EQ(parts->listTaxRates().items.front().tax, c.rate);
+    const std::vector<InvoicePosition> lines = c.propose();
+    const QString total = QString::fromStdString(c.quote + " €");
+    for (const bool b2b : {false, true}) {
+      SCOPED_TRACE(b2b ? "business" : "consumer");
+      AddInvoiceScreenFixture::show(LoadInvoiceById{.customer = unmailed, .positions = lines});
+      ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == lines.size(); }));
+      for (const auto& p : bloc->state().positions) EXPECT_EQ(p.rate(), c.rate);
+      EXPECT_EQ(text(screen, "invoice.sum"), total);
+      for (const bool kind : {true, false, b2b}) {
+        chooseKind(kind);
+        ASSERT_TRUE(waitFor([&] { return bloc->state().b2b == kind; }));
+        ASSERT_TRUE(waitUntilHandled(bloc));
+        EXPECT_EQ(text(screen, "invoice.sum"), total) << kind;
+      }
+
+      const Invoice made = save();
+      ASSERT_FALSE(made.id.empty()) << bloc->state().message.value_or("");
+      const Invoice stored = repos.invoice->getInvoiceById(made.id);
+      EXPECT_EQ(stored.b2b, b2b);
+      EXPECT_EQ(num::decimalComma(stored.sumBrutto), c.quote);
+      EXPECT_EQ(num::decimalComma(storedInvoiceTotal(stored)), c.quote);
+      ASSERT_TRUE(waitUntilHandled(bloc));
+      EXPECT_EQ(text(screen, "invoice.sum"), total);
+
+      const std::string paper = print();
+      EXPECT_TRUE(has(paper, "Summe: " + c.quote + " €")) << paper;
+      const PrintedSums sums = printedSums(paper);
+      long long added = sums.net;
+      for (long long t : sums.taxes) added += t;
+      EXPECT_EQ(added, sums.total) << paper;
+      closeEditor();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The lines the job editor proposes for a job's first invoice add up to what the
-// customer agreed to.
+// customer agreed to, each price as it was quoted: gross, or net from an estimate so made.
 #include <gtest/gtest.h>
 
 #include "ui/add_job_bloc_fixture.h"
@@ -37,7 +37,8 @@ class InvoiceFromJob : public AddJobEditor {
     return bloc->state().positions.value_or(std::vector<InvoicePosition>{});
   }
 
-  Kva estimateFor(const Job& job, StatusType type, double price, bool optionChosen) {
+  Kva estimateFor(const Job& job, StatusType type, double price, bool optionChosen,
+                  bool net = false) {
     Kva k;
     k.jobId = job.id;
     k.customerId = customer.id;
@@ -47,6 +48,7 @@ class InvoiceFromJob : public AddJobEditor {
     k.optionalPositions = {{OptionalPosition{"Schutzglas", 20, std::nullopt, optionChosen}}};
     k.status = "Beantwortet";
     k.statusType = type;
+    k.kvaNetto = net;
     k.version = 0;
     k.date = DateTime::local(2026, 3, 1, 10);
     return repos.kva->createKva(k);
@@ -62,6 +64,7 @@ TEST_F(InvoiceFromJob, LinesAddUpToTheAgreedPrice) {
     std::optional<StatusType> estimate;                // the newest estimate: 100 + option 20
     std::vector<double> lines;                         // the proposed prices, in order
     std::vector<std::string> faultLines;               // the fault part of each line's name
+    bool netEstimate = false;                          // the estimate's prices are net
   };
   const std::vector<Case> cases = {
       {"price typed on the job, no catalogue price", std::nullopt, std::nullopt, {battery}, 79.0,
@@ -80,6 +83,9 @@ TEST_F(InvoiceFromJob, LinesAddUpToTheAgreedPrice) {
        StatusType::kvaAsked, {49.9, 29.9}, {"Display defekt", "Akku schwach"}},
       {"the typed price before an accepted estimate", 49.9, 29.9, {display, battery}, 99.0,
        StatusType::kvaAccepted, {99.0}, {"Display defekt, Akku schwach"}},
+      {"an accepted net estimate: one net line, though the gross catalogue says 120 too", 100,
+       20, {display, battery}, std::nullopt, StatusType::kvaAccepted, {120.0},
+       {"Display defekt, Akku schwach"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -88,17 +94,21 @@ TEST_F(InvoiceFromJob, LinesAddUpToTheAgreedPrice) {
       j.error = c.faults;
       j.jobSum = c.typed;
     });
-    if (c.estimate) estimateFor(job, *c.estimate, 100, true);
+    if (c.estimate) estimateFor(job, *c.estimate, 100, true, c.netEstimate);
     const auto lines = proposedLines(job);
     ASSERT_EQ(lines.size(), c.lines.size());
     double sum = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_DOUBLE_EQ(lines[i].b2c.value_or(-1), c.lines[i]) << i;
-      EXPECT_EQ(lines[i].b2b, lines[i].b2c);
+      const bool net = c.netEstimate;
+      EXPECT_DOUBLE_EQ((net ? lines[i].b2b : lines[i].b2c).value_or(-1), c.lines[i]) << i;
+      // The other price comes with the line's rate in the invoice editor; nothing is both.
+      EXPECT_FALSE(net ? lines[i].b2c : lines[i].b2b) << i;
+      EXPECT_EQ(lines[i].quote,
+                net ? InvoicePosition::Quote::net : InvoicePosition::Quote::gross);
       EXPECT_EQ(lines[i].name, "Smartphone   Acme One\n" + c.faultLines[i]);
       EXPECT_EQ(lines[i].description,
                 "Auftragsnummer: " + job.number + "\nIMEI / Seriennummer: 351234567890123");
-      sum += *lines[i].b2c;
+      sum += (net ? lines[i].b2b : lines[i].b2c).value_or(0);
     }
     if (c.typed) {
       EXPECT_NEAR(sum, *c.typed, 0.001);

@@ -684,7 +684,8 @@ TEST_F(KvaDialogs, EstimateListShowsPricesStatusesAndTheNewButtonRule) {
   EXPECT_EQ(invoices[0].jobs[0].id, job.id);
   EXPECT_EQ(invoices[0].customer.id, customer.id);
   ASSERT_EQ(invoices[0].positions.size(), 2u);
-  EXPECT_EQ(invoices[0].positions[0].b2c, 100);
+  EXPECT_EQ(invoices[0].positions[0].b2b, 100);  // net, as the estimate says
+  EXPECT_FALSE(invoices[0].positions[0].b2c);
   EXPECT_EQ(invoices[0].positions[1].name, "Schutzglas");
   EXPECT_NE(top(), list);  // gone before the invoice page opens, which would be beneath it
   ASSERT_EVENTUALLY_EQ(results, std::vector<bool>{false});  // the job is not saved for it

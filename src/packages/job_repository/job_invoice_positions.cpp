@@ -1,5 +1,7 @@
 // The invoice lines proposed for jobs: their faults at the catalogue prices of the
-// device model, or their cost estimates with the options the customer chose.
+// device model, or their cost estimates with the options the customer chose. Each line
+// carries the price quoted as it was quoted, gross or net; the invoice editor gives it the
+// other price at the line's rate once the line has one (withQuotedPrices).
 #include <cmath>
 
 #include "packages/device_repository/utils/calculate_job_sum.h"
@@ -33,15 +35,22 @@ double repairPriceOf(const Device& device, const std::string& faultId) {
   return 0;
 }
 
-InvoicePosition line(std::string name, std::optional<std::string> description, double price,
+// A price as the customer was told it: catalogue prices and the price typed on a job are
+// gross, as the counter shows them; an estimate's are net when it says "zzgl. MwSt".
+struct QuotedPrice {
+  double amount = 0;
+  bool net = false;
+};
+
+InvoicePosition line(std::string name, std::optional<std::string> description, QuotedPrice price,
                      long long number) {
   InvoicePosition p;
   p.name = std::move(name);
   p.description = std::move(description);
   p.number = number;
   p.count = 1;
-  p.b2b = price;
-  p.b2c = price;
+  p.quote = price.net ? InvoicePosition::Quote::net : InvoicePosition::Quote::gross;
+  (price.net ? p.b2b : p.b2c) = price.amount;
   return p;
 }
 
@@ -55,15 +64,16 @@ long long cents(double amount) {
 
 // The price the customer agreed to: the one typed on the job (on its receipt and the
 // signature), else the job's newest estimate once accepted. Nothing: the catalogue decides.
-std::optional<double> agreedPrice(const Job& job, AppwriteKvaRepository& estimates) {
-  if (job.jobSum) return job.jobSum;
+std::optional<QuotedPrice> agreedPrice(const Job& job, AppwriteKvaRepository& estimates) {
+  if (job.jobSum) return QuotedPrice{*job.jobSum};
   std::optional<Kva> newest;
   if (job.kvaData) {
     if (!job.kvaData->empty()) newest = job.kvaData->front();  // highest version first
   } else if (!job.id.empty()) {
     newest = estimates.getMostRecentKva(job.id);
   }
-  if (newest && newest->statusType == StatusType::kvaAccepted) return calculateKvaSum(*newest);
+  if (newest && newest->statusType == StatusType::kvaAccepted)
+    return QuotedPrice{calculateKvaSum(*newest), newest->kvaNetto};
   return std::nullopt;
 }
 
@@ -87,9 +97,11 @@ std::vector<InvoicePosition> AppwriteJobRepository::generateInvoicePositionsJob(
     const std::string description =
         "Auftragsnummer: " + job.number + "\n" + serialLabel(showImei) + ": " + job.imei;
     const auto agreed = agreedPrice(job, estimates);
-    // The catalogue splits an agreed price only where its prices add up to it; otherwise
-    // the job is one line at the agreed price, so the invoice asks what the customer signed.
-    if (agreed && (job.error.empty() || cents(calculateJobSum(device, job.error)) != cents(*agreed))) {
+    // The catalogue (gross) splits an agreed gross price only where its prices add up to
+    // it; otherwise the job is one line at the agreed price, so the invoice asks what the
+    // customer signed.
+    if (agreed && (job.error.empty() || agreed->net ||
+                   cents(calculateJobSum(device, job.error)) != cents(agreed->amount))) {
       lines.push_back(line(device.toString() + "\n" + faultNames(job.error), description, *agreed,
                            nextNumber(lines)));
       continue;
@@ -97,7 +109,7 @@ std::vector<InvoicePosition> AppwriteJobRepository::generateInvoicePositionsJob(
     for (const auto& fault : job.error) {
       // Each line its own number, so that lines of one job stay apart on the invoice.
       lines.push_back(line(device.toString() + "\n" + fault.name, description,
-                           repairPriceOf(device, fault.id), nextNumber(lines)));
+                           QuotedPrice{repairPriceOf(device, fault.id)}, nextNumber(lines)));
     }
   }
   return lines;
@@ -112,12 +124,13 @@ std::vector<InvoicePosition> AppwriteJobRepository::generateInvoicePositionsKvas
     const Device& device = deviceOf(job, known, devices_);
     lines.push_back(
         line(device.toString() + "\nDurchführung Kostenvoranschlag zu Auftrag " + kva.jobNumber,
-             kva.kvaDescription + "\n\n" + serialLabel(showImei) + ": " + job.imei, kva.kvaPrice,
-             nextNumber(lines)));
+             kva.kvaDescription + "\n\n" + serialLabel(showImei) + ": " + job.imei,
+             QuotedPrice{kva.kvaPrice, kva.kvaNetto}, nextNumber(lines)));
     for (const auto& group : kva.optionalPositions) {
       for (const auto& option : group) {
         if (!option.s) continue;
-        lines.push_back(line(option.d, std::nullopt, option.p, nextNumber(lines)));
+        lines.push_back(
+            line(option.d, std::nullopt, QuotedPrice{option.p, kva.kvaNetto}, nextNumber(lines)));
         break;  // one choice per group
       }
     }

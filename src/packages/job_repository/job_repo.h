@@ -186,6 +186,8 @@ class JobRepository {
   // ---- end kiosk and partner-workshop jobs ----
 
   // ---- invoice positions (job_invoice_positions.cpp) ----
+  // Each line holds its price as quoted, gross or (from a net estimate) net, without rate;
+  // the invoice editor works out the other price at the line's rate (withQuotedPrices).
   // The invoice lines for the faults of the jobs at their device's prices, numbered
   // 10, 20, 30 ... per line. devices: known devices by id; read ones are added.
   virtual std::vector<InvoicePosition> generateInvoicePositionsJob(

@@ -81,11 +81,13 @@ TEST_F(InvoicePositions, FaultsAtTheDevicePricesNumberedPerLine) {
 
   EXPECT_EQ(lines[0].name, "Smartphone   Acme X1\nDisplay defekt");
   EXPECT_EQ(lines[0].description, "Auftragsnummer: 120001\nIMEI / Seriennummer: 35000120001");
-  EXPECT_EQ(lines[0].b2b, 49.9);
+  // Catalogue prices are gross; the net comes with the line's rate in the invoice editor.
   EXPECT_EQ(lines[0].b2c, 49.9);  // the enabled flag of the price is not looked at
-  EXPECT_EQ(lines[1].b2c, 0.0);   // an entry without price
-  EXPECT_EQ(lines[2].b2c, 0.0);   // no entry for the fault
+  EXPECT_FALSE(lines[0].b2b);
+  EXPECT_EQ(lines[1].b2c, 0.0);  // an entry without price
+  EXPECT_EQ(lines[2].b2c, 0.0);  // no entry for the fault
   for (const auto& l : lines) {
+    EXPECT_EQ(l.quote, InvoicePosition::Quote::gross);
     EXPECT_EQ(l.count, 1.0);
     EXPECT_TRUE(l.partId.empty());
     EXPECT_FALSE(l.tax);
@@ -126,19 +128,31 @@ TEST_F(InvoicePositions, EstimatesWithTheFirstChosenOptionOfEachGroup) {
   OptionalPosition caseA{"Hülle", 9.9, std::nullopt, false};
   OptionalPosition first{"Reinigung", 5, std::nullopt, true};
   OptionalPosition second{"Express", 15, std::nullopt, true};
+  Kva net = estimateOf("120002", 80, {{first, second}});
+  net.kvaNetto = true;
   auto lines = repo->generateInvoicePositionsKvas(
       {{jobOf("120001", {}), estimateOf("120001", 149, {{glass, glassPlus}, {caseA}})},
-       {jobOf("120002", {}), estimateOf("120002", 80, {{first, second}})}},
+       {jobOf("120002", {}), net}},
       false);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].name,
             "Smartphone   Acme X1\nDurchführung Kostenvoranschlag zu Auftrag 120001");
   EXPECT_EQ(lines[0].description, "Displaytausch\n\nSeriennummer: 35000120001");
+  // An estimate's prices as it states them: gross, or net when it says "zzgl. MwSt".
   EXPECT_EQ(lines[0].b2c, 149.0);
+  EXPECT_FALSE(lines[0].b2b);
   EXPECT_EQ(lines[1].name, "Schutzglas Premium");
   EXPECT_FALSE(lines[1].description);
-  EXPECT_EQ(lines[1].b2b, 29.9);
+  EXPECT_EQ(lines[1].b2c, 29.9);
+  EXPECT_FALSE(lines[1].b2b);
+  EXPECT_EQ(lines[2].b2b, 80.0);
+  EXPECT_FALSE(lines[2].b2c);
   EXPECT_EQ(lines[3].name, "Reinigung");  // only the first chosen option of a group
+  EXPECT_EQ(lines[3].b2b, 5.0);
+  using Quote = InvoicePosition::Quote;
+  std::vector<Quote> quotes;
+  for (const auto& l : lines) quotes.push_back(l.quote);
+  EXPECT_EQ(quotes, (std::vector{Quote::gross, Quote::gross, Quote::net, Quote::net}));
   std::vector<long long> numbers;
   for (const auto& l : lines) numbers.push_back(l.number);
   EXPECT_EQ(numbers, (std::vector<long long>{10, 20, 30, 40}));

@@ -197,5 +197,75 @@ TEST(InvoiceSums, AFreeLineGetsThePriceItLacksFromItsRate) {
   }
 }
 
+// Prices quoted for jobs, gross or net, with their other prices worked out at their rate,
+// total the same on a consumer's and on a business invoice, to the cent: for every price up
+// to 100 € at 19 and 7 %, each beside another quoted price of either kind. A business
+// invoice's net plus tax is its total, its tax less than a cent off its net's tax (for each
+// kind of quote).
+TEST(InvoiceSums, QuotedPricesTotalTheSameOnConsumerAndBusinessInvoices) {
+  using Quote = InvoicePosition::Quote;
+  auto quoted = [](Quote quote, double price, double rate) {
+    InvoicePosition p = line(quote == Quote::net ? std::optional(price) : std::nullopt,
+                             quote == Quote::gross ? std::optional(price) : std::nullopt, 1, rate);
+    p.quote = quote;
+    return p;
+  };
+  auto cents = [](double euros) { return std::llround(euros * 100); };
+  // What the customer was told: the gross prices; the net prices and the tax of their sum.
+  auto asked = [](std::vector<std::pair<Quote, long long>> prices, double rate) {
+    long long gross = 0, net = 0;
+    for (const auto& [quote, price] : prices) (quote == Quote::gross ? gross : net) += price;
+    return gross + net + std::llround(static_cast<double>(net) * rate / 100);
+  };
+  for (const double rate : {19.0, 7.0}) {
+    for (const Quote quote : {Quote::gross, Quote::net}) {
+      for (const Quote besides : {Quote::gross, Quote::net}) {
+        for (long long price = 1; price <= 10000; ++price) {
+          const auto lines =
+              withQuotedPrices({quoted(quote, price / 100.0, rate), quoted(besides, 29.99, rate)});
+          const InvoiceTotals business = invoiceTotals(true, lines);
+          const InvoiceTotals consumer = invoiceTotals(false, lines);
+          const long long expected = asked({{quote, price}, {besides, 2999}}, rate);
+          const auto at = ::testing::Message() << price << " cents at " << rate << " %";
+          ASSERT_EQ(cents(consumer.gross), expected) << at;
+          ASSERT_EQ(cents(business.gross), expected) << at;
+          ASSERT_EQ(cents(business.net) + cents(business.taxes.at(0).tax), expected) << at;
+          // Quotes of both kinds beside each other: each rounded by itself.
+          ASSERT_LT(std::abs(business.taxes.at(0).tax - business.net * rate / 100),
+                    quote == besides ? 0.01 : 0.02)
+              << at;
+          ASSERT_EQ(withQuotedPrices(lines), lines) << at;  // worked out again: no change
+        }
+      }
+    }
+  }
+
+  // 13,00 € is no net price's total when the tax of the net is rounded (10,92 € makes
+  // 12,99 €, 10,93 € makes 13,01 €): quoted, its tax is rounded up to it.
+  const InvoicePosition thirteen = withQuotedPrices({quoted(Quote::gross, 13, 19)}).front();
+  EXPECT_EQ(thirteen.b2b, 10.92);
+  EXPECT_EQ(generateTaxText(true, {thirteen}), "Umsatzsteuer (19,00 %):   2,08 €\n");
+  // Two quoted nets of 100,56 € gross each would make 201,12 €: worked out together.
+  const auto halves =
+      withQuotedPrices({quoted(Quote::net, 84.5, 19), quoted(Quote::net, 84.5, 19)});
+  EXPECT_EQ(halves[0].b2c.value_or(0) + halves[1].b2c.value_or(0), 201.11);
+  EXPECT_EQ(invoiceTotals(true, halves).gross, 201.11);
+
+  // Lines not quoted stay as typed, their business tax that of their net sum.
+  const InvoicePosition typed = line(12.5, {}, 1, 19).withBothPrices();  // 14,88 € gross
+  EXPECT_EQ(withQuotedPrices({typed, typed}), (std::vector{typed, typed}));
+  EXPECT_EQ(invoiceTotals(true, {typed, typed}).gross, 29.75);
+  // A quoted line whose prices no longer belong together is taxed as typed.
+  InvoicePosition apart = thirteen;
+  apart.b2c = 20;
+  EXPECT_EQ(invoiceTotals(true, {apart}).gross, 12.99);
+
+  // Stored, a line keeps its quote; other lines are stored as before.
+  EXPECT_EQ(InvoicePosition::fromJson(thirteen.toJson()), thirteen);
+  EXPECT_EQ(thirteen.toJson().value("quote", ""), "gross");
+  EXPECT_EQ(InvoicePosition::fromJson(halves[0].toJson()).quote, Quote::net);
+  EXPECT_FALSE(typed.toJson().contains("quote"));
+}
+
 }  // namespace
 }  // namespace korvanto

@@ -49,7 +49,9 @@ std::vector<InvoicePosition> withShopRates(std::vector<InvoicePosition> position
   }
   std::stable_sort(positions.begin(), positions.end(),
                    [](const auto& a, const auto& b) { return a.number < b.number; });
-  return positions;
+  // A price proposed for a job comes as it was quoted, gross or net: at the line's rate it
+  // gets the other, so that either kind of invoice bills it.
+  return withQuotedPrices(std::move(positions));
 }
 
 long long nextPositionNumber(const std::vector<InvoicePosition>& positions) {
@@ -219,6 +221,8 @@ void AddInvoiceBloc::editPosition(const EditPosition& e) {
     next.positions.push_back(e.position.withBothPrices());
   std::stable_sort(next.positions.begin(), next.positions.end(),
                    [](const auto& a, const auto& b) { return a.number < b.number; });
+  // The quoted lines beside it still add up to their quote.
+  next.positions = withQuotedPrices(std::move(next.positions));
   next.status = AddInvoiceStatus::loaded;
   next.messageOverride = false;
   emit(std::move(next));
@@ -235,6 +239,7 @@ void AddInvoiceBloc::removePosition(const RemovePosition& e) {
   auto next = state();
   if (next.invoice || e.index >= next.positions.size()) return;
   next.positions.erase(next.positions.begin() + static_cast<std::ptrdiff_t>(e.index));
+  next.positions = withQuotedPrices(std::move(next.positions));
   next.messageOverride = false;
   emit(std::move(next));
 }

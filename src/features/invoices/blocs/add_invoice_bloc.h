@@ -174,7 +174,8 @@ class AddInvoiceBloc : public Bloc<InvoiceEvent, AddInvoiceState> {
   std::optional<InvoiceCreateProgress> pending_;
 };
 
-// Positions of a new invoice: sorted by number, a line without rate at the shop's first.
+// Positions of a new invoice: sorted by number, a line without rate at the shop's first,
+// quoted lines given their other price at their rate (withQuotedPrices).
 // Throws when a line lacks a rate and the shop has none.
 std::vector<InvoicePosition> withShopRates(std::vector<InvoicePosition> positions,
                                            const std::vector<Tax>& taxes);

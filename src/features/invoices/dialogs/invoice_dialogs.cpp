@@ -701,6 +701,10 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
       line.tax = form->product->tax->tax;
     else if (!form->product && tax->currentIndex() >= 0)
       line.tax = tax->currentData().toDouble();
+    // A quoted price stays quoted while its prices and rate stay as they were.
+    if (position && !line.product && line.b2b == position->b2b && line.b2c == position->b2c &&
+        line.rate() == position->rate())
+      line.quote = position->quote;
     bloc->add(EditPosition{line, index});
     *sent = true;
     if (done) done(true);

@@ -40,6 +40,8 @@ InvoicePosition InvoicePosition::fromJson(const Json& map) {
   p.b2b = json::doubleOr(map, "b2b", 0.0);
   p.b2c = json::doubleOr(map, "b2c", 0.0);
   p.tax = json::doubleOr(map, "tax", 0.0);
+  const std::string quote = json::stringOr(map, "quote", "");
+  p.quote = quote == "gross" ? Quote::gross : quote == "net" ? Quote::net : Quote::none;
   return p;
 }
 
@@ -54,6 +56,7 @@ Json InvoicePosition::toJson() const {
   j["b2b"] = json::orNull(b2b);
   j["b2c"] = json::orNull(b2c);
   j["tax"] = rate();
+  if (quote != Quote::none) j["quote"] = quote == Quote::gross ? "gross" : "net";
   return j;
 }
 

@@ -22,6 +22,11 @@ struct InvoicePosition {
   std::optional<double> b2b;  // net unit price
   std::optional<double> b2c;  // gross unit price
   std::optional<double> tax;  // percent
+  // The price the customer was quoted for the line (a job's or its estimate's), as it was
+  // quoted: that price rules, the other is worked out from it (withQuotedPrices), and
+  // either kind of invoice totals it alike. Stored as "quote": "gross" or "net" when set.
+  enum class Quote { none, gross, net };
+  Quote quote = Quote::none;
 
   // The one rate every sum, stored line and accounting-service line uses: the
   // line's own rate, else its product's, else 19.
@@ -33,7 +38,7 @@ struct InvoicePosition {
 
   // "number" and "count" required; missing prices and rate read as 0.
   static InvoicePosition fromJson(const Json& map);
-  // "partId" to "tax"; "tax" holds rate().
+  // "partId" to "tax"; "tax" holds rate(); "quote" only when set.
   Json toJson() const;
 
   bool operator==(const InvoicePosition&) const = default;

@@ -1,6 +1,8 @@
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "core/number_text.h"
 
@@ -16,23 +18,53 @@ double invoiceCents(double euros) {
   return std::abs(cents - whole) < 1e-6 ? whole : cents;
 }
 
+bool invoiceQuotedGross(const InvoicePosition& p) {
+  return p.quote == InvoicePosition::Quote::gross && !p.product && p.b2b && p.b2c;
+}
+
 // The lines' amounts per rate, in cents, in the order the rates first occur, each with
-// its tax rounded to the cent.
+// its tax rounded to the cent. On a business invoice a rate's tax is that of its lines' net
+// sum, but lines quoted gross bring theirs as their gross less their net amounts, while
+// those add up to their net and its tax to within a cent: the tax is then their net's tax
+// rounded to the cent up or down, so that the invoice totals the gross quoted. (With net
+// prices in cents and the tax of their sum rounded, many a gross price is no net price's
+// total: 10,92 € makes 12,99 €, 10,93 € makes 13,01 €, nothing 13,00 €.)
 std::vector<InvoiceTaxLine> invoiceTaxLinesInCents(bool b2b,
                                                    const std::vector<InvoicePosition>& positions) {
+  struct Rate {
+    double plain = 0, quotedNet = 0, quotedGross = 0;
+  };
   std::vector<InvoiceTaxLine> lines;
+  std::vector<Rate> rates;
   for (const auto& p : positions) {
     const double rate = p.rate();
     auto it = lines.begin();
     while (it != lines.end() && it->rate != rate) ++it;
     if (it == lines.end()) {
       lines.push_back(InvoiceTaxLine{.rate = rate});
+      rates.emplace_back();
       it = lines.end() - 1;
     }
-    it->base += invoiceCents(invoiceLineAmount(b2b, p));
+    Rate& r = rates[static_cast<std::size_t>(it - lines.begin())];
+    const double amount = invoiceCents(invoiceLineAmount(b2b, p));
+    it->base += amount;
+    if (b2b && invoiceQuotedGross(p)) {
+      r.quotedNet += amount;
+      r.quotedGross += invoiceCents(invoiceLineAmount(false, p));
+    } else {
+      r.plain += amount;
+    }
   }
-  for (auto& l : lines) {
-    l.tax = std::round(b2b ? l.base * l.rate / 100 : l.base * l.rate / (100 + l.rate));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto& l = lines[i];
+    const Rate& r = rates[i];
+    if (!b2b) {
+      l.tax = std::round(l.base * l.rate / (100 + l.rate));
+    } else if (std::abs(r.quotedGross - r.quotedNet * (100 + l.rate) / 100) < 1) {
+      l.tax = std::round(r.plain * l.rate / 100) + (r.quotedGross - r.quotedNet);
+    } else {
+      l.tax = std::round(l.base * l.rate / 100);
+    }
     l.net = b2b ? l.base : l.base - l.tax;
   }
   return lines;
@@ -106,6 +138,64 @@ std::string generateTaxText(const InvoiceTotals& totals) {
 
 std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positions) {
   return generateTaxText(invoiceTotals(b2b, positions));
+}
+
+std::vector<InvoicePosition> withQuotedPrices(std::vector<InvoicePosition> positions) {
+  using Quote = InvoicePosition::Quote;
+  // Per rate and kind of quote: the lines to work out together.
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<std::pair<double, Quote>> keys;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const auto& p = positions[i];
+    if (p.quote == Quote::none || p.product) continue;
+    if (!(p.quote == Quote::gross ? p.b2c : p.b2b)) continue;
+    const std::pair key{p.rate(), p.quote};
+    const auto at = std::find(keys.begin(), keys.end(), key);
+    if (at == keys.end()) {
+      keys.push_back(key);
+      groups.push_back({i});
+    } else {
+      groups[static_cast<std::size_t>(at - keys.begin())].push_back(i);
+    }
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto [rate, quote] = keys[g];
+    const bool gross = quote == Quote::gross;
+    // In cents: each line's other price exactly, then rounded.
+    std::vector<double> exact, rounded;
+    double given = 0;
+    for (const std::size_t i : groups[g]) {
+      const double cents = invoiceCents(*(gross ? positions[i].b2c : positions[i].b2b));
+      given += cents;
+      exact.push_back(gross ? cents * 100 / (100 + rate) : cents * (100 + rate) / 100);
+      rounded.push_back(std::round(exact.back()));
+    }
+    // The sum's other price, as the invoice totals it: a gross sum's net to the cent; a net
+    // sum plus its tax rounded.
+    const double target =
+        gross ? std::round(given * 100 / (100 + rate)) : given + std::round(given * rate / 100);
+    double missing = target - std::accumulate(rounded.begin(), rounded.end(), 0.0);
+    // The lines rounded furthest from their exact price take the cents the sum misses,
+    // each at most one, so no line's price is a cent or more off.
+    std::vector<std::size_t> order(rounded.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return missing > 0 ? exact[a] - rounded[a] > exact[b] - rounded[b]
+                         : exact[a] - rounded[a] < exact[b] - rounded[b];
+    });
+    for (const std::size_t k : order) {
+      if (std::abs(missing) < 0.5) break;
+      const double step = missing > 0 ? 1 : -1;
+      if (std::abs(exact[k] - (rounded[k] + step)) >= 1) continue;
+      rounded[k] += step;
+      missing -= step;
+    }
+    for (std::size_t k = 0; k < rounded.size(); ++k) {
+      auto& p = positions[groups[g][k]];
+      (gross ? p.b2b : p.b2c) = rounded[k] / 100;
+    }
+  }
+  return positions;
 }
 
 }  // namespace korvanto

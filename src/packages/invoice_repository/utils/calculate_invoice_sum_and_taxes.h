@@ -7,6 +7,8 @@
 // total is the sum of its gross lines and its net is that total less the rounded tax
 // lines; a business invoice's net is the sum of its net lines and its total is that net
 // plus the rounded tax lines. So the printed net and tax lines always add up to the total.
+// Lines quoted gross (InvoicePosition::quote) bring their own tax to a business invoice,
+// their gross less their net amounts, so that either kind of invoice totals the quote.
 #include <string>
 #include <vector>
 
@@ -51,6 +53,12 @@ double calculateInvoiceSumBrutto(bool b2b, const std::vector<InvoicePosition>& p
 // " aus <base> €" after the rate when there are two or more rates.
 std::string generateTaxText(const InvoiceTotals& totals);
 std::string generateTaxText(bool b2b, const std::vector<InvoicePosition>& positions);
+// Quoted lines with the price they were not quoted in worked out from the one they were,
+// at their rate: per rate, the lines quoted gross get net prices that add up to their gross
+// sum's net, those quoted net gross prices that add up to their net sum plus its tax, each
+// less than a cent off its own. So both kinds of invoice total what was quoted (a count
+// other than 1 aside). Other lines stay as they are.
+std::vector<InvoicePosition> withQuotedPrices(std::vector<InvoicePosition> positions);
 // The caption of one tax line without its amount: "Umsatzsteuer (7,00 % aus 10,70 €)".
 std::string invoiceTaxCaption(const InvoiceTaxLine& line, bool severalRates);
 
