@@ -259,7 +259,9 @@ class KioskEnterCustomerDetails : public QWidget {
          field("kioskStep.city", QStringLiteral("Ort"), true, t.city.get(), "city")});
     row({field("kioskStep.telephone", QStringLiteral("Telefon"), false, t.telephone.get(),
                "telephone"),
-         field("kioskStep.email", QStringLiteral("E-Mail"), false, t.email.get(), "email")});
+         // An address to write to, checked as the shop's customer editor checks one.
+         field("kioskStep.email", QStringLiteral("E-Mail"), false, t.email.get(), "email",
+               FieldKind::email)});
     column->addStretch(1);
 
     KioskStepSpec spec{.stepNumber = 4,
