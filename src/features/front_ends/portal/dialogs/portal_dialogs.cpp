@@ -1,6 +1,7 @@
 #include "features/front_ends/portal/dialogs/portal_dialogs.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <algorithm>
 #include <QTimer>
@@ -9,7 +10,9 @@
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
 #include "components/text_field.h"
+#include "core/json.h"
 #include "core/number_text.h"
+#include "core/utils/store_limits.h"
 #include "core/utils/device_name.h"
 #include "features/front_ends/offers/screens/front_end_labels.h"
 #include "features/front_ends/portal/blocs/third_party_bloc.h"
@@ -24,6 +27,22 @@ CustomDialog* openPortalDialog(CustomDialog* dialog) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   return dialog;
+}
+
+// The job keeps a history entry as one text, the partner's name and the message in it:
+// the message may take what the entry leaves.
+std::optional<QString> portalEntryProblem(const QString& worker, const QString& message) {
+  JobHistorie entry;
+  // Its date at its longest (microseconds written out): the entry's own is never longer.
+  entry.datum = DateTime::local(2000, 1, 1, 0, 0, 0, 1, 1);
+  entry.worker = worker.toStdString();
+  entry.message = message.toStdString();
+  entry.external = true;
+  if (storeLength(json::encodeText(entry.toJson())) <= store_limit::text) return std::nullopt;
+  entry.message.clear();
+  const int room = std::max(0, store_limit::text - storeLength(json::encodeText(entry.toJson())));
+  return storeLimitProblem(QStringLiteral("Nachricht"), message, room)
+      .value_or(QStringLiteral("Nachricht: höchstens %1 Zeichen").arg(room));
 }
 
 void focusLater(QWidget* field) {
@@ -79,10 +98,18 @@ CustomDialog* showHistoryEntryDialog(QWidget* parent, std::shared_ptr<ThirdParty
       "muted", dialog));
   auto* name = new CustomTextField(QStringLiteral("portal.entry.name"),
                                    {.label = QStringLiteral("Ihr Name"), .required = true}, dialog);
+  auto typed = std::make_shared<QPointer<CustomTextField>>();
   auto* message = new CustomTextField(
       QStringLiteral("portal.entry.message"),
-      {.label = QStringLiteral("Nachricht"), .kind = CustomKeyboardType::multiline, .required = true},
+      {.label = QStringLiteral("Nachricht"),
+       .kind = CustomKeyboardType::multiline,
+       .required = true,
+       .extraValidator = [name, typed]() -> std::optional<QString> {
+         if (!*typed) return std::nullopt;
+         return portalEntryProblem(name->text(), (*typed)->text());
+       }},
       dialog);
+  *typed = message;
   const auto history = bloc->state().jobHistory.value_or(std::vector<JobHistorie>{});
   if (index && *index >= 0 && *index < static_cast<int>(history.size())) {
     name->setText(QString::fromStdString(history[static_cast<std::size_t>(*index)].worker));
