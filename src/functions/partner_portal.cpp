@@ -465,6 +465,13 @@ std::string answer(const backend::FunctionCall& call) {
     return failure("Ungültige Anfrage.");
   } catch (const Refusal& r) {
     return failure(r.text);
+  } catch (const backend::BackendException& e) {
+    logger().e("Partnerportal: ", e);
+    // A value the store refused: its report names the field, which the portal words in
+    // German; anything else stays as unspecific as before.
+    if (e.code() == 400 && e.type() == "document_invalid_structure") return failure(e.what());
+    return failure(request == Request::read ? "Der Auftrag konnte nicht geladen werden."
+                                            : "Die Änderungen konnten nicht gespeichert werden.");
   } catch (const std::exception& e) {
     logger().e("Partnerportal: ", e);
     return failure(request == Request::read ? "Der Auftrag konnte nicht geladen werden."

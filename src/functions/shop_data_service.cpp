@@ -239,6 +239,13 @@ std::string answerShopData(const backend::FunctionCall& call) {
     return action->run(request).dump();
   } catch (const ShopDataError& e) {
     return Json{{"error", e.what()}}.dump();
+  } catch (const backend::BackendException& e) {
+    logger().e("Shop-Datendienst: ", e);
+    // A value the store refused: its report names the field, which the caller words in
+    // German at that field; anything else stays as unspecific as before.
+    if (e.code() == 400 && e.type() == "document_invalid_structure")
+      return Json{{"error", e.what()}}.dump();
+    return Json{{"error", "Die Daten des Shops konnten nicht geladen werden."}}.dump();
   } catch (const std::exception& e) {
     logger().e("Shop-Datendienst: ", e);
     return Json{{"error", "Die Daten des Shops konnten nicht geladen werden."}}.dump();

@@ -173,7 +173,13 @@ TEST_F(KioskScreenTest, ACustomerChecksInAndSignsWithTheMouse) {
   type(entry.get(), "kioskStep.street", "Hauptstr. 1");
   type(entry.get(), "kioskStep.plz", "12345");
   type(entry.get(), "kioskStep.city", "Musterstadt");
-  type(entry.get(), "kioskStep.email", "abc");  // not checked for its form
+  // An address without "@" is no address: the field says so and the step stays.
+  type(entry.get(), "kioskStep.email", "abc");
+  press(entry.get(), QStringLiteral("kioskStep.next"));
+  EXPECT_EQ(entry->findChild<CustomTextField*>("kioskStep.emailField")->error(),
+            QStringLiteral("Bitte gültige E-Mail-Adresse eingeben"));
+  EXPECT_EQ(status(*entry), KioskStatus::enterCustomerData);
+  type(entry.get(), "kioskStep.email", "@example.de");
   press(entry.get(), QStringLiteral("kioskStep.next"));
   EXPECT_EVENTUALLY_EQ(status(*entry), KioskStatus::summary);
   ASSERT_TRUE(waitFor([&] { return shown(entry.get(), "kioskStep.cardCustomer") != nullptr; }));

@@ -1,5 +1,6 @@
 #include "features/front_ends/kiosk/blocs/kiosk_bloc.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 
 #include "core/logger.h"
 #include "core/number_text.h"
+#include "components/failure_text.h"
 #include "core/utils/job_text_limits.h"
+#include "core/utils/store_limits.h"
 
 namespace korvanto {
 
@@ -33,7 +36,78 @@ std::string kioskTagAt(const Device& device, std::size_t level) {
   return level < device.tags.size() ? device.tags[level] : std::string();
 }
 
+// A value the store refused, as the shop's function hands on the store's report: the
+// attribute and, for a text, the length it takes.
+struct KioskRefusedValue {
+  std::string field;
+  std::optional<int> limit;
+};
+
+std::optional<KioskRefusedValue> kioskRefusedValue(const std::string& report) {
+  static const QRegularExpression refused(
+      QStringLiteral("document_invalid_structure, (.*?) \\(400\\)(?: \\[([^\\]]*)\\])?"),
+      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression attribute(QStringLiteral("[Aa]ttribute \"([^\"\\[]+)"));
+  static const QRegularExpression longest(QStringLiteral("no longer than (\\d+) chars"));
+  const auto m = refused.match(QString::fromStdString(report));
+  if (!m.hasMatch()) return std::nullopt;
+  auto key = attribute.match(m.captured(1));
+  if (!key.hasMatch()) key = attribute.match(m.captured(2));
+  if (!key.hasMatch()) return std::nullopt;
+  KioskRefusedValue value{key.captured(1).toStdString(), std::nullopt};
+  if (const auto limit = longest.match(m.captured(1)); limit.hasMatch())
+    value.limit = limit.captured(1).toInt();
+  return value;
+}
+
 }  // namespace
+
+std::vector<KioskStoredText> kioskStoredTexts(const KioskState& s) {
+  const auto& t = s.texts;
+  const bool showImei = !s.shop.store || s.shop.store->showIMEI;
+  constexpr auto details = KioskStatus::enterDetails;
+  constexpr auto person = KioskStatus::enterCustomerData;
+  return {
+      {"errorNotes", details, QStringLiteral("Fehlerergänzung"), t.errorNotes.get(), store_limit::text},
+      {"imei", details,
+       showImei ? QStringLiteral("IMEI / Seriennummer") : QStringLiteral("Seriennummer"),
+       t.imeiSn.get(), store_limit::shortText},
+      {"repairCost", details, QStringLiteral("Freigabe bis (in €)"), t.repairCost.get(),
+       store_limit::shortText},
+      {"code", details, QStringLiteral("Passwort"), t.code.get(), store_limit::shortText},
+      {"additions", details, QStringLiteral("Zubehör"), t.additions.get(), store_limit::text},
+      {"reference", details, QStringLiteral("Referenz"), t.reference.get(), store_limit::shortText},
+      {"notes", details, QStringLiteral("Sonstige Bemerkungen"), t.notes.get(), store_limit::text},
+      {"anrede", person, QStringLiteral("Anrede"), t.anrede.get(), store_limit::shortText},
+      {"firstName", person, QStringLiteral("Vorname"), t.firstName.get(), store_limit::shortText},
+      {"lastName", person, QStringLiteral("Nachname"), t.lastName.get(), store_limit::shortText},
+      {"street", person, QStringLiteral("Straße und Hausnummer"), t.street.get(),
+       store_limit::shortText},
+      {"plz", person, QStringLiteral("PLZ"), t.plz.get(), store_limit::shortText},
+      {"city", person, QStringLiteral("Ort"), t.city.get(), store_limit::shortText},
+      {"telephone", person, QStringLiteral("Telefon"), t.telephone.get(), store_limit::shortText},
+      {"email", person, QStringLiteral("E-Mail"), t.email.get(), store_limit::shortText},
+  };
+}
+
+std::optional<QString> kioskTextProblem(const KioskStoredText& stored,
+                                        const std::optional<KioskRefusal>& refusal) {
+  const std::string typed = stored.text->text();
+  if (refusal && refusal->field == stored.field && refusal->text == typed)
+    return QString::fromStdString(refusal->message);
+  // The approval is kept as the amount it reads as, not as typed.
+  const std::string kept = stored.field == "repairCost" ? kioskApprovalStored(typed) : typed;
+  return storeLimitProblem(stored.label, QString::fromStdString(kept), stored.limit);
+}
+
+std::optional<std::pair<KioskStoredText, QString>> kioskStepProblem(const KioskState& s,
+                                                                    KioskStatus step) {
+  for (const auto& stored : kioskStoredTexts(s))
+    if (stored.step == step)
+      if (auto problem = kioskTextProblem(stored, s.refusal))
+        return std::make_pair(stored, *problem);
+  return std::nullopt;
+}
 
 KioskTexts KioskTexts::make() {
   KioskTexts t;
@@ -171,7 +245,7 @@ void KioskBloc::onEvent(const KioskEvent& event) {
           [this](const KioskMatchRegularCustomer& e) {
             matchRegularCustomer(e.nameOrNumber, e.serial);
           },
-          [this](const KioskCreateJob& e) { createJob(e.signaturePng); },
+          [this](const KioskCreateJob& e) { createJob(e); },
           [this](const KioskReset&) { reset(); },
       },
       event);
@@ -395,7 +469,8 @@ void KioskBloc::nextStep() {
       // Nor with a text the shop's job editor would refuse (the step names the field).
       if (textTooLong(s.texts.errorNotes->text(), job_text_limit::errorNotes) ||
           textTooLong(s.texts.reference->text(), job_text_limit::reference) ||
-          textTooLong(s.texts.notes->text(), job_text_limit::notes))
+          textTooLong(s.texts.notes->text(), job_text_limit::notes) ||
+          kioskStepProblem(s, KioskStatus::enterDetails))
         return;
       KioskState n = next();
       n.status = KioskStatus::enterCustomerData;
@@ -406,6 +481,7 @@ void KioskBloc::nextStep() {
       const auto& t = s.texts;
       for (const auto* required : {&t.firstName, &t.lastName, &t.street, &t.plz, &t.city})
         if (kioskTrimmed((*required)->text()).empty()) return;
+      if (kioskStepProblem(s, KioskStatus::enterCustomerData)) return;
       KioskState loading = next();
       loading.loading = true;
       emit(loading);
@@ -496,10 +572,23 @@ void KioskBloc::matchRegularCustomer(const std::string& nameOrNumber, const std:
   }
 }
 
-void KioskBloc::createJob(const std::string& signaturePng) {
+void KioskBloc::createJob(const KioskCreateJob& request) {
+  const std::string& signaturePng = request.signaturePng;
   // One job per check-in: only from the summary, never while a submission runs.
   if (state().status != KioskStatus::summary || state().loading || signaturePng.empty()) return;
   KioskState s = next();
+  // A try that does not go through keeps the signature for the next one.
+  const KioskSignature signature{signaturePng, request.signedText};
+  // Nothing is sent with a text the store would refuse: back to the step that asks for it.
+  for (const auto step : {KioskStatus::enterDetails, KioskStatus::enterCustomerData})
+    if (const auto problem = kioskStepProblem(s, step)) {
+      s.status = step;
+      s.error = true;
+      s.message = problem->second.toStdString();
+      s.keptSignature = signature;
+      emit(std::move(s));
+      return;
+    }
   s.loading = true;
   emit(s);
   try {
@@ -529,6 +618,8 @@ void KioskBloc::createJob(const std::string& signaturePng) {
     KioskState done = next();
     done.status = KioskStatus::submitted;
     done.loading = false;
+    done.refusal.reset();
+    done.keptSignature.reset();
     done.customer = result.customer;
     done.job = result.job;
     if (done.isOnline && options_.saveReceipt) {
@@ -558,7 +649,28 @@ void KioskBloc::createJob(const std::string& signaturePng) {
     KioskState failed = next();
     failed.loading = false;
     failed.error = true;
-    failed.message = std::string("Fehler beim Übermitteln des Auftrags (") + e.what() + ")";
+    failed.keptSignature = signature;
+    // The store's report stays in the log; the customer reads the cause in German.
+    std::string cause = userFacingFailure(QString::fromStdString(e.what())).shown.toStdString();
+    // A value the store refused: its field says why, on its step.
+    if (const auto refused = kioskRefusedValue(e.what())) {
+      for (const auto& stored : kioskStoredTexts(failed)) {
+        if (stored.field != refused->field) continue;
+        const std::string typed = stored.text->text();
+        const QString message =
+            refused->limit
+                ? storeLimitProblem(stored.label, QString::fromStdString(typed), *refused->limit)
+                      .value_or(QStringLiteral("%1: höchstens %2 Zeichen")
+                                    .arg(stored.label)
+                                    .arg(*refused->limit))
+                : QStringLiteral("Der Wert im Feld „%1“ wurde nicht angenommen.").arg(stored.label);
+        cause = message.toStdString();
+        failed.refusal = KioskRefusal{stored.field, cause, typed};
+        failed.status = stored.step;
+        break;
+      }
+    }
+    failed.message = "Fehler beim Übermitteln des Auftrags (" + cause + ")";
     emit(std::move(failed));
   }
 }
@@ -578,6 +690,8 @@ void KioskBloc::reset() {
   s.loading = false;
   s.receiptPath.clear();
   s.receiptMessage.reset();
+  s.refusal.reset();
+  s.keptSignature.reset();
   emit(std::move(s));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -82,6 +83,22 @@ class KioskShared {
   std::shared_ptr<const std::vector<T>> items_;
 };
 
+// A text the store refused at submission: its field says why until the text changes.
+struct KioskRefusal {
+  std::string field;    // the stored attribute ("lastName", "imei")
+  std::string message;  // German, naming the field by its label
+  std::string text;     // the text refused
+  bool operator==(const KioskRefusal&) const = default;
+};
+
+// A signature given for a submission that did not go through, and what it signed (the
+// consent text beside the pad): it serves the next try while that text stays the same.
+struct KioskSignature {
+  std::string png;
+  std::string signedText;
+  bool operator==(const KioskSignature&) const = default;
+};
+
 struct KioskState {
   KioskStatus status = KioskStatus::selectGroup;
   std::string storeId;  // online kiosk: the shop of the address; never changes
@@ -113,6 +130,8 @@ struct KioskState {
   std::string catalogueShop;      // the shop whose catalogue is loaded; "" none yet
   std::string receiptPath;        // online: where the job receipt was saved
   std::optional<std::string> receiptMessage;  // the receipt could not be saved
+  std::optional<KioskRefusal> refusal;
+  std::optional<KioskSignature> keptSignature;
 
   bool operator==(const KioskState&) const = default;
 
@@ -140,6 +159,25 @@ double kioskReadAmount(const std::string& text);
 std::optional<double> kioskApproval(const std::string& text);
 // The approval as the job keeps it, as the job editor writes it ("79.00"); "" for none.
 std::string kioskApprovalStored(const std::string& text);
+
+// A form text as the store keeps it: the attribute, the step that asks for it, the label
+// of its field and what the store takes.
+struct KioskStoredText {
+  std::string field;
+  KioskStatus step;
+  QString label;
+  KioskText* text;
+  int limit;
+};
+// The texts of steps 3 and 4 and the lock code, in the order of their steps.
+std::vector<KioskStoredText> kioskStoredTexts(const KioskState& state);
+// Why the text would not reach the store as typed (too long as the store counts, or the
+// one the store refused and still unchanged); nothing when it goes.
+std::optional<QString> kioskTextProblem(const KioskStoredText& stored,
+                                        const std::optional<KioskRefusal>& refusal);
+// The first text of the step with a problem, with it.
+std::optional<std::pair<KioskStoredText, QString>> kioskStepProblem(const KioskState& state,
+                                                                    KioskStatus step);
 
 struct KioskLoadShop {};  // online: the shop of storeId, then its catalogue
 struct KioskShopChanged {
@@ -177,6 +215,7 @@ struct KioskMatchRegularCustomer {
 };
 struct KioskCreateJob {
   std::string signaturePng;
+  std::string signedText;  // the consent text shown beside the pad
 };
 struct KioskReset {};
 
@@ -223,7 +262,7 @@ class KioskBloc : public Bloc<KioskEvent, KioskState> {
   void lastStep();
   void jumpStep(KioskStatus target);
   void matchRegularCustomer(const std::string& nameOrNumber, const std::string& serial);
-  void createJob(const std::string& signaturePng);
+  void createJob(const KioskCreateJob& request);
   void reset();
   KioskState next() const;  // a copy of the current state whose error flag is down
 

@@ -126,10 +126,11 @@ void showTextPinPasswordDialog(QWidget* from, std::shared_ptr<KioskBloc> bloc, b
   bindKioskText(field, bloc->state().texts.code.get());
   dialog->content()->addWidget(field);
   QPointer<CustomDialog> guard(dialog);
+  // A code longer than the job keeps stays in the field, which says why.
   dialog->content()->addWidget(makeActionButton(QStringLiteral("kioskCode.save"),
                                                 {.text = QString(), .saveSuffix = true},
-                                                [guard] {
-                                                  if (guard) guard->accept();
+                                                [guard, field] {
+                                                  if (guard && field->validate()) guard->accept();
                                                 },
                                                 dialog));
   kioskAnswerOnClose(dialog, std::move(done));

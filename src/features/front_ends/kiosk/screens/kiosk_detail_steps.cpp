@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "components/buttons.h"
@@ -10,6 +11,7 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/utils/job_text_limits.h"
+#include "core/utils/store_limits.h"
 #include "features/front_ends/kiosk/dialogs/kiosk_dialogs.h"
 #include "features/front_ends/kiosk/screens/kiosk_step_frame.h"
 #include "features/front_ends/kiosk/screens/kiosk_steps.h"
@@ -28,6 +30,18 @@ void bindKioskText(CustomTextField* field, KioskText* text) {
 }
 
 namespace {
+
+// The field's side of what the store keeps of its text: the stored form's length and a
+// refusal at submission, while the text is the one refused.
+std::function<std::optional<QString>()> kioskStoredCheck(std::shared_ptr<KioskBloc> bloc,
+                                                         std::string field) {
+  return [bloc = std::move(bloc), field = std::move(field)]() -> std::optional<QString> {
+    const KioskState s = bloc->state();
+    for (const auto& stored : kioskStoredTexts(s))
+      if (stored.field == field) return kioskTextProblem(stored, s.refusal);
+    return std::nullopt;
+  };
+}
 
 QLabel* kioskDetailLabel(const QString& text, QWidget* parent, const char* kind = "body") {
   auto* label = new QLabel(text, parent);
@@ -73,14 +87,19 @@ class KioskEnterDetails : public QWidget {
                              {.label = QStringLiteral("Fehlerergänzung"),
                               .kind = FieldKind::multiline,
                               .minHeight = 100,
-                              .maxLength = job_text_limit::errorNotes},
+                              .maxLength = job_text_limit::errorNotes,
+                              .extraValidator = kioskStoredCheck(context_.bloc, "errorNotes")},
                              t.errorNotes.get()));
-    field("kioskStep.imei",
-          {.label = showImei ? QStringLiteral("IMEI / Seriennummer") : QStringLiteral("Seriennummer")},
-          t.imeiSn.get());
-    field("kioskStep.repairCost",
-          {.label = QStringLiteral("Freigabe bis (in €)"), .kind = FieldKind::decimal},
-          t.repairCost.get());
+    limited_.push_back(field(
+        "kioskStep.imei",
+        {.label = showImei ? QStringLiteral("IMEI / Seriennummer") : QStringLiteral("Seriennummer"),
+         .extraValidator = kioskStoredCheck(context_.bloc, "imei")},
+        t.imeiSn.get()));
+    limited_.push_back(field("kioskStep.repairCost",
+                             {.label = QStringLiteral("Freigabe bis (in €)"),
+                              .kind = FieldKind::decimal,
+                              .extraValidator = kioskStoredCheck(context_.bloc, "repairCost")},
+                             t.repairCost.get()));
 
     auto* passwordLabel = kioskDetailLabel(QStringLiteral("Passwort "), content, "subtitle");
     auto* labelRow = new QHBoxLayout;
@@ -118,17 +137,32 @@ class KioskEnterDetails : public QWidget {
             content, "caption"),
         1);
     column->addLayout(passwordRow);
+    // The code is typed in a dialog; why it is not taken shows here.
+    codeError_ = kioskDetailLabel(QString(), content, "caption");
+    codeError_->setObjectName(QStringLiteral("kioskStep.codeError"));
+    QPalette red = codeError_->palette();
+    red.setColor(QPalette::WindowText, currentTheme().error);
+    codeError_->setPalette(red);
+    codeError_->hide();
+    column->addWidget(codeError_);
 
-    field("kioskStep.additions", {.label = QStringLiteral("Zubehör")}, t.additions.get());
-    limited_.push_back(field(
-        "kioskStep.reference",
-        {.label = QStringLiteral("Referenz"), .maxLength = job_text_limit::reference},
-        t.reference.get()));
+    // The job keeps its accessories as a free text.
+    limited_.push_back(field("kioskStep.additions",
+                             {.label = QStringLiteral("Zubehör"),
+                              .storeLimit = store_limit::text,
+                              .extraValidator = kioskStoredCheck(context_.bloc, "additions")},
+                             t.additions.get()));
+    limited_.push_back(field("kioskStep.reference",
+                             {.label = QStringLiteral("Referenz"),
+                              .maxLength = job_text_limit::reference,
+                              .extraValidator = kioskStoredCheck(context_.bloc, "reference")},
+                             t.reference.get()));
     limited_.push_back(field("kioskStep.notes",
                              {.label = QStringLiteral("Sonstige Bemerkungen"),
                               .kind = FieldKind::multiline,
                               .minHeight = 100,
-                              .maxLength = job_text_limit::notes},
+                              .maxLength = job_text_limit::notes,
+                              .extraValidator = kioskStoredCheck(context_.bloc, "notes")},
                              t.notes.get()));
     column->addStretch(1);
 
@@ -142,7 +176,7 @@ class KioskEnterDetails : public QWidget {
     };
     // The shop keeps only what its job editor takes: a text past its limit stays here for
     // the customer to shorten.
-    spec.checkFields = [this] { return checkForm(limited_); };
+    spec.checkFields = [this] { return checkStep(); };
     spec.onBlocked = [this] {
       MessageBar::show(this, QStringLiteral("Passwort leer"),
                        QStringLiteral("Bitte geben Sie ein Passwort an, damit wir Ihr Gerät "
@@ -155,9 +189,20 @@ class KioskEnterDetails : public QWidget {
     frame_ = new KioskStepFrame(context_.bloc, std::move(spec), this);
     outer->addWidget(frame_);
     context_.bloc->bind(this, [this](const KioskState& state) { render(state); });
+    // Back here because a text was not taken: its field says why.
+    if (kioskStepProblem(s, KioskStatus::enterDetails))
+      QTimer::singleShot(0, this, [this] { checkStep(); });
   }
 
  private:
+  bool checkStep() {
+    const bool fields = checkForm(limited_);
+    const auto code = kioskStoredCheck(context_.bloc, "code")();
+    codeError_->setText(code.value_or(QString()));
+    codeError_->setVisible(code.has_value());
+    return fields && !code;
+  }
+
   void render(const KioskState& s) {
     state_ = s;
     QStringList names;
@@ -169,6 +214,7 @@ class KioskEnterDetails : public QWidget {
   KioskStepContext context_;
   KioskStepFrame* frame_;
   QLabel* faults_;
+  QLabel* codeError_;
   std::vector<CustomTextField*> limited_;
   KioskState state_;
 };
@@ -182,9 +228,14 @@ class KioskEnterCustomerDetails : public QWidget {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(space::m);
-    auto field = [&](const char* name, const QString& label, bool required, KioskText* text) {
+    auto field = [&](const char* name, const QString& label, bool required, KioskText* text,
+                     const char* stored, FieldKind kind = FieldKind::text) {
       auto* f = new CustomTextField(QString::fromLatin1(name),
-                                    {.label = label, .required = required}, content);
+                                    {.label = label,
+                                     .kind = kind,
+                                     .required = required,
+                                     .extraValidator = kioskStoredCheck(context_.bloc, stored)},
+                                    content);
       bindKioskText(f, text);
       fields_.push_back(f);
       return f;
@@ -197,14 +248,20 @@ class KioskEnterCustomerDetails : public QWidget {
       for (auto* f : fields) r->addWidget(f, 1, Qt::AlignTop);
       column->addLayout(r);
     };
-    row({field("kioskStep.anrede", QStringLiteral("Anrede"), false, t.anrede.get()),
-         field("kioskStep.firstName", QStringLiteral("Vorname"), true, t.firstName.get()),
-         field("kioskStep.lastName", QStringLiteral("Nachname"), true, t.lastName.get())});
-    row({field("kioskStep.street", QStringLiteral("Straße und Hausnummer"), true, t.street.get())});
-    row({field("kioskStep.plz", QStringLiteral("PLZ"), true, t.plz.get()),
-         field("kioskStep.city", QStringLiteral("Ort"), true, t.city.get())});
-    row({field("kioskStep.telephone", QStringLiteral("Telefon"), false, t.telephone.get()),
-         field("kioskStep.email", QStringLiteral("E-Mail"), false, t.email.get())});
+    row({field("kioskStep.anrede", QStringLiteral("Anrede"), false, t.anrede.get(), "anrede"),
+         field("kioskStep.firstName", QStringLiteral("Vorname"), true, t.firstName.get(),
+               "firstName"),
+         field("kioskStep.lastName", QStringLiteral("Nachname"), true, t.lastName.get(),
+               "lastName")});
+    row({field("kioskStep.street", QStringLiteral("Straße und Hausnummer"), true, t.street.get(),
+               "street")});
+    row({field("kioskStep.plz", QStringLiteral("PLZ"), true, t.plz.get(), "plz"),
+         field("kioskStep.city", QStringLiteral("Ort"), true, t.city.get(), "city")});
+    row({field("kioskStep.telephone", QStringLiteral("Telefon"), false, t.telephone.get(),
+               "telephone"),
+         // An address to write to, checked as the shop's customer editor checks one.
+         field("kioskStep.email", QStringLiteral("E-Mail"), false, t.email.get(), "email",
+               FieldKind::email)});
     column->addStretch(1);
 
     KioskStepSpec spec{.stepNumber = 4,
@@ -213,22 +270,15 @@ class KioskEnterCustomerDetails : public QWidget {
                                                   "damit wir den Auftrag zuordnen können"),
                        .body = kioskScrollColumn(content)};
     spec.greyWhenBlocked = false;
-    spec.canGoNext = [this] {
-      bool valid = true;
-      CustomTextField* first = nullptr;
-      for (auto* f : fields_)
-        if (!f->validate()) {
-          valid = false;
-          if (!first) first = f;
-        }
-      if (first) first->editor()->setFocus(Qt::OtherFocusReason);
-      return valid;
-    };
+    spec.canGoNext = [this] { return checkForm(fields_); };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     frame_ = new KioskStepFrame(context_.bloc, std::move(spec), this);
     outer->addWidget(frame_);
     context_.bloc->bind(this, [this](const KioskState& state) { frame_->refresh(state); });
+    // Back here because a text was not taken: its field says why.
+    if (kioskStepProblem(s, KioskStatus::enterCustomerData))
+      QTimer::singleShot(0, this, [this] { checkForm(fields_); });
   }
 
  private:

@@ -238,9 +238,17 @@ class KioskSummary : public QWidget {
 
  private:
   void submit() {
-    if (context_.bloc->state().loading) return;
+    const KioskState s = context_.bloc->state();
+    if (s.loading) return;
+    // What the customer signs is the text beside the pad: a signature given for a try that
+    // did not go through serves again while that text is the same.
+    const std::string signedText = kioskConsentLines(s).join(QStringLiteral("\n")).toStdString();
+    if (s.keptSignature && s.keptSignature->signedText == signedText) {
+      context_.bloc->add(KioskCreateJob{s.keptSignature->png, signedText});
+      return;
+    }
     QPointer<KioskSummary> self(this);
-    showSignatureDialog(this, context_.bloc, [self](std::optional<QByteArray> png) {
+    showSignatureDialog(this, context_.bloc, [self, signedText](std::optional<QByteArray> png) {
       if (!self) return;
       if (!png) {
         MessageBar::show(self, QStringLiteral("Unterschrift"),
@@ -249,7 +257,7 @@ class KioskSummary : public QWidget {
                          MessageKind::error);
         return;
       }
-      self->context_.bloc->add(KioskCreateJob{png->toStdString()});
+      self->context_.bloc->add(KioskCreateJob{png->toStdString(), signedText});
     });
   }
 

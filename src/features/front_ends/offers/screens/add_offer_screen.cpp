@@ -235,7 +235,8 @@ Offer AddOfferScreen::offerFromPage() const {
 }
 
 void AddOfferScreen::save() {
-  if (!validateFields({name_})) return;
+  // The three lines are stored as they are typed: every field is checked before saving.
+  if (!validateFields({name_, lines_[0], lines_[1], lines_[2]})) return;
   if (bloc_->state().offer)
     bloc_->add(EditOffer{offerFromPage()});
   else

@@ -35,7 +35,11 @@ ThirdPartyLogin::ThirdPartyLogin(ThirdPartyLoginOptions options, QWidget* parent
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
   number_ = new CustomTextField(QStringLiteral("portalLogin.jobNumber"),
-                                {.label = QStringLiteral("Auftragsnummer"), .required = true}, box);
+                                // Looked up, not stored: no store limit.
+                                {.label = QStringLiteral("Auftragsnummer"),
+                                 .required = true,
+                                 .storeLimit = 0},
+                                box);
   column->addWidget(number_);
   pin_ = new CustomTextField(QStringLiteral("portalLogin.pin"),
                              {.label = QStringLiteral("PIN"),
