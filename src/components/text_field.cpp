@@ -398,6 +398,9 @@ void CustomTextField::buildBox(QHBoxLayout* row) {
     line_->setObjectName(name_);
     line_->setPlaceholderText(hint);
     line_->setAccessibleName(options_.label);
+    // Qt cuts a line at 32,767 letters without a word; the field's check says what is too
+    // long instead, and what was pasted stays whole.
+    line_->setMaxLength(store_limit::jsonText);
     line_->setMouseTracking(true);
     if (options_.minHeight) line_->setMinimumHeight(*options_.minHeight);
     switch (options_.kind) {

@@ -19,6 +19,7 @@
 #include "components/theme.h"
 #include "components/ui_timers.h"
 #include "components/unsaved_changes.h"
+#include "core/utils/store_limits.h"
 #include "ui/ui_fixture.h"
 
 namespace korvanto::test {
@@ -308,6 +309,9 @@ TEST(DesignFields, TextsStopWhereTheStoreStops) {
       {{.label = QStringLiteral("Notizen"), .kind = FieldKind::multiline},
        QString(70'000, QLatin1Char('a')), QStringLiteral("Notizen: höchstens 65535 Zeichen")},
       {{.label = QStringLiteral("Suche"), .storeLimit = 0}, QString(300, QLatin1Char('a')), {}},
+      // A one-line field stored as a free text takes more than Qt's own line limit.
+      {{.label = QStringLiteral("Zubehör"), .storeLimit = store_limit::text},
+       QString(40'000, QLatin1Char('a')), {}},
   };
   for (auto& c : cases) {
     CustomTextField field(QStringLiteral("field"), c.options);
