@@ -36,6 +36,7 @@ QString storedFieldLabel(const QString& collection, const QString& key) {
       {QStringLiteral("parts/name"), QStringLiteral("Bezeichnung")},
       {QStringLiteral("parts/storage"), QStringLiteral("Lagerort")},
       {QStringLiteral("loaners/name"), QStringLiteral("Name")},
+      {QStringLiteral("loaners/historie"), QStringLiteral("Historie")},
       {QStringLiteral("storagePlaces/name"), QStringLiteral("Bezeichnung")},
       {QStringLiteral("branches/email"), QStringLiteral("E-Mail-Adresse")},
       {QStringLiteral("customers/number"), QStringLiteral("Kundennummer")},
