@@ -36,6 +36,10 @@ namespace {
 
 class ShopEditorLimits : public ShopTest {
  public:
+  // The table's openers reach the shop through these.
+  using ShopTest::server;
+  using ShopTest::shopDb;
+  using ShopTest::storeDocument;
   std::unique_ptr<StackedPageHost> host;
   ResourcesContext resources;
   GeneralSettingsContext settings;
@@ -134,6 +138,9 @@ class ShopEditorLimits : public ShopTest {
   std::string document(const char* collection, const std::string& id) {
     return server->getDocument(shopDb, collection, id, {}).dump();
   }
+  std::string documents(const char* collection) {
+    return Json(server->listDocuments(shopDb, collection, {}).documents).dump();
+  }
 };
 
 CustomTextField* limitsField(QWidget* page, const QString& name) {
@@ -142,8 +149,10 @@ CustomTextField* limitsField(QWidget* page, const QString& name) {
 
 // Every field the user sees holds what it may: the record is read and the form could save.
 bool limitsFormReady(QWidget* page) {
-  for (auto* f : page->findChildren<CustomTextField*>())
-    if (f->isVisibleTo(page) && f->check()) return false;
+  // The field has no meta-object of its own: a cast tells it from the other widgets.
+  for (auto* w : page->findChildren<QWidget*>())
+    if (auto* f = dynamic_cast<CustomTextField*>(w); f && f->isVisibleTo(page) && f->check())
+      return false;
   return true;
 }
 
@@ -232,9 +241,7 @@ std::vector<LimitedEditor> limitedEditors() {
          return t.top();
        },
        "storagePlace.save",
-       [](L& t) {
-         return t.server->listDocuments(t.shopDb, ids::storagePlaces, {}).documents.dump();
-       },
+       [](L& t) { return t.documents(ids::storagePlaces); },
        {{{"storagePlace.name", line, "Bezeichnung"}}},
        "storagePlace.name"},
       {"loaner",
@@ -251,7 +258,7 @@ std::vector<LimitedEditor> limitedEditors() {
          return t.top();
        },
        "addLoaner.save",
-       [](L& t) { return t.server->listDocuments(t.shopDb, ids::loaners, {}).documents.dump(); },
+       [](L& t) { return t.documents(ids::loaners); },
        {{{"addLoaner.name", line, "Name"}}, {{"addLoaner.imei", line, "Seriennummer"}}},
        "addLoaner.name"},
       {"maintenance contract",
@@ -270,9 +277,7 @@ std::vector<LimitedEditor> limitedEditors() {
              {.maintenance = t.resources.repositories.maintenances->createMaintenance(m)}, {});
        },
        "maintenance.save",
-       [](L& t) {
-         return t.server->listDocuments(t.shopDb, ids::maintenances, {}).documents.dump();
-       },
+       [](L& t) { return t.documents(ids::maintenances); },
        {{{"maintenance.imei", line, "Seriennummer"}}},
        "maintenance.imei"},
       {"worker",

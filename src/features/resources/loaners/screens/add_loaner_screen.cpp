@@ -190,7 +190,9 @@ void AddLoanerScreen::save() {
   ok = imei_->validate() && ok;
   // The history's messages are stored with the loaner.
   for (auto* row : rows_)
-    for (auto* message : row->findChildren<CustomTextField*>()) ok = message->validate() && ok;
+    if (auto* message = dynamic_cast<CustomTextField*>(
+            row->findChild<QWidget*>(row->objectName() + QStringLiteral(".messageField"))))
+      ok = message->validate() && ok;
   if (!ok) return;
   Loaner l = draft();
   l.updatedAt = l.createdAt = DateTime::now();
