@@ -20,6 +20,8 @@ inline constexpr int token = 8192;
 inline constexpr int jsonText = 10'000'000;
 // Dates as the texts the program writes.
 inline constexpr int date = 64;
+// A worker's password, in bytes of UTF-8 as the account store counts it.
+inline constexpr int password = 256;
 }  // namespace store_limit
 
 // Code points, as the store counts.

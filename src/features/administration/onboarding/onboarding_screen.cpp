@@ -20,6 +20,7 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/url_image.h"
+#include "core/utils/store_limits.h"
 #include "features/administration/common/admin_page.h"
 
 namespace korvanto {
@@ -236,6 +237,7 @@ QWidget* OnboardingScreen::storeStep(const OnboardingState& state) {
     bool required;
     const std::string& value;
     const char* description = "";
+    std::optional<int> storeLimit = std::nullopt;
   };
   const FieldRow rows[] = {
       {"storeName", "Shop-Name", FieldKind::text, true, state.shop.storeName},
@@ -244,7 +246,7 @@ QWidget* OnboardingScreen::storeStep(const OnboardingState& state) {
       {"city", "Ort", FieldKind::text, true, state.shop.city},
       {"telephoneNumber", "Telefonnummer", FieldKind::text, true, state.shop.telephoneNumber},
       {"email", "E-Mail", FieldKind::email, true, state.shop.email},
-      {"url", "Website", FieldKind::text, false, state.shop.url},
+      {"url", "Website", FieldKind::text, false, state.shop.url, "", store_limit::url},
       {"taxNumber", "Steuernummer / USt-IdNr.", FieldKind::text, false, state.shop.taxNumber,
        "steht im Kopf Ihrer Rechnungen, wenn kein Briefpapier hinterlegt ist"},
   };
@@ -254,7 +256,8 @@ QWidget* OnboardingScreen::storeStep(const OnboardingState& state) {
                                       {.label = QString::fromUtf8(r.label),
                                        .kind = r.kind,
                                        .required = r.required,
-                                       .description = QString::fromUtf8(r.description)},
+                                       .description = QString::fromUtf8(r.description),
+                                       .storeLimit = r.storeLimit},
                                       card);
     field->setText(QString::fromStdString(r.value));
     form->addWidget(field);

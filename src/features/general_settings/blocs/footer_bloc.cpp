@@ -1,8 +1,19 @@
 #include "features/general_settings/blocs/footer_bloc.h"
 
+#include <algorithm>
+
 #include "core/logger.h"
+#include "core/utils/store_limits.h"
 
 namespace korvanto {
+
+std::optional<QString> footerNoticeProblem(const StoreNotice& notice) {
+  const int over = storeLength(json::encodeText(notice.toJson())) - store_limit::text;
+  if (over <= 0) return std::nullopt;
+  const QString text = QString::fromStdString(notice.message);
+  return storeLimitProblem(QStringLiteral("Hinweis"), text,
+                           std::max(0, storeLength(text) - over));
+}
 
 FooterBloc::FooterBloc(std::shared_ptr<DeviceRepository> devices,
                        std::shared_ptr<ErrorRepository> errors,
@@ -86,6 +97,15 @@ void FooterBloc::save(const Store& store) {
   auto next = state();
   next.status = FooterStatus::loading;
   emit(next);
+  // A text the store would refuse stops the save before anything is written (the rules
+  // dialog saves too); the page marks the field.
+  for (const auto& notice : next.storeNotices)
+    if (auto problem = footerNoticeProblem(notice)) {
+      next.status = FooterStatus::error;
+      next.message = problem->toStdString();
+      emit(next);
+      return;
+    }
   try {
     Store changed = store;
     changed.storeNotices = next.storeNotices;  // the whole working list

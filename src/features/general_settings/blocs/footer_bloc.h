@@ -2,6 +2,7 @@
 // The adaptive footer: notices that apply always, or to chosen devices or faults. Edits
 // stay in the working list until a save; saving the rules of one notice saves the whole
 // list.
+#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ struct EditFooter {
 };
 using FooterEvent =
     std::variant<AddNotice, RemoveNotice, ChangeMessage, LoadFooterTargets, ChangeRules, EditFooter>;
+
+// Why a notice's text does not fit the store ("Hinweis: höchstens … Zeichen"); nothing
+// when it fits. The notice is kept as one JSON text: its targets and the escapes of its
+// text (line breaks, quotes) take room from what the text may hold.
+std::optional<QString> footerNoticeProblem(const StoreNotice& notice);
 
 class FooterBloc : public Bloc<FooterEvent, FooterState> {
  public:

@@ -40,7 +40,7 @@ class ChecklistPage : public StoreSettingsPage<ChecklistItems> {
     addStoreSaveButton(
         [this] {
           commitFocused();
-          return true;
+          return validateFields(fields_);
         },
         [this] {
           // A row's text counts as typed, before it is taken on leaving the row.

@@ -47,6 +47,7 @@ class FooterPage : public GeneralSettingsPage {
     addSaveButton(
         [this] {
           commitFocused();
+          if (!checkTexts()) return;
           saveSent();
           bloc_->add(EditFooter{});
         },
@@ -75,6 +76,20 @@ class FooterPage : public GeneralSettingsPage {
     for (auto& b : blocks)
       if (b.text->editor()->hasFocus()) b.text->save();
   }
+  // Marks every notice whose text the store would refuse; true when none.
+  bool checkTexts() {
+    std::vector<CustomTextField*> texts;
+    for (auto& b : blocks) texts.push_back(b.text);
+    return validateFields(texts);
+  }
+  // The notice i as the save would store it with the text in its field.
+  std::optional<QString> noticeProblem(std::size_t i) const {
+    const FooterState s = bloc_->state();
+    if (i >= s.storeNotices.size() || i >= blocks.size()) return std::nullopt;
+    StoreNotice notice = s.storeNotices[i];
+    notice.message = blocks[i].text->text().toStdString();
+    return footerNoticeProblem(notice);
+  }
 
   void render(const FooterState& s) {
     setLoading(s.status == FooterStatus::loading);
@@ -88,6 +103,7 @@ class FooterPage : public GeneralSettingsPage {
     if (!changed) return;
     if (s.status == FooterStatus::saved)
       showSaved(QStringLiteral("die Fußzeilen wurden erfolgreich gespeichert"));
+    if (s.status == FooterStatus::error) checkTexts();
     if (s.status == FooterStatus::error)
       showFailure(
           QString::fromStdString(generateErrorMessage("Fußzeilen", s.message, false, "der")));
@@ -117,8 +133,13 @@ class FooterPage : public GeneralSettingsPage {
           block);
       auto* text = new CustomTextField(
           name() + ".text" + QString::number(i),
-          {.label = QStringLiteral("Hinweis"), .kind = FieldKind::multiline, .minHeight = 80,
-           .showLabel = false},
+          {.label = QStringLiteral("Hinweis"),
+           .kind = FieldKind::multiline,
+           .minHeight = 80,
+           .showLabel = false,
+           // Checked as stored, in one text with the notice's targets.
+           .storeLimit = 0,
+           .extraValidator = [this, i] { return noticeProblem(i); }},
           block);
       text->setOnFinished([this, i, text] {
         bloc_->add(ChangeMessage{i, text->text().toStdString()});

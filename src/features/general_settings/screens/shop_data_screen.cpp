@@ -11,6 +11,7 @@
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "core/utils/store_limits.h"
 #include "features/general_settings/screens/general_settings_pages.h"
 #include "features/general_settings/screens/store_settings_page.h"
 
@@ -54,12 +55,14 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
                           {.saved = QStringLiteral("die Shop-Daten wurden erfolgreich gespeichert"),
                            .subject = "Shop-Daten"}) {
     auto field = [this](const char* id, const QString& label, FieldKind kind, bool required,
-                        const QString& description = {}) {
+                        const QString& description = {},
+                        std::optional<int> storeLimit = std::nullopt) {
       auto* f = new CustomTextField(name() + "." + id,
                                     {.label = label,
                                      .kind = kind,
                                      .required = required,
-                                     .description = description},
+                                     .description = description,
+                                     .storeLimit = storeLimit},
                                     this);
       column()->addWidget(f);
       fields_.push_back(f);
@@ -71,7 +74,7 @@ class ShopDataPage : public StoreSettingsPage<ShopDataFields> {
     city_ = field("city", QStringLiteral("Ort"), FieldKind::text, true);
     phone_ = field("telephone", QStringLiteral("Telefonnummer"), FieldKind::text, true);
     email_ = field("email", QStringLiteral("E-Mail"), FieldKind::email, true);
-    url_ = field("url", QStringLiteral("Website"), FieldKind::text, false);
+    url_ = field("url", QStringLiteral("Website"), FieldKind::text, false, {}, store_limit::url);
     taxNumber_ = field("taxNumber", QStringLiteral("Steuernummer / USt-IdNr."), FieldKind::text,
                        false,
                        QStringLiteral("steht im Kopf Ihrer Rechnungen, wenn kein Briefpapier "

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/app_bar.h"
 #include "components/buttons.h"
@@ -10,6 +11,7 @@
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 #include "core/utils/messages.h"
+#include "core/utils/store_limits.h"
 #include "features/general_settings/blocs/smtp_bloc.h"
 #include "features/general_settings/screens/general_settings_pages.h"
 #include "features/general_settings/screens/settings_page.h"
@@ -107,6 +109,12 @@ class SmtpPage : public GeneralSettingsPage {
                                       user_->text().toStdString()))
       return std::nullopt;
     if (typed.size() < 8) return QStringLiteral("Bitte ein gültiges Passwort mit mind. 8 Zeichen eingeben");
+    // The server is stored as one JSON text: the password has the room user and host
+    // leave of it.
+    const int over = storeLength(json::encodeText(draft().toJson())) - store_limit::text;
+    if (over > 0)
+      return storeLimitProblem(QStringLiteral("Passwort"), typed,
+                               std::max(0, storeLength(typed) - over));
     return std::nullopt;
   }
 

@@ -13,6 +13,7 @@
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/sent_texts.h"
+#include "components/text_field.h"
 #include "components/theme.h"
 #include "components/unsaved_changes.h"
 #include "core/date_time.h"
@@ -187,6 +188,11 @@ void AddLoanerScreen::save() {
   bool ok = name_->validate();
   ok = device_->field()->validate() && ok;
   ok = imei_->validate() && ok;
+  // The history's messages are stored with the loaner.
+  for (auto* row : rows_)
+    if (auto* message = dynamic_cast<CustomTextField*>(
+            row->findChild<QWidget*>(row->objectName() + QStringLiteral(".messageField"))))
+      ok = message->validate() && ok;
   if (!ok) return;
   Loaner l = draft();
   l.updatedAt = l.createdAt = DateTime::now();

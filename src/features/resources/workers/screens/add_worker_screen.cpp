@@ -21,6 +21,7 @@
 #include "core/date_time.h"
 #include "core/store_context.h"
 #include "core/utils/messages.h"
+#include "core/utils/store_limits.h"
 #include "packages/repository_frame/record_merge.h"
 #include "packages/branch_repository/branch_repo.h"
 
@@ -110,7 +111,13 @@ AddWorkerScreen::AddWorkerScreen(std::shared_ptr<AddWorkerBloc> bloc,
   password.extraValidator = [this]() -> std::optional<QString> {
     if (!bloc_->state().worker && password_->text().isEmpty())
       return QStringLiteral("Passwort kann nicht leer sein");
-    return std::nullopt;
+    // The account store counts bytes: a letter beyond ASCII takes two or more of them.
+    const QString typed = password_->text();
+    if (typed.toUtf8().size() <= store_limit::password) return std::nullopt;
+    QString message = QStringLiteral("Passwort: höchstens %1 Zeichen").arg(store_limit::password);
+    if (storeLength(typed) <= store_limit::password)
+      message += QStringLiteral(" (Umlaute, Akzente und Emoji zählen mehrfach)");
+    return message;
   };
   password_ =
       new CustomTextField(QStringLiteral("addWorker.password"), std::move(password), card());
