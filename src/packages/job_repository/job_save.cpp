@@ -12,6 +12,7 @@
 #include "packages/job_repository/job_resources.h"
 #include "packages/job_repository/job_save_journal.h"
 #include "packages/job_repository/models/document_values.h"
+#include "packages/repository_frame/drawn_numbers.h"
 #include "packages/repository_frame/record_merge.h"
 
 namespace korvanto {
@@ -355,14 +356,21 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
     logger().e("Unterbrochene Speichervorgänge konnten nicht geprüft werden: ", e);
   }
   const std::optional<Status> status = input.status;
-  // The number is taken for good: a create that fails later leaves a gap, and two
-  // programs creating at once never share a number. The id is chosen here as well, so
-  // that everything the save takes names the job from the start.
+  // The number is taken before the save, so two programs creating at once never share
+  // one. A create that fails later leaves a gap, unless the server refused it (nothing
+  // written) and nobody took a later number meanwhile. The id is chosen here as well,
+  // so that everything the save takes names the job from the start.
   const long long number = takeJobNumber();
   Job job = input.copyWith({.customerId = customer.id,
                             .id = job_journal::newDocumentId(),
                             .number = std::to_string(number)});
-  job = saveWithJournal(job, std::nullopt, customer, imageTrash, worker, store, std::nullopt);
+  try {
+    job = saveWithJournal(job, std::nullopt, customer, imageTrash, worker, store, std::nullopt);
+  } catch (const std::exception& e) {
+    if (frame::refusedWrite(e))
+      frame::giveBackNumbers(databases_, StoreContext::storeId(), "jobNumber", number);
+    throw;
+  }
 
   // Without a mail server nothing is tried; the editor says so.
   const bool server = !mail.serverSetUp || mail.serverSetUp(store.customSMTP);
