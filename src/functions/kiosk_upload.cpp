@@ -223,8 +223,7 @@ FiledJob fileJob(const ShopDataRequest& r, Job stored, const CustomerEntity& cus
                                          stored.toEntity().toJson(out.owner.customer));
     } catch (const std::exception& e) {
       const backend::Databases databases(r.server());
-      if (frame::refusedWrite(e))
-        frame::giveBackNumbers(databases, r.storeId, "jobNumber", number);
+      if (frame::refusedWrite(e)) frame::giveBackNumbers(databases, r.storeId, "jobNumber", number);
       if (out.owner.created) {
         try {
           databases.deleteDocument(r.databaseId, ids::customers, out.owner.customer.id);

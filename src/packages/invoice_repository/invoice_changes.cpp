@@ -171,8 +171,8 @@ Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draf
       // number goes back if nobody drew a later one, and the next save starts afresh from
       // what was entered.
       if (drawnHere && frame::refusedWrite(e)) {
-        const bool givenBack =
-            frame::giveBackNumbers(databases_, StoreContext::storeId(), "invoiceNumber", *drawnHere);
+        const bool givenBack = frame::giveBackNumbers(databases_, StoreContext::storeId(),
+                                                      "invoiceNumber", *drawnHere);
         logger().e("Rechnung " + number + " nicht gespeichert" +
                        (givenBack ? ", Nummer freigegeben: " : ", Nummer bleibt unbenutzt: "),
                    e);

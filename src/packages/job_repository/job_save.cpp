@@ -135,6 +135,13 @@ std::optional<Job> jobWrittenAfterAll(backend::Databases& databases, const std::
           "nachsehen, bevor er noch einmal gespeichert wird.");
 }
 
+// The server answered the job's write with a refusal: the job was not written.
+bool refusedJobWrite(const std::exception& e) {
+  if (dynamic_cast<const JobChangedMeanwhile*>(&e)) return true;
+  const auto* failure = dynamic_cast<const backend::BackendException*>(&e);
+  return frame::refusedWrite(e) || (failure && failure->type() == kJobChangedType);
+}
+
 std::mutex standardMailSendersMutex;
 JobMailSenders& installedMailSenders() {
   static JobMailSenders senders;
@@ -303,9 +310,11 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
                       !took.files.empty()))
       journal.noteTaken(entry, took);
     // An edit that changes nothing around the job is one write of its own.
-    if (!journaled && plan.onlyTheJob())
+    if (!journaled && plan.onlyTheJob()) {
+      sent = changed;
       return oldJob ? writeJobOver(changed, customer, oldJob->updatedAt)
                     : writeJob(changed, customer, true);
+    }
     // Without an entry a commit whose answer is lost could neither be told apart from one
     // that never ran nor be kept from running late.
     if (!journaled) openEntry({});
@@ -332,6 +341,16 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
         return *written;
       }
     logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
+    // An estimate stored for this save goes with it, unless the job may be written after all.
+    if (plan.createdEstimate && (!sent || refusedJobWrite(e))) {
+      try {
+        job_resources::Resources(client_).withdrawKva(*plan.createdEstimate);
+      } catch (const std::exception& kept) {
+        logger().e("Kostenvoranschlag zum nicht gespeicherten Auftrag " + job.number +
+                       " konnte nicht entfernt werden: ",
+                   kept);
+      }
+    }
     if (journaled && !state) {
       logHeldUntilNextSave(job, entry, plan);
       if (sent) rethrowWithUnknownOutcome(e);

@@ -15,9 +15,9 @@ bool refusedWrite(const std::exception& e) {
 bool giveBackNumbers(const backend::Databases& databases, const std::string& storeId,
                      const std::string& counter, long long drawn, long long count) {
   if (count <= 0) return false;
-  const std::string range = count == 1 ? std::to_string(drawn)
-                                        : std::to_string(drawn - count + 1) + " bis " +
-                                              std::to_string(drawn);
+  const std::string range =
+      count == 1 ? std::to_string(drawn)
+                 : std::to_string(drawn - count + 1) + " bis " + std::to_string(drawn);
   try {
     databases.updateDocumentIfUnchanged(ids::globalDatabase, ids::stores, storeId,
                                         Json{{counter, drawn}}, Json{{counter, drawn - count}});

@@ -1,8 +1,8 @@
 #pragma once
-// Numbers drawn from a counter of the store document (customer, job, invoice numbers)
-// for a record whose write the server then refused. Several programs draw from the same
-// counter, so a number goes back only while the counter still holds it: then nobody has
-// drawn a later one, and the next draw hands out the same number again.
+// Writes the server refused, and the numbers drawn for them from a counter of the store
+// document (customer, job, invoice numbers). Several programs draw from the same counter,
+// so a number goes back only while the counter still holds it: then nobody has drawn a
+// later one, and the next draw hands out the same number again.
 #include <exception>
 #include <string>
 

@@ -11,10 +11,12 @@
 
 #include "core/cache.h"
 #include "functions/external/external_fixture.h"
+#include "packages/branch_repository/appwrite_branch_repository.h"
 #include "packages/customer_repository/appwrite_customer_repository.h"
 #include "packages/device_repository/appwrite_device_repository.h"
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
 #include "packages/job_repository/appwrite_job_repository.h"
+#include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "platform/backend/forwarding_client.h"
 
 namespace korvanto::test {
@@ -70,8 +72,9 @@ class RefusedSaves : public ExternalTest {
   }
 
   long long counter(const char* key) { return storeDocument().at(key).get<long long>(); }
-  long long signatureFiles() {
-    const auto folder = std::filesystem::path(dir.path()) / "files" / ids::signatureImages;
+  // The files of a bucket in the data folder.
+  long long files(const char* bucket) {
+    const auto folder = std::filesystem::path(dir.path()) / "files" / bucket;
     if (!std::filesystem::exists(folder)) return 0;
     long long n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -86,7 +89,9 @@ class RefusedSaves : public ExternalTest {
     c.category = category;
     return c;
   }
-  Device device() { return Device::fromEntity(DeviceEntity::fromJson(stored(ids::devices, deviceId))); }
+  Device device() {
+    return Device::fromEntity(DeviceEntity::fromJson(stored(ids::devices, deviceId)));
+  }
   Job job(const std::string& modell) {
     Job j;
     j.status = status(statusNew);
@@ -133,8 +138,8 @@ TEST_F(RefusedSaves, ARefusedSaveUsesUpNoNumber) {
        }},
       {"Auftrag", "jobNumber", ids::jobs,
        [&](bool refused) {
-         return jobs.createJob(job(refused ? kOverLong : "One"), owner, device(), "Erika",
-                               store(), {})
+         return jobs
+             .createJob(job(refused ? kOverLong : "One"), owner, device(), "Erika", store(), {})
              .number;
        }},
       {"Rechnung", "invoiceNumber", ids::invoices,
@@ -146,8 +151,7 @@ TEST_F(RefusedSaves, ARefusedSaveUsesUpNoNumber) {
   for (const auto& c : cases) {
     const long long before = counter(c.counter);
     const long long records = count(c.collection);
-    for (int attempt = 0; attempt < 2; ++attempt)
-      EXPECT_ANY_THROW(c.save(true)) << c.what;
+    for (int attempt = 0; attempt < 2; ++attempt) EXPECT_ANY_THROW(c.save(true)) << c.what;
     EXPECT_EQ(counter(c.counter), before) << c.what;
     EXPECT_EQ(count(c.collection), records) << c.what;
     // The next save the store takes gets the number the refused ones had drawn.
@@ -169,6 +173,31 @@ TEST_F(RefusedSaves, ANumberIsNotGivenBackOnceAnotherProgramDrewALaterOne) {
   EXPECT_EQ(counter("customerNumber"), 104);
 }
 
+TEST_F(RefusedSaves, ARefusedJobSaveKeepsNoEstimateItBrought) {
+  AppwriteCustomerRepository customers(user);
+  AppwriteJobRepository jobs(user);
+  const Customer owner = customers.createCustomer(person("Muster"));
+  const Job saved = jobs.createJob(job("One"), owner, device(), "Erika", store(), {});
+  const auto projected = [&] {
+    return AppwriteStatisticsRepository(user).loadStatisticDocument().projectedSales;
+  };
+  const double before = projected();
+  Kva kva;
+  kva.jobId = saved.id;
+  kva.kvaPrice = 89.5;
+  kva.version = 1;
+  Job refused = saved;
+  refused.modell = kOverLong;
+  EXPECT_ANY_THROW(
+      jobs.updateJob(refused, "Erika", saved, owner, store(), std::nullopt, {}, std::nullopt, kva));
+  EXPECT_EQ(count(ids::costEstimates), 0);
+  EXPECT_EQ(projected(), before);
+
+  jobs.updateJob(saved, "Erika", saved, owner, store(), std::nullopt, {}, std::nullopt, kva);
+  EXPECT_EQ(count(ids::costEstimates), 1);
+  EXPECT_EQ(projected(), before + 89.5);
+}
+
 TEST_F(RefusedSaves, ARefusedKioskSubmissionLeavesNoSignatureCustomerOrJob) {
   struct Case {
     const char* what;
@@ -185,10 +214,10 @@ TEST_F(RefusedSaves, ARefusedKioskSubmissionLeavesNoSignatureCustomerOrJob) {
     sent.modell = c.modell;
     const ExternalJobForm form{
         .firstName = "Mira", .lastName = c.lastName, .plz = "10115", .city = "Berlin"};
-    EXPECT_ANY_THROW(kiosk.createExternalJob(store(), std::nullopt, status(statusNew), sent,
-                                             faults, std::nullopt, png, form))
+    EXPECT_ANY_THROW(kiosk.createExternalJob(store(), std::nullopt, status(statusNew), sent, faults,
+                                             std::nullopt, png, form))
         << c.what;
-    EXPECT_EQ(signatureFiles(), 0) << c.what;
+    EXPECT_EQ(files(ids::signatureImages), 0) << c.what;
     EXPECT_EQ(count(ids::customers), 0) << c.what;
     EXPECT_EQ(count(ids::jobs), 0) << c.what;
     EXPECT_EQ(counter("customerNumber"), 100) << c.what;
@@ -200,7 +229,7 @@ TEST_F(RefusedSaves, ARefusedKioskSubmissionLeavesNoSignatureCustomerOrJob) {
                                              faults, std::nullopt, png, form);
   EXPECT_EQ(filed.customer.number, "101");
   EXPECT_EQ(filed.job.number, "42");
-  EXPECT_EQ(signatureFiles(), 1);
+  EXPECT_EQ(files(ids::signatureImages), 1);
 }
 
 TEST_F(RefusedSaves, AKioskSubmissionRefusedForAUsedSignatureKeepsThatSignature) {
@@ -219,7 +248,17 @@ TEST_F(RefusedSaves, AKioskSubmissionRefusedForAUsedSignatureKeepsThatSignature)
                             {"customer", customer.toEntity().toJson({.uploadJson = false}).dump()},
                             {"job", sent.toEntity().toJson().dump()}});
   EXPECT_EQ(answer["error"], "Die Unterschrift wurde bereits für einen Auftrag verwendet.");
-  EXPECT_EQ(signatureFiles(), 1);
+  EXPECT_EQ(files(ids::signatureImages), 1);
+}
+
+TEST_F(RefusedSaves, ARefusedBranchLeavesNoLetterPaper) {
+  AppwriteBranchRepository branches(user);
+  Branch refused;
+  refused.number = 2;
+  refused.name = kOverLong;
+  EXPECT_ANY_THROW(branches.createBranch(refused, std::string("%PDF-1.4 Briefpapier")));
+  EXPECT_EQ(count(ids::branches), 1);  // the fixture's own
+  EXPECT_EQ(files(ids::letterPapers), 0);
 }
 
 TEST_F(RefusedSaves, ARefusedDeviceAddsNoManufacturer) {
