@@ -636,6 +636,7 @@ Json runImport(const backend::FunctionCall& call, const Json& body) {
   std::string errors;
   std::optional<Request> request;
   bool mayDelete = false;
+  bool untouched = true;  // the shop as it was: nothing written, or all of it put back
   try {
     request = readRequest(body);
     std::lock_guard lock(importMutex());
@@ -646,11 +647,13 @@ Json runImport(const backend::FunctionCall& call, const Json& body) {
     Writer writer(call.server, shop);
     bool written = false;
     try {
+      untouched = false;
       writer.apply(plan, request->overwrite);
       written = true;
     } catch (const std::exception& e) {
       logger().e("Import: Schreiben fehlgeschlagen: ", e);
       const bool restored = writer.putBack();
+      untouched = restored;
       errors = std::string("Der Import ist fehlgeschlagen (") + e.what() + "). " +
                (restored ? "Es wurde nichts geändert."
                          : "Die vorherigen Daten konnten nicht vollständig wiederhergestellt "
@@ -681,7 +684,9 @@ Json runImport(const backend::FunctionCall& call, const Json& body) {
       logger().e("Import: Übertragungsdatei konnte nicht gelöscht werden: ", e);
     }
   }
-  return Json{{"errors", errors}, {"caller", call.caller.userId}};
+  Json result{{"errors", errors}, {"caller", call.caller.userId}};
+  if (!errors.empty()) result["untouched"] = untouched;
+  return result;
 }
 
 // The outcome of an import execution, for the caller who started it.
@@ -706,7 +711,10 @@ Json checkForErrors(const backend::FunctionCall& call, const Json& body) {
       !result.contains("errors"))
     return answer("Kein Zugriff auf diesen Import.");
   const Json& errors = result["errors"];
-  return answer(errors.is_string() ? errors.get<std::string>() : errors.dump());
+  Json out = answer(errors.is_string() ? errors.get<std::string>() : errors.dump());
+  if (const auto it = result.find("untouched"); it != result.end() && it->is_boolean())
+    out["untouched"] = *it;
+  return out;
 }
 
 std::string answerImport(const backend::FunctionCall& call) {

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,10 @@
 #include "core/store_context.h"
 #include "functions/shop_data_service.h"
 #include "packages/job_repository/models/job.h"
+#include "packages/repository_frame/drawn_numbers.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 namespace korvanto {
 
@@ -132,6 +135,7 @@ Job rebuildJob(const ShopDataRequest& r, const JobEntity& sent) {
 struct KioskCustomer {
   Customer customer;
   bool created = false;
+  long long number = 0;  // the customer number drawn for a new one
 };
 
 // The stored customer when the copy names one whose names and postcode it matches;
@@ -143,7 +147,7 @@ KioskCustomer resolveCustomer(const ShopDataRequest& r, const CustomerEntity& se
       auto customer = Customer::fromEntity(CustomerEntity::fromJson(*stored));
       if (sameText(customer.firstName, sent.firstName) &&
           sameText(customer.lastName, sent.lastName) && sameText(customer.plz, sent.plz))
-        return {customer, false};
+        return {customer, false, 0};
     }
   }
   if (blank(sent.firstName) || blank(sent.lastName))
@@ -158,11 +162,81 @@ KioskCustomer resolveCustomer(const ShopDataRequest& r, const CustomerEntity& se
   fresh.email = sent.email;
   fresh.telephone = sent.telephone;
   fresh.category = "Kunde";
-  fresh.number = std::to_string(takeStoreNumber(r, "customerNumber"));
-  auto created =
-      backend::Databases(r.server())
-          .createDocument(r.databaseId, ids::customers, "unique()", fresh.toEntity().toJson());
-  return {Customer::fromEntity(CustomerEntity::fromJson(created)), true};
+  const long long number = takeStoreNumber(r, "customerNumber");
+  fresh.number = std::to_string(number);
+  try {
+    auto created =
+        backend::Databases(r.server())
+            .createDocument(r.databaseId, ids::customers, "unique()", fresh.toEntity().toJson());
+    return {Customer::fromEntity(CustomerEntity::fromJson(created)), true, number};
+  } catch (const std::exception& e) {
+    if (frame::refusedWrite(e))
+      frame::giveBackNumbers(backend::Databases(r.server()), r.storeId, "customerNumber", number);
+    throw;
+  }
+}
+
+// A signature the kiosk uploaded for a job that was not filed: the kiosk sends a new one
+// with every try, so nothing will ever name it. A file a job names stays.
+void dropUnfiledSignature(const ShopDataRequest& r, const std::string& fileId) {
+  if (fileId.rfind(kKioskSignaturePrefix, 0) != 0) return;
+  try {
+    const auto used = backend::Databases(r.server())
+                          .listDocuments(r.databaseId, ids::jobs,
+                                         {backend::Query::limit(1),
+                                          backend::Query::equal("signatureIDCreated", fileId)});
+    if (!used.documents.empty()) return;
+    backend::Storage(r.server()).deleteFile(ids::signatureImages, fileId);
+  } catch (const std::exception& e) {
+    const auto* failure = dynamic_cast<const backend::BackendException*>(&e);
+    if (failure && failure->code() == 404) return;
+    logger().e("Unterschrift " + fileId + " zum abgelehnten Kioskauftrag bleibt liegen: ", e);
+  }
+}
+
+// Runs the writes of one intake so that they are kept together or not at all: on the
+// embedded backend in one transaction; elsewhere work undoes what it wrote itself.
+void kioskWritesTogether(const ShopDataRequest& r, const std::function<void()>& work) {
+  if (auto embedded = std::dynamic_pointer_cast<backend::EmbeddedBackend>(r.server()))
+    embedded->exclusive(work);
+  else
+    work();
+}
+
+struct FiledJob {
+  KioskCustomer owner;
+  Json document;
+};
+
+// The customer (when new), both numbers and the job.
+FiledJob fileJob(const ShopDataRequest& r, Job stored, const CustomerEntity& customer,
+                 bool customerExists) {
+  FiledJob out;
+  kioskWritesTogether(r, [&] {
+    out.owner = resolveCustomer(r, customer, customerExists);
+    stored.customerId = out.owner.customer.id;
+    const long long number = takeStoreNumber(r, "jobNumber");
+    stored.number = std::to_string(number);
+    try {
+      out.document = backend::Databases(r.server())
+                         .createDocument(r.databaseId, ids::jobs, "unique()",
+                                         stored.toEntity().toJson(out.owner.customer));
+    } catch (const std::exception& e) {
+      const backend::Databases databases(r.server());
+      if (frame::refusedWrite(e)) frame::giveBackNumbers(databases, r.storeId, "jobNumber", number);
+      if (out.owner.created) {
+        try {
+          databases.deleteDocument(r.databaseId, ids::customers, out.owner.customer.id);
+          if (frame::refusedWrite(e))
+            frame::giveBackNumbers(databases, r.storeId, "customerNumber", out.owner.number);
+        } catch (const std::exception& gone) {
+          logger().e("Kunde zum gescheiterten Kioskauftrag konnte nicht entfernt werden: ", gone);
+        }
+      }
+      throw;
+    }
+  });
+  return out;
 }
 
 // The job is stored whatever becomes of its statistics.
@@ -186,35 +260,25 @@ Json uploadJob(const ShopDataRequest& r) {
   const Json sentCustomer = sentDocument(r.body, "customer", "customer");
   const bool customerExists = r.body.value("customerExists", Json(false)) == Json(true);
 
-  JobEntity job;
-  CustomerEntity customer;
+  FiledJob filed;
   try {
-    job = JobEntity::fromJson(sentJob);
-    customer = CustomerEntity::fromJson(sentCustomer);
-  } catch (const std::exception&) {
-    throw ShopDataError("Die Angaben zum Auftrag sind unvollständig.");
-  }
-  Job stored = rebuildJob(r, job);
-  const KioskCustomer owner = resolveCustomer(r, customer, customerExists);
-  stored.customerId = owner.customer.id;
-  stored.number = std::to_string(takeStoreNumber(r, "jobNumber"));
-
-  Json document;
-  try {
-    document = backend::Databases(r.server())
-                   .createDocument(r.databaseId, ids::jobs, "unique()",
-                                   stored.toEntity().toJson(owner.customer));
-  } catch (...) {
-    if (owner.created) {
-      try {
-        backend::Databases(r.server())
-            .deleteDocument(r.databaseId, ids::customers, owner.customer.id);
-      } catch (const std::exception& e) {
-        logger().e("Kunde zum gescheiterten Kioskauftrag konnte nicht entfernt werden: ", e);
-      }
+    JobEntity job;
+    CustomerEntity customer;
+    try {
+      job = JobEntity::fromJson(sentJob);
+      customer = CustomerEntity::fromJson(sentCustomer);
+    } catch (const std::exception&) {
+      throw ShopDataError("Die Angaben zum Auftrag sind unvollständig.");
     }
+    filed = fileJob(r, rebuildJob(r, job), customer, customerExists);
+  } catch (...) {
+    const auto signature = sentJob.find("signatureIDCreated");
+    if (signature != sentJob.end() && signature->is_string())
+      dropUnfiledSignature(r, signature->get<std::string>());
     throw;
   }
+  const KioskCustomer& owner = filed.owner;
+  const Json& document = filed.document;
   countIntake(r, owner.created);
   // A guest learns what the confirmation shows: the job's number and date and the
   // customer's number, nothing of the stored records.

@@ -2,9 +2,10 @@
 
 #include "core/logger.h"
 #include "core/store_context.h"
+#include "packages/repository_frame/drawn_numbers.h"
+#include "packages/repository_frame/generate_filters.h"
 #include "packages/repository_frame/record_merge.h"
 #include "packages/repository_frame/repository_frame.h"
-#include "packages/repository_frame/generate_filters.h"
 
 namespace korvanto {
 
@@ -96,8 +97,21 @@ Branch AppwriteBranchRepository::createBranch(const Branch& branch,
                                     "letterPaper_" + StoreContext::storeId(), *letterPaper);
     stored.branchLetter = file.at("$id").get<std::string>();
   }
-  return readBranch(databases_.createDocument(StoreContext::databaseId(), ids::branches, "unique()",
-                                              stored.toEntity().toJson()));
+  try {
+    return readBranch(databases_.createDocument(StoreContext::databaseId(), ids::branches,
+                                                "unique()", stored.toEntity().toJson()));
+  } catch (const std::exception& refusal) {
+    // A branch the server refused names no letter paper: the file goes again. After a
+    // lost answer the branch may be stored and name it, so it stays.
+    if (frame::refusedWrite(refusal) && stored.branchLetter && !stored.branchLetter->empty()) {
+      try {
+        storage_.deleteFile(ids::letterPapers, *stored.branchLetter);
+      } catch (const std::exception& e) {
+        logger().e("Fehler beim Entfernen eines nicht gespeicherten Briefpapiers ", e);
+      }
+    }
+    throw;
+  }
 }
 
 // The new file and the document are written before the old file goes, so a failure

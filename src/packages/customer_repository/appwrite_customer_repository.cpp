@@ -12,6 +12,7 @@
 #include "packages/partner_repository/lex_customer_handler.h"
 #include "packages/repository_frame/collection_access.h"
 #include "packages/repository_frame/distinct_texts.h"
+#include "packages/repository_frame/drawn_numbers.h"
 #include "packages/repository_frame/generate_filters.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "platform/http/http_client.h"
@@ -245,12 +246,25 @@ void AppwriteCustomerRepository::countInStatistics(const Customer& customer, lon
 
 Customer AppwriteCustomerRepository::createCustomer(const Customer& customer) {
   Customer toStore = customer;
-  if (connection())
+  std::optional<long long> drawn;
+  const bool supplier = customer_repo::isSupplier(customer);
+  if (connection()) {
     toStore = LexCustomerHandler::createLexofficeCustomer(freshConnection(), customer);
-  else
-    toStore.number = std::to_string(takeCustomerNumber(customer_repo::isSupplier(customer)));
+  } else {
+    drawn = takeCustomerNumber(supplier);
+    toStore.number = std::to_string(*drawn);
+  }
 
-  Customer created = customer_repo::documents().create(databases_, toStore.toEntity().toJson());
+  Customer created;
+  try {
+    created = customer_repo::documents().create(databases_, toStore.toEntity().toJson());
+  } catch (const std::exception& e) {
+    // A customer the store refused is not there: its number serves the next one.
+    if (drawn && frame::refusedWrite(e))
+      frame::giveBackNumbers(databases_, StoreContext::storeId(),
+                             customer_repo::counterKey(supplier), *drawn);
+    throw;
+  }
   countInStatistics(created, 1);
   cache().set("createdCustomer", created);
   return created;

@@ -134,9 +134,16 @@ std::vector<std::string> AppwriteDeviceRepository::listDeviceGroups(
   return groups;
 }
 
+// The device is written first, as on an update: a device the store refuses leaves the
+// catalogue's manufacturers as they were. A manufacturer that fails afterwards is logged;
+// the device is stored and the next save of a device of that manufacturer adds it.
 Device AppwriteDeviceRepository::createDevice(const Device& device) {
-  checkAndCreateManufacturer(device.manufacturer);
   Device created = devices().create(databases_, device.toEntity().toJson());
+  try {
+    checkAndCreateManufacturer(created.manufacturer);
+  } catch (const std::exception& e) {
+    logger().e("Fehler beim Abgleichen der Hersteller ", e);
+  }
   cache().set("createdDevice", created);
   return created;
 }

@@ -48,8 +48,8 @@ class DeviceRepository {
   // The distinct groups, optionally only those containing query.
   virtual std::vector<std::string> listDeviceGroups(
       const std::optional<std::string>& query = std::nullopt) = 0;
-  // Creates the manufacturer when new; the created device is also left in the cache
-  // under "createdDevice".
+  // The device first; then the manufacturer when new (a refused device adds none). The
+  // created device is also left in the cache under "createdDevice".
   virtual Device createDevice(const Device& device) = 0;
   // With previous (the device as the editor opened it) only what the editor changed is
   // written (frame::ChangedElsewhere when that was changed meanwhile too).

@@ -18,10 +18,19 @@
 #include "packages/device_repository/models/error_price.h"
 #include "packages/error_repository/appwrite_error_repository.h"
 #include "packages/part_repository/appwrite_part_repository.h"
+#include "packages/repository_frame/drawn_numbers.h"
 #include "packages/repository_frame/repository_frame.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 
 namespace korvanto {
+
+namespace {
+// The import function's error when it left the shop as it was.
+class KvxShopUntouched : public FunctionError {
+ public:
+  using FunctionError::FunctionError;
+};
+}  // namespace
 
 const std::vector<KvxCollection>& kvxCollections() {
   static const std::vector<KvxCollection> keys = {
@@ -265,6 +274,8 @@ void AppwriteFileHandlingRepository::uploadKvx(bool overwrite, const std::option
                            : errors.is_null() ? std::string("Unbekannter Fehler beim Import")
                                               : errors.dump();
   logger().e("Error processing uploaded actions (" + text + ")");
+  // The function says when the shop is as it was (nothing written, or all put back).
+  if (answer.value("untouched", Json()) == Json(true)) throw KvxShopUntouched(text);
   throw FunctionError(text);
 }
 
@@ -570,7 +581,9 @@ bool csvSupplier(const Json& doc) {
 // Rows without a number take the next ones of the shop's counter, as a customer made on
 // the page does; above the file's own highest, which the import moves the counter to.
 // Taken by one increment, so numbers handed out meanwhile elsewhere stay below them.
-void AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
+std::vector<AppwriteFileHandlingRepository::DrawnNumbers>
+AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
+  std::vector<DrawnNumbers> drawn;
   struct Series {
     std::vector<Json*> missing;
     long long highest = 0;
@@ -601,9 +614,10 @@ void AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
     const long long current =
         counter(databases_.getDocument(ids::globalDatabase, ids::stores, storeId));
     const long long count = static_cast<long long>(s.missing.size());
+    const long long step = std::max(s.highest - current, 0LL) + count;
     const long long last = counter(databases_.incrementDocumentAttribute(
-        ids::globalDatabase, ids::stores, storeId, key,
-        static_cast<double>(std::max(s.highest - current, 0LL) + count)));
+        ids::globalDatabase, ids::stores, storeId, key, static_cast<double>(step)));
+    drawn.push_back({key, last, step});
     long long next = last - count;
     for (Json* doc : s.missing) {
       (*doc)["number"] = std::to_string(++next);
@@ -611,6 +625,7 @@ void AppwriteFileHandlingRepository::numberCustomers(Json& documents) {
         (*doc)["summary"] = Customer::fromEntity(CustomerEntity::fromJson(*doc)).toString();
     }
   }
+  return drawn;
 }
 
 void AppwriteFileHandlingRepository::uploadCsvFile(
@@ -635,10 +650,20 @@ void AppwriteFileHandlingRepository::uploadCsvFile(
     documents.push_back(std::move(d));
   if (progress && !progress({.category = "check", .done = total, .total = total}))
     throw KvxCancelled();
-  if (collectionKey == "customers") numberCustomers(documents);
+  std::vector<DrawnNumbers> drawn;
+  if (collectionKey == "customers") drawn = numberCustomers(documents);
   Json payload = Json::object();
   payload[collectionKey] = std::move(documents);
-  uploadKvx(overwrite, payload, std::nullopt, progress);
+  try {
+    uploadKvx(overwrite, payload, std::nullopt, progress);
+  } catch (const std::exception& e) {
+    // Nothing imported: the numbers go back while nobody drew a later one.
+    if (dynamic_cast<const KvxShopUntouched*>(&e) || dynamic_cast<const KvxCancelled*>(&e) ||
+        frame::refusedWrite(e))
+      for (const auto& d : drawn)
+        frame::giveBackNumbers(databases_, StoreContext::storeId(), d.counter, d.last, d.count);
+    throw;
+  }
   AppwriteStatisticsRepository statistics(client_);
   statistics.recalculateStatistics(StatisticsCategory::customerCount);
   statistics.recalculateStatistics(StatisticsCategory::supplierCount);

@@ -49,7 +49,13 @@ class AppwriteFileHandlingRepository : public FileHandlingRepository {
 
  private:
   Json storedSettings(const Store& store);
-  void numberCustomers(Json& documents);
+  // Numbers taken from one counter in one step: the last and how many.
+  struct DrawnNumbers {
+    std::string counter;
+    long long last = 0;
+    long long count = 0;
+  };
+  std::vector<DrawnNumbers> numberCustomers(Json& documents);
 
   backend::Databases databases_;
   backend::Storage storage_;

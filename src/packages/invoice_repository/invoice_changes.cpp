@@ -11,6 +11,7 @@
 #include "packages/invoice_repository/appwrite_invoice_repository.h"
 #include "packages/invoice_repository/utils/calculate_invoice_sum_and_taxes.h"
 #include "packages/partner_repository/lex_invoice_handler.h"
+#include "packages/repository_frame/drawn_numbers.h"
 #include "platform/http/http_client.h"
 
 namespace korvanto {
@@ -144,6 +145,7 @@ std::vector<std::string> AppwriteInvoiceRepository::bookStock(const Invoice& sto
 Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draft, bool vatFree,
                                                  const InvoiceCreateProgress& resume) {
   InvoiceCreateProgress progress = resume;
+  std::optional<long long> drawnHere;  // a number of the shop's counter drawn by this call
   if (!progress.numbered) {
     invoice_changes::checkAmounts(input);
     progress.units = checkPieces(input);
@@ -151,10 +153,10 @@ Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draf
       const PartnerConnection renewed = renewedConnection();
       progress.numbered = LexInvoiceHandler::createInvoice(renewed, input, draft, vatFree);
     } else {
-      // Taken for good: a create that fails later leaves a gap, and two programs
-      // creating at once never share a number.
-      progress.numbered =
-          input.copyWith({.invoiceNumber = std::to_string(takeInvoiceNumber())});
+      // Taken before the write, so two programs creating at once never share a number.
+      // A create that fails later leaves a gap, unless the store refused the document.
+      drawnHere = takeInvoiceNumber();
+      progress.numbered = input.copyWith({.invoiceNumber = std::to_string(*drawnHere)});
     }
   }
   const Invoice& invoice = *progress.numbered;
@@ -165,6 +167,18 @@ Invoice AppwriteInvoiceRepository::createInvoice(const Invoice& input, bool draf
       progress.stored = Invoice::fromEntity(InvoiceEntity::fromJson(databases_.createDocument(
           StoreContext::databaseId(), ids::invoices, "unique()", invoice.toEntity().toJson())));
     } catch (const std::exception& e) {
+      // The store refused this very document: saving it again would be refused again. The
+      // number goes back if nobody drew a later one, and the next save starts afresh from
+      // what was entered.
+      if (drawnHere && frame::refusedWrite(e)) {
+        const bool givenBack = frame::giveBackNumbers(databases_, StoreContext::storeId(),
+                                                      "invoiceNumber", *drawnHere);
+        logger().e("Rechnung " + number + " nicht gespeichert" +
+                       (givenBack ? ", Nummer freigegeben: " : ", Nummer bleibt unbenutzt: "),
+                   e);
+        throw std::runtime_error(std::string("Die Rechnung wurde nicht gespeichert (") + e.what() +
+                                 ")");
+      }
       throw InvoiceCreateError("Die Rechnung " + number +
                                    " ist nummeriert, wurde aber nicht gespeichert (" + e.what() +
                                    ")",

@@ -56,7 +56,10 @@ class InvoiceRepository {
   // anything is written, pieces that are unknown, of another product, listed twice or
   // already sold, and lines asking more units than the product has free. A failure
   // after the numbering throws InvoiceCreateError; its progress given back as resume
-  // finishes that invoice (the invoice argument is then not used).
+  // finishes that invoice (the invoice argument is then not used). A document the store
+  // refuses, numbered by the shop's counter in the same call, throws a plain error
+  // instead: nothing is kept to resume, and its number goes back while no later one was
+  // drawn.
   virtual Invoice createInvoice(const Invoice& invoice, bool draft, bool vatFree,
                                 const InvoiceCreateProgress& resume = {}) = 0;
   // The number the next invoice will most likely get (others may take it first).

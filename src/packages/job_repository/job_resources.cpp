@@ -43,8 +43,12 @@ std::optional<Kva> Resources::getMostRecentKva(const std::string& jobId) {
   return AppwriteKvaRepository(databases_, resourceRealtime(client_)).getMostRecentKva(jobId);
 }
 
-void Resources::createKva(const Kva& kva) {
-  AppwriteKvaRepository(databases_, resourceRealtime(client_)).createKva(kva);
+Kva Resources::createKva(const Kva& kva) {
+  return AppwriteKvaRepository(databases_, resourceRealtime(client_)).createKva(kva);
+}
+
+void Resources::withdrawKva(const Kva& created) {
+  AppwriteKvaRepository(databases_, resourceRealtime(client_)).withdrawKva(created);
 }
 
 void Resources::updateKva(const Kva& kva, const std::string& id) {

@@ -25,7 +25,8 @@ class Resources {
   void freeLoaner(const std::string& loanerId, const Job& job, const std::string& worker);
   void executedMaintenance(const std::string& maintenanceId);
   std::optional<Kva> getMostRecentKva(const std::string& jobId);
-  void createKva(const Kva& kva);
+  Kva createKva(const Kva& kva);
+  void withdrawKva(const Kva& created);
   void updateKva(const Kva& kva, const std::string& id);
   void changeKvaStatus(const Kva& kva, const Status& status);
   // Books the units named by the codes (an 8-character short code or a unit id) into

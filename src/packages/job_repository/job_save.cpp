@@ -12,6 +12,7 @@
 #include "packages/job_repository/job_resources.h"
 #include "packages/job_repository/job_save_journal.h"
 #include "packages/job_repository/models/document_values.h"
+#include "packages/repository_frame/drawn_numbers.h"
 #include "packages/repository_frame/record_merge.h"
 
 namespace korvanto {
@@ -132,6 +133,13 @@ std::optional<Job> jobWrittenAfterAll(backend::Databases& databases, const std::
       failure->message() +
           " Ob der Auftrag gespeichert wurde, steht nicht fest: bitte in der Auftragsliste "
           "nachsehen, bevor er noch einmal gespeichert wird.");
+}
+
+// The server answered the job's write with a refusal: the job was not written.
+bool refusedJobWrite(const std::exception& e) {
+  if (dynamic_cast<const JobChangedMeanwhile*>(&e)) return true;
+  const auto* failure = dynamic_cast<const backend::BackendException*>(&e);
+  return frame::refusedWrite(e) || (failure && failure->type() == kJobChangedType);
 }
 
 std::mutex standardMailSendersMutex;
@@ -302,9 +310,11 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
                       !took.files.empty()))
       journal.noteTaken(entry, took);
     // An edit that changes nothing around the job is one write of its own.
-    if (!journaled && plan.onlyTheJob())
+    if (!journaled && plan.onlyTheJob()) {
+      sent = changed;
       return oldJob ? writeJobOver(changed, customer, oldJob->updatedAt)
                     : writeJob(changed, customer, true);
+    }
     // Without an entry a commit whose answer is lost could neither be told apart from one
     // that never ran nor be kept from running late.
     if (!journaled) openEntry({});
@@ -331,6 +341,16 @@ Job AppwriteJobRepository::saveWithJournal(const Job& job, const std::optional<J
         return *written;
       }
     logger().e(std::string("Auftrag konnte nicht gespeichert werden: ") + e.what());
+    // An estimate stored for this save goes with it, unless the job may be written after all.
+    if (plan.createdEstimate && (!sent || refusedJobWrite(e))) {
+      try {
+        job_resources::Resources(client_).withdrawKva(*plan.createdEstimate);
+      } catch (const std::exception& kept) {
+        logger().e("Kostenvoranschlag zum nicht gespeicherten Auftrag " + job.number +
+                       " konnte nicht entfernt werden: ",
+                   kept);
+      }
+    }
     if (journaled && !state) {
       logHeldUntilNextSave(job, entry, plan);
       if (sent) rethrowWithUnknownOutcome(e);
@@ -355,14 +375,21 @@ Job AppwriteJobRepository::createJob(const Job& input, const Customer& customer,
     logger().e("Unterbrochene Speichervorgänge konnten nicht geprüft werden: ", e);
   }
   const std::optional<Status> status = input.status;
-  // The number is taken for good: a create that fails later leaves a gap, and two
-  // programs creating at once never share a number. The id is chosen here as well, so
-  // that everything the save takes names the job from the start.
+  // The number is taken before the save, so two programs creating at once never share
+  // one. A create that fails later leaves a gap, unless the server refused it (nothing
+  // written) and nobody took a later number meanwhile. The id is chosen here as well,
+  // so that everything the save takes names the job from the start.
   const long long number = takeJobNumber();
   Job job = input.copyWith({.customerId = customer.id,
                             .id = job_journal::newDocumentId(),
                             .number = std::to_string(number)});
-  job = saveWithJournal(job, std::nullopt, customer, imageTrash, worker, store, std::nullopt);
+  try {
+    job = saveWithJournal(job, std::nullopt, customer, imageTrash, worker, store, std::nullopt);
+  } catch (const std::exception& e) {
+    if (frame::refusedWrite(e))
+      frame::giveBackNumbers(databases_, StoreContext::storeId(), "jobNumber", number);
+    throw;
+  }
 
   // Without a mail server nothing is tried; the editor says so.
   const bool server = !mail.serverSetUp || mail.serverSetUp(store.customSMTP);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "packages/kva_repository/models/kva.h"
 #include "platform/backend/backend.h"
 
 namespace korvanto {
@@ -49,6 +50,8 @@ struct JobSavePlan {
   bool unmarkImages = false;
   std::optional<std::pair<std::string, Json>> deliveryTarget;  // id, data
   std::vector<std::string> deleteFiles;                        // after the commit
+  // An estimate the run stored before the commit; withdrawn when the job is not written.
+  std::optional<Kva> createdEstimate;
 
   // The commit's request without job, journal and statistics document.
   Json commitBody(const std::string& jobId, const std::string& jobNumber,

@@ -234,7 +234,7 @@ void AppwriteJobRepository::keepGivenEstimate(SideEffectRun& run) {
   if (!run.kva) return;
   try {
     if (!run.kva->id)
-      run.resources.createKva(*run.kva);
+      run.plan.createdEstimate = run.resources.createKva(*run.kva);
     else
       run.resources.updateKva(*run.kva, *run.kva->id);
   } catch (const std::exception& e) {

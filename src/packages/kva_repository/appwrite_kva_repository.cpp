@@ -74,6 +74,11 @@ Kva AppwriteKvaRepository::createKva(const Kva& kva) {
   return created;
 }
 
+void AppwriteKvaRepository::withdrawKva(const Kva& created) {
+  databases_.deleteDocument(StoreContext::databaseId(), ids::costEstimates, idOf(created));
+  changeProjectedSales(-created.kvaPrice);
+}
+
 Kva AppwriteKvaRepository::updateKva(const Kva& kva, const std::string& id) {
   const auto stored = getKvaById(id);
   const auto updated = readKva(databases_.updateDocument(

@@ -20,6 +20,9 @@ class AppwriteKvaRepository : public KvaRepository {
   Kva createKva(const Kva& kva) override;
   Kva updateKva(const Kva& kva, const std::string& id) override;
   Kva changeKvaStatus(const Kva& kva, const Status& status) override;
+  // Takes back an estimate createKva just stored for a save that was then refused: the
+  // document and what it added to the projected sales.
+  void withdrawKva(const Kva& created);
 
  private:
   void changeProjectedSales(double amount);

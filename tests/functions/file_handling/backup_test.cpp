@@ -299,6 +299,39 @@ TEST_F(BackupTest, CsvCustomersWithoutANumberTakeTheNextOnesAboveTheFile) {
   EXPECT_EQ(storeDocument()["deliveryNumber"], 70001);
 }
 
+TEST_F(BackupTest, ACsvImportTheStoreRefusesUsesUpNoCustomerNumber) {
+  server->updateDocument(ids::globalDatabase, ids::stores, storeId,
+                         {{"customerNumber", 100}, {"deliveryNumber", 70000}}, std::nullopt);
+  const std::vector<std::string> headers{"Nr",    "Anrede",  "Titel",       "Vorname",  "Nachname",
+                                         "Firma", "Straße",  "PLZ",         "Ort",      "Email",
+                                         "Mobil", "Telefon", "Mitarbeiter", "Kategorie"};
+  auto row = [](const std::string& last, const char* category) {
+    return CsvDataRow{"",      "Herr",   "", "Max", last, "", "Weg 1",
+                      "10115", "Berlin", "", "",    "",   "", category};
+  };
+  std::string overLong;  // one character more than a one-line text holds
+  for (int i = 0; i < 256; ++i) overLong += "ä";
+  auto rows = [&](const std::string& second) {
+    return std::vector<CsvDataRow>{row("Erster", "Kunde"), row(second, "Kunde"),
+                                   row("Teile", "Lieferant")};
+  };
+  EXPECT_NE(failure([&] {
+              repository().uploadCsvFile("customers", customerCsvFields(), headers, rows(overLong),
+                                         false);
+            }),
+            "");
+  EXPECT_TRUE(documents(shopDb, ids::customers).empty());
+  EXPECT_EQ(storeDocument()["customerNumber"], 100);
+  EXPECT_EQ(storeDocument()["deliveryNumber"], 70000);
+
+  repository().uploadCsvFile("customers", customerCsvFields(), headers, rows("Zweiter"), false);
+  std::map<std::string, Json> byName;
+  for (const auto& d : documents(shopDb, ids::customers)) byName[d["lastName"]] = d;
+  EXPECT_EQ(byName["Erster"]["number"], "101");
+  EXPECT_EQ(byName["Zweiter"]["number"], "102");
+  EXPECT_EQ(byName["Teile"]["number"], "70001");
+}
+
 TEST_F(BackupTest, CataloguePackagesAreReadFromTheTemplates) {
   server->createDatabase(ids::templateDatabase, "templates", "");
   server->createCollection(ids::templateDatabase, ids::deviceCategories, "devices",
