@@ -425,6 +425,9 @@ TEST_F(InvoiceStoreLimits, ALineHoldsWhatItsStoredTextLeavesForTheDescription) {
   click(d, "invoicePosition.save");
   ASSERT_TRUE(waitFor([&] { return bloc->state().positions.size() == 1; }));
 
+  // The dialog gone, the focus came back to the customer field and left it empty-handed.
+  bloc->add(InvoiceChangeData{.customer = unmailed});
+  ASSERT_TRUE(waitUntilHandled(bloc));
   click(screen, "invoice.save");
   ASSERT_TRUE(waitFor([&] { return invoiceCount() == 1; })) << bloc->state().message.value_or("-");
   const Json stored = server->listDocuments(shopDb, ids::invoices, {}).documents.at(0);
