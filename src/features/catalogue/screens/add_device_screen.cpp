@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "core/number_text.h"
 #include "core/utils/created_record.h"
+#include "core/utils/store_limits.h"
 
 namespace korvanto {
 
@@ -194,6 +195,8 @@ AddDeviceScreen::AddDeviceScreen(std::shared_ptr<AddDeviceBloc> bloc, PageHost& 
       QStringLiteral("addDevice.manufacturer"),
       {.label = QStringLiteral("Marke"), .required = true, .hint = QStringLiteral("z. B. Acme")},
       card);
+  // Each sub-group is stored on its own: the store's limit is one sub-group's, not the
+  // whole line's.
   tags_ = new CustomTextField(
       QStringLiteral("addDevice.tags"),
       {.label = QStringLiteral("Untergruppen"),
@@ -204,7 +207,17 @@ AddDeviceScreen::AddDeviceScreen(std::shared_ptr<AddDeviceBloc> bloc, PageHost& 
            "zwei davon die Untergruppe „S-Serie“, hat der Kunde im Kiosk-Modus nach der Auswahl "
            "von „Samsung“ die Möglichkeit, zwischen „S-Serie“ und „Sonstige“ zu wählen "
            "(Die Untergruppe „Sonstige“ wird dabei automatisch generiert und muss hier nicht "
-           "eingegeben werden).")},
+           "eingegeben werden)."),
+       .storeLimit = 0,
+       .extraValidator = [self]() -> std::optional<QString> {
+         if (!self) return std::nullopt;
+         for (const std::string& tag : deviceTagsFromText(self->tags_->text()))
+           if (auto problem = storeLimitProblem(QStringLiteral("Untergruppe"),
+                                                QString::fromStdString(tag),
+                                                store_limit::shortText))
+             return problem;
+         return std::nullopt;
+       }},
       card);
   modell_ = new CustomTextField(
       QStringLiteral("addDevice.modell"),
@@ -368,7 +381,7 @@ bool AddDeviceScreen::checkForm() {
     if (state.extra.loadFailure) devices_->add(LoadErrors{});
     return false;
   }
-  std::vector<CustomTextField*> fields{group_, manufacturer_, modell_};
+  std::vector<CustomTextField*> fields{group_, manufacturer_, tags_, modell_};
   // A price typed but not yet taken counts too; it must read as a number.
   for (const auto& [id, card] : cards_)
     if (card->field() && !card->field()->text().trimmed().isEmpty())

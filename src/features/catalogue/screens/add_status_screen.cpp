@@ -231,7 +231,7 @@ void AddStatusScreen::pickColor() {
 }
 
 bool AddStatusScreen::checkForm() {
-  return validateFields({index_, name_, repeatTime_});
+  return validateFields({index_, name_, emailText_, repeatTime_});
 }
 
 Status AddStatusScreen::draft() {

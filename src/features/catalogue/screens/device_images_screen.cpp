@@ -11,12 +11,14 @@
 #include "components/app_bar.h"
 #include "components/buttons.h"
 #include "components/catalogue/catalogue_editor_page.h"
+#include "components/form_check.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "components/url_image.h"
+#include "core/utils/store_limits.h"
 
 namespace korvanto {
 
@@ -104,9 +106,13 @@ DeviceImagesScreen::LinkRow DeviceImagesScreen::makeRow(const Manufacturer& m) {
        .hint = QStringLiteral("https://…/logo.png"),
        .description = QStringLiteral("Geben Sie den Link zu einem Logo für ") + name +
                       QStringLiteral(" ein"),
-       .maxLength = 7000},
+       // A link is kept as long as the store keeps a web address; a counter for more
+       // would promise what cannot be saved.
+       .storeLimit = store_limit::url},
       row);
   field->setText(QString::fromStdString(m.imageUrl.value_or("")));
+  // Only changed links are written: one stored as it is is not refused.
+  field->keepStoredText();
   // When editing of the link is done the preview follows it.
   QPointer<UrlImageView> view(preview);
   QPointer<CustomTextField> link(field);
@@ -151,6 +157,12 @@ void DeviceImagesScreen::render(const DeviceImageState& state) {
 
 void DeviceImagesScreen::save() {
   if (bloc_->state().status == DeviceImageStatus::loading) return;
+  // Every link too long is marked, the first one shown; nothing is written then.
+  std::vector<CustomTextField*> fields;
+  if (shown_)
+    for (const Manufacturer& m : shown_->manufacturers)
+      if (auto it = rows_.find(m.id); it != rows_.end()) fields.push_back(it->second.field);
+  if (!checkForm(fields)) return;
   EditManufacturers edit;
   for (const auto& [id, row] : rows_) {
     row.field->save();

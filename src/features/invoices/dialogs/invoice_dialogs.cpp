@@ -17,6 +17,7 @@
 
 #include "components/buttons.h"
 #include "components/custom_dialog.h"
+#include "components/form_check.h"
 #include "components/payment_type_box.h"
 #include "components/price_box.h"
 #include "components/text_field.h"
@@ -25,6 +26,7 @@
 #include "core/number_text.h"
 #include "core/preferences.h"
 #include "core/utils/pz.h"
+#include "core/utils/store_limits.h"
 
 namespace korvanto {
 namespace {
@@ -506,6 +508,24 @@ void collectSerials(QWidget* dialog, std::shared_ptr<PartRepository> parts, Part
       });
 }
 
+// A line is stored as one JSON text, with the store's limit of a free text: what the
+// description may hold is what the rest of the line (its name, unit ids, figures and
+// the JSON around them) leaves. Nothing when the line fits.
+std::optional<QString> invoiceLineTooLong(const InvoicePosition& line, const QString& label) {
+  const int whole = storeLength(json::encodeText(line.withBothPrices().toJson()));
+  if (whole <= store_limit::text) return std::nullopt;
+  const QString text = QString::fromStdString(line.description.value_or(""));
+  // The description as the line holds it, without its quotes: a line break or a quote
+  // takes two places there.
+  const int held = storeLength(Json(line.description.value_or("")).dump()) - 2;
+  const int room = std::max(0, store_limit::text - (whole - held));
+  if (auto problem = storeLimitProblem(label, text, room)) return problem;
+  return QStringLiteral("%1: höchstens %2 Zeichen (Zeilenumbrüche und Anführungszeichen zählen "
+                        "doppelt)")
+      .arg(label)
+      .arg(room);
+}
+
 }  // namespace
 
 CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvoiceBloc> bloc,
@@ -529,7 +549,19 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
       invoiceDialogNote(QStringLiteral("Verwalten Sie die Rechnungsposition"), dialog));
 
   const std::vector<Tax> taxes = state.taxes;
+  // The line as the dialog describes it now; set once its fields are made.
+  auto lineRef = std::make_shared<std::function<InvoicePosition()>>();
   TextFieldOptions productOptions{.label = QStringLiteral("Produkt"), .allowNone = true};
+  // A chosen product's description goes into the line as it is: one too long for a line
+  // is said here, where the product is chosen.
+  productOptions.extraValidator = [form, lineRef]() -> std::optional<QString> {
+    if (!form->product || !*lineRef) return std::nullopt;
+    if (auto problem = invoiceLineTooLong((*lineRef)(), QStringLiteral("Produktbeschreibung")))
+      return QStringLiteral("Die Beschreibung des Produkts ist zu lang für eine "
+                            "Rechnungsposition (") +
+             *problem + QLatin1Char(')');
+    return std::nullopt;
+  };
   auto chooseRef = std::make_shared<std::function<void(std::optional<Part>)>>();
   productOptions.onSelect = [chooseRef](const std::optional<SuggestionEntry>& entry) {
     if (*chooseRef)
@@ -570,9 +602,17 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
   freeColumn->addWidget(freeHeading);
   auto* name = new CustomTextField(QStringLiteral("invoicePosition.name"),
                                    {.label = QStringLiteral("Bezeichnung")}, free);
+  // Its limit is the line's (invoiceLineTooLong), not a free text's of its own.
   auto* description = new CustomTextField(
       QStringLiteral("invoicePosition.description"),
-      {.label = QStringLiteral("Beschreibung"), .kind = FieldKind::multiline}, free);
+      {.label = QStringLiteral("Beschreibung"),
+       .kind = FieldKind::multiline,
+       .storeLimit = 0,
+       .extraValidator = [form, lineRef]() -> std::optional<QString> {
+         if (form->product || !*lineRef) return std::nullopt;
+         return invoiceLineTooLong((*lineRef)(), QStringLiteral("Beschreibung"));
+       }},
+      free);
   auto* b2b = new CustomTextField(QStringLiteral("invoicePosition.b2b"),
                                   {.label = QStringLiteral("B2B (als Netto)"),
                                    .kind = FieldKind::decimal},
@@ -680,11 +720,7 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
   *chooseRef = choose;
   showProduct();
 
-  auto sent = std::make_shared<bool>(false);
-  QPointer<CustomDialog> self(dialog);
-  auto send = [self, bloc, form, position, index, name, description, b2b, b2c, tax, count, sent,
-               done] {
-    if (!self) return;
+  *lineRef = [bloc, form, position, name, description, b2b, b2c, tax, count] {
     const double quantity = readInvoiceAmount(count->text()).value_or(1);
     InvoicePosition line;
     line.product = form->product;
@@ -705,16 +741,31 @@ CustomDialog* showInvoicePositionDialog(QWidget* parent, std::shared_ptr<AddInvo
     if (position && !line.product && line.b2b == position->b2b && line.b2c == position->b2c &&
         line.rate() == position->rate())
       line.quote = position->quote;
-    bloc->add(EditPosition{line, index});
+    return line;
+  };
+
+  auto sent = std::make_shared<bool>(false);
+  QPointer<CustomDialog> self(dialog);
+  auto send = [self, bloc, form, index, productField = product, description, lineRef, sent,
+               done] {
+    if (!self) return;
+    // The unit ids just collected are part of the line as well.
+    if (!(form->product ? productField : description)->validate()) return;
+    bloc->add(EditPosition{(*lineRef)(), index});
     *sent = true;
     if (done) done(true);
     self->accept();
   };
   const std::vector<InvoicePosition> lines = state.positions;
-  auto save = [self, parts, form, count, b2b, b2c, send, lines, index] {
+  auto save = [self, parts, form, productField = product, name, description, count, b2b, b2c,
+               send, lines, index] {
     if (!self || form->collecting) return;
-    // A price that is no number is said under its field, never taken as 0.
-    if (!validateFields({count, b2b, b2c})) return;
+    // A price that is no number is said under its field, never taken as 0; the free
+    // texts are checked only where they are shown (a product brings its own).
+    std::vector<CustomTextField*> fields{productField};
+    if (!form->product) fields.insert(fields.end(), {name, description});
+    fields.insert(fields.end(), {b2b, b2c, count});
+    if (!checkForm(fields)) return;
     double quantity = readInvoiceAmount(count->text()).value_or(1);
     if (form->product && !form->product->enableTime) {
       quantity = std::trunc(quantity);

@@ -25,6 +25,7 @@
 #include "components/buttons.h"
 #include "components/layout_mode.h"
 #include "components/center_badge.h"
+#include "components/form_check.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
 #include "components/page_host.h"
@@ -897,6 +898,12 @@ void AddInvoiceScreen::chooseCustomer(std::optional<Customer> customer) {
 void AddInvoiceScreen::save() {
   // One save at a time; the container refuses a repeat as well.
   if (waitingForSave_ || bloc_->state().invoice) return;
+  // The typed texts are checked before anything is asked or written; each one too long
+  // is marked.
+  if (!checkForm({taxId_, header_, freeText_})) {
+    LeaveGuard::failedIn(this);
+    return;
+  }
   waitingForSave_ = true;
   LeaveGuard::sentIn(this);
   // Decided on what the container holds once it has taken every change sent before

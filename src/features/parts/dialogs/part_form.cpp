@@ -277,6 +277,9 @@ void PartForm::fill(const Part& part, const std::vector<Device>& devices,
   netto_->setText(partFormMoney(part.priceNettoB2B));
   brutto_->setText(partFormMoney(part.priceBruttoB2C));
   if (count_ && count) count_->setText(QString::number(*count));
+  // Texts the product holds are not refused as long as they stay as they are.
+  for (CustomTextField* f : {name_, number_, description_, quality_, storage_})
+    f->keepStoredText();
   setSwitches(part.service, part.useSerial, part.enableTime);
   setTax(part.tax, part.unknownTaxId);
   setDevices(devices);
@@ -311,10 +314,17 @@ long long PartForm::count() const {
 
 bool PartForm::validate() {
   // In the order the form shows them: the first with a message is the one brought into view.
-  std::vector<CustomTextField*> fields{name_, number_};
-  if (count_ && !service_->isChecked()) fields.push_back(count_);
+  const bool service = service_->isChecked();
+  std::vector<CustomTextField*> fields{name_, number_, description_, quality_, storage_};
+  if (!service) fields.push_back(warnAt_);
+  if (count_ && !service) fields.push_back(count_);
   fields.push_back(netto_);
   fields.push_back(brutto_);
+  // A service hides quality and storage but saves their texts: one that cannot be saved
+  // comes back into view with its message.
+  if (service)
+    for (CustomTextField* f : {quality_, storage_})
+      if (f->check()) f->show();
   return checkForm(fields);
 }
 

@@ -13,6 +13,7 @@
 #include "components/app_bar.h"
 #include "components/buttons.h"
 #include "components/flow_layout.h"
+#include "components/form_check.h"
 #include "components/image_sources.h"
 #include "components/loading_overlay.h"
 #include "components/message_bar.h"
@@ -441,6 +442,11 @@ void AddPartScreen::save() {
   // One booking at a time; the container refuses lines already booked.
   const AddPartState s = bloc_->state();
   if (s.status == AddPartStatus::loading) return;
+  // Supplier and note number go on every unit booked: both are checked before any is.
+  if (supplier_ && !checkForm({supplier_, noteNumber_})) {
+    LeaveGuard::failedIn(this);
+    return;
+  }
   // A save with nothing left to book is refused; refused twice alike, the page hears no
   // new state, so the back arrow must not wait for an answer then.
   if (s.bookable()) LeaveGuard::sentIn(this);

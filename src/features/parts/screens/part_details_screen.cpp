@@ -111,7 +111,8 @@ PartDetailsScreen::PartDetailsScreen(std::shared_ptr<PartDetailsBloc> bloc, Part
                                 {.hint = QStringLiteral("Suchtext eingeben"),
                                  .width = 200,
                                  .showLabel = false,
-                                 .finishOnTapOutside = false},
+                                 .finishOnTapOutside = false,
+                                 .storeLimit = 0},  // a search, not stored
                                 unitSection_);
   search_->setMaximumWidth(200);
   search_->setMinimumWidth(110);
