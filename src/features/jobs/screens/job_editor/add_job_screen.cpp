@@ -150,8 +150,11 @@ AddJobScreen::AddJobScreen(JobEditorContext context, bool existingJob, QWidget* 
   // Before anything takes a copy of the context: the dialogs and the history print
   // through the page.
   QPointer<AddJobScreen> guarded(this);
-  context_.whenStored = [guarded](QWidget* from, std::function<void()> action) {
-    if (guarded) guarded->whenStored(from, std::move(action));
+  context_.whenStored = [guarded](QWidget* from, std::function<void()> action, SaveFirstFor made) {
+    if (guarded) guarded->whenStored(from, std::move(action), made);
+  };
+  context_.afterRequestedSave = [guarded](std::function<void()> action) {
+    if (guarded) guarded->afterRequestedSave_ = std::move(action);
   };
   setObjectName(QStringLiteral("job"));
   setKind(this, "page");
@@ -541,9 +544,13 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
       openImages(state);
       break;
     case AddJobStatus::requestSave:
-    case AddJobStatus::gotTrackingDetails:
+    case AddJobStatus::gotTrackingDetails: {
+      // A dialog's document follows the save its answer asked for; a refused save drops it.
+      auto then = std::exchange(afterRequestedSave_, nullptr);
       saveJob();
+      if (then && saving_) afterSave_ = std::move(then);
       break;
+    }
     case AddJobStatus::gotCode:
       // Asked for by the user: the code from the pad replaces what the field holds.
       code_->setText(addJobText(state.code));
@@ -564,7 +571,9 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
     case AddJobStatus::showKvaDialog: {
       const bool hasJob = state.job.has_value();
       auto done = [self, hasJob](bool changed) {
-        if (self && hasJob && changed) self->bloc_->add(RequestSave{});
+        if (!self || !changed) return;
+        // A new job is saved only for a document asked for with the estimate.
+        if (hasJob || self->afterRequestedSave_) self->bloc_->add(RequestSave{});
       };
       if (!hasJob || !state.job->kvaData || state.job->kvaData->empty())
         showKVADialog(this, context_, bloc_->state().kvaData, done);
@@ -740,7 +749,7 @@ void AddJobScreen::leave(std::function<void()> then) {
                     });
 }
 
-void AddJobScreen::whenStored(QWidget* from, std::function<void()> action) {
+void AddJobScreen::whenStored(QWidget* from, std::function<void()> action, SaveFirstFor made) {
   if (closing_ || asking_ || awaitingSignature()) return;
   // A save under way: the document follows once it is stored.
   if (saving_) {
@@ -753,15 +762,17 @@ void AddJobScreen::whenStored(QWidget* from, std::function<void()> action) {
   }
   asking_ = true;
   QPointer<AddJobScreen> self(this);
-  showSaveFirstDialog(from ? from : this, QStringLiteral("diesem Auftrag"),
-                      [self, action = std::move(action)](bool save) {
-                        if (!self) return;
-                        self->asking_ = false;
-                        if (!save) return;
-                        self->saveJob();
-                        // A form that does not validate keeps its marks and prints nothing.
-                        if (self->saving_) self->afterSave_ = action;
-                      });
+  showSaveFirstDialog(
+      from ? from : this, QStringLiteral("diesem Auftrag"),
+      [self, action = std::move(action)](bool save) {
+        if (!self) return;
+        self->asking_ = false;
+        if (!save) return;
+        self->saveJob();
+        // A form that does not validate keeps its marks and prints nothing.
+        if (self->saving_) self->afterSave_ = action;
+      },
+      made);
 }
 
 void AddJobScreen::close() {
