@@ -37,8 +37,6 @@ QLabel* valueLabel(const QString& name, const QString& value, QWidget* parent) {
 ChangedElsewhereDialog::ChangedElsewhereDialog(const std::vector<ConflictField>& fields,
                                                QWidget* parent)
     : CustomDialog(QStringLiteral("changedElsewhere"), parent) {
-  QStringList labels;
-  for (const auto& f : fields) labels << f.label;
   setWindowTitle(QStringLiteral("An anderer Stelle geändert"));
   setHeading(QStringLiteral("An anderer Stelle geändert"));
 
@@ -53,13 +51,7 @@ ChangedElsewhereDialog::ChangedElsewhereDialog(const std::vector<ConflictField>&
   text->setWordWrap(true);
   setLeastWidthInRoom(text, 360, 48);
 
-  auto* names = new QLabel(labels.join(QStringLiteral(", ")), this);
-  names->setObjectName(QStringLiteral("changedElsewhere.fields"));
-  names->setTextFormat(Qt::PlainText);
-  names->setWordWrap(true);
-  setKind(names, "subheading");
-
-  // Per field the two values side by side with their captions.
+  // Per field its name once, over its two values with their captions.
   auto* values = new QWidget(this);
   values->setObjectName(QStringLiteral("changedElsewhere.values"));
   auto* grid = new QGridLayout(values);
@@ -113,8 +105,6 @@ ChangedElsewhereDialog::ChangedElsewhereDialog(const std::vector<ConflictField>&
   buttons->addWidget(theirs);
 
   content()->addWidget(text);
-  content()->addSpacing(8);
-  content()->addWidget(names);
   content()->addSpacing(12);
   content()->addWidget(values);
   content()->addSpacing(12);

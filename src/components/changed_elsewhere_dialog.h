@@ -27,7 +27,7 @@ struct ConflictField {
 class ChangedElsewhereDialog : public CustomDialog {
  public:
   // objectNames: changedElsewhere, changedElsewhere.heading, changedElsewhere.text,
-  // changedElsewhere.fields, changedElsewhere.values, per field n changedElsewhere.label.<n>,
+  // changedElsewhere.values, per field n changedElsewhere.label.<n>,
   // changedElsewhere.mine.<n> and changedElsewhere.theirs.<n>, changedElsewhere.theirs,
   // changedElsewhere.mine, changedElsewhere.close
   ChangedElsewhereDialog(const std::vector<ConflictField>& fields, QWidget* parent = nullptr);

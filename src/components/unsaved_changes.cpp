@@ -72,16 +72,23 @@ UnsavedDialog* showUnsavedDialog(QWidget* parent, const QString& what,
 }
 
 CustomDialog* showSaveFirstDialog(QWidget* parent, const QString& what,
-                                  std::function<void(bool)> done) {
+                                  std::function<void(bool)> done, SaveFirstFor made) {
   auto* dialog = new CustomDialog(QStringLiteral("saveFirstDialog"), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(QStringLiteral("Ungespeicherte Änderungen"));
   dialog->setHeading(QStringLiteral("Ungespeicherte Änderungen"));
-  auto* text = new QLabel(QStringLiteral("Die Änderungen an %1 sind noch nicht gespeichert. Das "
-                                         "Dokument wird aus dem gespeicherten Stand erstellt: "
-                                         "Speichern Sie zuerst, damit es zeigt, was Sie sehen.")
-                              .arg(what),
-                          dialog);
+  const QString madeText = made == SaveFirstFor::mail
+                               ? QStringLiteral(
+                                     "Die E-Mail wird aus dem gespeicherten Stand "
+                                     "erstellt: Speichern Sie zuerst, damit sie zeigt, "
+                                     "was Sie sehen.")
+                               : QStringLiteral(
+                                     "Das Dokument wird aus dem gespeicherten Stand "
+                                     "erstellt: Speichern Sie zuerst, damit es zeigt, "
+                                     "was Sie sehen.");
+  auto* text = new QLabel(
+      QStringLiteral("Die Änderungen an %1 sind noch nicht gespeichert. ").arg(what) + madeText,
+      dialog);
   text->setObjectName(QStringLiteral("saveFirstDialog.text"));
   setKind(text, "muted");
   text->setWordWrap(true);
@@ -261,24 +268,27 @@ void LeaveGuard::leave(std::function<void()> then) {
   ask(std::move(then), false);
 }
 
-void LeaveGuard::whenStored(std::function<void()> then) {
+void LeaveGuard::whenStored(std::function<void()> then, SaveFirstFor made) {
   if (settledWithoutAsking(then)) return;
   asking_ = true;
   afterSave_ = nullptr;
   QPointer<LeaveGuard> self(this);
-  showSaveFirstDialog(page(), options_.what, [self, then = std::move(then)](bool save) {
-    if (!self) return;
-    self->asking_ = false;
-    if (!save || !self->options_.save) return;
-    self->afterSave_ = then;
-    self->outside_ = false;
-    self->options_.save();
-  });
+  showSaveFirstDialog(
+      page(), options_.what,
+      [self, then = std::move(then)](bool save) {
+        if (!self) return;
+        self->asking_ = false;
+        if (!save || !self->options_.save) return;
+        self->afterSave_ = then;
+        self->outside_ = false;
+        self->options_.save();
+      },
+      made);
 }
 
-void LeaveGuard::whenStoredIn(const QWidget* page, std::function<void()> then) {
+void LeaveGuard::whenStoredIn(const QWidget* page, std::function<void()> then, SaveFirstFor made) {
   if (auto* guard = of(page))
-    guard->whenStored(std::move(then));
+    guard->whenStored(std::move(then), made);
   else
     then();
 }

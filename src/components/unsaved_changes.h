@@ -28,13 +28,17 @@ class UnsavedDialog : public CustomDialog {
 UnsavedDialog* showUnsavedDialog(QWidget* parent, const QString& what,
                                  std::function<void(UnsavedChoice)> done);
 
-// A document (print, mail) is made from the stored record: with changes not yet stored the
-// question "Ungespeicherte Änderungen" offers to store them first. done(true) for
+// What is made from the stored record once the question is answered.
+enum class SaveFirstFor { document, mail };
+
+// A document (print) or a mail is made from the stored record: with changes not yet stored
+// the question "Ungespeicherte Änderungen" offers to store them first. done(true) for
 // "Speichern"; every other way of closing it is false.
 // objectNames: saveFirstDialog, saveFirstDialog.text, saveFirstDialog.save,
 // saveFirstDialog.cancel, saveFirstDialog.close
 CustomDialog* showSaveFirstDialog(QWidget* parent, const QString& what,
-                                  std::function<void(bool save)> done);
+                                  std::function<void(bool save)> done,
+                                  SaveFirstFor made = SaveFirstFor::document);
 
 // A page's say on its window closing. ask(proceed) answers true when nothing would be
 // lost; otherwise it takes over (asks, or waits for a save) and calls proceed once the
@@ -106,9 +110,10 @@ class LeaveGuard : public QObject {
   // A document of the record (print, mail): then runs now when the form holds nothing
   // unsaved; else the save-first question, and then runs once the page reports the save
   // stored. Nothing runs on "Abbrechen" or a save that fails.
-  void whenStored(std::function<void()> then);
+  void whenStored(std::function<void()> then, SaveFirstFor made = SaveFirstFor::document);
   // whenStored of the guard of page; then at once without one.
-  static void whenStoredIn(const QWidget* page, std::function<void()> then);
+  static void whenStoredIn(const QWidget* page, std::function<void()> then,
+                           SaveFirstFor made = SaveFirstFor::document);
   // Leaving from outside (the menu, the window): true when nothing would be lost and
   // the caller goes on; else it asks and proceed runs once the page may go.
   bool allow(std::function<void()> proceed);

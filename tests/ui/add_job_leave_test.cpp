@@ -24,6 +24,7 @@
 #include "features/jobs/dialogs/kva_dialog.h"
 #include "features/jobs/dialogs/third_party_dialog.h"
 #include "features/jobs/screens/job_editor/checklist_page.h"
+#include "mail_senders/job_mail_senders.h"
 #include "platform/documents/pdf_tools.h"
 #include "platform/pdf/document_files.h"
 #include "ui/add_job_screen_fixture.h"
@@ -718,6 +719,172 @@ TEST_F(AddJobDocumentsTest, EveryDocumentAsksToSaveFirstAndPrintsWhatWasStored) 
     ASSERT_TRUE(waitFor([&] { return openedCount() > files || printer->count() > prints; }));
     EXPECT_FALSE(shownDialog(QStringLiteral("saveFirstDialog"), 0));
   }
+}
+
+// The estimate dialog prints the stored estimate: a change made in it asks first, as the
+// editor's documents do. "Abbrechen" prints nothing and keeps the input; "Speichern"
+// stores estimate and job and prints what was stored; unchanged, it prints at once.
+class AddJobEstimatePrintTest : public AddJobDocumentsTest {
+ protected:
+  Kva stored;
+
+  void SetUp() override {
+    AddJobDocumentsTest::SetUp();
+    // The estimate status mails the estimate with the save: no mail server, so the save
+    // goes through with a notice, as in a shop without one.
+    jobs->mail = programJobMailSenders(repos.store);
+  }
+
+  void openWithEstimate() {
+    const Job job = jobWithHistory();
+    Kva k;
+    k.jobId = job.id;
+    k.customerId = customer.id;
+    k.jobNumber = job.number;
+    k.kvaPrice = 89;
+    k.kvaDescription = "Display tauschen";
+    k.status = kvaAsked.name;
+    k.statusType = StatusType::kvaAsked;
+    k.version = 0;
+    k.date = DateTime::local(2026, 3, 1, 10);
+    stored = repos.kva->createKva(k);
+    openPage({.jobId = job.id}, true);
+  }
+  // The stored estimate opened from its list, as the tile does.
+  KVADialog* openEstimate() {
+    click("job.tile.kva");
+    CustomDialog* list = shownDialog(QStringLiteral("kvaSelection"), 10000);
+    if (!list) return nullptr;
+    QWidget* row = nullptr;
+    if (!waitFor([&] { return (row = list->findChild<QWidget*>("kvaSelection.row0")); }))
+      return nullptr;
+    QTest::mouseClick(row, Qt::LeftButton);
+    KVADialog* d = nullptr;
+    waitFor([&] { return (d = openDialog<KVADialog>()); });
+    return d;
+  }
+  // The editor saves what a dialog's answer handed over after a pause.
+  void afterRequestedSave() {
+    settle();
+    scheduler.advance(std::chrono::milliseconds(500));
+    settle();
+  }
+  void typeIn(QWidget* root, const char* name, const char* text) {
+    auto* f = root->findChild<CustomTextField*>(QString::fromLatin1(name) + "Field");
+    ASSERT_TRUE(f) << name;
+    f->editor()->setFocus();
+    QTest::keyClick(f->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f->editor(), QString::fromUtf8(text));
+  }
+};
+
+TEST_F(AddJobEstimatePrintTest, AChangedEstimateAsksAndPrintsWhatWasStored) {
+  struct Case {
+    const char* name;
+    std::function<void(KVADialog*)> change;
+    const char* button;
+    const char* status;  // the answer to the status question after the save
+    const char* shows;   // on the paper once saved
+    std::function<void(const Kva&)> stored;
+  };
+  const Case cases[] = {
+      {"new option",
+       [&](KVADialog* d) {
+         press(d, "kva.addOption");
+         typeIn(d, "kva.groups.group0.option0.description", "Panzerglas aufbringen");
+         typeIn(d, "kva.groups.group0.option0.price", "19,90");
+       },
+       "kva.print", "kvaStatus.skip", "Panzerglas aufbringen",
+       [](const Kva& k) {
+         ASSERT_EQ(k.optionalPositions.size(), 1u);
+         EXPECT_EQ(k.optionalPositions[0][0].d, "Panzerglas aufbringen");
+       }},
+      {"price", [&](KVADialog* d) { typeIn(d, "kva.price", "123,45"); }, "kva.printLetterPaper",
+       "kvaStatus.apply", "123,45", [](const Kva& k) { EXPECT_EQ(k.kvaPrice, 123.45); }},
+      {"text", [&](KVADialog* d) { typeIn(d, "kva.description", "Rueckkamera tauschen"); },
+       "kva.print", "kvaStatus.skip", "Rueckkamera tauschen",
+       [](const Kva& k) { EXPECT_EQ(k.kvaDescription, "Rueckkamera tauschen"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openWithEstimate();
+    KVADialog* d = openEstimate();
+    ASSERT_TRUE(d);
+    ASSERT_NO_FATAL_FAILURE(c.change(d));
+    const QStringList typed = formInputValues(d);
+
+    // Abbrechen: no paper, nothing stored, the input still in the dialog.
+    std::size_t files = openedCount();
+    press(d, c.button);
+    CustomDialog* question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+    ASSERT_TRUE(question);
+    const QString said =
+        question->findChild<QLabel*>(QStringLiteral("saveFirstDialog.text"))->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("Kostenvoranschlag"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Das Dokument wird"))) << said.toStdString();
+    press(question, "saveFirstDialog.cancel");
+    ASSERT_TRUE(waitFor([&] { return !shownDialog(QStringLiteral("saveFirstDialog"), 0); }));
+    settle();
+    EXPECT_EQ(openedCount(), files);
+    ASSERT_EQ(openDialog<KVADialog>(), d);
+    EXPECT_EQ(formInputValues(d), typed);
+    EXPECT_EQ(repos.kva->getKvaById(*stored.id).kvaPrice, 89);
+    EXPECT_EQ(repos.kva->getKvaById(*stored.id).kvaDescription, "Display tauschen");
+
+    // Speichern: estimate and job stored, then the paper from what was stored.
+    forgetSeen();
+    press(d, c.button);
+    question = shownDialog(QStringLiteral("saveFirstDialog"), 10000);
+    ASSERT_TRUE(question);
+    press(question, "saveFirstDialog.save");
+    CustomDialog* status = shownDialog(QStringLiteral("kvaStatus"), 10000);
+    ASSERT_TRUE(status);
+    press(status, c.status);
+    afterRequestedSave();
+    ASSERT_TRUE(waitSeen(AddJobStatus::saved)) << bloc->state().message.value_or("");
+    ASSERT_TRUE(waitFor([&] { return openedCount() > files; }));
+    settle();
+    const std::string text = madeText(files, printer->count());
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    const Kva now = repos.kva->getKvaById(*stored.id);
+    c.stored(now);
+    EXPECT_FALSE(screen->hasUnsavedChanges());
+
+    // Unchanged: the paper at once, without a question.
+    for (CustomDialog* open : CustomDialog::openDialogs()) open->reject();
+    settle();
+    d = openEstimate();
+    ASSERT_TRUE(d);
+    files = openedCount();
+    press(d, c.button);
+    ASSERT_TRUE(waitFor([&] { return openedCount() > files; }));
+    EXPECT_FALSE(shownDialog(QStringLiteral("saveFirstDialog"), 0));
+    for (CustomDialog* open : CustomDialog::openDialogs()) open->reject();
+    settle();
+  }
+}
+
+// An estimate saved through its dialog with "Anpassen": the job's documents print at once,
+// as nothing is left unsaved.
+TEST_F(AddJobEstimatePrintTest, AfterAnEstimateIsSavedTheJobPrintsWithoutAQuestion) {
+  openWithEstimate();
+  KVADialog* d = openEstimate();
+  ASSERT_TRUE(d);
+  typeIn(d, "kva.price", "99,00");
+  forgetSeen();
+  press(d, "kva.save");
+  CustomDialog* status = shownDialog(QStringLiteral("kvaStatus"), 10000);
+  ASSERT_TRUE(status);
+  press(status, "kvaStatus.apply");
+  afterRequestedSave();
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved)) << bloc->state().message.value_or("");
+  settle();
+  EXPECT_FALSE(screen->hasUnsavedChanges());
+  const std::size_t files = openedCount();
+  click("job.print");
+  ASSERT_TRUE(waitFor([&] { return openedCount() > files; }));
+  EXPECT_FALSE(shownDialog(QStringLiteral("saveFirstDialog"), 0));
+  EXPECT_EQ(repos.kva->getKvaById(*stored.id).kvaPrice, 99);
 }
 
 // A new invoice bills the stored job: asked the same way before it is made.

@@ -955,7 +955,7 @@ TEST_F(AddJobScreenTest, TheChangedElsewhereQuestionNamesTheWorker) {
   click("job.save");
   CustomDialog* dialog = shownDialog(QStringLiteral("changedElsewhere"));
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.fields")->text(), "Mitarbeiter");
+  EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.label.0")->text(), "Mitarbeiter");
   EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.mine.0")->text(), "Erika Muster");
   EXPECT_EQ(dialog->findChild<QLabel*>("changedElsewhere.theirs.0")->text(),
             QStringLiteral("Yıldız Łukasik"));

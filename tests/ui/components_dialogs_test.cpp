@@ -721,9 +721,17 @@ TEST_F(Window, ChangedElsewhereShowsBothValuesOfEachField) {
     auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<fehlt>");
   };
-  EXPECT_EQ(text("changedElsewhere.fields"),
-            "Hinweise, Abholtermin, Status, Reparaturfreigabe, Umsatzsteuerbefreit");
-  EXPECT_EQ(text("changedElsewhere.label.0"), "Hinweise");
+  // Each field is named once, over its values.
+  const QStringList names = {"Hinweise", "Abholtermin", "Status", "Reparaturfreigabe",
+                             "Umsatzsteuerbefreit"};
+  for (int n = 0; n < names.size(); ++n) {
+    EXPECT_EQ(text(QStringLiteral("changedElsewhere.label.%1").arg(n).toLatin1().constData()),
+              names[n]);
+    int shown = 0;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->text().contains(names[n])) ++shown;
+    EXPECT_EQ(shown, 1) << names[n].toStdString();
+  }
   EXPECT_TRUE(text("changedElsewhere.mine.0").endsWith(QStringLiteral("…")));
   EXPECT_LE(text("changedElsewhere.mine.0").size(), 80);
   EXPECT_TRUE(dialog->findChild<QLabel*>("changedElsewhere.mine.0")

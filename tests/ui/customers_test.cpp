@@ -419,7 +419,7 @@ TEST_F(CustomersPages, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
     CustomDialog* dialog = dialogShown();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->heading()->text(), "An anderer Stelle geändert");
-    EXPECT_EQ(text(dialog, "changedElsewhere.fields"), "Mobilnummer");
+    EXPECT_EQ(text(dialog, "changedElsewhere.label.0"), "Mobilnummer");
     if (std::string(r.choice) == "changedElsewhere.mine") lookAt(dialog, "changed-elsewhere");
     EXPECT_EQ(storedField("mobile"), r.elsewhere);  // nothing overwritten, nothing else written
     EXPECT_EQ(storedField("city"), cityBefore);

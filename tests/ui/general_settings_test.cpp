@@ -280,7 +280,7 @@ TEST_F(GeneralSettings, ShopDataSavedAtTwoPlacesKeepsBothAndAsksForTheSameKey) {
       const auto shown = CustomDialog::openDialogs();
       return !shown.isEmpty() && (dialog = shown.last())->objectName() == "changedElsewhere";
     }));
-    EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.fields")->text(), "Shop-Name");
+    EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.label.0")->text(), "Shop-Name");
     EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.mine.0")->text().toStdString(), r.typed);
     EXPECT_EQ(find<QLabel>(dialog, "changedElsewhere.theirs.0")->text().toStdString(),
               r.elsewhere);

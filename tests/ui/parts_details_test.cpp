@@ -659,7 +659,7 @@ TEST_F(DetailsTest, TheEditorKeepsChangesMadeElsewhereAndAsksForTheSameField) {
     const auto shown = CustomDialog::openDialogs();
     return !shown.isEmpty() && (asked = shown.last())->objectName() == "changedElsewhere";
   }));
-  EXPECT_EQ(asked->findChild<QLabel*>("changedElsewhere.fields")->text(), "Produktbezeichnung");
+  EXPECT_EQ(asked->findChild<QLabel*>("changedElsewhere.label.0")->text(), "Produktbezeichnung");
   // Nothing written yet.
   EXPECT_EQ(server->getDocument(shopDb, ids::parts, p.id, {})["storage"], "Fach E-3");
   QTest::mouseClick(asked->findChild<QAbstractButton*>("changedElsewhere.mine"), Qt::LeftButton);

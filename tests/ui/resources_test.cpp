@@ -736,6 +736,35 @@ TEST_F(MaintenanceDates, EditorPageShowsTheStoredContractAndItsActions) {
   EXPECT_EQ(row->indexOf(find<QToolButton>(page, "maintenance.delete")), row->count() - 1);
 }
 
+// The reminder is a mail made from the stored contract: the question before it says so,
+// not that a document is made.
+TEST_F(MaintenanceDates, TheReminderAsksToSaveFirstInTheWordsOfAMail) {
+  const Customer c = customer("Erika", "Muster", "erika@example.de");
+  const Device d = device("Kaffee", "Brüh", "K2");
+  const Maintenance m = contract(c, d, DateTime::local(2030, 1, 1), 90);
+  showHost(new QWidget);
+  auto* page = routeToMaintenance(host->currentWidget(), context, {.maintenance = m}, {});
+  auto* cycle = find<QLineEdit>(page, "maintenance.cycle");
+  ASSERT_TRUE(waitFor([&] { return cycle->text() == "90"; }));
+  cycle->setFocus();
+  QTest::keyClick(cycle, Qt::Key_End);
+  QTest::keyClicks(cycle, "5");
+  auto* notify = page->findChild<QAbstractButton*>("maintenance.notifyNow");
+  ASSERT_NE(notify, nullptr);
+  notify->click();
+  CustomDialog* question = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (CustomDialog* d : CustomDialog::openDialogs())
+      if (d->objectName() == "saveFirstDialog") question = d;
+    return question != nullptr;
+  }));
+  const QString said = find<QLabel>(question, "saveFirstDialog.text")->text();
+  EXPECT_TRUE(said.contains("Die E-Mail wird aus dem gespeicherten Stand erstellt"))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains("Dokument")) << said.toStdString();
+  question->reject();
+}
+
 TEST_F(MaintenanceDates, LabelNamesTheDatesTheCustomerAndTheCode) {
   const Customer c = customer("Erika", "Muster", "erika@example.de");
   const Device d = device("Kaffee", "Brüh", "K2");
@@ -1312,7 +1341,7 @@ TEST_F(WorkerNamesUi, ASaveOverAChangeMadeElsewhereAsksWhichVersionToKeep) {
       const auto open = CustomDialog::openDialogs();
       return !open.isEmpty() && (dialog = open.last())->objectName() == "changedElsewhere";
     }));
-    EXPECT_EQ(text(dialog, "changedElsewhere.fields"), "Vorname");
+    EXPECT_EQ(text(dialog, "changedElsewhere.label.0"), "Vorname");
     if (std::string(r.choice) == "changedElsewhere.mine")
       lookAt(dialog, "worker-changed-elsewhere");
     EXPECT_EQ(stored().firstName, other.firstName);  // nothing overwritten, nothing else written

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/unsaved_changes.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_bloc.h"
 #include "packages/invoice_repository/models/invoice_request.h"
 
@@ -53,18 +54,22 @@ struct JobEditorContext {
   std::function<void(QWidget* from, const std::string& individualPartId,
                      std::function<void()> closed)>
       routeToDeliveryNote;
-  // Documents (receipt, labels, history, estimate, delivery note, invoice) are made from
-  // the stored job: the editor runs action at once when it holds nothing unsaved, else it
-  // asks from `from` to save first and runs action once stored; nothing on "Abbrechen"
-  // or a save that fails. Unset: action runs at once.
-  std::function<void(QWidget* from, std::function<void()> action)> whenStored;
+  // Documents (receipt, labels, history, estimate, delivery note, invoice) and mails are
+  // made from the stored job: the editor runs action at once when it holds nothing
+  // unsaved, else it asks from `from` to save first and runs action once stored; nothing
+  // on "Abbrechen" or a save that fails. Unset: action runs at once.
+  std::function<void(QWidget* from, std::function<void()> action, SaveFirstFor made)> whenStored;
+  // The save a dialog's answer asks for (its done(true), which makes the editor save) runs
+  // action once stored: a document of what that dialog handed over. Nothing runs when the
+  // save is refused or fails. Unset: action never runs.
+  std::function<void(std::function<void()> action)> afterRequestedSave;
 };
 
 // action through whenStored (a context's), or at once without it.
 inline void onStoredJob(const decltype(JobEditorContext::whenStored)& whenStored, QWidget* from,
-                        std::function<void()> action) {
+                        std::function<void()> action, SaveFirstFor made = SaveFirstFor::document) {
   if (whenStored)
-    whenStored(from, std::move(action));
+    whenStored(from, std::move(action), made);
   else
     action();
 }

@@ -18,6 +18,7 @@
 #include "components/icons.h"
 #include "components/text_field.h"
 #include "components/theme.h"
+#include "components/unsaved_changes.h"
 #include "core/number_text.h"
 #include "features/jobs/dialogs/kva_group_editor.h"
 #include "features/jobs/dialogs/kva_status_dialog.h"
@@ -281,7 +282,7 @@ std::optional<Kva> KVADialog::buildKva() {
   return k;
 }
 
-void KVADialog::save() {
+void KVADialog::save(std::function<void(const Kva&)> then) {
   if (!editable_ || saving_) return;
   std::optional<Kva> kva = buildKva();
   if (!kva) {
@@ -294,16 +295,22 @@ void KVADialog::save() {
   saving_ = true;
   context_.bloc->add(ChangeData{.kvaData = *kva});
   const AddJobState state = context_.bloc->state();
+  // Accepted, the dialog asks the editor to save the job; then follows that save.
+  auto finish = [this, then = std::move(then), handed = *kva] {
+    if (then && context_.afterRequestedSave)
+      context_.afterRequestedSave([then, handed] { then(handed); });
+    accept();
+  };
   // Without an estimate status in the shop there is nothing to switch to.
   const bool ask = state.job && state.kvaStatus &&
                    (!state.statusElement || state.statusElement->type != StatusType::kvaAsked);
   if (!ask) {
-    accept();
+    finish();
     return;
   }
   QPointer<KVADialog> self(this);
-  showKVAStatusDialog(this, context_, [self] {
-    if (self) self->accept();
+  showKVAStatusDialog(this, context_, [self, finish = std::move(finish)] {
+    if (self) finish();
   });
 }
 
@@ -315,9 +322,23 @@ void KVADialog::remove() {
 
 void KVADialog::print(bool withLetterPaper) {
   if (!kva_ || busy_) return;
-  onStoredJob(context_.whenStored, this, [bloc = context_.bloc, kva = *kva_, withLetterPaper] {
-    bloc->add(GenerateKvaPdf{.kva = kva, .withLetterPaper = withLetterPaper});
-  });
+  if (!editable_ || !inputsChanged()) {
+    onStoredJob(context_.whenStored, this, [bloc = context_.bloc, kva = *kva_, withLetterPaper] {
+      bloc->add(GenerateKvaPdf{.kva = kva, .withLetterPaper = withLetterPaper});
+    });
+    return;
+  }
+  // The paper shows the stored estimate, not what the dialog shows: saved first (with the
+  // job), then printed as stored; "Abbrechen" prints nothing and keeps the inputs.
+  QPointer<KVADialog> self(this);
+  showSaveFirstDialog(
+      this, QStringLiteral("diesem Kostenvoranschlag"), [self, withLetterPaper](bool store) {
+        if (!self || !store) return;
+        self->save([bloc = self->context_.bloc, withLetterPaper](const Kva& kva) {
+          bloc->add(
+              GenerateKvaPdf{.kva = kva, .withLetterPaper = withLetterPaper, .asStored = true});
+        });
+      });
 }
 
 void showKVADialog(QWidget* parent, const JobEditorContext& context, std::optional<Kva> kva,

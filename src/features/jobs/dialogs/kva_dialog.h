@@ -1,7 +1,8 @@
 #pragma once
 // The cost-estimate dialog of the job editor: a new estimate, or one of the job's to
 // look at, change or print. It writes nothing itself: "Speichern" hands the estimate
-// to the editor's state and the job save stores it.
+// to the editor's state and the job save stores it. The print buttons print the stored
+// estimate: with changes in the dialog they ask to save first, and print once stored.
 #include <QPointer>
 #include <optional>
 
@@ -33,7 +34,8 @@ class KVADialog : public CustomDialog {
 
  private:
   void render(const AddJobState& state);
-  void save();
+  // then: runs after the job save that stores the estimate, with the estimate handed over.
+  void save(std::function<void(const Kva&)> then = {});
   void remove();
   void print(bool withLetterPaper);
   void turnSpinner();

@@ -145,8 +145,16 @@ void AddJobBloc::generateKvaPdf(const GenerateKvaPdf& e) {
         const AddJobState s = state();
         const Job& job = add_job_documents::requireJob(s);
         const Customer& customer = add_job_documents::requireCustomer(s);
+        Kva kva = e.kva;
+        if (e.asStored) {
+          const std::optional<Kva> stored =
+              e.kva.id ? std::optional<Kva>(repos_.kva->getKvaById(*e.kva.id))
+                       : repos_.kva->getMostRecentKva(job.id);
+          if (!stored) throw std::runtime_error("Der Kostenvoranschlag ist nicht gespeichert");
+          kva = *stored;
+        }
         const auto letterPaper = repos_.store->getLetterPaper(store_.pdfLetter);
-        return PDFApi::generateKvaPdf(e.kva, job, customer, store_, e.withLetterPaper, letterPaper);
+        return PDFApi::generateKvaPdf(kva, job, customer, store_, e.withLetterPaper, letterPaper);
       });
 }
 

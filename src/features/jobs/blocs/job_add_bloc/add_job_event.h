@@ -202,6 +202,8 @@ struct GenerateJobLables {
 struct GenerateKvaPdf {
   Kva kva;
   bool withLetterPaper = false;
+  // The estimate as stored now instead of kva: the one with kva's id, else the job's newest.
+  bool asStored = false;
 };
 struct GenerateDeliveryNotePdf {
   MyUser user;

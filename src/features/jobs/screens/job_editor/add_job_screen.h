@@ -63,10 +63,12 @@ class AddJobScreen : public QWidget {
   // the page may go (it is not called on "Abbrechen" or a failed save).
   void leave(std::function<void()> then);
   // Every document of the job (receipt, labels, history, estimate, delivery note,
-  // invoice) comes from the stored job: with nothing unsaved action runs now; else
-  // "Ungespeicherte Änderungen" asks from `from` (the page when null), "Speichern" saves
-  // and runs action once the job is stored, "Abbrechen" or a failed save run nothing.
-  void whenStored(QWidget* from, std::function<void()> action);
+  // invoice) and every mail comes from the stored job: with nothing unsaved action runs
+  // now; else "Ungespeicherte Änderungen" asks from `from` (the page when null),
+  // "Speichern" saves and runs action once the job is stored, "Abbrechen" or a failed
+  // save run nothing.
+  void whenStored(QWidget* from, std::function<void()> action,
+                  SaveFirstFor made = SaveFirstFor::document);
   // While the pad is asked for a signature: back to the form, the request withdrawn.
   bool awaitingSignature() const;
   void withdrawSignature();
@@ -125,6 +127,8 @@ class AddJobScreen : public QWidget {
   unsigned savesBefore_ = 0;  // the container's count of saves when this one was sent
   bool asking_ = false;
   std::function<void()> afterSave_;  // leaving waits for the running save
+  // A dialog's document that waits for the save its answer asked for (RequestSave).
+  std::function<void()> afterRequestedSave_;
 
   CustomAppBar* bar_ = nullptr;
   QWidget* saveTop_ = nullptr;

@@ -286,11 +286,14 @@ void AddMaintenanceScreen::rebuildActions(const AddMaintenanceState& state) {
       [this] {
         // The reminder describes the stored contract: changes are stored first.
         QPointer<AddMaintenanceScreen> self(this);
-        LeaveGuard::whenStoredIn(this, [self] {
-          if (self)
-            self->bloc_->add(
-                SendMaintenanceEmail{self->context_.store ? self->context_.store() : Store{}});
-        });
+        LeaveGuard::whenStoredIn(
+            this,
+            [self] {
+              if (self)
+                self->bloc_->add(
+                    SendMaintenanceEmail{self->context_.store ? self->context_.store() : Store{}});
+            },
+            SaveFirstFor::mail);
       },
       actionsBox_);
   auto* job = makeActionButton(
