@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/job_text_limits.h"
+#include "core/utils/store_limits.h"
 #include "ui/add_job_screen_fixture.h"
 
 namespace korvanto::test {
@@ -78,6 +79,49 @@ TEST_F(JobTextLimitsTest, TextsStoredAtOrPastTheirLimitsLetOtherChangesBeSaved) 
       field(l.field)->setText(QString::fromStdString(texts[l.key].get<std::string>()));
     }
   }
+}
+
+// The editor's stored one-line texts stop where the store stops, every one at once, with
+// the typing kept and nothing written; a reference of letters with accents is counted as
+// the store counts it.
+TEST_F(JobTextLimitsTest, StoredTextsPastTheStoreAreRefusedTogetherAtTheirFields) {
+  const Job job = storedJob(accepted, [&](Job& j) { j.error = {display}; });
+  openExistingPage(storedJobById(job.id));
+  const QString over(store_limit::shortText + 1, QLatin1Char('x'));
+  const QString accented = QStringLiteral("e\u0301").repeated(store_limit::shortText);
+  struct Case {
+    const char* field;
+    QString typed;
+    QString message;
+  } cases[] = {
+      {"job.farbe", over, QStringLiteral("Farbe: höchstens 255 Zeichen")},
+      {"job.imei", over, QStringLiteral("IMEI / Seriennummer: höchstens 255 Zeichen")},
+      {"job.referenz", accented,
+       QStringLiteral("Referenz: höchstens 255 Zeichen (Emoji und Akzente zählen mehrfach)")},
+      {"job.zubehoer", QString(store_limit::text + 1, QLatin1Char('z')),
+       QStringLiteral("Zubehör: höchstens 65535 Zeichen")},
+  };
+  for (const auto& c : cases) field(c.field)->setText(c.typed);
+  click("job.save");
+  settle();
+  EXPECT_FALSE(wasSeen(AddJobStatus::saved));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(field(c.field)->error(), c.message);
+    EXPECT_EQ(text(c.field), c.typed);
+  }
+  const Job stored = storedJobById(job.id);
+  EXPECT_EQ(stored.imei, job.imei);
+  EXPECT_EQ(stored.color, job.color);
+  EXPECT_EQ(stored.reference, job.reference);
+
+  // Zubehör keeps what the store keeps, far past a one-line text.
+  for (const auto& c : cases) field(c.field)->setText(QString());
+  field("job.imei")->setText(QStringLiteral("3512345678901239"));
+  field("job.zubehoer")->setText(QString(store_limit::text, QLatin1Char('z')));
+  click("job.save");
+  ASSERT_TRUE(waitSeen(AddJobStatus::saved));
+  EXPECT_EQ(storedJobById(job.id).additions.size(), std::size_t{store_limit::text});
 }
 
 TEST_F(JobTextLimitsTest, TheCustomerMessageGoesOnceACustomerIsChosen) {

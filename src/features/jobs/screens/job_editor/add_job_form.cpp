@@ -17,6 +17,7 @@
 #include "components/text_field.h"
 #include "components/theme.h"
 #include "core/utils/job_text_limits.h"
+#include "core/utils/store_limits.h"
 #include "features/jobs/screens/job_editor/add_job_history_section.h"
 #include "features/jobs/screens/job_editor/address_label.h"
 #include "features/jobs/screens/job_editor/job_search_fields.h"
@@ -59,10 +60,12 @@ QWidget* addJobPair(QWidget* left, QWidget* right, QWidget* parent) {
 }  // namespace
 
 CustomTextField* AddJobScreen::addField(const QString& name, const QString& label, int kind,
-                                        QWidget* parent, bool required, int maxLength) {
+                                        QWidget* parent, bool required, int maxLength,
+                                        std::optional<int> storeLimit) {
   TextFieldOptions options{
       .label = label, .kind = static_cast<FieldKind>(kind), .required = required};
   if (maxLength > 0) options.maxLength = maxLength;
+  options.storeLimit = storeLimit;
   if (options.kind == FieldKind::multiline) options.minHeight = 64;
   return new CustomTextField(name, std::move(options), parent);
 }
@@ -112,7 +115,7 @@ void AddJobScreen::buildForm(QWidget* form) {
   notQuick(notes_);
   reference_ =
       addField(QStringLiteral("job.referenz"), QStringLiteral("Referenz"), multi, form, false,
-               job_text_limit::reference);
+               job_text_limit::reference, store_limit::shortText);
   notQuick(reference_);
 
   quick(addJobSectionHeading(
@@ -126,7 +129,9 @@ void AddJobScreen::buildForm(QWidget* form) {
                                            : QStringLiteral("Seriennummer"),
                    text, form, !quickMode_);
   column->addWidget(imei_);
-  additions_ = addField(QStringLiteral("job.zubehoer"), QStringLiteral("Zubehör"), text, form);
+  // Kept as a free text, though typed on one line.
+  additions_ = addField(QStringLiteral("job.zubehoer"), QStringLiteral("Zubehör"), text, form,
+                        false, 0, store_limit::text);
   notQuick(additions_);
   notQuick(search_->condition());
   conditionNotes_ = addField(QStringLiteral("job.zustandErgaenzung"),

@@ -693,7 +693,9 @@ void AddJobScreen::takeBaseline(const AddJobState& state) {
   baselineState_ = state;
   baselineInput_ = formInput();
   // A text stored past its limit (typed elsewhere) holds up no save until it is edited.
-  for (CustomTextField* f : {notes_, reference_, conditionNotes_, errorNotes_}) f->keepStoredText();
+  for (CustomTextField* f :
+       {notes_, reference_, conditionNotes_, errorNotes_, color_, imei_, additions_, code_})
+    if (f) f->keepStoredText();
 }
 
 bool AddJobScreen::hasUnsavedChanges() const {

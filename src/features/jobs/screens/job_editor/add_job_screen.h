@@ -84,7 +84,8 @@ class AddJobScreen : public QWidget {
 
   void buildForm(QWidget* form);
   CustomTextField* addField(const QString& name, const QString& label, int kind, QWidget* parent,
-                            bool required = false, int maxLength = 0);
+                            bool required = false, int maxLength = 0,
+                            std::optional<int> storeLimit = std::nullopt);
   void render(const AddJobState& state);
   void renderBar(const AddJobState& state);
   void applyLayoutMode(bool mobile);
