@@ -177,6 +177,15 @@ void renderCustomerScreens(DemoShop& shop, const QSize& size, bool mobile,
     page->save(false);
     customerScreensSettle();
   });
+  // Past what the store keeps: both fields say so at once, the typing stays.
+  editorPage(std::nullopt, {}, "customer-too-long", [](AddCustomerScreen* page) {
+    page->findChild<CustomTextField*>("addCustomer.firmField")
+        ->setText(QStringLiteral("Praxis am Marktplatz ").repeated(15));
+    page->findChild<CustomTextField*>("addCustomer.lastNameField")
+        ->setText(QStringLiteral("Yıldız-Łukasik 😀").repeated(16));
+    page->save(false);
+    customerScreensSettle();
+  });
 
   // The kiosk over a window of its own.
   auto kioskWindow = [&](const QString& name, const std::function<void(SelfAddCustomer*)>& more) {

@@ -261,6 +261,20 @@ void renderKioskScreens(DemoShop& shop, const QSize& size, bool mobile,
          kioskGoTo(*e.bloc(), KioskStatus::submitted);
        },
        "kiosk-step-submitted-online");
+  // Texts past what the store keeps are stopped at "Weiter", before the signature.
+  page(false,
+       [&](KioskEntry& e) {
+         kioskFill(*e.bloc());
+         e.openHost();
+         kioskGoTo(*e.bloc(), KioskStatus::enterCustomerData);
+         const auto& t = e.bloc()->state().texts;
+         t.lastName->setText(QStringLiteral("Yıldız-Łukasik ").repeated(20));
+         t.street->setText(QStringLiteral("Industriestraße 45a ").repeated(14));
+         kioskSettle();
+         for (auto* next : e.findChildren<QWidget*>("kioskStep.next"))
+           if (next->isVisible()) QTest::mouseClick(next, Qt::LeftButton);
+       },
+       "kiosk-step-customer-too-long");
   page(false,
        [&](KioskEntry& e) {
          kioskFill(*e.bloc());
