@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -717,6 +718,18 @@ bool CustomTextField::validate() {
 void CustomTextField::focusForMessage() {
   if (options_.suggestions && !editor()->hasFocus()) listClosed_ = true;
   editor()->setFocus(Qt::OtherFocusReason);
+  // The field with the message is brought into sight, also when the form was saved from a
+  // button far below it. The message just shown moves what follows: laid out anew first.
+  QPointer<CustomTextField> self(this);
+  QTimer::singleShot(0, this, [self] {
+    // Only the field that kept the focus: with several messages, the one focused last.
+    if (!self || self->window()->focusWidget() != self->editor()) return;
+    for (QWidget* p = self->parentWidget(); p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p)) {
+        area->ensureWidgetVisible(self, 0, 16);
+        break;
+      }
+  });
 }
 
 void CustomTextField::save() {

@@ -188,8 +188,8 @@ class CustomTextField : public QWidget {
   // Checks, shows the failure under the field and, on a failure, takes the focus.
   // True when there is none.
   bool validate();
-  // Takes the focus to show the field's message: a suggestion list stays closed until
-  // the user types, so it does not cover the message.
+  // Takes the focus to show the field's message and scrolls the field into sight: a
+  // suggestion list stays closed until the user types, so it does not cover the message.
   void focusForMessage();
   // The form saves the field: editing is over.
   void save();
@@ -311,7 +311,7 @@ class CustomTextField : public QWidget {
 };
 
 // Validates every field (each failing one takes the focus in turn, so the last failing
-// one ends up focused); true when all passed.
+// one ends up focused and scrolled into sight); true when all passed.
 bool validateFields(const std::vector<CustomTextField*>& fields);
 
 }  // namespace korvanto

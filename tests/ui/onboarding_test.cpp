@@ -227,6 +227,45 @@ TEST_F(OnboardingPage, ANewStepStartsAtItsTop) {
   EXPECT_EQ(bar->value(), 0);
 }
 
+// A step refused from its bottom button shows the field that took the focus with its
+// message, even when it was scrolled out of sight; the typing stays.
+TEST_F(OnboardingPage, ARefusedStepLeadsToItsFirstFieldOutOfSight) {
+  open();
+  page->resize(480, 420);
+  QApplication::processEvents();
+  next();
+  ASSERT_TRUE(at(OnboardingStatus::generalLayout));
+  next();
+  ASSERT_TRUE(at(OnboardingStatus::store));
+  QScrollArea* scroll = nullptr;
+  for (QWidget* w = find<QWidget>(page.get(), step(OnboardingStatus::store)); w && !scroll;
+       w = w->parentWidget())
+    scroll = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(scroll, nullptr);
+  const QString street = QStringLiteral("Industriestraße 45a ").repeated(13);  // 260 letters
+  field("street")->setText(street);
+  field("city")->setText(QString(256, QLatin1Char('x')));
+  QScrollBar* bar = scroll->verticalScrollBar();
+  ASSERT_TRUE(waitFor([&] { return bar->maximum() > 100; })) << bar->maximum();
+  bar->setValue(bar->maximum());
+  const auto inSight = [&](QWidget* w) {
+    const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    return scroll->viewport()->rect().contains(shown);
+  };
+  ASSERT_FALSE(inSight(field("street")));
+  ASSERT_FALSE(inSight(field("city")));
+  next();
+  ASSERT_TRUE(waitUntilHandled(bloc));
+  EXPECT_EQ(bloc->state().status, OnboardingStatus::store);
+  EXPECT_EQ(field("street")->error(), QStringLiteral("Straße und Hausnummer: höchstens 255 Zeichen"));
+  EXPECT_EQ(field("city")->error(), QStringLiteral("Ort: höchstens 255 Zeichen"));
+  // The last failing field holds the focus, as in every form.
+  EXPECT_TRUE(waitFor([&] { return inSight(field("city")); }));
+  EXPECT_EQ(page->focusWidget(), field("city")->editor());
+  EXPECT_EQ(field("street")->text(), street);
+  EXPECT_EQ(storeDocument().value("street", ""), "Hauptstr. 1");
+}
+
 TEST_F(OnboardingPage, AFailedTemplateIsSkippedOrTriedAgain) {
   // A package whose file is gone: the import function refuses it.
   server->createDocument(ids::templateDatabase, ids::deviceCategories, "unique()",
