@@ -7,11 +7,14 @@
 
 #include "core/logger.h"
 #include "features/jobs/blocs/job_add_bloc/add_job_repositories.h"
+#include "mail_senders/job_mail_senders.h"
 #include "packages/branch_repository/appwrite_branch_repository.h"
+#include "packages/job_repository/appwrite_job_repository.h"
 #include "packages/maintenance_repository/appwrite_maintenance_repository.h"
 #include "packages/offer_repository/appwrite_offer_repository.h"
 #include "packages/partner_repository/appwrite_partner_repository.h"
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
+#include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
 #include "packages/worker_repository/appwrite_worker_repository.h"
 
@@ -32,8 +35,17 @@ Repositories makeRepositories(const std::shared_ptr<backend::BackendClient>& cli
   if (!openUrl) openUrl = systemBrowserOpener();
   Repositories r;
   // The editor's fourteen kinds come from its factory. The accounting-service
-  // connection is not known at start; its operations find none.
-  const AddJobRepositories editor = makeAddJobRepositories(client, {}, std::nullopt, openUrl);
+  // connection is not known at start; its operations find none. Job saves send their
+  // customer mails through the program's senders, given here: the repository is made
+  // before the program installs its standard senders.
+  AddJobRepositories given;
+  auto store = std::make_shared<AppwriteStoreRepository>(client);
+  auto jobs = std::make_shared<AppwriteJobRepository>(client);
+  jobs->mail = programJobMailSenders(store);
+  given.job = jobs;
+  given.store = store;
+  const AddJobRepositories editor =
+      makeAddJobRepositories(client, std::move(given), std::nullopt, openUrl);
   r.conditions = editor.condition;
   r.customers = editor.customer;
   r.devices = editor.device;

@@ -865,26 +865,52 @@ TEST_F(AddJobEstimatePrintTest, AChangedEstimateAsksAndPrintsWhatWasStored) {
 }
 
 // An estimate saved through its dialog with "Anpassen": the job's documents print at once,
-// as nothing is left unsaved.
+// as nothing is left unsaved. Also when the estimate's mail to the customer failed after
+// the job was written.
 TEST_F(AddJobEstimatePrintTest, AfterAnEstimateIsSavedTheJobPrintsWithoutAQuestion) {
-  openWithEstimate();
-  KVADialog* d = openEstimate();
-  ASSERT_TRUE(d);
-  typeIn(d, "kva.price", "99,00");
-  forgetSeen();
-  press(d, "kva.save");
-  CustomDialog* status = shownDialog(QStringLiteral("kvaStatus"), 10000);
-  ASSERT_TRUE(status);
-  press(status, "kvaStatus.apply");
-  afterRequestedSave();
-  ASSERT_TRUE(waitSeen(AddJobStatus::saved)) << bloc->state().message.value_or("");
-  settle();
-  EXPECT_FALSE(screen->hasUnsavedChanges());
-  const std::size_t files = openedCount();
-  click("job.print");
-  ASSERT_TRUE(waitFor([&] { return openedCount() > files; }));
-  EXPECT_FALSE(shownDialog(QStringLiteral("saveFirstDialog"), 0));
-  EXPECT_EQ(repos.kva->getKvaById(*stored.id).kvaPrice, 99);
+  struct Case {
+    const char* what;
+    std::optional<CustomSMTP> smtp;
+  };
+  const Case cases[] = {
+      {"no mail server", std::nullopt},
+      // Nothing listens there: the job is written, the mail fails.
+      {"a mail server out of reach",
+       CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", 1, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.customSMTP = c.smtp;
+    openWithEstimate();
+    KVADialog* d = openEstimate();
+    ASSERT_TRUE(d);
+    typeIn(d, "kva.price", "99,00");
+    forgetSeen();
+    press(d, "kva.save");
+    CustomDialog* status = shownDialog(QStringLiteral("kvaStatus"), 10000);
+    ASSERT_TRUE(status);
+    press(status, "kvaStatus.apply");
+    afterRequestedSave();
+    if (c.smtp) {
+      ASSERT_TRUE(waitFor([&] {
+        const AddJobState s = bloc->state();
+        return s.status == AddJobStatus::error && s.message &&
+               s.message->starts_with(kNotificationFailedAfterSave);
+      })) << bloc->state().message.value_or("");
+    } else {
+      ASSERT_TRUE(waitSeen(AddJobStatus::saved)) << bloc->state().message.value_or("");
+    }
+    settle();
+    EXPECT_EQ(storedJobById(stored.jobId).statusId, kvaAsked.id);
+    EXPECT_FALSE(screen->hasUnsavedChanges());
+    const std::size_t files = openedCount();
+    click("job.print");
+    ASSERT_TRUE(waitFor([&] { return openedCount() > files; }));
+    EXPECT_FALSE(shownDialog(QStringLiteral("saveFirstDialog"), 0));
+    EXPECT_EQ(repos.kva->getKvaById(*stored.id).kvaPrice, 99);
+    for (CustomDialog* open : CustomDialog::openDialogs()) open->reject();
+    settle();
+  }
 }
 
 // A new invoice bills the stored job: asked the same way before it is made.

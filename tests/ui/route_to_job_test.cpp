@@ -29,6 +29,7 @@
 #include "packages/statistics_repository/appwrite_statistics_repository.h"
 #include "packages/store_repository/appwrite_store_repository.h"
 #include "packages/user_repository/appwrite_user_repository.h"
+#include "platform/documents/smtp_test_server.h"
 #include "ui_fixture.h"
 
 namespace korvanto::test {
@@ -91,6 +92,46 @@ class RouteToJob : public AddJobEditor {
     return waitFor([&] { return b->state().status == status; });
   }
 };
+
+// The program's own repositories: a job saved in the editor tells the customer by mail.
+class RouteToJobMail : public RouteToJob {
+ protected:
+  ScopedEnv ca_{"KORVANTO_MAIL_CA_FILE", SmtpTestServer::caFile()};
+  SmtpTestServer smtp{SmtpTestServer::Mode::ImplicitTls};
+};
+
+TEST_F(RouteToJobMail, TheEditorsSaveMailsTheCustomerTheNewStatus) {
+  ASSERT_NO_FATAL_FAILURE(loadShopAndUser());
+  // The shop's mail server, as its settings store it.
+  server->updateDocument(
+      ids::globalDatabase, ids::stores, storeId,
+      Json{{"customSMTP",
+            CustomSMTP{"werkstatt@handy-klinik.de", "geheim", "localhost", smtp.port(), true}
+                .toJson()
+                .dump()}},
+      std::nullopt);
+  shop->add(GetStoreExternalUser{storeId});
+  ASSERT_TRUE(waitFor([&] { return shop->state().store && shop->state().store->customSMTP; }));
+  Error fault;
+  fault.name = "Display gebrochen";
+  fault = repos.error->createError(fault);
+  const Job stored = storedJob(accepted, [&](Job& j) { j.error = {fault}; });
+  AddJobScreen* page = open({.jobId = stored.id});
+  ASSERT_NE(page, nullptr);
+  auto bloc = page->context().bloc;
+  ASSERT_TRUE(waitFor(
+      [&] { return bloc->state().job && bloc->state().status != AddJobStatus::loading; }));
+  bloc->add(ChangeData{.statusElement = ready});
+  ASSERT_TRUE(waitFor([&] { return bloc->state().statusElement == ready; }));
+  auto* save = page->findChild<QAbstractButton*>("job.save");
+  ASSERT_NE(save, nullptr);
+  save->click();
+  ASSERT_TRUE(waitFor([&] { return storedJobById(stored.id).statusId == ready.id; }))
+      << bloc->state().message.value_or("");
+  const auto messages = smtp.messages(1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["rcpt_tos"], Json::array({"kunde@example.de"}));
+}
 
 TEST_F(RouteToJob, WithRecordAndIdTheJobIsStillReadByIdAndWithNeitherItIsNew) {
   ASSERT_NO_FATAL_FAILURE(loadShopAndUser());

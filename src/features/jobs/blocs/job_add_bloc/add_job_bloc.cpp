@@ -617,14 +617,19 @@ void AddJobBloc::editJob(const EditJob& e, const std::optional<Job>& basedOn) {
       // saved job, so saving again does not repeat the status change.
       logger().e("Benachrichtigung nach dem Speichern eines Auftrags fehlgeschlagen ", ex);
       AddJobStateChanges changes{.kvaData = clear, .imageTrash = std::vector<std::string>{}};
+      bool holdsStored = false;
       try {
         const Job reread = repos_.job->getJobById(stored.id);
+        holdsStored = true;
         changes.job = reread;
         changes.jobHistorie = reread.historie.value_or(std::vector<JobHistorie>{});
       } catch (const std::exception& readError) {
         logger().e("Gespeicherter Auftrag konnte nicht neu geladen werden ", readError);
       }
-      emit(state().copyWith(changes));
+      AddJobState written = state().copyWith(changes);
+      // Holding the stored job again: the page counts it as unchanged, as after any save.
+      if (holdsStored) ++written.savesWrittenDespiteError;
+      emit(std::move(written));
       // The editor names the cause: no mail server set up, none reachable, sign-in refused.
       std::string cause = failure.substr(std::string(add_job_core::kRepositoryMailFailure).size());
       while (!cause.empty() && (cause.front() == ':' || cause.front() == ' ')) cause.erase(0, 1);

@@ -156,6 +156,9 @@ struct AddJobState {
   unsigned storedVersion = 0;
   // Counts the form's saves taken up (SaveJobForm).
   unsigned savesHandled = 0;
+  // Counts the saves that wrote the job but then failed (the customer's mail): the
+  // editor holds the stored job all the same.
+  unsigned savesWrittenDespiteError = 0;
   // A save refused because fields it changed were changed at another place meanwhile:
   // those attributes and both versions; the page asks which version to keep (ResolveJobConflict). One-shot.
   std::optional<frame::SaveConflict<Job>> saveConflict;

@@ -475,16 +475,20 @@ void AddJobScreen::react(const AddJobState& previous, const AddJobState& state) 
   // States of events sent before the save (a history text handed over as the save
   // button was pressed) are not its end.
   if (saving_ && !stillSaving && state.savesHandled > savesBefore_) {
-    // The save ended one way or the other.
+    // The save ended one way or the other. Stored also when only the customer's mail
+    // failed afterwards: the editor then holds the stored job again.
     saving_ = false;
-    if (state.status == AddJobStatus::saved) {
+    const bool stored = state.status == AddJobStatus::saved ||
+                        (state.status == AddJobStatus::error &&
+                         state.savesWrittenDespiteError > writtenBefore_);
+    if (stored) {
       // The inputs show the job as stored, so the next save starts from it.
       fillInputs(state, &sentInput_);
       takeBaseline(state);
     }
     auto then = std::move(afterSave_);
     afterSave_ = nullptr;
-    if (then && state.status == AddJobStatus::saved) {
+    if (then && stored) {
       then();
       return;
     }
@@ -652,6 +656,7 @@ void AddJobScreen::saveJob(bool overrideLoaner) {
   history_->handOverTyped();
   saving_ = true;
   savesBefore_ = bloc_->state().savesHandled;
+  writtenBefore_ = bloc_->state().savesWrittenDespiteError;
   sentInput_ = formInput();
   bloc_->add(SaveJobForm{.input = sentInput_,
                          .store = context_.store,

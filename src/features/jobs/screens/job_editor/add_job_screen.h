@@ -126,6 +126,7 @@ class AddJobScreen : public QWidget {
   bool saving_ = false;
   JobFormInput sentInput_;   // the inputs the save under way was made from
   unsigned savesBefore_ = 0;  // the container's count of saves when this one was sent
+  unsigned writtenBefore_ = 0;  // and of those written before their mail failed
   bool asking_ = false;
   std::function<void()> afterSave_;  // leaving waits for the running save
   // A dialog's document that waits for the save its answer asked for (RequestSave).
