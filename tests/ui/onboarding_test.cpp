@@ -93,6 +93,12 @@ class OnboardingPage : public ShopTest {
                                   "uploading",        "finished",           "close"};
     return QStringLiteral("onboarding.step.") + names[static_cast<int>(status)];
   }
+  // The scroll area a step's content is shown in.
+  QScrollArea* scrollOf(OnboardingStatus status) {
+    for (QWidget* w = find<QWidget>(page.get(), step(status)); w; w = w->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(w)) return area;
+    return nullptr;
+  }
   void next() { QTest::mouseClick(find<QPushButton>(page.get(), "onboarding.next"), Qt::LeftButton); }
   void back() { QTest::mouseClick(find<QWidget>(page.get(), "onboarding.back"), Qt::LeftButton); }
   void tapCard(int i) {
@@ -212,10 +218,7 @@ TEST_F(OnboardingPage, ANewStepStartsAtItsTop) {
   ASSERT_TRUE(at(OnboardingStatus::generalLayout));
   next();
   ASSERT_TRUE(at(OnboardingStatus::store));
-  QScrollArea* scroll = nullptr;
-  for (QWidget* w = find<QWidget>(page.get(), step(OnboardingStatus::store)); w && !scroll;
-       w = w->parentWidget())
-    scroll = qobject_cast<QScrollArea*>(w);
+  QScrollArea* scroll = scrollOf(OnboardingStatus::store);
   ASSERT_NE(scroll, nullptr);
   QScrollBar* bar = scroll->verticalScrollBar();
   ASSERT_TRUE(waitFor([&] { return bar->maximum() > 100; })) << bar->maximum();
@@ -237,10 +240,7 @@ TEST_F(OnboardingPage, ARefusedStepLeadsToItsFirstFieldOutOfSight) {
   ASSERT_TRUE(at(OnboardingStatus::generalLayout));
   next();
   ASSERT_TRUE(at(OnboardingStatus::store));
-  QScrollArea* scroll = nullptr;
-  for (QWidget* w = find<QWidget>(page.get(), step(OnboardingStatus::store)); w && !scroll;
-       w = w->parentWidget())
-    scroll = qobject_cast<QScrollArea*>(w);
+  QScrollArea* scroll = scrollOf(OnboardingStatus::store);
   ASSERT_NE(scroll, nullptr);
   const QString street = QStringLiteral("Industriestraße 45a ").repeated(13);  // 260 letters
   field("street")->setText(street);
